@@ -1,0 +1,85 @@
+// The process entry: fixes the streams, finds the data folder, and hands over to
+// the supervisor, the headless server or the desktop window.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/paths.hpp"
+#include "core/plugins.hpp"
+#include "core/supervisor.hpp"
+#include "server/server_main.hpp"
+#include "services/single_instance.hpp"
+#include "text/startup.hpp"
+
+namespace {
+
+// A closed stdout or stderr is bound to /dev/null so later writes never fail.
+void fix_std_streams() {
+  for (int fd : {1, 2}) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int nul = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nul < 0) continue;
+    if (nul != fd) {
+      dup2(nul, fd);  // dup2 clears close-on-exec on the copy
+      close(nul);
+    } else {
+      fcntl(fd, F_SETFD, 0);
+    }
+  }
+}
+
+int run_desktop(int argc, char** argv) {
+  const auto module = qv::paths().BASE_DIR / qv::GUI_MODULE_NAME;
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* entry = handle ? dlsym(handle, qv::GUI_ENTRY_SYMBOL) : nullptr;
+  if (!entry) {
+    const char* why = dlerror();
+    qv::native_message_box(
+        std::string("The desktop window (Qt 6) is installed but could not be loaded") +
+        (why ? std::string(": ") + why : std::string()) +
+        ". Install Qt 6 with: apt-get install qt6-base-dev, or start with --server to run "
+        "without a window.");
+    return 1;
+  }
+  using Entry = int (*)(int, char**);
+  return reinterpret_cast<Entry>(entry)(argc, argv);
+}
+
+int run(int argc, char** argv) {
+  fix_std_streams();
+  signal(SIGPIPE, SIG_IGN);  // a closed socket or pipe is an error value, not a death
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  qv::init_program_paths(qv::find_app_exe(argc > 0 ? argv[0] : nullptr));
+  const auto& p = qv::paths();
+  std::filesystem::current_path(p.BASE_DIR);
+  qv::pylib_activate(p.PYLIB_DIR);
+
+  for (int i = 0; i < argc; ++i)
+    if (std::string(argv[i]) == "--supervise")
+      return qv::supervise(p.APP_EXE, args, qv::real_supervisor_hooks(p.BASE_DIR));
+
+  qv::ensure_data_folders();
+
+  if (qv::want_server(args, qv::gui_available(p.BASE_DIR))) return qv::server_main(args);
+  return run_desktop(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: start-up failed: %s\n", qv::APP_NAME, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: start-up failed with an unknown error\n", qv::APP_NAME);
+  }
+  return 1;
+}

@@ -1,0 +1,70 @@
+#include "core/paths.hpp"
+
+#include <unistd.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "core/plugins.hpp"
+
+namespace qv {
+
+namespace {
+ProgramPaths g_paths;
+}
+
+const ProgramPaths& paths() { return g_paths; }
+
+fs::path find_app_exe(const char* argv0) {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && !p.empty()) {
+    fs::path canon = fs::weakly_canonical(p, ec);
+    return ec ? p : canon;
+  }
+  if (argv0 && *argv0) {
+    fs::path a = fs::absolute(argv0, ec);
+    fs::path canon = fs::weakly_canonical(a, ec);
+    return ec ? a : canon;
+  }
+  return {};
+}
+
+void init_program_paths(const fs::path& app_exe) {
+  ProgramPaths p;
+  p.APP_EXE = app_exe;
+  p.BASE_DIR = app_exe.parent_path();
+  const fs::path& b = p.BASE_DIR;
+  p.ACCOUNTS_DIR = b / "accounts";
+  p.APP_CFG_FILE = b / "app_settings.json";
+  p.NODE_SCRIPT = b / "whatsapp_bot.js";
+  p.PACKAGE_JSON = b / "package.json";
+  p.NODE_MODULES = b / "node_modules";
+  p.LOG_DIR = b / "logs";
+  p.RUNTIME_NODE_DIR = b / "runtime" / "node";
+  p.BACKUP_DIR = b / "backups";
+  p.DB_FILE = b / "bot_data.json";
+  p.AUTH_DIR = b / "auth_info";
+  p.QR_FILE = b / "qr_data.txt";
+  p.PYLIB_DIR = b / "pylib" / pylib_tag();
+  p.MODELS_DIR = b / "models";
+  p.BIN_DIR = b / "bin";
+  p.SERVER_INFO_FILE = b / ".sys" / "server.json";
+  p.SETUP_CODE_FILE = b / ".sys" / "setup-code.txt";
+  g_paths = std::move(p);
+}
+
+void ensure_data_folders() {
+  for (const fs::path* dir : {&g_paths.LOG_DIR, &g_paths.BACKUP_DIR}) {
+    std::error_code ec;
+    if (fs::is_directory(*dir, ec)) continue;
+    if (fs::exists(*dir, ec))
+      throw std::runtime_error("cannot create folder " + dir->string() +
+                               ": a file of that name is in the way");
+    fs::create_directories(*dir, ec);
+    if (ec)
+      throw std::runtime_error("cannot create folder " + dir->string() + ": " + ec.message());
+  }
+}
+
+}  // namespace qv

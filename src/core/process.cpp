@@ -1,0 +1,115 @@
+#include "core/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace qv {
+
+namespace {
+int decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return 1;
+}
+}  // namespace
+
+std::optional<Child> spawn_process(const std::vector<std::string>& argv, const SpawnOptions& opt,
+                                   std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<Child> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (argv.empty()) return fail("no program given");
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  std::vector<std::string> env_store;
+  for (char** e = environ; e && *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos && opt.env_add.count(kv.substr(0, eq))) continue;
+    env_store.push_back(std::move(kv));
+  }
+  for (const auto& [k, v] : opt.env_add) env_store.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_store) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  int pipefd[2] = {-1, -1};
+  if (opt.capture_output && pipe2(pipefd, O_CLOEXEC) != 0)
+    return fail(std::string("pipe: ") + std::strerror(errno));
+
+  posix_spawn_file_actions_t fa;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawnattr_init(&attr);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (opt.new_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, flags);
+  if (!opt.inherit_stdin) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (opt.capture_output) {
+    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  if (!opt.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, opt.cwd.c_str());
+
+  pid_t pid = -1;
+  int rc = argv[0].find('/') == std::string::npos
+               ? posix_spawnp(&pid, argv[0].c_str(), &fa, &attr, args.data(), envp.data())
+               : posix_spawn(&pid, argv[0].c_str(), &fa, &attr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (opt.capture_output) close(pipefd[1]);
+  if (rc != 0) {
+    if (opt.capture_output) close(pipefd[0]);
+    return fail("cannot start " + argv[0] + ": " + std::strerror(rc));
+  }
+  return Child{pid, opt.capture_output ? pipefd[0] : -1};
+}
+
+int wait_child(pid_t pid, bool (*interrupted)()) {
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, 0);
+    if (r == pid) return decode_status(status);
+    if (r < 0 && errno == EINTR) {
+      if (interrupted && interrupted()) return -SIGINT;
+      continue;
+    }
+    return 1;
+  }
+}
+
+std::optional<int> poll_child(pid_t pid) {
+  int status = 0;
+  pid_t r = waitpid(pid, &status, WNOHANG);
+  if (r == pid) return decode_status(status);
+  if (r < 0) return 1;
+  return std::nullopt;
+}
+
+void kill_tree(pid_t pid, int sig) {
+  if (pid <= 0) return;
+  if (kill(-pid, sig) != 0) kill(pid, sig);
+}
+
+}  // namespace qv

@@ -1,0 +1,21 @@
+// The desktop window module. Loaded by the executable only when a window is wanted.
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+
+#include "core/paths.hpp"
+#include "services/single_instance.hpp"
+
+extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!qv::acquire_single_instance()) {
+    qv::native_message_box(std::string(qv::APP_NAME) + " is already running.");
+    return 0;
+  }
+  QMainWindow window;
+  window.setWindowTitle(QString("%1 %2").arg(qv::APP_NAME, qv::APP_VERSION));
+  window.setCentralWidget(new QLabel(QString(qv::APP_NAME)));
+  window.resize(900, 600);
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,28 @@
+#include "text/startup.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace qv {
+
+bool gui_available(const std::filesystem::path& base_dir) {
+  std::error_code ec;
+  if (!std::filesystem::exists(base_dir / GUI_MODULE_NAME, ec)) return false;
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+bool want_server(const std::vector<std::string>& args, bool gui_is_available) {
+  for (const auto& a : args)
+    if (a == "--server") return true;
+  if (!args.empty()) {
+    const std::string& first = args.front();
+    if (first == "setup" || first == "status" || first == "online" || first == "stop") return true;
+  }
+  return !gui_is_available;
+}
+
+}  // namespace qv

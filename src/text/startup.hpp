@@ -1,0 +1,22 @@
+#pragma once
+// The start-up's choice between the window and the headless server.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The window module that is loaded only for the desktop mode.
+inline constexpr const char* GUI_MODULE_NAME = "libquelvane_gui.so";
+// Its entry point: int quelvane_gui_entry(int argc, char** argv).
+inline constexpr const char* GUI_ENTRY_SYMBOL = "quelvane_gui_entry";
+
+// The window can be shown: the module file exists beside the executable and a
+// display is set. Only looks; nothing is loaded.
+bool gui_available(const std::filesystem::path& base_dir);
+
+// `args` are the arguments after the program's name. True for "--server"
+// anywhere, a command word (setup, status, online, stop) first, or no GUI.
+bool want_server(const std::vector<std::string>& args, bool gui_is_available);
+
+}  // namespace qv

@@ -1,0 +1,202 @@
+// Runs the real executable from a private folder, as a user would.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/process.hpp"
+#include "support/test_support.hpp"
+#include "text/startup.hpp"
+
+namespace fs = std::filesystem;
+using qvtest::TempDir;
+
+namespace {
+
+// A copy of the program in its own folder; data lands beside it.
+fs::path install_copy(const fs::path& dir) {
+  fs::create_directories(dir);
+  fs::copy_file(QV_EXE, dir / "quelvane", fs::copy_options::overwrite_existing);
+  return dir / "quelvane";
+}
+
+struct RunResult {
+  int code = -1;
+  std::string out;
+};
+
+// Runs to the end with a deadline; output (stdout+stderr) captured.
+RunResult run_to_end(std::vector<std::string> argv, std::map<std::string, std::string> env = {}) {
+  qv::SpawnOptions opt;
+  opt.capture_output = true;
+  opt.env_add = std::move(env);
+  auto child = qv::spawn_process(argv, opt);
+  EXPECT_TRUE(child.has_value());
+  RunResult r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(child->out_fd, buf, sizeof buf)) > 0) r.out.append(buf, n);
+  close(child->out_fd);
+  r.code = qv::wait_child(child->pid);
+  return r;
+}
+
+bool wait_line(int fd, std::string& out, const std::string& needle) {
+  fcntl(fd, F_SETFL, O_NONBLOCK);
+  return qvtest::wait_for([&] {
+    char buf[1024];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, n);
+    return out.find(needle) != std::string::npos;
+  });
+}
+
+}  // namespace
+
+TEST(WantServer, DecisionTable) {
+  struct Case {
+    std::vector<std::string> args;
+    bool gui;
+    bool server;
+  } cases[] = {
+      {{}, true, false},
+      {{}, false, true},
+      {{"--server"}, true, true},
+      {{"--tray", "--server"}, true, true},
+      {{"status"}, true, true},
+      {{"--tray", "status"}, true, false},
+      {{"Status"}, true, false},
+      {{"STOP"}, true, false},
+      {{"online", "shop"}, true, true},
+      {{"setup"}, true, true},
+      {{"stop"}, true, true},
+      {{"--tray"}, true, false},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (auto& a : c.args) label += a + " ";
+    EXPECT_EQ(qv::want_server(c.args, c.gui), c.server) << label << " gui=" << c.gui;
+  }
+}
+
+TEST(Startup, ServerThroughSymlinkKeepsDataBesideRealExecutableAndStopsOnSigterm) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "real");
+  fs::create_directories(tmp / "links");
+  fs::create_symlink(exe, tmp / "links" / "q");
+  qv::SpawnOptions opt;
+  opt.capture_output = true;
+  opt.cwd = tmp.path();
+  auto child = qv::spawn_process({(tmp / "links" / "q").string(), "--server"}, opt);
+  ASSERT_TRUE(child);
+  std::string out;
+  ASSERT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
+  EXPECT_TRUE(fs::is_directory(tmp / "real" / "logs"));
+  EXPECT_TRUE(fs::is_directory(tmp / "real" / "backups"));
+  EXPECT_FALSE(fs::exists(tmp / "links" / "logs"));
+  EXPECT_FALSE(fs::exists(tmp / "logs"));
+  kill(child->pid, SIGTERM);
+  EXPECT_EQ(qv::wait_child(child->pid), 0);
+  close(child->out_fd);
+}
+
+TEST(Startup, SecondCopyFindsTheFirstThroughTheInstanceLock) {
+  TempDir tmp;
+  auto first = install_copy(tmp / "one");
+  auto second = install_copy(tmp / "two");
+  qv::SpawnOptions opt;
+  opt.capture_output = true;
+  auto child = qv::spawn_process({first.string(), "--server"}, opt);
+  ASSERT_TRUE(child);
+  std::string out;
+  ASSERT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
+  RunResult r = run_to_end({second.string(), "--server"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("already running"), std::string::npos) << r.out;
+  kill(child->pid, SIGTERM);
+  EXPECT_EQ(qv::wait_child(child->pid), 0);
+  close(child->out_fd);
+}
+
+TEST(Startup, RunsWithStandardStreamsClosed) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(1);
+    close(2);
+    execl(exe.c_str(), exe.c_str(), "--server", (char*)nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(qvtest::wait_for([&] { return fs::is_directory(tmp / "app" / "backups"); }));
+  // Give it time to reach its wait loop, then stop it.
+  ASSERT_TRUE(qvtest::wait_for([&] {
+    std::string cmd = qvtest::read_file("/proc/" + std::to_string(pid) + "/wchan");
+    return cmd.find("poll") != std::string::npos || cmd.find("select") != std::string::npos;
+  }));
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Startup, FileNamedLogsInTheWayFailsClearly) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  qvtest::write_file(tmp / "app" / "logs", "not a folder");
+  RunResult r = run_to_end({exe.string(), "--server"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("logs"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("in the way"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(tmp / "app" / "backups"));
+}
+
+TEST(Startup, ServerAndCommandWordsNeverTouchABrokenWindowModule) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  qvtest::write_file(tmp / "app" / qv::GUI_MODULE_NAME, "this is not a library");
+  std::map<std::string, std::string> display{{"DISPLAY", ":99"}};
+  // A broken module with a display: the message and exit 1.
+  RunResult broken = run_to_end({exe.string()}, display);
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_NE(broken.out.find("could not be loaded"), std::string::npos) << broken.out;
+  // A command word answers without loading it.
+  RunResult cmd = run_to_end({exe.string(), "status"}, display);
+  EXPECT_NE(cmd.code, 1) << cmd.out;
+  EXPECT_EQ(cmd.out.find("could not be loaded"), std::string::npos) << cmd.out;
+}
+
+TEST(Startup, NoWindowModuleMeansServer) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  qv::SpawnOptions opt;
+  opt.capture_output = true;
+  opt.env_add = {{"DISPLAY", ":99"}};
+  auto child = qv::spawn_process({exe.string()}, opt);
+  ASSERT_TRUE(child);
+  std::string out;
+  EXPECT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
+  kill(child->pid, SIGTERM);
+  EXPECT_EQ(qv::wait_child(child->pid), 0);
+  close(child->out_fd);
+}
+
+TEST(Startup, SupervisorRunsTheServerAsItsChildAndEndsWithTheInterrupt) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  qv::SpawnOptions opt;
+  opt.capture_output = true;
+  auto child = qv::spawn_process({exe.string(), "--supervise", "--server"}, opt);
+  ASSERT_TRUE(child);
+  std::string out;
+  ASSERT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
+  // SIGTERM to the supervisor ends the child too, and the supervisor dies of it.
+  kill(child->pid, SIGTERM);
+  int code = qv::wait_child(child->pid);
+  EXPECT_EQ(code, -SIGTERM);
+  close(child->out_fd);
+}
