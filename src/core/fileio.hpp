@@ -1,0 +1,13 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+namespace qv {
+
+// Replaces `path` with `data` so that a crash or a full disk at any moment leaves
+// either the old or the new file: temp file beside it, fsync, rename, fsync of the
+// folder. Throws std::runtime_error with the reason on failure (the old file stays).
+void write_file_atomic(const std::filesystem::path& path, std::string_view data,
+                       unsigned mode = 0644);
+
+}  // namespace qv
