@@ -1,14 +1,387 @@
 #include "core/database.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/clock.hpp"
+#include "core/faq_record.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/settings_table.hpp"
+#include "core/values.hpp"
 
 namespace qv {
 
-// Minimal store until load/repair/atomic save land.
-Database::Database(std::filesystem::path file) : path_(std::move(file)) {
-  std::ifstream in(path_);
-  if (in) data_ = Json::parse(in, nullptr, false);
-  if (!data_.is_object()) data_ = Json::object();
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kDayMs = 86'400'000;
+constexpr std::size_t kSpamLogMax = 2000;
+constexpr std::size_t kHistoryMax = 300;
+constexpr std::size_t kStatsDays = 60;
+// Deeper documents are refused at load: copying and writing them would need
+// more stack than a thread has. Real documents nest a handful of levels.
+constexpr int kMaxDepth = 512;
+
+// Former default texts of the website login-code message.
+const std::array<std::string_view, 1> OLD_WEB_OTP_DEFAULTS{
+    "🔐 *{site}* website login code: *{otp}*\n\n"
+    "Yeh code kisi ko na batayein. 10 minute mein expire ho jayega."};
+
+// A document that exists but cannot be used as one (not JSON, not UTF-8, too deep).
+struct DamagedDocument : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The machine's local time now, in a strftime form (statistics days, stamps).
+std::string machine_stamp(std::string_view fmt) {
+  return format_datetime(machine_local(clock_now()), fmt);
+}
+
+// Deepest nesting of arrays and objects in JSON text (brackets inside strings skipped).
+int nesting_depth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Whole file, or nullopt when it does not exist. Throws std::system_error for any
+// other reason it cannot be read.
+std::optional<std::string> read_bytes(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw std::system_error(errno, std::generic_category(), p.filename().string());
+  }
+  std::string out;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      throw std::system_error(err, std::generic_category(), p.filename().string());
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+// _read_file: the parsed value of any JSON type; nullopt when there is no file.
+// DamagedDocument for bad content, std::system_error when the OS refuses.
+std::optional<Json> read_json_file(const fs::path& p) {
+  auto bytes = read_bytes(p);
+  if (!bytes) return std::nullopt;
+  if (nesting_depth(*bytes) > kMaxDepth)
+    throw DamagedDocument("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+  try {
+    return Json::parse(*bytes);  // the parser rejects text that is not UTF-8
+  } catch (const Json::exception& e) {
+    throw DamagedDocument(e.what());
+  }
+}
+
+fs::path backup_dir_for(const fs::path& doc) {
+  const fs::path& dir = paths().BACKUP_DIR;
+  return dir.empty() ? doc.parent_path() / "backups" : dir;
+}
+
+// Byte copy of a damaged document under a name no other copy has (two accounts
+// damaged in the same second keep both). Returns the path meant, copied or not.
+fs::path keep_damaged_copy(const fs::path& doc) {
+  fs::path dir = backup_dir_for(doc);
+  std::string stem = "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S");
+  fs::path target = dir / (stem + ".json");
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_bytes(doc);
+  } catch (const std::exception&) {
+  }
+  for (int n = 1; n < 1000; ++n) {
+    fs::path cand = n == 1 ? target : dir / (stem + "-" + std::to_string(n) + ".json");
+    int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return cand;
+    }
+    bool ok = bytes.has_value();
+    std::size_t off = 0;
+    while (ok && off < bytes->size()) {
+      ssize_t w = ::write(fd, bytes->data() + off, bytes->size() - off);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else off += static_cast<std::size_t>(w);
+    }
+    ::close(fd);
+    return cand;
+  }
+  return target;
+}
+
+bool same_kind(const Json& value, const Json& reference) {
+  if (reference.is_number_integer()) return value.is_number_integer() || value.is_boolean();
+  if (reference.is_object()) return value.is_object();
+  if (reference.is_array()) return value.is_array();
+  if (reference.is_string()) return value.is_string();
+  return value.type() == reference.type();
+}
+
+void write_all(int fd, const std::string& text, const fs::path& p) {
+  std::size_t off = 0;
+  while (off < text.size()) {
+    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "cannot write " + p.string());
+    }
+    off += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+// ---- new documents ------------------------------------------------------------
+
+Json _lang_settings() {
+  Json doc = Json::object();
+  doc["settings"] = DEFAULT_SETTINGS;
+  apply_new_document_texts(doc);
+  Json settings = std::move(doc["settings"]);
+  return settings.is_object() ? settings : Json(DEFAULT_SETTINGS);
+}
+
+Json default_db() {
+  Json d = Json::object();
+  d["faqs"] = Json::array({Json{{"emoji", "📌"},
+                                {"question", "Sample Question"},
+                                {"answer", "Sample Answer"},
+                                {"target_url", ""},
+                                {"json_key", ""},
+                                {"keywords", ""}}});
+  d["delay_seconds"] = 5;
+  d["spam_delay"] = 15;
+  d["spam_logs"] = Json::array();
+  d["registered_users"] = Json::array();
+  d["pending_verifications"] = Json::object();
+  d["blocked_users"] = Json::array();
+  d["pending_outgoing_messages"] = Json::array();
+  d["outgoing_history"] = Json::array();
+  d["settings"] = _lang_settings();
+  d["stats"] = Json::object();
+  d["broadcast_lists"] = Json::array();
+  d["wa_broadcast_lists"] = Json::array();
+  d["campaigns"] = Json::array();
+  d["pending_contact_saves"] = Json::array();
+  d["web_blocked"] = Json::array();
+  d["complaints"] = Json::array();
+  d["credit_log"] = Json::array();
+  d["orders"] = Json::array();
+  d["topic_rules"] = Json::object();
+  d["wa_admins"] = Json::array();
+  d["web_sessions"] = Json::object();
+  d["web_chats"] = Json::object();
+  d["app"] = Json{{"installed_at", fmt_datetime()}, {"customer_seq", 0}};
+  return d;
+}
+
+// ---- repair and trimming ------------------------------------------------------
+
+Json& Database::_normalize(Json& d) {
+  if (!d.is_object()) d = Json::object();
+  Json base = default_db();
+
+  for (auto& [key, value] : base.items()) {
+    auto it = d.find(key);
+    if (it == d.end() || !same_kind(*it, value)) d[key] = value;
+  }
+
+  Json& settings = d["settings"];
+  for (const auto& [key, value] : DEFAULT_SETTINGS.items())
+    if (settings.find(key) == settings.end()) settings[key] = value;
+  if (auto otp = settings.find("web_otp_msg"); otp != settings.end() && otp->is_string()) {
+    const auto& text = otp->get_ref<const std::string&>();
+    if (std::find(OLD_WEB_OTP_DEFAULTS.begin(), OLD_WEB_OTP_DEFAULTS.end(), text) !=
+        OLD_WEB_OTP_DEFAULTS.end())
+      *otp = DEFAULT_SETTINGS["web_otp_msg"];
+  }
+
+  for (const char* key : {"delay_seconds", "spam_delay"})
+    d[key] = clamp_int(d[key], base[key].get<std::int64_t>(), 0, INT64_MAX);
+
+  Json rules = Json::array();
+  for (const Json& f : d["faqs"])
+    if (f.is_object() && !trimmed_text(f.contains("question") ? f["question"] : Json()).empty())
+      rules.push_back(clean_faq_input(f));
+  d["faqs"] = std::move(rules);
+
+  Json& members = d["registered_users"];
+  members.erase(std::remove_if(members.begin(), members.end(),
+                               [](const Json& m) {
+                                 return !m.is_object() || !m.contains("jid") || !truthy(m["jid"]);
+                               }),
+                members.end());
+
+  Json& app = d["app"];
+  if (!app.contains("customer_seq")) app["customer_seq"] = 0;
+  else if (!app["customer_seq"].is_number_integer())
+    app["customer_seq"] = clamp_int(app["customer_seq"], 0, 0, INT64_MAX);
+
+  const Json& prefix_value = settings.contains("customer_prefix") ? settings["customer_prefix"] : Json();
+  const std::string prefix = truthy(prefix_value) ? text_of(prefix_value) : "Customer";
+  for (Json& m : members) {
+    if (m.contains("wa_name")) continue;
+    m["wa_name"] = m.contains("name") ? m["name"] : Json("");
+    std::int64_t seq = clamp_int(app["customer_seq"], 0, INT64_MIN, INT64_MAX - 1) + 1;
+    app["customer_seq"] = seq;
+    m["name"] = prefix + " " + std::to_string(seq);
+  }
+
+  std::set<std::string, std::less<>> pending_ids;
+  for (const Json& msg : d["pending_outgoing_messages"])
+    if (msg.is_object() && msg.contains("id")) pending_ids.insert(text_of(msg["id"]));
+  const std::string month = machine_stamp("%Y-%m");
+  for (Json& c : d["campaigns"]) {
+    if (!c.is_object()) continue;  // left as found: not ours to judge
+    if (!c.contains("kind")) c["kind"] = "send_all";
+    if (!c.contains("month")) c["month"] = month;
+    auto recipients = c.find("recipients");
+    if (recipients == c.end() || !recipients->is_array()) continue;
+    for (Json& r : *recipients) {
+      if (!r.is_object()) continue;
+      auto status = r.find("status");
+      if (status == r.end() || *status != "queued") continue;
+      auto msg_id = r.find("msg_id");
+      if (msg_id == r.end() || msg_id->is_null() || !pending_ids.count(text_of(*msg_id)))
+        *status = "unknown";
+    }
+  }
+
+  Json& blocked = d["blocked_users"];
+  blocked.erase(std::remove_if(blocked.begin(), blocked.end(),
+                               [](const Json& b) { return !b.is_string(); }),
+                blocked.end());
+
+  _clean(d);
+  return d;
+}
+
+void Database::_clean(Json& d) {
+  if (!d.is_object()) return;
+  const std::int64_t cutoff = now_ms() - kDayMs;
+
+  // Stamps are read loosely; one that cannot be read as a number cannot be aged
+  // and goes.
+  Json& spam = d["spam_logs"];
+  if (!spam.is_array()) spam = Json::array();
+  spam.erase(std::remove_if(spam.begin(), spam.end(),
+                            [&](const Json& e) {
+                              if (!e.is_object()) return true;
+                              auto ts = e.find("timestamp");
+                              if (ts == e.end()) return true;
+                              return clamp_int(*ts, INT64_MIN, INT64_MIN, INT64_MAX) < cutoff;
+                            }),
+             spam.end());
+  if (spam.size() > kSpamLogMax) spam.erase(spam.begin() + kSpamLogMax, spam.end());
+
+  if (auto pv = d.find("pending_verifications"); pv != d.end() && pv->is_object()) {
+    std::vector<std::string> gone;
+    for (auto& [key, entry] : pv->items()) {
+      if (!entry.is_object()) {
+        gone.push_back(key);
+        continue;
+      }
+      auto created = entry.find("created");
+      if (created == entry.end() || created->is_null()) continue;  // counts as now
+      if (clamp_int(*created, INT64_MIN, INT64_MIN, INT64_MAX) < cutoff) gone.push_back(key);
+    }
+    for (const auto& key : gone) pv->erase(key);
+  }
+
+  Json& history = d["outgoing_history"];
+  if (!history.is_array()) history = Json::array();
+  if (history.size() > kHistoryMax) history.erase(history.begin() + kHistoryMax, history.end());
+
+  if (auto stats = d.find("stats"); stats != d.end() && stats->is_object() &&
+                                    stats->size() > kStatsDays) {
+    std::vector<std::string> days;
+    for (const auto& [key, _] : stats->items()) days.push_back(key);
+    std::sort(days.begin(), days.end());
+    for (std::size_t i = 0; i + kStatsDays < days.size(); ++i) stats->erase(days[i]);
+  }
+}
+
+// ---- the store ------------------------------------------------------------
+
+Database::Database(fs::path file) : path_(std::move(file)) {
+  data_ = _load();
+  std::uint64_t ticket;
+  {
+    std::lock_guard lock(mu_);
+    ticket = stage_locked();
+  }
+  wait_saved(ticket);
+}
+
+Database::~Database() = default;
+
+Json Database::_load() {
+  const std::string name = "bot_data.json";
+  std::optional<Json> doc;
+  try {
+    doc = read_json_file(path_);
+    if (doc && !doc->is_object())
+      throw DamagedDocument(std::string("not a JSON object but ") + doc->type_name());
+  } catch (const DamagedDocument& e) {
+    doc.reset();
+    fs::path copy = keep_damaged_copy(path_);
+    add_log("db", name + " was damaged (" + e.what() + "). Copy saved: " + copy.string(), "error");
+    fs::path bak = path_;
+    bak += ".bak";
+    try {
+      doc = read_json_file(bak);
+      if (doc) add_log("db", "Data restored from bot_data.json.bak", "warn");
+    } catch (const std::exception&) {
+      doc.reset();
+    }
+  } catch (const std::system_error& e) {
+    add_log("db", name + " could not be read (" + e.code().message() + "): " + path_.string() +
+                      ". The account is not loaded; its file is left untouched.",
+            "error");
+    throw std::runtime_error("cannot read " + path_.string() + ": " + e.code().message());
+  }
+  if (!doc || !doc->is_object()) doc = default_db();
+  return std::move(_normalize(*doc));
 }
 
 Json Database::snapshot() const {
@@ -17,14 +390,146 @@ Json Database::snapshot() const {
 }
 
 void Database::replace_all(Json doc) {
-  std::lock_guard lock(mu_);
-  data_ = std::move(doc);
-  commit_locked();
+  std::uint64_t ticket;
+  {
+    std::lock_guard lock(mu_);
+    _normalize(doc);
+    data_ = std::move(doc);
+    ticket = stage_locked();
+  }
+  wait_saved(ticket);
 }
 
-void Database::commit_locked() {
-  std::ofstream out(path_, std::ios::trunc);
-  out << data_.dump(1);
+std::uint64_t Database::stage_locked() {
+  _clean(data_);
+  auto text = std::make_shared<const std::string>(data_.dump(4, ' ', false, Json::error_handler_t::replace));
+  return stage_text_locked(std::move(text));
+}
+
+std::uint64_t Database::stage_text_locked(std::shared_ptr<const std::string> text) {
+  // Nothing changed: the state already staged covers this transaction.
+  if (last_text_ && (last_text_ == text || *last_text_ == *text)) return last_ticket_;
+  std::lock_guard w(wmu_);
+  last_text_ = text;
+  last_ticket_ = ++pending_ticket_;
+  pending_ = std::move(text);
+  return last_ticket_;
+}
+
+void Database::wait_saved(std::uint64_t ticket) {
+  std::unique_lock w(wmu_);
+  for (;;) {
+    if (saved_ticket_ >= ticket) return;
+    if (failed_ticket_ >= ticket) throw std::runtime_error(failed_error_);
+    if (writing_) {
+      saved_cv_.wait(w);
+      continue;
+    }
+    // Nobody is writing: this caller saves the newest staged state, which holds
+    // its own change and every earlier one.
+    writing_ = true;
+    auto text = pending_;
+    std::uint64_t t = pending_ticket_;
+    w.unlock();
+    std::string error;
+    try {
+      _write(*text);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    w.lock();
+    writing_ = false;
+    if (error.empty()) {
+      saved_ticket_ = std::max(saved_ticket_, t);
+    } else {
+      failed_ticket_ = std::max(failed_ticket_, t);
+      failed_error_ = error;
+      add_log("db", "Saving bot_data.json failed: " + error, "error");
+    }
+    saved_cv_.notify_all();
+  }
+}
+
+void Database::_write(const std::string& text) {
+  fs::path tmp = path_;
+  tmp += ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
+  try {
+    write_all(fd, text, tmp);
+    // A file system without fsync still gets the save; a real failure to reach
+    // the disk stops it, so the old file stays the document.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
+      throw std::system_error(errno, std::generic_category(), "cannot flush " + tmp.string());
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
+
+  // The file as it stands becomes the backup copy: a hard link is instant; where
+  // links are not possible the bytes are copied. A failure here is not fatal.
+  fs::path bak = path_;
+  bak += ".bak";
+  if (::access(path_.c_str(), F_OK) == 0) {
+    fs::path bak_tmp = path_;
+    bak_tmp += ".bak.tmp";
+    ::unlink(bak_tmp.c_str());
+    if (::link(path_.c_str(), bak_tmp.c_str()) != 0 || ::rename(bak_tmp.c_str(), bak.c_str()) != 0) {
+      ::unlink(bak_tmp.c_str());
+      std::error_code ec;
+      fs::copy_file(path_, bak, fs::copy_options::overwrite_existing, ec);
+    }
+  }
+
+  if (::rename(tmp.c_str(), path_.c_str()) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot replace " + path_.string());
+  fs::path dir = path_.parent_path();
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// ---- transactions ---------------------------------------------------------
+
+Database::TxScope::TxScope(Database& db) : db_(db) {
+  db_.mu_.lock();
+  base_ = db_.last_text_;
+  // The outermost transaction can always be undone from the staged text (it is
+  // the document as it stands); an inner one needs its own copy.
+  if (db_.depth_++ > 0) copy_ = std::make_unique<Json>(db_.data_);
+}
+
+std::uint64_t Database::TxScope::commit() {
+  std::uint64_t ticket = db_.stage_locked();
+  done_ = true;
+  return ticket;
+}
+
+Database::TxScope::~TxScope() {
+  std::uint64_t resave = 0;
+  if (!done_) {
+    try {
+      db_.data_ = copy_ ? std::move(*copy_) : Json::parse(*base_);
+      // An inner transaction saved meanwhile: the disk goes back too.
+      if (db_.last_text_ != base_) resave = db_.stage_text_locked(base_);
+    } catch (const std::exception& e) {
+      add_log("db", std::string("Undoing a failed change of bot_data.json failed: ") + e.what(),
+              "error");
+    }
+  }
+  --db_.depth_;
+  db_.mu_.unlock();
+  if (resave) {
+    try {
+      db_.wait_saved(resave);
+    } catch (const std::exception&) {
+      // Logged by the save; the caller already has the block's own error.
+    }
+  }
 }
 
 }  // namespace qv

@@ -1,9 +1,22 @@
 #pragma once
-// One account's JSON document (bot_data.json). Writers use tx (the block gets the
-// live document; on normal exit it is cleaned and saved atomically; on an exception
-// nothing is saved). Readers use snapshot or short locked reads.
+// One account's JSON document (bot_data.json) and its store.
+//
+// Writers use tx: the block gets the live document; when it ends normally the
+// document is trimmed and saved, and tx returns once a save holding the change is
+// on disk. When the block throws, the document is put back exactly as it was
+// before the transaction (in memory and on disk) and the exception goes on.
+// Readers use snapshot, or read() for a short look under the lock.
+//
+// Saves are atomic (temp file, fsync, rename; the previous file kept as ".bak")
+// and shared: while one save is on its way to disk, the transactions that finish
+// meanwhile are all covered by the next one (group commit). The file on disk is
+// always one of the states the transactions produced, in their order.
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -11,38 +24,123 @@
 
 namespace qv {
 
+// A new account document: every top-level key in order, the sample rule, the
+// default settings in the current interface language, and the counters.
+Json default_db();
+// The settings of a new document: DEFAULT_SETTINGS with the language-following
+// texts in the current interface language.
+Json _lang_settings();
+
 class Database {
  public:
-  // Loads (or creates) the document at `file`, repairing what it must.
+  // Loads the document at `file` (repairing it, or recovering from ".bak" or
+  // defaults as needed) and saves it at once. Throws when the file cannot be read
+  // for a reason of the operating system (it is never overwritten then), or when
+  // the first save fails.
   explicit Database(std::filesystem::path file);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
   template <class F>
-  auto tx(F&& fn) -> std::invoke_result_t<F, Json&> {
+  auto tx(F&& fn) -> std::invoke_result_t<F, Json&>;
+
+  // A deep copy of the document, free to keep and change (never saved).
+  Json snapshot() const;
+
+  // Calls fn(const Json&) on the live document under the lock and returns its
+  // result: for short reads that need no copy. Do not keep references past it.
+  template <class F>
+  decltype(auto) read(F&& fn) const {
     std::lock_guard lock(mu_);
-    if constexpr (std::is_void_v<std::invoke_result_t<F, Json&>>) {
-      std::forward<F>(fn)(data_);
-      commit_locked();
-    } else {
-      auto result = std::forward<F>(fn)(data_);
-      commit_locked();
-      return result;
-    }
+    return std::forward<F>(fn)(static_cast<const Json&>(data_));
   }
 
-  // A deep copy of the document.
-  Json snapshot() const;
-  // Replaces the whole document (restore, import), repaired and saved.
+  // Replaces the whole document (restore, import): repaired, trimmed and saved.
   void replace_all(Json doc);
 
   std::recursive_mutex& mutex() const { return mu_; }
   const std::filesystem::path& path() const { return path_; }
 
+  // The live document. Only while holding mutex() (inside tx or read).
+  Json& data() { return data_; }
+  const Json& data() const { return data_; }
+
+  // The repair every loaded or restored document passes; returns `d`.
+  static Json& _normalize(Json& d);
+  // The trimming of every save (spam log, pending verifications, history, stats).
+  static void _clean(Json& d);
+
  private:
-  void commit_locked();  // clean + atomic save
+  // Holds the lock for one transaction and puts the document back when the block
+  // throws.
+  class TxScope {
+   public:
+    explicit TxScope(Database& db);
+    ~TxScope();
+    TxScope(const TxScope&) = delete;
+    TxScope& operator=(const TxScope&) = delete;
+    // Trims and serialises the document; returns the save ticket to wait for.
+    std::uint64_t commit();
+
+   private:
+    Database& db_;
+    std::shared_ptr<const std::string> base_;  // outermost: the text at entry
+    std::unique_ptr<Json> copy_;               // nested: the document at entry
+    bool done_ = false;
+  };
+
+  Json _load();
+  // Under the lock: trims, serialises and queues the document; returns its ticket.
+  std::uint64_t stage_locked();
+  // Queues an already serialised state (under the lock).
+  std::uint64_t stage_text_locked(std::shared_ptr<const std::string> text);
+  // Blocks until the state of `ticket` (or a later one) is on disk; throws the
+  // save's error when the save that covered it failed.
+  void wait_saved(std::uint64_t ticket);
+  void _write(const std::string& text);
 
   std::filesystem::path path_;
   mutable std::recursive_mutex mu_;
   Json data_;
+  int depth_ = 0;  // transactions open on the lock-holding thread
+
+  // Last state handed to the writer (its text and ticket); under mu_.
+  std::shared_ptr<const std::string> last_text_;
+  std::uint64_t last_ticket_ = 0;
+
+  // Saving side, under wmu_. Whoever waits while nobody writes becomes the writer.
+  std::mutex wmu_;
+  std::condition_variable saved_cv_;
+  std::shared_ptr<const std::string> pending_;  // newest staged state
+  std::uint64_t pending_ticket_ = 0;
+  std::uint64_t saved_ticket_ = 0;   // newest state on disk
+  std::uint64_t failed_ticket_ = 0;  // newest state whose save failed
+  std::string failed_error_;
+  bool writing_ = false;
 };
+
+template <class F>
+auto Database::tx(F&& fn) -> std::invoke_result_t<F, Json&> {
+  using R = std::invoke_result_t<F, Json&>;
+  std::uint64_t ticket = 0;
+  if constexpr (std::is_void_v<R>) {
+    {
+      TxScope scope(*this);
+      std::forward<F>(fn)(data_);
+      ticket = scope.commit();
+    }
+    wait_saved(ticket);
+  } else {
+    R result = [&]() -> R {
+      TxScope scope(*this);
+      R r = std::forward<F>(fn)(data_);
+      ticket = scope.commit();
+      return r;
+    }();
+    wait_saved(ticket);
+    return result;
+  }
+}
 
 }  // namespace qv

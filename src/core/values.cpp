@@ -2,9 +2,89 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <cstdlib>
+
+#include "core/unicode.hpp"
 
 namespace qv {
+
+namespace {
+
+// Shortest text that reads back as `d`, in the layout of Python's repr: fixed
+// notation for exponents -4..15, else d.ddde+XX.
+std::string float_text(double d) {
+  if (std::isnan(d)) return "nan";
+  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+  if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
+  char buf[64];
+  for (int prec = 1; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*e", prec - 1, d);
+    if (std::strtod(buf, nullptr) == d) break;
+  }
+  // buf: [-]D[.DDD]e[+-]XX
+  std::string s = buf;
+  bool neg = s[0] == '-';
+  if (neg) s.erase(0, 1);
+  auto epos = s.find('e');
+  int exp = std::atoi(s.c_str() + epos + 1);
+  std::string digits;
+  for (char c : s.substr(0, epos))
+    if (c != '.') digits += c;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  if (exp >= -4 && exp < 16) {
+    if (exp < 0) {
+      out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
+      out = digits + std::string(exp + 1 - digits.size(), '0') + ".0";
+    } else {
+      out = digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
+    }
+  } else {
+    out = digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+    out += e;
+  }
+  return neg ? "-" + out : out;
+}
+
+// Wide enough that any value past the int64 range still compares right; text
+// digits saturate here instead of overflowing.
+using Wide = __int128;
+constexpr Wide kWideLimit = static_cast<Wide>(1) << 100;
+
+bool parse_int_text(std::string_view text, Wide& out) {
+  std::string t = trim(text);
+  std::size_t pos = 0;
+  bool neg = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    neg = t[0] == '-';
+    pos = 1;
+  }
+  Wide acc = 0;
+  bool any = false;
+  bool after_underscore = false;
+  while (pos < t.size()) {
+    if (t[pos] == '_') {
+      if (!any || after_underscore) return false;
+      after_underscore = true;
+      ++pos;
+      continue;
+    }
+    int dv = digit_value(next_code_point(t, pos));
+    if (dv < 0) return false;
+    if (acc < kWideLimit) acc = acc * 10 + dv;
+    any = true;
+    after_underscore = false;
+  }
+  if (!any || after_underscore) return false;
+  out = neg ? -acc : acc;
+  return true;
+}
+
+}  // namespace
 
 std::string text_of(const Json& v) {
   switch (v.type()) {
@@ -18,27 +98,19 @@ std::string text_of(const Json& v) {
       return std::to_string(v.get<std::int64_t>());
     case Json::value_t::number_unsigned:
       return std::to_string(v.get<std::uint64_t>());
-    case Json::value_t::number_float: {
-      double d = v.get<double>();
-      if (std::isnan(d)) return "nan";
-      if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-      char buf[64];
-      for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, d);
-        if (std::strtod(buf, nullptr) == d) break;
-      }
-      std::string s = buf;
-      if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-      return s;
-    }
+    case Json::value_t::number_float:
+      return float_text(v.get<double>());
     default:
       return v.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 
+std::string text_or_empty(const Json& v) { return truthy(v) ? text_of(v) : std::string(); }
+
 bool truthy(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null:
+    case Json::value_t::discarded:
       return false;
     case Json::value_t::boolean:
       return v.get<bool>();
@@ -52,51 +124,49 @@ bool truthy(const Json& v) {
       return !v.get_ref<const std::string&>().empty();
     case Json::value_t::array:
     case Json::value_t::object:
+    case Json::value_t::binary:
       return !v.empty();
-    default:
-      return true;
   }
+  return true;
 }
 
-std::string trim(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
+std::string trim(std::string_view s) { return trim_unicode(s); }
+
+std::string trimmed_text(const Json& v, std::size_t max_chars) {
+  std::string t = trim(text_or_empty(v));
+  return max_chars == std::string::npos ? t : cut_chars(t, max_chars);
 }
 
 std::int64_t clamp_int(const Json& v, std::int64_t def, std::int64_t lo, std::int64_t hi) {
-  std::optional<double> num;
-  if (v.is_boolean()) num = v.get<bool>() ? 1 : 0;
-  else if (v.is_number_integer()) num = static_cast<double>(v.get<std::int64_t>());
-  else if (v.is_number_unsigned()) num = static_cast<double>(v.get<std::uint64_t>());
-  else if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (!std::isfinite(d)) return def;
-    num = std::trunc(d);
-  } else if (v.is_string()) {
-    std::string t = trim(v.get_ref<const std::string&>());
-    if (t.empty()) return def;
-    size_t i = 0;
-    bool neg = false;
-    if (t[0] == '+' || t[0] == '-') {
-      neg = t[0] == '-';
-      i = 1;
+  Wide n = 0;
+  switch (v.type()) {
+    case Json::value_t::boolean:
+      n = v.get<bool>() ? 1 : 0;
+      break;
+    case Json::value_t::number_integer:
+      n = v.get<std::int64_t>();
+      break;
+    case Json::value_t::number_unsigned:
+      n = v.get<std::uint64_t>();
+      break;
+    case Json::value_t::number_float: {
+      double d = v.get<double>();
+      if (!std::isfinite(d)) return def;
+      d = std::trunc(d);
+      if (d >= 1e30) n = kWideLimit;
+      else if (d <= -1e30) n = -kWideLimit;
+      else n = static_cast<Wide>(d);
+      break;
     }
-    if (i >= t.size()) return def;
-    double acc = 0;
-    for (; i < t.size(); ++i) {
-      if (t[i] < '0' || t[i] > '9') return def;
-      acc = acc * 10 + (t[i] - '0');
-    }
-    num = neg ? -acc : acc;
+    case Json::value_t::string:
+      if (!parse_int_text(v.get_ref<const std::string&>(), n)) return def;
+      break;
+    default:
+      return def;
   }
-  if (!num) return def;
-  double d = *num;
-  if (d < static_cast<double>(lo)) return lo;
-  if (d > static_cast<double>(hi)) return hi;
-  return static_cast<std::int64_t>(d);
+  if (n > hi) n = hi;
+  if (n < lo) n = lo;
+  return static_cast<std::int64_t>(n);
 }
 
 }  // namespace qv

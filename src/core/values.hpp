@@ -2,7 +2,6 @@
 // Loose values from documents and requests: a number may arrive as text, a flag
 // as 0/1. Read them through these helpers, never with a bare get<int>().
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,18 +10,30 @@
 namespace qv {
 
 // Text form of a value: strings as they are, null as "", true/false as "True"/"False",
-// integers in decimal, floats as the shortest text that reads back the same,
-// arrays and objects as compact JSON.
+// integers in decimal, floats as the shortest text that reads back the same
+// ("2.5", "100.0", "1e+16"), arrays and objects as compact JSON.
 std::string text_of(const Json& v);
 
-// Truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else true.
+// The text of a value as the record cleaners read it: "" for every false value
+// (null, false, 0, 0.0, "", [] and {}), else text_of.
+std::string text_or_empty(const Json& v);
+
+// Truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else true
+// (the string "false" too).
 bool truthy(const Json& v);
 
-// A whole number held between lo and hi, or `def` (unchanged) when the value is
-// not a number. Accepts numbers and numeric text (blanks around, a sign, Unicode digits).
+// A whole number held between lo and hi (above hi -> hi, then below lo -> lo, so
+// lo > hi always gives lo), or `def` unchanged when the value is not a number.
+// Reads flags (true = 1), integers of any size, floats cut toward zero (not inf or
+// nan), and text: blanks around, an optional sign, digits of any script (Arabic-
+// Indic, Devanagari, ...), single underscores between digits, any length.
+// Null, lists, objects and any other text give `def`. Never throws.
 std::int64_t clamp_int(const Json& v, std::int64_t def, std::int64_t lo, std::int64_t hi);
 
-// Trims ASCII/Unicode white space at both ends.
+// Unicode white space removed at both ends (as Python's str.strip()).
 std::string trim(std::string_view s);
+
+// The trimmed text_or_empty of a value, cut to `max_chars` characters.
+std::string trimmed_text(const Json& v, std::size_t max_chars = std::string::npos);
 
 }  // namespace qv

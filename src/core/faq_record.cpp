@@ -1,0 +1,344 @@
+#include "core/faq_record.hpp"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "core/timezones.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+
+namespace qv {
+
+namespace {
+
+// The codes of the built-in currency list (membership only).
+constexpr std::array<std::string_view, 21> kCurrencyCodes{
+    "PKR", "INR", "USD", "AED", "SAR", "QAR", "KWD", "OMR", "BHD", "BDT", "AFN",
+    "NPR", "GBP", "EUR", "CAD", "AUD", "MYR", "SGD", "CNY", "TRY", "JPY"};
+
+const Json& field(const Json& data, std::string_view key) {
+  static const Json null_value;
+  if (!data.is_object()) return null_value;
+  auto it = data.find(key);
+  return it == data.end() ? null_value : *it;
+}
+
+bool has_field(const Json& data, std::string_view key) {
+  return data.is_object() && data.find(key) != data.end();
+}
+
+bool one_of(std::string_view v, std::initializer_list<std::string_view> options) {
+  return std::find(options.begin(), options.end(), v) != options.end();
+}
+
+bool is_safe_file_name(std::string_view s) {
+  if (s.empty() || s.size() > 120) return false;
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '.' || c == '-';
+  });
+}
+
+std::string ascii_alnum_only(const Json& v, std::size_t max) {
+  std::string out;
+  for (unsigned char c : text_or_empty(v))
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (out.size() == max) break;
+      out += static_cast<char>(c);
+    }
+  return out;
+}
+
+std::string strip_line_feeds(std::string s) {
+  auto b = s.find_first_not_of('\n');
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of('\n');
+  return s.substr(b, e - b + 1);
+}
+
+// "H:MM" or "HH:MM" (digits of any script) with a real time -> "HH:MM", else `def`.
+std::string hour_minute(const Json& v, std::string_view def) {
+  std::u32string t = to_u32(trim(text_or_empty(v)));
+  auto colon = t.find(U':');
+  if (colon == std::u32string::npos || colon < 1 || colon > 2 || t.size() - colon - 1 != 2)
+    return std::string(def);
+  int parts[2] = {0, 0};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i == colon) continue;
+    int d = digit_value(t[i]);
+    if (d < 0) return std::string(def);
+    int& p = parts[i < colon ? 0 : 1];
+    p = p * 10 + d;
+  }
+  if (parts[0] > 23 || parts[1] > 59) return std::string(def);
+  std::string out = "00:00";
+  out[0] = static_cast<char>('0' + parts[0] / 10);
+  out[1] = static_cast<char>('0' + parts[0] % 10);
+  out[3] = static_cast<char>('0' + parts[1] / 10);
+  out[4] = static_cast<char>('0' + parts[1] % 10);
+  return out;
+}
+
+// The rule's own ordering hours, read loosely and written back as five keys.
+void put_hours(Json& out, const Json& src, const std::string& prefix) {
+  const Json& days_v = field(src, prefix + "_days");
+  std::string days_text = days_v.is_null() ? "0123456" : text_of(days_v);
+  std::string days;
+  for (char d = '0'; d <= '6'; ++d)
+    if (days_text.find(d) != std::string::npos) days += d;
+  if (days.empty()) days = "0123456";
+  std::string tz = text_or_empty(field(src, prefix + "_tz"));
+  if (!tz.empty() && tz != "auto" && !is_time_zone_code(tz)) tz.clear();
+  out[prefix + "_on"] = truthy(field(src, prefix + "_on"));
+  out[prefix + "_from"] = hour_minute(field(src, prefix + "_from"), "09:00");
+  out[prefix + "_to"] = hour_minute(field(src, prefix + "_to"), "22:00");
+  out[prefix + "_days"] = days;
+  out[prefix + "_tz"] = tz;
+}
+
+// A decimal number (sign, digits with single underscores, fraction, exponent;
+// digits of any script; "inf"/"nan"), else nullopt.
+std::optional<double> parse_decimal(std::string_view text) {
+  std::string t = ascii_digits(trim(text));
+  std::string lower = to_lower(t);
+  std::string_view body = lower;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (body == "inf" || body == "infinity" || body == "nan") return std::strtod(lower.c_str(), nullptr);
+  std::string plain;
+  std::size_t i = 0;
+  auto digits = [&](bool required) {
+    std::size_t start = plain.size();
+    while (i < t.size()) {
+      if (t[i] >= '0' && t[i] <= '9') {
+        plain += t[i++];
+      } else if (t[i] == '_' && plain.size() > start && i + 1 < t.size() && t[i + 1] >= '0' &&
+                 t[i + 1] <= '9') {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return !required || plain.size() > start;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
+  std::size_t int_start = plain.size();
+  digits(false);
+  bool int_digits = plain.size() > int_start;
+  if (i < t.size() && t[i] == '.') {
+    plain += t[i++];
+    std::size_t frac_start = plain.size();
+    digits(false);
+    if (!int_digits && plain.size() == frac_start) return std::nullopt;
+  } else if (!int_digits) {
+    return std::nullopt;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    plain += t[i++];
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
+    if (!digits(true)) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  return std::strtod(plain.c_str(), nullptr);  // overflow gives +-inf: above the cap
+}
+
+// A price: commas dropped, 0 for anything unreadable, negative or nan; at most
+// 1,000,000,000; rounded to two decimals from the double's exact value.
+double price_of(const Json& v) {
+  std::string t;
+  if (v.is_null()) t = "None";
+  else t = text_of(v);
+  t.erase(std::remove(t.begin(), t.end(), ','), t.end());
+  if (trim(t).empty()) return 0;
+  auto d = parse_decimal(t);
+  if (!d || std::isnan(*d) || *d < 0) return 0;
+  double capped = std::min(*d, 1e9);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", capped);
+  return std::strtod(buf, nullptr);
+}
+
+bool asks_for_value(const Json& rec) {
+  const std::string& src = rec["source"].get_ref<const std::string&>();
+  if (src == "mysql") return true;
+  if (src != "api" && src != "get" && src != "post") return false;
+  auto has_query = [](const Json& v) {
+    return v.is_string() && v.get_ref<const std::string&>().find("{query}") != std::string::npos;
+  };
+  if (has_query(rec["target_url"]) || has_query(rec["http_body"]) ||
+      has_query(rec["http_custom_headers"]))
+    return true;
+  for (const auto& [k, v] : rec["http_headers"].items())
+    if (has_query(v)) return true;
+  return false;
+}
+
+}  // namespace
+
+Json clean_faq_input(const Json& data) {
+  auto in = [&](std::string_view key) -> const Json& { return field(data, key); };
+  auto text = [&](std::string_view key, std::size_t max) { return trimmed_text(in(key), max); };
+
+  std::string source = trim(text_or_empty(in("source")));
+  if (std::find(RULE_SOURCES.begin(), RULE_SOURCES.end(), source) == RULE_SOURCES.end())
+    source = trimmed_text(in("target_url")).empty() ? "text" : "api";
+  const bool web = source == "api" || source == "get" || source == "post";
+  const bool http = source == "get" || source == "post";
+  const bool mysql = source == "mysql";
+
+  Json headers = Json::object();
+  const Json& header_in = in("http_headers");
+  for (const auto& h : HTTP_HEADER_FIELDS) {
+    std::string v = header_in.is_object() ? trimmed_text(field(header_in, h.key), 4000) : "";
+    if (!v.empty()) headers[std::string(h.key)] = v;
+  }
+
+  std::string image = trim(text_or_empty(in("image")));
+  if (!image.empty() && !is_safe_file_name(image)) image.clear();
+
+  std::string emoji = trim(text_or_empty(in("emoji")));
+  if (emoji.empty()) emoji = "📌";
+
+  Json r = Json::object();
+  r["emoji"] = cut_chars(emoji, 16);
+  r["question"] = text("question", 300);
+  r["answer"] = cut_chars(text_or_empty(in("answer")), 4000);
+  r["target_url"] = web ? text("target_url", 2000) : "";
+  r["json_key"] = web ? text("json_key", 300) : "";
+  r["keywords"] = text("keywords", 500);
+  r["image"] = image;
+  r["source"] = source;
+  r["mysql_db"] = mysql ? text("mysql_db", 64) : "";
+  r["mysql_table"] = mysql ? text("mysql_table", 64) : "";
+  r["mysql_column"] = mysql ? text("mysql_column", 64) : "";
+  r["mysql_match"] = in("mysql_match") == "contains" ? "contains" : "exact";
+  r["mysql_show"] = mysql ? text("mysql_show", 500) : "";
+  r["mysql_skip"] = mysql ? text("mysql_skip", 500) : "";
+  r["mysql_limit"] = clamp_int(in("mysql_limit"), 5, 1, 50);
+  r["mysql_counter"] = mysql && truthy(in("mysql_counter"));
+  r["mysql_counter_text"] =
+      mysql ? cut_chars(strip_line_feeds(text_or_empty(in("mysql_counter_text"))), 120) : "";
+  r["sticky"] = false;
+  r["credit_on"] = source != "text" && truthy(in("credit_on"));
+  r["credit_cost"] = clamp_int(in("credit_cost"), 1, 0, 1000000);
+  r["credit_match"] = source != "text" ? text("credit_match", 200) : "";
+  r["http_headers"] = http ? headers : Json::object();
+  r["http_custom_headers"] = http ? text("http_custom_headers", 4000) : "";
+  r["http_body"] = source == "post" ? cut_chars(text_or_empty(in("http_body")), 20000) : "";
+  const Json& body_type = in("http_body_type");
+  r["http_body_type"] = body_type.is_string() && one_of(body_type.get_ref<const std::string&>(),
+                                                        {"json", "form", "raw"})
+                            ? body_type
+                            : Json("json");
+  const Json& mode = in("http_mode");
+  if (mode.is_string() && one_of(mode.get_ref<const std::string&>(), {"full", "json", "match"}))
+    r["http_mode"] = mode;
+  else
+    r["http_mode"] = trimmed_text(in("json_key")).empty() ? "full" : "json";
+  r["http_match"] = http ? text("http_match", 300) : "";
+
+  r["sticky"] = truthy(in("sticky")) && asks_for_value(r);
+  r["id"] = ascii_alnum_only(in("id"), 16);
+  r["parent"] = ascii_alnum_only(in("parent"), 16);
+  r["submenu_stay"] = !has_field(data, "submenu_stay") || truthy(in("submenu_stay"));
+  r["orderable"] = truthy(in("orderable"));
+  put_hours(r, data, "order_hours");
+  r["price_on"] = truthy(in("price_on"));
+  r["price"] = price_of(in("price"));
+  std::string currency = to_upper(text_or_empty(in("currency")));
+  r["currency"] = std::find(kCurrencyCodes.begin(), kCurrencyCodes.end(), currency) !=
+                          kCurrencyCodes.end()
+                      ? currency
+                      : "";
+  r["qty_ask"] = truthy(in("qty_ask"));
+  r["qty_max"] = clamp_int(in("qty_max"), 20, 1, 99);
+  return r;
+}
+
+std::string new_rule_id(const Json& faqs) {
+  std::set<std::string, std::less<>> taken;
+  if (faqs.is_array())
+    for (const auto& f : faqs) {
+      const Json& id = field(f, "id");
+      if (id.is_string()) taken.insert(id.get<std::string>());
+    }
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (;;) {
+    unsigned char b[4];
+    if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no random bytes for a rule id");
+    std::string id;
+    for (unsigned char c : b) {
+      id += kHex[c >> 4];
+      id += kHex[c & 15];
+    }
+    if (!taken.count(id)) return id;
+  }
+}
+
+bool ensure_rule_ids(Json& d) {
+  if (!d.is_object()) return false;
+  auto it = d.find("faqs");
+  if (it == d.end() || !it->is_array()) return false;
+  Json& faqs = *it;
+  bool changed = false;
+
+  std::set<std::string, std::less<>> seen;
+  for (Json& f : faqs) {
+    if (!f.is_object()) continue;
+    const Json& id = field(f, "id");
+    if (!id.is_string() || id.get_ref<const std::string&>().empty() ||
+        seen.count(id.get_ref<const std::string&>())) {
+      f["id"] = new_rule_id(faqs);
+      changed = true;
+    }
+    seen.insert(f["id"].get<std::string>());
+    const Json& parent = field(f, "parent");
+    if (!parent.is_string()) {
+      // A parent of another type is read by its text (none for a false value).
+      f["parent"] = text_or_empty(parent);
+      changed = true;
+    }
+    if (!has_field(f, "submenu_stay")) {
+      f["submenu_stay"] = true;
+      changed = true;
+    }
+  }
+
+  std::unordered_map<std::string, std::size_t> index;  // id -> rule (ids are unique now)
+  for (std::size_t i = 0; i < faqs.size(); ++i)
+    if (faqs[i].is_object()) index[faqs[i]["id"].get<std::string>()] = i;
+
+  // Whether following the parent links from `start` reaches `rid` (a loop).
+  auto reaches = [&](const std::string& start, const std::string& rid) {
+    std::set<std::string, std::less<>> met;
+    std::string cur = start;
+    while (!cur.empty() && !met.count(cur)) {
+      auto r = index.find(cur);
+      if (r == index.end()) break;
+      if (cur == rid) return true;
+      met.insert(cur);
+      cur = faqs[r->second]["parent"].get<std::string>();
+    }
+    return false;
+  };
+
+  for (Json& f : faqs) {
+    if (!f.is_object()) continue;
+    const std::string parent = f["parent"].get<std::string>();
+    if (parent.empty()) continue;
+    const std::string id = f["id"].get<std::string>();
+    if (!index.count(parent) || parent == id || reaches(parent, id)) {
+      f["parent"] = "";
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace qv

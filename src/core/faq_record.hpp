@@ -1,0 +1,65 @@
+#pragma once
+// The rule record (FaqRule): its fields, the one cleaning every stored rule
+// passes, and the ids and parent links that make the rules a tree.
+//
+// A cleaned rule is a JSON object with exactly the FAQ_FIELDS keys in that order,
+// each present and of its type, so readers need no checks.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/json.hpp"
+
+namespace qv {
+
+inline constexpr std::array<std::string_view, 41> FAQ_FIELDS{
+    "emoji",          "question",         "answer",
+    "target_url",     "json_key",         "keywords",
+    "image",          "source",           "mysql_db",
+    "mysql_table",    "mysql_column",     "mysql_match",
+    "mysql_show",     "mysql_skip",       "mysql_limit",
+    "mysql_counter",  "mysql_counter_text", "sticky",
+    "credit_on",      "credit_cost",      "credit_match",
+    "http_headers",   "http_custom_headers", "http_body",
+    "http_body_type", "http_mode",        "http_match",
+    "id",             "parent",           "submenu_stay",
+    "orderable",      "order_hours_on",   "order_hours_from",
+    "order_hours_to", "order_hours_days", "order_hours_tz",
+    "price_on",       "price",            "currency",
+    "qty_ask",        "qty_max"};
+
+// Where a rule's answer comes from.
+inline constexpr std::array<std::string_view, 5> RULE_SOURCES{"text", "api", "mysql", "get",
+                                                              "post"};
+
+// The fixed request headers a GET/POST rule may set: key in `http_headers`, and
+// the header name sent.
+struct HttpHeaderField {
+  std::string_view key;
+  std::string_view header;
+};
+inline constexpr std::array<HttpHeaderField, 6> HTTP_HEADER_FIELDS{{
+    {"cookie", "Cookie"},
+    {"user_agent", "User-Agent"},
+    {"authorization", "Authorization"},
+    {"content_type", "Content-Type"},
+    {"accept", "Accept"},
+    {"referer", "Referer"},
+}};
+
+// A complete, normalised rule from any object (form, import item, stored rule).
+// Never refuses: bad values become defaults, long texts are cut, unknown keys go.
+// Makes no new ids. A non-object input counts as an empty object.
+Json clean_faq_input(const Json& data);
+
+// A fresh id (8 lower-case hex characters from the system's random source) that
+// no rule of `faqs` has. Store it in the same transaction.
+std::string new_rule_id(const Json& faqs);
+
+// Repairs d["faqs"] in place: every rule gets a unique non-empty id, `parent` and
+// `submenu_stay`; a parent that is missing, the rule itself or part of a loop is
+// cleared (the rule moves to the main menu). Order is kept and no rule is
+// removed. True when anything changed.
+bool ensure_rule_ids(Json& d);
+
+}  // namespace qv
