@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
 #include "core/supervisor.hpp"
@@ -66,6 +67,7 @@ int run(int argc, char** argv) {
       return qv::supervise(p.APP_EXE, args, qv::real_supervisor_hooks(p.BASE_DIR));
 
   qv::ensure_data_folders();
+  qv::setup_logging(p.LOG_DIR);  // a log file that cannot be opened ends the start-up
 
   if (qv::want_server(args, qv::gui_available(p.BASE_DIR))) return qv::server_main(args);
   return run_desktop(argc, argv);

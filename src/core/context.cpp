@@ -4,7 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/log.hpp"
+#include "core/crash.hpp"
 
 namespace qv {
 
@@ -73,12 +73,12 @@ void spawn(std::function<void()> fn, std::string label) {
   }
   std::thread([acc, fn = std::move(fn), label = std::move(label)] {
     t_account = acc;
+    // An exception leaving a thread would end the process: log it and end
+    // only this thread.
     try {
       fn();
-    } catch (const std::exception& e) {
-      add_log("crash", "Unhandled error in thread " + label + ": " + e.what(), "error");
     } catch (...) {
-      add_log("crash", "Unhandled error in thread " + label, "error");
+      log_thread_failure(std::current_exception(), label);
     }
   }).detach();
 }

@@ -70,8 +70,10 @@ class scoped_channel {
 };
 
 // Starts a detached worker thread for the caller's account (binding, else the
-// selected account at the moment of the call, else none). Exceptions in `fn`
-// are caught and logged with source "crash"; they never end the process.
+// selected account at the moment of the call, else none); the binding lasts the
+// thread's life, the tap and channel flags start at their defaults. Exceptions
+// in `fn` are caught and logged with source "crash" (`label` names the body in
+// the report); they end only this thread.
 void spawn(std::function<void()> fn, std::string label = {});
 
 }  // namespace qv

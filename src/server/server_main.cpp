@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 
+#include "core/crash.hpp"
 #include "core/paths.hpp"
 #include "services/single_instance.hpp"
 
@@ -49,6 +50,7 @@ int server_main(const std::vector<std::string>& args) {
       return 2;
     }
   }
+  install_exception_hooks();
   install_stop_handlers();
   if (!acquire_single_instance()) {
     std::printf("%s is already running.\n", APP_NAME);
