@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -9,5 +11,8 @@ namespace qv {
 // folder. Throws std::runtime_error with the reason on failure (the old file stays).
 void write_file_atomic(const std::filesystem::path& path, std::string_view data,
                        unsigned mode = 0644);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read_file_text(const std::filesystem::path& path);
 
 }  // namespace qv
