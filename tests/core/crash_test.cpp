@@ -7,7 +7,7 @@
 #include "core/context.hpp"
 #include "core/log.hpp"
 #include "runtime_fixtures.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
