@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -250,6 +251,26 @@ TEST_F(LogBookTest, AFileRemovedByHandIsCreatedAgain) {
   fs::remove(dir / "system.log");
   book.add("app", "two");
   EXPECT_EQ(file("system.log"), std::string(kStamp) + "[INFO] [app] two\n");
+}
+
+// The zone setting is read under the settings' own lock, and a settings holder
+// may itself read the rings: the clock is read before the ring lock is taken.
+TEST(LogFiles, TheZoneSettingIsReadOutsideTheRingLock) {
+  auto book = std::make_shared<LogBook>();  // outlives a stuck writer if this fails
+  qv::set_business_zone_resolver([book] {
+    (void)book->counts();  // takes the ring lock: would deadlock inside it
+    return std::string("+05:00");
+  });
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([book, done] {
+    book->add("app", "with a zone");
+    done->set_value();
+  }).detach();
+  const bool ok = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (ok) qv::set_business_zone_resolver({});
+  ASSERT_TRUE(ok) << "add_log waited for itself";
+  EXPECT_EQ(book->counts().of("system"), 1);
 }
 
 TEST(LogFiles, AFileThatCannotBeOpenedFailsTheSetUp) {
