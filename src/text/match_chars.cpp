@@ -1,0 +1,60 @@
+#include "text/match_chars.hpp"
+
+#include <unicode/uchar.h>
+
+#include "core/values.hpp"
+
+namespace qv::matchchars {
+
+std::string collapse_runs(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  if (is_ascii(s)) {
+    for (char c : s)
+      if (out.empty() || out.back() != c) out += c;
+    return out;
+  }
+  char32_t last = 0;
+  bool first = true;
+  for_each_code_point(s, [&](char32_t c) {
+    if (first || c != last) append_utf8(out, c);
+    last = c;
+    first = false;
+  });
+  return out;
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80)
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+  return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool is_punct_symbol_separator(char32_t c) {
+  auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+  return (mask & (U_GC_P_MASK | U_GC_S_MASK | U_GC_Z_MASK)) != 0;
+}
+
+bool is_digit_char(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  int type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
+  return type == U_NT_DECIMAL || type == U_NT_DIGIT;
+}
+
+bool all_digit_chars(std::string_view s) {
+  if (s.empty()) return false;
+  bool all = true;
+  for_each_code_point(s, [&](char32_t c) { all = all && is_digit_char(c); });
+  return all;
+}
+
+std::string field_text(const Json& rec, std::string_view key) {
+  if (!rec.is_object()) return {};
+  auto it = rec.find(key);
+  if (it == rec.end() || it->is_null()) return {};
+  if (it->is_string()) return it->get<std::string>();
+  return text_of(*it);
+}
+
+}  // namespace qv::matchchars

@@ -1,0 +1,460 @@
+#include "text/matching.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "core/unicode.hpp"
+#include "text/match_chars.hpp"
+
+namespace qv {
+
+using namespace std::string_view_literals;
+using namespace matchchars;
+
+const std::array<RomanRow, 52> URDU_ROMAN{{
+    {U"\u0627"sv, "a"},  {U"\u0622"sv, "aa"}, {U"\u0623"sv, "a"},  {U"\u0628"sv, "b"},
+    {U"\u067E"sv, "p"},  {U"\u062A"sv, "t"},  {U"\u0679"sv, "t"},  {U"\u062B"sv, "s"},
+    {U"\u062C"sv, "j"},  {U"\u0686"sv, "ch"}, {U"\u062D"sv, "h"},  {U"\u062E"sv, "kh"},
+    {U"\u062F"sv, "d"},  {U"\u0688"sv, "d"},  {U"\u0630"sv, "z"},  {U"\u0631"sv, "r"},
+    {U"\u0691"sv, "r"},  {U"\u0632"sv, "z"},  {U"\u0698"sv, "zh"}, {U"\u0633"sv, "s"},
+    {U"\u0634"sv, "sh"}, {U"\u0635"sv, "s"},  {U"\u0636"sv, "z"},  {U"\u0637"sv, "t"},
+    {U"\u0638"sv, "z"},  {U"\u0639"sv, "a"},  {U"\u063A"sv, "gh"}, {U"\u0641"sv, "f"},
+    {U"\u0642"sv, "q"},  {U"\u06A9"sv, "k"},  {U"\u0643"sv, "k"},  {U"\u06AF"sv, "g"},
+    {U"\u0644"sv, "l"},  {U"\u0645"sv, "m"},  {U"\u0646"sv, "n"},  {U"\u06BA"sv, "n"},
+    {U"\u0648"sv, "o"},  {U"\u06C1"sv, "h"},  {U"\u06BE"sv, "h"},  {U"\u0629"sv, "h"},
+    {U"\u06CC"sv, "i"},  {U"\u064A"sv, "i"},  {U"\u06D2"sv, "e"},  {U"\u0626"sv, "i"},
+    {U"\u0624"sv, "o"},  {U"\u0621"sv, ""},   {U"\u064E"sv, "a"},  {U"\u0650"sv, "i"},
+    {U"\u064F"sv, "u"},  {U"\u0651"sv, ""},   {U"\u0652"sv, ""},   {U"\u0670"sv, "a"},
+}};
+
+const std::array<RomanRow, 63> DEVA_ROMAN{{
+    {U"\u0905"sv, "a"},        {U"\u0906"sv, "aa"},       {U"\u0907"sv, "i"},
+    {U"\u0908"sv, "ee"},       {U"\u0909"sv, "u"},        {U"\u090A"sv, "oo"},
+    {U"\u090F"sv, "e"},        {U"\u0910"sv, "ai"},       {U"\u0913"sv, "o"},
+    {U"\u0914"sv, "au"},       {U"\u0915"sv, "k"},        {U"\u0916"sv, "kh"},
+    {U"\u0917"sv, "g"},        {U"\u0918"sv, "gh"},       {U"\u091A"sv, "ch"},
+    {U"\u091B"sv, "chh"},      {U"\u091C"sv, "j"},        {U"\u091D"sv, "jh"},
+    {U"\u091F"sv, "t"},        {U"\u0920"sv, "th"},       {U"\u0921"sv, "d"},
+    {U"\u0922"sv, "dh"},       {U"\u0923"sv, "n"},        {U"\u0924"sv, "t"},
+    {U"\u0925"sv, "th"},       {U"\u0926"sv, "d"},        {U"\u0927"sv, "dh"},
+    {U"\u0928"sv, "n"},        {U"\u092A"sv, "p"},        {U"\u092B"sv, "f"},
+    {U"\u092C"sv, "b"},        {U"\u092D"sv, "bh"},       {U"\u092E"sv, "m"},
+    {U"\u092F"sv, "y"},        {U"\u0930"sv, "r"},        {U"\u0932"sv, "l"},
+    {U"\u0935"sv, "v"},        {U"\u0936"sv, "sh"},       {U"\u0937"sv, "sh"},
+    {U"\u0938"sv, "s"},        {U"\u0939"sv, "h"},        {U"\u093E"sv, "a"},
+    {U"\u093F"sv, "i"},        {U"\u0940"sv, "ee"},       {U"\u0941"sv, "u"},
+    {U"\u0942"sv, "oo"},       {U"\u0947"sv, "e"},        {U"\u0948"sv, "ai"},
+    {U"\u094B"sv, "o"},        {U"\u094C"sv, "au"},       {U"\u0902"sv, "n"},
+    {U"\u0901"sv, "n"},        {U"\u0903"sv, ""},         {U"\u094D"sv, ""},
+    {U"\u093C"sv, ""},         {U"\u0949"sv, "o"},        {U"\u0915\u093C"sv, "q"},
+    {U"\u0916\u093C"sv, "kh"}, {U"\u0917\u093C"sv, "gh"}, {U"\u091C\u093C"sv, "z"},
+    {U"\u092B\u093C"sv, "f"},  {U"\u0921\u093C"sv, "r"},  {U"\u0922\u093C"sv, "rh"},
+}};
+
+const std::array<std::string_view, 123> STOP_WORDS{
+    "a",       "aap",     "about",   "an",      "and",     "ap",      "apka",    "apke",
+    "apki",    "are",     "aur",     "bata",    "bataein", "bataen",  "batao",   "be",
+    "bhae",    "bhai",    "bhi",     "btao",    "can",     "chahiye", "chahta",  "chahti",
+    "chahye",  "chaye",   "de",      "dedo",    "dein",    "den",     "dena",    "dikha",
+    "dikhado", "dikhao",  "do",      "for",     "g",       "give",    "h",       "hai",
+    "hain",    "hamara",  "hamari",  "he",      "hi",      "ho",      "hon",     "hun",
+    "i",       "is",      "iss",     "jara",    "jee",     "ji",      "ka",      "kar",
+    "kardo",   "karein",  "karen",   "karna",   "karo",    "ke",      "khol",    "kholdo",
+    "kholein", "kholna",  "kholo",   "ki",      "kia",     "kijiye",  "kijye",   "kiya",
+    "ko",      "koi",     "kr",      "krdo",    "krna",    "kuch",    "kya",     "madam",
+    "mai",     "main",    "me",      "mein",    "men",     "mera",    "mere",    "meri",
+    "mjh",     "mjhe",    "mjhy",    "mujhe",   "mujhy",   "my",      "na",      "nahi",
+    "need",    "nhi",     "of",      "open",    "or",      "please",  "pls",     "plz",
+    "se",      "show",    "sir",     "tell",    "tha",     "the",     "thi",     "to",
+    "us",      "uss",     "want",    "wo",      "woh",     "yaar",    "yar",     "ye",
+    "yeh",     "you",     "zara",
+};
+
+bool is_stop_word(std::string_view w) {
+  return std::binary_search(STOP_WORDS.begin(), STOP_WORDS.end(), w);
+}
+
+namespace {
+
+// Direct lookup over the Arabic (U+06xx) and Devanagari (U+09xx) blocks; nullptr
+// means "no row", "" means "removed".
+struct RomanIndex {
+  std::array<const char*, 256> urdu{};
+  std::array<const char*, 128> deva{};
+  std::array<const char*, 128> deva_nukta{};  // consonant followed by the nukta sign
+  std::array<std::size_t, 256> urdu_len{};
+  std::array<std::size_t, 128> deva_len{};
+  std::array<std::size_t, 128> deva_nukta_len{};
+
+  RomanIndex() {
+    for (const auto& r : URDU_ROMAN) {
+      urdu[r.key[0] - 0x0600] = r.latin.data();
+      urdu_len[r.key[0] - 0x0600] = r.latin.size();
+    }
+    for (const auto& r : DEVA_ROMAN) {
+      std::size_t at = r.key[0] - 0x0900;
+      if (r.key.size() == 2) {
+        deva_nukta[at] = r.latin.data();
+        deva_nukta_len[at] = r.latin.size();
+      } else {
+        deva[at] = r.latin.data();
+        deva_len[at] = r.latin.size();
+      }
+    }
+  }
+};
+
+const RomanIndex& roman_index() {
+  static const RomanIndex index;
+  return index;
+}
+
+constexpr char32_t kNukta = 0x093C;
+
+}  // namespace
+
+namespace {
+
+// --- Ratcliff/Obershelp ------------------------------------------------------
+
+// Characters of a long second text that occur too often to anchor a block.
+template <class C>
+class Popular {
+ public:
+  explicit Popular(std::basic_string_view<C> b) {
+    if (b.size() < 200) return;
+    std::size_t limit = b.size() / 100 + 1;
+    if constexpr (sizeof(C) == 1) {
+      std::array<std::size_t, 256> count{};
+      for (C c : b) ++count[static_cast<unsigned char>(c)];
+      for (std::size_t i = 0; i < 256; ++i) small_[i] = count[i] > limit;
+    } else {
+      std::basic_string<C> sorted(b);
+      std::sort(sorted.begin(), sorted.end());
+      for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t j = i;
+        while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+        if (j - i > limit) big_.push_back(sorted[i]);
+        i = j;
+      }
+    }
+    any_ = true;
+  }
+  bool any() const { return any_; }
+  bool operator()(C c) const {
+    if constexpr (sizeof(C) == 1) {
+      return small_[static_cast<unsigned char>(c)];
+    } else {
+      return std::binary_search(big_.begin(), big_.end(), c);
+    }
+  }
+
+ private:
+  bool any_ = false;
+  std::array<bool, 256> small_{};
+  std::vector<C> big_;
+};
+
+struct Block {
+  std::size_t i, j, k;
+};
+
+// The longest common run of a[alo,ahi) and b[blo,bhi) among characters that are
+// not popular: earliest in a, then earliest in b; then grown at both ends over
+// equal characters, popular or not. `prev` and `cur` hold bhi - blo + 1 cells.
+template <class C, bool kPopular>
+Block longest_match(std::basic_string_view<C> a, std::basic_string_view<C> b, std::size_t alo,
+                    std::size_t ahi, std::size_t blo, std::size_t bhi, const Popular<C>& popular,
+                    std::uint32_t* prev, std::uint32_t* cur) {
+  std::size_t besti = alo, bestj = blo, best = 0;
+  const std::size_t width = bhi - blo;
+  std::fill(prev, prev + width + 1, 0u);
+  cur[0] = 0;
+  for (std::size_t i = alo; i < ahi; ++i) {
+    const C ai = a[i];
+    if (kPopular && popular(ai)) {
+      std::fill(cur, cur + width + 1, 0u);
+    } else {
+      for (std::size_t j = 0; j < width; ++j) {
+        std::uint32_t k = 0;
+        if (b[blo + j] == ai) {
+          k = prev[j] + 1;
+          if (k > best) {
+            best = k;
+            besti = i + 1 - k;
+            bestj = blo + j + 1 - k;
+          }
+        }
+        cur[j + 1] = k;
+      }
+    }
+    std::swap(prev, cur);
+  }
+  if constexpr (kPopular) {
+    while (besti > alo && bestj > blo && a[besti - 1] == b[bestj - 1]) {
+      --besti;
+      --bestj;
+      ++best;
+    }
+    while (besti + best < ahi && bestj + best < bhi && a[besti + best] == b[bestj + best]) ++best;
+  }
+  return {besti, bestj, best};
+}
+
+template <class C, bool kPopular>
+std::size_t matching_total_with(std::basic_string_view<C> a, std::basic_string_view<C> b,
+                                const Popular<C>& popular) {
+  constexpr std::size_t kSmall = 64;
+  std::array<std::uint32_t, 2 * kSmall> small;
+  std::vector<std::uint32_t> big;
+  std::uint32_t* rows = small.data();
+  if (b.size() + 1 > kSmall) {
+    big.resize(2 * (b.size() + 1));
+    rows = big.data();
+  }
+  std::uint32_t* prev = rows;
+  std::uint32_t* cur = rows + (b.size() + 1);
+
+  struct Region {
+    std::size_t alo, ahi, blo, bhi;
+  };
+  std::vector<Region> queue{{0, a.size(), 0, b.size()}};
+  std::size_t total = 0;
+  while (!queue.empty()) {
+    Region r = queue.back();
+    queue.pop_back();
+    Block m = longest_match<C, kPopular>(a, b, r.alo, r.ahi, r.blo, r.bhi, popular, prev, cur);
+    if (m.k == 0) continue;
+    total += m.k;
+    if (r.alo < m.i && r.blo < m.j) queue.push_back({r.alo, m.i, r.blo, m.j});
+    if (m.i + m.k < r.ahi && m.j + m.k < r.bhi)
+      queue.push_back({m.i + m.k, r.ahi, m.j + m.k, r.bhi});
+  }
+  return total;
+}
+
+// Total length of the matching blocks of a and b.
+template <class C>
+std::size_t matching_total(std::basic_string_view<C> a, std::basic_string_view<C> b) {
+  if (a.empty() || b.empty()) return 0;
+  Popular<C> popular(b);
+  if (popular.any()) return matching_total_with<C, true>(a, b, popular);
+  return matching_total_with<C, false>(a, b, popular);
+}
+
+double ratio_of(std::size_t matches, std::size_t length) {
+  return length ? 2.0 * static_cast<double>(matches) / static_cast<double>(length) : 1.0;
+}
+
+// How many characters the two texts share as multisets: no block total exceeds it.
+template <class C>
+std::size_t shared_chars(std::basic_string_view<C> a, std::basic_string_view<C> b) {
+  if constexpr (sizeof(C) == 1) {
+    std::array<int, 256> count{};
+    for (C c : b) ++count[static_cast<unsigned char>(c)];
+    std::size_t n = 0;
+    for (C c : a) {
+      int& k = count[static_cast<unsigned char>(c)];
+      if (k > 0) {
+        --k;
+        ++n;
+      }
+    }
+    return n;
+  } else {
+    std::basic_string<C> sa(a), sb(b);
+    std::sort(sa.begin(), sa.end());
+    std::sort(sb.begin(), sb.end());
+    std::size_t n = 0;
+    for (std::size_t i = 0, j = 0; i < sa.size() && j < sb.size();) {
+      if (sa[i] == sb[j]) {
+        ++n;
+        ++i;
+        ++j;
+      } else if (sa[i] < sb[j]) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+    return n;
+  }
+}
+
+template <class C>
+bool ratio_at_least(std::basic_string_view<C> a, std::basic_string_view<C> b, double threshold) {
+  const std::size_t length = a.size() + b.size();
+  if (length == 0) return 1.0 >= threshold;
+  if (ratio_of(std::min(a.size(), b.size()), length) < threshold) return false;
+  if (ratio_of(shared_chars<C>(a, b), length) < threshold) return false;
+  return ratio_of(matching_total<C>(a, b), length) >= threshold;
+}
+
+}  // namespace
+
+std::string to_roman(std::string_view text) {
+  if (is_ascii(text)) return std::string(text);
+  const RomanIndex& ix = roman_index();
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++pos;
+      continue;
+    }
+    char32_t c = next_code_point(text, pos);
+    if (char d = digit_map(c)) {
+      out += d;
+      continue;
+    }
+    if (c >= 0x0900 && c < 0x0980) {
+      std::size_t at = c - 0x0900;
+      if (ix.deva_nukta[at] && pos < text.size()) {
+        std::size_t next = pos;
+        if (next_code_point(text, next) == kNukta) {
+          out.append(ix.deva_nukta[at], ix.deva_nukta_len[at]);
+          pos = next;
+          continue;
+        }
+      }
+      if (ix.deva[at]) {
+        out.append(ix.deva[at], ix.deva_len[at]);
+        continue;
+      }
+    } else if (c >= 0x0600 && c < 0x0700) {
+      std::size_t at = c - 0x0600;
+      if (ix.urdu[at]) {
+        out.append(ix.urdu[at], ix.urdu_len[at]);
+        continue;
+      }
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+std::vector<std::string> norm_words(std::string_view text) {
+  std::string folded = to_roman(text);
+  if (!is_ascii(folded)) folded = to_lower(folded);
+  std::vector<std::string> words;
+  std::string cur;
+  for (char ch : folded) {
+    char c = ascii_lower(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      cur += c;
+    } else if (!cur.empty()) {
+      words.push_back(std::move(cur));
+      cur.clear();
+    }
+  }
+  if (!cur.empty()) words.push_back(std::move(cur));
+  return words;
+}
+
+namespace {
+
+// Every "from" (two letters) replaced by the one letter "to", left to right.
+void fold_digraph(std::string& s, char first, char second, char to) {
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < s.size();) {
+    if (s[r] == first && r + 1 < s.size() && s[r + 1] == second) {
+      s[w++] = to;
+      r += 2;
+    } else {
+      s[w++] = s[r++];
+    }
+  }
+  s.resize(w);
+}
+
+}  // namespace
+
+std::string skeleton(std::string_view w) {
+  std::string s = lower_text(w);
+  fold_digraph(s, 'p', 'h', 'f');
+  fold_digraph(s, 'k', 'h', 'k');
+  fold_digraph(s, 'g', 'h', 'g');
+  fold_digraph(s, 's', 'h', 's');
+  fold_digraph(s, 'c', 'h', 'c');
+  fold_digraph(s, 't', 'h', 't');
+  std::size_t n = 0;
+  for (char c : s) {
+    switch (c) {
+      case 'z':
+      case 'j':
+        c = 's';
+        break;
+      case 'q':
+        c = 'k';
+        break;
+      case 'a':
+      case 'e':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'y':
+      case 'h':
+      case 'w':
+        continue;
+      default:
+        break;
+    }
+    s[n++] = c;
+  }
+  s.resize(n);
+  return collapse_runs(s);
+}
+
+LikeWord like_word(std::string_view w) {
+  LikeWord lw;
+  lw.text = std::string(w);
+  lw.skel = skeleton(w);
+  lw.chars = char_len(lw.text);
+  lw.skel_chars = char_len(lw.skel);
+  return lw;
+}
+
+bool word_like(const LikeWord& a, const LikeWord& b) {
+  if (a.text == b.text) return true;
+  if (a.chars >= 4 && b.chars >= 4) {
+    if (a.text.starts_with(b.text) || b.text.starts_with(a.text)) return true;
+    if (match_ratio_at_least(a.text, b.text, 0.8)) return true;
+  }
+  if (a.skel_chars < 2 || b.skel_chars < 2) return false;
+  if (a.skel == b.skel) return true;
+  return std::min(a.skel_chars, b.skel_chars) >= 3 &&
+         match_ratio_at_least(a.skel, b.skel, 0.85);
+}
+
+bool word_like(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return word_like(like_word(a), like_word(b));
+}
+
+double match_ratio(std::string_view a, std::string_view b) {
+  std::size_t total = 0, la = 0, lb = 0;
+  if (is_ascii(a) && is_ascii(b)) {
+    la = a.size();
+    lb = b.size();
+    total = matching_total<char>(a, b);
+  } else {
+    std::u32string ua = to_u32(a), ub = to_u32(b);
+    la = ua.size();
+    lb = ub.size();
+    total = matching_total<char32_t>(ua, ub);
+  }
+  return ratio_of(total, la + lb);
+}
+
+bool match_ratio_at_least(std::string_view a, std::string_view b, double threshold) {
+  if (is_ascii(a) && is_ascii(b)) return ratio_at_least<char>(a, b, threshold);
+  std::u32string ua = to_u32(a), ub = to_u32(b);
+  return ratio_at_least<char32_t>(ua, ub, threshold);
+}
+
+}  // namespace qv

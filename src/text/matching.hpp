@@ -1,0 +1,80 @@
+#pragma once
+// The menu matcher's word tools: one Latin alphabet for Urdu, Devanagari and
+// foreign digits, lower-case words, consonant skeletons, word likeness and the
+// Ratcliff/Obershelp similarity ratio. Pure functions over read-only tables, safe
+// from any thread.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// Whole lower-cased messages that call the main menu (joined with `menu_keywords`).
+inline constexpr std::array<std::string_view, 8> EXIT_WORDS{
+    "menu", "home", "back", "exit", "cancel", "wapas", "wapis", "main menu"};
+
+// Whole lower-cased messages that go back one menu level.
+inline constexpr std::array<std::string_view, 11> BACK_WORDS{
+    "0",     "back",  "wapas",       "wapis",   "peeche",    "piche",
+    "pichla", "pichla menu", "go back", "wapas jao", "#b"};
+
+// A letter-table row: the character(s) and their Latin text ("" removes them).
+struct RomanRow {
+  std::u32string_view key;
+  std::string_view latin;
+};
+
+// Urdu/Arabic letters and signs to Latin.
+extern const std::array<RomanRow, 52> URDU_ROMAN;
+// Devanagari letters and signs to Latin; the last 7 keys are a consonant + nukta.
+extern const std::array<RomanRow, 63> DEVA_ROMAN;
+
+// The ASCII digit ('0'..'9') of an Urdu, Arabic-Indic or Devanagari digit, else 0.
+constexpr char digit_map(char32_t c) {
+  if (c >= 0x06F0 && c <= 0x06F9) return static_cast<char>('0' + (c - 0x06F0));
+  if (c >= 0x0660 && c <= 0x0669) return static_cast<char>('0' + (c - 0x0660));
+  if (c >= 0x0966 && c <= 0x096F) return static_cast<char>('0' + (c - 0x0966));
+  return 0;
+}
+
+// Filler words that never count as content of a rule question (sorted).
+extern const std::array<std::string_view, 123> STOP_WORDS;
+bool is_stop_word(std::string_view w);
+
+// The text with Urdu/Arabic-Indic/Devanagari digits as ASCII digits and Urdu and
+// Devanagari letters as Latin letters. Case and everything else stay.
+std::string to_roman(std::string_view text);
+
+// The lower-case Latin words (runs of a-z and 0-9) of the folded text, in order.
+std::vector<std::string> norm_words(std::string_view text);
+
+// The consonant outline of a word ("shikayat" -> "skt"); may be empty.
+std::string skeleton(std::string_view w);
+
+// Whether two words are the same word written differently. Order matters only
+// through the similarity ratio.
+bool word_like(std::string_view a, std::string_view b);
+
+// A word prepared once for many likeness checks against other words.
+struct LikeWord {
+  std::string text;
+  std::string skel;        // skeleton(text)
+  std::size_t chars = 0;   // length of text in characters
+  std::size_t skel_chars = 0;
+};
+LikeWord like_word(std::string_view w);
+bool word_like(const LikeWord& a, const LikeWord& b);
+
+// Ratcliff/Obershelp similarity of two texts over characters: 2*M / (|a| + |b|),
+// 1.0 for two empty texts. Argument order matters through the tie-breaks and the
+// popular characters of a long second text.
+double match_ratio(std::string_view a, std::string_view b);
+
+// Same as match_ratio(a, b) >= threshold, but settles cheaply from upper bounds
+// (lengths, shared characters) when the ratio cannot reach the threshold.
+bool match_ratio_at_least(std::string_view a, std::string_view b, double threshold);
+
+}  // namespace qv

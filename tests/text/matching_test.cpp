@@ -1,0 +1,137 @@
+#include "text/matching.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace qv {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(Matching, TablesHaveTheirRowsOnce) {
+  std::set<std::u32string_view> urdu, deva;
+  for (const auto& r : URDU_ROMAN) {
+    EXPECT_EQ(r.key.size(), 1u);
+    urdu.insert(r.key);
+  }
+  for (const auto& r : DEVA_ROMAN) deva.insert(r.key);
+  EXPECT_EQ(urdu.size(), 52u);
+  EXPECT_EQ(deva.size(), 63u);
+  EXPECT_EQ(std::count_if(DEVA_ROMAN.begin(), DEVA_ROMAN.end(),
+                          [](const RomanRow& r) { return r.key.size() == 2; }),
+            7);
+  for (const auto& k : urdu) EXPECT_FALSE(deva.count(k));
+  EXPECT_TRUE(std::is_sorted(STOP_WORDS.begin(), STOP_WORDS.end()));
+  EXPECT_EQ(std::set<std::string_view>(STOP_WORDS.begin(), STOP_WORDS.end()).size(), 123u);
+  EXPECT_TRUE(is_stop_word("kya"));
+  EXPECT_FALSE(is_stop_word("order"));
+}
+
+TEST(Matching, DigitMapCoversThreeScripts) {
+  const std::u32string scripts[] = {U"۰۱۲۳۴۵۶۷۸۹", U"٠١٢٣٤٥٦٧٨٩", U"०१२३४५६७८९"};
+  for (const auto& s : scripts)
+    for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(digit_map(s[i]), '0' + int(i));
+  EXPECT_EQ(digit_map(U'7'), 0);
+  EXPECT_EQ(digit_map(U'৩'), 0);  // Bengali: not in the map
+}
+
+TEST(Matching, ToRomanFoldsLettersAndDigits) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"١٢٣ ok", "123 ok"},
+      {"", ""},
+      {"میرا آرڈر", "mira aardr"},
+      {"क़ीमत", "qeemt"},                // consonant + nukta is one key
+      {"मेरा ऑर्डर", "mera ऑrdr"},      // U+0911 has no row and stays
+      {"Order ۲ KAB?", "Order 2 KAB?"},  // case is kept
+      {"\u0958", "\u0958"},              // precomposed nukta letter: no row
+      {"ہ ه", "h ه"},                     // Arabic heh U+0647 has no row
+      {"pizza 🍕", "pizza 🍕"},
+      {"ok \xff", "ok \uFFFD"},  // invalid byte: replaced, no crash
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(to_roman(in), out) << in;
+}
+
+TEST(Matching, NormWordsGivesLowerLatinWords) {
+  const std::pair<std::string, Words> cases[] = {
+      {"मेरा ऑर्डर", {"mera", "rdr"}},
+      {"Mera ORDER kahan hai? ۲", {"mera", "order", "kahan", "hai", "2"}},
+      {"شکایت", {"shkait"}},
+      {"", {}},
+      {"😀🙏", {}},
+      {"café-menu!!", {"caf", "menu"}},  // accented letters break words
+      {"\u0130stanbul \u212A", {"i", "stanbul", "k"}},  // full lower-case mapping
+      {"do do\tdo", {"do", "do", "do"}},
+      {"ab\xff" "cd", {"ab", "cd"}},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(norm_words(in), out) << in;
+}
+
+TEST(Matching, SkeletonTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"shikayat", "skt"}, {"delivery", "dlvr"}, {"pizza", "ps"}, {"jaldi", "sld"},
+      {"Phone", "fn"},     {"thth", "t"},        {"chahiye", "c"}, {"aeiou", ""},
+      {"qeemat", "kmt"},   {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(skeleton(in), out) << in;
+}
+
+TEST(Matching, WordLikeTable) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool like;
+  };
+  const Case cases[] = {
+      {"deliv", "delivery", true},  // prefix rule
+      {"del", "delivery", false},   // prefix needs 4 characters on both sides
+      {"price", "prise", true},     // ratio exactly 0.8
+      {"menu", "meni", true},       // ratio 0.75, same skeleton "mn"
+      {"parchi", "parcel", true},   // skeleton ratio 0.857
+      {"parcel", "parsal", false},  // skeleton ratio 0.75
+      {"ab", "ba", false},          // skeletons shorter than 2
+      {"", "", true},
+      {"pizaa", "pizza", true},
+      {"dil", "deal", true},  // skeleton "dl"
+      {"order", "ordr", true},
+      {"xyz", "abc", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(word_like(c.a, c.b), c.like) << c.a << " / " << c.b;
+}
+
+TEST(Matching, RatioExamplesAndOrder) {
+  EXPECT_EQ(match_ratio("", ""), 1.0);
+  EXPECT_EQ(match_ratio("abc", ""), 0.0);
+  EXPECT_EQ(match_ratio("tide", "diet"), 0.25);
+  EXPECT_EQ(match_ratio("diet", "tide"), 0.5);
+  EXPECT_EQ(match_ratio("price", "prise"), 0.8);
+  EXPECT_TRUE(match_ratio_at_least("price", "prise", 0.8));
+  EXPECT_FALSE(match_ratio_at_least("tide", "diet", 0.26));
+  EXPECT_TRUE(match_ratio_at_least("", "", 1.0));
+}
+
+// Reference values computed once with difflib.SequenceMatcher(None, a, b).ratio():
+// words, misspellings, other scripts, and texts from 200 characters on, where
+// characters frequent in the second text stop anchoring blocks.
+TEST(Matching, RatioAgreesWithReferenceTable) {
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/text/data/match_ratio_pairs.json");
+  ASSERT_TRUE(in) << "missing reference table";
+  Json table = Json::parse(in);
+  ASSERT_GE(table.size(), 300u);
+  for (const Json& row : table) {
+    const std::string a = row[0], b = row[1];
+    const double want = row[2];
+    EXPECT_EQ(match_ratio(a, b), want) << "a=" << a << " b=" << b;
+    EXPECT_TRUE(match_ratio_at_least(a, b, want)) << "a=" << a << " b=" << b;
+    EXPECT_FALSE(match_ratio_at_least(a, b, want + 1e-9)) << "a=" << a << " b=" << b;
+  }
+}
+
+}  // namespace
+}  // namespace qv
