@@ -1,10 +1,10 @@
 #include "rules/rule_tree.hpp"
 
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/faq_record.hpp"
 #include "core/values.hpp"
 
 namespace qv {

@@ -1,0 +1,628 @@
+#include "rules/http_rules.hpp"
+
+#include <curl/curl.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "core/faq_record.hpp"
+#include "core/helpers.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/regex.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+#include "rules/rule_tree.hpp"
+
+namespace qv {
+
+HttpStatusError::HttpStatusError(int status)
+    : std::runtime_error("server answered " + std::to_string(status)), status_(status) {}
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
+}
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+const std::string* find_header(const HttpHeaders& h, std::string_view name) {
+  for (const auto& [k, v] : h)
+    if (same_name(k, name)) return &v;
+  return nullptr;
+}
+
+// Setting a header replaces one of the same name (letter case ignored) in place.
+void set_header(HttpHeaders& h, std::string_view name, std::string value) {
+  for (auto& [k, v] : h)
+    if (same_name(k, name)) {
+      k = name;
+      v = std::move(value);
+      return;
+    }
+  h.emplace_back(name, std::move(value));
+}
+
+void drop_header(HttpHeaders& h, std::string_view name) {
+  std::erase_if(h, [&](const auto& kv) { return same_name(kv.first, name); });
+}
+
+// Every "{query}" of a request field, taken as a placeholder like any other.
+std::string with_query(std::string_view text, const std::string& v) {
+  return fill(text, {{"query", v}});
+}
+
+// HTTP token characters, 1 to 80 of them.
+bool is_header_name(std::string_view n) {
+  static constexpr std::string_view kExtra = "!#$%&'*+-.^_|~`";
+  if (n.empty() || n.size() > 80) return false;
+  return std::all_of(n.begin(), n.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           kExtra.find(c) != std::string_view::npos;
+  });
+}
+
+std::string percent_encode(std::string_view v, bool plus_for_space) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(v.size() * 3);
+  for (unsigned char c : v) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ' && plus_for_space) {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// ---- sending -------------------------------------------------------------
+
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensure_curl() {
+  static CurlGlobal once;  // thread-safe start before the first handle
+  (void)once;
+}
+
+using CurlUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// What of a URL decides whether credentials may follow a redirect to it.
+struct Origin {
+  std::string scheme, host, port;
+  bool operator==(const Origin&) const = default;
+};
+
+std::string url_part(CURLU* u, CURLUPart part, unsigned flags = 0) {
+  char* p = nullptr;
+  if (curl_url_get(u, part, &p, flags) != CURLUE_OK || !p) return {};
+  std::string s(p);
+  curl_free(p);
+  return s;
+}
+
+// Checks a URL before anything is sent. Only http and https; no blanks or
+// control characters anywhere, and no non-ASCII characters outside the host.
+Origin check_url(const std::string& url) {
+  auto sep = url.find("://");
+  std::string scheme = sep == std::string::npos ? std::string() : lower_ascii(url.substr(0, sep));
+  if (scheme != "http" && scheme != "https")
+    throw HttpFailure("only http and https addresses can be requested");
+  std::size_t host_end = url.find_first_of("/?#", sep + 3);
+  if (host_end == std::string::npos) host_end = url.size();
+  if (host_end == sep + 3) throw HttpFailure("the address has no host");
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    auto c = static_cast<unsigned char>(url[i]);
+    if (c <= 0x20 || c == 0x7F) throw HttpFailure("the address holds blanks or control characters");
+    if (c >= 0x80 && (i < sep + 3 || i >= host_end))
+      throw HttpFailure("the address holds non-ASCII characters outside its host name");
+  }
+  CurlUrl u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    throw HttpFailure("the address is malformed");
+  Origin o{scheme, lower_ascii(url_part(u.get(), CURLUPART_HOST)),
+           url_part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  if (o.host.empty()) throw HttpFailure("the address has no host");
+  return o;
+}
+
+// A redirect's Location resolved against the address that gave it.
+std::optional<std::string> resolve_location(const std::string& base, const std::string& loc) {
+  CurlUrl u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
+  if (curl_url_set(u.get(), CURLUPART_URL, loc.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return {};
+  curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  std::string out = url_part(u.get(), CURLUPART_URL, CURLU_NON_SUPPORT_SCHEME);
+  if (out.empty()) return {};
+  return out;
+}
+
+// Header values go out as ISO-8859-1; anything that cannot, or that would end
+// the header line, stops the request.
+std::string header_bytes(const std::string& name, const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    char32_t cp = next_code_point(value, pos);
+    if (cp == '\r' || cp == '\n' || cp == 0)
+      throw HttpFailure("header " + name + " holds a line break or a NUL character");
+    if (cp > 0xFF || cp == kReplacementChar)
+      throw HttpFailure("header " + name + " holds a character outside ISO-8859-1");
+    out += static_cast<char>(cp);
+  }
+  return out;
+}
+
+struct RawAnswer {
+  long status = 0;
+  std::string content_type;
+  std::string location;
+  std::string body;
+};
+
+struct Transfer {
+  RawAnswer* answer;
+  std::size_t cap;
+  bool capped = false;
+};
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t len = size * n;
+  std::string& body = t->answer->body;
+  std::size_t room = t->cap - std::min(t->cap, body.size());
+  if (len > room) {
+    body.append(data, room);
+    t->capped = true;
+    return 0;  // ends the transfer; what was read is the answer
+  }
+  body.append(data, len);
+  return len;
+}
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) {  // a new answer (after 1xx): start over
+    t->answer->content_type.clear();
+    t->answer->location.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string_view name = line.substr(0, colon);
+    std::string value = trim(line.substr(colon + 1));
+    if (same_name(name, "content-type")) t->answer->content_type = value;
+    if (same_name(name, "location")) t->answer->location = value;
+  }
+  return size * n;
+}
+
+// The description of a curl failure, with nothing of the owner's secrets in it.
+std::string failure_text(CURLcode rc, const char* errbuf, const HttpRuleLimits& limits) {
+  if (rc == CURLE_OPERATION_TIMEDOUT)
+    return "timed out (no data for " + std::to_string(limits.timeout.count()) + " ms)";
+  std::string msg = errbuf && *errbuf ? trim(errbuf) : curl_easy_strerror(rc);
+  return msg;
+}
+
+RawAnswer send_once(const std::string& method, const std::string& url, const HttpHeaders& headers,
+                    const std::optional<std::string>& body, const HttpRuleLimits& limits) {
+  ensure_curl();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
+  if (!h) throw HttpFailure("could not start a request");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list(nullptr, &curl_slist_free_all);
+  auto add = [&](const std::string& line) {
+    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    if (!next) throw HttpFailure("out of memory");
+    (void)list.release();
+    list.reset(next);
+  };
+  for (const auto& [name, value] : headers) {
+    std::string v = header_bytes(name, value);
+    add(v.empty() ? name + ";" : name + ": " + v);  // "Name;" sends the header empty
+  }
+  if (!find_header(headers, "Accept-Encoding")) add("Accept-Encoding: identity");
+  if (!find_header(headers, "Expect")) add("Expect:");
+
+  RawAnswer answer;
+  Transfer t{&answer, limits.max_body};
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  long wait_s = std::max<long>(1, static_cast<long>((limits.timeout.count() + 999) / 1000));
+  CURL* c = h.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);  // no byte for the whole wait: give up
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, wait_s);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+  if (method == "POST") {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(body ? body->size() : 0));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->data() : "");
+  } else {
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+
+  CURLcode rc = curl_easy_perform(c);
+  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.capped))
+    throw HttpFailure(failure_text(rc, errbuf, limits));
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  return answer;
+}
+
+// ---- decoding ------------------------------------------------------------
+
+std::string charset_of(const std::string& content_type) {
+  std::size_t at = content_type.find(';');
+  while (at != std::string::npos) {
+    std::size_t next = content_type.find(';', at + 1);
+    std::string param =
+        content_type.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+    if (auto eq = param.find('=');
+        eq != std::string::npos && lower_ascii(trim(param.substr(0, eq))) == "charset") {
+      std::string v = trim(param.substr(eq + 1));
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+      v = lower_ascii(trim(v));
+      if (!v.empty()) return v;
+    }
+    at = next;
+  }
+  return "utf-8";
+}
+
+// Undecodable bytes become U+FFFD, also in converters whose own substitute is U+001A.
+void to_u_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                      UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  *err = U_ZERO_ERROR;
+  static const UChar kFffd = 0xFFFD;
+  ucnv_cbToUWriteUChars(args, &kFffd, 1, 0, err);
+}
+
+std::string decode_body(const std::string& bytes, const std::string& charset) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> cnv(ucnv_open(charset.c_str(), &err),
+                                                         &ucnv_close);
+  if (U_FAILURE(err) || !cnv) throw HttpFailure("unknown character set \"" + charset + "\"");
+  ucnv_setToUCallBack(cnv.get(), &to_u_replacement, nullptr, nullptr, nullptr, &err);
+  std::u16string wide(bytes.size() + 16, u'\0');
+  const char* src = bytes.data();
+  UChar* dst = reinterpret_cast<UChar*>(wide.data());
+  UChar* dst_end = dst + wide.size();
+  ucnv_toUnicode(cnv.get(), &dst, dst_end, &src, bytes.data() + bytes.size(), nullptr, true, &err);
+  if (U_FAILURE(err)) throw HttpFailure("the answer could not be decoded");
+  wide.resize(dst - reinterpret_cast<UChar*>(wide.data()));
+  std::string out(wide.size() * 3, '\0');
+  int32_t len = 0;
+  err = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &len,
+                     reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
+                     0xFFFD, nullptr, &err);
+  if (U_FAILURE(err)) throw HttpFailure("the answer could not be decoded");
+  out.resize(len);
+  return out;
+}
+
+bool is_followed(long status, const std::string& method) {
+  if (status == 301 || status == 302 || status == 303) return true;
+  return status == 307 && method == "GET";
+}
+
+// ---- replies ---------------------------------------------------------------
+
+// Answers nested deeper than this are taken as text: nothing downstream may
+// recurse without bound on what an outside server sends.
+constexpr int kMaxJsonDepth = 200;
+
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// The answer as one JSON value; null when it is none, not JSON or too deep.
+Json parse_answer(const std::string& text) {
+  if (!nesting_within(text, kMaxJsonDepth)) return nullptr;
+  Json v = Json::parse(text, nullptr, false);
+  return v.is_discarded() ? Json() : v;
+}
+
+std::string pretty(const Json& v) { return v.dump(1, ' ', false, Json::error_handler_t::replace); }
+
+// Comma-separated pieces, trimmed, empty ones dropped.
+std::vector<std::string> comma_list(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    std::string piece = trim(text.substr(start, end == std::string::npos ? end : end - start));
+    if (!piece.empty()) out.push_back(std::move(piece));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+// The result of an answer by the rule's mode; empty when it has none.
+std::string answer_result(const Json& faq, const std::string& mode, const std::string& text) {
+  Json value = parse_answer(text);
+  bool structured = value.is_object() || value.is_array();
+  if (mode == "json") {
+    std::vector<std::pair<std::string, std::string>> found;
+    if (!value.is_null())
+      for (const std::string& key : comma_list(rule_field(faq, "json_key")))
+        if (const Json* hit = resolve_json_path(value, key))
+          if (auto shown = format_api_value(hit)) found.emplace_back(key, std::move(*shown));
+    if (found.size() == 1) return found.front().second;
+    std::string lines;
+    for (const auto& [key, shown] : found)
+      lines += (lines.empty() ? "*" : "\n*") + key + ":* " + shown;
+    return lines;
+  }
+  if (mode == "match") {
+    std::string hay = to_lower(text);
+    bool hit = false;
+    for (const std::string& word : comma_list(rule_field(faq, "http_match")))
+      if (hay.find(to_lower(word)) != std::string::npos) hit = true;
+    if (!hit) return {};
+    return cut_chars(structured ? pretty(value) : _strip_html(text), 1500);
+  }
+  if (structured) return cut_chars(pretty(value), 3000);
+  if (!value.is_null()) return format_api_value(value).value_or("");
+  return cut_chars(_strip_html(text), 3000);
+}
+
+}  // namespace
+
+std::string url_quote(std::string_view v) { return percent_encode(v, false); }
+std::string form_quote(std::string_view v) { return percent_encode(v, true); }
+
+std::string json_string_inside(std::string_view v) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto u4 = [](std::string& out, unsigned x) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(x >> shift) & 15];
+  };
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < v.size()) {
+    char32_t cp = next_code_point(v, pos);
+    switch (cp) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (cp < 0x20 || cp > 0x7E) {
+          if (cp == 0x7F) {
+            out += static_cast<char>(cp);
+          } else if (cp > 0xFFFF) {
+            unsigned x = static_cast<unsigned>(cp) - 0x10000;
+            u4(out, 0xD800 + (x >> 10));
+            u4(out, 0xDC00 + (x & 0x3FF));
+          } else {
+            u4(out, static_cast<unsigned>(cp));
+          }
+        } else {
+          out += static_cast<char>(cp);
+        }
+    }
+  }
+  return out;
+}
+
+HttpRuleClient::HttpRuleClient(HttpRuleLimits limits) : limits_(std::move(limits)) {}
+
+HttpRuleRequest HttpRuleClient::build(const Json& faq,
+                                      const std::optional<std::string>& value) const {
+  const std::string v = value.value_or("");
+  HttpRuleRequest req;
+  req.url = with_query(rule_field(faq, "target_url"), url_quote(v));
+
+  set_header(req.headers, "User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
+  set_header(req.headers, "Accept", "application/json, text/plain, */*");
+  auto fixed = faq.is_object() ? faq.find("http_headers") : faq.end();
+  if (faq.is_object() && fixed != faq.end() && fixed->is_object()) {
+    for (const auto& [key, name] : HTTP_HEADER_FIELDS) {
+      auto it = fixed->find(key);
+      std::string text = it == fixed->end() ? std::string() : trim(text_of(*it));
+      if (!text.empty()) set_header(req.headers, name, with_query(text, v));
+    }
+  }
+  std::string custom = rule_field(faq, "http_custom_headers");
+  std::size_t start = 0;
+  while (start <= custom.size()) {
+    std::size_t end = custom.find_first_of("\r\n", start);
+    std::string line = custom.substr(start, end == std::string::npos ? end : end - start);
+    start = end == std::string::npos ? custom.size() + 1 : end + 1;
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = trim(line.substr(0, colon));
+    if (!is_header_name(name)) continue;
+    set_header(req.headers, name, with_query(trim(line.substr(colon + 1)), v));
+  }
+
+  if (rule_source(faq) == "post") {
+    std::string type = rule_field(faq, "http_body_type");
+    std::string body = rule_field(faq, "http_body");
+    std::string content_type;
+    if (type.empty() || type == "json") {
+      body = with_query(body, json_string_inside(v));
+      content_type = "application/json";
+    } else if (type == "form") {
+      body = with_query(body, form_quote(v));
+      content_type = "application/x-www-form-urlencoded";
+    } else {
+      body = with_query(body, v);
+      content_type = "text/plain; charset=utf-8";
+    }
+    if (!find_header(req.headers, "Content-Type"))
+      set_header(req.headers, "Content-Type", content_type);
+    req.body = std::move(body);
+  }
+  return req;
+}
+
+HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
+                                     const std::optional<std::string>& value) const {
+  HttpRuleRequest req = build(faq, value);
+  std::string method = rule_source(faq) == "post" ? "POST" : "GET";
+  std::string url = req.url;
+  Origin origin = check_url(url);
+  std::set<std::pair<std::string, std::string>> visited{{method, url}};
+  for (int redirects = 0;; ++redirects) {
+    RawAnswer a = send_once(method, url, req.headers, req.body, limits_);
+    if (a.status >= 200 && a.status <= 299)
+      return {static_cast<int>(a.status), decode_body(a.body, charset_of(a.content_type))};
+    if (!is_followed(a.status, method) || a.location.empty() || redirects >= limits_.max_redirects)
+      throw HttpStatusError(static_cast<int>(a.status));
+    std::optional<std::string> next = resolve_location(url, a.location);
+    if (!next) throw HttpFailure("the redirect address is malformed");
+    Origin next_origin = check_url(*next);
+    if (method == "POST") {  // 301/302/303 after a POST: repeated as a GET without body
+      method = "GET";
+      req.body.reset();
+      drop_header(req.headers, "Content-Type");
+    }
+    if (!(next_origin == origin)) {  // the owner's credentials stay with their own server
+      drop_header(req.headers, "Authorization");
+      drop_header(req.headers, "Cookie");
+    }
+    if (!visited.insert({method, *next}).second) throw HttpStatusError(static_cast<int>(a.status));
+    url = std::move(*next);
+    origin = std::move(next_origin);
+  }
+}
+
+RuleLookup HttpRuleClient::rule_result(const Json& d, const Json& faq,
+                                       const std::optional<std::string>& value) const {
+  const std::string answer = rule_field(faq, "answer");
+  HttpRuleAnswer got;
+  std::string failure;
+  try {
+    got = fetch(faq, value);
+  } catch (const HttpStatusError& e) {
+    failure = "': server answered " + std::to_string(e.status());
+  } catch (const std::exception& e) {
+    failure = std::string("' failed: ") + e.what();
+  }
+  if (!failure.empty()) {
+    add_log("http", to_upper(rule_source(faq)) + " rule '" + rule_field(faq, "question") + failure,
+            "error");
+    std::string head = trim(fill(answer, {{"result", ""}}));
+    std::string error_text = text_of(setting(d, "api_error_msg"));
+    return {trim(head.empty() ? error_text : head + "\n\n" + error_text), false, ""};
+  }
+
+  std::string mode = rule_field(faq, "http_mode");
+  if (mode.empty()) mode = "full";
+  std::string result = answer_result(faq, mode, got.text);
+  if (result.empty())
+    return {fill(text_of(setting(d, "http_no_match_msg")), {{"value", value.value_or("")}}), false,
+            std::move(got.text)};
+
+  std::string reply;
+  if (answer.find("{result}") != std::string::npos)
+    reply = fill(answer, {{"result", result}});
+  else if (mode == "match" && !trim(answer).empty())
+    reply = answer;
+  else if (!trim(answer).empty())
+    reply = trim(answer + "\n\n" + result);
+  else
+    reply = trim(result);
+  return {std::move(reply), true, std::move(got.text)};
+}
+
+std::string _strip_html(std::string_view text) {
+  static const Regex kHtml(R"((?i)<(?:html|body|div|p|span|table)\b)");
+  if (text.find('<') == std::string_view::npos || text.find('>') == std::string_view::npos ||
+      !kHtml.found_in(text))
+    return trim(text);
+  static const Regex kScript(R"((?is)<(script|style)\b.*?</\1>)");
+  static const Regex kBreak(R"(<br\s*/?>|</p>|</div>|</tr>)");
+  static const Regex kTag(R"(<[^>]+>)");
+  static const Regex kBlanks(R"([ \t]+)");
+  static const Regex kBlankLines(R"(\n\s*\n+)");
+  std::string t = kScript.replace(text, " ");
+  t = kBreak.replace(t, "\n");
+  t = kTag.replace(t, " ");
+  t = kBlanks.replace(t, " ");
+  t = kBlankLines.replace(t, "\n");
+  return trim(t);
+}
+
+HttpRuleClient& HTTP_RULES() {
+  static auto* client = new HttpRuleClient();  // used by detached threads: never destroyed
+  return *client;
+}
+
+}  // namespace qv

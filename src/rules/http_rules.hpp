@@ -1,0 +1,96 @@
+#pragma once
+// Answers a "get" or "post" rule from the owner's own HTTP API: builds the request
+// with the customer's value in every "{query}" (encoded for its place), sends it,
+// and turns the answer into the customer's reply. Stateless and thread-safe.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace qv {
+
+// The server's final answer had a status outside 200-299.
+class HttpStatusError : public std::runtime_error {
+ public:
+  explicit HttpStatusError(int status);
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// Any other request failure. The description never holds a URL's query or a
+// header value: those carry the owner's keys and the customer's value.
+class HttpFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Header names and values in the order they were first set.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRuleRequest {
+  std::string url;
+  HttpHeaders headers;
+  std::optional<std::string> body;  // none: the request has no body
+};
+
+struct HttpRuleAnswer {
+  int status = 0;    // 200-299
+  std::string text;  // the body decoded by its charset
+};
+
+struct RuleLookup {
+  std::string reply;
+  bool found = false;
+  std::string raw;  // the answer as decoded text; empty when the request failed
+};
+
+struct HttpRuleLimits {
+  std::chrono::milliseconds timeout{20000};  // each wait on the network
+  std::size_t max_body = 3000000;            // answer bytes read, the rest is dropped
+  int max_redirects = 10;
+  std::string ca_file;  // trusted authorities; empty for the system's own
+};
+
+class HttpRuleClient {
+ public:
+  explicit HttpRuleClient(HttpRuleLimits limits = {});
+
+  // The request of a rule for the customer's value (none reads as empty).
+  // Throws HttpFailure for a value or header that cannot be sent.
+  HttpRuleRequest build(const Json& faq, const std::optional<std::string>& value) const;
+
+  // Sends the rule's request and follows redirects. Throws HttpStatusError or
+  // HttpFailure; nothing is retried.
+  HttpRuleAnswer fetch(const Json& faq, const std::optional<std::string>& value) const;
+
+  // The customer's reply for the rule. `d` is a snapshot of the account document,
+  // read only for two bot texts. A failed request is logged and becomes a reply.
+  RuleLookup rule_result(const Json& d, const Json& faq,
+                         const std::optional<std::string>& value) const;
+
+  const HttpRuleLimits& limits() const { return limits_; }
+
+ private:
+  HttpRuleLimits limits_;
+};
+
+// The one client of the program (made on first use, never destroyed).
+HttpRuleClient& HTTP_RULES();
+
+// An HTML answer as plain text; any other text only trimmed.
+std::string _strip_html(std::string_view text);
+
+// Encoders for the places "{query}" may stand in.
+std::string url_quote(std::string_view v);           // RFC 3986 unreserved kept, %XX upper
+std::string form_quote(std::string_view v);          // as url_quote, a blank as "+"
+std::string json_string_inside(std::string_view v);  // a JSON string literal without quotes
+
+}  // namespace qv
