@@ -1,0 +1,173 @@
+#include "text/spoken_numbers.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/unicode.hpp"
+#include "text/match_chars.hpp"
+#include "text/matching.hpp"
+
+namespace qv {
+
+using namespace matchchars;
+
+const std::array<NumberForms, 12> NUMBER_WORDS{{
+    {1,
+     {"1", "one", "ek", "aik", "ik", "pehla", "pehle", "pehli", "pahla", "first", "awal", "ایک",
+      "اک", "پہلا", "एक", "पहला"}},
+    {2,
+     {"2", "two", "do", "doo", "dusra", "doosra", "dosra", "dusri", "second", "دو", "دوسرا", "दो",
+      "दूसरा"}},
+    {3,
+     {"3", "three", "teen", "tin", "teesra", "tisra", "teesri", "third", "تین", "تیسرا", "तीन",
+      "तीसरा"}},
+    {4,
+     {"4", "four", "char", "chaar", "chautha", "chotha", "chouthi", "fourth", "چار", "چوتھا",
+      "चार", "चौथा"}},
+    {5,
+     {"5", "five", "panch", "paanch", "panj", "panchwa", "panchwan", "fifth", "پانچ", "پانچواں",
+      "पांच", "पाँच", "पांचवा"}},
+    {6,
+     {"6", "six", "chay", "che", "chhe", "chhay", "chheh", "cheh", "chata", "chhata", "sixth",
+      "چھ", "چھٹا", "छह", "छः", "छे"}},
+    {7, {"7", "seven", "saat", "sat", "satwa", "satwan", "seventh", "سات", "ساتواں", "सात"}},
+    {8, {"8", "eight", "aath", "aat", "aanth", "athwa", "eighth", "آٹھ", "آٹھواں", "आठ"}},
+    {9, {"9", "nine", "nau", "nao", "nawa", "ninth", "نو", "نواں", "नौ"}},
+    {10, {"10", "ten", "das", "dus", "daswa", "tenth", "دس", "دسواں", "दस"}},
+    {11, {"11", "eleven", "gyara", "gyarah", "گیارہ", "ग्यारह"}},
+    {12, {"12", "twelve", "bara", "barah", "بارہ", "बारह"}},
+}};
+
+const std::array<std::string_view, 19> NUM_CUES{
+    "menu", "number", "nambar", "numbar", "nmbr", "no",   "option", "opshan", "aapshan", "nmber",
+    "wala", "wali",   "walay",  "مینو",   "نمبر", "آپشن", "मेनू",    "नंबर",    "ऑप्शन"};
+
+namespace {
+
+const std::unordered_map<std::string_view, int>& lookup_table() {
+  static const auto table = [] {
+    std::unordered_map<std::string_view, int> t;
+    for (const auto& row : NUMBER_WORDS)
+      for (std::string_view form : row.forms) t.emplace(form, row.number);
+    return t;
+  }();
+  return table;
+}
+
+bool is_cue(std::string_view w) {
+  return std::find(NUM_CUES.begin(), NUM_CUES.end(), w) != NUM_CUES.end();
+}
+
+// The message as the number reader sees it: the digits of DIGIT_MAP as ASCII,
+// lower-cased, trimmed.
+std::string number_text(std::string_view text) {
+  std::string out;
+  if (is_ascii(text)) {
+    out.assign(text);
+  } else {
+    out.reserve(text.size());
+    for_each_code_point(text, [&](char32_t c) {
+      if (char d = digit_map(c))
+        out += d;
+      else
+        append_utf8(out, c);
+    });
+  }
+  return trim_unicode(lower_text(out));
+}
+
+}  // namespace
+
+int num_lookup(std::string_view form) {
+  const auto& t = lookup_table();
+  auto it = t.find(form);
+  return it == t.end() ? 0 : it->second;
+}
+
+std::size_t num_lookup_size() { return lookup_table().size(); }
+
+std::optional<int> spoken_number(std::string_view text, int count) {
+  const std::string raw = number_text(text);
+
+  // Digit runs of any script: each run cut into pieces of three from the left.
+  std::vector<int> digits;
+  std::size_t bare_digits = 0, chars = 0;
+  {
+    int value = 0, len = 0;
+    auto flush = [&] {
+      if (len) digits.push_back(value);
+      value = len = 0;
+    };
+    for_each_code_point(raw, [&](char32_t c) {
+      ++chars;
+      int v = digit_value(c);
+      if (v < 0) {
+        flush();
+        return;
+      }
+      ++bare_digits;
+      if (len == 3) flush();
+      value = value * 10 + v;
+      ++len;
+    });
+    flush();
+  }
+  if (chars >= 1 && chars <= 3 && bare_digits == chars) return digits.front();
+
+  // Words in their own script: punctuation, symbols and separators break words.
+  std::vector<std::string> words;
+  {
+    std::string cur;
+    for_each_code_point(raw, [&](char32_t c) {
+      if (is_space(c) || is_punct_symbol_separator(c)) {
+        if (!cur.empty()) words.push_back(std::move(cur));
+        cur.clear();
+      } else {
+        append_utf8(cur, c);
+      }
+    });
+    if (!cur.empty()) words.push_back(std::move(cur));
+  }
+  const std::vector<std::string> rom = norm_words(raw);
+
+  bool cue = std::any_of(words.begin(), words.end(), [](const auto& w) { return is_cue(w); }) ||
+             std::any_of(rom.begin(), rom.end(), [](const auto& w) { return is_cue(w); });
+
+  std::vector<int> nums;
+  for (const auto& w : words)
+    if (int n = num_lookup(w)) nums.push_back(n);
+  for (const auto& w : rom)
+    if (int n = num_lookup(w); n && std::find(words.begin(), words.end(), w) == words.end())
+      nums.push_back(n);
+
+  int n = 0;
+  if (!digits.empty() && (cue || words.size() <= 2))
+    n = digits.front();
+  else if (!nums.empty() && (cue || words.size() == 1))
+    n = nums.front();
+  else
+    return std::nullopt;
+  if (n >= 1 && n <= count) return n;
+  return std::nullopt;
+}
+
+std::string voice_hint(const Json& d, bool complaints_on) {
+  std::string out = "Roman Urdu / English. menu number 1, option 2, number 3, wapas, back, menu. Options: ";
+  std::size_t named = 0;
+  auto add = [&](std::string_view name) {
+    if (named++) out += ", ";
+    out += name;
+  };
+  if (d.is_object()) {
+    auto it = d.find("faqs");
+    if (it != d.end() && it->is_array())
+      for (const Json& f : *it) {
+        if (named == 40) break;
+        add(field_text(f, "question"));
+      }
+  }
+  if (complaints_on) add("complaint shikayat");
+  return cut_chars(out, 900);
+}
+
+}  // namespace qv

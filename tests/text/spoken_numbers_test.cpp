@@ -1,0 +1,113 @@
+#include "text/spoken_numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/unicode.hpp"
+
+namespace qv {
+namespace {
+
+constexpr std::optional<int> kNone = std::nullopt;
+
+TEST(SpokenNumbers, LookupHoldsEveryFormOnce) {
+  std::size_t forms = 0;
+  for (const auto& row : NUMBER_WORDS) forms += row.forms.size();
+  EXPECT_EQ(forms, 132u);
+  EXPECT_EQ(num_lookup_size(), 132u);
+  EXPECT_EQ(num_lookup("ایک"), 1);
+  EXPECT_EQ(num_lookup("aik"), 1);
+  EXPECT_EQ(num_lookup("बारह"), 12);
+  EXPECT_EQ(num_lookup("thirteen"), 0);
+}
+
+TEST(SpokenNumbers, ReadsMenuNumbers) {
+  struct Case {
+    const char* text;
+    int count;
+    std::optional<int> want;
+  };
+  const Case cases[] = {
+      // bare digits: returned whatever the count
+      {"2", 5, 2},
+      {" ٣ ", 5, 3},
+      {"١٢", 12, 12},
+      {"007", 5, 7},
+      {"0", 5, 0},
+      {"7", 3, 7},
+      {"2", 0, 2},
+      {"৩", 5, 3},  // a decimal digit of another script counts too
+      // digit groups
+      {"1234", 5, kNone},
+      {"12345", 5, kNone},
+      {"option 2", 5, 2},
+      {"number 2 aur 3", 5, 2},
+      {"2 pizza", 5, 2},
+      {"2 pizza", 1, kNone},
+      {"I want 2 pizzas", 5, kNone},
+      {"1st", 5, 1},
+      {"2.", 5, 2},
+      {"#2", 5, 2},
+      // number words
+      {"dusra", 5, 2},
+      {"dusra wala", 5, 2},
+      {"dusri wali", 5, 2},
+      {"mujhe dusra chahiye", 5, kNone},
+      {"one two", 5, kNone},
+      {"number one", 5, 1},
+      {"no 3", 5, 3},
+      {"Teesra", 5, 3},
+      {"ایک", 5, 1},
+      {"तीसरा", 5, 3},
+      {"नंबर 2", 5, 2},
+      {"۳ نمبر", 5, 3},
+      {"menu 7", 5, kNone},
+      {"bara", 12, 12},
+      {"bara", 10, kNone},
+      {"option", 5, kNone},
+      {"menu", 5, kNone},
+      // nothing to read
+      {"", 5, kNone},
+      {"   ", 5, kNone},
+      {"🙂🙂", 5, kNone},
+      {"\xff\xfe", 5, kNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spoken_number(c.text, c.count), c.want) << c.text;
+}
+
+TEST(SpokenNumbers, LongMessageDoesNotHang) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "dusra 123 ";
+  EXPECT_EQ(spoken_number(text, 5), kNone);
+}
+
+const std::string kHintHead =
+    "Roman Urdu / English. menu number 1, option 2, number 3, wapas, back, menu. Options: ";
+
+TEST(SpokenNumbers, VoiceHintNamesRules) {
+  EXPECT_EQ(voice_hint(Json::object(), false), kHintHead);
+  EXPECT_EQ(voice_hint(Json::parse(R"({"faqs": "broken"})"), true),
+            kHintHead + "complaint shikayat");
+
+  Json d = {{"faqs", Json::array()}};
+  for (int i = 1; i <= 50; ++i) d["faqs"].push_back({{"question", "Q" + std::to_string(i)}});
+  d["faqs"][1].erase("question");  // a rule without a question gives an empty name
+  std::string hint = voice_hint(d, true);
+  EXPECT_EQ(hint.substr(0, kHintHead.size() + 8), kHintHead + "Q1, , Q3");
+  EXPECT_NE(hint.find("Q40, complaint shikayat"), std::string::npos);
+  EXPECT_EQ(hint.find("Q41"), std::string::npos);
+  EXPECT_EQ(voice_hint(d, false).find("complaint"), std::string::npos);
+}
+
+TEST(SpokenNumbers, VoiceHintIsCutAt900Characters) {
+  Json d = {{"faqs", Json::array()}};
+  for (int i = 0; i < 40; ++i) d["faqs"].push_back({{"question", "قیمت کی فہرست اور ڈیلیوری"}});
+  std::string hint = voice_hint(d, false);
+  EXPECT_EQ(char_count(hint), 900u);
+  EXPECT_TRUE(is_valid_utf8(hint));  // cut between characters, not bytes
+}
+
+}  // namespace
+}  // namespace qv
