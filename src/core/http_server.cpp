@@ -1,0 +1,921 @@
+#include "core/http_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <ctime>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "core/context.hpp"
+#include "core/log.hpp"
+
+namespace qv {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Connections refused above the cap are answered on short-lived threads of their
+// own; beyond this many at once they are simply closed.
+constexpr std::size_t kMaxRefusing = 32;
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::optional<std::string_view> find_in(const HttpHeaders& h, std::string_view name) {
+  for (const auto& [k, v] : h)
+    if (iequals(k, name)) return std::string_view(v);
+  return std::nullopt;
+}
+
+// A Content-Length value: digits with blanks around; a list of equal values counts once.
+std::optional<std::uint64_t> parse_length(std::string_view s) {
+  std::optional<std::uint64_t> out;
+  while (true) {
+    auto comma = s.find(',');
+    std::string_view part = trim_blanks(s.substr(0, comma));
+    if (part.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : part) {
+      if (c < '0' || c > '9') return std::nullopt;
+      if (v > (UINT64_MAX - 9) / 10) return std::nullopt;
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (out && *out != v) return std::nullopt;
+    out = v;
+    if (comma == std::string_view::npos) return out;
+    s.remove_prefix(comma + 1);
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: '+' is a blank, %XX a byte; a broken escape stays as written.
+std::string form_decode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 &&
+               hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string http_date() {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7],
+                tm.tm_mday, kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                tm.tm_sec);
+  return buf;
+}
+
+std::string reason_phrase(int status) {
+  if (status == 421) return "Misdirected Request";
+  auto r = http::obsolete_reason(static_cast<http::status>(status));
+  if (r.empty() || r.front() == '<') return "Unknown";
+  return std::string(r);
+}
+
+bool status_has_body(int status) {
+  return !(status < 200 || status == 204 || status == 304);
+}
+
+int remaining_ms(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return 0;
+  return static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+}
+
+// 1: ready, 0: deadline passed, -1: error.
+int wait_fd(int fd, short events, Clock::time_point deadline) {
+  while (true) {
+    pollfd p{fd, events, 0};
+    int r = ::poll(&p, 1, remaining_ms(deadline));
+    if (r > 0) return 1;
+    if (r == 0) return Clock::now() >= deadline ? 0 : wait_fd(fd, events, deadline);
+    if (errno != EINTR) return -1;
+  }
+}
+
+// Writes every byte of the pieces; a stall longer than `stall` gives up.
+bool write_all(int fd, std::initializer_list<std::string_view> pieces,
+               std::chrono::milliseconds stall) {
+  std::vector<iovec> iov;
+  for (auto p : pieces)
+    if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+  std::size_t first = 0;
+  while (first < iov.size()) {
+    msghdr msg{};
+    msg.msg_iov = iov.data() + first;
+    msg.msg_iovlen = iov.size() - first;
+    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      if (wait_fd(fd, POLLOUT, Clock::now() + stall) != 1) return false;
+      continue;
+    }
+    auto left = static_cast<std::size_t>(n);
+    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+    if (first < iov.size()) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
+  }
+  return true;
+}
+
+// Half-closes, then reads and drops what the client still sends for a while, so that
+// the answer is not lost to a reset caused by unread bytes.
+void linger_close(int fd, std::chrono::milliseconds linger) {
+  ::shutdown(fd, SHUT_WR);
+  auto until = Clock::now() + linger;
+  char scratch[16384];
+  while (wait_fd(fd, POLLIN, until) == 1) {
+    ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
+    if (n == 0) break;
+    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
+  }
+}
+
+std::string peer_text(const sockaddr_storage& ss, std::uint16_t* port) {
+  char buf[INET6_ADDRSTRLEN] = "";
+  if (ss.ss_family == AF_INET) {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&ss);
+    ::inet_ntop(AF_INET, &a->sin_addr, buf, sizeof buf);
+    *port = ntohs(a->sin_port);
+  } else if (ss.ss_family == AF_INET6) {
+    const auto* a = reinterpret_cast<const sockaddr_in6*>(&ss);
+    ::inet_ntop(AF_INET6, &a->sin6_addr, buf, sizeof buf);
+    *port = ntohs(a->sin6_port);
+  }
+  return buf;
+}
+
+class StringSource : public detail::BodySource {
+ public:
+  explicit StringSource(std::string body) : body_(std::move(body)) {}
+  BodyStatus read(std::size_t limit, std::string& out) override {
+    if (body_.size() > limit) return BodyStatus::too_large;
+    out = std::move(body_);
+    return BodyStatus::ok;
+  }
+
+ private:
+  std::string body_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- request
+
+HttpRequest HttpRequest::make(std::string method, std::string target, HttpHeaders headers,
+                              std::string body, std::string peer_address) {
+  HttpRequest r;
+  r.method_ = std::move(method);
+  r.target_ = std::move(target);
+  r.headers_ = std::move(headers);
+  r.peer_address_ = std::move(peer_address);
+  if (auto cl = r.header("Content-Length")) {
+    r.content_length_ = parse_length(*cl);
+    r.length_invalid_ = !r.content_length_;
+  } else if (auto te = r.header("Transfer-Encoding"); te && iequals(trim_blanks(*te), "chunked")) {
+    r.chunked_ = true;
+  } else if (!body.empty()) {
+    r.content_length_ = body.size();
+  }
+  r.source_ = std::make_shared<StringSource>(std::move(body));
+  return r;
+}
+
+std::string_view HttpRequest::path() const {
+  std::string_view t = target_;
+  return t.substr(0, t.find('?'));
+}
+
+std::string_view HttpRequest::query() const {
+  std::string_view t = target_;
+  auto q = t.find('?');
+  return q == std::string_view::npos ? std::string_view() : t.substr(q + 1);
+}
+
+std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
+  return find_in(headers_, name);
+}
+
+std::string HttpRequest::header_or(std::string_view name, std::string_view def) const {
+  auto v = header(name);
+  return std::string(v ? *v : def);
+}
+
+std::optional<std::string> HttpRequest::query_param(std::string_view name) const {
+  std::string_view q = query();
+  while (!q.empty()) {
+    auto amp = q.find_first_of("&;");
+    std::string_view part = q.substr(0, amp);
+    q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+    auto eq = part.find('=');
+    if (eq == std::string_view::npos) continue;  // a name without "=" has no value
+    if (form_decode(part.substr(0, eq)) != name) continue;
+    std::string value = form_decode(part.substr(eq + 1));
+    if (!value.empty()) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::cookie(std::string_view name) const {
+  auto h = header("Cookie");
+  if (!h) return std::nullopt;
+  std::string_view rest = *h;
+  while (true) {
+    auto semi = rest.find(';');
+    std::string_view piece = trim_blanks(rest.substr(0, semi));
+    auto eq = piece.find('=');
+    std::string_view key = piece.substr(0, eq);
+    if (key == name)
+      return std::string(eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1));
+    if (semi == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(semi + 1);
+  }
+}
+
+std::string HttpRequest::client_ip() const {
+  auto cf = header("CF-Connecting-IP");
+  if (cf && !cf->empty()) return std::string(*cf);
+  return peer_address_;
+}
+
+BodyStatus HttpRequest::read_body(std::size_t limit) {
+  if (body_status_) return *body_status_;
+  if (!has_body()) return *(body_status_ = BodyStatus::ok);
+  // Refusals that read nothing are not remembered: a later call may allow more.
+  if (length_invalid_) return BodyStatus::bad_length;
+  if (content_length_ && *content_length_ > limit) return BodyStatus::too_large;
+  if (!source_) return *(body_status_ = BodyStatus::closed);
+  body_status_ = source_->read(limit, body_);
+  if (*body_status_ != BodyStatus::ok) body_.clear();
+  return *body_status_;
+}
+
+Json HttpRequest::body_json(std::size_t limit) {
+  if (chunked_ || length_invalid_ || !content_length_ || *content_length_ == 0 ||
+      *content_length_ > limit)
+    return Json::object();
+  if (read_body(limit) != BodyStatus::ok) return Json::object();
+  Json v = Json::parse(body_, nullptr, /*allow_exceptions=*/false);
+  if (!v.is_object()) return Json::object();
+  return v;
+}
+
+bool HttpRequest::body_consumed() const {
+  return !has_body() || body_status_ == BodyStatus::ok;
+}
+
+// ---------------------------------------------------------------- response
+
+HttpResponse& HttpResponse::header(std::string name, std::string value) {
+  if (name.empty() ||
+      !std::all_of(name.begin(), name.end(), [](char c) { return is_token_char(c); }))
+    throw std::invalid_argument("bad header name: " + name);
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    throw std::invalid_argument("bad value for header " + name);
+  headers_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+std::optional<std::string_view> HttpResponse::find_header(std::string_view name) const {
+  return find_in(headers_, name);
+}
+
+HttpResponse HttpResponse::text(int status, std::string body, std::string content_type) {
+  HttpResponse r(status);
+  r.header("Content-Type", std::move(content_type));
+  r.header("Content-Length", std::to_string(body.size()));
+  r.body = std::move(body);
+  return r;
+}
+
+HttpResponse HttpResponse::json(const Json& value, int status) {
+  return json_text(value.dump(-1, ' ', false, Json::error_handler_t::replace), status);
+}
+
+HttpResponse HttpResponse::json_text(std::string text, int status) {
+  return HttpResponse::text(status, std::move(text), "application/json; charset=utf-8");
+}
+
+// ---------------------------------------------------------------- router
+
+HttpRouter& HttpRouter::add(std::string method, std::string path, HttpHandler handler,
+                            std::optional<std::size_t> max_body) {
+  Route r{std::move(handler), max_body};
+  if (!path.empty() && path.back() == '*') {
+    path.pop_back();
+    prefixes_.push_back({{std::move(method), std::move(path)}, std::move(r)});
+  } else {
+    exact_[{std::move(method), std::move(path)}] = std::move(r);
+  }
+  return *this;
+}
+
+HttpRouter& HttpRouter::fallback(HttpHandler handler) {
+  fallback_ = std::move(handler);
+  return *this;
+}
+
+const HttpRouter::Route* HttpRouter::find(const std::string& method, std::string_view path) const {
+  if (auto it = exact_.find(std::pair<std::string, std::string>(method, path)); it != exact_.end())
+    return &it->second;
+  for (const auto& [key, route] : prefixes_)
+    if (key.first == method && path.substr(0, key.second.size()) == key.second) return &route;
+  return nullptr;
+}
+
+HttpResponse HttpRouter::operator()(HttpRequest& req) const {
+  const Route* r = find(req.method(), req.path());
+  if (!r && req.is_head()) r = find("GET", req.path());
+  if (!r) return fallback_ ? fallback_(req) : HttpResponse::text(404, "Not found");
+  if (r->max_body) {
+    BodyStatus st = req.read_body(*r->max_body);
+    if (st != BodyStatus::ok) {
+      HttpResponse refused = st == BodyStatus::too_large ? HttpResponse::text(413, "Body too large")
+                             : st == BodyStatus::timeout ? HttpResponse::text(408, "Request timeout")
+                                                         : HttpResponse::text(400, "Bad request");
+      refused.close = true;
+      return refused;
+    }
+  }
+  return r->handler(req);
+}
+
+// ---------------------------------------------------------------- server state
+
+struct HttpServer::State {
+  HttpHandler handler;
+  HttpServerOptions opt;
+  std::stop_source stop;
+
+  mutable std::mutex mu;
+  std::condition_variable idle_cv;
+  struct Live {
+    int fd;
+    bool refusing;
+  };
+  std::map<std::uint64_t, Live> live;
+  std::uint64_t next_id = 0;
+  std::size_t serving = 0;
+  std::size_t refusing = 0;
+
+  bool started = false;
+  bool stopped = false;
+  int listen_fd = -1;
+  int wake[2] = {-1, -1};
+  std::uint16_t port = 0;
+  std::thread acceptor;
+
+  void finish(std::uint64_t id, int fd) {
+    {
+      std::lock_guard lock(mu);
+      auto it = live.find(id);
+      if (it != live.end()) {
+        (it->second.refusing ? refusing : serving)--;
+        live.erase(it);
+      }
+    }
+    ::close(fd);
+    idle_cv.notify_all();
+  }
+};
+
+// ---------------------------------------------------------------- one connection
+
+class HttpConnection {
+ public:
+  using Parser = http::request_parser<http::string_body>;
+
+  HttpConnection(std::shared_ptr<HttpServer::State> st, int fd, std::string peer,
+                 std::uint16_t peer_port)
+      : st_(std::move(st)), opt_(st_->opt), fd_(fd), peer_(std::move(peer)), peer_port_(peer_port) {}
+
+  void serve() {
+    while (!st_->stop.stop_requested()) {
+      if (!serve_one()) return;
+    }
+  }
+
+ private:
+  enum class Io { ok, timeout, closed };
+
+  // Body reads go back to the connection, but only while its request is current.
+  class ConnSource : public detail::BodySource {
+   public:
+    ConnSource(HttpConnection* c, bool expect_continue) : c_(c), expect_continue_(expect_continue) {}
+    BodyStatus read(std::size_t limit, std::string& out) override {
+      if (!c_) return BodyStatus::closed;
+      return c_->read_body(limit, out, expect_continue_);
+    }
+    void detach() { c_ = nullptr; }
+
+   private:
+    HttpConnection* c_;
+    bool expect_continue_;
+  };
+
+  Io fill(Clock::time_point deadline) {
+    int w = wait_fd(fd_, POLLIN, deadline);
+    if (w == 0) return Io::timeout;
+    if (w < 0) return Io::closed;
+    auto space = buf_.prepare(16384);
+    while (true) {
+      ssize_t n = ::recv(fd_, space.data(), space.size(), 0);
+      if (n > 0) {
+        buf_.commit(static_cast<std::size_t>(n));
+        return Io::ok;
+      }
+      if (n == 0) return Io::closed;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return fill(deadline);
+      return Io::closed;
+    }
+  }
+
+  // Sends a short answer of the server's own and ends the connection.
+  void refuse(int status, std::string_view text) {
+    HttpResponse r = HttpResponse::text(status, std::string(text));
+    send(r, /*head_only=*/false, /*keep=*/false, 11);
+    if (!st_->stop.stop_requested()) linger_close(fd_, opt_.linger_timeout);
+  }
+
+  // Parses one request's headers. Leaves the parser ready for the body.
+  // Returns false when the connection is to end (any answer already sent).
+  bool read_head(bool& length_invalid) {
+    length_invalid = false;
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(
+        std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    parser_->eager(false);
+    auto idle_until = Clock::now() + opt_.idle_timeout;
+    std::optional<Clock::time_point> head_until;
+    if (buf_.size() > 0) head_until = Clock::now() + opt_.header_timeout;
+    while (!parser_->is_header_done()) {
+      if (buf_.size() > 0) {
+        if (!head_until) head_until = Clock::now() + opt_.header_timeout;
+        beast::error_code ec;
+        std::size_t used = parser_->put(buf_.data(), ec);
+        if (ec == http::error::bad_content_length) return reparse_without_length(length_invalid);
+        if (ec == http::error::header_limit) {
+          refuse(431, "Request header fields too large");
+          return false;
+        }
+        if (ec && ec != http::error::need_more) {
+          refuse(400, "Bad request");
+          return false;
+        }
+        buf_.consume(used);
+        if (!ec && used > 0) continue;
+      }
+      Io io = fill(head_until ? *head_until : idle_until);
+      if (io == Io::closed || st_->stop.stop_requested()) return false;
+      if (io == Io::timeout) {
+        if (buf_.size() > 0) refuse(408, "Request timeout");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The headers are whole in the buffer but their Content-Length is not a number:
+  // parse them again without it. The body is then never read and the connection
+  // ends after the answer.
+  bool reparse_without_length(bool& length_invalid) {
+    auto data = buf_.data();
+    std::string_view raw(static_cast<const char*>(data.data()), data.size());
+    auto end = raw.find("\r\n\r\n");
+    if (end == std::string_view::npos) {
+      refuse(400, "Bad request");
+      return false;
+    }
+    std::string head;
+    std::string_view rest = raw.substr(0, end + 2);
+    while (!rest.empty()) {
+      auto eol = rest.find("\r\n");
+      std::string_view line = rest.substr(0, eol + 2);
+      rest.remove_prefix(line.size());
+      auto colon = line.find(':');
+      if (colon != std::string_view::npos && iequals(line.substr(0, colon), "content-length"))
+        continue;
+      head += line;
+    }
+    head += "\r\n";
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(
+        std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    parser_->eager(false);
+    beast::error_code ec;
+    parser_->put(boost::asio::buffer(head), ec);
+    if (ec || !parser_->is_header_done()) {
+      refuse(400, "Bad request");
+      return false;
+    }
+    buf_.consume(end + 4);
+    length_invalid = true;
+    return true;
+  }
+
+  BodyStatus read_body(std::size_t limit, std::string& out, bool expect_continue) {
+    Parser& p = *parser_;
+    if (expect_continue && !p.is_done()) {
+      if (!write_all(fd_, {"HTTP/1.1 100 Continue\r\n\r\n"}, opt_.write_timeout))
+        return BodyStatus::closed;
+    }
+    p.body_limit(p.chunked() ? limit : std::numeric_limits<std::uint64_t>::max());
+    p.eager(true);
+    auto until = Clock::now() + opt_.body_timeout;
+    while (!p.is_done()) {
+      if (buf_.size() > 0) {
+        beast::error_code ec;
+        std::size_t used = p.put(buf_.data(), ec);
+        buf_.consume(used);
+        if (ec == http::error::body_limit) return BodyStatus::too_large;
+        if (ec && ec != http::error::need_more) return BodyStatus::malformed;
+        if (!ec && used > 0) continue;
+      }
+      Io io = fill(until);
+      if (io == Io::timeout) return BodyStatus::timeout;
+      if (io == Io::closed) return BodyStatus::closed;
+      until = Clock::now() + opt_.body_timeout;
+    }
+    if (p.get().body().size() > limit) return BodyStatus::too_large;
+    out = std::move(p.get().body());
+    return BodyStatus::ok;
+  }
+
+  bool send(const HttpResponse& r, bool head_only, bool keep, int version) {
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_phrase(r.status) +
+                       "\r\n";
+    auto add = [&head](std::string_view k, std::string_view v) {
+      head.append(k).append(": ").append(v).append("\r\n");
+    };
+    if (!opt_.server_header.empty()) add("Server", opt_.server_header);
+    add("Date", http_date());
+    bool with_body = status_has_body(r.status);
+    bool has_length = false;
+    for (const auto& [k, v] : r.headers()) {
+      // The server owns the framing and the connection's fate.
+      if (iequals(k, "Connection") || iequals(k, "Transfer-Encoding") ||
+          iequals(k, "Keep-Alive"))
+        continue;
+      if (iequals(k, "Content-Length")) {
+        if (has_length) continue;
+        has_length = true;
+        // A HEAD answer may announce the length of the body it leaves out.
+        if (with_body && !(head_only && parse_length(v)))
+          add(k, std::to_string(r.body.size()));
+        else
+          add(k, v);
+        continue;
+      }
+      add(k, v);
+    }
+    if (!has_length && with_body) add("Content-Length", std::to_string(r.body.size()));
+    if (!keep)
+      add("Connection", "close");
+    else if (version < 11)
+      add("Connection", "keep-alive");
+    head += "\r\n";
+    std::string_view body = (head_only || !with_body) ? std::string_view() : r.body;
+    return write_all(fd_, {head, body}, opt_.write_timeout);
+  }
+
+  HttpResponse run_handler(HttpRequest& req) {
+    if (std::find(opt_.methods.begin(), opt_.methods.end(), req.method()) == opt_.methods.end())
+      return HttpResponse::text(501, "Not implemented");
+    // Each request starts unbound, whatever the previous one on this thread did.
+    using_account unbound(nullptr);
+    std::string what;
+    try {
+      return st_->handler(req);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "unknown error";
+    }
+    add_log(opt_.log_source,
+            "HTTP handler error on " + req.method() + " " + std::string(req.path()) + ": " + what,
+            "error");
+    return HttpResponse::text(500, "Internal server error");
+  }
+
+  bool serve_one() {
+    bool length_invalid = false;
+    if (!read_head(length_invalid)) return false;
+    auto& msg = parser_->get();
+
+    HttpRequest req;
+    req.method_ = std::string(msg.method_string());
+    req.target_ = std::string(msg.target());
+    req.version_ = static_cast<int>(msg.version());
+    for (const auto& f : msg) req.headers_.emplace_back(f.name_string(), f.value());
+    req.peer_address_ = peer_;
+    req.peer_port_ = peer_port_;
+    req.length_invalid_ = length_invalid;
+    if (!length_invalid) {
+      req.chunked_ = parser_->chunked();
+      if (auto cl = parser_->content_length()) req.content_length_ = *cl;
+    }
+    req.stop_ = st_->stop.get_token();
+    bool keep_requested = msg.keep_alive();
+
+    // A transfer coding other than chunked leaves the body's end unknown.
+    if (auto te = req.header("Transfer-Encoding"); te && !req.chunked_ && !length_invalid) {
+      refuse(400, "Bad request");
+      return false;
+    }
+
+    auto expect = req.header("Expect");
+    bool expect_continue = expect && req.version_ >= 11 && iequals(trim_blanks(*expect), "100-continue");
+    auto source = std::make_shared<ConnSource>(this, expect_continue);
+    req.source_ = source;
+
+    HttpResponse resp = run_handler(req);
+    source->detach();
+
+    if (resp.status < 200 || resp.status > 999) {
+      add_log(opt_.log_source, "HTTP handler gave status " + std::to_string(resp.status), "error");
+      resp = HttpResponse::text(500, "Internal server error");
+    }
+    bool keep = keep_requested && req.body_consumed() && !resp.close &&
+                !st_->stop.stop_requested();
+    bool sent = send(resp, req.is_head(), keep, req.version_);
+    if (!sent) return false;
+    if (!keep) {
+      if (!st_->stop.stop_requested()) linger_close(fd_, opt_.linger_timeout);
+      return false;
+    }
+    return true;
+  }
+
+  std::shared_ptr<HttpServer::State> st_;
+  const HttpServerOptions& opt_;
+  int fd_;
+  std::string peer_;
+  std::uint16_t peer_port_;
+  beast::flat_buffer buf_;
+  std::optional<Parser> parser_;
+
+  friend class HttpServer;
+};
+
+// ---------------------------------------------------------------- server
+
+namespace {
+
+void refuse_busy(const HttpServerOptions& opt, int fd) {
+  std::string body = "Server busy, please retry.\n";
+  std::string head = "HTTP/1.1 503 Service Unavailable\r\n";
+  if (!opt.server_header.empty()) head += "Server: " + opt.server_header + "\r\n";
+  head += "Date: " + http_date() + "\r\nContent-Type: text/plain; charset=utf-8\r\n";
+  head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  head += "Retry-After: 1\r\nConnection: close\r\n\r\n";
+  if (write_all(fd, {head, body}, std::min(opt.write_timeout, std::chrono::milliseconds(2000))))
+    linger_close(fd, std::min(opt.linger_timeout, std::chrono::milliseconds(1000)));
+}
+
+void accept_loop(std::shared_ptr<HttpServer::State> st) {
+  bool told_full = false;
+  while (!st->stop.stop_requested()) {
+    pollfd fds[2] = {{st->listen_fd, POLLIN, 0}, {st->wake[0], POLLIN, 0}};
+    int r = ::poll(fds, 2, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      add_log(st->opt.log_source, std::string("HTTP server poll failed: ") + strerror(errno),
+              "error");
+      return;
+    }
+    if (fds[1].revents || st->stop.stop_requested()) return;
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    int fd = ::accept4(st->listen_fd, reinterpret_cast<sockaddr*>(&ss), &len,
+                       SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      int e = errno;
+      if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
+        // Out of descriptors: say so once and let live connections finish.
+        if (!told_full)
+          add_log(st->opt.log_source, std::string("HTTP server cannot accept: ") + strerror(e),
+                  "error");
+        told_full = true;
+        pollfd w{st->wake[0], POLLIN, 0};
+        ::poll(&w, 1, 100);
+      }
+      continue;
+    }
+    told_full = false;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::uint16_t peer_port = 0;
+    std::string peer = peer_text(ss, &peer_port);
+
+    std::uint64_t id;
+    bool refusing;
+    {
+      std::lock_guard lock(st->mu);
+      refusing = st->serving >= st->opt.max_connections;
+      if (st->stopped || (refusing && st->refusing >= kMaxRefusing)) {
+        ::close(fd);
+        continue;
+      }
+      id = st->next_id++;
+      st->live[id] = {fd, refusing};
+      (refusing ? st->refusing : st->serving)++;
+    }
+    try {
+      std::thread([st, fd, id, refusing, peer = std::move(peer), peer_port]() mutable {
+        try {
+          if (refusing) {
+            refuse_busy(st->opt, fd);
+          } else {
+            HttpConnection conn(st, fd, std::move(peer), peer_port);
+            conn.serve();
+          }
+        } catch (const std::exception& e) {
+          add_log(st->opt.log_source, std::string("HTTP connection failed: ") + e.what(), "error");
+        } catch (...) {
+          add_log(st->opt.log_source, "HTTP connection failed", "error");
+        }
+        st->finish(id, fd);
+      }).detach();
+    } catch (const std::exception& e) {
+      add_log(st->opt.log_source, std::string("HTTP server cannot start a thread: ") + e.what(),
+              "error");
+      st->finish(id, fd);
+    }
+  }
+}
+
+}  // namespace
+
+HttpServer::HttpServer(HttpHandler handler, HttpServerOptions options)
+    : state_(std::make_shared<State>()) {
+  state_->handler = std::move(handler);
+  state_->opt = std::move(options);
+}
+
+HttpServer::~HttpServer() {
+  stop();
+  std::unique_lock lock(state_->mu);
+  state_->idle_cv.wait(lock, [this] { return state_->live.empty(); });
+  lock.unlock();
+  for (int& fd : state_->wake)
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+}
+
+void HttpServer::start() {
+  State& st = *state_;
+  {
+    std::lock_guard lock(st.mu);
+    if (st.started) throw std::logic_error("HTTP server started twice");
+    st.started = true;
+  }
+  const std::string where = st.opt.address + ":" + std::to_string(st.opt.port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+  addrinfo* ai = nullptr;
+  int gai = ::getaddrinfo(st.opt.address.c_str(), std::to_string(st.opt.port).c_str(), &hints, &ai);
+  if (gai != 0 || !ai)
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "HTTP server address " + where + ": " + gai_strerror(gai));
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> ai_guard(ai, ::freeaddrinfo);
+
+  auto fail = [&](int fd, const char* what) {
+    int e = errno;
+    if (fd >= 0) ::close(fd);
+    throw std::system_error(e, std::generic_category(),
+                            std::string("HTTP server ") + what + " " + where);
+  };
+  int fd = ::socket(ai->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) fail(-1, "socket");
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (ai->ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+  if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0) fail(fd, "cannot bind");
+  if (::listen(fd, SOMAXCONN) != 0) fail(fd, "cannot listen on");
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) fail(fd, "getsockname");
+  std::uint16_t port = 0;
+  peer_text(ss, &port);
+  if (::pipe2(st.wake, O_CLOEXEC | O_NONBLOCK) != 0) fail(fd, "pipe");
+
+  std::lock_guard lock(st.mu);
+  st.listen_fd = fd;
+  st.port = port;
+  st.acceptor = std::thread(accept_loop, state_);
+}
+
+void HttpServer::stop() {
+  State& st = *state_;
+  {
+    std::lock_guard lock(st.mu);
+    if (!st.started || st.stopped) return;
+    st.stopped = true;
+    // Connections first, so a handler woken by the stop request cannot answer.
+    for (auto& [id, c] : st.live) ::shutdown(c.fd, SHUT_RDWR);
+  }
+  st.stop.request_stop();
+  if (st.wake[1] >= 0) {
+    ssize_t ignored = ::write(st.wake[1], "x", 1);
+    (void)ignored;
+  }
+  if (st.acceptor.joinable()) st.acceptor.join();
+  std::lock_guard lock(st.mu);
+  if (st.listen_fd >= 0) ::close(std::exchange(st.listen_fd, -1));
+}
+
+std::uint16_t HttpServer::port() const {
+  std::lock_guard lock(state_->mu);
+  return state_->port;
+}
+
+const std::string& HttpServer::address() const { return state_->opt.address; }
+
+bool HttpServer::running() const {
+  std::lock_guard lock(state_->mu);
+  return state_->started && !state_->stopped;
+}
+
+std::size_t HttpServer::live_connections() const {
+  std::lock_guard lock(state_->mu);
+  return state_->live.size();
+}
+
+bool HttpServer::wait_idle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(state_->mu);
+  return state_->idle_cv.wait_for(lock, timeout, [this] { return state_->live.empty(); });
+}
+
+}  // namespace qv
