@@ -70,11 +70,11 @@ void queue_append(Json& d, Json entry) {
   bool warn = false;
   {
     std::lock_guard lock(g_full_mu);
-    if (over == 0) {
-      if (q.size() < OUTGOING_QUEUE_CAP) g_full.erase(key);
-    } else {
+    // A queue at or below the cap ends the spell; the first drop of a spell warns.
+    if (over == 0)
+      g_full.erase(key);
+    else
       warn = g_full.insert(key).second;
-    }
   }
   if (over == 0) return;
   q.erase(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(over));

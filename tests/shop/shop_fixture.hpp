@@ -2,7 +2,10 @@
 // A real account store in a temporary folder, bound to the test's thread, and
 // helpers to read the log lines a test caused.
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,26 @@ class TestAccount : public qv::AccountCore {
  private:
   std::string id_;
   qv::Database db_;
+};
+
+// The machine's own zone for the life of the object (a POSIX TZ text).
+class MachineZone {
+ public:
+  explicit MachineZone(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~MachineZone() {
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
 };
 
 // Log lines of one kind added after construction.
