@@ -44,6 +44,11 @@ std::optional<std::int64_t> credit_amount(const Json& v) {
   return n;
 }
 
+void ensure_credit_log(Json& d) {
+  auto it = d.find("credit_log");
+  if (it == d.end() || !it->is_array()) d["credit_log"] = Json::array();
+}
+
 void add_credit_log(Json& d, const Json& member, std::string_view jid, std::int64_t delta,
                     std::int64_t balance, std::string_view reason) {
   std::string name;
@@ -61,8 +66,7 @@ void add_credit_log(Json& d, const Json& member, std::string_view jid, std::int6
   entry["balance"] = balance;
   entry["reason"] = cut_chars(reason, CREDIT_REASON_MAX);
 
-  auto it = d.find("credit_log");
-  if (it == d.end() || !it->is_array()) d["credit_log"] = Json::array();
+  ensure_credit_log(d);
   Json& log = d["credit_log"];
   log.insert(log.begin(), std::move(entry));
   if (log.size() > CREDIT_LOG_MAX)

@@ -46,6 +46,12 @@ std::optional<std::int64_t> credit_change(Json& d, std::string_view jid, std::in
 std::int64_t credit_change_member(Json& d, Json& member, std::int64_t delta,
                                   std::string_view reason);
 
+// Note: when `d` has no credit_log yet, adding it moves the values of `d`, so a
+// reference into `d` taken before (a member record) must be looked up again
+// afterwards. Documents get the list at creation and repair; writers that keep a
+// member reference across a change create it first (ensure_credit_log).
+void ensure_credit_log(Json& d);
+
 // Inserts one credit-log entry at the front of d["credit_log"] (made when missing)
 // and keeps the newest 2000: time (business clock), jid, name (the member's name,
 // else its mobile_number), delta, balance, reason (cut to 200 characters).
