@@ -14,6 +14,7 @@
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
 #include "core/supervisor.hpp"
+#include "server/load_time.hpp"
 #include "server/server_main.hpp"
 #include "services/single_instance.hpp"
 #include "text/startup.hpp"
@@ -68,6 +69,11 @@ int run(int argc, char** argv) {
 
   qv::ensure_data_folders();
   qv::setup_logging(p.LOG_DIR);  // a log file that cannot be opened ends the start-up
+
+  // Taken before any account is loaded: a second copy (a command such as
+  // "status" while the server runs) must not rewrite the running copy's files.
+  bool sole = qv::acquire_single_instance();
+  qv::build_load_time_objects(sole);
 
   if (qv::want_server(args, qv::gui_available(p.BASE_DIR))) return qv::server_main(args);
   return run_desktop(argc, argv);

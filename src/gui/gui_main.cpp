@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include "core/crash.hpp"
 #include "core/paths.hpp"
 #include "services/single_instance.hpp"
 
 extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int argc, char** argv) {
+  qv::install_exception_hooks();
   QApplication app(argc, argv);
-  if (!qv::acquire_single_instance()) {
+  if (!qv::holds_single_instance()) {
     qv::native_message_box(std::string(qv::APP_NAME) + " is already running.");
     return 0;
   }

@@ -1,32 +1,48 @@
 #include "server/server_main.hpp"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <thread>
 
+#include "accounts/account_manager.hpp"
 #include "core/crash.hpp"
+#include "core/database.hpp"
+#include "core/fileio.hpp"
+#include "core/json.hpp"
+#include "core/log.hpp"
 #include "core/paths.hpp"
+#include "server/server_cli.hpp"
+#include "server/server_state.hpp"
+#include "services/lifecycle.hpp"
 #include "services/single_instance.hpp"
+#include "text/strings.hpp"
 
 namespace qv {
 
 namespace {
 int g_stop_pipe[2] = {-1, -1};
 
-// Async-signal-safe: only a write to the pipe.
+// Async-signal-safe: the handler only writes one byte to a pipe; a thread turns
+// it into the stop event.
 void on_stop_signal(int) {
   int saved = errno;
   char c = 1;
-  [[maybe_unused]] auto n = write(g_stop_pipe[1], &c, 1);
+  [[maybe_unused]] auto n = ::write(g_stop_pipe[1], &c, 1);
   errno = saved;
 }
 
 void install_stop_handlers() {
-  if (g_stop_pipe[0] < 0 && pipe2(g_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (g_stop_pipe[0] >= 0 || ::pipe2(g_stop_pipe, O_CLOEXEC) != 0) return;
+  std::thread([] {
+    char c;
+    while (::read(g_stop_pipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    SERVER().stop_event.set();
+  }).detach();
   struct sigaction sa{};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
@@ -35,32 +51,60 @@ void install_stop_handlers() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-bool wait_for_stop(int timeout_ms) {
-  pollfd p{g_stop_pipe[0], POLLIN, 0};
-  return poll(&p, 1, timeout_ms) > 0;
+std::string base_address() {
+  try {
+    auto info = Json::parse(read_file_text(paths().SERVER_INFO_FILE).value_or(""));
+    const Json& ports = info.at("ports");
+    if (ports.is_object() && !ports.empty())
+      return "http://127.0.0.1:" + std::to_string(ports.begin()->get<long long>());
+  } catch (...) {
+  }
+  return "";
 }
 }  // namespace
 
 int server_main(const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    const std::string& w = args.front();
-    if (w == "setup" || w == "status" || w == "online" || w == "stop") {
-      std::fprintf(stderr, "%s: the command '%s' is not available in this build yet\n", APP_NAME,
-                   w.c_str());
-      return 2;
-    }
-  }
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i].empty() || args[i][0] != '-')
+      return server_cli(args[i], std::vector<std::string>(args.begin() + i, args.end()));
+
   install_exception_hooks();
-  install_stop_handlers();
-  if (!acquire_single_instance()) {
-    std::printf("%s is already running.\n", APP_NAME);
+  ServerState& server = SERVER();
+  server.on = true;
+  if (!holds_single_instance()) {
+    std::printf("%s\n", tr("m_already_open").c_str());
     std::fflush(stdout);
     return 0;
   }
-  std::printf("%s %s\n", APP_NAME, APP_VERSION);
-  std::fflush(stdout);
-  while (!wait_for_stop(1000)) {
+  server.stop_token = new_stop_token();
+  install_stop_handlers();
+
+  for (const auto& acc : ACCOUNTS().all()) {
+    using_account bind(acc.get());
+    bool users = !setup_needed();
+    acc->db().tx([&](Json& d) {
+      d["settings"]["web_enabled"] = true;
+      if (users) d["settings"]["web_admin_enabled"] = true;
+    });
   }
+  add_log("app", std::string(APP_NAME) + " " + APP_VERSION +
+                     " started in server mode (no window). Data folder: " +
+                     paths().BASE_DIR.string());
+  start_all_campaigns();
+  if (setup_needed()) setup_new_code();
+  write_server_info();
+  std::string base = base_address();
+  std::printf("%s %s - server mode\n", APP_NAME, APP_VERSION);
+  std::fflush(stdout);
+  if (setup_needed())
+    std::printf("  %s: %s/setup\n", tr("setup_title").c_str(), base.c_str());
+  else
+    std::printf("  Admin panel: %s/admin\n", base.c_str());
+  std::fflush(stdout);
+
+  while (!server.stop_event.wait_for_ms(1000)) {
+  }
+  shutdown();
   return 0;
 }
 

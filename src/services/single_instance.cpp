@@ -35,6 +35,11 @@ bool acquire_single_instance(std::uint16_t port) {
   return true;
 }
 
+bool holds_single_instance() {
+  std::lock_guard lock(g_mu);
+  return g_instance_lock >= 0;
+}
+
 void native_message_box(const std::string& text, const std::string& /*title*/) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);

@@ -11,6 +11,9 @@ inline constexpr std::uint16_t SINGLE_INSTANCE_PORT = 48765;
 // when the process ends, crash included. A second call in one process is false.
 bool acquire_single_instance(std::uint16_t port = SINGLE_INSTANCE_PORT);
 
+// True once this process holds the port.
+bool holds_single_instance();
+
 // No system message box on Linux: the text and a line end go to standard output.
 void native_message_box(const std::string& text, const std::string& title = "Quelvane");
 

@@ -9,6 +9,7 @@
 #include "core/process.hpp"
 #include "support/test_support.hpp"
 #include "text/startup.hpp"
+#include "text/strings.hpp"
 
 namespace fs = std::filesystem;
 using qvtest::TempDir;
@@ -21,6 +22,18 @@ fs::path install_copy(const fs::path& dir) {
   fs::copy_file(QV_EXE, dir / "quelvane", fs::copy_options::overwrite_existing);
   return dir / "quelvane";
 }
+
+// Kills a started copy's whole process group when a test ends early, so a
+// failed test never leaves a server holding the instance port.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (pid > 0 && !qv::poll_child(pid)) {
+      qv::kill_tree(pid, SIGKILL);
+      qv::wait_child(pid);
+    }
+  }
+};
 
 struct RunResult {
   int code = -1;
@@ -91,6 +104,7 @@ TEST(Startup, ServerThroughSymlinkKeepsDataBesideRealExecutableAndStopsOnSigterm
   opt.cwd = tmp.path();
   auto child = qv::spawn_process({(tmp / "links" / "q").string(), "--server"}, opt);
   ASSERT_TRUE(child);
+  Reaper reaper{child->pid};
   std::string out;
   ASSERT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
   EXPECT_TRUE(fs::is_directory(tmp / "real" / "logs"));
@@ -110,11 +124,14 @@ TEST(Startup, SecondCopyFindsTheFirstThroughTheInstanceLock) {
   opt.capture_output = true;
   auto child = qv::spawn_process({first.string(), "--server"}, opt);
   ASSERT_TRUE(child);
+  Reaper reaper{child->pid};
   std::string out;
   ASSERT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
   RunResult r = run_to_end({second.string(), "--server"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("already running"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(qv::tr("m_already_open")), std::string::npos) << r.out;
+  // A copy that finds another one running loads no account and writes no document.
+  EXPECT_FALSE(fs::exists(tmp / "two" / "accounts"));
   kill(child->pid, SIGTERM);
   EXPECT_EQ(qv::wait_child(child->pid), 0);
   close(child->out_fd);
@@ -126,16 +143,18 @@ TEST(Startup, RunsWithStandardStreamsClosed) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    setpgid(0, 0);
     close(1);
     close(2);
     execl(exe.c_str(), exe.c_str(), "--server", (char*)nullptr);
     _exit(127);
   }
+  Reaper reaper{pid};
   ASSERT_TRUE(qvtest::wait_for([&] { return fs::is_directory(tmp / "app" / "backups"); }));
-  // Give it time to reach its wait loop, then stop it.
+  // The start line in the system log shows it reached its wait loop.
   ASSERT_TRUE(qvtest::wait_for([&] {
-    std::string cmd = qvtest::read_file("/proc/" + std::to_string(pid) + "/wchan");
-    return cmd.find("poll") != std::string::npos || cmd.find("select") != std::string::npos;
+    return qvtest::read_file(tmp / "app" / "logs" / "system.log").find("started in server mode") !=
+           std::string::npos;
   }));
   kill(pid, SIGTERM);
   int status = 0;
@@ -178,6 +197,7 @@ TEST(Startup, NoWindowModuleMeansServer) {
   opt.env_add = {{"DISPLAY", ":99"}};
   auto child = qv::spawn_process({exe.string()}, opt);
   ASSERT_TRUE(child);
+  Reaper reaper{child->pid};
   std::string out;
   EXPECT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
   kill(child->pid, SIGTERM);
@@ -192,6 +212,7 @@ TEST(Startup, SupervisorRunsTheServerAsItsChildAndEndsWithTheInterrupt) {
   opt.capture_output = true;
   auto child = qv::spawn_process({exe.string(), "--supervise", "--server"}, opt);
   ASSERT_TRUE(child);
+  Reaper reaper{child->pid};
   std::string out;
   ASSERT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
   // SIGTERM to the supervisor ends the child too, and the supervisor dies of it.

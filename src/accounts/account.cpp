@@ -1,0 +1,158 @@
+#include "accounts/account.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+#include "core/faq_record.hpp"
+#include "core/identity.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/values.hpp"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex g_factory_mu;
+std::array<AccountPartFactory, ACCOUNT_PART_COUNT> g_factories;
+
+AccountPartFactory factory_for(AccountPart p) {
+  std::lock_guard lock(g_factory_mu);
+  return g_factories[static_cast<size_t>(p)];
+}
+
+bool member_needs_ids(const Json& u) {
+  if (!u.is_object()) return false;
+  std::string lid = trim(text_of(u.value("lid", Json())));
+  if (lid.empty()) {
+    std::string j = bare_jid(text_of(u.value("jid", Json())));
+    if (j.size() >= 4 && j.compare(j.size() - 4, 4, "@lid") == 0) return true;
+  }
+  return text_of(u.value("pn_jid", Json())).empty();
+}
+
+bool rule_needs_ids(const Json& r) {
+  if (!r.is_object()) return false;
+  return text_of(r.value("id", Json())).empty() || !r.contains("parent");
+}
+}  // namespace
+
+void register_account_part(AccountPart part, AccountPartFactory factory) {
+  std::lock_guard lock(g_factory_mu);
+  g_factories[static_cast<size_t>(part)] = std::move(factory);
+}
+
+std::string new_engine_token() {
+  unsigned char raw[32];
+  if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no random source");
+  unsigned char b64[64];
+  int n = EVP_EncodeBlock(b64, raw, sizeof raw);
+  std::string s(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
+  while (!s.empty() && s.back() == '=') s.pop_back();
+  for (char& c : s) {
+    if (c == '+') c = '-';
+    else if (c == '/') c = '_';
+  }
+  return s;
+}
+
+Account::Account(const Json& info) {
+  if (!info.is_object() || !info.contains("id") || text_of(info["id"]).empty())
+    throw std::runtime_error("account record has no id");
+  id_ = text_of(info["id"]);
+  std::string nm = text_of(info.value("name", Json()));
+  name_ = nm.empty() ? id_ : nm;
+  dir = paths().ACCOUNTS_DIR / id_;
+  auth_dir = dir / "auth_info";
+  media_dir = dir / "media";
+  qr_file = dir / "qr_data.txt";
+  fs::create_directories(media_dir);
+  token_ = new_engine_token();
+
+  using_account bind(this);
+  db_ = std::make_unique<Database>(dir / "bot_data.json");
+
+  try {
+    bool repair = false;
+    {
+      std::lock_guard lock(db_->mutex());
+      const Json& d = db_->data();
+      if (auto it = d.find("registered_users"); it != d.end() && it->is_array())
+        for (const auto& u : *it)
+          if (member_needs_ids(u)) {
+            repair = true;
+            break;
+          }
+    }
+    if (repair)
+      db_->tx([](Json& d) {
+        for (auto& u : d["registered_users"])
+          if (u.is_object()) fill_member_ids(u);
+      });
+  } catch (const std::exception& e) {
+    add_log("db", std::string("Member ids could not be completed: ") + e.what(), "warn");
+  }
+  try {
+    bool repair = false;
+    {
+      std::lock_guard lock(db_->mutex());
+      const Json& d = db_->data();
+      if (auto it = d.find("faqs"); it != d.end() && it->is_array())
+        for (const auto& r : *it)
+          if (rule_needs_ids(r)) {
+            repair = true;
+            break;
+          }
+    }
+    if (repair) db_->tx([](Json& d) { ensure_rule_ids(d); });
+  } catch (const std::exception& e) {
+    add_log("db", std::string("Rule ids could not be completed: ") + e.what(), "warn");
+  }
+
+  build_part(AccountPart::brain);
+  build_part(AccountPart::engine);
+  build_part(AccountPart::campaigns);
+}
+
+void Account::build_part(AccountPart p) {
+  if (auto f = factory_for(p)) parts_[static_cast<size_t>(p)] = f(*this);
+}
+
+std::string Account::name() const {
+  std::lock_guard lock(name_mu_);
+  return name_;
+}
+
+void Account::set_name(std::string name) {
+  std::lock_guard lock(name_mu_);
+  name_ = std::move(name);
+}
+
+void Account::attach_web() {
+  build_part(AccountPart::hub);
+  build_part(AccountPart::website);
+  build_part(AccountPart::tunnel);
+  web_attached_ = true;
+}
+
+std::shared_ptr<AccountService> Account::part(AccountPart p) const {
+  return parts_[static_cast<size_t>(p)];
+}
+
+void stop_account_services(Account& acc) {
+  using_account bind(&acc);
+  for (AccountPart p : {AccountPart::campaigns, AccountPart::tunnel, AccountPart::website,
+                        AccountPart::engine}) {
+    try {
+      if (auto s = acc.part(p)) s->stop();
+    } catch (...) {
+    }
+  }
+}
+
+Account& current_full_account() { return static_cast<Account&>(current_account()); }
+
+}  // namespace qv

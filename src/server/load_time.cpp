@@ -1,0 +1,35 @@
+#include "server/load_time.hpp"
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "core/clock.hpp"
+#include "core/paths.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/settings_table.hpp"
+#include "core/values.hpp"
+#include "text/bot_msgs.hpp"
+#include "text/languages.hpp"
+#include "text/strings.hpp"
+
+namespace qv {
+
+void build_load_time_objects(bool sole_instance) {
+  init_app_cfg(paths().APP_CFG_FILE);
+  set_app_setting_reader([](std::string_view key) { return APP_CFG().get(std::string(key)); });
+  set_business_zone_resolver([] { return text_of(APP_CFG().get("time_zone")); });
+  set_lang_default_reader([](std::string_view key) -> Json {
+    auto t = lang_default(key);
+    return t ? Json(*t) : Json();
+  });
+  set_clock_text_resolver([](std::string_view key, const auto& values) {
+    std::vector<TrArg> args;
+    for (const auto& [k, v] : values) args.emplace_back(k, v);
+    return tr(key, args);
+  });
+  init_accounts();
+  std::string lang = text_of(APP_CFG().get("ui_language"));
+  if (is_lang_code(lang)) set_current_lang(lang);
+  if (sole_instance) ACCOUNTS().load();
+}
+
+}  // namespace qv
