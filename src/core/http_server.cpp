@@ -481,10 +481,8 @@ class HttpConnection {
     bool expect_continue_;
   };
 
+  // Reads what is there, waiting until the deadline for something to arrive.
   Io fill(Clock::time_point deadline) {
-    int w = wait_fd(fd_, POLLIN, deadline);
-    if (w == 0) return Io::timeout;
-    if (w < 0) return Io::closed;
     auto space = buf_.prepare(16384);
     while (true) {
       ssize_t n = ::recv(fd_, space.data(), space.size(), 0);
@@ -494,8 +492,10 @@ class HttpConnection {
       }
       if (n == 0) return Io::closed;
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return fill(deadline);
-      return Io::closed;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return Io::closed;
+      int w = wait_fd(fd_, POLLIN, deadline);
+      if (w == 0) return Io::timeout;
+      if (w < 0) return Io::closed;
     }
   }
 
@@ -706,6 +706,8 @@ class HttpConnection {
       add_log(opt_.log_source, "HTTP handler gave status " + std::to_string(resp.status), "error");
       resp = HttpResponse::text(500, "Internal server error");
     }
+    if (auto c = resp.find_header("Connection"); c && iequals(trim_blanks(*c), "close"))
+      resp.close = true;
     bool keep = keep_requested && req.body_consumed() && !resp.close &&
                 !st_->stop.stop_requested();
     bool sent = send(resp, req.is_head(), keep, req.version_);
