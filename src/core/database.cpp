@@ -344,6 +344,8 @@ void Database::_clean(Json& d) {
 // ---- the store ------------------------------------------------------------
 
 Database::Database(fs::path file) : path_(std::move(file)) {
+  std::error_code ec;
+  if (!path_.parent_path().empty()) fs::create_directories(path_.parent_path(), ec);
   data_ = _load();
   std::uint64_t ticket;
   {

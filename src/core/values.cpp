@@ -10,46 +10,6 @@ namespace qv {
 
 namespace {
 
-// Shortest text that reads back as `d`, in the layout of Python's repr: fixed
-// notation for exponents -4..15, else d.ddde+XX.
-std::string float_text(double d) {
-  if (std::isnan(d)) return "nan";
-  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-  if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
-  char buf[64];
-  for (int prec = 1; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*e", prec - 1, d);
-    if (std::strtod(buf, nullptr) == d) break;
-  }
-  // buf: [-]D[.DDD]e[+-]XX
-  std::string s = buf;
-  bool neg = s[0] == '-';
-  if (neg) s.erase(0, 1);
-  auto epos = s.find('e');
-  int exp = std::atoi(s.c_str() + epos + 1);
-  std::string digits;
-  for (char c : s.substr(0, epos))
-    if (c != '.') digits += c;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out;
-  if (exp >= -4 && exp < 16) {
-    if (exp < 0) {
-      out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-    } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
-      out = digits + std::string(exp + 1 - digits.size(), '0') + ".0";
-    } else {
-      out = digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
-    }
-  } else {
-    out = digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    char e[16];
-    std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-    out += e;
-  }
-  return neg ? "-" + out : out;
-}
-
 // Wide enough that any value past the int64 range still compares right; text
 // digits saturate here instead of overflowing.
 using Wide = __int128;
