@@ -1,5 +1,7 @@
 // Requests per second of the HTTP server on loopback: keep-alive GETs and JSON POSTs
 // with 1, 8 and 32 clients, and a new connection per request.
+#include "core/http_server.hpp"
+
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/http_server.hpp"
-
 namespace {
 
 qv::HttpServer& server() {
@@ -21,7 +21,9 @@ qv::HttpServer& server() {
     static qv::HttpRouter router;
     router
         .add("GET", "/ping",
-             [](qv::HttpRequest&) { return qv::HttpResponse::json(qv::Json{{"ok", true}}); })
+             [](qv::HttpRequest&) {
+               return qv::HttpResponse::json(qv::Json{{"ok", true}});
+             })
         .add("POST", "/echo", [](qv::HttpRequest& r) {
           return qv::HttpResponse::json(qv::Json{{"ok", true}, {"got", r.body_json(200000)}});
         });
@@ -78,8 +80,8 @@ void report(benchmark::State& state, std::vector<double>& micros) {
   state.SetItemsProcessed(state.iterations());
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
-  state.counters["p99_us"] = benchmark::Counter(micros[micros.size() * 99 / 100],
-                                                benchmark::Counter::kAvgThreads);
+  state.counters["p99_us"] =
+      benchmark::Counter(micros[micros.size() * 99 / 100], benchmark::Counter::kAvgThreads);
 }
 
 void run_keep_alive(benchmark::State& state, const std::string& request) {

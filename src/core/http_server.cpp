@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -19,8 +18,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <ctime>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -137,9 +136,7 @@ std::string reason_phrase(int status) {
   return std::string(r);
 }
 
-bool status_has_body(int status) {
-  return !(status < 200 || status == 204 || status == 304);
-}
+bool status_has_body(int status) { return !(status < 200 || status == 204 || status == 304); }
 
 int remaining_ms(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -328,9 +325,7 @@ Json HttpRequest::body_json(std::size_t limit) {
   return v;
 }
 
-bool HttpRequest::body_consumed() const {
-  return !has_body() || body_status_ == BodyStatus::ok;
-}
+bool HttpRequest::body_consumed() const { return !has_body() || body_status_ == BodyStatus::ok; }
 
 // ---------------------------------------------------------------- response
 
@@ -399,8 +394,9 @@ HttpResponse HttpRouter::operator()(HttpRequest& req) const {
     BodyStatus st = req.read_body(*r->max_body);
     if (st != BodyStatus::ok) {
       HttpResponse refused = st == BodyStatus::too_large ? HttpResponse::text(413, "Body too large")
-                             : st == BodyStatus::timeout ? HttpResponse::text(408, "Request timeout")
-                                                         : HttpResponse::text(400, "Bad request");
+                             : st == BodyStatus::timeout
+                                 ? HttpResponse::text(408, "Request timeout")
+                                 : HttpResponse::text(400, "Bad request");
       refused.close = true;
       return refused;
     }
@@ -455,7 +451,11 @@ class HttpConnection {
 
   HttpConnection(std::shared_ptr<HttpServer::State> st, int fd, std::string peer,
                  std::uint16_t peer_port)
-      : st_(std::move(st)), opt_(st_->opt), fd_(fd), peer_(std::move(peer)), peer_port_(peer_port) {}
+      : st_(std::move(st)),
+        opt_(st_->opt),
+        fd_(fd),
+        peer_(std::move(peer)),
+        peer_port_(peer_port) {}
 
   void serve() {
     while (!st_->stop.stop_requested()) {
@@ -469,7 +469,8 @@ class HttpConnection {
   // Body reads go back to the connection, but only while its request is current.
   class ConnSource : public detail::BodySource {
    public:
-    ConnSource(HttpConnection* c, bool expect_continue) : c_(c), expect_continue_(expect_continue) {}
+    ConnSource(HttpConnection* c, bool expect_continue)
+        : c_(c), expect_continue_(expect_continue) {}
     BodyStatus read(std::size_t limit, std::string& out) override {
       if (!c_) return BodyStatus::closed;
       return c_->read_body(limit, out, expect_continue_);
@@ -511,11 +512,13 @@ class HttpConnection {
   bool read_head(bool& length_invalid) {
     length_invalid = false;
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(
-        std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
+    parser_->header_limit(
+        static_cast<std::uint32_t>(std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     parser_->eager(false);
-    auto idle_until = Clock::now() + opt_.idle_timeout;
+    // A new connection has the header timeout for its first request; an open one waits
+    // the idle timeout for the next, then the header timeout from its first byte.
+    auto idle_until = Clock::now() + (served_ == 0 ? opt_.header_timeout : opt_.idle_timeout);
     std::optional<Clock::time_point> head_until;
     if (buf_.size() > 0) head_until = Clock::now() + opt_.header_timeout;
     while (!parser_->is_header_done()) {
@@ -569,8 +572,8 @@ class HttpConnection {
     }
     head += "\r\n";
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(
-        std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
+    parser_->header_limit(
+        static_cast<std::uint32_t>(std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     parser_->eager(false);
     beast::error_code ec;
@@ -613,8 +616,8 @@ class HttpConnection {
   }
 
   bool send(const HttpResponse& r, bool head_only, bool keep, int version) {
-    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_phrase(r.status) +
-                       "\r\n";
+    std::string head =
+        "HTTP/1.1 " + std::to_string(r.status) + " " + reason_phrase(r.status) + "\r\n";
     auto add = [&head](std::string_view k, std::string_view v) {
       head.append(k).append(": ").append(v).append("\r\n");
     };
@@ -624,8 +627,8 @@ class HttpConnection {
     bool has_length = false;
     for (const auto& [k, v] : r.headers()) {
       // The server owns the framing and the connection's fate.
-      if (iequals(k, "Connection") || iequals(k, "Transfer-Encoding") ||
-          iequals(k, "Keep-Alive"))
+      if (iequals(k, "Connection") || iequals(k, "Transfer-Encoding") || iequals(k, "Keep-Alive") ||
+          iequals(k, "Date") || (iequals(k, "Server") && !opt_.server_header.empty()))
         continue;
       if (iequals(k, "Content-Length")) {
         if (has_length) continue;
@@ -671,6 +674,7 @@ class HttpConnection {
   bool serve_one() {
     bool length_invalid = false;
     if (!read_head(length_invalid)) return false;
+    ++served_;
     auto& msg = parser_->get();
 
     HttpRequest req;
@@ -695,7 +699,8 @@ class HttpConnection {
     }
 
     auto expect = req.header("Expect");
-    bool expect_continue = expect && req.version_ >= 11 && iequals(trim_blanks(*expect), "100-continue");
+    bool expect_continue =
+        expect && req.version_ >= 11 && iequals(trim_blanks(*expect), "100-continue");
     auto source = std::make_shared<ConnSource>(this, expect_continue);
     req.source_ = source;
 
@@ -708,8 +713,7 @@ class HttpConnection {
     }
     if (auto c = resp.find_header("Connection"); c && iequals(trim_blanks(*c), "close"))
       resp.close = true;
-    bool keep = keep_requested && req.body_consumed() && !resp.close &&
-                !st_->stop.stop_requested();
+    bool keep = keep_requested && req.body_consumed() && !resp.close && !st_->stop.stop_requested();
     bool sent = send(resp, req.is_head(), keep, req.version_);
     if (!sent) return false;
     if (!keep) {
@@ -726,8 +730,7 @@ class HttpConnection {
   std::uint16_t peer_port_;
   beast::flat_buffer buf_;
   std::optional<Parser> parser_;
-
-  friend class HttpServer;
+  std::uint64_t served_ = 0;  // requests read on this connection
 };
 
 // ---------------------------------------------------------------- server

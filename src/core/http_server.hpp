@@ -61,8 +61,8 @@ class HttpRequest {
 
   const std::string& method() const { return method_; }
   const std::string& target() const { return target_; }  // as sent: path and query
-  std::string_view path() const;                          // before "?", not decoded
-  std::string_view query() const;                         // after "?", or empty
+  std::string_view path() const;                         // before "?", not decoded
+  std::string_view query() const;                        // after "?", or empty
   bool is_head() const { return method_ == "HEAD"; }
   int version() const { return version_; }  // 11 for HTTP/1.1, 10 for HTTP/1.0
 
@@ -185,11 +185,14 @@ struct HttpServerOptions {
   std::size_t max_connections = 256;
   std::vector<std::string> methods{"GET", "HEAD", "POST"};  // others: 501
   std::size_t max_header_bytes = 64 * 1024;                 // request line and headers
-  std::chrono::milliseconds idle_timeout{std::chrono::seconds(60)};    // for the next request
-  std::chrono::milliseconds header_timeout{std::chrono::seconds(15)};  // first byte to end of headers
-  std::chrono::milliseconds body_timeout{std::chrono::seconds(30)};    // longest pause in a body
-  std::chrono::milliseconds write_timeout{std::chrono::seconds(30)};   // longest stall writing
-  std::chrono::milliseconds linger_timeout{std::chrono::seconds(2)};   // draining before a close
+  // An open connection waits this long for its next request.
+  std::chrono::milliseconds idle_timeout{std::chrono::seconds(60)};
+  // Whole headers of a request, counted from its first byte (from the connect for the
+  // first request of a connection).
+  std::chrono::milliseconds header_timeout{std::chrono::seconds(15)};
+  std::chrono::milliseconds body_timeout{std::chrono::seconds(30)};   // longest pause in a body
+  std::chrono::milliseconds write_timeout{std::chrono::seconds(30)};  // longest stall writing
+  std::chrono::milliseconds linger_timeout{std::chrono::seconds(2)};  // draining before a close
 };
 
 class HttpServer {

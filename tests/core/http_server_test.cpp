@@ -88,8 +88,8 @@ class Client {
     r.status = std::stoi(status_line.substr(9, 3));
     while (eol != std::string::npos) {
       auto next = top.find("\r\n", eol + 2);
-      std::string line = top.substr(eol + 2, next == std::string::npos ? std::string::npos
-                                                                        : next - eol - 2);
+      std::string line =
+          top.substr(eol + 2, next == std::string::npos ? std::string::npos : next - eol - 2);
       auto colon = line.find(':');
       r.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
       eol = next;
@@ -135,8 +135,9 @@ std::string get(std::string_view path, std::string_view extra = {}) {
 }
 
 std::string post(std::string_view path, std::string_view body, std::string_view extra = {}) {
-  return "POST " + std::string(path) + " HTTP/1.1\r\nHost: t\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n" + std::string(extra) + "\r\n" + std::string(body);
+  return "POST " + std::string(path) +
+         " HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         std::string(extra) + "\r\n" + std::string(body);
 }
 
 // The answer has `status`, says Connection: close, and the server then ends the connection.
@@ -190,11 +191,12 @@ class HttpServerTest : public ::testing::Test {
   HttpServerTest() {
     router_.add("GET", "/hello", [](HttpRequest&) { return HttpResponse::text(200, "hello"); })
         .add("GET", "/json",
-             [](HttpRequest&) { return HttpResponse::json(Json{{"name", "اردو ✓"}, {"n", 1}}); })
-        .add("POST", "/echo",
-             [](HttpRequest& r) { return HttpResponse::text(200, r.body()); }, 16)
-        .add("POST", "/lenient",
-             [](HttpRequest& r) { return HttpResponse::json(r.body_json(32)); })
+             [](HttpRequest&) {
+               return HttpResponse::json(Json{{"name", "اردو ✓"}, {"n", 1}});
+             })
+        .add(
+            "POST", "/echo", [](HttpRequest& r) { return HttpResponse::text(200, r.body()); }, 16)
+        .add("POST", "/lenient", [](HttpRequest& r) { return HttpResponse::json(r.body_json(32)); })
         .add("GET", "/ordered",
              [](HttpRequest&) {
                HttpResponse r(200);
@@ -385,12 +387,13 @@ TEST_F(HttpServerTest, LenientJsonBodyReadsOnlyAUsableLengthAndClosesOtherwise) 
       {"not UTF-8", post("/lenient", "{\"a\":\"\xff\"}"), "{}", false},
       {"no length", "POST /lenient HTTP/1.1\r\nHost: t\r\n\r\n", "{}", false},
       {"zero length", post("/lenient", ""), "{}", false},
-      {"negative length", "POST /lenient HTTP/1.1\r\nHost: t\r\nContent-Length: -5\r\n\r\n{}",
+      {"negative length", "POST /lenient HTTP/1.1\r\nHost: t\r\nContent-Length: -5\r\n\r\n{}", "{}",
+       true},
+      {"length not a number", "POST /lenient HTTP/1.1\r\nHost: t\r\nContent-Length: abc\r\n\r\n{}",
        "{}", true},
-      {"length not a number",
-       "POST /lenient HTTP/1.1\r\nHost: t\r\nContent-Length: abc\r\n\r\n{}", "{}", true},
       {"chunked",
-       "POST /lenient HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+       "POST /lenient HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: "
+       "chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
        "{}", true},
   };
   for (const auto& tc : cases) {
@@ -575,7 +578,7 @@ TEST_F(HttpServerTest, ListenerAndConnectionSocketsAreCloseOnExec) {
   EXPECT_TRUE(all_sockets_close_on_exec());
 }
 
-TEST_F(HttpServerTest, BindingATakenPortFailsAndAStoppedServerReportsItsPort) {
+TEST_F(HttpServerTest, BindingATakenPortFailsAndStartingTwiceIsAnError) {
   start();
   HttpServerOptions opt;
   opt.port = port();
