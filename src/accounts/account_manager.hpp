@@ -8,13 +8,9 @@
 
 #include "accounts/account.hpp"
 #include "core/json.hpp"
+#include "core/svc_result.hpp"
 
 namespace qv {
-
-struct SvcResult {
-  bool ok = false;
-  std::string message;
-};
 
 class AccountManager {
  public:
