@@ -9,13 +9,13 @@
 
 namespace qv {
 
-namespace {
-
-// The device part is ASCII digits only: an id is matched byte for byte later on.
-const Regex& jid_re() {
+// The device part is ASCII digits only: an id is compared byte for byte later on.
+const Regex& JID_RE() {
   static const Regex re(R"([A-Za-z0-9._-]{3,40}(?::[0-9]+)?@(?:s\.whatsapp\.net|c\.us|lid))");
   return re;
 }
+
+namespace {
 
 std::string_view text_field(const Json& u, const char* key) {
   if (!u.is_object()) return {};
@@ -43,7 +43,7 @@ void add_unique(std::vector<std::string>& ids, std::string id) {
 
 }  // namespace
 
-bool matches_jid_re(std::string_view id) { return jid_re().matches(id); }
+bool matches_jid_re(std::string_view id) { return JID_RE().matches(id); }
 
 std::string bare_jid(std::string_view j) {
   std::string s = trim_unicode(j);

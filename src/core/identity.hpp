@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/regex.hpp"
 
 namespace qv {
 
@@ -25,8 +26,10 @@ inline constexpr std::size_t ALIAS_CAP = 20000;      // jid_alias never holds mo
 inline constexpr std::size_t ALIAS_TRIM = 2000;      // oldest keys dropped past the cap
 inline constexpr std::size_t MIN_NUMBER_DIGITS = 8;  // a mobile_number gives an id from here
 
-// Whether `id` is a valid alternative id as a whole: 3-40 of A-Z a-z 0-9 . _ -,
-// an optional device part ":" and digits, "@" and one of the three servers.
+// The pattern of a valid alternative id: 3-40 of A-Z a-z 0-9 . _ -, an optional
+// device part ":" and digits 0-9, "@" and one of the three servers. Use it with
+// full_match; matches_jid_re does that.
+const Regex& JID_RE();
 bool matches_jid_re(std::string_view id);
 
 // The bare id: blanks stripped, device part dropped, the older server rewritten
