@@ -253,6 +253,7 @@ RawAnswer send_once(const std::string& method, const std::string& url, const Htt
   long wait_s = std::max<long>(1, static_cast<long>((limits.timeout.count() + 999) / 1000));
   CURL* c = h.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);  // the address is sent as the owner wrote it
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

@@ -217,6 +217,9 @@ TEST_F(HttpRulesTest, SendsTheBuiltRequest) {
   EXPECT_EQ(seen[0].header("X-Key"), "k1");
   EXPECT_FALSE(seen[0].has("Expect"));
   EXPECT_EQ(seen[0].all("Content-Type").size(), 1u);
+  // The address goes out as written, dot segments included.
+  client().fetch(get_rule(server.url("/a/../b?x={query}")), std::string("1"));
+  EXPECT_EQ(server.requests().back().target, "/a/../b?x=1");
 
   // The owner's own Accept-Encoding is sent; the answer is used as received.
   TestHttpServer gz([](const SeenRequest&) {
