@@ -67,7 +67,10 @@ std::optional<Child> spawn_process(const std::vector<std::string>& argv, const S
   if (!opt.inherit_stdin) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   if (opt.capture_output) {
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
+    if (opt.discard_stderr)
+      posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    else
+      posix_spawn_file_actions_adddup2(&fa, pipefd[1], 2);
   }
   posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   if (!opt.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, opt.cwd.c_str());

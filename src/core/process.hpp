@@ -17,6 +17,7 @@ struct SpawnOptions {
   bool capture_output = false;                // stdout+stderr into one pipe (Child::out_fd)
   bool new_group = true;                      // so the whole tree can be killed at once
   bool inherit_stdin = false;                 // else /dev/null
+  bool discard_stderr = false;                // with capture_output: only stdout is captured
 };
 
 struct Child {
