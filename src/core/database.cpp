@@ -1,7 +1,9 @@
 #include "core/database.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/clock.hpp"
 #include "core/faq_record.hpp"
@@ -157,19 +160,65 @@ bool same_kind(const Json& value, const Json& reference) {
   return value.type() == reference.type();
 }
 
-void write_all(int fd, const std::string& text, const fs::path& p) {
-  std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0) {
+// The document from its chunks: "{", the chunks joined by ",\n", "}".
+template <class Rope>
+void write_rope(int fd, const Rope& rope, const fs::path& p) {
+  static const std::string open = "{\n", sep = ",\n", close = "\n}", empty = "{}";
+  std::vector<iovec> parts;
+  parts.reserve(rope.size() * 2 + 2);
+  auto add = [&](const std::string& s) {
+    parts.push_back(iovec{const_cast<char*>(s.data()), s.size()});
+  };
+  if (rope.empty()) {
+    add(empty);
+  } else {
+    add(open);
+    for (std::size_t i = 0; i < rope.size(); ++i) {
+      if (i) add(sep);
+      add(rope[i]->text);
+    }
+    add(close);
+  }
+  std::size_t at = 0;
+  while (at < parts.size()) {
+    int n = static_cast<int>(std::min<std::size_t>(parts.size() - at, IOV_MAX));
+    ssize_t w = ::writev(fd, parts.data() + at, n);
+    if (w < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "cannot write " + p.string());
     }
-    off += static_cast<std::size_t>(n);
+    auto done = static_cast<std::size_t>(w);
+    while (at < parts.size() && done >= parts[at].iov_len) done -= parts[at++].iov_len;
+    if (at < parts.size() && done) {
+      parts[at].iov_base = static_cast<char*>(parts[at].iov_base) + done;
+      parts[at].iov_len -= done;
+    }
   }
 }
 
+std::mutex& save_hook_mutex() {
+  static std::mutex mu;
+  return mu;
+}
+std::function<void(std::string_view)>& save_hook() {
+  static std::function<void(std::string_view)> hook;
+  return hook;
+}
+void save_step(std::string_view step) {
+  std::function<void(std::string_view)> hook;
+  {
+    std::lock_guard lock(save_hook_mutex());
+    hook = save_hook();
+  }
+  if (hook) hook(step);
+}
+
 }  // namespace
+
+void Database::set_save_step_hook(std::function<void(std::string_view step)> hook) {
+  std::lock_guard lock(save_hook_mutex());
+  save_hook() = std::move(hook);
+}
 
 // ---- new documents ------------------------------------------------------------
 
@@ -299,45 +348,63 @@ Json& Database::_normalize(Json& d) {
 void Database::_clean(Json& d) {
   if (!d.is_object()) return;
   const std::int64_t cutoff = now_ms() - kDayMs;
+  // Everything is looked at through the const map first: a save only rewrites
+  // the entries this actually changes.
+  const auto& root = std::as_const(d).get_ref<const Json::object_t&>();
+  auto peek = [&](std::string_view key) -> const Json* {
+    auto it = root.find(key);
+    return it == root.end() ? nullptr : &it->second;
+  };
+  // A stamp that cannot be read as a number cannot be aged; it counts as too old.
+  auto stamp = [](const Json& v) { return clamp_int(v, INT64_MIN, INT64_MIN, INT64_MAX); };
 
-  // Stamps are read loosely; one that cannot be read as a number cannot be aged
-  // and goes.
-  Json& spam = d["spam_logs"];
-  if (!spam.is_array()) spam = Json::array();
-  spam.erase(std::remove_if(spam.begin(), spam.end(),
-                            [&](const Json& e) {
-                              if (!e.is_object()) return true;
-                              auto ts = e.find("timestamp");
-                              if (ts == e.end()) return true;
-                              return clamp_int(*ts, INT64_MIN, INT64_MIN, INT64_MAX) < cutoff;
-                            }),
-             spam.end());
-  if (spam.size() > kSpamLogMax) spam.erase(spam.begin() + kSpamLogMax, spam.end());
+  auto spam_goes = [&](const Json& e) {
+    if (!e.is_object()) return true;
+    auto ts = e.find("timestamp");
+    return ts == e.end() || stamp(*ts) < cutoff;
+  };
+  const Json* spam = peek("spam_logs");
+  if (!spam || !spam->is_array()) {
+    d["spam_logs"] = Json::array();
+  } else if (spam->size() > kSpamLogMax ||
+             std::any_of(spam->begin(), spam->end(), spam_goes)) {
+    auto& arr = d["spam_logs"].get_ref<Json::array_t&>();
+    arr.erase(std::remove_if(arr.begin(), arr.end(), spam_goes), arr.end());
+    if (arr.size() > kSpamLogMax) arr.erase(arr.begin() + kSpamLogMax, arr.end());
+  }
 
-  if (auto pv = d.find("pending_verifications"); pv != d.end() && pv->is_object()) {
+  if (const Json* pv = peek("pending_verifications"); pv && pv->is_object()) {
     std::vector<std::string> gone;
-    for (auto& [key, entry] : pv->items()) {
+    for (const auto& [key, entry] : pv->get_ref<const Json::object_t&>().entries()) {
       if (!entry.is_object()) {
         gone.push_back(key);
         continue;
       }
       auto created = entry.find("created");
       if (created == entry.end() || created->is_null()) continue;  // counts as now
-      if (clamp_int(*created, INT64_MIN, INT64_MIN, INT64_MAX) < cutoff) gone.push_back(key);
+      if (stamp(*created) < cutoff) gone.push_back(key);
     }
-    for (const auto& key : gone) pv->erase(key);
+    if (!gone.empty()) {
+      Json& live = d["pending_verifications"];
+      for (const auto& key : gone) live.erase(key);
+    }
   }
 
-  Json& history = d["outgoing_history"];
-  if (!history.is_array()) history = Json::array();
-  if (history.size() > kHistoryMax) history.erase(history.begin() + kHistoryMax, history.end());
+  const Json* history = peek("outgoing_history");
+  if (!history || !history->is_array()) {
+    d["outgoing_history"] = Json::array();
+  } else if (history->size() > kHistoryMax) {
+    auto& arr = d["outgoing_history"].get_ref<Json::array_t&>();
+    arr.erase(arr.begin() + kHistoryMax, arr.end());
+  }
 
-  if (auto stats = d.find("stats"); stats != d.end() && stats->is_object() &&
-                                    stats->size() > kStatsDays) {
+  if (const Json* stats = peek("stats"); stats && stats->is_object() && stats->size() > kStatsDays) {
     std::vector<std::string> days;
-    for (const auto& [key, _] : stats->items()) days.push_back(key);
+    for (const auto& [key, _] : stats->get_ref<const Json::object_t&>().entries())
+      days.push_back(key);
     std::sort(days.begin(), days.end());
-    for (std::size_t i = 0; i + kStatsDays < days.size(); ++i) stats->erase(days[i]);
+    Json& live = d["stats"];
+    for (std::size_t i = 0; i + kStatsDays < days.size(); ++i) live.erase(days[i]);
   }
 }
 
@@ -350,7 +417,7 @@ Database::Database(fs::path file) : path_(std::move(file)) {
   std::uint64_t ticket;
   {
     std::lock_guard lock(mu_);
-    ticket = stage_locked();
+    ticket = stage_locked(true);
   }
   wait_saved(ticket);
 }
@@ -397,25 +464,117 @@ void Database::replace_all(Json doc) {
     std::lock_guard lock(mu_);
     _normalize(doc);
     data_ = std::move(doc);
-    ticket = stage_locked();
+    ticket = stage_locked(depth_ == 0);
   }
   wait_saved(ticket);
 }
 
-std::uint64_t Database::stage_locked() {
-  _clean(data_);
-  auto text = std::make_shared<const std::string>(data_.dump(4, ' ', false, Json::error_handler_t::replace));
-  return stage_text_locked(std::move(text));
+Database::RopePtr Database::build_rope_locked() {
+  if (!data_.is_object()) throw std::runtime_error("the account document must stay a JSON object");
+  auto& root = data_.get_ref<Json::object_t&>();
+  const JsonMapTouches* touches = root.touches();
+  // A new root (first save, restore, or a block that replaced the whole
+  // document) starts over: nothing of the old text is trusted.
+  const bool fresh = &root != tracked_root_ || !touches || touches->all || !cache_;
+  if (&root != tracked_root_ || !touches) {
+    root.track_touches(true);
+    tracked_root_ = &root;
+  }
+
+  const auto& entries = root.entries();
+  const Rope* old = fresh ? nullptr : cache_.get();
+  auto rope = std::make_shared<Rope>();
+  rope->reserve(entries.size());
+  bool same = old && old->size() == entries.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [key, value] = entries[i];
+    std::shared_ptr<const Chunk> prev;
+    if (old) {
+      if (i < old->size() && (*old)[i]->key == key) {
+        prev = (*old)[i];
+      } else {
+        for (const auto& c : *old)
+          if (c->key == key) {
+            prev = c;
+            break;
+          }
+      }
+    }
+    if (prev && !touches->touched(key)) {
+      rope->push_back(prev);
+      same = same && prev == (*old)[i];
+      continue;
+    }
+    auto chunk = std::make_shared<Chunk>();
+    chunk->key = key;
+    chunk->text = "    ";
+    write_json(chunk->text, Json(key));
+    chunk->text += ": ";
+    chunk->value_at = chunk->text.size();
+    write_json(chunk->text, value, 4, 1, kMaxDepth);
+    if (prev && prev->text == chunk->text) {
+      rope->push_back(prev);
+      same = same && prev == (*old)[i];
+    } else {
+      rope->push_back(std::move(chunk));
+      same = false;
+    }
+  }
+  if (same) return cache_;
+  cache_ = std::move(rope);
+  return cache_;
 }
 
-std::uint64_t Database::stage_text_locked(std::shared_ptr<const std::string> text) {
-  // Nothing changed: the state already staged covers this transaction.
-  if (last_text_ && (last_text_ == text || *last_text_ == *text)) return last_ticket_;
+std::uint64_t Database::stage_locked(bool outermost) {
+  _clean(data_);
+  RopePtr rope = build_rope_locked();
+  // Entries reached inside an outer transaction stay marked until it ends: the
+  // outer block may still change them through references it holds.
+  if (outermost) data_.get_ref<Json::object_t&>().touches()->reset();
+  return stage_rope_locked(std::move(rope));
+}
+
+std::uint64_t Database::stage_rope_locked(RopePtr rope) {
+  if (last_ == rope) return last_ticket_;
   std::lock_guard w(wmu_);
-  last_text_ = text;
+  last_ = rope;
   last_ticket_ = ++pending_ticket_;
-  pending_ = std::move(text);
+  pending_ = std::move(rope);
   return last_ticket_;
+}
+
+void Database::restore_locked(const RopePtr& base) {
+  auto parse_value = [](const Chunk& c) {
+    return Json::parse(std::string_view(c.text).substr(c.value_at));
+  };
+  if (data_.is_object()) {
+    auto& root = data_.get_ref<Json::object_t&>();
+    const JsonMapTouches* touches = root.touches();
+    if (&root == tracked_root_ && touches && !touches->all) {
+      // Only the reached entries can differ from `base`; they are put back in
+      // place, so the others (and references to them) stay as they are.
+      std::vector<std::string> reached = touches->keys;
+      for (const auto& key : reached) {
+        const Chunk* c = nullptr;
+        for (const auto& chunk : *base)
+          if (chunk->key == key) c = chunk.get();
+        if (c) root[key] = parse_value(*c);
+        else root.erase(key);
+      }
+      bool order_ok = root.size() == base->size();
+      for (std::size_t i = 0; order_ok && i < base->size(); ++i)
+        order_ok = root.entries()[i].first == (*base)[i]->key;
+      if (order_ok) return;
+    }
+  }
+  // Whole document: rebuilt from the text, which then describes it exactly.
+  Json doc = Json::object();
+  for (const auto& c : *base) doc[c->key] = parse_value(*c);
+  data_ = std::move(doc);
+  auto& root = data_.get_ref<Json::object_t&>();
+  root.track_touches(true);
+  tracked_root_ = &root;
+  cache_ = base;
 }
 
 void Database::wait_saved(std::uint64_t ticket) {
@@ -430,12 +589,12 @@ void Database::wait_saved(std::uint64_t ticket) {
     // Nobody is writing: this caller saves the newest staged state, which holds
     // its own change and every earlier one.
     writing_ = true;
-    auto text = pending_;
+    RopePtr rope = pending_;
     std::uint64_t t = pending_ticket_;
     w.unlock();
     std::string error;
     try {
-      _write(*text);
+      _write(*rope);
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -452,13 +611,14 @@ void Database::wait_saved(std::uint64_t ticket) {
   }
 }
 
-void Database::_write(const std::string& text) {
+void Database::_write(const Rope& rope) {
   fs::path tmp = path_;
   tmp += ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
   try {
-    write_all(fd, text, tmp);
+    write_rope(fd, rope, tmp);
+    save_step("written");
     // A file system without fsync still gets the save; a real failure to reach
     // the disk stops it, so the old file stays the document.
     if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
@@ -469,6 +629,7 @@ void Database::_write(const std::string& text) {
   }
   if (::close(fd) != 0)
     throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
+  save_step("synced");
 
   // The file as it stands becomes the backup copy: a hard link is instant; where
   // links are not possible the bytes are copied. A failure here is not fatal.
@@ -484,9 +645,11 @@ void Database::_write(const std::string& text) {
       fs::copy_file(path_, bak, fs::copy_options::overwrite_existing, ec);
     }
   }
+  save_step("backed_up");
 
   if (::rename(tmp.c_str(), path_.c_str()) != 0)
     throw std::system_error(errno, std::generic_category(), "cannot replace " + path_.string());
+  save_step("replaced");
   fs::path dir = path_.parent_path();
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -499,14 +662,18 @@ void Database::_write(const std::string& text) {
 
 Database::TxScope::TxScope(Database& db) : db_(db) {
   db_.mu_.lock();
-  base_ = db_.last_text_;
-  // The outermost transaction can always be undone from the staged text (it is
-  // the document as it stands); an inner one needs its own copy.
-  if (db_.depth_++ > 0) copy_ = std::make_unique<Json>(db_.data_);
+  ++db_.depth_;
+  try {
+    base_ = db_.build_rope_locked();
+  } catch (...) {
+    --db_.depth_;
+    db_.mu_.unlock();
+    throw;
+  }
 }
 
 std::uint64_t Database::TxScope::commit() {
-  std::uint64_t ticket = db_.stage_locked();
+  std::uint64_t ticket = db_.stage_locked(db_.depth_ == 1);
   done_ = true;
   return ticket;
 }
@@ -515,9 +682,9 @@ Database::TxScope::~TxScope() {
   std::uint64_t resave = 0;
   if (!done_) {
     try {
-      db_.data_ = copy_ ? std::move(*copy_) : Json::parse(*base_);
+      db_.restore_locked(base_);
       // An inner transaction saved meanwhile: the disk goes back too.
-      if (db_.last_text_ != base_) resave = db_.stage_text_locked(base_);
+      if (db_.last_ != base_) resave = db_.stage_rope_locked(base_);
     } catch (const std::exception& e) {
       add_log("db", std::string("Undoing a failed change of bot_data.json failed: ") + e.what(),
               "error");

@@ -14,11 +14,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -66,12 +69,27 @@ class Database {
   Json& data() { return data_; }
   const Json& data() const { return data_; }
 
+  // Fault injection for tests: called at each step of every save ("written",
+  // "synced", "backed_up", "replaced"); it may throw or end the process.
+  static void set_save_step_hook(std::function<void(std::string_view step)> hook);
+
   // The repair every loaded or restored document passes; returns `d`.
   static Json& _normalize(Json& d);
   // The trimming of every save (spam log, pending verifications, history, stats).
   static void _clean(Json& d);
 
  private:
+  // The saved form of one top-level entry: `    "key": value` as it stands in
+  // the file. A state of the document is the list of its entries' chunks; a save
+  // re-serialises only the entries a transaction reached and reuses the rest.
+  struct Chunk {
+    std::string key;
+    std::string text;
+    std::size_t value_at = 0;  // where the value starts in `text`
+  };
+  using Rope = std::vector<std::shared_ptr<const Chunk>>;
+  using RopePtr = std::shared_ptr<const Rope>;
+
   // Holds the lock for one transaction and puts the document back when the block
   // throws.
   class TxScope {
@@ -85,34 +103,42 @@ class Database {
 
    private:
     Database& db_;
-    std::shared_ptr<const std::string> base_;  // outermost: the text at entry
-    std::unique_ptr<Json> copy_;               // nested: the document at entry
+    RopePtr base_;  // the document at entry
     bool done_ = false;
   };
 
   Json _load();
+  // Under the lock: the document's current text, reusing the chunks of entries
+  // nobody reached since the last outermost save.
+  RopePtr build_rope_locked();
   // Under the lock: trims, serialises and queues the document; returns its ticket.
-  std::uint64_t stage_locked();
-  // Queues an already serialised state (under the lock).
-  std::uint64_t stage_text_locked(std::shared_ptr<const std::string> text);
+  std::uint64_t stage_locked(bool outermost);
+  // Queues a serialised state (under the lock); the same state again gets the
+  // ticket it already has.
+  std::uint64_t stage_rope_locked(RopePtr rope);
+  // Puts the document back to `base` (under the lock).
+  void restore_locked(const RopePtr& base);
   // Blocks until the state of `ticket` (or a later one) is on disk; throws the
   // save's error when the save that covered it failed.
   void wait_saved(std::uint64_t ticket);
-  void _write(const std::string& text);
+  void _write(const Rope& rope);
 
   std::filesystem::path path_;
   mutable std::recursive_mutex mu_;
   Json data_;
   int depth_ = 0;  // transactions open on the lock-holding thread
 
-  // Last state handed to the writer (its text and ticket); under mu_.
-  std::shared_ptr<const std::string> last_text_;
+  // Under mu_: the newest text built (valid for every entry not reached since)
+  // and the state last handed to the savers with its ticket.
+  const void* tracked_root_ = nullptr;
+  RopePtr cache_;
+  RopePtr last_;
   std::uint64_t last_ticket_ = 0;
 
   // Saving side, under wmu_. Whoever waits while nobody writes becomes the writer.
   std::mutex wmu_;
   std::condition_variable saved_cv_;
-  std::shared_ptr<const std::string> pending_;  // newest staged state
+  RopePtr pending_;  // newest staged state
   std::uint64_t pending_ticket_ = 0;
   std::uint64_t saved_ticket_ = 0;   // newest state on disk
   std::uint64_t failed_ticket_ = 0;  // newest state whose save failed

@@ -211,9 +211,9 @@ class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
   const_iterator cend() const noexcept { return end(); }
 
   // ---- lookup ----
+  // Non-const lookups do not re-index: nlohmann calls them from const reads too.
   template <class K>
   iterator find(const K& key) {
-    ensure_index();
     auto pos = locate(as_view(key));
     return pos == npos ? end() : iterator(items().begin() + static_cast<difference_type>(pos), this);
   }
@@ -233,7 +233,6 @@ class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
   }
   template <class K>
   T& at(const K& key) {
-    ensure_index();
     auto pos = locate(as_view(key));
     if (pos == npos) throw std::out_of_range("key not found");
     mark(pos);

@@ -1,0 +1,669 @@
+// The account store: load and repair, trimming, transactions with rollback,
+// atomic saves that survive a crash at any step, and shared saves.
+#include "core/database.hpp"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/clock.hpp"
+#include "core/faq_record.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/settings_table.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using qv::Database;
+using qv::Json;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kNow = 1741010709000;  // 2025-03-03 14:05:09 UTC
+constexpr std::int64_t kDay = 86'400'000;
+
+class Store : public ::testing::Test {
+ protected:
+  Store() : clock_(qv::SysTime(std::chrono::milliseconds(kNow))) {
+    qv::init_program_paths(tmp_ / "quelvane");
+    log_mark_ = qv::log_book().last_id();
+  }
+  ~Store() override { Database::set_save_step_hook({}); }
+
+  fs::path doc() const { return tmp_ / "acc" / "bot_data.json"; }
+  fs::path bak() const { return tmp_ / "acc" / "bot_data.json.bak"; }
+  std::string file() const { return qvtest::read_file(doc()); }
+  void put(const std::string& text) const { qvtest::write_file(doc(), text); }
+  void put_doc(const Json& d) const { put(d.dump()); }
+
+  // "level: message" of the store's log entries since the test began.
+  std::vector<std::string> db_logs() const {
+    std::vector<std::string> out;
+    for (auto kind : qv::LOG_KINDS)
+      for (const auto& e : qv::log_book().entries_after(kind, log_mark_))
+        if (e.source == "db") out.push_back(e.level + ": " + e.message);
+    return out;
+  }
+  std::vector<fs::path> damaged_copies() const {
+    std::vector<fs::path> out;
+    if (fs::exists(tmp_ / "backups"))
+      for (const auto& e : fs::directory_iterator(tmp_ / "backups")) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The file must be exactly the document as the store holds it.
+  void expect_file_matches(Database& db) const {
+    EXPECT_EQ(file(), qv::to_json_text(db.snapshot(), 4));
+  }
+
+  qvtest::TempDir tmp_;
+  qv::PinnedClock clock_;
+  std::int64_t log_mark_ = 0;
+};
+
+Json minimal() { return qv::default_db(); }
+
+// Waits for a forked child; one that hangs is killed so the test fails instead.
+int finish(pid_t pid) {
+  int status = 0;
+  bool done = qvtest::wait_for([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                               std::chrono::seconds(30));
+  if (!done) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ADD_FAILURE() << "child process hung";
+  }
+  return status;
+}
+
+// ---- new documents and loading ---------------------------------------------
+
+TEST_F(Store, MissingFileGivesTheDefaultDocumentOnDisk) {
+  Database db(doc());
+  Json d = db.snapshot();
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : d.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "faqs", "delay_seconds", "spam_delay", "spam_logs", "registered_users",
+                      "pending_verifications", "blocked_users", "pending_outgoing_messages",
+                      "outgoing_history", "settings", "stats", "broadcast_lists",
+                      "wa_broadcast_lists", "campaigns", "pending_contact_saves", "web_blocked",
+                      "complaints", "credit_log", "orders", "topic_rules", "wa_admins",
+                      "web_sessions", "web_chats", "app"}));
+  ASSERT_EQ(d["faqs"].size(), 1u);
+  EXPECT_EQ(d["faqs"][0].size(), qv::FAQ_FIELDS.size());
+  EXPECT_EQ(d["faqs"][0]["question"], "Sample Question");
+  EXPECT_EQ(d["app"], (Json{{"installed_at", "03/03/2025 02:05:09 PM"}, {"customer_seq", 0}}));
+  EXPECT_FALSE(d.contains("jid_alias"));
+  EXPECT_EQ(d["settings"].size(), 155u);
+  expect_file_matches(db);
+  EXPECT_FALSE(fs::exists(bak()));
+  EXPECT_TRUE(db_logs().empty());
+}
+
+TEST_F(Store, NewDocumentTakesTheInterfaceLanguageTexts) {
+  qv::set_new_document_texts([](Json& d) { d["settings"]["welcome_msg"] = "Khush amdeed"; });
+  Json s = qv::_lang_settings();
+  qv::set_new_document_texts({});
+  EXPECT_EQ(s["welcome_msg"], "Khush amdeed");
+  EXPECT_EQ(s["thanks_msg"], qv::DEFAULT_SETTINGS["thanks_msg"]);
+}
+
+TEST_F(Store, DamagedFileRestoresFromBackup) {
+  Json good = minimal();
+  good["delay_seconds"] = 9;
+  put("{not json");
+  qvtest::write_file(bak(), good.dump());
+  Database db(doc());
+  EXPECT_EQ(db.snapshot()["delay_seconds"], 9);
+  auto copies = damaged_copies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].filename(), "bot_data.corrupt-20250303-" +
+                                      qv::format_datetime(qv::machine_now(), "%H%M%S") + ".json");
+  EXPECT_EQ(qvtest::read_file(copies[0]), "{not json");
+  auto logs = db_logs();
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].rfind("error: bot_data.json was damaged (", 0), 0u) << logs[0];
+  EXPECT_NE(logs[0].find("). Copy saved: " + copies[0].string()), std::string::npos) << logs[0];
+  EXPECT_EQ(logs[1], "warn: Data restored from bot_data.json.bak");
+  // The first save keeps the file as it stood as the backup copy.
+  EXPECT_EQ(qvtest::read_file(bak()), "{not json");
+  expect_file_matches(db);
+}
+
+TEST_F(Store, DamagedFileWithoutUsableBackupStartsOver) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bak;
+    std::size_t logs;
+  };
+  for (const Case& c : {Case{"no backup", std::nullopt, 1}, Case{"backup not JSON", "[1,", 1},
+                        Case{"backup not an object", "[]", 2}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_ / "acc");
+    put("\xff\xfe not utf-8");
+    if (c.bak) qvtest::write_file(bak(), *c.bak);
+    log_mark_ = qv::log_book().last_id();
+    Database db(doc());
+    EXPECT_EQ(db.snapshot()["faqs"][0]["question"], "Sample Question");
+    EXPECT_EQ(db_logs().size(), c.logs);
+  }
+}
+
+// A parsed value that is no object is damage too: kept, logged, backup tried.
+TEST_F(Store, DocumentThatIsNotAnObjectCountsAsDamaged) {
+  for (const char* text : {"[]", "null", "42"}) {
+    SCOPED_TRACE(text);
+    fs::remove_all(tmp_ / "acc");
+    fs::remove_all(tmp_ / "backups");
+    put(text);
+    Json good = minimal();
+    good["spam_delay"] = 33;
+    qvtest::write_file(bak(), good.dump());
+    log_mark_ = qv::log_book().last_id();
+    Database db(doc());
+    EXPECT_EQ(db.snapshot()["spam_delay"], 33);
+    ASSERT_EQ(damaged_copies().size(), 1u);
+    EXPECT_EQ(qvtest::read_file(damaged_copies()[0]), text);
+    EXPECT_EQ(db_logs().size(), 2u);
+  }
+}
+
+TEST_F(Store, DamagedCopiesInTheSameSecondKeepBoth) {
+  for (const char* acc : {"a", "b"}) {
+    fs::path p = tmp_ / acc / "bot_data.json";
+    qvtest::write_file(p, std::string("broken ") + acc);
+    Database db(p);
+  }
+  const std::string stamp = qv::format_datetime(qv::machine_now(), "%Y%m%d-%H%M%S");
+  fs::path first = tmp_ / "backups" / ("bot_data.corrupt-" + stamp + ".json");
+  fs::path second = tmp_ / "backups" / ("bot_data.corrupt-" + stamp + "-2.json");
+  EXPECT_EQ(damaged_copies().size(), 2u);
+  EXPECT_EQ(qvtest::read_file(first), "broken a");
+  EXPECT_EQ(qvtest::read_file(second), "broken b");
+}
+
+// A file the system refuses to read is never replaced by defaults.
+TEST_F(Store, UnreadableFileFailsTheLoadAndStaysUntouched) {
+  fs::create_directories(doc());  // reading a folder fails with an I/O error
+  EXPECT_THROW(Database db(doc()), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(doc()));
+  EXPECT_TRUE(damaged_copies().empty());
+  auto logs = db_logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].rfind("error: bot_data.json could not be read", 0), 0u) << logs[0];
+}
+
+TEST_F(Store, HostileContentIsRefusedOrRepairedNeverACrash) {
+  // Too deep to copy or write safely: damaged.
+  put(std::string(200000, '[') + std::string(200000, ']'));
+  {
+    Database db(doc());
+    EXPECT_EQ(damaged_copies().size(), 1u);
+  }
+  // Numbers past 64 bits and wrong types everywhere load and repair.
+  put(R"({"delay_seconds": 123456789012345678901234567890, "spam_delay": -1e300,
+          "settings": {"bot_name": {"a": [1, 2]}}, "faqs": [5, {"question": 7}],
+          "registered_users": [{"jid": "x", "name": [1]}], "app": {"customer_seq": "abc"},
+          "campaigns": [3, {"recipients": [1, {"status": "queued", "msg_id": {"x": 1}}]}],
+          "stats": [1], "pending_verifications": {"a": 1}})");
+  Database db(doc());
+  Json d = db.snapshot();
+  EXPECT_EQ(d["delay_seconds"], 5);  // a float: not an integer, so the initial value
+  EXPECT_EQ(d["spam_delay"], 15);
+  EXPECT_EQ(d["faqs"].size(), 1u);
+  EXPECT_EQ(d["faqs"][0]["question"], "7");
+  EXPECT_EQ(d["registered_users"][0]["name"], "Customer 1");
+  EXPECT_EQ(d["registered_users"][0]["wa_name"], Json::array({1}));
+  EXPECT_EQ(d["app"]["customer_seq"], 1);
+  EXPECT_EQ(d["campaigns"][1]["recipients"][1]["status"], "unknown");
+  EXPECT_TRUE(d["stats"].is_object());
+  EXPECT_TRUE(d["pending_verifications"].empty());
+  expect_file_matches(db);
+}
+
+// ---- repair ---------------------------------------------------------------
+
+TEST_F(Store, DelaysAreRepaired) {
+  struct Case {
+    Json value;
+    int delay, spam;
+  };
+  for (const Case& c : {Case{-3, 0, 0}, Case{true, 1, 1}, Case{2.5, 5, 15}, Case{"7", 5, 15},
+                        Case{12, 12, 12}}) {
+    SCOPED_TRACE(c.value.dump());
+    Json d = minimal();
+    d["delay_seconds"] = c.value;
+    d["spam_delay"] = c.value;
+    Database::_normalize(d);
+    EXPECT_EQ(d["delay_seconds"], c.delay);
+    EXPECT_EQ(d["spam_delay"], c.spam);
+  }
+}
+
+TEST_F(Store, SettingsAreCompletedWithPlainDefaults) {
+  qv::set_new_document_texts([](Json& d) { d["settings"]["thanks_msg"] = "Shukriya (lang)"; });
+  Json d = minimal();
+  d["settings"] = Json{{"bot_name", "Zoya"},
+                       {"web_otp_msg",
+                        "🔐 *{site}* website login code: *{otp}*\n\nYeh code kisi ko na batayein. "
+                        "10 minute mein expire ho jayega."}};
+  Database::_normalize(d);
+  EXPECT_EQ(d["settings"]["bot_name"], "Zoya");
+  EXPECT_EQ(d["settings"]["thanks_msg"], qv::DEFAULT_SETTINGS["thanks_msg"]);
+  EXPECT_EQ(d["settings"]["web_otp_msg"], qv::DEFAULT_SETTINGS["web_otp_msg"]);
+  EXPECT_EQ(d["settings"].size(), 155u);
+
+  Json e = minimal();
+  e["settings"] = 5;
+  Database::_normalize(e);
+  EXPECT_EQ(e["settings"]["thanks_msg"], "Shukriya (lang)");  // a new document's settings
+  qv::set_new_document_texts({});
+
+  Json f = minimal();
+  f["settings"]["web_otp_msg"] = "my own text";
+  Database::_normalize(f);
+  EXPECT_EQ(f["settings"]["web_otp_msg"], "my own text");
+}
+
+TEST_F(Store, MembersGetAutomaticNamesOnceAndBadEntriesGo) {
+  Json d = minimal();
+  d["app"]["customer_seq"] = 4;
+  d["registered_users"] = Json::array({
+      {{"jid", "1@s"}, {"name", "Ali"}},
+      {{"jid", "2@s"}},
+      {{"jid", ""}},
+      {{"name", "no jid"}},
+      "text",
+      {{"jid", "3@s"}, {"name", "Sara"}},
+      {{"jid", "4@s"}, {"name", "Kept"}, {"wa_name", "K"}},
+  });
+  d["faqs"] = Json::array({{{"question", "   "}}, 3, {{"question", " Hours? "}}});
+  d["blocked_users"] = Json::array({"9@s", 12, nullptr});
+  d["jid_alias"] = Json{{"x@lid", "1@s"}};
+  Database::_normalize(d);
+  const Json& m = d["registered_users"];
+  ASSERT_EQ(m.size(), 4u);
+  EXPECT_EQ(m[0]["name"], "Customer 5");
+  EXPECT_EQ(m[0]["wa_name"], "Ali");
+  EXPECT_EQ(m[1]["name"], "Customer 6");
+  EXPECT_EQ(m[1]["wa_name"], "");
+  EXPECT_EQ(m[2]["name"], "Customer 7");
+  EXPECT_EQ(m[3]["name"], "Kept");
+  EXPECT_EQ(d["app"]["customer_seq"], 7);
+  EXPECT_EQ(d["faqs"].size(), 1u);
+  EXPECT_EQ(d["faqs"][0]["question"], "Hours?");
+  EXPECT_EQ(d["blocked_users"], Json::array({"9@s"}));
+  EXPECT_EQ(d["jid_alias"], (Json{{"x@lid", "1@s"}}));
+
+  Json again = d;
+  Database::_normalize(again);
+  EXPECT_EQ(again, d);
+}
+
+TEST_F(Store, CampaignsAreCompletedAndStaleQueuedRecipientsMarked) {
+  Json d = minimal();
+  d["pending_outgoing_messages"] = Json::array({{{"id", "m1"}}});
+  d["campaigns"] = Json::array({{{"recipients", Json::array({
+                                     {{"status", "queued"}, {"msg_id", "m1"}},
+                                     {{"status", "queued"}, {"msg_id", "m2"}},
+                                     {{"status", "sent"}, {"msg_id", "m3"}},
+                                     {{"status", "queued"}},
+                                 })}},
+                                {{"kind", "broadcast"}, {"month", "2024-12"}}});
+  Database::_normalize(d);
+  const Json& r = d["campaigns"][0]["recipients"];
+  EXPECT_EQ(r[0]["status"], "queued");
+  EXPECT_EQ(r[1]["status"], "unknown");
+  EXPECT_EQ(r[2]["status"], "sent");
+  EXPECT_EQ(r[3]["status"], "unknown");
+  EXPECT_EQ(d["campaigns"][0]["kind"], "send_all");
+  EXPECT_EQ(d["campaigns"][0]["month"], qv::format_datetime(qv::machine_now(), "%Y-%m"));
+  EXPECT_EQ(d["campaigns"][1]["kind"], "broadcast");
+  EXPECT_EQ(d["campaigns"][1]["month"], "2024-12");
+}
+
+TEST_F(Store, SecondLoadChangesNothing) {
+  Json d = minimal();
+  d["registered_users"] = Json::array({{{"jid", "1@s"}, {"name", "Ali"}}});
+  d["faqs"].push_back({{"question", "Q"}, {"source", "ftp"}});
+  put_doc(d);
+  { Database db(doc()); }
+  std::string first = file();
+  clock_.advance(std::chrono::hours(1));
+  { Database db(doc()); }
+  EXPECT_EQ(file(), first);
+}
+
+// ---- trimming ---------------------------------------------------------------
+
+TEST_F(Store, TrimmingLimitsAtTheirBoundaries) {
+  const std::int64_t cutoff = kNow - kDay;
+  Json d = minimal();
+  for (int i = 0; i < 2001; ++i) d["spam_logs"].push_back({{"timestamp", kNow - 1000}, {"n", i}});
+  Database::_clean(d);
+  ASSERT_EQ(d["spam_logs"].size(), 2000u);
+  EXPECT_EQ(d["spam_logs"][1999]["n"], 1999);
+
+  d["spam_logs"] = Json::array({{{"timestamp", cutoff}, {"n", "at"}},
+                                {{"timestamp", cutoff - 1}, {"n", "older"}},
+                                {{"n", "none"}},
+                                {{"timestamp", "not a time"}}});
+  d["pending_verifications"] = Json{{"none", Json::object()},
+                                    {"at", {{"created", cutoff}}},
+                                    {"older", {{"created", cutoff - 1}}},
+                                    {"bad", 5}};
+  for (int i = 0; i < 301; ++i) d["outgoing_history"].push_back(i);
+  Database::_clean(d);
+  EXPECT_EQ(d["spam_logs"], Json::array({{{"timestamp", cutoff}, {"n", "at"}}}));
+  EXPECT_EQ(d["pending_verifications"].size(), 2u);
+  EXPECT_TRUE(d["pending_verifications"].contains("none"));
+  EXPECT_TRUE(d["pending_verifications"].contains("at"));
+  EXPECT_EQ(d["outgoing_history"].size(), 300u);
+  EXPECT_EQ(d["outgoing_history"].back(), 299);
+
+  Json stats = Json::object();
+  for (int i = 60; i >= 0; --i) {  // written newest first: the order of the keys does not matter
+    char day[16];
+    std::snprintf(day, sizeof day, "2025-%02d-%02d", 1 + i / 28, 1 + i % 28);
+    stats[day] = {{"incoming", i}};
+  }
+  d["stats"] = stats;
+  d["stats"].erase("2025-01-01");
+  Database::_clean(d);
+  EXPECT_EQ(d["stats"].size(), 60u);
+  d["stats"] = stats;
+  Database::_clean(d);
+  EXPECT_EQ(d["stats"].size(), 60u);
+  EXPECT_FALSE(d["stats"].contains("2025-01-01"));
+}
+
+// ---- transactions -------------------------------------------------------------
+
+TEST_F(Store, TransactionSavesAndSnapshotIsIsolated) {
+  Database db(doc());
+  int r = db.tx([](Json& d) {
+    d["settings"]["bot_name"] = "Zoya";
+    return 7;
+  });
+  EXPECT_EQ(r, 7);
+  EXPECT_EQ(Json::parse(file())["settings"]["bot_name"], "Zoya");
+  expect_file_matches(db);
+
+  Json snap = db.snapshot();
+  snap["settings"]["bot_name"] = "changed";
+  snap["registered_users"].push_back({{"jid", "x"}});
+  EXPECT_EQ(db.snapshot()["settings"]["bot_name"], "Zoya");
+  EXPECT_EQ(Json::parse(file())["settings"]["bot_name"], "Zoya");
+}
+
+TEST_F(Store, FailingBlockLeavesMemoryAndFileAsBefore) {
+  Database db(doc());
+  db.tx([](Json& d) { d["settings"]["bot_name"] = "before"; });
+  std::string before = file();
+  Json mem = db.snapshot();
+  EXPECT_THROW(db.tx([](Json& d) {
+    d["settings"]["bot_name"] = "half";
+    d["registered_users"].push_back({{"jid", "1@s"}});
+    d["new_key"] = 1;
+    d.erase("web_chats");
+    throw std::runtime_error("boom");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(db.snapshot(), mem);
+  EXPECT_EQ(file(), before);
+  // The next transaction saves only its own change.
+  db.tx([](Json& d) { d["spam_delay"] = 20; });
+  mem["spam_delay"] = 20;
+  EXPECT_EQ(db.snapshot(), mem);
+  expect_file_matches(db);
+
+  // A block that replaces the whole document is undone too.
+  EXPECT_THROW(db.tx([](Json& d) {
+    d = Json::array();
+    throw std::runtime_error("boom");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(db.snapshot(), mem);
+  // A block may not leave something that is no document behind.
+  EXPECT_THROW(db.tx([](Json& d) { d = 5; }), std::runtime_error);
+  EXPECT_EQ(db.snapshot(), mem);
+  expect_file_matches(db);
+}
+
+TEST_F(Store, NestedTransactionsBothSaveAndFailuresUndoTheirOwnPart) {
+  Database db(doc());
+  db.tx([&](Json& d) {
+    Json& settings = d["settings"];
+    settings["bot_name"] = "outer";
+    db.tx([](Json& inner) { inner["spam_delay"] = 30; });
+    // The inner save already holds the outer change made so far.
+    Json saved = Json::parse(file());
+    EXPECT_EQ(saved["spam_delay"], 30);
+    EXPECT_EQ(saved["settings"]["bot_name"], "outer");
+
+    EXPECT_THROW(db.tx([](Json& inner) {
+      inner["delay_seconds"] = 99;
+      inner["settings"]["bot_name"] = "inner";
+      throw std::runtime_error("inner fails");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(d["delay_seconds"], 5);
+    EXPECT_EQ(d["settings"]["bot_name"], "outer");
+    // A reference taken before the inner transactions still works and counts.
+    settings["bot_logo"] = "logo.png";
+  });
+  Json saved = Json::parse(file());
+  EXPECT_EQ(saved["settings"]["bot_logo"], "logo.png");
+  EXPECT_EQ(saved["spam_delay"], 30);
+  EXPECT_EQ(saved["delay_seconds"], 5);
+  expect_file_matches(db);
+}
+
+TEST_F(Store, FailingOuterTransactionTakesBackWhatItsInnerOneSaved) {
+  Database db(doc());
+  std::string before = file();
+  EXPECT_THROW(db.tx([&](Json& d) {
+    d["settings"]["bot_name"] = "outer";
+    db.tx([](Json& inner) { inner["spam_delay"] = 30; });
+    throw std::runtime_error("outer fails");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(db.snapshot()["spam_delay"], 15);
+}
+
+TEST_F(Store, TransactionThatChangesNothingDoesNotRewriteTheFile) {
+  Database db(doc());
+  db.tx([](Json& d) { d["spam_delay"] = 16; });
+  struct stat before{};
+  ASSERT_EQ(::stat(doc().c_str(), &before), 0);
+  db.tx([](Json& d) { d["spam_delay"] = 16; });
+  db.tx([](Json& d) { (void)d["settings"]["bot_name"]; });
+  db.read([](const Json& d) { return d["settings"].size(); });
+  struct stat after{};
+  ASSERT_EQ(::stat(doc().c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST_F(Store, ReplaceAllRepairsAndSaves) {
+  Database db(doc());
+  std::string previous = file();
+  Json backup = minimal();
+  backup["delay_seconds"] = -4;
+  backup["registered_users"] = Json::array({{{"jid", "1@s"}, {"name", "Ali"}}});
+  db.replace_all(backup);
+  Json d = db.snapshot();
+  EXPECT_EQ(d["delay_seconds"], 0);
+  EXPECT_EQ(d["registered_users"][0]["name"], "Customer 1");
+  expect_file_matches(db);
+  EXPECT_EQ(qvtest::read_file(bak()), previous);
+}
+
+// ---- saving -----------------------------------------------------------------
+
+TEST_F(Store, BackupCopyFailingDoesNotStopTheSave) {
+  Database db(doc());
+  fs::remove(bak());
+  qvtest::write_file(bak() / "blocker", "x");  // a folder where the copy should go
+  db.tx([](Json& d) { d["spam_delay"] = 44; });
+  EXPECT_EQ(Json::parse(file())["spam_delay"], 44);
+}
+
+TEST_F(Store, FailedSaveReachesTheCallerAndKeepsTheOldFile) {
+  Database db(doc());
+  std::string before = file();
+  Database::set_save_step_hook([](std::string_view step) {
+    if (step == "written") throw std::runtime_error("No space left on device");
+  });
+  EXPECT_THROW(db.tx([](Json& d) { d["spam_delay"] = 50; }), std::runtime_error);
+  EXPECT_EQ(file(), before);
+  Database::set_save_step_hook({});
+  db.tx([](Json& d) { d["delay_seconds"] = 6; });
+  Json saved = Json::parse(file());
+  EXPECT_EQ(saved["delay_seconds"], 6);
+  EXPECT_EQ(saved["spam_delay"], 50);  // kept in memory and saved with the next change
+}
+
+// A process killed at any step of a save leaves a document that loads as one
+// of the two states, never as damage.
+TEST_F(Store, CrashAtEveryStepOfASaveLeavesALoadableDocument) {
+  for (const char* step : {"written", "synced", "backed_up", "replaced"}) {
+    SCOPED_TRACE(step);
+    fs::remove_all(tmp_ / "acc");
+    fs::remove_all(tmp_ / "backups");
+    { Database db(doc()); }
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string when = step;
+      Database db(doc());
+      Database::set_save_step_hook([when](std::string_view s) {
+        if (s == when) ::_exit(3);
+      });
+      db.tx([](Json& d) { d["spam_delay"] = 77; });
+      ::_exit(0);
+    }
+    int status = finish(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 3);
+    log_mark_ = qv::log_book().last_id();
+    Database db(doc());
+    EXPECT_TRUE(db_logs().empty()) << db_logs()[0];
+    Json spam = db.snapshot()["spam_delay"];
+    EXPECT_TRUE(spam == 15 || spam == 77) << spam;
+    EXPECT_EQ(spam == 77, std::string(step) == "replaced");
+  }
+}
+
+TEST_F(Store, KilledWriterAtRandomMomentsLeavesALoadableDocument) {
+  { Database db(doc()); }
+  std::mt19937 rng(7);
+  for (int round = 0; round < 6; ++round) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Database db(doc());
+      db.tx([](Json& d) {
+        d["n"] = 0;
+        d["registered_users"] = Json::array();
+      });
+      for (int i = 1;; ++i)
+        db.tx([&](Json& d) {
+          d["n"] = i;
+          d["registered_users"].push_back({{"jid", std::to_string(i) + "@s"}, {"wa_name", "x"}});
+        });
+    }
+    ::usleep(20000 + rng() % 60000);
+    ::kill(pid, SIGKILL);
+    finish(pid);
+    log_mark_ = qv::log_book().last_id();
+    Database db(doc());
+    EXPECT_TRUE(db_logs().empty());
+    Json d = db.snapshot();
+    EXPECT_EQ(d["registered_users"].size(), static_cast<std::size_t>(d.value("n", 0)))
+        << "the file holds one whole state";
+  }
+}
+
+// Transactions from many threads share saves, and each returns only once its
+// change is on disk.
+TEST_F(Store, ConcurrentTransactionsAreAllSavedInOrder) {
+  Database db(doc());
+  constexpr int kThreads = 8, kEach = 25;
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 1; i <= kEach; ++i) {
+        db.tx([&](Json& d) {
+          d["stats"]["t" + std::to_string(t)] = i;
+          d["spam_logs"].push_back({{"timestamp", kNow}, {"t", t}});
+        });
+        // Our change is on disk now (the file may already hold later ones).
+        Json saved = Json::parse(qvtest::read_file(doc()));
+        if (saved["stats"]["t" + std::to_string(t)].get<int>() < i) ++bad;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  Json saved = Json::parse(file());
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(saved["stats"]["t" + std::to_string(t)], kEach);
+  EXPECT_EQ(saved["spam_logs"].size(), static_cast<std::size_t>(kThreads * kEach));
+  expect_file_matches(db);
+}
+
+// The saved text reuses what no transaction reached; whatever path a change
+// takes, the file must still be exactly the document.
+TEST_F(Store, SavedTextFollowsEveryKindOfChange) {
+  Database db(doc());
+  std::mt19937 rng(11);
+  auto key = [&] { return "k" + std::to_string(rng() % 6); };
+  for (int round = 0; round < 300; ++round) {
+    int kind = static_cast<int>(rng() % 12);
+    db.tx([&](Json& d) {
+      switch (kind) {
+        case 0: d[key()] = round; break;
+        case 1: d.erase(key()); break;
+        case 2: d["settings"]["bot_name"] = std::to_string(round); break;
+        case 3: {
+          auto it = d.find("registered_users");
+          it->push_back({{"jid", std::to_string(round)}});
+          break;
+        }
+        case 4:
+          for (auto& [k, v] : d.items())
+            if (k == "stats") v["d" + std::to_string(round % 70)] = Json::object();
+          break;
+        case 5: d.at("app")["customer_seq"] = round; break;
+        case 6: {
+          Json& users = d["registered_users"];
+          db.tx([&](Json& inner) { inner["delay_seconds"] = round % 9; });
+          users.push_back({{"jid", "n" + std::to_string(round)}});
+          break;
+        }
+        case 7: d.update(Json{{key(), Json::array({round})}}); break;
+        case 8: d.front() = Json::array({round}); break;  // faqs
+        case 9: {
+          Json copy = d;
+          copy["spam_delay"] = round;
+          d = std::move(copy);
+          break;
+        }
+        case 10: std::swap(d["orders"], d["complaints"]); break;
+        default: d["/web_chats/x"_json_pointer].push_back(round); break;
+      }
+    });
+    ASSERT_EQ(file(), qv::to_json_text(db.snapshot(), 4)) << "round " << round << " kind " << kind;
+  }
+}
+
+}  // namespace
