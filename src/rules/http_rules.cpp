@@ -321,15 +321,21 @@ std::string decode_body(const std::string& bytes, const std::string& charset) {
   UErrorCode err = U_ZERO_ERROR;
   std::unique_ptr<UConverter, decltype(&ucnv_close)> cnv(ucnv_open(charset.c_str(), &err),
                                                          &ucnv_close);
-  if (U_FAILURE(err) || !cnv) throw HttpFailure("unknown character set \"" + charset + "\"");
+  if (U_FAILURE(err) || !cnv)
+    throw HttpFailure("unknown character set \"" + cut_chars(charset, 40) + "\"");
   ucnv_setToUCallBack(cnv.get(), &to_u_replacement, nullptr, nullptr, nullptr, &err);
-  std::u16string wide(bytes.size() + 16, u'\0');
+  std::u16string wide;
+  std::vector<UChar> chunk(64 * 1024);
   const char* src = bytes.data();
-  UChar* dst = reinterpret_cast<UChar*>(wide.data());
-  UChar* dst_end = dst + wide.size();
-  ucnv_toUnicode(cnv.get(), &dst, dst_end, &src, bytes.data() + bytes.size(), nullptr, true, &err);
+  const char* src_end = src + bytes.size();
+  do {  // a byte may give more than one UTF-16 unit: convert in chunks
+    err = U_ZERO_ERROR;
+    UChar* dst = chunk.data();
+    ucnv_toUnicode(cnv.get(), &dst, chunk.data() + chunk.size(), &src, src_end, nullptr, true,
+                   &err);
+    wide.append(reinterpret_cast<const char16_t*>(chunk.data()), dst - chunk.data());
+  } while (err == U_BUFFER_OVERFLOW_ERROR);
   if (U_FAILURE(err)) throw HttpFailure("the answer could not be decoded");
-  wide.resize(dst - reinterpret_cast<UChar*>(wide.data()));
   std::string out(wide.size() * 3, '\0');
   int32_t len = 0;
   err = U_ZERO_ERROR;
