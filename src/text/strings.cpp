@@ -1,11 +1,10 @@
 #include "text/strings.hpp"
 
-#include <utf8.h>
-
 #include <memory>
 #include <mutex>
 
 #include "core/paths.hpp"
+#include "core/unicode.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/text_data.hpp"
@@ -13,7 +12,7 @@
 namespace qv {
 
 const TextRow* TextTable::find(std::string_view key) const {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? nullptr : &rows_[it->second].second;
 }
 
@@ -82,8 +81,7 @@ std::string with_app_name(std::string s) {
 TextTable load_strings() {
   std::vector<std::string> problems;
   TsvTable main_t = parse_tsv("strings.tsv", embedded_text_file("strings.tsv"), problems);
-  TsvTable fill_t =
-      parse_tsv("strings_fill.tsv", embedded_text_file("strings_fill.tsv"), problems);
+  TsvTable fill_t = parse_tsv("strings_fill.tsv", embedded_text_file("strings_fill.tsv"), problems);
   const std::vector<std::string> main_head{"key", "en", "ro", "ur", "hi", "ar"};
   const std::vector<std::string> fill_head{"key", "hi", "ur"};
   if (main_t.header != main_head) problems.push_back("strings.tsv: unexpected header");
@@ -94,8 +92,9 @@ TextTable load_strings() {
   if (main_t.header == main_head) {
     for (auto& r : main_t.rows) {
       auto& c = r.cells;
-      main.push_back({c[0], {with_app_name(c[1]), with_app_name(c[2]), with_app_name(c[3]),
-                             with_app_name(c[4])}});
+      main.push_back(
+          {c[0],
+           {with_app_name(c[1]), with_app_name(c[2]), with_app_name(c[3]), with_app_name(c[4])}});
       if (!c[5].empty()) arabic.emplace(c[0], with_app_name(c[5]));
     }
   }
@@ -131,24 +130,18 @@ std::string apply_topic_hook(const std::string& text) {
   }
 }
 
-std::string valid_utf8(const std::string& s) {
-  if (utf8::is_valid(s.begin(), s.end())) return s;
-  std::string out;
-  utf8::replace_invalid(s.begin(), s.end(), std::back_inserter(out), 0xFFFD);
-  return out;
-}
+}  // namespace
 
-std::string tr_impl(std::string_view key, const TrArg* values, size_t count) {
-  const TextRow* row = STRINGS().find(key);
+std::string tr_in(const TextTable& table, std::string_view lang, std::string_view key,
+                  const TrArg* values, size_t count) {
+  const TextRow* row = table.find(key);
   if (!row) return std::string(key);
-  int col = lang_col(current_lang());
+  int col = lang_col(lang);
   if (col < 0) col = 0;
   std::string text = (*row)[col].empty() ? (*row)[0] : (*row)[col];
   if (key.substr(0, 3) == "ex_") text = apply_topic_hook(text);
   return fill_placeholders(text, values, count);
 }
-
-}  // namespace
 
 const TextTable& STRINGS() {
   static const TextTable table = load_strings();
@@ -181,7 +174,7 @@ std::string fill_placeholders(std::string_view text, const TrArg* values, size_t
       if (values[v].name == name) hit = &values[v];
     }
     if (hit) {
-      out += valid_utf8(hit->value);
+      out += is_valid_utf8(hit->value) ? hit->value : sanitize_utf8(hit->value);
     } else {
       out.append(text, open, close - open + 1);
     }
@@ -192,11 +185,11 @@ std::string fill_placeholders(std::string_view text, const TrArg* values, size_t
 }
 
 std::string tr(std::string_view key, std::initializer_list<TrArg> values) {
-  return tr_impl(key, values.begin(), values.size());
+  return tr_in(STRINGS(), current_lang(), key, values.begin(), values.size());
 }
 
 std::string tr(std::string_view key, const std::vector<TrArg>& values) {
-  return tr_impl(key, values.data(), values.size());
+  return tr_in(STRINGS(), current_lang(), key, values.data(), values.size());
 }
 
 void set_topic_example_hook(TopicExampleHook hook) {

@@ -38,8 +38,12 @@ class TextTable {
   void put(std::string key, TextRow row);
 
  private:
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
   std::vector<Entry> rows_;
-  std::unordered_map<std::string, size_t> index_;
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
 };
 
 // One row of the main table: English, Roman Urdu, Urdu, Hindi.
@@ -83,6 +87,11 @@ struct TrArg {
 // in a value is replaced by U+FFFD.
 std::string tr(std::string_view key, std::initializer_list<TrArg> values = {});
 std::string tr(std::string_view key, const std::vector<TrArg>& values);
+
+// `tr` on a given table and language code (tests and tools; `tr` passes STRINGS()
+// and the current language).
+std::string tr_in(const TextTable& table, std::string_view lang, std::string_view key,
+                  const TrArg* values, size_t count);
 
 // Placeholder filling as `tr` does it, on any text.
 std::string fill_placeholders(std::string_view text, const TrArg* values, size_t count);

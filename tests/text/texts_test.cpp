@@ -75,22 +75,19 @@ TEST_F(Texts, BuiltInDataLoadsWithoutProblems) {
 
 TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
   const std::map<std::string, int> families{
-      {"menu", 6},    {"act", 14},    {"tray", 2},   {"tab", 11},    {"set", 12},
-      {"area", 11},   {"perm", 3},    {"role", 2},   {"log", 3},     {"lbl", 158},
-      {"btn", 95},    {"col", 47},    {"grp", 44},   {"hint", 67},   {"ex", 75},
-      {"q", 38},      {"opt", 38},    {"tip", 15},   {"ph", 9},      {"empty", 16},
-      {"st", 21},     {"sub", 22},    {"stat", 8},   {"use", 5},     {"cs", 5},
-      {"cst", 3},     {"ost", 3},     {"dst", 4},    {"closure", 5}, {"notice", 3},
-      {"comp", 6},    {"chk", 17},    {"prog", 9},   {"qr", 5},      {"tun", 3},
-      {"wsub", 4},    {"step", 2},    {"dlg", 65},   {"dsc", 58},    {"topic", 10},
-      {"ti", 19},     {"ta", 16},     {"cat", 12},   {"src", 12},    {"http", 3},
-      {"body", 3},    {"match", 2},   {"mode", 2},   {"api", 2},     {"ai", 8},
-      {"voice", 2},   {"vm", 3},      {"vl", 4},     {"hours", 7},   {"day", 7},
-      {"tz", 2},      {"clock", 1},   {"unit", 3},   {"seen", 3},    {"lock", 2},
-      {"login", 1},   {"pw", 2},      {"sb", 2},     {"ttl", 2},     {"about", 1},
-      {"mysql", 3},   {"main", 1},    {"bc", 1},     {"cf", 1},      {"of", 1},
-      {"ch", 1},      {"install", 1}, {"web", 49},   {"setup", 10},  {"cli", 5},
-      {"admin", 3},   {"adm", 1},     {"m", 185}};
+      {"menu", 6},  {"act", 14},   {"tray", 2},  {"tab", 11},   {"set", 12},    {"area", 11},
+      {"perm", 3},  {"role", 2},   {"log", 3},   {"lbl", 158},  {"btn", 95},    {"col", 47},
+      {"grp", 44},  {"hint", 67},  {"ex", 75},   {"q", 38},     {"opt", 38},    {"tip", 15},
+      {"ph", 9},    {"empty", 16}, {"st", 21},   {"sub", 22},   {"stat", 8},    {"use", 5},
+      {"cs", 5},    {"cst", 3},    {"ost", 3},   {"dst", 4},    {"closure", 5}, {"notice", 3},
+      {"comp", 6},  {"chk", 17},   {"prog", 9},  {"qr", 5},     {"tun", 3},     {"wsub", 4},
+      {"step", 2},  {"dlg", 65},   {"dsc", 58},  {"topic", 10}, {"ti", 19},     {"ta", 16},
+      {"cat", 12},  {"src", 12},   {"http", 3},  {"body", 3},   {"match", 2},   {"mode", 2},
+      {"api", 2},   {"ai", 8},     {"voice", 2}, {"vm", 3},     {"vl", 4},      {"hours", 7},
+      {"day", 7},   {"tz", 2},     {"clock", 1}, {"unit", 3},   {"seen", 3},    {"lock", 2},
+      {"login", 1}, {"pw", 2},     {"sb", 2},    {"ttl", 2},    {"about", 1},   {"mysql", 3},
+      {"main", 1},  {"bc", 1},     {"cf", 1},    {"of", 1},     {"ch", 1},      {"install", 1},
+      {"web", 49},  {"setup", 10}, {"cli", 5},   {"admin", 3},  {"adm", 1},     {"m", 185}};
   std::map<std::string, int> found;
   for (const auto& [key, row] : STRINGS()) found[key.substr(0, key.find('_'))]++;
   EXPECT_EQ(found, families);
@@ -99,33 +96,37 @@ TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
 
 TEST_F(Texts, KeysThatCodeBuildsFromAPrefixExist) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> built{
-      {"st_", {"connected", "qr", "starting", "reconnecting", "stopped", "logged_out", "conflict",
-               "error", "queued", "sending", "sent", "delivered", "seen", "failed", "skipped",
-               "unknown"}},
-      {"sub_", {"connected", "qr", "starting", "reconnecting", "stopped", "logged_out", "conflict",
-                "error"}},
+      {"st_",
+       {"connected", "qr", "starting", "reconnecting", "stopped", "logged_out", "conflict", "error",
+        "queued", "sending", "sent", "delivered", "seen", "failed", "skipped", "unknown"}},
+      {"sub_",
+       {"connected", "qr", "starting", "reconnecting", "stopped", "logged_out", "conflict",
+        "error"}},
       {"cs_", {"running", "limit", "paused", "done", "cancelled"}},
       {"cst_", {"new", "in_progress", "resolved"}},
       {"ost_", {"pending", "completed", "cancelled"}},
       {"dst_", {"pending", "nameservers_sent", "connected", "rejected"}},
       {"closure_state_", {"off", "active", "waiting", "ended"}},
       {"notice_", {"info", "warning", "urgent"}},
-      {"stat_", {"members", "incoming", "replies", "reg_today", "rules", "pending", "spam",
-                 "blocked"}},
+      {"stat_",
+       {"members", "incoming", "replies", "reg_today", "rules", "pending", "spam", "blocked"}},
       {"use_", {"ram", "cpu", "disk", "cpu_n", "disk_free"}},
       {"comp_", {"node", "engine", "qrcode", "cloudflared", "voice", "mysql"}},
       {"log_", {"activity", "error", "system"}},
       {"hint_log_", {"activity", "error", "system"}},
       {"role_", {"master", "employee"}},
       {"perm_", {"0", "1", "2"}},
-      {"area_", {"overview", "connection", "members", "broadcast", "rules", "settings", "spam",
-                 "complaints", "logs", "orders", "backup"}},
+      {"area_",
+       {"overview", "connection", "members", "broadcast", "rules", "settings", "spam", "complaints",
+        "logs", "orders", "backup"}},
       {"day_", {"0", "1", "2", "3", "4", "5", "6"}},
       {"seen_mode_", {"off", "fixed", "random"}},
-      {"opt_", {"bot_enabled", "otp_enabled", "mark_as_read", "auto_start_bot",
-                "auto_restart_engine", "minimize_to_tray", "start_with_os"}},
-      {"tip_", {"bot_enabled", "otp_enabled", "mark_as_read", "auto_start_bot",
-                "auto_restart_engine", "minimize_to_tray", "start_with_os"}},
+      {"opt_",
+       {"bot_enabled", "otp_enabled", "mark_as_read", "auto_start_bot", "auto_restart_engine",
+        "minimize_to_tray", "start_with_os"}},
+      {"tip_",
+       {"bot_enabled", "otp_enabled", "mark_as_read", "auto_start_bot", "auto_restart_engine",
+        "minimize_to_tray", "start_with_os"}},
       {"src_", {"text", "api", "mysql", "get", "post"}},
       {"ex_src_", {"text", "api", "mysql", "get", "post"}},
       {"http_", {"full", "json", "match"}},
@@ -136,8 +137,9 @@ TEST_F(Texts, KeysThatCodeBuildsFromAPrefixExist) {
       {"ai_res_", {"rule", "suggest", "menu", "complaint", "thanks", "none"}},
       {"q_campaign_", {"cancel", "delete"}},
       {"m_campaign_", {"pause", "resume", "cancel", "delete", "missing"}},
-      {"m_sub_", {"need_name", "off", "bad_name", "blocked", "taken", "locked", "missing",
-                  "disabled", "cf_error", "pending"}},
+      {"m_sub_",
+       {"need_name", "off", "bad_name", "blocked", "taken", "locked", "missing", "disabled",
+        "cf_error", "pending"}},
   };
   for (const auto& [prefix, words] : built) {
     for (const auto& w : words) EXPECT_TRUE(STRINGS().contains(prefix + w)) << prefix + w;
@@ -188,8 +190,8 @@ TEST_F(Texts, MenuShortcutMarksSurviveInEveryLanguage) {
 TEST_F(Texts, AssembledRowsTakeFillAndArabicTexts) {
   const TextRow* hours = STRINGS().find("ti_hours");
   ASSERT_NE(hours, nullptr);
-  EXPECT_EQ(*hours, (TextRow{"Our timing", "Hamari timing", "ہماری ٹائمنگ", "हमारी टाइमिंग",
-                             "مواعيدنا"}));
+  EXPECT_EQ(*hours,
+            (TextRow{"Our timing", "Hamari timing", "ہماری ٹائمنگ", "हमारी टाइमिंग", "مواعيدنا"}));
   const TextRow* change = STRINGS().find("q_topic_change");
   ASSERT_NE(change, nullptr);
   EXPECT_EQ((*change)[2],
@@ -255,12 +257,26 @@ TEST_F(Texts, TrLooksUpTheCurrentLanguageColumn) {
   EXPECT_EQ(tr("m_member_missing"), "Member not found.");
   const std::vector<std::pair<std::string, std::string>> cases{
       {"en", "Member not found."}, {"ro", "Member nahi mila."}, {"ur", "ممبر نہیں ملا۔"},
-      {"hi", "सदस्य नहीं मिला।"},   {"ar", "العضو غير موجود."},  {"xx", "Member not found."},
+      {"hi", "सदस्य नहीं मिला।"},    {"ar", "العضو غير موجود."},  {"xx", "Member not found."},
       {"", "Member not found."}};
   for (const auto& [lang, want] : cases) {
     set_current_lang(lang);
     EXPECT_EQ(tr("m_member_missing"), want) << lang;
   }
+}
+
+TEST_F(Texts, EmptyCellOrUnknownLanguageReadsEnglish) {
+  TextTable t;
+  t.put("k", TextRow{"Hello {n}", "Salam {n}", "", "", ""});
+  auto look = [&](std::string_view lang) {
+    TrArg n{"n", 3};
+    return tr_in(t, lang, "k", &n, 1);
+  };
+  EXPECT_EQ(look("ro"), "Salam 3");
+  EXPECT_EQ(look("hi"), "Hello 3");
+  EXPECT_EQ(look("ar"), "Hello 3");
+  EXPECT_EQ(look("de"), "Hello 3");
+  EXPECT_EQ(tr_in(t, "ro", "missing", nullptr, 0), "missing");
 }
 
 TEST_F(Texts, TrFillsValuesAndKeepsWhatIsNotGiven) {
@@ -374,8 +390,7 @@ TEST_F(BotTexts, FourLanguagesWithTheSameSixtyThreeKeys) {
   EXPECT_EQ(LANG_MSG_KEYS().front(), "order_cancelled_msg");
   EXPECT_EQ(LANG_MSG_KEYS().back(), "customer_prefix");
   for (auto key : DIALOG_KEYS) {
-    EXPECT_NE(std::find(LANG_MSG_KEYS().begin(), LANG_MSG_KEYS().end(), key),
-              LANG_MSG_KEYS().end())
+    EXPECT_NE(std::find(LANG_MSG_KEYS().begin(), LANG_MSG_KEYS().end(), key), LANG_MSG_KEYS().end())
         << key;
   }
 }
