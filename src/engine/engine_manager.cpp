@@ -45,6 +45,29 @@ std::string phone_of_id(std::string id) {
   return id;
 }
 
+// The engine's user messages, with their English text for a table that lacks them.
+const std::pair<std::string_view, std::string_view> kEnglish[] = {
+    {"m_already_running", "The WhatsApp engine is already running."},
+    {"m_node_missing", "Node.js was not found. Install Node.js 20 or newer, then reopen the software."},
+    {"m_node_old", "Node.js {v} is too old. Install Node.js 20 or newer."},
+    {"m_wait_install", "The engine is still installing. Please wait."},
+    {"m_need_install", "The WhatsApp engine is not installed. Use Bot > Install engine first."},
+    {"m_starting", "Starting the WhatsApp engine..."},
+    {"m_start_error", "Could not start the engine: {e}"},
+    {"m_auto_restart", "The engine stopped. Restarting automatically in 5 seconds..."},
+    {"m_crash_loop", "The engine keeps stopping. Check the Logs tab."},
+    {"m_stopped", "Bot stopped. The WhatsApp session is kept."},
+    {"m_logged_out", "WhatsApp logged out and session cleared."},
+};
+
+std::string ui_text(std::string_view key, std::initializer_list<TrArg> values = {}) {
+  std::string t = tr(key, values);
+  if (t != key) return t;
+  for (const auto& [k, english] : kEnglish)
+    if (k == key) return fill_placeholders(english, values.begin(), values.size());
+  return t;
+}
+
 StatusReply reply(const char* status, std::string message, bool need_install = false) {
   return StatusReply{status, std::move(message), need_install};
 }
@@ -260,7 +283,7 @@ StatusReply EngineManager::install_dependencies() {
     std::lock_guard g(g_hooks_mu);
     install = g_install_engine;
   }
-  if (!install) return reply("error", tr("m_need_install"), true);
+  if (!install) return reply("error", ui_text("m_need_install"), true);
   return install();
 }
 
@@ -268,12 +291,12 @@ StatusReply EngineManager::start_engine() {
   if (!acc_) return reply("error", "?");
   std::lock_guard op(op_mu_);
   std::lock_guard g(lock_);
-  if (is_running()) return reply("success", tr("m_already_running"));
+  if (is_running()) return reply("success", ui_text("m_already_running"));
   auto node = node_path();
-  if (!node) return reply("error", tr("m_node_missing"));
+  if (!node) return reply("error", ui_text("m_node_missing"));
   int major = node_major();
   if (major != 0 && major < 20)
-    return reply("error", tr("m_node_old", {{"v", node_version().value_or("")}}));
+    return reply("error", ui_text("m_node_old", {{"v", node_version().value_or("")}}));
   bool busy = installing_;
   if (!busy) {
     std::function<bool()> probe;
@@ -283,14 +306,14 @@ StatusReply EngineManager::start_engine() {
     }
     busy = probe && probe();
   }
-  if (busy) return reply("error", tr("m_wait_install"));
-  if (!deps_ok()) return reply("error", tr("m_need_install"), true);
+  if (busy) return reply("error", ui_text("m_wait_install"));
+  if (!deps_ok()) return reply("error", ui_text("m_need_install"), true);
 
   write_engine_files();
   desired_ = true;
   command_.reset();
   spawn_engine(*node);
-  return reply("success", tr("m_starting"));
+  return reply("success", ui_text("m_starting"));
 }
 
 void EngineManager::spawn_engine(const fs::path& node) {
@@ -321,7 +344,7 @@ void EngineManager::spawn_engine(const fs::path& node) {
   if (!p) {
     set_proc(nullptr);
     state_ = "error";
-    message_ = tr("m_start_error", {{"e", error}});
+    message_ = ui_text("m_start_error", {{"e", error}});
     using_account bind(acc_);
     add_log("engine", message_, "error");
     return;
@@ -383,7 +406,7 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
       restart_times_.push_back(now);
       while (restart_times_.size() > 10) restart_times_.pop_front();
       state_ = "reconnecting";
-      message_ = tr("m_auto_restart");
+      message_ = ui_text("m_auto_restart");
       auto self = shared_from_this();
       auto delay = timings_.restart_delay;
       using_account bind(acc_);
@@ -395,7 +418,7 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
           "engine restart timer");
       return;
     }
-    message_ = tr("m_crash_loop");
+    message_ = ui_text("m_crash_loop");
     state_ = "error";
     desired_ = false;
     return;
@@ -437,7 +460,7 @@ StatusReply EngineManager::stop_engine() {
     connected_since_.reset();
     write_qr_file("DISCONNECTED");
   }
-  return reply("success", tr("m_stopped"));
+  return reply("success", ui_text("m_stopped"));
 }
 
 StatusReply EngineManager::logout() {
@@ -476,7 +499,7 @@ StatusReply EngineManager::logout() {
   }
   add_log("engine", "WhatsApp session logged out and cleared.");
   log_activity("WhatsApp logged out from the software");
-  return reply("success", tr("m_logged_out"));
+  return reply("success", ui_text("m_logged_out"));
 }
 
 // ---- requests and command ----------------------------------------------------
