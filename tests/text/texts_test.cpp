@@ -199,6 +199,17 @@ TEST_F(Texts, AssembledRowsTakeFillAndArabicTexts) {
   EXPECT_EQ((*change)[3],
             "टॉपिक {t} करें? अभी वाले रूल्स सुरक्षित रहेंगे और इस टॉपिक पर वापस आने से मिल "
             "जाएंगे।");
+  // Topic answers start with their emoji in every language but English.
+  for (auto key :
+       {"ta_hours", "ta_address", "ta_map", "ta_branches", "ta_phone", "ta_delivery", "ta_time",
+        "ta_advance", "ta_cash", "ta_wallet", "ta_bank", "ta_card", "ta_receipt", "ta_talk"}) {
+    const TextRow* row = STRINGS().find(key);
+    ASSERT_NE(row, nullptr) << key;
+    std::string emoji = leading_symbol((*row)[1]);
+    EXPECT_FALSE(emoji.empty()) << key;
+    EXPECT_EQ(leading_symbol((*row)[0]), "") << key;
+    for (int c = 2; c < 5; ++c) EXPECT_EQ(leading_symbol((*row)[c]), emoji) << key << c;
+  }
   const TextRow* file = STRINGS().find("menu_file");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(*file, (TextRow{"&File", "&File", "&فائل", "&फ़ाइल", "&ملف"}));
