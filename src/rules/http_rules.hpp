@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/http_server.hpp"  // HttpHeaders: names and values in order
 #include "core/json.hpp"
 
 namespace qv {
@@ -31,9 +32,6 @@ class HttpFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Header names and values in the order they were first set.
-using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRuleRequest {
   std::string url;
