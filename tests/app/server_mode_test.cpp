@@ -1,0 +1,95 @@
+// Server mode seen from outside: a real process in its own data folder.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/json.hpp"
+#include "core/process.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+using qv::Json;
+
+namespace {
+
+fs::path install_copy(const fs::path& dir) {
+  fs::create_directories(dir);
+  fs::copy_file(QV_EXE, dir / "quelvane", fs::copy_options::overwrite_existing);
+  return dir / "quelvane";
+}
+
+std::string drain(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, n);
+  return out;
+}
+
+}  // namespace
+
+TEST(ServerMode, WritesPrivateServerInfoAndSetupCodeThenStopsCleanly) {
+  qvtest::TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  qv::SpawnOptions opt;
+  opt.capture_output = true;
+  auto child = qv::spawn_process({exe.string(), "--server"}, opt);
+  ASSERT_TRUE(child);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      if (!qv::poll_child(pid)) {
+        qv::kill_tree(pid, SIGKILL);
+        qv::wait_child(pid);
+      }
+    }
+  } reap{child->pid};
+
+  auto info_file = tmp / "app" / ".sys" / "server.json";
+  ASSERT_TRUE(qvtest::wait_for([&] { return fs::exists(info_file); }));
+  ASSERT_TRUE(qvtest::wait_for([&] { return !qvtest::read_file(info_file).empty(); }));
+  std::string text = qvtest::read_file(info_file);
+  Json info = Json::parse(text);
+  EXPECT_EQ(info["pid"], child->pid);
+  EXPECT_EQ(info["version"], "2.0.0");
+  EXPECT_TRUE(info["ports"].is_object());
+  ASSERT_TRUE(info["stop"].is_string());
+  EXPECT_EQ(info["stop"].get<std::string>().size(), 32u);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_NE(text.find("\"pid\": "), std::string::npos) << text;
+
+  struct stat st{};
+  ASSERT_EQ(stat(info_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto code_file = tmp / "app" / ".sys" / "setup-code.txt";
+  ASSERT_EQ(stat(code_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string code = qvtest::read_file(code_file);
+  ASSERT_EQ(code.size(), 7u);
+  EXPECT_GE(std::stoi(code), 100000);
+
+  // A second start while this one runs touches nothing of it.
+  std::string before = qvtest::read_file(info_file);
+  auto doc = tmp / "app" / "accounts" / "a1" / "bot_data.json";
+  std::string doc_before = qvtest::read_file(doc);
+  auto second = qv::spawn_process({exe.string(), "--server"}, opt);
+  ASSERT_TRUE(second);
+  std::string second_out = drain(second->out_fd);
+  EXPECT_EQ(qv::wait_child(second->pid), 0);
+  EXPECT_NE(second_out.find("already running"), std::string::npos) << second_out;
+  EXPECT_EQ(qvtest::read_file(info_file), before);
+  EXPECT_EQ(qvtest::read_file(code_file), code);
+  EXPECT_EQ(qvtest::read_file(doc), doc_before);
+
+  kill(child->pid, SIGTERM);
+  EXPECT_EQ(qv::wait_child(child->pid), 0);
+  std::string out = drain(child->out_fd);
+  EXPECT_NE(out.find("  Setup code: " + code.substr(0, 6)), std::string::npos) << out;
+  EXPECT_NE(out.find("Quelvane 2.0.0 - server mode"), std::string::npos) << out;
+  // The document is whole after the stop.
+  EXPECT_NO_THROW(Json::parse(qvtest::read_file(doc)));
+  EXPECT_NE(qvtest::read_file(tmp / "app" / "logs" / "system.log").find("Shutting down..."),
+            std::string::npos);
+}
