@@ -7,6 +7,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "core/values.hpp"
+#include "engine/engine_manager.hpp"
 #include "rules/http_rules.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
@@ -29,6 +30,7 @@ void build_load_time_objects(bool sole_instance) {
     for (const auto& [k, v] : values) args.emplace_back(k, v);
     return tr(key, args);
   });
+  register_engine_part();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
   if (is_lang_code(lang)) set_current_lang(lang);

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "accounts/account_manager.hpp"
+#include "components/components.hpp"
 #include "core/crash.hpp"
 #include "core/database.hpp"
 #include "core/fileio.hpp"
 #include "core/json.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "engine/engine_manager.hpp"
 #include "server/server_cli.hpp"
 #include "server/server_state.hpp"
 #include "services/lifecycle.hpp"
@@ -86,6 +88,7 @@ int server_main(const std::vector<std::string>& args) {
       d["settings"]["web_enabled"] = true;
       if (users) d["settings"]["web_admin_enabled"] = true;
     });
+    ENGINE().write_engine_files();
   }
   add_log("app", std::string(APP_NAME) + " " + APP_VERSION +
                      " started in server mode (no window). Data folder: " +
@@ -101,6 +104,7 @@ int server_main(const std::vector<std::string>& args) {
   else
     std::printf("  Admin panel: %s/admin\n", base.c_str());
   std::fflush(stdout);
+  spawn([] { server_auto_install(); }, "auto install");
 
   while (!server.stop_event.wait_for_ms(1000)) {
   }

@@ -5,6 +5,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "core/log.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/values.hpp"
+#include "engine/engine_manager.hpp"
 
 namespace qv {
 
@@ -40,6 +43,27 @@ void shutdown() {
   try {
     if (stop) stop();
   } catch (...) {
+  }
+}
+
+void auto_start_engine() {
+  for (const auto& acc : ACCOUNTS().all()) {
+    using_account bind(acc.get());
+    try {
+      bool on;
+      {
+        std::lock_guard lock(acc->db().mutex());
+        on = truthy(setting(acc->db().data(), "auto_start_bot"));
+      }
+      if (!on) continue;
+      EngineManager& engine = ENGINE();
+      if (!engine.has_session() || !engine.deps_ok() || !engine.node_path()) continue;
+      add_log("app", "Saved session found, auto-starting bot...");
+      auto r = engine.start_engine();
+      if (!r.ok()) add_log("app", "Auto-start skipped: " + r.message, "warn");
+    } catch (const std::exception& e) {
+      add_log("app", std::string("Auto-start error: ") + e.what(), "error");
+    }
   }
 }
 

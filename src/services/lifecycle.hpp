@@ -7,6 +7,10 @@ namespace qv {
 // Starts every account's campaign sender. Errors reach the caller.
 void start_all_campaigns();
 
+// Starts the engine of every account with auto_start_bot on, a saved session,
+// the engine packages and Node.js; logs its own results.
+void auto_start_engine();
+
 // Stops every account's campaigns, tunnel, website and engine (errors ignored),
 // then the engine bridge. Runs once per process; later calls do nothing.
 void shutdown();
