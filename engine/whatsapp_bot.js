@@ -133,6 +133,7 @@ function report(state, extra = {}) {
 let sock = null;
 let connected = false;
 let generation = 0; // which socket the event handlers belong to
+let leaving = false; // a logout is under way: the socket's own close is expected
 let reconnectDelay = 0;
 
 async function shutdown(code) {
@@ -499,6 +500,7 @@ async function readBroadcastLists() {
 
 async function logoutNow() {
   log('Logging out of WhatsApp as the program asked.');
+  leaving = true;
   try {
     await sock?.logout();
   } catch (e) {
@@ -610,7 +612,7 @@ async function connect() {
     getMessage: async (key) => sent.get(key.id)?.message || undefined,
   });
   const ev = sock.ev;
-  const mine = (fn) => (...args) => (gen === generation && !stopping ? fn(...args) : undefined);
+  const mine = (fn) => (...args) => (gen === generation && !stopping && !leaving ? fn(...args) : undefined);
 
   ev.on('creds.update', saveCreds);
   ev.on('connection.update', mine(async ({ connection, lastDisconnect, qr }) => {

@@ -1,0 +1,242 @@
+'use strict';
+// Stand-in for the WhatsApp linked-device library in the engine script's tests.
+// It offers the names and call shapes the script uses and is driven by the test
+// over the IPC channel of the forked engine: the test emits socket events and
+// sets what the "WhatsApp" side answers; every call is reported back.
+const { EventEmitter } = require('node:events');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const DisconnectReason = {
+  connectionClosed: 428,
+  connectionLost: 408,
+  connectionReplaced: 440,
+  timedOut: 408,
+  loggedOut: 401,
+  badSession: 500,
+  restartRequired: 515,
+  multideviceMismatch: 411,
+  forbidden: 403,
+  unavailableService: 503,
+};
+
+const answers = { onWhatsApp: {}, pictures: {}, lists: {}, failSend: [] };
+let current = null;
+let sockets = 0;
+let nextId = 1;
+
+function plain(v) {
+  if (Buffer.isBuffer(v) || v instanceof Uint8Array) return { buffer: Buffer.from(v).toString('base64') };
+  if (Array.isArray(v)) return v.map(plain);
+  if (v && typeof v === 'object') {
+    const out = {};
+    for (const [k, x] of Object.entries(v)) if (typeof x !== 'function') out[k] = plain(x);
+    return out;
+  }
+  return v;
+}
+
+const tell = (m) => process.send?.(m);
+const record = (fn, ...args) => tell({ ev: 'call', fn, args: plain(args), socket: sockets });
+
+function boom(statusCode, message) {
+  const e = new Error(message || `Connection closed (${statusCode})`);
+  e.output = { statusCode };
+  return e;
+}
+
+if (process.send) {
+  process.on('message', (m) => {
+    if (m.op === 'answers') Object.assign(answers, m.answers);
+    if (!current) return;
+    if (m.op === 'emit') current.ev.emit(m.event, m.data);
+    if (m.op === 'open') {
+      current.user = m.user;
+      current.ev.emit('connection.update', { connection: 'open' });
+    }
+    if (m.op === 'close') {
+      current.ev.emit('connection.update', {
+        connection: 'close',
+        lastDisconnect: { error: boom(m.statusCode, m.message), date: new Date() },
+      });
+    }
+  });
+  process.channel?.unref();
+}
+
+function contentOf(content) {
+  if (content.text !== undefined) return { extendedTextMessage: { text: content.text } };
+  if (content.image) return { imageMessage: { caption: content.caption || '' } };
+  if (content.poll) {
+    return {
+      pollCreationMessage: {
+        name: content.poll.name,
+        options: content.poll.values.map((optionName) => ({ optionName })),
+        selectableOptionsCount: content.poll.selectableCount,
+      },
+    };
+  }
+  return {};
+}
+
+function makeWASocket(config) {
+  sockets += 1;
+  record('makeWASocket', {
+    browser: config.browser,
+    version: config.version,
+    printQRInTerminal: config.printQRInTerminal,
+    markOnlineOnConnect: config.markOnlineOnConnect,
+    hasCreds: !!config.auth?.creds,
+    hasKeys: !!config.auth?.keys,
+    hasGetMessage: typeof config.getMessage === 'function',
+  });
+  const ev = new EventEmitter();
+  const sock = {
+    ev,
+    user: undefined,
+    async sendMessage(jid, content, options) {
+      record('sendMessage', jid, content, options);
+      if (answers.failSend.includes(jid)) throw new Error('not delivered');
+      const message = contentOf(content);
+      const sent = { key: { remoteJid: jid, fromMe: true, id: `WA${nextId++}` }, message };
+      tell({ ev: 'sent', jid, id: sent.key.id });
+      return sent;
+    },
+    async readMessages(keys) {
+      record('readMessages', keys);
+    },
+    async sendPresenceUpdate(type, jid) {
+      record('sendPresenceUpdate', type, jid);
+    },
+    async onWhatsApp(...jids) {
+      record('onWhatsApp', ...jids);
+      return jids.map((jid) => ({ jid, exists: !!answers.onWhatsApp[jid] }));
+    },
+    async profilePictureUrl(jid, type) {
+      record('profilePictureUrl', jid, type);
+      if (!answers.pictures[jid]) throw new Error('item-not-found');
+      return answers.pictures[jid];
+    },
+    async updateMediaMessage(msg) {
+      return msg;
+    },
+    async query(node) {
+      record('query', node);
+      const id = node?.content?.[0]?.content?.[0]?.attrs?.id;
+      const list = answers.lists[id];
+      if (!list) throw new Error('item-not-found');
+      return {
+        tag: 'iq',
+        attrs: {},
+        content: [
+          {
+            tag: 'lists',
+            attrs: {},
+            content: [
+              {
+                tag: 'list',
+                attrs: { id, name: list.name },
+                content: list.recipients.map((jid) => ({ tag: 'recipient', attrs: { jid } })),
+              },
+            ],
+          },
+        ],
+      };
+    },
+    async logout(msg) {
+      record('logout', msg);
+      // As the library does: the connection then closes as logged out.
+      setImmediate(() => ev.emit('connection.update', {
+        connection: 'close',
+        lastDisconnect: { error: boom(DisconnectReason.loggedOut, 'Intentional Logout'), date: new Date() },
+      }));
+    },
+    end(error) {
+      record('end', error ? String(error) : null);
+    },
+  };
+  current = sock;
+  tell({ ev: 'socket', n: sockets });
+  return sock;
+}
+
+async function useMultiFileAuthState(folder) {
+  record('useMultiFileAuthState', folder);
+  fs.mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, 'creds.json');
+  let creds = {};
+  try {
+    creds = JSON.parse(fs.readFileSync(file, 'utf8'));
+  } catch {
+    // a new session
+  }
+  return {
+    state: { creds, keys: { get: async () => ({}), set: async () => {} } },
+    saveCreds: async () => fs.writeFileSync(file, JSON.stringify(creds)),
+  };
+}
+
+async function downloadMediaMessage(msg, type, options, ctx) {
+  record('downloadMediaMessage', msg.key, type, { hasReupload: typeof ctx?.reuploadRequest === 'function' });
+  const data = msg.message?.audioMessage?.standInData;
+  if (!data) throw new Error('media gone');
+  return Buffer.from(data, 'base64');
+}
+
+// Poll votes carry option names here instead of their hashes.
+function getAggregateVotesInPollMessage({ message, pollUpdates }, meId) {
+  const poll = message?.pollCreationMessage;
+  const votes = (poll?.options || []).map((o) => ({ name: o.optionName, voters: [] }));
+  for (const u of pollUpdates || []) {
+    const voter = u.pollUpdateMessageKey?.participant || u.pollUpdateMessageKey?.remoteJid;
+    for (const name of u.vote?.selectedOptions || []) votes.find((v) => v.name === name)?.voters.push(voter);
+  }
+  return votes;
+}
+
+function normalizeMessageContent(content) {
+  let c = content;
+  for (let i = 0; i < 5 && c; i++) {
+    const inner = c.ephemeralMessage?.message || c.viewOnceMessage?.message || c.viewOnceMessageV2?.message;
+    if (!inner) break;
+    c = inner;
+  }
+  return c;
+}
+
+function jidNormalizedUser(jid) {
+  const [user, server] = String(jid || '').split('@');
+  if (!server) return '';
+  return `${user.split(':')[0]}@${server === 'c.us' ? 's.whatsapp.net' : server}`;
+}
+
+const getBinaryNodeChildren = (node, tag) =>
+  Array.isArray(node?.content) ? node.content.filter((c) => c.tag === tag) : [];
+const getBinaryNodeChild = (node, tag) => getBinaryNodeChildren(node, tag)[0];
+
+module.exports = {
+  default: makeWASocket,
+  makeWASocket,
+  DisconnectReason,
+  Browsers: {
+    ubuntu: (b) => ['Ubuntu', b, '22.04.4'],
+    macOS: (b) => ['Mac OS', b, '14.4.1'],
+    baileys: (b) => ['Baileys', b, '6.5.0'],
+    windows: (b) => ['Windows', b, '10.0.22631'],
+    appropriate: (b) => ['Ubuntu', b, '22.04.4'],
+  },
+  useMultiFileAuthState,
+  makeCacheableSignalKeyStore: (keys) => keys,
+  fetchLatestBaileysVersion: async () => ({ version: [2, 3000, 1], isLatest: true }),
+  downloadMediaMessage,
+  getAggregateVotesInPollMessage,
+  normalizeMessageContent,
+  jidNormalizedUser,
+  isJidGroup: (jid) => !!jid?.endsWith('@g.us'),
+  isJidBroadcast: (jid) => !!jid?.endsWith('@broadcast'),
+  isJidStatusBroadcast: (jid) => jid === 'status@broadcast',
+  isJidNewsletter: (jid) => !!jid?.endsWith('@newsletter'),
+  getBinaryNodeChild,
+  getBinaryNodeChildren,
+  S_WHATSAPP_NET: '@s.whatsapp.net',
+};
