@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_support.hpp"
 #include "core/json.hpp"
 #include "core/process.hpp"
 #include "support/test_support.hpp"
@@ -12,40 +13,15 @@
 namespace fs = std::filesystem;
 using qv::Json;
 
-namespace {
-
-fs::path install_copy(const fs::path& dir) {
-  fs::create_directories(dir);
-  fs::copy_file(QV_EXE, dir / "quelvane", fs::copy_options::overwrite_existing);
-  return dir / "quelvane";
-}
-
-std::string drain(int fd) {
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, n);
-  return out;
-}
-
-}  // namespace
+using qvtest::drain;
 
 TEST(ServerMode, WritesPrivateServerInfoAndSetupCodeThenStopsCleanly) {
   qvtest::TempDir tmp;
-  auto exe = install_copy(tmp / "app");
-  qv::SpawnOptions opt;
-  opt.capture_output = true;
+  auto exe = qvtest::install_copy(tmp / "app");
+  qv::SpawnOptions opt = qvtest::app_options();
   auto child = qv::spawn_process({exe.string(), "--server"}, opt);
   ASSERT_TRUE(child);
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      if (!qv::poll_child(pid)) {
-        qv::kill_tree(pid, SIGKILL);
-        qv::wait_child(pid);
-      }
-    }
-  } reap{child->pid};
+  qvtest::Reaper reap{child->pid};
 
   auto info_file = tmp / "app" / ".sys" / "server.json";
   ASSERT_TRUE(qvtest::wait_for([&] { return fs::exists(info_file); }));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_support.hpp"
 #include "core/process.hpp"
 #include "support/test_support.hpp"
 #include "text/startup.hpp"
@@ -16,45 +17,10 @@ using qvtest::TempDir;
 
 namespace {
 
-// A copy of the program in its own folder; data lands beside it.
-fs::path install_copy(const fs::path& dir) {
-  fs::create_directories(dir);
-  fs::copy_file(QV_EXE, dir / "quelvane", fs::copy_options::overwrite_existing);
-  return dir / "quelvane";
-}
-
-// Kills a started copy's whole process group when a test ends early, so a
-// failed test never leaves a server holding the instance port.
-struct Reaper {
-  pid_t pid;
-  ~Reaper() {
-    if (pid > 0 && !qv::poll_child(pid)) {
-      qv::kill_tree(pid, SIGKILL);
-      qv::wait_child(pid);
-    }
-  }
-};
-
-struct RunResult {
-  int code = -1;
-  std::string out;
-};
-
-// Runs to the end with a deadline; output (stdout+stderr) captured.
-RunResult run_to_end(std::vector<std::string> argv, std::map<std::string, std::string> env = {}) {
-  qv::SpawnOptions opt;
-  opt.capture_output = true;
-  opt.env_add = std::move(env);
-  auto child = qv::spawn_process(argv, opt);
-  EXPECT_TRUE(child.has_value());
-  RunResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(child->out_fd, buf, sizeof buf)) > 0) r.out.append(buf, n);
-  close(child->out_fd);
-  r.code = qv::wait_child(child->pid);
-  return r;
-}
+using qvtest::install_copy;
+using qvtest::Reaper;
+using qvtest::RunResult;
+using qvtest::run_to_end;
 
 bool wait_line(int fd, std::string& out, const std::string& needle) {
   fcntl(fd, F_SETFL, O_NONBLOCK);
@@ -99,8 +65,7 @@ TEST(Startup, ServerThroughSymlinkKeepsDataBesideRealExecutableAndStopsOnSigterm
   auto exe = install_copy(tmp / "real");
   fs::create_directories(tmp / "links");
   fs::create_symlink(exe, tmp / "links" / "q");
-  qv::SpawnOptions opt;
-  opt.capture_output = true;
+  qv::SpawnOptions opt = qvtest::app_options();
   opt.cwd = tmp.path();
   auto child = qv::spawn_process({(tmp / "links" / "q").string(), "--server"}, opt);
   ASSERT_TRUE(child);
@@ -120,8 +85,7 @@ TEST(Startup, SecondCopyFindsTheFirstThroughTheInstanceLock) {
   TempDir tmp;
   auto first = install_copy(tmp / "one");
   auto second = install_copy(tmp / "two");
-  qv::SpawnOptions opt;
-  opt.capture_output = true;
+  qv::SpawnOptions opt = qvtest::app_options();
   auto child = qv::spawn_process({first.string(), "--server"}, opt);
   ASSERT_TRUE(child);
   Reaper reaper{child->pid};
@@ -144,6 +108,7 @@ TEST(Startup, RunsWithStandardStreamsClosed) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     setpgid(0, 0);
+    setenv("PATH", "/nonexistent-qv-test-path", 1);
     close(1);
     close(2);
     execl(exe.c_str(), exe.c_str(), "--server", (char*)nullptr);
@@ -192,9 +157,7 @@ TEST(Startup, ServerAndCommandWordsNeverTouchABrokenWindowModule) {
 TEST(Startup, NoWindowModuleMeansServer) {
   TempDir tmp;
   auto exe = install_copy(tmp / "app");
-  qv::SpawnOptions opt;
-  opt.capture_output = true;
-  opt.env_add = {{"DISPLAY", ":99"}};
+  qv::SpawnOptions opt = qvtest::app_options({{"DISPLAY", ":99"}});
   auto child = qv::spawn_process({exe.string()}, opt);
   ASSERT_TRUE(child);
   Reaper reaper{child->pid};
@@ -208,8 +171,7 @@ TEST(Startup, NoWindowModuleMeansServer) {
 TEST(Startup, SupervisorRunsTheServerAsItsChildAndEndsWithTheInterrupt) {
   TempDir tmp;
   auto exe = install_copy(tmp / "app");
-  qv::SpawnOptions opt;
-  opt.capture_output = true;
+  qv::SpawnOptions opt = qvtest::app_options();
   auto child = qv::spawn_process({exe.string(), "--supervise", "--server"}, opt);
   ASSERT_TRUE(child);
   Reaper reaper{child->pid};

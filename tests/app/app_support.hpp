@@ -1,0 +1,78 @@
+#pragma once
+// Running copies of the real program in private data folders.
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/process.hpp"
+
+namespace qvtest {
+
+namespace fs = std::filesystem;
+
+// A copy of the program in its own folder; data lands beside it.
+inline fs::path install_copy(const fs::path& dir) {
+  fs::create_directories(dir);
+  fs::copy_file(QV_EXE, dir / "quelvane", fs::copy_options::overwrite_existing);
+  return dir / "quelvane";
+}
+
+// The environment for a started copy: no Node.js or npm on PATH, so server mode's
+// background install never reaches the network from a test.
+inline std::map<std::string, std::string> app_env(std::map<std::string, std::string> extra = {}) {
+  extra.emplace("PATH", "/nonexistent-qv-test-path");
+  return extra;
+}
+
+inline qv::SpawnOptions app_options(std::map<std::string, std::string> extra = {}) {
+  qv::SpawnOptions opt;
+  opt.capture_output = true;
+  opt.env_add = app_env(std::move(extra));
+  return opt;
+}
+
+// Kills a started copy's whole process group when a test ends early, so a
+// failed test never leaves a server holding the instance port.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (pid > 0 && !qv::poll_child(pid)) {
+      qv::kill_tree(pid, SIGKILL);
+      qv::wait_child(pid);
+    }
+  }
+};
+
+inline std::string drain(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+
+struct RunResult {
+  int code = -1;
+  std::string out;
+};
+
+// Runs to the end; output (stdout+stderr) captured.
+inline RunResult run_to_end(const std::vector<std::string>& argv,
+                            std::map<std::string, std::string> env = {}) {
+  auto child = qv::spawn_process(argv, app_options(std::move(env)));
+  EXPECT_TRUE(child.has_value());
+  RunResult r;
+  if (!child) return r;
+  r.out = drain(child->out_fd);
+  close(child->out_fd);
+  r.code = qv::wait_child(child->pid);
+  return r;
+}
+
+}  // namespace qvtest
