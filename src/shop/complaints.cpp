@@ -74,7 +74,7 @@ SvcResult svc_complaint_update(std::string_view cid, const Json& status, const J
     Json* c = find_record(d, "complaints", cid);
     if (!c) return false;
     complaint_set_status(d, *c, status);
-    if (!note.is_null()) (*c)["note"] = cut_chars(text_or_empty(note), COMPLAINT_NOTE_CHARS);
+    if (!note.is_null()) (*c)["note"] = cut_chars(text_of(note), COMPLAINT_NOTE_CHARS);
     (*c)["updated"] = fmt_datetime();
     return true;
   });

@@ -113,7 +113,7 @@ SvcResult order_set_status(Json& d, std::string_view oid, const Json& status,
   std::string st = status.is_string() ? status.get<std::string>() : std::string();
   if (is_order_state(st)) (*o)["status"] = st;
   if (!admin_note.is_null())
-    (*o)["admin_note"] = cut_chars(text_or_empty(admin_note), ORDER_ADMIN_NOTE_CHARS);
+    (*o)["admin_note"] = cut_chars(text_of(admin_note), ORDER_ADMIN_NOTE_CHARS);
   (*o)["updated"] = fmt_datetime();
   if ((st == "completed" || st == "cancelled") && st != old) {
     std::string item = field_text(*o, "item");
