@@ -48,7 +48,8 @@ std::string phone_of_id(std::string id) {
 // The engine's user messages, with their English text for a table that lacks them.
 const std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"m_already_running", "The WhatsApp engine is already running."},
-    {"m_node_missing", "Node.js was not found. Install Node.js 20 or newer, then reopen the software."},
+    {"m_node_missing",
+     "Node.js was not found. Install Node.js 20 or newer, then reopen the software."},
     {"m_node_old", "Node.js {v} is too old. Install Node.js 20 or newer."},
     {"m_wait_install", "The engine is still installing. Please wait."},
     {"m_need_install", "The WhatsApp engine is not installed. Use Bot > Install engine first."},
@@ -626,7 +627,8 @@ EngineManager& ENGINE() { return current_part<EngineManager>(AccountPart::engine
 
 EngineManager& tool_engine() {
   // Never destroyed: installer threads may still use it at exit.
-  static auto* tool = new std::shared_ptr<EngineManager>(std::make_shared<EngineManager>(nullptr, nullptr));
+  static auto* tool =
+      new std::shared_ptr<EngineManager>(std::make_shared<EngineManager>(nullptr, nullptr));
   return **tool;
 }
 

@@ -148,15 +148,17 @@ std::optional<QrMatrix> qr_matrix(std::string_view text) {
   QRcode* code = QRcode_encodeString(s.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
   if (!code) {
     int err = errno;
-    add_log("app", std::string("QR error: ") +
-                       (err == ERANGE ? "the text is too long for a QR code"
-                                      : err ? std::strerror(err) : "the text cannot be encoded"),
+    add_log("app",
+            std::string("QR error: ") + (err == ERANGE ? "the text is too long for a QR code"
+                                         : err         ? std::strerror(err)
+                                                       : "the text cannot be encoded"),
             "error");
     return std::nullopt;
   }
   const int quiet = 2;
   int w = code->width;
-  QrMatrix m(static_cast<size_t>(w + 2 * quiet), std::vector<bool>(static_cast<size_t>(w + 2 * quiet)));
+  QrMatrix m(static_cast<size_t>(w + 2 * quiet),
+             std::vector<bool>(static_cast<size_t>(w + 2 * quiet)));
   for (int y = 0; y < w; ++y)
     for (int x = 0; x < w; ++x)
       m[static_cast<size_t>(y + quiet)][static_cast<size_t>(x + quiet)] = code->data[y * w + x] & 1;

@@ -19,9 +19,7 @@ namespace {
 
 class EngineTest : public qvtest::EngineFixture {
  protected:
-  std::string env_of(pid_t pid) const {
-    return read_file(bin() / ("env." + std::to_string(pid)));
-  }
+  std::string env_of(pid_t pid) const { return read_file(bin() / ("env." + std::to_string(pid))); }
   bool state_is(const std::string& s) const { return eng->state() == s; }
 };
 
@@ -43,13 +41,11 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
          setenv("PATH", (tmp / "empty").c_str(), 1);
        },
        "Node.js was not found. Install Node.js 20 or newer, then reopen the software.", false},
-      {"Node.js 18", [&] { set_version("v18.19.0\n"); }, "Node.js v18.19.0 is too old. Install Node.js 20 or newer.",
-       false},
-      {"install running", [&] { eng->set_installing(true); }, "The engine is still installing. Please wait.", false},
-      {"install job busy",
-       [&] {
-         qv::set_engine_install_hooks(nullptr, [] { return true; });
-       },
+      {"Node.js 18", [&] { set_version("v18.19.0\n"); },
+       "Node.js v18.19.0 is too old. Install Node.js 20 or newer.", false},
+      {"install running", [&] { eng->set_installing(true); },
+       "The engine is still installing. Please wait.", false},
+      {"install job busy", [&] { qv::set_engine_install_hooks(nullptr, [] { return true; }); },
        "The engine is still installing. Please wait.", false},
       {"packages missing", [&] { fs::remove_all(qv::paths().NODE_MODULES / "axios"); },
        "The WhatsApp engine is not installed. Use Bot > Install engine first.", true},
@@ -81,7 +77,8 @@ TEST_F(EngineTest, StartRunsTheScriptWithTheEngineEnvironment) {
   qv::set_internal_port(43210);
   set_version("v22.3.0\n");
   auto r = eng->start_engine();
-  EXPECT_EQ(r.to_json(), (Json{{"status", "success"}, {"message", "Starting the WhatsApp engine..."}}));
+  EXPECT_EQ(r.to_json(),
+            (Json{{"status", "success"}, {"message", "Starting the WhatsApp engine..."}}));
   ASSERT_TRUE(wait_pids(1));
   pid_t pid = pids()[0];
   EXPECT_EQ(eng->current_pid(), pid);
@@ -93,13 +90,16 @@ TEST_F(EngineTest, StartRunsTheScriptWithTheEngineEnvironment) {
   EXPECT_TRUE(fs::exists(qv::paths().PACKAGE_JSON));
 
   ASSERT_TRUE(wait_for([&] { return fs::exists(bin() / ("cwd." + std::to_string(pid))); }));
-  EXPECT_EQ(read_file(bin() / ("cwd." + std::to_string(pid))), qv::paths().BASE_DIR.string() + "\n");
-  EXPECT_EQ(read_file(bin() / ("args." + std::to_string(pid))), qv::paths().NODE_SCRIPT.string() + "\n");
+  EXPECT_EQ(read_file(bin() / ("cwd." + std::to_string(pid))),
+            qv::paths().BASE_DIR.string() + "\n");
+  EXPECT_EQ(read_file(bin() / ("args." + std::to_string(pid))),
+            qv::paths().NODE_SCRIPT.string() + "\n");
   std::string env = env_of(pid);
   for (const std::string& kv : std::vector<std::string>{
-           "APP_PORT=43210", "ENGINE_TOKEN=" + acc->token(), "PARENT_PID=" + std::to_string(getpid()),
-        "AUTH_DIR=" + acc->auth_dir.string(), "MEDIA_DIR=" + acc->media_dir.string(),
-        "ACCOUNT_ID=a1", "FORCE_COLOR=0", "NODE_NO_WARNINGS=1"})
+           "APP_PORT=43210", "ENGINE_TOKEN=" + acc->token(),
+           "PARENT_PID=" + std::to_string(getpid()), "AUTH_DIR=" + acc->auth_dir.string(),
+           "MEDIA_DIR=" + acc->media_dir.string(), "ACCOUNT_ID=a1", "FORCE_COLOR=0",
+           "NODE_NO_WARNINGS=1"})
     EXPECT_NE(env.find("\n" + kv + "\n"), std::string::npos) << kv;
   EXPECT_NE(env.find("\nPATH="), std::string::npos);  // the program's own environment too
   EXPECT_TRUE(logged("system", "Engine process started (PID " + std::to_string(pid) + ")"));
@@ -118,7 +118,8 @@ TEST_F(EngineTest, TwoStartsAtOnceSpawnOneEngine) {
   a.join();
   b.join();
   std::multiset<std::string> msgs{replies[0].message, replies[1].message};
-  EXPECT_EQ(msgs, (std::multiset<std::string>{"Starting the WhatsApp engine...", "The WhatsApp engine is already running."}));
+  EXPECT_EQ(msgs, (std::multiset<std::string>{"Starting the WhatsApp engine...",
+                                              "The WhatsApp engine is already running."}));
   ASSERT_TRUE(wait_pids(1));
   EXPECT_EQ(pids().size(), 1u);
 }
@@ -294,7 +295,8 @@ TEST_F(EngineTest, StartDuringAPendingRestartLeavesOneEngine) {
 TEST_F(EngineTest, StopOfAnEngineThatNeverRan) {
   write_file(acc->qr_file, "x");
   auto r = eng->stop_engine();
-  EXPECT_EQ(r.to_json(), (Json{{"status", "success"}, {"message", "Bot stopped. The WhatsApp session is kept."}}));
+  EXPECT_EQ(r.to_json(), (Json{{"status", "success"},
+                               {"message", "Bot stopped. The WhatsApp session is kept."}}));
   EXPECT_EQ(eng->state(), "stopped");
   EXPECT_EQ(qr_file(), "DISCONNECTED");
 }
@@ -305,7 +307,8 @@ TEST_F(EngineTest, StopKeepsTheSessionAndTheLinkedAccount) {
   write_file(acc->auth_dir / "creds.json", "{}");
   ASSERT_TRUE(eng->start_engine().ok());
   ASSERT_TRUE(wait_pids(1));
-  eng->update_status(Json{{"state", "connected"}, {"me", {{"id", "923001234567:5@s.whatsapp.net"}}}});
+  eng->update_status(
+      Json{{"state", "connected"}, {"me", {{"id", "923001234567:5@s.whatsapp.net"}}}});
   eng->update_status(Json{{"state", "error"}, {"code", "x"}, {"message", "m"}});
   (void)eng->stop_engine();
   auto s = eng->status();
@@ -375,7 +378,8 @@ TEST_F(EngineTest, LogoutOfAConnectedEngineWaitsForItToLeave) {
   exit_engine(0);
   t.join();
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2500));
-  EXPECT_EQ(r.to_json(), (Json{{"status", "success"}, {"message", "WhatsApp logged out and session cleared."}}));
+  EXPECT_EQ(r.to_json(),
+            (Json{{"status", "success"}, {"message", "WhatsApp logged out and session cleared."}}));
   auto s = eng->status();
   EXPECT_EQ(s.state, "logged_out");
   EXPECT_EQ(s.me, Json::object());
@@ -419,17 +423,22 @@ TEST_F(EngineTest, LogoutWithoutAConnectedEngineSendsNoCommand) {
     EXPECT_EQ(eng->state(), "logged_out");
   }
   int lines = 0;
-  for (const auto& e : logs("system")) lines += e.message == "WhatsApp session logged out and cleared.";
+  for (const auto& e : logs("system"))
+    lines += e.message == "WhatsApp session logged out and cleared.";
   EXPECT_EQ(lines, 3);
 }
 
 // ---- status reports -------------------------------------------------------------
 
 TEST_F(EngineTest, FreshStatus) {
-  EXPECT_EQ(eng->status().to_json(),
-            (Json{{"state", "stopped"}, {"running", false}, {"message", ""}, {"err_code", ""},
-                  {"me", Json::object()}, {"connected_since", nullptr}, {"has_qr", false},
-                  {"has_session", false}}));
+  EXPECT_EQ(eng->status().to_json(), (Json{{"state", "stopped"},
+                                           {"running", false},
+                                           {"message", ""},
+                                           {"err_code", ""},
+                                           {"me", Json::object()},
+                                           {"connected_since", nullptr},
+                                           {"has_qr", false},
+                                           {"has_session", false}}));
 }
 
 TEST_F(EngineTest, StatusReportsMoveTheState) {
@@ -453,15 +462,45 @@ TEST_F(EngineTest, StatusReportsMoveTheState) {
       {{{"state", "reconnecting"}}, "reconnecting", false, "", "", true, false, "CONNECTED"},
       {{{"state", "connected"}, {"me", me}}, "connected", false, "", "", true, true, "CONNECTED"},
       {{{"state", "error"}, {"code", "forbidden"}, {"message", "restricted"}},
-       "error", false, "restricted", "forbidden", true, true, "DISCONNECTED"},
-      {{{"state", "connected"}, {"me", me}}, "connected", false, "", "forbidden", true, true,
+       "error",
+       false,
+       "restricted",
+       "forbidden",
+       true,
+       true,
+       "DISCONNECTED"},
+      {{{"state", "connected"}, {"me", me}},
+       "connected",
+       false,
+       "",
+       "forbidden",
+       true,
+       true,
        "CONNECTED"},
-      {{{"state", "conflict"}, {"message", "elsewhere"}}, "conflict", false, "elsewhere", "", true,
-       true, "DISCONNECTED"},
-      {{{"state", "bogus"}, {"message", "ignored"}}, "conflict", false, "elsewhere", "", true,
-       true, "DISCONNECTED"},
+      {{{"state", "conflict"}, {"message", "elsewhere"}},
+       "conflict",
+       false,
+       "elsewhere",
+       "",
+       true,
+       true,
+       "DISCONNECTED"},
+      {{{"state", "bogus"}, {"message", "ignored"}},
+       "conflict",
+       false,
+       "elsewhere",
+       "",
+       true,
+       true,
+       "DISCONNECTED"},
       {{{"message", "no state"}}, "conflict", false, "elsewhere", "", true, true, "DISCONNECTED"},
-      {{{"state", "logged_out"}, {"code", "401"}}, "logged_out", false, "", "401", false, true,
+      {{{"state", "logged_out"}, {"code", "401"}},
+       "logged_out",
+       false,
+       "",
+       "401",
+       false,
+       true,
        "DISCONNECTED"},
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
@@ -501,9 +540,9 @@ TEST_F(EngineTest, RequestsWaitWithoutDuplicatesAndWithinTheCap) {
   eng->request_avatar("1@s.whatsapp.net");
   eng->request_avatar("1@s.whatsapp.net");
   eng->request_avatar("2@s.whatsapp.net");
-  EXPECT_EQ(eng->pop_requests(),
-            (Json{{{"type", "refresh_lists"}}, {{"type", "avatar"}, {"jid", "1@s.whatsapp.net"}},
-                  {{"type", "avatar"}, {"jid", "2@s.whatsapp.net"}}}));
+  EXPECT_EQ(eng->pop_requests(), (Json{{{"type", "refresh_lists"}},
+                                       {{"type", "avatar"}, {"jid", "1@s.whatsapp.net"}},
+                                       {{"type", "avatar"}, {"jid", "2@s.whatsapp.net"}}}));
   EXPECT_EQ(eng->pop_requests(), Json::array());
 
   for (int i = 0; i < 49; ++i) eng->request_avatar(std::to_string(i) + "@s.whatsapp.net");

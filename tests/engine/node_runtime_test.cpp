@@ -1,8 +1,9 @@
 // Engine files, Node.js and npm lookups, the package check and QR matrices.
+#include "engine/node_runtime.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "engine/node_runtime.hpp"
 #include "engine_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ namespace {
 class RuntimeTest : public qvtest::EngineFixture {};
 
 ino_t inode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
