@@ -24,9 +24,20 @@ std::string collapse_runs(std::string_view s) {
   return out;
 }
 
-bool is_word_char(char32_t c) {
-  if (c < 0x80)
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+void fold_digraph(std::string& s, char first, char second, char to) {
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < s.size();) {
+    if (s[r] == first && r + 1 < s.size() && s[r + 1] == second) {
+      s[w++] = to;
+      r += 2;
+    } else {
+      s[w++] = s[r++];
+    }
+  }
+  s.resize(w);
+}
+
+bool is_word_char_slow(char32_t c) {
   auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
   return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
@@ -50,11 +61,36 @@ bool all_digit_chars(std::string_view s) {
 }
 
 std::string field_text(const Json& rec, std::string_view key) {
+  std::string scratch;
+  return std::string(field_view(rec, key, scratch));
+}
+
+std::string_view field_view(const Json& rec, std::string_view key, std::string& scratch) {
   if (!rec.is_object()) return {};
   auto it = rec.find(key);
   if (it == rec.end() || it->is_null()) return {};
-  if (it->is_string()) return it->get<std::string>();
-  return text_of(*it);
+  if (it->is_string()) return it->get_ref<const std::string&>();
+  scratch = text_of(*it);
+  return scratch;
+}
+
+std::string_view trim_view(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e) {
+    std::size_t next = b;
+    if (!space_char(next_code_point(s, next))) break;
+    b = next;
+  }
+  while (e > b) {
+    std::size_t start = e - 1;
+    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && e - start < 4)
+      --start;
+    std::size_t probe = start;
+    char32_t c = next_code_point(s, probe);
+    if (probe != e || !space_char(c)) break;
+    e = start;
+  }
+  return s.substr(b, e - b);
 }
 
 }  // namespace qv::matchchars

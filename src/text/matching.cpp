@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -54,26 +55,26 @@ const std::array<RomanRow, 63> DEVA_ROMAN{{
 }};
 
 const std::array<std::string_view, 123> STOP_WORDS{
-    "a",       "aap",     "about",   "an",      "and",     "ap",      "apka",    "apke",
-    "apki",    "are",     "aur",     "bata",    "bataein", "bataen",  "batao",   "be",
-    "bhae",    "bhai",    "bhi",     "btao",    "can",     "chahiye", "chahta",  "chahti",
-    "chahye",  "chaye",   "de",      "dedo",    "dein",    "den",     "dena",    "dikha",
-    "dikhado", "dikhao",  "do",      "for",     "g",       "give",    "h",       "hai",
-    "hain",    "hamara",  "hamari",  "he",      "hi",      "ho",      "hon",     "hun",
-    "i",       "is",      "iss",     "jara",    "jee",     "ji",      "ka",      "kar",
-    "kardo",   "karein",  "karen",   "karna",   "karo",    "ke",      "khol",    "kholdo",
-    "kholein", "kholna",  "kholo",   "ki",      "kia",     "kijiye",  "kijye",   "kiya",
-    "ko",      "koi",     "kr",      "krdo",    "krna",    "kuch",    "kya",     "madam",
-    "mai",     "main",    "me",      "mein",    "men",     "mera",    "mere",    "meri",
-    "mjh",     "mjhe",    "mjhy",    "mujhe",   "mujhy",   "my",      "na",      "nahi",
-    "need",    "nhi",     "of",      "open",    "or",      "please",  "pls",     "plz",
-    "se",      "show",    "sir",     "tell",    "tha",     "the",     "thi",     "to",
-    "us",      "uss",     "want",    "wo",      "woh",     "yaar",    "yar",     "ye",
-    "yeh",     "you",     "zara",
+    "a",      "aap",     "about",  "an",      "and",    "ap",      "apka",   "apke",  "apki",
+    "are",    "aur",     "bata",   "bataein", "bataen", "batao",   "be",     "bhae",  "bhai",
+    "bhi",    "btao",    "can",    "chahiye", "chahta", "chahti",  "chahye", "chaye", "de",
+    "dedo",   "dein",    "den",    "dena",    "dikha",  "dikhado", "dikhao", "do",    "for",
+    "g",      "give",    "h",      "hai",     "hain",   "hamara",  "hamari", "he",    "hi",
+    "ho",     "hon",     "hun",    "i",       "is",     "iss",     "jara",   "jee",   "ji",
+    "ka",     "kar",     "kardo",  "karein",  "karen",  "karna",   "karo",   "ke",    "khol",
+    "kholdo", "kholein", "kholna", "kholo",   "ki",     "kia",     "kijiye", "kijye", "kiya",
+    "ko",     "koi",     "kr",     "krdo",    "krna",   "kuch",    "kya",    "madam", "mai",
+    "main",   "me",      "mein",   "men",     "mera",   "mere",    "meri",   "mjh",   "mjhe",
+    "mjhy",   "mujhe",   "mujhy",  "my",      "na",     "nahi",    "need",   "nhi",   "of",
+    "open",   "or",      "please", "pls",     "plz",    "se",      "show",   "sir",   "tell",
+    "tha",    "the",     "thi",    "to",      "us",     "uss",     "want",   "wo",    "woh",
+    "yaar",   "yar",     "ye",     "yeh",     "you",    "zara",
 };
 
 bool is_stop_word(std::string_view w) {
-  return std::binary_search(STOP_WORDS.begin(), STOP_WORDS.end(), w);
+  static const std::unordered_set<std::string_view, TextHash, std::equal_to<>> words(
+      STOP_WORDS.begin(), STOP_WORDS.end());
+  return words.count(w) > 0;
 }
 
 namespace {
@@ -119,12 +120,12 @@ namespace {
 
 // --- Ratcliff/Obershelp ------------------------------------------------------
 
-// Characters of a long second text that occur too often to anchor a block.
+// Characters of a long second text (200 characters or more) that occur too often
+// to anchor a block.
 template <class C>
 class Popular {
  public:
   explicit Popular(std::basic_string_view<C> b) {
-    if (b.size() < 200) return;
     std::size_t limit = b.size() / 100 + 1;
     if constexpr (sizeof(C) == 1) {
       std::array<std::size_t, 256> count{};
@@ -140,9 +141,7 @@ class Popular {
         i = j;
       }
     }
-    any_ = true;
   }
-  bool any() const { return any_; }
   bool operator()(C c) const {
     if constexpr (sizeof(C) == 1) {
       return small_[static_cast<unsigned char>(c)];
@@ -152,7 +151,6 @@ class Popular {
   }
 
  private:
-  bool any_ = false;
   std::array<bool, 256> small_{};
   std::vector<C> big_;
 };
@@ -164,9 +162,9 @@ struct Block {
 // The longest common run of a[alo,ahi) and b[blo,bhi) among characters that are
 // not popular: earliest in a, then earliest in b; then grown at both ends over
 // equal characters, popular or not. `prev` and `cur` hold bhi - blo + 1 cells.
-template <class C, bool kPopular>
+template <class C>
 Block longest_match(std::basic_string_view<C> a, std::basic_string_view<C> b, std::size_t alo,
-                    std::size_t ahi, std::size_t blo, std::size_t bhi, const Popular<C>& popular,
+                    std::size_t ahi, std::size_t blo, std::size_t bhi, const Popular<C>* popular,
                     std::uint32_t* prev, std::uint32_t* cur) {
   std::size_t besti = alo, bestj = blo, best = 0;
   const std::size_t width = bhi - blo;
@@ -174,7 +172,7 @@ Block longest_match(std::basic_string_view<C> a, std::basic_string_view<C> b, st
   cur[0] = 0;
   for (std::size_t i = alo; i < ahi; ++i) {
     const C ai = a[i];
-    if (kPopular && popular(ai)) {
+    if (popular && (*popular)(ai)) {
       std::fill(cur, cur + width + 1, 0u);
     } else {
       for (std::size_t j = 0; j < width; ++j) {
@@ -192,7 +190,7 @@ Block longest_match(std::basic_string_view<C> a, std::basic_string_view<C> b, st
     }
     std::swap(prev, cur);
   }
-  if constexpr (kPopular) {
+  if (popular) {
     while (besti > alo && bestj > blo && a[besti - 1] == b[bestj - 1]) {
       --besti;
       --bestj;
@@ -203,45 +201,50 @@ Block longest_match(std::basic_string_view<C> a, std::basic_string_view<C> b, st
   return {besti, bestj, best};
 }
 
-template <class C, bool kPopular>
-std::size_t matching_total_with(std::basic_string_view<C> a, std::basic_string_view<C> b,
-                                const Popular<C>& popular) {
-  constexpr std::size_t kSmall = 64;
-  std::array<std::uint32_t, 2 * kSmall> small;
-  std::vector<std::uint32_t> big;
-  std::uint32_t* rows = small.data();
-  if (b.size() + 1 > kSmall) {
-    big.resize(2 * (b.size() + 1));
-    rows = big.data();
-  }
-  std::uint32_t* prev = rows;
-  std::uint32_t* cur = rows + (b.size() + 1);
-
-  struct Region {
-    std::size_t alo, ahi, blo, bhi;
-  };
-  std::vector<Region> queue{{0, a.size(), 0, b.size()}};
-  std::size_t total = 0;
-  while (!queue.empty()) {
-    Region r = queue.back();
-    queue.pop_back();
-    Block m = longest_match<C, kPopular>(a, b, r.alo, r.ahi, r.blo, r.bhi, popular, prev, cur);
-    if (m.k == 0) continue;
-    total += m.k;
-    if (r.alo < m.i && r.blo < m.j) queue.push_back({r.alo, m.i, r.blo, m.j});
-    if (m.i + m.k < r.ahi && m.j + m.k < r.bhi)
-      queue.push_back({m.i + m.k, r.ahi, m.j + m.k, r.bhi});
-  }
-  return total;
-}
-
 // Total length of the matching blocks of a and b.
 template <class C>
 std::size_t matching_total(std::basic_string_view<C> a, std::basic_string_view<C> b) {
   if (a.empty() || b.empty()) return 0;
-  Popular<C> popular(b);
-  if (popular.any()) return matching_total_with<C, true>(a, b, popular);
-  return matching_total_with<C, false>(a, b, popular);
+  std::optional<Popular<C>> popular;
+  if (b.size() >= 200) popular.emplace(b);
+
+  // Words fit the stack; long texts take the heap.
+  constexpr std::size_t kSmall = 32;
+  struct Region {
+    std::size_t alo, ahi, blo, bhi;
+  };
+  std::array<std::uint32_t, 2 * (kSmall + 1)> small_rows;
+  std::array<Region, kSmall + 1> small_queue;
+  std::vector<std::uint32_t> big_rows;
+  std::vector<Region> big_queue;
+  std::uint32_t* rows = small_rows.data();
+  Region* queue = small_queue.data();
+  if (b.size() > kSmall) {
+    big_rows.resize(2 * (b.size() + 1));
+    rows = big_rows.data();
+  }
+  if (std::min(a.size(), b.size()) > kSmall) {
+    big_queue.resize(std::min(a.size(), b.size()) + 1);
+    queue = big_queue.data();
+  }
+  std::uint32_t* prev = rows;
+  std::uint32_t* cur = rows + (b.size() + 1);
+
+  // Each block splits its region in two, so at most min(|a|, |b|) + 1 regions wait.
+  std::size_t waiting = 0;
+  queue[waiting++] = {0, a.size(), 0, b.size()};
+  std::size_t total = 0;
+  while (waiting) {
+    Region r = queue[--waiting];
+    Block m = longest_match<C>(a, b, r.alo, r.ahi, r.blo, r.bhi, popular ? &*popular : nullptr,
+                               prev, cur);
+    if (m.k == 0) continue;
+    total += m.k;
+    if (r.alo < m.i && r.blo < m.j) queue[waiting++] = {r.alo, m.i, r.blo, m.j};
+    if (m.i + m.k < r.ahi && m.j + m.k < r.bhi)
+      queue[waiting++] = {m.i + m.k, r.ahi, m.j + m.k, r.bhi};
+  }
+  return total;
 }
 
 double ratio_of(std::size_t matches, std::size_t length) {
@@ -251,36 +254,34 @@ double ratio_of(std::size_t matches, std::size_t length) {
 // How many characters the two texts share as multisets: no block total exceeds it.
 template <class C>
 std::size_t shared_chars(std::basic_string_view<C> a, std::basic_string_view<C> b) {
-  if constexpr (sizeof(C) == 1) {
-    std::array<int, 256> count{};
-    for (C c : b) ++count[static_cast<unsigned char>(c)];
+  if (b.size() <= 64) {
+    std::uint64_t used = 0;
     std::size_t n = 0;
-    for (C c : a) {
-      int& k = count[static_cast<unsigned char>(c)];
-      if (k > 0) {
-        --k;
-        ++n;
-      }
-    }
-    return n;
-  } else {
-    std::basic_string<C> sa(a), sb(b);
-    std::sort(sa.begin(), sa.end());
-    std::sort(sb.begin(), sb.end());
-    std::size_t n = 0;
-    for (std::size_t i = 0, j = 0; i < sa.size() && j < sb.size();) {
-      if (sa[i] == sb[j]) {
-        ++n;
-        ++i;
-        ++j;
-      } else if (sa[i] < sb[j]) {
-        ++i;
-      } else {
-        ++j;
-      }
-    }
+    for (C c : a)
+      for (std::size_t j = 0; j < b.size(); ++j)
+        if (b[j] == c && !(used >> j & 1u)) {
+          used |= std::uint64_t{1} << j;
+          ++n;
+          break;
+        }
     return n;
   }
+  std::basic_string<C> sa(a), sb(b);
+  std::sort(sa.begin(), sa.end());
+  std::sort(sb.begin(), sb.end());
+  std::size_t n = 0;
+  for (std::size_t i = 0, j = 0; i < sa.size() && j < sb.size();) {
+    if (sa[i] == sb[j]) {
+      ++n;
+      ++i;
+      ++j;
+    } else if (sa[i] < sb[j]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return n;
 }
 
 template <class C>
@@ -338,41 +339,33 @@ std::string to_roman(std::string_view text) {
   return out;
 }
 
+void norm_words_into(std::string_view text, std::string& buf, std::vector<std::string_view>& out) {
+  out.clear();
+  if (is_ascii(text)) {
+    buf.assign(text);
+    for (char& c : buf) c = ascii_lower(c);
+  } else {
+    buf = to_lower(to_roman(text));
+  }
+  const std::size_t n = buf.size();
+  for (std::size_t i = 0; i < n;) {
+    auto word_char = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    if (!word_char(buf[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < n && word_char(buf[i])) ++i;
+    out.emplace_back(buf.data() + start, i - start);
+  }
+}
+
 std::vector<std::string> norm_words(std::string_view text) {
-  std::string folded = to_roman(text);
-  if (!is_ascii(folded)) folded = to_lower(folded);
-  std::vector<std::string> words;
-  std::string cur;
-  for (char ch : folded) {
-    char c = ascii_lower(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      cur += c;
-    } else if (!cur.empty()) {
-      words.push_back(std::move(cur));
-      cur.clear();
-    }
-  }
-  if (!cur.empty()) words.push_back(std::move(cur));
-  return words;
+  std::string buf;
+  std::vector<std::string_view> views;
+  norm_words_into(text, buf, views);
+  return {views.begin(), views.end()};
 }
-
-namespace {
-
-// Every "from" (two letters) replaced by the one letter "to", left to right.
-void fold_digraph(std::string& s, char first, char second, char to) {
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < s.size();) {
-    if (s[r] == first && r + 1 < s.size() && s[r + 1] == second) {
-      s[w++] = to;
-      r += 2;
-    } else {
-      s[w++] = s[r++];
-    }
-  }
-  s.resize(w);
-}
-
-}  // namespace
 
 std::string skeleton(std::string_view w) {
   std::string s = lower_text(w);
@@ -410,25 +403,59 @@ std::string skeleton(std::string_view w) {
   return collapse_runs(s);
 }
 
+RatioText ratio_text(std::string_view s) {
+  RatioText r;
+  r.text = std::string(s);
+  r.ascii = is_ascii(s);
+  if (r.ascii) {
+    r.chars = s.size();
+    r.sorted = r.text;
+    std::sort(r.sorted.begin(), r.sorted.end());
+  } else {
+    r.chars = char_count(s);
+  }
+  return r;
+}
+
+bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
+  const std::size_t length = a.chars + b.chars;
+  if (length == 0) return 1.0 >= threshold;
+  if (ratio_of(std::min(a.chars, b.chars), length) < threshold) return false;
+  if (!a.ascii || !b.ascii) return true;
+  std::size_t shared = 0;
+  for (std::size_t i = 0, j = 0; i < a.sorted.size() && j < b.sorted.size();) {
+    if (a.sorted[i] == b.sorted[j]) {
+      ++shared;
+      ++i;
+      ++j;
+    } else if (a.sorted[i] < b.sorted[j]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return ratio_of(shared, length) >= threshold;
+}
+
 LikeWord like_word(std::string_view w) {
   LikeWord lw;
-  lw.text = std::string(w);
-  lw.skel = skeleton(w);
-  lw.chars = char_len(lw.text);
-  lw.skel_chars = char_len(lw.skel);
+  lw.word = ratio_text(w);
+  lw.skel = ratio_text(skeleton(w));
   return lw;
 }
 
 bool word_like(const LikeWord& a, const LikeWord& b) {
-  if (a.text == b.text) return true;
-  if (a.chars >= 4 && b.chars >= 4) {
-    if (a.text.starts_with(b.text) || b.text.starts_with(a.text)) return true;
-    if (match_ratio_at_least(a.text, b.text, 0.8)) return true;
+  const RatioText &wa = a.word, &wb = b.word;
+  if (wa.text == wb.text) return true;
+  if (wa.chars >= 4 && wb.chars >= 4) {
+    if (wa.text.starts_with(wb.text) || wb.text.starts_with(wa.text)) return true;
+    if (ratio_can_reach(wa, wb, 0.8) && match_ratio(wa.text, wb.text) >= 0.8) return true;
   }
-  if (a.skel_chars < 2 || b.skel_chars < 2) return false;
-  if (a.skel == b.skel) return true;
-  return std::min(a.skel_chars, b.skel_chars) >= 3 &&
-         match_ratio_at_least(a.skel, b.skel, 0.85);
+  const RatioText &sa = a.skel, &sb = b.skel;
+  if (sa.chars < 2 || sb.chars < 2) return false;
+  if (sa.text == sb.text) return true;
+  return std::min(sa.chars, sb.chars) >= 3 && ratio_can_reach(sa, sb, 0.85) &&
+         match_ratio(sa.text, sb.text) >= 0.85;
 }
 
 bool word_like(std::string_view a, std::string_view b) {

@@ -18,7 +18,7 @@ inline constexpr std::array<std::string_view, 8> EXIT_WORDS{
 
 // Whole lower-cased messages that go back one menu level.
 inline constexpr std::array<std::string_view, 11> BACK_WORDS{
-    "0",     "back",  "wapas",       "wapis",   "peeche",    "piche",
+    "0",      "back",        "wapas",   "wapis",     "peeche", "piche",
     "pichla", "pichla menu", "go back", "wapas jao", "#b"};
 
 // A letter-table row: the character(s) and their Latin text ("" removes them).
@@ -50,6 +50,9 @@ std::string to_roman(std::string_view text);
 
 // The lower-case Latin words (runs of a-z and 0-9) of the folded text, in order.
 std::vector<std::string> norm_words(std::string_view text);
+// The same into caller-owned storage for hot loops: `out` views `buf`; both are
+// overwritten.
+void norm_words_into(std::string_view text, std::string& buf, std::vector<std::string_view>& out);
 
 // The consonant outline of a word ("shikayat" -> "skt"); may be empty.
 std::string skeleton(std::string_view w);
@@ -58,12 +61,23 @@ std::string skeleton(std::string_view w);
 // through the similarity ratio.
 bool word_like(std::string_view a, std::string_view b);
 
+// A text prepared for many similarity checks: its length in characters and, for
+// ASCII text, its characters in sorted order, which bound the ratio cheaply.
+struct RatioText {
+  std::string text;
+  std::string sorted;  // empty unless ascii
+  std::size_t chars = 0;
+  bool ascii = true;
+};
+RatioText ratio_text(std::string_view s);
+// False only when match_ratio of the two (in either order) is surely below the
+// threshold: from the lengths and the characters they share.
+bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold);
+
 // A word prepared once for many likeness checks against other words.
 struct LikeWord {
-  std::string text;
-  std::string skel;        // skeleton(text)
-  std::size_t chars = 0;   // length of text in characters
-  std::size_t skel_chars = 0;
+  RatioText word;
+  RatioText skel;  // skeleton(word)
 };
 LikeWord like_word(std::string_view w);
 bool word_like(const LikeWord& a, const LikeWord& b);

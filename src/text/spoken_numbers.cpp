@@ -22,14 +22,14 @@ const std::array<NumberForms, 12> NUMBER_WORDS{{
      {"3", "three", "teen", "tin", "teesra", "tisra", "teesri", "third", "تین", "تیسرا", "तीन",
       "तीसरा"}},
     {4,
-     {"4", "four", "char", "chaar", "chautha", "chotha", "chouthi", "fourth", "چار", "چوتھا",
-      "चार", "चौथा"}},
+     {"4", "four", "char", "chaar", "chautha", "chotha", "chouthi", "fourth", "چار", "چوتھا", "चार",
+      "चौथा"}},
     {5,
      {"5", "five", "panch", "paanch", "panj", "panchwa", "panchwan", "fifth", "پانچ", "پانچواں",
       "पांच", "पाँच", "पांचवा"}},
     {6,
-     {"6", "six", "chay", "che", "chhe", "chhay", "chheh", "cheh", "chata", "chhata", "sixth",
-      "چھ", "چھٹا", "छह", "छः", "छे"}},
+     {"6", "six", "chay", "che", "chhe", "chhay", "chheh", "cheh", "chata", "chhata", "sixth", "چھ",
+      "چھٹا", "छह", "छः", "छे"}},
     {7, {"7", "seven", "saat", "sat", "satwa", "satwan", "seventh", "سات", "ساتواں", "सात"}},
     {8, {"8", "eight", "aath", "aat", "aanth", "athwa", "eighth", "آٹھ", "آٹھواں", "आठ"}},
     {9, {"9", "nine", "nau", "nao", "nawa", "ninth", "نو", "نواں", "नौ"}},
@@ -40,7 +40,7 @@ const std::array<NumberForms, 12> NUMBER_WORDS{{
 
 const std::array<std::string_view, 19> NUM_CUES{
     "menu", "number", "nambar", "numbar", "nmbr", "no",   "option", "opshan", "aapshan", "nmber",
-    "wala", "wali",   "walay",  "مینو",   "نمبر", "آپشن", "मेनू",    "नंबर",    "ऑप्शन"};
+    "wala", "wali",   "walay",  "مینو",   "نمبر", "آپشن", "मेनू",     "नंबर",    "ऑप्शन"};
 
 namespace {
 
@@ -152,7 +152,8 @@ std::optional<int> spoken_number(std::string_view text, int count) {
 }
 
 std::string voice_hint(const Json& d, bool complaints_on) {
-  std::string out = "Roman Urdu / English. menu number 1, option 2, number 3, wapas, back, menu. Options: ";
+  std::string out =
+      "Roman Urdu / English. menu number 1, option 2, number 3, wapas, back, menu. Options: ";
   std::size_t named = 0;
   auto add = [&](std::string_view name) {
     if (named++) out += ", ";

@@ -47,11 +47,11 @@ TEST(Matching, ToRomanFoldsLettersAndDigits) {
       {"١٢٣ ok", "123 ok"},
       {"", ""},
       {"میرا آرڈر", "mira aardr"},
-      {"क़ीमत", "qeemt"},                // consonant + nukta is one key
-      {"मेरा ऑर्डर", "mera ऑrdr"},      // U+0911 has no row and stays
+      {"क़ीमत", "qeemt"},                 // consonant + nukta is one key
+      {"मेरा ऑर्डर", "mera ऑrdr"},         // U+0911 has no row and stays
       {"Order ۲ KAB?", "Order 2 KAB?"},  // case is kept
       {"\u0958", "\u0958"},              // precomposed nukta letter: no row
-      {"ہ ه", "h ه"},                     // Arabic heh U+0647 has no row
+      {"ہ ه", "h ه"},                    // Arabic heh U+0647 has no row
       {"pizza 🍕", "pizza 🍕"},
       {"ok \xff", "ok \uFFFD"},  // invalid byte: replaced, no crash
   };
@@ -65,18 +65,22 @@ TEST(Matching, NormWordsGivesLowerLatinWords) {
       {"شکایت", {"shkait"}},
       {"", {}},
       {"😀🙏", {}},
-      {"café-menu!!", {"caf", "menu"}},  // accented letters break words
+      {"café-menu!!", {"caf", "menu"}},                 // accented letters break words
       {"\u0130stanbul \u212A", {"i", "stanbul", "k"}},  // full lower-case mapping
       {"do do\tdo", {"do", "do", "do"}},
-      {"ab\xff" "cd", {"ab", "cd"}},
+      {"ab\xff"
+       "cd",
+       {"ab", "cd"}},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(norm_words(in), out) << in;
 }
 
 TEST(Matching, SkeletonTable) {
   const std::pair<std::string, std::string> cases[] = {
-      {"shikayat", "skt"}, {"delivery", "dlvr"}, {"pizza", "ps"}, {"jaldi", "sld"},
-      {"Phone", "fn"},     {"thth", "t"},        {"chahiye", "c"}, {"aeiou", ""},
+      {"shikayat", "skt"}, {"delivery", "dlvr"},
+      {"pizza", "ps"},     {"jaldi", "sld"},
+      {"Phone", "fn"},     {"thth", "t"},
+      {"chahiye", "c"},    {"aeiou", ""},
       {"qeemat", "kmt"},   {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(skeleton(in), out) << in;

@@ -1,0 +1,397 @@
+#include "text/understand.hpp"
+
+#include <algorithm>
+
+#include "core/unicode.hpp"
+#include "text/match_chars.hpp"
+#include "text/matching.hpp"
+#include "text/spoken_numbers.hpp"
+
+namespace qv {
+
+using namespace matchchars;
+
+namespace {
+
+// The code point that ends just before byte `pos` (valid UTF-8 expected; anything
+// else reads as some character, never past the text).
+char32_t code_point_before(std::string_view s, std::size_t pos) {
+  std::size_t start = pos - 1;
+  for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80;
+       ++back)
+    --start;
+  return next_code_point(s, start);
+}
+
+char32_t code_point_at(std::string_view s, std::size_t pos) { return next_code_point(s, pos); }
+
+// k is the whole text, or (from 3 characters) a whole word of it: no word
+// character touches it on either side. Matched literally.
+bool keyword_hits(std::string_view k, std::string_view raw_lower) {
+  if (k == raw_lower) return true;
+  if (char_len(k) < 3) return false;
+  for (std::size_t pos = raw_lower.find(k); pos != std::string_view::npos;
+       pos = raw_lower.find(k, pos + 1)) {
+    std::size_t end = pos + k.size();
+    if (pos > 0 && is_word_char(code_point_before(raw_lower, pos))) continue;
+    if (end < raw_lower.size() && is_word_char(code_point_at(raw_lower, end))) continue;
+    return true;
+  }
+  return false;
+}
+
+// Calls fn(keyword) for each keyword of the rule, trimmed and lower-cased, empty
+// ones skipped, until fn returns true; true when one did.
+template <class F>
+bool any_keyword(const Json& f, F&& fn) {
+  std::string scratch, lowered;
+  const std::string_view text = field_view(f, "keywords", scratch);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) comma = text.size();
+    std::string_view piece = trim_view(text.substr(start, comma - start));
+    start = comma + 1;
+    if (piece.empty()) continue;
+    lowered = lower_text(piece);
+    if (fn(std::string_view(lowered))) return true;
+  }
+  return false;
+}
+
+bool all_ascii_digits(std::string_view w) {
+  return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The question's content words: not stop words, not only digits.
+void question_words(const Json& f, std::string& buf, std::vector<std::string_view>& out) {
+  std::string scratch;
+  norm_words_into(field_view(f, "question", scratch), buf, out);
+  std::erase_if(out, [](std::string_view w) { return is_stop_word(w) || all_ascii_digits(w); });
+}
+
+// What one distinct question word is, against the message: worked out once per
+// call however many rules use it.
+struct QuestionWord {
+  bool content = false;  // neither a stop word nor only digits
+  LikeWord word;
+  bool alike = false;          // word_like(question word, some message word)
+  std::vector<char> liked_by;  // per message word: word_like(message word, question word)
+  bool liked_by_done = false;
+};
+
+// score_option for many rules against one message.
+class OptionScorer {
+ public:
+  OptionScorer(const std::vector<LikeWord>& words, std::string_view raw_lower)
+      : words_(words), raw_lower_(raw_lower) {}
+
+  // Scores one rule; matched() holds its matched question words (repeats kept)
+  // until the next call.
+  void scan(const Json& f) {
+    norm_words_into(field_view(f, "question", scratch_), buf_, all_words_);
+    matched_.clear();
+    q_size_ = 0;
+    for (std::string_view x : all_words_) {
+      QuestionWord& qw = memo_.get(x, [&](std::string_view w) { return make(w); });
+      if (!qw.content) continue;
+      ++q_size_;
+      if (qw.alike) matched_.push_back(&qw);
+    }
+    hit_kw_ = any_keyword(f, [&](std::string_view k) { return keyword_hits(k, raw_lower_); });
+  }
+  const std::vector<QuestionWord*>& matched() const { return matched_; }
+  std::size_t q_size() const { return q_size_; }
+  bool hit_kw() const { return hit_kw_; }
+
+  // Which message words are like this question word (message word first).
+  const std::vector<char>& liked_by(QuestionWord& qw) const {
+    if (!qw.liked_by_done) {
+      qw.liked_by.reserve(words_.size());
+      for (const LikeWord& w : words_) qw.liked_by.push_back(word_like(w, qw.word) ? 1 : 0);
+      qw.liked_by_done = true;
+    }
+    return qw.liked_by;
+  }
+  std::size_t word_count() const { return words_.size(); }
+
+ private:
+  QuestionWord make(std::string_view x) const {
+    QuestionWord qw;
+    qw.content = !is_stop_word(x) && !all_ascii_digits(x);
+    if (!qw.content) return qw;
+    qw.word = like_word(x);
+    qw.alike = std::any_of(words_.begin(), words_.end(),
+                           [&](const LikeWord& w) { return word_like(qw.word, w); });
+    return qw;
+  }
+
+  const std::vector<LikeWord>& words_;
+  std::string_view raw_lower_;
+  WordMemo<QuestionWord> memo_;
+  std::string buf_, scratch_;
+  std::vector<std::string_view> all_words_;
+  std::vector<QuestionWord*> matched_;
+  std::size_t q_size_ = 0;
+  bool hit_kw_ = false;
+};
+
+std::vector<LikeWord> prepare(const std::vector<std::string>& words) {
+  std::vector<LikeWord> out;
+  out.reserve(words.size());
+  for (const auto& w : words) out.push_back(like_word(w));
+  return out;
+}
+
+const std::vector<LikeWord>& complaint_cues() {
+  static const std::vector<LikeWord> cues = [] {
+    std::vector<LikeWord> v;
+    for (std::string_view c : COMPLAINT_CUE_WORDS) v.push_back(like_word(c));
+    return v;
+  }();
+  return cues;
+}
+
+struct RuleCandidate {
+  const Json* faq = nullptr;
+  std::vector<QuestionWord*> matched_set;  // distinct matched question words
+  double cover = 0.0;
+  double score = 0.0;
+  bool kw = false;
+};
+
+void sort_candidates(std::vector<RuleCandidate>& cands) {
+  std::stable_sort(cands.begin(), cands.end(), [](const RuleCandidate& a, const RuleCandidate& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.cover > b.cover;
+  });
+}
+
+std::vector<RuleCandidate> rank(const std::vector<const Json*>& pool, OptionScorer& scorer,
+                                double bonus) {
+  std::vector<RuleCandidate> cands;
+  for (const Json* f : pool) {
+    scorer.scan(*f);
+    const auto& matched = scorer.matched();  // repeats kept
+    const std::size_t q_size = scorer.q_size();
+    const bool kw = scorer.hit_kw();
+    if (matched.empty() && !kw) continue;
+    RuleCandidate c;
+    c.faq = f;
+    c.kw = kw;
+    c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
+                          : static_cast<double>(matched.size()) / static_cast<double>(q_size);
+    c.score = static_cast<double>(matched.size()) + (kw ? 2.0 : 0.0) + bonus;
+    for (QuestionWord* m : matched)
+      if (std::find(c.matched_set.begin(), c.matched_set.end(), m) == c.matched_set.end())
+        c.matched_set.push_back(m);
+    cands.push_back(std::move(c));
+  }
+  sort_candidates(cands);
+  return cands;
+}
+
+// Marks (in `out`, one per message word) the message words like one of the
+// candidate's matched words.
+void words_like_matched(const OptionScorer& scorer, const RuleCandidate& c,
+                        std::vector<char>& out) {
+  out.assign(scorer.word_count(), 0);
+  for (QuestionWord* m : c.matched_set) {
+    const std::vector<char>& liked = scorer.liked_by(*m);
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] |= liked[j];
+  }
+}
+
+const Json* rule_by_id(const Json& faqs, std::string_view rid) {
+  if (!faqs.is_array()) return nullptr;
+  for (const Json& f : faqs)
+    if (f.is_object()) {
+      auto it = f.find("id");
+      if (it != f.end() && it->is_string() && it->get_ref<const std::string&>() == rid) return &f;
+    }
+  return nullptr;
+}
+
+// The account's rules that are not among the current level's (the same record,
+// or an equal one), in stored order.
+std::vector<const Json*> other_rules(const Json& faqs, const std::vector<const Json*>& level) {
+  std::vector<const Json*> out;
+  if (!faqs.is_array()) return out;
+  std::string scratch;
+  std::vector<std::string> level_ids;
+  for (const Json* l : level) level_ids.emplace_back(field_view(*l, "id", scratch));
+  for (const Json& f : faqs) {
+    if (std::find(level.begin(), level.end(), &f) != level.end()) continue;
+    // Equal records have equal ids: compare whole records only then.
+    std::string_view id = field_view(f, "id", scratch);
+    bool in_level = false;
+    for (std::size_t i = 0; i < level.size() && !in_level; ++i)
+      in_level = level_ids[i] == id && *level[i] == f;
+    if (!in_level) out.push_back(&f);
+  }
+  return out;
+}
+
+std::string collapse_spaces(std::string_view s) {
+  std::string out;
+  bool in_space = false;
+  for_each_code_point(s, [&](char32_t c) {
+    if (is_space(c)) {
+      if (!in_space) out += ' ';
+      in_space = true;
+    } else {
+      append_utf8(out, c);
+      in_space = false;
+    }
+  });
+  return out;
+}
+
+Understanding answer(std::string kind) {
+  Understanding u;
+  u.kind = std::move(kind);
+  return u;
+}
+
+Understanding open_rule(const Json& f) {
+  Understanding u = answer("open");
+  u.faq = f;
+  return u;
+}
+
+}  // namespace
+
+OptionWords option_words(const Json& f) {
+  OptionWords ow;
+  std::string buf;
+  std::vector<std::string_view> q;
+  question_words(f, buf, q);
+  ow.q.assign(q.begin(), q.end());
+  any_keyword(f, [&](std::string_view k) {
+    ow.kws.emplace_back(k);
+    return false;
+  });
+  return ow;
+}
+
+OptionScore score_option(const std::vector<std::string>& words, std::string_view raw_lower,
+                         const Json& f) {
+  const std::vector<LikeWord> prepared = prepare(words);
+  OptionScorer scorer(prepared, raw_lower);
+  scorer.scan(f);
+  OptionScore out;
+  for (const QuestionWord* m : scorer.matched()) out.matched.push_back(m->word.word.text);
+  out.q = option_words(f).q;
+  out.hit_kw = scorer.hit_kw();
+  return out;
+}
+
+Json Understanding::to_json() const {
+  Json j = Json::object();
+  j["kind"] = kind;
+  if (kind == "open") {
+    j["faq"] = faq;
+  } else if (kind == "token") {
+    j["token"] = token;
+  } else if (kind == "ask") {
+    j["options"] = Json::array();
+    for (const Json& o : options) j["options"].push_back(o);
+  }
+  return j;
+}
+
+Understanding understand(const Json& d, std::string_view text,
+                         const std::vector<const Json*>& level, const MenuView& menu) {
+  static const Json kNoRules = Json::array();
+  const Json* faqs_ptr = &kNoRules;
+  if (d.is_object())
+    if (auto it = d.find("faqs"); it != d.end() && it->is_array()) faqs_ptr = &*it;
+  const Json& faqs = *faqs_ptr;
+
+  // 1. Prepare.
+  const std::string raw = trim_unicode(text);
+  const std::string low = trim_unicode(lower_text(to_roman(raw)));
+
+  // 2-3. A menu number picks the numbered entry.
+  const int count = static_cast<int>(menu.tokens.size());
+  if (auto n = spoken_number(raw, count); n && *n != 0) {
+    if (*n < 1 || *n > count) return answer("none");
+    const std::string& tok = menu.tokens[static_cast<std::size_t>(*n - 1)];
+    if (tok == "#c") return answer("complaint");
+    if (tok.starts_with("#r:"))
+      if (const Json* f = rule_by_id(faqs, std::string_view(tok).substr(3))) return open_rule(*f);
+    Understanding u = answer("token");
+    u.token = tok;
+    return u;
+  }
+
+  // 4. My orders, at the top level while ordering is on.
+  if (menu.ctx.empty() && menu.orders_on) {
+    std::string phrase = collapse_spaces(low);
+    if (std::find(MY_ORDERS_PHRASES.begin(), MY_ORDERS_PHRASES.end(), phrase) !=
+        MY_ORDERS_PHRASES.end()) {
+      Understanding u = answer("token");
+      u.token = "#o";
+      return u;
+    }
+  }
+
+  // 5.
+  if (low.empty()) return answer("none");
+
+  // 6. The exact question of a rule of this level.
+  std::string scratch;
+  for (const Json* f : level)
+    if (lower_text(trim_view(field_view(*f, "question", scratch))) == low) return open_rule(*f);
+
+  // 7. Message words.
+  std::vector<LikeWord> words;
+  for (const std::string& w : norm_words(raw))
+    if (!is_stop_word(w)) words.push_back(like_word(w));
+
+  // 8. Complaint.
+  if (menu.complaints_on) {
+    const auto& cues = complaint_cues();
+    bool complaint = std::any_of(words.begin(), words.end(), [&](const LikeWord& w) {
+      return std::any_of(cues.begin(), cues.end(),
+                         [&](const LikeWord& c) { return word_like(w, c); });
+    });
+    if (complaint) return answer(words.size() > 4 ? "complaint_detail" : "complaint");
+  }
+
+  // 9. Ranking: this level first (with its bonus), then every other rule.
+  OptionScorer scorer(words, low);
+  std::vector<RuleCandidate> cands = rank(level, scorer, 0.25);
+  std::vector<RuleCandidate> others = rank(other_rules(faqs, level), scorer, 0.0);
+  cands.insert(cands.end(), std::make_move_iterator(others.begin()),
+               std::make_move_iterator(others.end()));
+  sort_candidates(cands);
+
+  // 10-11.
+  if (cands.empty()) return answer("none");
+  const RuleCandidate& top = cands.front();
+  if (cands.size() == 1) {
+    if (top.kw || top.cover >= 0.5 || top.matched_set.size() >= 2) return open_rule(*top.faq);
+    Understanding u = answer("ask");
+    u.options.push_back(*top.faq);
+    return u;
+  }
+
+  // 12. Several: open the first only when it clearly wins. Equal message words
+  // get equal answers, so marking positions marks the words themselves.
+  std::vector<char> top_words, liked;
+  words_like_matched(scorer, top, top_words);
+  bool others_extra = false;
+  for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
+    words_like_matched(scorer, cands[i], liked);
+    for (std::size_t j = 0; j < liked.size() && !others_extra; ++j)
+      others_extra = liked[j] && !top_words[j];
+  }
+  if ((top.cover >= 0.99 || top.kw) && !others_extra && top.score > cands[1].score)
+    return open_rule(*top.faq);
+  Understanding u = answer("ask");
+  for (std::size_t i = 0; i < cands.size() && i < 5; ++i) u.options.push_back(*cands[i].faq);
+  return u;
+}
+
+}  // namespace qv

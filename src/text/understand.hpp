@@ -1,0 +1,66 @@
+#pragma once
+// The offline menu matcher: what a customer's free text at one menu level asks
+// for (a rule, a menu entry, a complaint, a choice among a few rules, or nothing),
+// from the account's own rules and the word tools alone. It decides and changes
+// nothing.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace qv {
+
+// --- Option words and option scoring -------------------------------------------
+
+struct OptionWords {
+  std::vector<std::string> q;    // content words of the question, in order, repeats kept
+  std::vector<std::string> kws;  // keywords, trimmed and lower-cased, in order
+};
+OptionWords option_words(const Json& f);
+
+struct OptionScore {
+  std::vector<std::string> matched;  // words of q alike to some message word, repeats kept
+  std::vector<std::string> q;
+  bool hit_kw = false;  // a keyword is the whole message or a whole word of it
+};
+// `words`: the message's lower-case Latin words; `raw_lower`: the whole message in
+// lower case.
+OptionScore score_option(const std::vector<std::string>& words, std::string_view raw_lower,
+                         const Json& f);
+
+// --- Understanding a message -------------------------------------------------
+
+inline constexpr std::array<std::string_view, 7> MY_ORDERS_PHRASES{
+    "orders", "my orders", "mere orders", "mera order", "mere order", "order list", "my order"};
+inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint", "shikayat",
+                                                                     "shikayt", "complain"};
+
+// The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
+// `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`).
+struct Understanding {
+  std::string kind = "none";
+  Json faq;
+  std::string token;
+  std::vector<Json> options;
+
+  // {"kind": ...} plus the one key its kind carries.
+  Json to_json() const;
+};
+
+// What the customer's current menu shows: the caller fills it from the menu of
+// level `ctx` (menu_items) and the account's switches.
+struct MenuView {
+  std::string ctx;                  // id of the current level; empty at the top level
+  std::vector<std::string> tokens;  // control token of each numbered entry, in order
+  bool orders_on = false;           // ordering is on
+  bool complaints_on = false;       // the complaint box is open
+};
+
+// Reads one message at the current menu level. `d` is the account document (its
+// `faqs` are ranked); `level` the rules of the current level in sibling order.
+Understanding understand(const Json& d, std::string_view text,
+                         const std::vector<const Json*>& level, const MenuView& menu);
+
+}  // namespace qv
