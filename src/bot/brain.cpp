@@ -1,0 +1,216 @@
+#include "bot/brain.hpp"
+
+#include <cmath>
+#include <exception>
+
+#include "bot/chain.hpp"
+#include "bot/wa_admins.hpp"
+#include "core/context.hpp"
+#include "core/log.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+#include "rules/menus.hpp"
+#include "shop/complaints.hpp"
+#include "shop/orders.hpp"
+#include "shop/outgoing.hpp"
+
+namespace qv {
+
+namespace {
+
+// Memory the chain would still read after a day is none: waits, menu levels and
+// order questions older than this are dropped when the maps are swept.
+constexpr double PRUNE_AFTER_S = 86400;
+// How many repeat-filter reads between two sweeps of all customers' memory.
+constexpr std::size_t PRUNE_EVERY = 512;
+
+// Groups, broadcast lists and channels never reach the chain.
+bool ignored_chat(std::string_view jid) {
+  return jid.empty() || jid.ends_with("@g.us") || jid.ends_with("@broadcast") ||
+         jid.ends_with("@newsletter");
+}
+
+std::string short_text(const std::string& text, const std::string& audio) {
+  std::string s = char_count(text) <= 60 ? text : cut_chars(text, 60) + "...";
+  if (!audio.empty()) s = "🎤 " + (s.empty() ? std::string("(voice)") : s);
+  return s;
+}
+
+}  // namespace
+
+ChainTiming& chain_timing() {
+  thread_local ChainTiming timing;
+  return timing;
+}
+
+BotBrain::BotBrain(Database& db) : db_(db) { parts_ = default_bot_parts(*this); }
+
+BotBrain::BotBrain(Database& db, BotParts parts) : db_(db), parts_(std::move(parts)) {}
+
+std::shared_ptr<std::mutex> BotBrain::_user_lock(const std::string& jid) {
+  std::lock_guard g(lock_);
+  auto& slot = user_locks_[jid];
+  if (!slot) slot = std::make_shared<std::mutex>();
+  return slot;
+}
+
+void BotBrain::forget_user(const std::string& jid) {
+  std::lock_guard g(lock_);
+  t_.spam_tracker.erase(jid);
+  t_.waiting_input.erase(jid);
+  t_.complaint_wait.erase(jid);
+}
+
+std::vector<CartItem> BotBrain::cart_items(const std::string& jid) {
+  return parts_.cart->cart_items(jid);
+}
+
+std::int64_t BotBrain::cart_count(const std::string& jid) {
+  std::int64_t n = 0;
+  for (const CartItem& it : cart_items(jid)) n += it.qty;
+  return n;
+}
+
+BotBrain::Sizes BotBrain::sizes() {
+  std::lock_guard g(lock_);
+  Sizes s;
+  s.spam = t_.spam_tracker.size();
+  for (const auto& [jid, track] : t_.spam_tracker) s.spam_texts += track.size();
+  s.waiting = t_.waiting_input.size();
+  s.complaint = t_.complaint_wait.size();
+  s.menu = t_.menu_ctx.size();
+  s.order = t_.order_wait.size();
+  s.cart = t_.cart.size();
+  s.locks = user_locks_.size();
+  return s;
+}
+
+void BotBrain::prune_locked(double now_s, std::int64_t spam_horizon_ms) {
+  if (++reads_since_prune_ < PRUNE_EVERY) return;
+  reads_since_prune_ = 0;
+  const auto now_ms = static_cast<std::int64_t>(std::llround(now_s * 1000.0));
+  auto erase_if = [](auto& map, auto&& stale) {
+    for (auto it = map.begin(); it != map.end();) it = stale(it->second) ? map.erase(it) : ++it;
+  };
+  // A time older than the longest window any text can have changes no verdict.
+  for (auto it = t_.spam_tracker.begin(); it != t_.spam_tracker.end();) {
+    erase_if(it->second, [&](std::int64_t at) { return now_ms - at >= spam_horizon_ms; });
+    it = it->second.empty() ? t_.spam_tracker.erase(it) : ++it;
+  }
+  erase_if(t_.waiting_input,
+           [&](const WaitingInput& w) { return now_s - w.since > PRUNE_AFTER_S; });
+  erase_if(t_.complaint_wait, [&](double since) { return now_s - since > PRUNE_AFTER_S; });
+  erase_if(t_.menu_ctx, [&](const MenuContext& m) { return now_s - m.since > PRUNE_AFTER_S; });
+  erase_if(t_.order_wait, [&](const OrderWait& o) { return now_s - o.since > PRUNE_AFTER_S; });
+  // Every cart read drops an expired cart anyway.
+  erase_if(t_.cart, [&](const CartRecord& c) { return now_s - c.since > CART_TIMEOUT; });
+  // A lock that only the map holds is neither held nor awaited by anybody.
+  erase_if(user_locks_, [](const std::shared_ptr<std::mutex>& m) { return m.use_count() == 1; });
+}
+
+ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string& text,
+                                      const std::string& push_name, const std::string& channel,
+                                      const std::string& audio, double voice_secs) {
+  if (ignored_chat(jid)) return ReplyResult{};
+  const std::string clean = trim(sanitize_utf8(text));
+  const std::string name = sanitize_utf8(push_name);
+  if (!std::isfinite(voice_secs)) voice_secs = 0.0;
+
+  ReplyResult result;
+  std::optional<std::string> failure;
+  {
+    std::shared_ptr<std::mutex> customer = _user_lock(jid);
+    std::lock_guard hold(*customer);
+    scoped_channel mark(channel == "web" ? "web" : "whatsapp");
+    try {
+      result = _handle(jid, clean, name, channel, audio, voice_secs);
+      if (!result.actions.empty()) {
+        ReplyResult in = std::move(result);
+        result = db_.read(
+            [&](const Json& d) { return parts_.menus->with_nav(d, jid, std::move(in)); });
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "unknown failure";
+    }
+  }
+  if (failure) {
+    add_log("bot", "Reply error (customer gets the 'not understood' message): " + *failure,
+            "error");
+    std::string sorry;
+    try {
+      sorry = db_.read([](const Json& d) { return setting_text(d, "not_found_msg"); });
+    } catch (...) {
+      sorry = text_of(lang_default_text("not_found_msg"));
+    }
+    result = ReplyResult{};
+    result.actions.push_back(_send(jid, sorry, 0));
+  }
+
+  const std::string who = std::string(channel == "web" ? "[website] " : "") +
+                          (name.empty() ? jid.substr(0, jid.find('@')) : name);
+  const std::string brief = short_text(clean, audio);
+
+  if (result.after) {
+    AfterTask task = std::move(*result.after);
+    result.after.reset();
+    if (task.action == "send_all") {
+      SvcResult r{false, "Send to all is not available"};
+      if (parts_.send_all) {
+        try {
+          r = parts_.send_all(task.text);
+        } catch (const std::exception& e) {
+          r = SvcResult{false, e.what()};
+        }
+      }
+      log_activity("WhatsApp admin " + jid + ": send to all -> " + r.message);
+      if (!r.ok) result.actions.push_back(_send(jid, "❌ " + r.message, 0));
+    }
+  }
+
+  flush_web_pending();
+
+  if (result.note && !result.note->empty()) {
+    log_activity(*result.note + ": " + who + " \"" + brief + "\"");
+    result.note.reset();
+  } else if (!result.actions.empty()) {
+    log_activity("Replied to " + who + ": \"" + brief + "\"");
+  }
+  return result;
+}
+
+ReplyResult BotBrain::handle_incoming_value(const Json& jid, const Json& text,
+                                            const Json& push_name, const Json& channel,
+                                            const Json& audio, const Json& voice_secs) {
+  double secs = 0.0;
+  if (voice_secs.is_number()) secs = voice_secs.get<double>();
+  std::string ch = text_of(channel);
+  return handle_incoming(text_of(jid), text_of(text), text_of(push_name),
+                         ch.empty() ? std::string("whatsapp") : ch, text_of(audio), secs);
+}
+
+BotBrain& BRAIN() { return current_part<BotBrain>(AccountPart::brain); }
+
+void register_bot_part() {
+  register_account_part(AccountPart::brain, [](Account& acc) -> std::shared_ptr<AccountService> {
+    return std::make_shared<BotBrain>(acc.db());
+  });
+  MenuServices s;
+  s.complaints_enabled = [](const Json& d) { return complaints_enabled(d); };
+  s.orders_on = [](const Json& d) { return orders_on(d); };
+  s.cart_count = [](const std::string& jid) -> std::int64_t {
+    try {
+      return BRAIN().cart_count(jid);
+    } catch (const std::exception&) {
+      return 0;  // no account or no bot engine: no cart
+    }
+  };
+  s.is_wa_admin = [](const Json& d, const std::string& jid) {
+    return wa_admin_of(d, jid) != nullptr;
+  };
+  set_menu_services(std::move(s));
+}
+
+}  // namespace qv

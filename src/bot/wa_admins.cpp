@@ -1,0 +1,17 @@
+#include "bot/wa_admins.hpp"
+
+namespace qv {
+
+const Json* wa_admin_of(const Json& d, std::string_view jid) {
+  if (jid.empty() || !d.is_object()) return nullptr;
+  auto it = d.find("wa_admins");
+  if (it == d.end() || !it->is_array()) return nullptr;
+  for (const Json& a : *it) {
+    if (!a.is_object()) continue;
+    auto j = a.find("jid");
+    if (j != a.end() && j->is_string() && j->get_ref<const std::string&>() == jid) return &a;
+  }
+  return nullptr;
+}
+
+}  // namespace qv
