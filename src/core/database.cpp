@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -162,7 +163,7 @@ bool same_kind(const Json& value, const Json& reference) {
 
 // The document from its chunks: "{", the chunks joined by ",\n", "}".
 template <class Rope>
-void write_rope(int fd, const Rope& rope, const fs::path& p) {
+off_t write_rope(int fd, const Rope& rope, const fs::path& p) {
   static const std::string open = "{\n", sep = ",\n", close = "\n}", empty = "{}";
   std::vector<iovec> parts;
   parts.reserve(rope.size() * 2 + 2);
@@ -179,6 +180,8 @@ void write_rope(int fd, const Rope& rope, const fs::path& p) {
     }
     add(close);
   }
+  off_t total = 0;
+  for (const auto& part : parts) total += static_cast<off_t>(part.iov_len);
   std::size_t at = 0;
   while (at < parts.size()) {
     int n = static_cast<int>(std::min<std::size_t>(parts.size() - at, IOV_MAX));
@@ -194,6 +197,7 @@ void write_rope(int fd, const Rope& rope, const fs::path& p) {
       parts[at].iov_len -= done;
     }
   }
+  return total;
 }
 
 std::mutex& save_hook_mutex() {
@@ -540,6 +544,7 @@ std::uint64_t Database::stage_rope_locked(RopePtr rope) {
   last_ = rope;
   last_ticket_ = ++pending_ticket_;
   pending_ = std::move(rope);
+  staged_cv_.notify_all();
   return last_ticket_;
 }
 
@@ -578,10 +583,20 @@ void Database::restore_locked(const RopePtr& base) {
 }
 
 void Database::wait_saved(std::uint64_t ticket) {
+  // Callers that a save just released usually come back with their next change
+  // within a moment; the next save waits that moment for them (at most 2 ms) so
+  // one write carries them all instead of every other one.
+  constexpr auto kGather = std::chrono::milliseconds(2);
+  constexpr auto kQuiet = std::chrono::microseconds(300);
   std::unique_lock w(wmu_);
+  waiting_.push_back(ticket);
+  auto leave = [&] { waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket)); };
   for (;;) {
-    if (saved_ticket_ >= ticket) return;
-    if (failed_ticket_ >= ticket) throw std::runtime_error(failed_error_);
+    if (saved_ticket_ >= ticket) return leave();
+    if (failed_ticket_ >= ticket) {
+      leave();
+      throw std::runtime_error(failed_error_);
+    }
     if (writing_) {
       saved_cv_.wait(w);
       continue;
@@ -589,6 +604,13 @@ void Database::wait_saved(std::uint64_t ticket) {
     // Nobody is writing: this caller saves the newest staged state, which holds
     // its own change and every earlier one.
     writing_ = true;
+    // Stop early once they are all in, or once none came for a short while.
+    for (auto end = std::chrono::steady_clock::now() + kGather;
+         pending_ticket_ < gather_until_ && std::chrono::steady_clock::now() < end;) {
+      std::uint64_t seen = pending_ticket_;
+      staged_cv_.wait_for(w, kQuiet, [&] { return pending_ticket_ != seen; });
+      if (pending_ticket_ == seen) break;
+    }
     RopePtr rope = pending_;
     std::uint64_t t = pending_ticket_;
     w.unlock();
@@ -607,6 +629,11 @@ void Database::wait_saved(std::uint64_t ticket) {
       failed_error_ = error;
       add_log("db", "Saving bot_data.json failed: " + error, "error");
     }
+    // Every caller this save covers (this one too) may come back at once.
+    std::uint64_t released = 0;
+    for (auto other : waiting_)
+      if (other <= t) ++released;
+    gather_until_ = pending_ticket_ + released;
     saved_cv_.notify_all();
   }
 }
@@ -614,10 +641,23 @@ void Database::wait_saved(std::uint64_t ticket) {
 void Database::_write(const Rope& rope) {
   fs::path tmp = path_;
   tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fs::path bak = path_;
+  bak += ".bak";
+  // The copy from before the last save is the new temporary file, written over
+  // in place: its blocks are reused instead of a large file being freed and
+  // another allocated on every save (that alone cost milliseconds), and a full
+  // disk does not stop a save that is no larger than that copy.
+  int fd = -1;
+  struct stat st{};
+  if (::lstat(bak.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+      ::rename(bak.c_str(), tmp.c_str()) == 0)
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
   try {
-    write_rope(fd, rope, tmp);
+    off_t size = write_rope(fd, rope, tmp);
+    if (::ftruncate(fd, size) != 0)
+      throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
     save_step("written");
     // A file system without fsync still gets the save; a real failure to reach
     // the disk stops it, so the old file stays the document.
@@ -633,8 +673,6 @@ void Database::_write(const Rope& rope) {
 
   // The file as it stands becomes the backup copy: a hard link is instant; where
   // links are not possible the bytes are copied. A failure here is not fatal.
-  fs::path bak = path_;
-  bak += ".bak";
   if (::access(path_.c_str(), F_OK) == 0) {
     fs::path bak_tmp = path_;
     bak_tmp += ".bak.tmp";

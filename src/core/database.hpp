@@ -138,6 +138,9 @@ class Database {
   // Saving side, under wmu_. Whoever waits while nobody writes becomes the writer.
   std::mutex wmu_;
   std::condition_variable saved_cv_;
+  std::condition_variable staged_cv_;    // a new state was staged
+  std::vector<std::uint64_t> waiting_;   // tickets of the callers waiting
+  std::uint64_t gather_until_ = 0;       // the next save waits briefly for this ticket
   RopePtr pending_;  // newest staged state
   std::uint64_t pending_ticket_ = 0;
   std::uint64_t saved_ticket_ = 0;   // newest state on disk

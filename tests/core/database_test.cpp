@@ -561,6 +561,10 @@ TEST_F(Store, CrashAtEveryStepOfASaveLeavesALoadableDocument) {
     Json spam = db.snapshot()["spam_delay"];
     EXPECT_TRUE(spam == 15 || spam == 77) << spam;
     EXPECT_EQ(spam == 77, std::string(step) == "replaced");
+    // The save after the restart leaves the document whole too (a backup copy
+    // that is still the document itself must not be written over).
+    db.tx([](Json& d) { d["delay_seconds"] = 8; });
+    expect_file_matches(db);
   }
 }
 
