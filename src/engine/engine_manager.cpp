@@ -291,6 +291,7 @@ StatusReply EngineManager::install_dependencies() {
 StatusReply EngineManager::start_engine() {
   if (!acc_) return reply("error", "?");
   std::lock_guard op(op_mu_);
+  wake_restart_timer();  // it waits for op_mu_, then finds the matter settled
   std::lock_guard g(lock_);
   if (is_running()) return reply("success", ui_text("m_already_running"));
   auto node = node_path();
@@ -413,7 +414,7 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
       using_account bind(acc_);
       spawn(
           [self, delay] {
-            std::this_thread::sleep_for(delay);
+            self->wait_restart_delay(delay);
             self->auto_restart();
           },
           "engine restart timer");
@@ -427,6 +428,22 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
   if (state_ != "error") state_ = "stopped";
   desired_ = false;
   write_qr_file("DISCONNECTED");
+}
+
+// A start, stop or logout settles what a waiting restart would decide, so it
+// wakes the timer instead of leaving it asleep for the rest of its delay.
+void EngineManager::wake_restart_timer() {
+  {
+    std::lock_guard g(wake_mu_);
+    ++wake_gen_;
+  }
+  wake_cv_.notify_all();
+}
+
+void EngineManager::wait_restart_delay(std::chrono::milliseconds delay) {
+  std::unique_lock g(wake_mu_);
+  auto gen = wake_gen_;
+  wake_cv_.wait_for(g, delay, [&] { return wake_gen_ != gen; });
 }
 
 void EngineManager::auto_restart() {
@@ -443,6 +460,7 @@ void EngineManager::auto_restart() {
 
 StatusReply EngineManager::stop_engine() {
   std::lock_guard op(op_mu_);
+  wake_restart_timer();  // it waits for op_mu_, then finds the matter settled
   std::shared_ptr<ChildProcess> p;
   KillTimings kt;
   {
@@ -466,6 +484,7 @@ StatusReply EngineManager::stop_engine() {
 
 StatusReply EngineManager::logout() {
   std::lock_guard op(op_mu_);
+  wake_restart_timer();  // it waits for op_mu_, then finds the matter settled
   std::shared_ptr<ChildProcess> p;
   bool graceful = false;
   EngineTimings t;

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -144,6 +145,8 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   std::shared_ptr<ChildProcess> proc() const;
   void watch(std::shared_ptr<ChildProcess> p);
   void auto_restart();
+  void wake_restart_timer();
+  void wait_restart_delay(std::chrono::milliseconds delay);
   bool auto_restart_on() const;
   EngineTimings timings() const;
 
@@ -173,6 +176,9 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   std::optional<std::string> connected_since_;
   EngineTimings timings_;
   std::atomic<int> restart_checks_{0};
+  std::mutex wake_mu_;
+  std::condition_variable wake_cv_;
+  unsigned long long wake_gen_ = 0;
 
   mutable std::mutex version_mu_;
   std::optional<std::string> node_version_;

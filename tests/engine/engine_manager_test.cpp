@@ -263,7 +263,7 @@ TEST_F(EngineTest, CrashWithAutomaticRestartOffStops) {
 
 TEST_F(EngineTest, StopCancelsAPendingRestart) {
   auto t = qv::EngineTimings{};
-  t.restart_delay = std::chrono::milliseconds(300);
+  t.restart_delay = std::chrono::minutes(5);  // a start or stop wakes it
   eng->set_timings(t);
   set_mode("crash");
   ASSERT_TRUE(eng->start_engine().ok());
@@ -278,7 +278,7 @@ TEST_F(EngineTest, StopCancelsAPendingRestart) {
 
 TEST_F(EngineTest, StartDuringAPendingRestartLeavesOneEngine) {
   auto t = qv::EngineTimings{};
-  t.restart_delay = std::chrono::milliseconds(300);
+  t.restart_delay = std::chrono::minutes(5);  // a start or stop wakes it
   eng->set_timings(t);
   set_mode("crash");
   ASSERT_TRUE(eng->start_engine().ok());
@@ -286,8 +286,10 @@ TEST_F(EngineTest, StartDuringAPendingRestartLeavesOneEngine) {
   set_mode("hold");
   EXPECT_EQ(eng->start_engine().message, "Starting the WhatsApp engine...");
   ASSERT_TRUE(wait_for([&] { return eng->restart_checks() == 1; }));
-  EXPECT_EQ(pids().size(), 2u);
+  ASSERT_TRUE(wait_pids(2));
+  EXPECT_EQ(eng->current_pid(), pids()[1]);
   EXPECT_TRUE(eng->is_running());
+  EXPECT_EQ(pids().size(), 2u);
 }
 
 // ---- stop and logout ------------------------------------------------------------
