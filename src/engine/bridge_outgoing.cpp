@@ -1,0 +1,344 @@
+// The engine's poll of the outgoing queue, contact-save results, send results and
+// delivery receipts.
+//
+// Lock order: a document transaction may take the receipt buffer's lock inside it;
+// nothing takes a document lock while holding the buffer's lock, and the engine
+// manager's lock is never held together with either.
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/clock.hpp"
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/helpers.hpp"
+#include "core/log.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+#include "engine/bridge.hpp"
+#include "engine/bridge_internal.hpp"
+#include "engine/engine_manager.hpp"
+#include "shop/outgoing.hpp"
+
+namespace qv {
+
+using bridge_detail::field;
+
+namespace {
+
+std::size_t list_size(const Json& d, std::string_view key) {
+  const Json& v = field(d, key);
+  return v.is_array() ? v.size() : 0;
+}
+
+// Takes up to `n` entries from the front of the list d[key].
+Json take_front(Json& d, std::string_view key, std::size_t n) {
+  Json taken = Json::array();
+  auto it = d.find(key);
+  if (it == d.end() || !it->is_array() || it->empty()) return taken;
+  auto& list = it->get_ref<Json::array_t&>();
+  const auto count = static_cast<std::ptrdiff_t>(std::min(n, list.size()));
+  for (auto e = list.begin(); e != list.begin() + count; ++e) taken.push_back(std::move(*e));
+  list.erase(list.begin(), list.begin() + count);
+  return taken;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the poll
+
+Json pop_outgoing(bool connected) {
+  EngineManager& engine = ENGINE();
+  std::optional<std::string> command = engine.pop_command();
+  const bool has_command = command && !command->empty();
+
+  Json messages = Json::array();
+  Json contacts = Json::array();
+  Json requests = Json::array();
+  if (connected && !has_command) {
+    Database& db = DB();
+    // A poll with nothing to take leaves the document (and the file) alone.
+    const bool work = db.read([](const Json& d) {
+      return list_size(d, "pending_outgoing_messages") > 0 ||
+             (list_size(d, "pending_contact_saves") > 0 && truthy(setting(d, "sync_contacts")));
+    });
+    if (work) {
+      db.tx([&](Json& d) {
+        messages = take_front(d, "pending_outgoing_messages", POLL_MAX_MESSAGES);
+        std::unordered_set<std::string> ids;
+        for (const Json& m : messages) ids.insert(text_of(field(m, "id")));
+        if (!ids.empty()) {
+          auto hist = d.find("outgoing_history");
+          if (hist != d.end() && hist->is_array())
+            for (Json& e : *hist)
+              if (e.is_object() && ids.count(text_of(field(e, "id")))) e["status"] = "sending";
+        }
+        if (truthy(setting(d, "sync_contacts")))
+          contacts = take_front(d, "pending_contact_saves", POLL_MAX_CONTACTS);
+      });
+    }
+    requests = engine.pop_requests();
+  }
+
+  Json batch = Json::object();
+  batch["command"] = has_command ? Json(*command) : Json();
+  batch["messages"] = std::move(messages);
+  batch["contacts"] = std::move(contacts);
+  batch["requests"] = std::move(requests);
+  return batch;
+}
+
+// ---------------------------------------------------------------- contact results
+
+namespace {
+std::atomic<bool> g_contacts_warned{false};
+}
+
+void reset_contact_warning() { g_contacts_warned = false; }
+
+void contact_result(const Json& data) {
+  const std::string name = text_or_empty(field(data, "name"));
+  const std::string phone = text_or_empty(field(data, "phone"));
+  const std::string error = text_or_empty(field(data, "error"));
+  if (truthy(field(data, "ok"))) {
+    log_activity("Saved to WhatsApp contacts: " + name + " (+" + phone + ")");
+  } else if (error == "not_supported") {
+    // Once per run over all accounts: every later result would say the same.
+    if (!g_contacts_warned.exchange(true))
+      add_log("contacts",
+              "This WhatsApp engine version cannot save phone contacts. Names are kept in the "
+              "software.",
+              "warn");
+  } else {
+    add_log("contacts", "Could not save contact " + name + " (+" + phone + "): " + error, "error");
+  }
+}
+
+// ---------------------------------------------------------------- receipt buffer
+
+namespace {
+
+// Oldest first; a raised status keeps its id's place.
+class ReceiptBuffer {
+ public:
+  std::optional<std::string> take(const std::string& wa_id) {
+    std::lock_guard lock(mu_);
+    auto it = index_.find(wa_id);
+    if (it == index_.end()) return std::nullopt;
+    std::string status = std::move(it->second->second);
+    order_.erase(it->second);
+    index_.erase(it);
+    return status;
+  }
+  void put(const std::string& wa_id, const std::string& status) {
+    std::lock_guard lock(mu_);
+    auto it = index_.find(wa_id);
+    if (it != index_.end()) {
+      if (status_rank(status) > status_rank(it->second->second)) it->second->second = status;
+      return;
+    }
+    order_.emplace_back(wa_id, status);
+    index_.emplace(wa_id, std::prev(order_.end()));
+    while (order_.size() > RECEIPT_BUFFER_CAP) {
+      index_.erase(order_.front().first);
+      order_.pop_front();
+    }
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mu_);
+    return order_.size();
+  }
+  void clear() {
+    std::lock_guard lock(mu_);
+    order_.clear();
+    index_.clear();
+  }
+
+ private:
+  using Order = std::list<std::pair<std::string, std::string>>;
+  mutable std::mutex mu_;  // plain, held for one operation at a time
+  Order order_;
+  std::unordered_map<std::string, Order::iterator> index_;
+};
+
+ReceiptBuffer& receipts() {
+  static auto* b = new ReceiptBuffer();  // never destroyed: request threads may outlive exit
+  return *b;
+}
+
+}  // namespace
+
+std::optional<std::string> take_buffered_receipt(const std::string& wa_id) {
+  return receipts().take(wa_id);
+}
+void buffer_receipt(const std::string& wa_id, const std::string& status) {
+  receipts().put(wa_id, status);
+}
+std::size_t receipt_buffer_size() { return receipts().size(); }
+void clear_receipt_buffer() { receipts().clear(); }
+
+// ---------------------------------------------------------------- statuses
+
+bool upgrade_status(Json& entry, std::string_view status) {
+  if (status_rank(status) <= status_rank(text_of(field(entry, "status")))) return false;
+  entry["status"] = std::string(status);
+  entry["status_time"] = fmt_datetime();
+  return true;
+}
+
+std::optional<std::string> receipt_status(const Json& code) {
+  std::int64_t n = 0;
+  if (truthy(code)) {
+    auto v = whole_number(code);
+    if (!v) throw std::invalid_argument("receipt status is not a whole number: " + text_of(code));
+    n = *v;
+  }
+  switch (n) {
+    case 2:
+      return "sent";
+    case 3:
+      return "delivered";
+    case 4:
+    case 5:
+      return "seen";
+    default:
+      return std::nullopt;
+  }
+}
+
+// ---------------------------------------------------------------- send results
+
+void outgoing_result(const Json& data) {
+  const std::string id = text_or_empty(field(data, "id"));
+  const bool ok = truthy(field(data, "ok"));
+  const std::string wa_id = text_or_empty(field(data, "wa_id"));
+  const std::string error = cut_chars(text_or_empty(field(data, "error")), SEND_ERROR_CHARS);
+  const CampaignResultHandler campaign = bridge_detail::campaign_result();
+
+  std::string activity, failure;
+  std::optional<std::string> late;
+  try {
+    DB().tx([&](Json& d) {
+      // Under the document lock, so a receipt for this message is either already
+      // buffered or will find the stored wa_id.
+      if (!wa_id.empty()) late = take_buffered_receipt(wa_id);
+      const bool is_campaign =
+          campaign ? campaign(d, id, ok, wa_id, late) : std::string_view(id).starts_with("bc-");
+      if (is_campaign) {
+        if (!ok) add_log("broadcast", "Bulk message failed: " + error, "error");
+        return;
+      }
+      const Json& hist_c = field(d, "outgoing_history");
+      if (!hist_c.is_array()) return;
+      std::size_t at = 0;
+      for (; at < hist_c.size(); ++at)
+        if (hist_c[at].is_object() && text_of(field(hist_c[at], "id")) == id) break;
+      if (at == hist_c.size()) return;
+      Json& entry = d["outgoing_history"][at];
+      entry["status"] = ok ? "sent" : "failed";
+      entry["wa_id"] = wa_id;
+      entry["error"] = error;
+      if (late) upgrade_status(entry, *late);
+      const std::string to = text_of(field(entry, "to"));
+      if (ok)
+        activity = "Message sent from software to " + to;
+      else
+        failure = "Message to " + to + " failed: " + error;
+    });
+  } catch (...) {
+    // Nothing was stored: the early receipt waits for the next result again.
+    if (late) buffer_receipt(wa_id, *late);
+    throw;
+  }
+  if (!activity.empty()) log_activity(activity);
+  if (!failure.empty()) add_log("engine", failure, "error");
+}
+
+// ---------------------------------------------------------------- receipts
+
+namespace {
+
+// ASCII digits of the text before the first "@" (and, for participants, before ":").
+std::string id_digits(std::string_view id, bool cut_device) {
+  id = id.substr(0, id.find('@'));
+  if (cut_device) id = id.substr(0, id.find(':'));
+  std::string out;
+  for (char c : id)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+// Raises the entry when the status is higher. The document is reached for writing
+// (get) only then, so a receipt that changes nothing leaves the file alone.
+template <class GetEntry>
+void raise_entry(const Json& current, const std::string& status, GetEntry get) {
+  if (status_rank(status) <= status_rank(text_of(field(current, "status")))) return;
+  upgrade_status(get(), status);
+}
+
+// Applies the receipt inside the transaction; false when nothing carries wa_id.
+bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& status,
+                      const Json& participant) {
+  const Json& cd = d;
+  const Json& hist = field(cd, "outgoing_history");
+  if (hist.is_array()) {
+    for (std::size_t i = 0; i < hist.size(); ++i) {
+      if (!hist[i].is_object() || text_of(field(hist[i], "wa_id")) != wa_id) continue;
+      raise_entry(hist[i], status, [&]() -> Json& { return d["outgoing_history"][i]; });
+      return true;
+    }
+  }
+  const std::string part = id_digits(text_or_empty(participant), true);
+  const Json& camps = field(cd, "campaigns");
+  if (!camps.is_array()) return false;
+  for (std::size_t c = 0; c < camps.size(); ++c) {
+    const Json& camp = camps[c];
+    if (!camp.is_object()) continue;
+    const Json& recips = field(camp, "recipients");
+    const std::size_t n = recips.is_array() ? recips.size() : 0;
+    if (text_of(field(camp, "kind")) == "broadcast" && text_of(field(camp, "wa_id")) == wa_id) {
+      // One message to a whole list: the participant says whose phone answered.
+      if (!part.empty()) {
+        for (std::size_t r = 0; r < n; ++r) {
+          const Json& rec = recips[r];
+          if (!rec.is_object()) continue;
+          if (text_of(field(rec, "digits")) == part ||
+              id_digits(text_of(field(rec, "jid")), false) == part) {
+            raise_entry(rec, status, [&]() -> Json& { return d["campaigns"][c]["recipients"][r]; });
+            break;
+          }
+        }
+      }
+      return true;
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      const Json& rec = recips[r];
+      if (!rec.is_object() || text_of(field(rec, "wa_id")) != wa_id) continue;
+      raise_entry(rec, status, [&]() -> Json& { return d["campaigns"][c]["recipients"][r]; });
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void apply_receipt(const Json& data) {
+  const std::string wa_id = text_or_empty(field(data, "wa_id"));
+  const std::optional<std::string> status = receipt_status(field(data, "status"));
+  if (wa_id.empty() || !status) return;
+  DB().tx([&](Json& d) {
+    // Buffered before the document lock is let go: a send result waiting for the
+    // lock then finds it.
+    if (!apply_receipt_in(d, wa_id, *status, field(data, "participant")))
+      buffer_receipt(wa_id, *status);
+  });
+}
+
+}  // namespace qv
