@@ -1,0 +1,20 @@
+#pragma once
+// The order offer after the answer of an orderable rule: "add this item?" joins
+// the answer (or follows it as a poll) and the customer's next message is read
+// as the reply to it; outside the rule's order hours the answer gets the closed
+// note instead.
+#include <string>
+
+#include "bot/cart_store.hpp"
+#include "bot/reply.hpp"
+#include "core/json.hpp"
+
+namespace qv {
+
+// `actions` with the offer (or the closed note) added; unchanged when the rule is
+// not orderable, ordering is off, the sender is no member or there is no answer.
+// Reads `d` only; writes the customer's order question at stage "add".
+Actions order_offer(CartStore& store, const Json& d, const std::string& jid, const Json& faq,
+                    Actions actions, const std::string& channel);
+
+}  // namespace qv
