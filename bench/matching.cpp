@@ -24,11 +24,30 @@ const char* const kWords[] = {
     "weekly", "discount", "payment",  "jazzcash", "order",   "status",   "refund", "catering",
     "party",  "booking",  "menu",     "sauce",    "cheese",  "extra",    "spicy",  "platter"};
 
+// The account's vocabulary: the words above and 360 made-up dish and place
+// names, so that most rules bring words of their own (as real menus do).
+std::vector<std::string> vocabulary() {
+  std::vector<std::string> words(std::begin(kWords), std::end(kWords));
+  const char* const head[] = {"ka",  "mu",  "sha", "bi", "ta", "pa", "ni", "ro", "dal",
+                              "zee", "qor", "cha", "ha", "la", "ga", "fa", "ja", "ba"};
+  const char* const tail[] = {"rahi", "tton", "mi",   "ryani", "kka",  "neer", "han",
+                              "tiya", "lchi", "sham", "zana",  "bab",  "rfi",  "pora",
+                              "ndi",  "gat",  "mosa", "waan",  "khan", "tira"};
+  for (const char* h : head)
+    for (const char* t : tail) words.push_back(std::string(h) + t);
+  return words;
+}
+
 // A rule tree: 12 top-level rules, the rest spread below them; questions of 2 to 4
 // words, and a keyword or two on every third rule.
 Json make_account(int rules) {
+  static const std::vector<std::string> vocab = vocabulary();
   std::mt19937 rng(7);
-  auto word = [&] { return std::string(kWords[rng() % std::size(kWords)]); };
+  auto word = [&] {
+    // Common words half of the time, the long tail otherwise.
+    std::size_t common = std::size(kWords);
+    return rng() % 2 ? vocab[rng() % common] : vocab[common + rng() % (vocab.size() - common)];
+  };
   Json faqs = Json::array();
   for (int i = 0; i < rules; ++i) {
     std::string q = word();

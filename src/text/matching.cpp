@@ -339,25 +339,42 @@ std::string to_roman(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// ASCII letters lower-cased and digits; 0 for the rest.
+constexpr std::array<char, 128> kAsciiWordChar = [] {
+  std::array<char, 128> t{};
+  for (int c = 0; c < 128; ++c)
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      t[c] = static_cast<char>(c);
+    else if (c >= 'A' && c <= 'Z')
+      t[c] = static_cast<char>(c + 32);
+  return t;
+}();
+
+}  // namespace
+
 void norm_words_into(std::string_view text, std::string& buf, std::vector<std::string_view>& out) {
   out.clear();
-  if (is_ascii(text)) {
-    buf.assign(text);
-    for (char& c : buf) c = ascii_lower(c);
-  } else {
-    buf = to_lower(to_roman(text));
+  std::string folded;
+  if (!is_ascii(text)) {
+    folded = to_lower(to_roman(text));
+    text = folded;
   }
-  const std::size_t n = buf.size();
-  for (std::size_t i = 0; i < n;) {
-    auto word_char = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-    if (!word_char(buf[i])) {
-      ++i;
-      continue;
+  // Words packed into buf one after another; buf is sized once, so views stay valid.
+  buf.resize(text.size());
+  std::size_t n = 0, start = 0;
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    const char c = b < 0x80 ? kAsciiWordChar[b] : 0;
+    if (c) {
+      buf[n++] = c;
+    } else if (n > start) {
+      out.emplace_back(buf.data() + start, n - start);
+      start = n;
     }
-    std::size_t start = i;
-    while (i < n && word_char(buf[i])) ++i;
-    out.emplace_back(buf.data() + start, i - start);
   }
+  if (n > start) out.emplace_back(buf.data() + start, n - start);
 }
 
 std::vector<std::string> norm_words(std::string_view text) {
@@ -403,14 +420,28 @@ std::string skeleton(std::string_view w) {
   return collapse_runs(s);
 }
 
+namespace {
+
+constexpr std::array<std::uint8_t, 128> kBucket = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = 0; c < 128; ++c)
+    t[c] = c >= 'a' && c <= 'z'   ? static_cast<std::uint8_t>(c - 'a')
+           : c >= '0' && c <= '9' ? static_cast<std::uint8_t>(26 + (c - '0') % 5)
+                                  : 31;
+  return t;
+}();
+
+}  // namespace
+
 RatioText ratio_text(std::string_view s) {
   RatioText r;
   r.text = std::string(s);
-  r.ascii = is_ascii(s);
-  if (r.ascii) {
+  if (is_ascii(s) && s.size() < 256) {
+    // Letters get a bucket each; folding the other characters into a few buckets
+    // keeps the bound an upper one.
+    for (char c : s) ++r.hist[kBucket[static_cast<unsigned char>(c)]];
     r.chars = s.size();
-    r.sorted = r.text;
-    std::sort(r.sorted.begin(), r.sorted.end());
+    r.counted = true;
   } else {
     r.chars = char_count(s);
   }
@@ -421,19 +452,9 @@ bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
   const std::size_t length = a.chars + b.chars;
   if (length == 0) return 1.0 >= threshold;
   if (ratio_of(std::min(a.chars, b.chars), length) < threshold) return false;
-  if (!a.ascii || !b.ascii) return true;
-  std::size_t shared = 0;
-  for (std::size_t i = 0, j = 0; i < a.sorted.size() && j < b.sorted.size();) {
-    if (a.sorted[i] == b.sorted[j]) {
-      ++shared;
-      ++i;
-      ++j;
-    } else if (a.sorted[i] < b.sorted[j]) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
+  if (!a.counted || !b.counted) return true;
+  unsigned shared = 0;
+  for (std::size_t i = 0; i < 32; ++i) shared += std::min(a.hist[i], b.hist[i]);
   return ratio_of(shared, length) >= threshold;
 }
 

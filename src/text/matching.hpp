@@ -5,6 +5,7 @@
 // from any thread.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,17 +62,17 @@ std::string skeleton(std::string_view w);
 // through the similarity ratio.
 bool word_like(std::string_view a, std::string_view b);
 
-// A text prepared for many similarity checks: its length in characters and, for
-// ASCII text, its characters in sorted order, which bound the ratio cheaply.
+// A text prepared for many similarity checks: its length in characters and a
+// histogram of its characters, which bound the ratio without the full search.
 struct RatioText {
   std::string text;
-  std::string sorted;  // empty unless ascii
   std::size_t chars = 0;
-  bool ascii = true;
+  bool counted = false;                 // hist is usable (ASCII text of modest length)
+  std::array<std::uint8_t, 32> hist{};  // a-z and the rest folded into 32 buckets
 };
 RatioText ratio_text(std::string_view s);
 // False only when match_ratio of the two (in either order) is surely below the
-// threshold: from the lengths and the characters they share.
+// threshold: from the lengths and the characters they can share.
 bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold);
 
 // A word prepared once for many likeness checks against other words.

@@ -206,6 +206,21 @@ std::vector<std::string> concept_names(ConceptSet set) {
   return out;
 }
 
+namespace {
+
+// ASCII word characters (letters, digits, "_") lower-cased; 0 for the rest.
+constexpr std::array<char, 128> kAsciiWord = [] {
+  std::array<char, 128> t{};
+  for (int c = 0; c < 128; ++c)
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+      t[c] = static_cast<char>(c);
+    else if (c >= 'A' && c <= 'Z')
+      t[c] = static_cast<char>(c + 32);
+  return t;
+}();
+
+}  // namespace
+
 void norm_text_into(std::string_view text, std::string& out) {
   out.clear();
   bool pending_space = false;
@@ -231,14 +246,26 @@ void norm_text_into(std::string_view text, std::string& out) {
       append_utf8(out, c);
   };
   if (is_ascii(text)) {
-    out.reserve(text.size());
+    // The same steps on bytes: the output is never longer than the input.
+    out.resize(text.size());
+    char* o = out.data();
+    std::size_t n = 0;
+    bool blank = false;
     for (char ch : text) {
-      char32_t c = static_cast<unsigned char>(ascii_lower(ch));
-      if (is_word_char(c))
-        put_word_char(c);
-      else
-        pending_space = true;
+      const char c = kAsciiWord[static_cast<unsigned char>(ch)];
+      if (!c) {
+        blank = true;
+        continue;
+      }
+      if (blank) {
+        if (n) o[n++] = ' ';
+        blank = false;
+      } else if (n >= 2 && o[n - 1] == c && o[n - 2] == c) {
+        continue;  // a third equal character in a row
+      }
+      o[n++] = c;
     }
+    out.resize(n);
     return;
   }
   const std::string lowered = to_lower(text);

@@ -53,7 +53,12 @@ bool any_keyword(const Json& f, F&& fn) {
     std::string_view piece = trim_view(text.substr(start, comma - start));
     start = comma + 1;
     if (piece.empty()) continue;
-    lowered = lower_text(piece);
+    if (is_ascii(piece)) {
+      lowered.assign(piece);
+      for (char& c : lowered) c = ascii_lower(c);
+    } else {
+      lowered = to_lower(piece);
+    }
     if (fn(std::string_view(lowered))) return true;
   }
   return false;
@@ -154,53 +159,62 @@ const std::vector<LikeWord>& complaint_cues() {
 
 struct RuleCandidate {
   const Json* faq = nullptr;
-  std::vector<QuestionWord*> matched_set;  // distinct matched question words
   double cover = 0.0;
   double score = 0.0;
   bool kw = false;
+  std::size_t set_begin = 0, set_size = 0;  // distinct matched words in Ranking::words
 };
 
-void sort_candidates(std::vector<RuleCandidate>& cands) {
-  std::stable_sort(cands.begin(), cands.end(), [](const RuleCandidate& a, const RuleCandidate& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return a.cover > b.cover;
-  });
-}
-
-std::vector<RuleCandidate> rank(const std::vector<const Json*>& pool, OptionScorer& scorer,
-                                double bonus) {
+// The candidates of one message, with their matched words in one shared list.
+struct Ranking {
   std::vector<RuleCandidate> cands;
-  for (const Json* f : pool) {
-    scorer.scan(*f);
-    const auto& matched = scorer.matched();  // repeats kept
-    const std::size_t q_size = scorer.q_size();
-    const bool kw = scorer.hit_kw();
-    if (matched.empty() && !kw) continue;
-    RuleCandidate c;
-    c.faq = f;
-    c.kw = kw;
-    c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
-                          : static_cast<double>(matched.size()) / static_cast<double>(q_size);
-    c.score = static_cast<double>(matched.size()) + (kw ? 2.0 : 0.0) + bonus;
-    for (QuestionWord* m : matched)
-      if (std::find(c.matched_set.begin(), c.matched_set.end(), m) == c.matched_set.end())
-        c.matched_set.push_back(m);
-    cands.push_back(std::move(c));
-  }
-  sort_candidates(cands);
-  return cands;
-}
+  std::vector<QuestionWord*> words;
 
-// Marks (in `out`, one per message word) the message words like one of the
-// candidate's matched words.
-void words_like_matched(const OptionScorer& scorer, const RuleCandidate& c,
-                        std::vector<char>& out) {
-  out.assign(scorer.word_count(), 0);
-  for (QuestionWord* m : c.matched_set) {
-    const std::vector<char>& liked = scorer.liked_by(*m);
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] |= liked[j];
+  // Adds the rules of `pool` that match a word or hit a keyword.
+  void rank(const std::vector<const Json*>& pool, OptionScorer& scorer, double bonus) {
+    for (const Json* f : pool) {
+      scorer.scan(*f);
+      const auto& matched = scorer.matched();  // repeats kept
+      const std::size_t q_size = scorer.q_size();
+      const bool kw = scorer.hit_kw();
+      if (matched.empty() && !kw) continue;
+      RuleCandidate c;
+      c.faq = f;
+      c.kw = kw;
+      c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
+                            : static_cast<double>(matched.size()) / static_cast<double>(q_size);
+      c.score = static_cast<double>(matched.size()) + (kw ? 2.0 : 0.0) + bonus;
+      c.set_begin = words.size();
+      for (QuestionWord* m : matched)
+        if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==
+            words.end())
+          words.push_back(m);
+      c.set_size = words.size() - c.set_begin;
+      cands.push_back(c);
+    }
   }
-}
+
+  // Best first: score, then cover; equal ones keep their order (this level's rules
+  // first, each group in rule order).
+  void sort() {
+    std::stable_sort(cands.begin(), cands.end(),
+                     [](const RuleCandidate& a, const RuleCandidate& b) {
+                       if (a.score != b.score) return a.score > b.score;
+                       return a.cover > b.cover;
+                     });
+  }
+
+  // Marks (in `out`, one per message word) the message words like one of the
+  // candidate's matched words.
+  void words_like_matched(const OptionScorer& scorer, const RuleCandidate& c,
+                          std::vector<char>& out) const {
+    out.assign(scorer.word_count(), 0);
+    for (std::size_t k = c.set_begin; k < c.set_begin + c.set_size; ++k) {
+      const std::vector<char>& liked = scorer.liked_by(*words[k]);
+      for (std::size_t j = 0; j < out.size(); ++j) out[j] |= liked[j];
+    }
+  }
+};
 
 const Json* rule_by_id(const Json& faqs, std::string_view rid) {
   if (!faqs.is_array()) return nullptr;
@@ -220,13 +234,16 @@ std::vector<const Json*> other_rules(const Json& faqs, const std::vector<const J
   std::string scratch;
   std::vector<std::string> level_ids;
   for (const Json* l : level) level_ids.emplace_back(field_view(*l, "id", scratch));
+  std::vector<std::string_view> sorted_ids(level_ids.begin(), level_ids.end());
+  std::sort(sorted_ids.begin(), sorted_ids.end());
   for (const Json& f : faqs) {
     if (std::find(level.begin(), level.end(), &f) != level.end()) continue;
     // Equal records have equal ids: compare whole records only then.
     std::string_view id = field_view(f, "id", scratch);
     bool in_level = false;
-    for (std::size_t i = 0; i < level.size() && !in_level; ++i)
-      in_level = level_ids[i] == id && *level[i] == f;
+    if (std::binary_search(sorted_ids.begin(), sorted_ids.end(), id))
+      for (std::size_t i = 0; i < level.size() && !in_level; ++i)
+        in_level = level_ids[i] == id && *level[i] == f;
     if (!in_level) out.push_back(&f);
   }
   return out;
@@ -361,17 +378,17 @@ Understanding understand(const Json& d, std::string_view text,
 
   // 9. Ranking: this level first (with its bonus), then every other rule.
   OptionScorer scorer(words, low);
-  std::vector<RuleCandidate> cands = rank(level, scorer, 0.25);
-  std::vector<RuleCandidate> others = rank(other_rules(faqs, level), scorer, 0.0);
-  cands.insert(cands.end(), std::make_move_iterator(others.begin()),
-               std::make_move_iterator(others.end()));
-  sort_candidates(cands);
+  Ranking ranking;
+  ranking.rank(level, scorer, 0.25);
+  ranking.rank(other_rules(faqs, level), scorer, 0.0);
+  ranking.sort();
+  const std::vector<RuleCandidate>& cands = ranking.cands;
 
   // 10-11.
   if (cands.empty()) return answer("none");
   const RuleCandidate& top = cands.front();
   if (cands.size() == 1) {
-    if (top.kw || top.cover >= 0.5 || top.matched_set.size() >= 2) return open_rule(*top.faq);
+    if (top.kw || top.cover >= 0.5 || top.set_size >= 2) return open_rule(*top.faq);
     Understanding u = answer("ask");
     u.options.push_back(*top.faq);
     return u;
@@ -380,10 +397,10 @@ Understanding understand(const Json& d, std::string_view text,
   // 12. Several: open the first only when it clearly wins. Equal message words
   // get equal answers, so marking positions marks the words themselves.
   std::vector<char> top_words, liked;
-  words_like_matched(scorer, top, top_words);
+  ranking.words_like_matched(scorer, top, top_words);
   bool others_extra = false;
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
-    words_like_matched(scorer, cands[i], liked);
+    ranking.words_like_matched(scorer, cands[i], liked);
     for (std::size_t j = 0; j < liked.size() && !others_extra; ++j)
       others_extra = liked[j] && !top_words[j];
   }
