@@ -61,7 +61,7 @@ std::string text_of(const Json& v) {
     case Json::value_t::number_float:
       return float_text(v.get<double>());
     default:
-      return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return to_json_text(v, -1);
   }
 }
 

@@ -11,7 +11,7 @@ namespace qv {
 
 // Text form of a value: strings as they are, null as "", true/false as "True"/"False",
 // integers in decimal, floats as the shortest text that reads back the same
-// ("2.5", "100.0", "1e+16"), arrays and objects as compact JSON.
+// ("2.5", "100.0", "1e+16"), arrays and objects as JSON with ", " and ": ".
 std::string text_of(const Json& v);
 
 // The text of a value as the record cleaners read it: "" for every false value

@@ -1,0 +1,116 @@
+// The JSON type: ordered objects with indexed lookups, write tracking, the writer.
+#include "core/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace {
+
+using qv::Json;
+
+// Large maps keep their order and find every key through any mix of changes.
+TEST(JsonMap, LookupsFollowInsertsAndErases) {
+  Json j = Json::object();
+  std::vector<std::string> order;
+  std::mt19937 rng(5);
+  for (int step = 0; step < 4000; ++step) {
+    std::string key = "k" + std::to_string(rng() % 700);
+    if (rng() % 4 == 0) {
+      j.erase(key);
+      order.erase(std::remove(order.begin(), order.end(), key), order.end());
+    } else {
+      if (!j.contains(key)) order.push_back(key);
+      j[key] = step;
+    }
+  }
+  std::vector<std::string> got;
+  for (const auto& [k, v] : j.items()) got.push_back(k);
+  EXPECT_EQ(got, order);
+  for (const auto& k : order) EXPECT_NE(j.find(k), j.end()) << k;
+  EXPECT_EQ(j.find("k999"), j.end());
+  const Json copy = j;
+  for (const auto& k : order) EXPECT_TRUE(copy.contains(k)) << k;
+}
+
+TEST(JsonMap, BehavesLikeAnOrderedObject) {
+  Json a = Json::parse(R"({"b": 1, "a": 2, "b": 3})");  // the last value, the first place
+  EXPECT_EQ(a.dump(), R"({"b":3,"a":2})");
+  Json b = Json{{"a", 2}, {"b", 3}};
+  EXPECT_NE(a, b);  // order counts
+  b.erase("a");
+  b["a"] = 2;
+  EXPECT_EQ(b.dump(), R"({"b":3,"a":2})");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.value("a", 0), 2);
+  EXPECT_THROW(static_cast<void>(a.at("zz")), Json::out_of_range);
+  Json c = a;
+  c["a"] = 5;
+  EXPECT_EQ(a["a"], 2);
+}
+
+// Code that fills the underlying vector directly still gets right answers.
+TEST(JsonMap, EntriesAddedBehindTheMapsBackAreStillFound) {
+  Json j = Json::object();
+  for (int i = 0; i < 20; ++i) j["k" + std::to_string(i)] = i;
+  auto& vec = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+      j.get_ref<Json::object_t&>());
+  vec.emplace_back("late", 1);
+  EXPECT_TRUE(std::as_const(j).contains("late"));
+  j["after"] = 2;
+  EXPECT_EQ(j["late"], 1);
+  EXPECT_EQ(j["k3"], 3);
+}
+
+TEST(JsonMap, TrackedMapRecordsEntriesReachedForWriting) {
+  Json j = Json{{"a", 1}, {"b", Json::array()}, {"c", Json::object()}, {"d", 4}};
+  auto& map = j.get_ref<Json::object_t&>();
+  map.track_touches(true);
+  const auto& touches = *map.touches();
+  // Looking through the map itself marks nothing.
+  EXPECT_NE(std::as_const(map).find("a"), map.cend());
+  EXPECT_TRUE(touches.keys.empty());
+  j["b"].push_back(1);
+  j.find("c")->emplace("x", 1);
+  j.at("a") = 2;
+  EXPECT_EQ(touches.keys, (std::vector<std::string>{"b", "c", "a"}));
+  j.erase("d");
+  j["e"] = 5;
+  EXPECT_TRUE(touches.touched("d"));
+  EXPECT_TRUE(touches.touched("e"));
+  map.touches()->reset();
+  for (auto& [k, v] : j.items()) (void)v;
+  EXPECT_EQ(touches.keys.size(), 4u);
+  Json copy = j;  // copies are not tracked
+  EXPECT_EQ(copy.get_ref<Json::object_t&>().touches(), nullptr);
+}
+
+TEST(JsonWriter, MatchesTheLibraryLayout) {
+  Json doc = Json::parse(R"({
+    "text": "a \"quoted\" \\ line\nnext\ttab \u0001 \u001f \u007f ok",
+    "urdu": "جواب 📌", "int": -12, "big": 18446744073709551615, "float": 2.5,
+    "whole": 100.0, "tiny": 1e-7, "flags": [true, false, null],
+    "empty": {"a": [], "o": {}}, "nested": [[1, [2]], {"k": {"l": "m"}}]
+  })");
+  EXPECT_EQ(qv::to_json_text(doc, 4), doc.dump(4));
+  EXPECT_EQ(qv::to_json_text(doc, 2), doc.dump(2));
+  EXPECT_EQ(qv::to_json_text(Json{{"a", 1}, {"b", Json::array({1, 2})}}, -1),
+            R"({"a": 1, "b": [1, 2]})");
+  EXPECT_EQ(qv::to_json_text(Json(std::nan("")), 4), "null");
+}
+
+TEST(JsonWriter, RepairsBadTextAndRefusesDepth) {
+  EXPECT_EQ(qv::to_json_text(Json("a\xff" "b"), 4), "\"a\xef\xbf\xbd" "b\"");
+  Json deep = Json::array();
+  Json* at = &deep;
+  for (int i = 0; i < 50; ++i) {
+    at->push_back(Json::array());
+    at = &at->back();
+  }
+  std::string out;
+  EXPECT_THROW(qv::write_json(out, deep, 4, 0, 10), std::runtime_error);
+  EXPECT_NO_THROW(qv::write_json(out, deep, 4, 0, 100));
+}
+
+}  // namespace
