@@ -4,6 +4,8 @@
 //
 // The files go beside the executable (or to $QV_BENCH_DIR) so fsync reaches a
 // real disk, not a memory file system.
+#include "core/database.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "core/database.hpp"
 #include "core/faq_record.hpp"
 #include "core/json.hpp"
 #include "core/settings_lookup.hpp"
@@ -70,7 +71,7 @@ Json busy_document() {
   for (int i = 0; i < 60; ++i) {
     char day[16];
     std::snprintf(day, sizeof day, "2025-%02d-%02d", 1 + i / 28, 1 + i % 28);
-    d["stats"][day] = {{"incoming", 500}, {"replies", 480},      {"spam", 3},
+    d["stats"][day] = {{"incoming", 500},     {"replies", 480},      {"spam", 3},
                        {"registrations", 20}, {"panel_messages", 1}, {"orders", 10}};
   }
   Json alias = Json::object();
@@ -126,7 +127,8 @@ void BM_WriteAndSync(benchmark::State& state) {
   for (auto _ : state) {
     int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::size_t off = 0;
-    while (off < text.size()) off += static_cast<std::size_t>(::write(fd, text.data() + off, text.size() - off));
+    while (off < text.size())
+      off += static_cast<std::size_t>(::write(fd, text.data() + off, text.size() - off));
     ::fsync(fd);
     ::close(fd);
   }
@@ -209,10 +211,14 @@ class Collector : public benchmark::ConsoleReporter {
   }
   static double unit_ns(benchmark::TimeUnit u) {
     switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1;
     }
   }
   std::map<std::string, double> ns, per_second;

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -60,8 +60,10 @@ int nesting_depth(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
@@ -82,7 +84,7 @@ std::optional<std::string> read_bytes(const fs::path& p) {
     throw std::system_error(errno, std::generic_category(), p.filename().string());
   }
   std::string out;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
@@ -134,7 +136,7 @@ fs::path keep_damaged_copy(const fs::path& doc) {
   }
   for (int n = 1; n < 1000; ++n) {
     fs::path cand = n == 1 ? target : dir / (stem + "-" + std::to_string(n) + ".json");
-    int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return cand;
@@ -144,8 +146,10 @@ fs::path keep_damaged_copy(const fs::path& doc) {
     while (ok && off < bytes->size()) {
       ssize_t w = ::write(fd, bytes->data() + off, bytes->size() - off);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else off += static_cast<std::size_t>(w);
+      if (w <= 0)
+        ok = false;
+      else
+        off += static_cast<std::size_t>(w);
     }
     ::close(fd);
     return cand;
@@ -306,11 +310,13 @@ Json& Database::_normalize(Json& d) {
                 members.end());
 
   Json& app = d["app"];
-  if (!app.contains("customer_seq")) app["customer_seq"] = 0;
+  if (!app.contains("customer_seq"))
+    app["customer_seq"] = 0;
   else if (!app["customer_seq"].is_number_integer())
     app["customer_seq"] = clamp_int(app["customer_seq"], 0, 0, INT64_MAX);
 
-  const Json& prefix_value = settings.contains("customer_prefix") ? settings["customer_prefix"] : Json();
+  const Json& prefix_value =
+      settings.contains("customer_prefix") ? settings["customer_prefix"] : Json();
   const std::string prefix = truthy(prefix_value) ? text_of(prefix_value) : "Customer";
   for (Json& m : members) {
     if (m.contains("wa_name")) continue;
@@ -341,9 +347,9 @@ Json& Database::_normalize(Json& d) {
   }
 
   Json& blocked = d["blocked_users"];
-  blocked.erase(std::remove_if(blocked.begin(), blocked.end(),
-                               [](const Json& b) { return !b.is_string(); }),
-                blocked.end());
+  blocked.erase(
+      std::remove_if(blocked.begin(), blocked.end(), [](const Json& b) { return !b.is_string(); }),
+      blocked.end());
 
   _clean(d);
   return d;
@@ -370,8 +376,7 @@ void Database::_clean(Json& d) {
   const Json* spam = peek("spam_logs");
   if (!spam || !spam->is_array()) {
     d["spam_logs"] = Json::array();
-  } else if (spam->size() > kSpamLogMax ||
-             std::any_of(spam->begin(), spam->end(), spam_goes)) {
+  } else if (spam->size() > kSpamLogMax || std::any_of(spam->begin(), spam->end(), spam_goes)) {
     auto& arr = d["spam_logs"].get_ref<Json::array_t&>();
     arr.erase(std::remove_if(arr.begin(), arr.end(), spam_goes), arr.end());
     if (arr.size() > kSpamLogMax) arr.erase(arr.begin() + kSpamLogMax, arr.end());
@@ -402,7 +407,8 @@ void Database::_clean(Json& d) {
     arr.erase(arr.begin() + kHistoryMax, arr.end());
   }
 
-  if (const Json* stats = peek("stats"); stats && stats->is_object() && stats->size() > kStatsDays) {
+  if (const Json* stats = peek("stats");
+      stats && stats->is_object() && stats->size() > kStatsDays) {
     std::vector<std::string> days;
     for (const auto& [key, _] : stats->get_ref<const Json::object_t&>().entries())
       days.push_back(key);
@@ -448,8 +454,9 @@ Json Database::_load() {
       doc.reset();
     }
   } catch (const std::system_error& e) {
-    add_log("db", name + " could not be read (" + e.code().message() + "): " + path_.string() +
-                      ". The account is not loaded; its file is left untouched.",
+    add_log("db",
+            name + " could not be read (" + e.code().message() + "): " + path_.string() +
+                ". The account is not loaded; its file is left untouched.",
             "error");
     throw std::runtime_error("cannot read " + path_.string() + ": " + e.code().message());
   }
@@ -563,8 +570,10 @@ void Database::restore_locked(const RopePtr& base) {
         const Chunk* c = nullptr;
         for (const auto& chunk : *base)
           if (chunk->key == key) c = chunk.get();
-        if (c) root[key] = parse_value(*c);
-        else root.erase(key);
+        if (c)
+          root[key] = parse_value(*c);
+        else
+          root.erase(key);
       }
       bool order_ok = root.size() == base->size();
       for (std::size_t i = 0; order_ok && i < base->size(); ++i)
@@ -648,12 +657,13 @@ void Database::_write(const Rope& rope) {
   // another allocated on every save (that alone cost milliseconds), and a full
   // disk does not stop a save that is no larger than that copy.
   int fd = -1;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(bak.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
       ::rename(bak.c_str(), tmp.c_str()) == 0)
     fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
+  if (fd < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
   try {
     off_t size = write_rope(fd, rope, tmp);
     if (::ftruncate(fd, size) != 0)
@@ -677,7 +687,8 @@ void Database::_write(const Rope& rope) {
     fs::path bak_tmp = path_;
     bak_tmp += ".bak.tmp";
     ::unlink(bak_tmp.c_str());
-    if (::link(path_.c_str(), bak_tmp.c_str()) != 0 || ::rename(bak_tmp.c_str(), bak.c_str()) != 0) {
+    if (::link(path_.c_str(), bak_tmp.c_str()) != 0 ||
+        ::rename(bak_tmp.c_str(), bak.c_str()) != 0) {
       ::unlink(bak_tmp.c_str());
       std::error_code ec;
       fs::copy_file(path_, bak, fs::copy_options::overwrite_existing, ec);

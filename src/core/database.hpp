@@ -56,6 +56,9 @@ class Database {
   template <class F>
   decltype(auto) read(F&& fn) const {
     std::lock_guard lock(mu_);
+    // A const look still passes the library's non-const lookups, which mark
+    // entries for the next save; a read changes nothing, so the marks go back.
+    ReadMarks keep(data_);
     return std::forward<F>(fn)(static_cast<const Json&>(data_));
   }
 
@@ -79,6 +82,24 @@ class Database {
   static void _clean(Json& d);
 
  private:
+  // Puts the root's write marks back as they were (see read()).
+  class ReadMarks {
+   public:
+    explicit ReadMarks(const Json& doc)
+        : marks_(doc.is_object() ? doc.get_ref<const Json::object_t&>().touches() : nullptr) {
+      if (marks_) saved_ = *marks_;
+    }
+    ~ReadMarks() {
+      if (marks_) *marks_ = std::move(saved_);
+    }
+    ReadMarks(const ReadMarks&) = delete;
+    ReadMarks& operator=(const ReadMarks&) = delete;
+
+   private:
+    JsonMapTouches* marks_;
+    JsonMapTouches saved_;
+  };
+
   // The saved form of one top-level entry: `    "key": value` as it stands in
   // the file. A state of the document is the list of its entries' chunks; a save
   // re-serialises only the entries a transaction reached and reuses the rest.
@@ -138,10 +159,10 @@ class Database {
   // Saving side, under wmu_. Whoever waits while nobody writes becomes the writer.
   std::mutex wmu_;
   std::condition_variable saved_cv_;
-  std::condition_variable staged_cv_;    // a new state was staged
-  std::vector<std::uint64_t> waiting_;   // tickets of the callers waiting
-  std::uint64_t gather_until_ = 0;       // the next save waits briefly for this ticket
-  RopePtr pending_;  // newest staged state
+  std::condition_variable staged_cv_;   // a new state was staged
+  std::vector<std::uint64_t> waiting_;  // tickets of the callers waiting
+  std::uint64_t gather_until_ = 0;      // the next save waits briefly for this ticket
+  RopePtr pending_;                     // newest staged state
   std::uint64_t pending_ticket_ = 0;
   std::uint64_t saved_ticket_ = 0;   // newest state on disk
   std::uint64_t failed_ticket_ = 0;  // newest state whose save failed

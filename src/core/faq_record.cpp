@@ -41,8 +41,8 @@ bool one_of(std::string_view v, std::initializer_list<std::string_view> options)
 bool is_safe_file_name(std::string_view s) {
   if (s.empty() || s.size() > 120) return false;
   return std::all_of(s.begin(), s.end(), [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
   });
 }
 
@@ -110,7 +110,8 @@ std::optional<double> parse_decimal(std::string_view text) {
   std::string lower = to_lower(t);
   std::string_view body = lower;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  if (body == "inf" || body == "infinity" || body == "nan") return std::strtod(lower.c_str(), nullptr);
+  if (body == "inf" || body == "infinity" || body == "nan")
+    return std::strtod(lower.c_str(), nullptr);
   std::string plain;
   std::size_t i = 0;
   auto digits = [&](bool required) {
@@ -152,8 +153,10 @@ std::optional<double> parse_decimal(std::string_view text) {
 // 1,000,000,000; rounded to two decimals from the double's exact value.
 double price_of(const Json& v) {
   std::string t;
-  if (v.is_null()) t = "None";
-  else t = text_of(v);
+  if (v.is_null())
+    t = "None";
+  else
+    t = text_of(v);
   t.erase(std::remove(t.begin(), t.end(), ','), t.end());
   if (trim(t).empty()) return 0;
   auto d = parse_decimal(t);
@@ -252,10 +255,10 @@ Json clean_faq_input(const Json& data) {
   r["price_on"] = truthy(in("price_on"));
   r["price"] = price_of(in("price"));
   std::string currency = to_upper(text_or_empty(in("currency")));
-  r["currency"] = std::find(kCurrencyCodes.begin(), kCurrencyCodes.end(), currency) !=
-                          kCurrencyCodes.end()
-                      ? currency
-                      : "";
+  r["currency"] =
+      std::find(kCurrencyCodes.begin(), kCurrencyCodes.end(), currency) != kCurrencyCodes.end()
+          ? currency
+          : "";
   r["qty_ask"] = truthy(in("qty_ask"));
   r["qty_max"] = clamp_int(in("qty_max"), 20, 1, 99);
   return r;

@@ -3,13 +3,12 @@
 // come out in the order their keys were written) and find keys through a hash
 // index once they hold more than a few entries: account documents have maps of
 // thousands of keys, where a linear search costs microseconds per lookup.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -128,8 +127,12 @@ class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
     friend bool operator!=(const basic_iterator& a, const basic_iterator& b) {
       return a.it_ != b.it_;
     }
-    friend bool operator<(const basic_iterator& a, const basic_iterator& b) { return a.it_ < b.it_; }
-    friend bool operator>(const basic_iterator& a, const basic_iterator& b) { return a.it_ > b.it_; }
+    friend bool operator<(const basic_iterator& a, const basic_iterator& b) {
+      return a.it_ < b.it_;
+    }
+    friend bool operator>(const basic_iterator& a, const basic_iterator& b) {
+      return a.it_ > b.it_;
+    }
     friend bool operator<=(const basic_iterator& a, const basic_iterator& b) {
       return a.it_ <= b.it_;
     }
@@ -156,7 +159,8 @@ class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
   explicit JsonMap(const Allocator& alloc) : Container(alloc) {}
   template <class It>
   JsonMap(It first, It last, const Allocator& alloc = Allocator()) : Container(alloc) {
-    for (; first != last; ++first) emplace(first->first, typename std::remove_cv_t<T>(first->second));
+    for (; first != last; ++first)
+      emplace(first->first, typename std::remove_cv_t<T>(first->second));
   }
   JsonMap(std::initializer_list<value_type> init, const Allocator& alloc = Allocator())
       : Container(alloc) {
@@ -215,7 +219,8 @@ class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
   template <class K>
   iterator find(const K& key) {
     auto pos = locate(as_view(key));
-    return pos == npos ? end() : iterator(items().begin() + static_cast<difference_type>(pos), this);
+    return pos == npos ? end()
+                       : iterator(items().begin() + static_cast<difference_type>(pos), this);
   }
   template <class K>
   const_iterator find(const K& key) const {
@@ -259,7 +264,8 @@ class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
     ensure_index();
     std::string_view k = as_view(key);
     auto pos = locate(k);
-    if (pos != npos) return {iterator(items().begin() + static_cast<difference_type>(pos), this), false};
+    if (pos != npos)
+      return {iterator(items().begin() + static_cast<difference_type>(pos), this), false};
     if (touches_) touches_->touch(k);
     items().emplace_back(std::forward<K>(key), std::move(value));
     index_last();
@@ -288,7 +294,9 @@ class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
     return 1;
   }
   iterator erase(const_iterator pos) { return erase(pos, std::next(pos)); }
-  iterator erase(iterator pos) { return erase(const_iterator(pos), const_iterator(std::next(pos))); }
+  iterator erase(iterator pos) {
+    return erase(const_iterator(pos), const_iterator(std::next(pos)));
+  }
   iterator erase(const_iterator first, const_iterator last) {
     auto a = static_cast<size_type>(first.base() - items().cbegin());
     auto b = static_cast<size_type>(last.base() - items().cbegin());

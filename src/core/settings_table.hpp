@@ -17,7 +17,7 @@ inline const Json& DEFAULT_SETTINGS = default_settings_table();
 
 // Setting keys whose value is app-wide (app_settings.json), not per account.
 inline constexpr std::array<std::string_view, 7> GLOBAL_KEYS{
-    "ui_language", "ui_theme", "auto_lock_minutes", "lock_on_start",
+    "ui_language",      "ui_theme",  "auto_lock_minutes", "lock_on_start",
     "minimize_to_tray", "time_zone", "start_with_os"};
 
 // The bot texts the owner may edit, in the order the settings page shows them.

@@ -113,9 +113,12 @@ std::int64_t clamp_int(const Json& v, std::int64_t def, std::int64_t lo, std::in
       double d = v.get<double>();
       if (!std::isfinite(d)) return def;
       d = std::trunc(d);
-      if (d >= 1e30) n = kWideLimit;
-      else if (d <= -1e30) n = -kWideLimit;
-      else n = static_cast<Wide>(d);
+      if (d >= 1e30)
+        n = kWideLimit;
+      else if (d <= -1e30)
+        n = -kWideLimit;
+      else
+        n = static_cast<Wide>(d);
       break;
     }
     case Json::value_t::string:

@@ -2,6 +2,7 @@
 // atomic saves that survive a crash at any step, and shared saves.
 #include "core/database.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <csignal>
 #include <random>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "core/clock.hpp"
 #include "core/faq_record.hpp"
@@ -91,13 +90,30 @@ TEST_F(Store, MissingFileGivesTheDefaultDocumentOnDisk) {
   Json d = db.snapshot();
   std::vector<std::string> keys;
   for (const auto& [k, v] : d.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "faqs", "delay_seconds", "spam_delay", "spam_logs", "registered_users",
-                      "pending_verifications", "blocked_users", "pending_outgoing_messages",
-                      "outgoing_history", "settings", "stats", "broadcast_lists",
-                      "wa_broadcast_lists", "campaigns", "pending_contact_saves", "web_blocked",
-                      "complaints", "credit_log", "orders", "topic_rules", "wa_admins",
-                      "web_sessions", "web_chats", "app"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"faqs",
+                                            "delay_seconds",
+                                            "spam_delay",
+                                            "spam_logs",
+                                            "registered_users",
+                                            "pending_verifications",
+                                            "blocked_users",
+                                            "pending_outgoing_messages",
+                                            "outgoing_history",
+                                            "settings",
+                                            "stats",
+                                            "broadcast_lists",
+                                            "wa_broadcast_lists",
+                                            "campaigns",
+                                            "pending_contact_saves",
+                                            "web_blocked",
+                                            "complaints",
+                                            "credit_log",
+                                            "orders",
+                                            "topic_rules",
+                                            "wa_admins",
+                                            "web_sessions",
+                                            "web_chats",
+                                            "app"}));
   ASSERT_EQ(d["faqs"].size(), 1u);
   EXPECT_EQ(d["faqs"][0].size(), qv::FAQ_FIELDS.size());
   EXPECT_EQ(d["faqs"][0]["question"], "Sample Question");
@@ -237,8 +253,8 @@ TEST_F(Store, DelaysAreRepaired) {
     Json value;
     int delay, spam;
   };
-  for (const Case& c : {Case{-3, 0, 0}, Case{true, 1, 1}, Case{2.5, 5, 15}, Case{"7", 5, 15},
-                        Case{12, 12, 12}}) {
+  for (const Case& c :
+       {Case{-3, 0, 0}, Case{true, 1, 1}, Case{2.5, 5, 15}, Case{"7", 5, 15}, Case{12, 12, 12}}) {
     SCOPED_TRACE(c.value.dump());
     Json d = minimal();
     d["delay_seconds"] = c.value;
@@ -313,11 +329,11 @@ TEST_F(Store, CampaignsAreCompletedAndStaleQueuedRecipientsMarked) {
   Json d = minimal();
   d["pending_outgoing_messages"] = Json::array({{{"id", "m1"}}});
   d["campaigns"] = Json::array({{{"recipients", Json::array({
-                                     {{"status", "queued"}, {"msg_id", "m1"}},
-                                     {{"status", "queued"}, {"msg_id", "m2"}},
-                                     {{"status", "sent"}, {"msg_id", "m3"}},
-                                     {{"status", "queued"}},
-                                 })}},
+                                                    {{"status", "queued"}, {"msg_id", "m1"}},
+                                                    {{"status", "queued"}, {"msg_id", "m2"}},
+                                                    {{"status", "sent"}, {"msg_id", "m3"}},
+                                                    {{"status", "queued"}},
+                                                })}},
                                 {{"kind", "broadcast"}, {"month", "2024-12"}}});
   Database::_normalize(d);
   const Json& r = d["campaigns"][0]["recipients"];
@@ -484,12 +500,12 @@ TEST_F(Store, FailingOuterTransactionTakesBackWhatItsInnerOneSaved) {
 TEST_F(Store, TransactionThatChangesNothingDoesNotRewriteTheFile) {
   Database db(doc());
   db.tx([](Json& d) { d["spam_delay"] = 16; });
-  struct stat before{};
+  struct stat before {};
   ASSERT_EQ(::stat(doc().c_str(), &before), 0);
   db.tx([](Json& d) { d["spam_delay"] = 16; });
   db.tx([](Json& d) { (void)d["settings"]["bot_name"]; });
   db.read([](const Json& d) { return d["settings"].size(); });
-  struct stat after{};
+  struct stat after {};
   ASSERT_EQ(::stat(doc().c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
 }
@@ -635,9 +651,15 @@ TEST_F(Store, SavedTextFollowsEveryKindOfChange) {
     int kind = static_cast<int>(rng() % 12);
     db.tx([&](Json& d) {
       switch (kind) {
-        case 0: d[key()] = round; break;
-        case 1: d.erase(key()); break;
-        case 2: d["settings"]["bot_name"] = std::to_string(round); break;
+        case 0:
+          d[key()] = round;
+          break;
+        case 1:
+          d.erase(key());
+          break;
+        case 2:
+          d["settings"]["bot_name"] = std::to_string(round);
+          break;
         case 3: {
           auto it = d.find("registered_users");
           it->push_back({{"jid", std::to_string(round)}});
@@ -647,23 +669,33 @@ TEST_F(Store, SavedTextFollowsEveryKindOfChange) {
           for (auto& [k, v] : d.items())
             if (k == "stats") v["d" + std::to_string(round % 70)] = Json::object();
           break;
-        case 5: d.at("app")["customer_seq"] = round; break;
+        case 5:
+          d.at("app")["customer_seq"] = round;
+          break;
         case 6: {
           Json& users = d["registered_users"];
           db.tx([&](Json& inner) { inner["delay_seconds"] = round % 9; });
           users.push_back({{"jid", "n" + std::to_string(round)}});
           break;
         }
-        case 7: d.update(Json{{key(), Json::array({round})}}); break;
-        case 8: d.front() = Json::array({round}); break;  // faqs
+        case 7:
+          d.update(Json{{key(), Json::array({round})}});
+          break;
+        case 8:
+          d.front() = Json::array({round});
+          break;  // faqs
         case 9: {
           Json copy = d;
           copy["spam_delay"] = round;
           d = std::move(copy);
           break;
         }
-        case 10: std::swap(d["orders"], d["complaints"]); break;
-        default: d["/web_chats/x"_json_pointer].push_back(round); break;
+        case 10:
+          std::swap(d["orders"], d["complaints"]);
+          break;
+        default:
+          d["/web_chats/x"_json_pointer].push_back(round);
+          break;
       }
     });
     ASSERT_EQ(file(), qv::to_json_text(db.snapshot(), 4)) << "round " << round << " kind " << kind;

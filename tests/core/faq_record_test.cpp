@@ -34,22 +34,34 @@ TEST(CleanFaqInput, SourceDecidesWhatIsKept) {
   EXPECT_EQ(clean_faq_input({{"source", "ftp"}, {"target_url", "http://x"}})["source"], "api");
   EXPECT_EQ(clean_faq_input({{"source", "Text"}})["source"], "text");
 
-  const Json full = {{"target_url", " http://x/{query} "}, {"json_key", "a.b"},
-                     {"mysql_db", "db"}, {"mysql_table", "t"}, {"mysql_column", "c"},
-                     {"mysql_match", "contains"}, {"mysql_show", "a"}, {"mysql_skip", "b"},
-                     {"mysql_limit", "7"}, {"mysql_counter", 1}, {"credit_on", true},
-                     {"credit_cost", 3}, {"credit_match", "ok"}, {"http_headers", {{"accept", "x"}}},
-                     {"http_custom_headers", "X-A: 1"}, {"http_body", " b "},
-                     {"http_body_type", "form"}, {"http_mode", "match"}, {"http_match", "yes"}};
+  const Json full = {{"target_url", " http://x/{query} "},
+                     {"json_key", "a.b"},
+                     {"mysql_db", "db"},
+                     {"mysql_table", "t"},
+                     {"mysql_column", "c"},
+                     {"mysql_match", "contains"},
+                     {"mysql_show", "a"},
+                     {"mysql_skip", "b"},
+                     {"mysql_limit", "7"},
+                     {"mysql_counter", 1},
+                     {"credit_on", true},
+                     {"credit_cost", 3},
+                     {"credit_match", "ok"},
+                     {"http_headers", {{"accept", "x"}}},
+                     {"http_custom_headers", "X-A: 1"},
+                     {"http_body", " b "},
+                     {"http_body_type", "form"},
+                     {"http_mode", "match"},
+                     {"http_match", "yes"}};
   auto with = [&](const char* source) {
     Json in = full;
     in["source"] = source;
     return clean_faq_input(in);
   };
   Json text = with("text");
-  for (const char* k : {"target_url", "json_key", "mysql_db", "mysql_table", "mysql_column",
-                        "mysql_show", "mysql_skip", "credit_match", "http_custom_headers",
-                        "http_body", "http_match"})
+  for (const char* k :
+       {"target_url", "json_key", "mysql_db", "mysql_table", "mysql_column", "mysql_show",
+        "mysql_skip", "credit_match", "http_custom_headers", "http_body", "http_match"})
     EXPECT_EQ(text[k], "") << k;
   EXPECT_EQ(text["http_headers"], Json::object());
   EXPECT_EQ(text["credit_on"], false);
@@ -82,17 +94,18 @@ TEST(CleanFaqInput, SourceDecidesWhatIsKept) {
 }
 
 TEST(CleanFaqInput, HeadersKeepOnlyKnownNonBlankFieldsInTableOrder) {
-  Json r = clean_faq_input({{"source", "get"},
-                            {"http_headers",
-                             {{"referer", "r"}, {"cookie", " a=1 "}, {"x", "y"}, {"accept", "   "}}}});
+  Json r = clean_faq_input(
+      {{"source", "get"},
+       {"http_headers", {{"referer", "r"}, {"cookie", " a=1 "}, {"x", "y"}, {"accept", "   "}}}});
   EXPECT_EQ(r["http_headers"].dump(), R"({"cookie":"a=1","referer":"r"})");
   EXPECT_EQ(clean_faq_input({{"source", "get"}, {"http_headers", "a"}})["http_headers"],
             Json::object());
 }
 
 TEST(CleanFaqInput, StickyOnlyForRulesThatAskForAValue) {
-  EXPECT_EQ(clean_faq_input({{"source", "get"}, {"target_url", "http://x"}, {"sticky", true}})["sticky"],
-            false);
+  EXPECT_EQ(
+      clean_faq_input({{"source", "get"}, {"target_url", "http://x"}, {"sticky", true}})["sticky"],
+      false);
   EXPECT_EQ(clean_faq_input({{"source", "mysql"}, {"sticky", true}})["sticky"], true);
   EXPECT_EQ(clean_faq_input({{"source", "get"},
                              {"target_url", "http://x"},
@@ -137,19 +150,37 @@ TEST(CleanFaqInput, NumbersFlagsAndChoices) {
     Json want;
   };
   const Case cases[] = {
-      {"mysql_limit", "7", 7},        {"mysql_limit", "abc", 5},     {"mysql_limit", 0, 1},
-      {"mysql_limit", 500, 50},       {"credit_cost", -3, 0},        {"qty_max", 3.9, 3},
-      {"currency", "usd", "USD"},     {"currency", "XYZ", ""},       {"currency", " usd", ""},
-      {"http_body_type", "Form", "json"},                            {"orderable", "false", true},
-      {"price", "1,250.50", 1250.5},  {"price", "1,5", 15.0},        {"price", -3, 0.0},
-      {"price", "abc", 0.0},          {"price", 2e9, 1e9},           {"price", 12.345, 12.35},
-      {"price", 1.005, 1.0},          {"price", nullptr, 0.0},       {"price", "\u0661\u0662", 12.0},
-      {"image", "a b.png", ""},       {"image", "menu_1-a.png", "menu_1-a.png"},
+      {"mysql_limit", "7", 7},
+      {"mysql_limit", "abc", 5},
+      {"mysql_limit", 0, 1},
+      {"mysql_limit", 500, 50},
+      {"credit_cost", -3, 0},
+      {"qty_max", 3.9, 3},
+      {"currency", "usd", "USD"},
+      {"currency", "XYZ", ""},
+      {"currency", " usd", ""},
+      {"http_body_type", "Form", "json"},
+      {"orderable", "false", true},
+      {"price", "1,250.50", 1250.5},
+      {"price", "1,5", 15.0},
+      {"price", -3, 0.0},
+      {"price", "abc", 0.0},
+      {"price", 2e9, 1e9},
+      {"price", 12.345, 12.35},
+      {"price", 1.005, 1.0},
+      {"price", nullptr, 0.0},
+      {"price", "\u0661\u0662", 12.0},
+      {"image", "a b.png", ""},
+      {"image", "menu_1-a.png", "menu_1-a.png"},
       {"image", std::string(121, 'a'), ""},
-      {"order_hours_from", "7:05", "07:05"},                          {"order_hours_from", "24:00", "09:00"},
-      {"order_hours_to", "23:60", "22:00"},                           {"order_hours_days", "6,1,1", "16"},
-      {"order_hours_days", "789", "0123456"},                         {"order_hours_days", 42, "24"},
-      {"order_hours_tz", "+05:15", ""},                               {"order_hours_tz", "-08:00", "-08:00"},
+      {"order_hours_from", "7:05", "07:05"},
+      {"order_hours_from", "24:00", "09:00"},
+      {"order_hours_to", "23:60", "22:00"},
+      {"order_hours_days", "6,1,1", "16"},
+      {"order_hours_days", "789", "0123456"},
+      {"order_hours_days", 42, "24"},
+      {"order_hours_tz", "+05:15", ""},
+      {"order_hours_tz", "-08:00", "-08:00"},
       {"order_hours_tz", "auto", "auto"},
   };
   for (const auto& c : cases)

@@ -54,8 +54,8 @@ TEST(JsonMap, BehavesLikeAnOrderedObject) {
 TEST(JsonMap, EntriesAddedBehindTheMapsBackAreStillFound) {
   Json j = Json::object();
   for (int i = 0; i < 20; ++i) j["k" + std::to_string(i)] = i;
-  auto& vec = static_cast<std::vector<std::pair<const std::string, Json>>&>(
-      j.get_ref<Json::object_t&>());
+  auto& vec =
+      static_cast<std::vector<std::pair<const std::string, Json>>&>(j.get_ref<Json::object_t&>());
   vec.emplace_back("late", 1);
   EXPECT_TRUE(std::as_const(j).contains("late"));
   j["after"] = 2;
@@ -101,7 +101,11 @@ TEST(JsonWriter, MatchesTheLibraryLayout) {
 }
 
 TEST(JsonWriter, RepairsBadTextAndRefusesDepth) {
-  EXPECT_EQ(qv::to_json_text(Json("a\xff" "b"), 4), "\"a\xef\xbf\xbd" "b\"");
+  EXPECT_EQ(qv::to_json_text(Json("a\xff"
+                                  "b"),
+                             4),
+            "\"a\xef\xbf\xbd"
+            "b\"");
   Json deep = Json::array();
   Json* at = &deep;
   for (int i = 0; i < 50; ++i) {

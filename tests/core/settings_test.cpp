@@ -50,9 +50,8 @@ class SettingLookup : public ::testing::Test {
   }
   // Bot texts in the current interface language, as the text module gives them.
   void install_language(const std::string* lang) {
-    qv::set_lang_default_reader([lang](std::string_view key) -> Json {
-      return *lang + ":" + std::string(key);
-    });
+    qv::set_lang_default_reader(
+        [lang](std::string_view key) -> Json { return *lang + ":" + std::string(key); });
   }
   Json doc_ = Json{{"settings", Json::object()}};
 };
@@ -60,9 +59,8 @@ class SettingLookup : public ::testing::Test {
 TEST_F(SettingLookup, AppWideKeysComeFromTheAppSettings) {
   doc_["settings"]["time_zone"] = "+03:00";
   EXPECT_EQ(setting(doc_, "time_zone"), "+03:00");  // before the app settings exist
-  qv::set_app_setting_reader([](std::string_view key) -> Json {
-    return key == "time_zone" ? Json("+05:00") : Json();
-  });
+  qv::set_app_setting_reader(
+      [](std::string_view key) -> Json { return key == "time_zone" ? Json("+05:00") : Json(); });
   EXPECT_EQ(setting(doc_, "time_zone"), "+05:00");
 }
 

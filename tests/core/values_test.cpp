@@ -28,13 +28,13 @@ TEST(ClampInt, ReadsWholeNumbersAndHoldsThemInBounds) {
       {true, 5, 3, 60, 3},
       {false, 5, -10, 60, 0},
       {"1_000", 5, 0, 5000, 1000},
-      {"\u0661\u0662", 5, 0, 60, 12},      // Arabic-Indic twelve
-      {"\u0967\u0968", 5, 0, 60, 12},      // Devanagari twelve
-      {"\u06f1_\u06f2", 5, 0, 60, 12},     // Extended Arabic-Indic, underscore between
+      {"\u0661\u0662", 5, 0, 60, 12},   // Arabic-Indic twelve
+      {"\u0967\u0968", 5, 0, 60, 12},   // Devanagari twelve
+      {"\u06f1_\u06f2", 5, 0, 60, 12},  // Extended Arabic-Indic, underscore between
       {"99999999999999999999", 5, 0, 60, 60},
       {"-99999999999999999999", 5, 0, 60, 0},
-      {"abc", 500, 0, 60, 500},             // the default is neither converted nor clamped
-      {7, 5, 20, 10, 20},                   // low bound above high bound: always low
+      {"abc", 500, 0, 60, 500},  // the default is neither converted nor clamped
+      {7, 5, 20, 10, 20},        // low bound above high bound: always low
       {"1__0", 5, 0, 60, 5},
       {"_1", 5, 0, 60, 5},
       {"1_", 5, 0, 60, 5},
@@ -61,12 +61,22 @@ TEST(TextOf, GivesTheTextFormOfEveryKind) {
     std::string text;
   };
   const Case cases[] = {
-      {nullptr, ""},          {"as is ", "as is "},   {true, "True"},
-      {false, "False"},       {-12, "-12"},           {2.5, "2.5"},
-      {100.0, "100.0"},       {0.1, "0.1"},           {1e16, "1e+16"},
-      {1e15, "1000000000000000.0"},                  {1e-5, "1e-05"},
-      {0.0001, "0.0001"},     {-0.5, "-0.5"},         {1.5e-7, "1.5e-07"},
-      {Json::array({1, "a"}), "[1, \"a\"]"},         {Json{{"k", 1}}, "{\"k\": 1}"},
+      {nullptr, ""},
+      {"as is ", "as is "},
+      {true, "True"},
+      {false, "False"},
+      {-12, "-12"},
+      {2.5, "2.5"},
+      {100.0, "100.0"},
+      {0.1, "0.1"},
+      {1e16, "1e+16"},
+      {1e15, "1000000000000000.0"},
+      {1e-5, "1e-05"},
+      {0.0001, "0.0001"},
+      {-0.5, "-0.5"},
+      {1.5e-7, "1.5e-07"},
+      {Json::array({1, "a"}), "[1, \"a\"]"},
+      {Json{{"k", 1}}, "{\"k\": 1}"},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::text_of(c.value), c.text) << c.value.dump();
   EXPECT_EQ(qv::text_or_empty(0), "");
@@ -76,11 +86,11 @@ TEST(TextOf, GivesTheTextFormOfEveryKind) {
 }
 
 TEST(Truthy, FalseOnlyForEmptyAndZeroValues) {
-  for (const Json& v : {Json(), Json(false), Json(0), Json(0.0), Json(""), Json::array(),
-                        Json::object()})
+  for (const Json& v :
+       {Json(), Json(false), Json(0), Json(0.0), Json(""), Json::array(), Json::object()})
     EXPECT_FALSE(qv::truthy(v)) << v.dump();
-  for (const Json& v : {Json(true), Json(-1), Json(0.5), Json("false"), Json(" "),
-                        Json::array({0}), Json{{"a", nullptr}}})
+  for (const Json& v : {Json(true), Json(-1), Json(0.5), Json("false"), Json(" "), Json::array({0}),
+                        Json{{"a", nullptr}}})
     EXPECT_TRUE(qv::truthy(v)) << v.dump();
 }
 
