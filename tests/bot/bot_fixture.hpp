@@ -26,6 +26,7 @@
 #include "bot/standins.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
+#include "core/helpers.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/runtime_fixtures.hpp"
@@ -114,7 +115,12 @@ class BotFixture : public ::testing::Test {
     lookups = std::make_shared<FakeLookups>();
     ai = std::make_shared<FakeAi>();
     ai->on = false;
+    // The chain's own tests run on the stand-ins, whatever the parts factory
+    // gives, so they pin the chain and not its neighbours.
     qv::BotParts p = brain->parts();
+    p.menus = std::make_shared<qv::StandInMenus>(*brain);
+    p.cart = std::make_shared<qv::StandInCart>(*brain);
+    p.admin = std::make_shared<qv::StandInAdminChat>();
     p.lookups = lookups;
     p.ai = ai;
     brain->set_parts(p);
