@@ -1,7 +1,6 @@
 #include "accounts/account.hpp"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
@@ -9,6 +8,7 @@
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/random.hpp"
 #include "core/values.hpp"
 
 namespace qv {
@@ -46,10 +46,10 @@ void register_account_part(AccountPart part, AccountPartFactory factory) {
 }
 
 std::string new_engine_token() {
-  unsigned char raw[32];
-  if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no random source");
+  std::string raw = random_bytes(32);
   unsigned char b64[64];
-  int n = EVP_EncodeBlock(b64, raw, sizeof raw);
+  int n = EVP_EncodeBlock(b64, reinterpret_cast<const unsigned char*>(raw.data()),
+                          static_cast<int>(raw.size()));
   std::string s(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
   while (!s.empty() && s.back() == '=') s.pop_back();
   for (char& c : s) {

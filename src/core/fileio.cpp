@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace qv {
 
@@ -16,16 +17,11 @@ void write_file_atomic(const fs::path& path, std::string_view data, unsigned mod
   tmp += ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(err));
-    }
-    off += static_cast<size_t>(n);
+  try {
+    write_all(fd, data, "write");
+  } catch (const std::system_error& e) {
+    ::close(fd);
+    throw std::runtime_error("cannot write " + tmp.string() + ": " + e.code().message());
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0)
     throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
@@ -36,6 +32,18 @@ void write_file_atomic(const fs::path& path, std::string_view data, unsigned mod
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
+  }
+}
+
+void write_all(int fd, std::string_view data, const char* what) {
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), what);
+    }
+    off += static_cast<size_t>(n);
   }
 }
 

@@ -12,6 +12,10 @@ namespace qv {
 void write_file_atomic(const std::filesystem::path& path, std::string_view data,
                        unsigned mode = 0644);
 
+// Writes all of `data` to an open descriptor, retrying short writes and EINTR.
+// Throws std::system_error naming `what` on failure.
+void write_all(int fd, std::string_view data, const char* what = "write");
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read_file_text(const std::filesystem::path& path);
 

@@ -1,7 +1,6 @@
 #include "core/media.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
+#include "core/fileio.hpp"
+#include "core/random.hpp"
 #include "core/unicode.hpp"
 
 namespace qv {
@@ -38,37 +39,11 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-std::string random_hex8() {
-  unsigned char bytes[4];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "random source");
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
-}
+std::string random_hex8() { return random_hex(4); }
 
 // Writes all of `data` to `fd` and flushes it to disk.
-void write_all(int fd, std::string_view data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "write media file");
-    }
-    done += static_cast<std::size_t>(n);
-  }
+void write_all_synced(int fd, std::string_view data) {
+  write_all(fd, data, "write media file");
   if (::fsync(fd) != 0) throw std::system_error(errno, std::generic_category(), "flush media file");
 }
 
@@ -135,7 +110,7 @@ std::string save_media_bytes_in(const fs::path& dir, std::string_view data, std:
       throw std::system_error(errno, std::generic_category(), "create media file " + name);
     }
     try {
-      write_all(fd, data);
+      write_all_synced(fd, data);
     } catch (...) {
       ::close(fd);
       ::unlink(p.c_str());  // no partial file is ever left behind

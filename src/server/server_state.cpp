@@ -1,7 +1,6 @@
 #include "server/server_state.hpp"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +10,11 @@
 #include <stdexcept>
 
 #include "accounts/account_manager.hpp"
+#include "core/fileio.hpp"
 #include "core/json_text.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/random.hpp"
 
 namespace qv {
 
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 bool (*g_has_users)() = nullptr;
 
-std::uint32_t random_u32() {
-  std::uint32_t v = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1)
-    throw std::runtime_error("no random source");
-  return v;
-}
 }  // namespace
 
 void StopEvent::set() {
@@ -64,16 +59,11 @@ void write_private(const fs::path& path, const std::string& text) {
     ::close(fd);
     throw std::runtime_error(path.string() + ": " + std::strerror(err));
   }
-  size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      throw std::runtime_error(path.string() + ": " + std::strerror(err));
-    }
-    off += static_cast<size_t>(n);
+  try {
+    write_all(fd, text, path.c_str());
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   if (::close(fd) != 0) throw std::runtime_error(path.string() + ": " + std::strerror(errno));
 }
@@ -82,26 +72,10 @@ void set_has_users_resolver(bool (*has_users)()) { g_has_users = has_users; }
 
 bool setup_needed() { return !(g_has_users && g_has_users()); }
 
-std::string new_stop_token() {
-  unsigned char raw[16];
-  if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no random source");
-  static const char* hex = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : raw) {
-    s += hex[b >> 4];
-    s += hex[b & 15];
-  }
-  return s;
-}
+std::string new_stop_token() { return random_hex(16); }
 
 std::string setup_new_code() {
-  // Rejection sampling keeps the draw uniform over 900000 values.
-  std::uint32_t v;
-  const std::uint32_t limit = UINT32_MAX - (UINT32_MAX % 900000);
-  do {
-    v = random_u32();
-  } while (v >= limit);
-  std::string code = std::to_string(100000 + v % 900000);
+  std::string code = std::to_string(100000 + random_below(900000));
   {
     ServerState& s = SERVER();
     std::lock_guard lock(s.code_mu);

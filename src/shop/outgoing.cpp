@@ -23,19 +23,6 @@ int status_rank(std::string_view status) {
   return 0;
 }
 
-std::string random_hex(std::size_t bytes) {
-  std::vector<unsigned char> raw(bytes);
-  if (bytes && RAND_bytes(raw.data(), static_cast<int>(bytes)) != 1)
-    throw std::runtime_error("no random source");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes * 2);
-  for (unsigned char b : raw) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/json.hpp"
+#include "core/random.hpp"
 
 namespace qv {
 
@@ -32,8 +33,6 @@ int status_rank(std::string_view status);
 // many the oldest are dropped (with one warning line per spell of overflow).
 inline constexpr std::size_t OUTGOING_QUEUE_CAP = 10000;
 
-// `bytes` random bytes from the operating system as lowercase hexadecimal.
-std::string random_hex(std::size_t bytes);
 
 // Appends one entry to d["pending_outgoing_messages"], dropping the oldest past
 // OUTGOING_QUEUE_CAP. Every writer of the queue (notices, staff messages,
