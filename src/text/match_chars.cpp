@@ -24,19 +24,6 @@ std::string collapse_runs(std::string_view s) {
   return out;
 }
 
-void fold_digraph(std::string& s, char first, char second, char to) {
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < s.size();) {
-    if (s[r] == first && r + 1 < s.size() && s[r + 1] == second) {
-      s[w++] = to;
-      r += 2;
-    } else {
-      s[w++] = s[r++];
-    }
-  }
-  s.resize(w);
-}
-
 bool is_word_char_slow(char32_t c) {
   auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
   return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;

@@ -3,6 +3,7 @@
 // customer messages are plain ASCII) and the few Unicode classes they need.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -47,10 +48,6 @@ inline std::size_t char_len(std::string_view s) { return is_ascii(s) ? s.size() 
 // Every run of one repeated character (code point) reduced to one.
 std::string collapse_runs(std::string_view s);
 
-// Every `first` followed by `second` replaced by `to`, left to right, without
-// overlaps. Safe on UTF-8: the letters are ASCII.
-void fold_digraph(std::string& s, char first, char second, char to);
-
 // A word character: Unicode letter or number (categories L, N) or "_".
 bool is_word_char_slow(char32_t c);
 inline bool is_word_char(char32_t c) {
@@ -72,13 +69,28 @@ std::string field_text(const Json& rec, std::string_view key);
 std::string_view field_view(const Json& rec, std::string_view key, std::string& scratch);
 
 // Hash for string-keyed tables looked up with string_view (no temporary strings).
-// FNV-1a: the keys are short words, where it beats a general-purpose hash.
+// The keys are short words: eight bytes at a time, one multiply each.
 struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    const char* p = s.data();
+    std::size_t n = s.size();
+    auto mix = [&h](std::uint64_t v) {
+      h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      mix(v);
+    }
+    if (n) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, p, n);
+      mix(v);
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
   }
 };
 
@@ -93,39 +105,39 @@ class WordMemo {
   V& get(std::string_view key, Make&& make) {
     if (slots_.empty()) slots_.assign(64, Slot{});
     const std::uint64_t h = TextHash{}(key);
-    std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.index == 0) break;
-      if (s.hash == h && items_[s.index - 1].first == key) return items_[s.index - 1].second;
+      const Slot& s = slots_[i];
+      if (!s.item) break;
+      if (s.hash == h && s.item->first == key) return s.item->second;
     }
     items_.emplace_back(std::string(key), make(key));
-    if (items_.size() * 2 > slots_.size()) {
+    if (items_.size() * 2 > slots_.size())
       rehash(slots_.size() * 2);
-    } else {
-      place(h, items_.size());
-    }
+    else
+      place(h, &items_.back());
     return items_.back().second;
   }
 
  private:
+  using Item = std::pair<std::string, V>;
   struct Slot {
     std::uint64_t hash = 0;
-    std::size_t index = 0;  // 1-based into items_; 0 = empty
+    Item* item = nullptr;
   };
-  void place(std::uint64_t h, std::size_t index) {
-    std::size_t mask = slots_.size() - 1;
+  void place(std::uint64_t h, Item* item) {
+    const std::size_t mask = slots_.size() - 1;
     std::size_t i = h & mask;
-    while (slots_[i].index != 0) i = (i + 1) & mask;
-    slots_[i] = {h, index};
+    while (slots_[i].item) i = (i + 1) & mask;
+    slots_[i] = {h, item};
   }
   void rehash(std::size_t size) {
     slots_.assign(size, Slot{});
-    for (std::size_t k = 0; k < items_.size(); ++k) place(TextHash{}(items_[k].first), k + 1);
+    for (Item& item : items_) place(TextHash{}(item.first), &item);
   }
 
   std::vector<Slot> slots_;
-  std::deque<std::pair<std::string, V>> items_;
+  std::deque<Item> items_;
 };
 
 }  // namespace qv::matchchars

@@ -384,16 +384,34 @@ std::vector<std::string> norm_words(std::string_view text) {
   return {views.begin(), views.end()};
 }
 
-std::string skeleton(std::string_view w) {
-  std::string s = lower_text(w);
-  fold_digraph(s, 'p', 'h', 'f');
-  fold_digraph(s, 'k', 'h', 'k');
-  fold_digraph(s, 'g', 'h', 'g');
-  fold_digraph(s, 's', 'h', 's');
-  fold_digraph(s, 'c', 'h', 'c');
-  fold_digraph(s, 't', 'h', 't');
-  std::size_t n = 0;
-  for (char c : s) {
+namespace {
+
+// The skeleton steps in one pass over lower-case text. The digraphs never overlap
+// (their second letter "h" starts none) and no step makes a new one, so folding
+// them left to right at once equals folding them one kind after another. Runs
+// are collapsed here only for ASCII text (bytes are characters there).
+std::string skeleton_pass(std::string_view w, bool collapse) {
+  std::string out;
+  out.reserve(w.size());
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    char c = w[i];
+    if (i + 1 < w.size() && w[i + 1] == 'h') {
+      switch (c) {
+        case 'p':
+          c = 'f';
+          ++i;
+          break;
+        case 'k':
+        case 'g':
+        case 's':
+        case 'c':
+        case 't':
+          ++i;
+          break;
+        default:
+          break;
+      }
+    }
     switch (c) {
       case 'z':
       case 'j':
@@ -414,10 +432,18 @@ std::string skeleton(std::string_view w) {
       default:
         break;
     }
-    s[n++] = c;
+    if (!collapse || out.empty() || out.back() != c) out += c;
   }
-  s.resize(n);
-  return collapse_runs(s);
+  return out;
+}
+
+}  // namespace
+
+std::string skeleton(std::string_view w) {
+  if (is_ascii(w)) return skeleton_pass(lower_text(w), true);
+  // Bytes of multi-byte characters never equal the ASCII letters of the steps,
+  // but runs must be collapsed by characters.
+  return collapse_runs(skeleton_pass(to_lower(w), false));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "text/offline_model.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -294,43 +295,54 @@ std::string norm_text(std::string_view text) {
   return out;
 }
 
-std::string skeleton(std::string_view word) {
-  // The steps work on bytes: every pattern is ASCII, and a byte of a multi-byte
-  // character never equals an ASCII letter.
-  std::string s(word);
-  fold_digraph(s, 'p', 'h', 'f');
-  fold_digraph(s, 'c', 'h', '\x01');
-  for (char& c : s) {
-    if (c == 'c' || c == 'q')
-      c = 'k';
-    else if (c == 'w')
-      c = 'v';
-  }
+namespace {
+
+bool skeleton_consonant(char c) {
+  return std::string_view("bcdfgjklmnprstvz").find(c) != std::string_view::npos;
+}
+
+// The skeleton steps on bytes (every pattern is ASCII, and no byte of a
+// multi-byte character equals an ASCII letter): steps 1-3 in one pass ("ph" and
+// "ch" never overlap, and no step makes a new pair), then steps 4-7 in another.
+// Runs are collapsed here only for ASCII text (bytes are characters there).
+std::string skeleton_pass(std::string_view w, bool collapse) {
   std::string t;
-  t.reserve(s.size() + 4);
-  for (char c : s) {
-    if (c == '\x01')
+  t.reserve(w.size() + 4);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char c = w[i];
+    const bool before_h = i + 1 < w.size() && w[i + 1] == 'h';
+    if (c == 'p' && before_h) {
+      t += 'f';
+      ++i;
+    } else if ((c == 'c' && before_h) || c == '\x01') {
       t += "ch";
-    else if (c == 'x')
+      i += c == 'c' ? 1 : 0;
+    } else if (c == 'c' || c == 'q') {
+      t += 'k';
+    } else if (c == 'w') {
+      t += 'v';
+    } else if (c == 'x') {
       t += "ks";
-    else
+    } else {
       t += c;
+    }
   }
-  // An "h" goes after a consonant of the word as it stood before this step.
-  auto consonant = [](char c) {
-    return std::string_view("bcdfgjklmnprstvz").find(c) != std::string_view::npos;
-  };
-  s.clear();
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == 'h' && i > 0 && consonant(t[i - 1])) continue;
-    if (t[i] == 'a' || t[i] == 'e' || t[i] == 'i' || t[i] == 'o' || t[i] == 'u' || t[i] == 'y')
-      continue;
-    s += t[i];
+  std::string out;
+  out.reserve(t.size());
+  for (std::size_t j = 0; j < t.size(); ++j) {
+    const char c = t[j];
+    if (c == 'h' && j > 0 && skeleton_consonant(t[j - 1])) continue;
+    if (c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y') continue;
+    if (!collapse || out.empty() || out.back() != c) out += c;
   }
-  std::string out = collapse_runs(s);
+  if (!collapse) out = collapse_runs(out);
   while (!out.empty() && out.back() == 'h') out.pop_back();
   return out;
 }
+
+}  // namespace
+
+std::string skeleton(std::string_view word) { return skeleton_pass(word, is_ascii(word)); }
 
 bool is_stop(std::string_view word) { return derived().stop.count(word) > 0; }
 
@@ -369,8 +381,20 @@ ConceptSet concepts_with_skeleton(std::string_view word, std::string_view sk) {
   const auto& index = derived().concept_index;
   ConceptSet set = 0;
   if (auto it = index.find(word); it != index.end()) set = it->second;
-  if (char_len(sk) >= 3)
-    if (auto it = index.find(skeleton_key(sk)); it != index.end()) set |= it->second;
+  if (char_len(sk) >= 3) {
+    char key[32];
+    std::string probe;
+    std::string_view k;
+    if (sk.size() < sizeof key) {
+      key[0] = '#';
+      std::memcpy(key + 1, sk.data(), sk.size());
+      k = std::string_view(key, sk.size() + 1);
+    } else {
+      probe = skeleton_key(sk);
+      k = probe;
+    }
+    if (auto it = index.find(k); it != index.end()) set |= it->second;
+  }
   return set;
 }
 

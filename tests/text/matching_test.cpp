@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/json.hpp"
+#include "text/matching_steps.hpp"
 
 namespace qv {
 namespace {
@@ -82,8 +85,41 @@ TEST(Matching, SkeletonTable) {
       {"Phone", "fn"},     {"thth", "t"},
       {"chahiye", "c"},    {"aeiou", ""},
       {"qeemat", "kmt"},   {"", ""},
+      {"ÑaaÑÑm", "ñm"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(skeleton(in), out) << in;
+}
+
+// The steps exactly as written, one replacement at a time, to check the one-pass
+// version on many words.
+std::string skeleton_by_steps(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto [from, to] : {std::pair{"ph", "f"},
+                          {"kh", "k"},
+                          {"gh", "g"},
+                          {"sh", "s"},
+                          {"ch", "c"},
+                          {"th", "t"},
+                          {"z", "s"},
+                          {"j", "s"},
+                          {"q", "k"}})
+    s = qvtest::replace_all(s, from, to);
+  std::string kept, out;
+  for (char c : s)
+    if (std::string_view("aeiouyhw").find(c) == std::string_view::npos) kept += c;
+  for (char c : kept)
+    if (out.empty() || out.back() != c) out += c;
+  return out;
+}
+
+TEST(Matching, SkeletonEqualsItsStepsOnManyWords) {
+  std::mt19937 rng(11);
+  const std::string letters = "phkgsctzjqaeiouyhwbPH";
+  for (int n = 0; n < 5000; ++n) {
+    std::string w;
+    for (std::size_t len = rng() % 12; len > 0; --len) w += letters[rng() % letters.size()];
+    ASSERT_EQ(skeleton(w), skeleton_by_steps(w)) << w;
+  }
 }
 
 TEST(Matching, WordLikeTable) {

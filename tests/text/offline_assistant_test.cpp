@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "text/matching_steps.hpp"
 #include "text/offline_model.hpp"
 
 namespace qv {
@@ -63,8 +65,42 @@ TEST(OfflineModel, Skeletons) {
       {"khana", "kn"},       {"shikayat", "skt"}, {"chahiye", "c"},  {"whatsapp", "vtsp"},
       {"phone", "fn"},       {"quality", "klt"},  {"chhota", "cht"}, {"hey", ""},
       {"complain", "kmpln"}, {"box", "bks"},      {"order", "rdr"},  {"rider", "rdr"},
+      {"ऑऑrder", "ऑrdr"},  // runs collapse by characters in any script
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(offline::skeleton(in), out) << in;
+}
+
+// The skeleton steps exactly as written, to check the fast version on many words.
+std::string skeleton_by_steps(std::string s) {
+  for (auto [from, to] : {std::pair{"ph", "f"},
+                          {"ch", "\x01"},
+                          {"c", "k"},
+                          {"\x01", "ch"},
+                          {"q", "k"},
+                          {"w", "v"},
+                          {"x", "ks"}})
+    s = qvtest::replace_all(s, from, to);
+  std::string no_h, no_vowels, out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == 'h' && i > 0 &&
+          std::string_view("bcdfgjklmnprstvz").find(s[i - 1]) != std::string_view::npos))
+      no_h += s[i];
+  for (char c : no_h)
+    if (std::string_view("aeiouy").find(c) == std::string_view::npos) no_vowels += c;
+  for (char c : no_vowels)
+    if (out.empty() || out.back() != c) out += c;
+  while (!out.empty() && out.back() == 'h') out.pop_back();
+  return out;
+}
+
+TEST(OfflineModel, SkeletonEqualsItsStepsOnManyWords) {
+  std::mt19937 rng(5);
+  const std::string letters = std::string("phcqwxkstbaeiouyhz") + '\x01';
+  for (int n = 0; n < 5000; ++n) {
+    std::string w;
+    for (std::size_t len = rng() % 12; len > 0; --len) w += letters[rng() % letters.size()];
+    ASSERT_EQ(offline::skeleton(w), skeleton_by_steps(w)) << w;
+  }
 }
 
 TEST(OfflineModel, Concepts) {
