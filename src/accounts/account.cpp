@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/faq_record.hpp"
@@ -37,6 +38,21 @@ bool member_needs_ids(const Json& u) {
 bool rule_needs_ids(const Json& r) {
   if (!r.is_object()) return false;
   return text_of(r.value("id", Json())).empty() || !r.contains("parent");
+}
+void repair_list(Database& db, const char* key, bool (*needs)(const Json&),
+                 const std::function<void(Json&)>& fix, const std::string& warning) {
+  try {
+    bool repair = false;
+    {
+      std::lock_guard lock(db.mutex());
+      const Json& d = db.data();
+      if (auto it = d.find(key); it != d.end() && it->is_array())
+        repair = std::any_of(it->begin(), it->end(), needs);
+    }
+    if (repair) db.tx(fix);
+  } catch (const std::exception& e) {
+    add_log("db", warning + e.what(), "warn");
+  }
 }
 }  // namespace
 
@@ -75,42 +91,16 @@ Account::Account(const Json& info) {
   using_account bind(this);
   db_ = std::make_unique<Database>(dir / "bot_data.json");
 
-  try {
-    bool repair = false;
-    {
-      std::lock_guard lock(db_->mutex());
-      const Json& d = db_->data();
-      if (auto it = d.find("registered_users"); it != d.end() && it->is_array())
-        for (const auto& u : *it)
-          if (member_needs_ids(u)) {
-            repair = true;
-            break;
-          }
-    }
-    if (repair)
-      db_->tx([](Json& d) {
-        for (auto& u : d["registered_users"])
-          if (u.is_object()) fill_member_ids(u);
-      });
-  } catch (const std::exception& e) {
-    add_log("db", std::string("Member ids could not be completed: ") + e.what(), "warn");
-  }
-  try {
-    bool repair = false;
-    {
-      std::lock_guard lock(db_->mutex());
-      const Json& d = db_->data();
-      if (auto it = d.find("faqs"); it != d.end() && it->is_array())
-        for (const auto& r : *it)
-          if (rule_needs_ids(r)) {
-            repair = true;
-            break;
-          }
-    }
-    if (repair) db_->tx([](Json& d) { ensure_rule_ids(d); });
-  } catch (const std::exception& e) {
-    add_log("db", std::string("Rule ids could not be completed: ") + e.what(), "warn");
-  }
+  // Repairs run only when a record needs them; a failure is a warning, not a
+  // reason to refuse the account.
+  repair_list(*db_, "registered_users", member_needs_ids,
+              [](Json& d) {
+                for (auto& u : d["registered_users"])
+                  if (u.is_object()) fill_member_ids(u);
+              },
+              "Member ids could not be completed: ");
+  repair_list(*db_, "faqs", rule_needs_ids, [](Json& d) { ensure_rule_ids(d); },
+              "Rule ids could not be completed: ");
 
   build_part(AccountPart::brain);
   build_part(AccountPart::engine);

@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -38,14 +37,8 @@ void move_path(const fs::path& from, const fs::path& to) {
   fs::remove_all(from);
 }
 
-std::string local_stamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
+// The machine's local time (not the business zone) for file names.
+std::string local_stamp() { return format_datetime(machine_now(), "%Y%m%d-%H%M%S"); }
 }  // namespace
 
 bool AccountManager::valid_account_id(const std::string& id) {

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
+#include "core/clock.hpp"
 #include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -22,14 +22,8 @@ std::mutex g_feed_mu;
 std::function<Json(const std::string&)> g_feed;
 AppConfig* g_app_cfg = nullptr;  // never destroyed: detached threads may use it at exit
 
-std::string local_stamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
+// The machine's local time (not the business zone) for file names.
+std::string local_stamp() { return format_datetime(machine_now(), "%Y%m%d-%H%M%S"); }
 
 // A whole number >= 0 from a stored seen id, or nothing.
 std::optional<long long> seen_id(const Json& v) {

@@ -25,7 +25,7 @@ using std::chrono::minutes;
 constexpr std::string_view kAllDays = "0123456";
 
 std::string two(int n) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", n);
   return buf;
 }
