@@ -53,28 +53,6 @@ std::string machine_stamp(std::string_view fmt) {
   return format_datetime(machine_local(clock_now()), fmt);
 }
 
-// Deepest nesting of arrays and objects in JSON text (brackets inside strings skipped).
-int nesting_depth(std::string_view text) {
-  int depth = 0, deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 // Whole file, or nullopt when it does not exist. Throws std::system_error for any
 // other reason it cannot be read.
 std::optional<std::string> read_bytes(const fs::path& p) {
@@ -107,7 +85,7 @@ std::optional<std::string> read_bytes(const fs::path& p) {
 std::optional<Json> read_json_file(const fs::path& p) {
   auto bytes = read_bytes(p);
   if (!bytes) return std::nullopt;
-  if (nesting_depth(*bytes) > kMaxDepth)
+  if (json_nesting_depth(*bytes) > kMaxDepth)
     throw DamagedDocument("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
   try {
     return Json::parse(*bytes);  // the parser rejects text that is not UTF-8

@@ -433,6 +433,11 @@ void write_json(std::string& out, const Json& v, int indent = 4, int level = 0,
                 int max_depth = 1000);
 std::string to_json_text(const Json& v, int indent = 4);
 
+// Deepest nesting of arrays and objects in JSON text, brackets inside strings
+// skipped: a cheap check before parsing text from outside, since copying,
+// writing and destroying a value recurse once per level.
+int json_nesting_depth(std::string_view text);
+
 // The shortest text that reads back as `d`, laid out like Python's repr:
 // "2.5", "100.0", "1e+16", "1e-05".
 std::string float_text(double d);

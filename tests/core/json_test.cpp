@@ -112,6 +112,8 @@ TEST(JsonWriter, RepairsBadTextAndRefusesDepth) {
     at->push_back(Json::array());
     at = &at->back();
   }
+  EXPECT_EQ(qv::json_nesting_depth(R"({"a": [1, {"b": "]]\"[[["}], "c": {}})"), 3);
+  EXPECT_EQ(qv::json_nesting_depth(deep.dump()), 51);
   std::string out;
   EXPECT_THROW(qv::write_json(out, deep, 4, 0, 10), std::runtime_error);
   EXPECT_NO_THROW(qv::write_json(out, deep, 4, 0, 100));
