@@ -1,5 +1,7 @@
 #include "components/components.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -8,6 +10,7 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
+#include "core/process.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "engine/node_runtime.hpp"
@@ -27,8 +30,7 @@ bool ComponentManager::installed(const std::string& key) const {
   if (key == "node") {
     auto node = find_node();
     if (!node) return false;
-    EngineManager probe(nullptr, nullptr);
-    return probe.node_major() >= 20;
+    return tool_engine().node_major() >= 20;
   }
   if (key == "engine") return engine_deps_ok();
   if (key == "cloudflared") {
@@ -49,18 +51,54 @@ Json ComponentManager::install(const std::string& key) {
   if (!find_npm_command()) return {{"status", "error"}, {"message", tr("m_npm_missing")}};
   busy_ = true;
   spawn(
-      [this] {
+      [] {
+        ComponentManager& c = COMPONENTS();
         struct Done {
           std::atomic<bool>& b;
           ~Done() { b = false; }
-        } done{busy_};
-        EngineManager tool(nullptr, nullptr);
-        tool.write_engine_files();
-        auto r = tool.install_dependencies();
-        add_log("installer", "Engine packages: " + r.message, r.ok() ? "info" : "error");
+        } done{c.busy_};
+        write_engine_files();
+        auto npm = find_npm_command();
+        if (!npm) return;
+        std::vector<std::string> cmd = *npm;
+        for (const char* a : {"install", "--no-audit", "--no-fund", "--loglevel=error"})
+          cmd.push_back(a);
+        SpawnOptions opt;
+        opt.cwd = paths().BASE_DIR;
+        opt.capture_output = true;
+        std::string error;
+        auto child = spawn_process(cmd, opt, &error);
+        if (!child) {
+          add_log("installer", "Engine packages could not be installed: " + error, "error");
+          return;
+        }
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(child->out_fd, buf, sizeof buf)) > 0)
+          if (out.size() < 8192) out.append(buf, static_cast<size_t>(n));
+        ::close(child->out_fd);
+        int code = wait_child(child->pid);
+        if (code == 0 && engine_deps_ok())
+          add_log("installer", "Engine packages installed");
+        else
+          add_log("installer", "Engine packages could not be installed (exit " +
+                                   std::to_string(code) + "): " + trim(out), "error");
       },
       "engine packages");
   return {{"status", "success"}};
+}
+
+void install_component_hooks() {
+  set_engine_install_hooks(
+      [] {
+        Json r = COMPONENTS().install("engine");
+        StatusReply reply;
+        reply.status = text_of(r.value("status", Json()));
+        reply.message = text_of(r.value("message", Json()));
+        return reply;
+      },
+      [] { return COMPONENTS().any_busy(); });
 }
 
 void server_auto_install(double poll_seconds, int max_polls) {

@@ -26,6 +26,9 @@ class ComponentManager {
 
 ComponentManager& COMPONENTS();
 
+// Lets the engine manager start and watch the engine package install.
+void install_component_hooks();
+
 // Server mode: installs what is missing (node, engine, cloudflared, qrcode in this
 // order, one after another), then starts the engines set to start by themselves.
 // `poll_seconds` and `max_polls` pace the wait for each job.

@@ -2,6 +2,7 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
+#include "components/components.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
@@ -31,6 +32,7 @@ void build_load_time_objects(bool sole_instance) {
     return tr(key, args);
   });
   register_engine_part();
+  install_component_hooks();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
   if (is_lang_code(lang)) set_current_lang(lang);
