@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "accounts/account_manager.hpp"
+#include "bot/brain.hpp"
+#include "bot/polls.hpp"
+#include "bot/verification.hpp"
 #include "core/context.hpp"
 #include "core/log.hpp"
 #include "engine/bridge_internal.hpp"
@@ -41,8 +44,29 @@ void set_campaign_result_handler(CampaignResultHandler fn) {
 
 namespace bridge_detail {
 
+namespace {
+
+// The request's own account's BotBrain.
+BridgeBot account_bot() {
+  BridgeBot b;
+  b.handle_incoming = [](const std::string& jid, const std::string& text,
+                         const std::string& push_name, const std::string& audio,
+                         double voice_secs) {
+    return BRAIN().handle_incoming(jid, text, push_name, "whatsapp", audio, voice_secs).to_json();
+  };
+  b.poll_choice = [](const std::string& jid, const Json& choice, const std::string& push_name) {
+    return poll_choice(BRAIN(), jid, choice, push_name).to_json();
+  };
+  b.otp_delivery_failed = [](const std::string& jid) { otp_delivery_failed(DB(), jid); };
+  return b;
+}
+
+}  // namespace
+
 BridgeBot bot() {
   std::lock_guard lock(g_hooks_mu);
+  if (!g_bot.handle_incoming && !g_bot.poll_choice && !g_bot.otp_delivery_failed)
+    return account_bot();
   return g_bot;
 }
 

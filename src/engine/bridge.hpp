@@ -40,8 +40,9 @@ inline constexpr std::size_t AVATAR_MAX_BYTES = 2'000'000;   // larger pictures 
 
 // ---- what the bridge hands on (installed by the layers that own them) ----------
 
-// The bot of the request's account. Replies are ReplyResult maps ({"mark_read",
-// "actions"}). Until installed every message gets the empty reply.
+// Who answers customers' messages. Replies are ReplyResult maps ({"mark_read",
+// "actions"}). Without one installed (or after set_bridge_bot({})) the request's
+// account's BotBrain answers; tests install stand-ins.
 struct BridgeBot {
   std::function<Json(const std::string& jid, const std::string& text,
                      const std::string& push_name, const std::string& audio, double voice_secs)>

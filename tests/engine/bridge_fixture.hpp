@@ -18,6 +18,7 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
+#include "bot/brain.hpp"
 #include "core/context.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -138,6 +139,7 @@ class BridgeFixture : public ::testing::Test {
   void SetUp() override {
     qv::init_program_paths(tmp.path() / "quelvane");
     qv::register_engine_part();
+    qv::register_bot_part();
     qv::init_app_cfg(qv::paths().APP_CFG_FILE);
     qv::init_accounts();
     qv::ACCOUNTS().load();

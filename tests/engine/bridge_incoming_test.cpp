@@ -281,4 +281,21 @@ TEST_F(BridgeIncomingTest, FailedCodeDeliveryReachesTheMember) {
   }
 }
 
+// Without a stand-in, the account's own bot engine answers.
+using BridgeRealBotTest = qvtest::BridgeFixture;
+TEST_F(BridgeRealBotTest, TheAccountsBotAnswersByDefault) {
+  const std::string member = "923001112222@s.whatsapp.net";
+  const std::string chat = "77788899912345@lid";
+  change(*a1, [&](Json& d) {
+    d["registered_users"].push_back(
+        {{"jid", member}, {"name", "Ali"}, {"mobile_number", "923001112222"}});
+  });
+  Json r = post_ok("/internal/incoming", {{"jid", chat}, {"text", "menu"}, {"alt", {member}}});
+  ASSERT_FALSE(r["actions"].empty()) << r.dump();
+  for (const Json& a : r["actions"]) EXPECT_EQ(a["jid"], chat) << r.dump();
+  EXPECT_TRUE(r.contains("seen_delay"));
+  EXPECT_TRUE(lines("bot", "error").empty());
+  EXPECT_EQ(post_ok("/internal/otp-failed", {{"jid", chat}}), (Json{{"ok", true}}));
+}
+
 }  // namespace
