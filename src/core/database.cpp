@@ -18,6 +18,7 @@
 
 #include "core/clock.hpp"
 #include "core/faq_record.hpp"
+#include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
@@ -119,15 +120,10 @@ fs::path keep_damaged_copy(const fs::path& doc) {
       if (errno == EEXIST) continue;
       return cand;
     }
-    bool ok = bytes.has_value();
-    std::size_t off = 0;
-    while (ok && off < bytes->size()) {
-      ssize_t w = ::write(fd, bytes->data() + off, bytes->size() - off);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0)
-        ok = false;
-      else
-        off += static_cast<std::size_t>(w);
+    try {
+      if (bytes) write_all(fd, *bytes, "damaged copy");
+    } catch (const std::exception&) {
+      // A failed copy does not stop the load (the log line still names it).
     }
     ::close(fd);
     return cand;

@@ -1,7 +1,5 @@
 #include "core/faq_record.hpp"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/random.hpp"
 #include "core/timezones.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
@@ -271,15 +270,8 @@ std::string new_rule_id(const Json& faqs) {
       const Json& id = field(f, "id");
       if (id.is_string()) taken.insert(id.get<std::string>());
     }
-  static constexpr char kHex[] = "0123456789abcdef";
   for (;;) {
-    unsigned char b[4];
-    if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no random bytes for a rule id");
-    std::string id;
-    for (unsigned char c : b) {
-      id += kHex[c >> 4];
-      id += kHex[c & 15];
-    }
+    std::string id = random_hex(4);
     if (!taken.count(id)) return id;
   }
 }
