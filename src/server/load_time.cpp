@@ -31,6 +31,7 @@ void build_load_time_objects(bool sole_instance) {
     for (const auto& [k, v] : values) args.emplace_back(k, v);
     return tr(key, args);
   });
+  set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_engine_part();
   install_component_hooks();
   init_accounts();
