@@ -231,6 +231,25 @@ TEST(OfflineAssistant, MarginAndSuggestionLimits) {
             Json::parse(R"({"action": "complaint", "details": false})"));
 }
 
+TEST(OfflineAssistant, AnyBytesGiveADecision) {
+  const char* const pieces[] = {"timing", " ",   "ڈیلیوری", "क़ीमत", "۳", "😀", "\xff", "\xe0\xa4",
+                                "\x01",   "!!!", "shkyt",   "ـ",    "ऑ", "İ", "____", "1000"};
+  const std::set<std::string> actions{"rule", "suggest", "complaint", "menu", "thanks", "none"};
+  std::mt19937 rng(9);
+  for (int n = 0; n < 2000; ++n) {
+    std::string text;
+    for (std::size_t k = rng() % 8; k > 0; --k) text += pieces[rng() % std::size(pieces)];
+    AiDecision d = OFFLINE_AI().decide(text, kShopRules, n % 2 == 0);
+    ASSERT_TRUE(actions.count(d.action)) << text;
+    if (d.action == "rule") {
+      ASSERT_TRUE(d.index >= 0 && d.index < 3) << text;
+    }
+    if (d.action == "suggest") {
+      ASSERT_TRUE(!d.indexes.empty() && d.indexes.size() <= 3) << text;
+    }
+  }
+}
+
 TEST(OfflineAssistant, LongMessageIsDecided) {
   std::string text;
   while (text.size() < 10000) text += "delivery ghar kab 😀 ڈیلیوری ";

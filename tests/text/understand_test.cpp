@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,35 @@ TEST(Understand, RulesAreComparedWithoutScriptTroubles) {
   EXPECT_EQ(shop.read("आर्डर kahan").faq["id"], "o1");  // Devanagari folded to "aardr"
   EXPECT_EQ(shop.read("ڈیلیوری چارجز").kind, "open");  // Urdu folded to Latin words
   EXPECT_EQ(shop.read("ڈیلیوری چارجز").faq["id"], "d1");
+}
+
+// Random mixes of Latin, Urdu, Devanagari, digits of every script, emoji, controls
+// and broken UTF-8: every message gets one of the defined answers.
+TEST(Understand, AnyBytesGiveADefinedAnswer) {
+  const char* const pieces[] = {"pizza", " ",    "ڈیلیوری",  "क़ीमत",      "۳", "३",      "١",
+                                "😀",     "\xff", "\xe0\xa4", "\x01",      "#", "option", "shikayat",
+                                ",",     "\t",   "İ",        "my orders", "ऑ", "ـ"};
+  Shop shop{rule("a1", "Pizza deal", "deal, ڈیل"), rule("a2", "Delivery time"),
+            rule("b1", "Large pizza", "", "a1")};
+  shop.extra = {"#c", "#o"};
+  shop.orders_on = shop.complaints_on = true;
+  std::mt19937 rng(3);
+  const std::set<std::string> kinds{"none", "open", "token", "complaint", "complaint_detail",
+                                    "ask"};
+  for (int n = 0; n < 2000; ++n) {
+    std::string text;
+    for (std::size_t k = rng() % 8; k > 0; --k) text += pieces[rng() % std::size(pieces)];
+    for (const char* ctx : {"", "a1"}) {
+      Understanding u = shop.read(text, ctx);
+      ASSERT_TRUE(kinds.count(u.kind)) << text;
+      if (u.kind == "ask") {
+        ASSERT_TRUE(!u.options.empty() && u.options.size() <= 5) << text;
+      }
+      if (u.kind == "open") {
+        ASSERT_TRUE(u.faq.is_object()) << text;
+      }
+    }
+  }
 }
 
 TEST(Understand, LongMessageIsRead) {
