@@ -56,13 +56,6 @@ class Scorer {
     return score_collected();
   }
 
-  double score(const std::vector<std::string>& rule_words) {
-    if (msg_.empty()) return 0.0;
-    worths_.clear();
-    for (const std::string& w : rule_words) add_unique(of(w));
-    return score_collected();
-  }
-
  private:
   void add_words(std::string_view text) {
     offline::norm_text_into(text, buf_);
