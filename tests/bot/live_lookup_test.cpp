@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.hpp"
+#include "menu_fixture.hpp"
 #include "core/paths.hpp"
 #include "rules/support/test_http_server.hpp"
 
@@ -21,18 +22,9 @@ CannedReply reply(std::string body, std::string content_type = "application/json
 }
 
 // Warnings of the bot written since the object was made.
-class Warnings {
+class Warnings : public menutest::LogWatch {
  public:
-  Warnings() : from_(qv::log_book().last_id()) {}
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (const auto& e : qv::log_book().entries_after("error", from_))
-      if (e.source == "bot" && e.level == "warn") out.push_back(e.message);
-    return out;
-  }
-
- private:
-  std::int64_t from_;
+  std::vector<std::string> lines() const { return messages("error", "bot"); }
 };
 
 Json api_rule(const std::string& url, const std::string& answer, const std::string& key = "") {
