@@ -37,8 +37,9 @@ std::string answer_of(const MenuItem& item) {
 
 std::string header_text(const Json& d, const std::string& jid, const std::string& level) {
   if (!level.empty()) {
+    static const Json kNoRule = Json::object();
     const Json* found = faq_by_id(d, level);
-    const Json f = found ? *found : Json::object();
+    const Json& f = found ? *found : kNoRule;
     std::string lead = trim(fill(rule_field(f, "answer"), {{"result", ""}}));
     if (lead.empty()) lead = rule_field(f, "emoji") + " *" + rule_field(f, "question") + "*";
     return lead + "\n\n" + setting_str(d, "submenu_nav_msg");
