@@ -11,6 +11,7 @@
 #include "bot/cart_store.hpp"
 #include "bot/reply.hpp"
 #include "bot/trackers.hpp"
+#include "cart_texts.hpp"
 #include "core/json.hpp"
 #include "shop/shop_fixture.hpp"
 
@@ -26,26 +27,6 @@ inline qv::Json rule(const std::string& id, const std::string& question, double 
                 {"qty_ask", false},   {"qty_max", 20},    {"price_on", price != 0},
                 {"price", price},     {"currency", currency}};
   return f;
-}
-
-// Bot texts that show which reply came and what was filled in.
-inline qv::Json marked_texts() {
-  return {{"order_ask_msg", "ADD {item}{price}?"},
-          {"order_added_msg", "ADDED {item} {count} {subtotal}"},
-          {"qty_ask_msg", "QTY *{item}* 1-{max}"},
-          {"qty_max_msg", "MAX {item} {max}"},
-          {"remove_ask_msg", "REMOVE?\n{items}"},
-          {"item_removed_msg", "REMOVED {item}"},
-          {"order_empty_msg", "EMPTY"},
-          {"order_keep_msg", "KEEP"},
-          {"order_cancel_msg", "CANCELLED"},
-          {"order_closed_msg", "CLOSED {hours}"},
-          {"order_summary_msg", "SUMMARY {items} | {subtotal} | {delivery} | {total} | {count}"},
-          {"delivery_ask_msg", "HOW?\n*Rider* or _pickup_"},
-          {"delivery_rider_label", "🚚 Delivery (rider)"},
-          {"delivery_pickup_label", "🏪 Self service"},
-          {"order_note_msg", "NOTE?"},
-          {"order_done_msg", "DONE {id} {item} {note} {total}"}};
 }
 
 class CartFixture {
