@@ -2,6 +2,7 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
+#include "bot/brain.hpp"
 #include "components/components.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
@@ -32,6 +33,7 @@ void build_load_time_objects(bool sole_instance) {
     return tr(key, args);
   });
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
+  register_bot_part();
   register_engine_part();
   install_component_hooks();
   init_accounts();

@@ -16,6 +16,7 @@
 #include "core/json.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "server/server_cli.hpp"
 #include "server/server_state.hpp"
@@ -80,6 +81,8 @@ int server_main(const std::vector<std::string>& args) {
   }
   server.stop_token = new_stop_token();
   install_stop_handlers();
+  start_engine_bridge();
+  set_bridge_stopper(stop_engine_bridge);
 
   for (const auto& acc : ACCOUNTS().all()) {
     using_account bind(acc.get());
