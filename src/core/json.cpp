@@ -63,19 +63,44 @@ void append_escaped(std::string& out, std::string_view s) {
   out.append(s.data() + run, s.size() - run);
 }
 
-void append_string(std::string& out, std::string_view s) {
-  out += '"';
-  bool ascii = true;
-  for (unsigned char c : s)
-    if (c >= 0x80) {
-      ascii = false;
-      break;
+void append_u4(std::string& out, unsigned x) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(x >> shift) & 15];
+}
+
+// As append_escaped, and every character past U+007F as \uXXXX (an invalid
+// byte reads as U+FFFD).
+void append_escaped_ascii(std::string& out, std::string_view s) {
+  std::size_t pos = 0, run = 0;
+  while (pos < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[pos]);
+    if (c < 0x80 && !needs_escape(c)) {
+      ++pos;
+      continue;
     }
-  if (ascii || is_valid_utf8(s)) {
-    append_escaped(out, s);
-  } else {
-    append_escaped(out, sanitize_utf8(s));
+    out.append(s.data() + run, pos - run);
+    if (c < 0x80) {
+      append_escaped(out, s.substr(pos, 1));
+      ++pos;
+    } else {
+      char32_t cp = next_code_point(s, pos);
+      if (cp > 0xFFFF) {
+        unsigned x = static_cast<unsigned>(cp) - 0x10000;
+        append_u4(out, 0xD800 + (x >> 10));
+        append_u4(out, 0xDC00 + (x & 0x3FF));
+      } else {
+        append_u4(out, static_cast<unsigned>(cp));
+      }
+    }
+    run = pos;
   }
+  out.append(s.data() + run, s.size() - run);
+}
+
+void append_string(std::string& out, std::string_view s, bool ascii) {
+  out += '"';
+  append_json_string_inside(out, s, ascii);
   out += '"';
 }
 
@@ -86,7 +111,8 @@ void append_number(std::string& out, N n) {
   out.append(buf, r.ptr);
 }
 
-void write_value(std::string& out, const Json& v, int indent, int level, int max_depth) {
+void write_value(std::string& out, const Json& v, int indent, int level, int max_depth,
+                 bool ascii) {
   switch (v.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
@@ -107,7 +133,7 @@ void write_value(std::string& out, const Json& v, int indent, int level, int max
       return;
     }
     case Json::value_t::string:
-      append_string(out, v.get_ref<const std::string&>());
+      append_string(out, v.get_ref<const std::string&>(), ascii);
       return;
     case Json::value_t::binary:
       out += v.dump();
@@ -134,7 +160,7 @@ void write_value(std::string& out, const Json& v, int indent, int level, int max
         out += '\n';
         append_indent(out, inner);
       }
-      write_value(out, e, indent, level + 1, max_depth);
+      write_value(out, e, indent, level + 1, max_depth, ascii);
     }
     if (pretty) {
       out += '\n';
@@ -157,9 +183,9 @@ void write_value(std::string& out, const Json& v, int indent, int level, int max
       out += '\n';
       append_indent(out, inner);
     }
-    append_string(out, key);
+    append_string(out, key, ascii);
     out += ": ";
-    write_value(out, value, indent, level + 1, max_depth);
+    write_value(out, value, indent, level + 1, max_depth, ascii);
   }
   if (pretty) {
     out += '\n';
@@ -170,13 +196,26 @@ void write_value(std::string& out, const Json& v, int indent, int level, int max
 
 }  // namespace
 
-void write_json(std::string& out, const Json& v, int indent, int level, int max_depth) {
-  write_value(out, v, indent, level, max_depth);
+void append_json_string_inside(std::string& out, std::string_view s, bool ascii) {
+  if (ascii) {
+    append_escaped_ascii(out, s);
+    return;
+  }
+  bool plain = std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
+  if (plain || is_valid_utf8(s)) {
+    append_escaped(out, s);
+  } else {
+    append_escaped(out, sanitize_utf8(s));
+  }
 }
 
-std::string to_json_text(const Json& v, int indent) {
+void write_json(std::string& out, const Json& v, int indent, int level, int max_depth, bool ascii) {
+  write_value(out, v, indent, level, max_depth, ascii);
+}
+
+std::string to_json_text(const Json& v, int indent, bool ascii) {
   std::string out;
-  write_value(out, v, indent, 0, 1000);
+  write_value(out, v, indent, 0, 1000, ascii);
   return out;
 }
 

@@ -425,13 +425,21 @@ using Json = nlohmann::basic_json<JsonMap>;
 // ---- writing ------------------------------------------------------------------
 
 // Appends `v` as JSON: pretty with `indent` blanks per level (negative: compact
-// with ", " and ": " separators), characters outside ASCII as they are, invalid
-// UTF-8 replaced by U+FFFD, NaN and infinities as null. `level` is the nesting
-// level of `v` itself (lines inside it are indented one level more). Throws
-// std::runtime_error past `max_depth` levels instead of overflowing the stack.
+// with ", " and ": " separators), characters outside ASCII as they are (with
+// `ascii`: as \uXXXX escapes), invalid UTF-8 replaced by U+FFFD, NaN and
+// infinities as null. `level` is the nesting level of `v` itself (lines inside
+// it are indented one level more). Throws std::runtime_error past `max_depth`
+// levels instead of overflowing the stack.
 void write_json(std::string& out, const Json& v, int indent = 4, int level = 0,
-                int max_depth = 1000);
-std::string to_json_text(const Json& v, int indent = 4);
+                int max_depth = 1000, bool ascii = false);
+std::string to_json_text(const Json& v, int indent = 4, bool ascii = false);
+
+// Appends the inside of the JSON string literal of `s` (no quotation marks), as
+// write_json writes it: quotation mark, backslash and control characters
+// escaped (\n \r \t \b \f, else \u00XX), invalid UTF-8 as U+FFFD; with `ascii`
+// every character past U+007F as \uXXXX with lower-case hexadecimal digits (two
+// UTF-16 surrogates past U+FFFF).
+void append_json_string_inside(std::string& out, std::string_view s, bool ascii = false);
 
 // Deepest nesting of arrays and objects in JSON text, brackets inside strings
 // skipped: a cheap check before parsing text from outside, since copying,

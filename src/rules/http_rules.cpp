@@ -358,30 +358,9 @@ bool is_followed(long status, const std::string& method) {
 // recurse without bound on what an outside server sends.
 constexpr int kMaxJsonDepth = 200;
 
-bool nesting_within(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 // The answer as one JSON value; null when it is none, not JSON or too deep.
 Json parse_answer(const std::string& text) {
-  if (!nesting_within(text, kMaxJsonDepth)) return nullptr;
+  if (json_nesting_depth(text) > kMaxJsonDepth) return nullptr;
   Json v = Json::parse(text, nullptr, false);
   return v.is_discarded() ? Json() : v;
 }
@@ -437,53 +416,8 @@ std::string url_quote(std::string_view v) { return percent_encode(v, false); }
 std::string form_quote(std::string_view v) { return percent_encode(v, true); }
 
 std::string json_string_inside(std::string_view v) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  auto u4 = [](std::string& out, unsigned x) {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(x >> shift) & 15];
-  };
   std::string out;
-  std::size_t pos = 0;
-  while (pos < v.size()) {
-    char32_t cp = next_code_point(v, pos);
-    switch (cp) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (cp < 0x20 || cp > 0x7E) {
-          if (cp == 0x7F) {
-            out += static_cast<char>(cp);
-          } else if (cp > 0xFFFF) {
-            unsigned x = static_cast<unsigned>(cp) - 0x10000;
-            u4(out, 0xD800 + (x >> 10));
-            u4(out, 0xDC00 + (x & 0x3FF));
-          } else {
-            u4(out, static_cast<unsigned>(cp));
-          }
-        } else {
-          out += static_cast<char>(cp);
-        }
-    }
-  }
+  append_json_string_inside(out, v, true);
   return out;
 }
 

@@ -100,6 +100,18 @@ TEST(JsonWriter, MatchesTheLibraryLayout) {
   EXPECT_EQ(qv::to_json_text(Json(std::nan("")), 4), "null");
 }
 
+// The ASCII form: only characters past U+007F change (DEL is ASCII and stays),
+// keys too, and a bad byte is one replacement character.
+TEST(JsonWriter, AsciiFormEscapesEveryCharacterPastAscii) {
+  Json doc = Json{{"k\xc3\xa9", "a\"\\\n\x01\x7f \xc3\xa9 \xf0\x9f\x98\x80 \xff!"}};
+  EXPECT_EQ(qv::to_json_text(doc, -1, true), R"({"k\u00e9": "a\"\\\n\u0001)"
+                                             "\x7f"
+                                             R"( \u00e9 \ud83d\ude00 \ufffd!"})");
+  std::string inside;
+  qv::append_json_string_inside(inside, "\xc3\xa9\"", false);
+  EXPECT_EQ(inside, "\xc3\xa9\\\"");
+}
+
 TEST(JsonWriter, RepairsBadTextAndRefusesDepth) {
   EXPECT_EQ(qv::to_json_text(Json("a\xff"
                                   "b"),
