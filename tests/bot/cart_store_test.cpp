@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "cart_fixture.hpp"
 
 namespace qv {
@@ -154,6 +156,27 @@ TEST_F(CartStoreTest, RemovingLinesAndCancelling) {
   EXPECT_TRUE(fx.store.cancel(kCustomer));
   EXPECT_FALSE(fx.wait());
   EXPECT_FALSE(fx.store.cancel(kCustomer));
+}
+
+TEST_F(CartStoreTest, CustomersAddAtTheSameTimeWithoutLosingPieces) {
+  const Json d = fx.doc();
+  std::vector<std::thread> threads;
+  for (int n = 0; n < 8; ++n)
+    threads.emplace_back([&, n] {
+      const Json f = qvtest::rule("r" + std::to_string(n), "Item " + std::to_string(n));
+      const std::string own = "own" + std::to_string(n) + "@s.whatsapp.net";
+      for (int i = 0; i < 50; ++i) {
+        fx.store.add(d, kCustomer, f, "whatsapp", 1);
+        fx.store.add(d, own, f, "web", 1);
+        fx.store.items(kCustomer);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<CartItem> shared = fx.store.items(kCustomer);
+  ASSERT_EQ(shared.size(), 8u);
+  for (const CartItem& it : shared) EXPECT_EQ(it.qty, 50);
+  for (int n = 0; n < 8; ++n)
+    EXPECT_EQ(cart_pieces(fx.store.items("own" + std::to_string(n) + "@s.whatsapp.net")), 50);
 }
 
 TEST_F(CartStoreTest, AgesAreJudgedInWholeMilliseconds) {
