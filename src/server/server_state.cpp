@@ -11,7 +11,7 @@
 
 #include "accounts/account_manager.hpp"
 #include "core/fileio.hpp"
-#include "core/json_text.hpp"
+#include "core/json.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/random.hpp"
@@ -106,7 +106,7 @@ void write_server_info() {
                  {"ports", ports},
                  {"version", APP_VERSION},
                  {"stop", SERVER().stop_token}};
-    write_private(paths().SERVER_INFO_FILE, dump_spaced(info, true));
+    write_private(paths().SERVER_INFO_FILE, to_json_text(info, -1, true));
   } catch (const std::exception& e) {
     add_log("app", std::string("server.json not written: ") + e.what(), "warn");
   }
