@@ -183,6 +183,54 @@ std::string resolve_identity(Json& d, std::string_view jid, const std::vector<st
   return result;
 }
 
+std::optional<std::string> resolve_identity_unchanged(const Json& d, std::string_view jid,
+                                                      const std::vector<std::string>& alts) {
+  std::vector<std::string> ids;
+  add_unique(ids, bare_jid(jid));
+  for (const auto& a : alts) add_unique(ids, bare_jid(a));
+  if (ids.empty()) return std::string(jid);
+  if (!d.is_object()) return std::nullopt;
+
+  std::string result;
+  bool found = false;
+  auto users = d.find("registered_users");
+  if (users != d.end() && users->is_array()) {
+    for (const Json& u : *users) {
+      if (!u.is_object()) continue;
+      auto mine = member_ids(u);
+      bool meets = std::any_of(mine.begin(), mine.end(), [&](const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+      });
+      if (!meets) continue;
+      Json probe = u;
+      if (fill_member_ids(probe, ids)) return std::nullopt;
+      result = std::string(text_field(u, "jid"));
+      found = true;
+      break;
+    }
+  }
+  auto alias = d.find("jid_alias");
+  if (alias == d.end() || !alias->is_object() || alias->size() > ALIAS_CAP) return std::nullopt;
+  if (!found) {
+    for (const auto& id : ids) {
+      auto t = alias->find(id);
+      if (t != alias->end()) {
+        result = text_of(*t);
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) result = std::string(jid);
+  for (const auto& id : ids) {
+    if (id == result) continue;
+    auto t = alias->find(id);
+    if (t == alias->end() || !t->is_string() || t->get_ref<const std::string&>() != result)
+      return std::nullopt;
+  }
+  return result;
+}
+
 Json* member_of(Json& d, std::string_view jid) {
   return const_cast<Json*>(member_of(static_cast<const Json&>(d), jid));
 }

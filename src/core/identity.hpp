@@ -6,6 +6,7 @@
 // Functions taking the document `d` run inside the caller's transaction (or on a
 // snapshot for the readers); none opens a transaction itself.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ std::vector<std::string> clean_alts(const Json& alts);
 // of the message then points at the result; the map is cut back by its 2000
 // oldest keys when it passes 20,000. Nothing is written when no id has an "@".
 std::string resolve_identity(Json& d, std::string_view jid, const std::vector<std::string>& alts);
+// What resolve_identity would return when it would change nothing in `d` (no id
+// to fill in a member, no alias to record, the map present and within its cap);
+// nullopt when it would write. Lets a caller skip the transaction (and the save)
+// for a sender already known as it is.
+std::optional<std::string> resolve_identity_unchanged(const Json& d, std::string_view jid,
+                                                      const std::vector<std::string>& alts);
 
 // The member record whose `jid` equals `jid` exactly (first in list order), or
 // nullptr. The live item of `d`: change it only inside the transaction.

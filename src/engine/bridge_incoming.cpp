@@ -66,8 +66,12 @@ Json answer_message(const Json& body) {
   std::string sender = chat;
   if (!chat.empty() && !is_shared_chat(chat)) {
     const auto alts = clean_alts(field(body, "alt"));
-    // Its own transaction, ended before the bot takes the customer's lock.
-    sender = DB().tx([&](Json& d) { return resolve_identity(d, chat, alts); });
+    Database& db = DB();
+    // A sender already known as it is needs no write; otherwise one transaction of
+    // its own, ended before the bot takes the customer's lock.
+    auto known = db.read([&](const Json& d) { return resolve_identity_unchanged(d, chat, alts); });
+    sender = known ? std::move(*known)
+                   : db.tx([&](Json& d) { return resolve_identity(d, chat, alts); });
   }
 
   Json result = ask_bot(body, sender, text, audio, voice_secs);

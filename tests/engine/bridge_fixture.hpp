@@ -160,6 +160,8 @@ class BridgeFixture : public ::testing::Test {
     bridge->stop();
     bridge->server().wait_idle(std::chrono::seconds(10));
     reset_hooks();
+    // Tests of this binary that build their own account expect untagged log lines.
+    qv::set_account_count_resolver(nullptr);
   }
   virtual qv::HttpServerOptions options() { return qv::bridge_server_options(); }
 

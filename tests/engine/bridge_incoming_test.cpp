@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "bridge_fixture.hpp"
+#include "core/identity.hpp"
 
 namespace {
 
@@ -170,6 +171,60 @@ TEST_F(BridgeIncomingTest, SharedChatsAreNotResolved) {
     EXPECT_EQ(r, (Json{{"mark_read", false}, {"actions", Json::array()}}));
   }
   EXPECT_EQ(qvtest::read_file(a1->dir / "bot_data.json"), before);
+}
+
+// The read-only check gives what resolve_identity gives, exactly when resolving
+// would leave the document as it is.
+TEST(BridgeIdentity, KnownSendersNeedNoWrite) {
+  const Json member = {{"jid", "923001112222@s.whatsapp.net"},
+                       {"lid", "77788899912345@lid"},
+                       {"pn_jid", "923001112222@s.whatsapp.net"},
+                       {"mobile_number", "923001112222"}};
+  const Json half = {{"jid", "923003334444@s.whatsapp.net"}, {"mobile_number", "923003334444"}};
+  const Json doc = {{"registered_users", {member, half}},
+                    {"jid_alias", {{"55566677788899@lid", "923001112222@s.whatsapp.net"}}}};
+  struct Case {
+    std::string name;
+    Json d;
+    std::string jid;
+    std::vector<std::string> alts;
+    bool unchanged;
+  } cases[] = {
+      {"no alias map yet", {{"registered_users", Json::array()}}, "923005550000@s.whatsapp.net",
+       {}, false},
+      {"stranger", doc, "923005550000@s.whatsapp.net", {}, true},
+      {"member by its own id", doc, "923001112222@s.whatsapp.net", {}, true},
+      {"member by its lid", doc, "77788899912345@lid", {}, false},  // lid must point at it
+      {"member missing its ids", doc, "923003334444@s.whatsapp.net", {}, false},
+      {"known alias", doc, "55566677788899@lid", {}, true},
+      {"new alternative id", doc, "923005550000@s.whatsapp.net", {"11122233344455@lid"}, false},
+      {"device part", doc, "923005550000:5@s.whatsapp.net", {}, false},
+      {"no id at all", doc, "", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto quick = qv::resolve_identity_unchanged(c.d, c.jid, c.alts);
+    Json after = c.d;
+    std::string full = qv::resolve_identity(after, c.jid, c.alts);
+    EXPECT_EQ(quick.has_value(), c.unchanged);
+    EXPECT_EQ(after == c.d, c.unchanged);
+    if (quick) {
+      EXPECT_EQ(*quick, full);
+    }
+    // Once resolved, the same sender needs no write.
+    EXPECT_EQ(qv::resolve_identity_unchanged(after, c.jid, c.alts), full);
+  }
+}
+
+TEST_F(BridgeIncomingTest, RepeatSendersLeaveTheFileAlone) {
+  const Json msg = {{"jid", "923001234567@s.whatsapp.net"}, {"text", "hi"},
+                    {"alt", {"11122233344455@lid"}}};
+  post_ok("/internal/incoming", msg);  // first contact: the alias is recorded
+  const std::string after_first = qvtest::read_file(a1->dir / "bot_data.json");
+  EXPECT_NE(after_first.find("11122233344455@lid"), std::string::npos);
+  post_ok("/internal/incoming", msg);
+  EXPECT_EQ(qvtest::read_file(a1->dir / "bot_data.json"), after_first);
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(BridgeIncomingTest, ReadMarkAndSeenDelayFollowTheReply) {
