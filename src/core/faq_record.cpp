@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "core/random.hpp"
 #include "core/timezones.hpp"
@@ -166,22 +166,60 @@ double price_of(const Json& v) {
   return std::strtod(buf, nullptr);
 }
 
-bool asks_for_value(const Json& rec) {
-  const std::string& src = rec["source"].get_ref<const std::string&>();
+}  // namespace
+
+std::string rule_field(const Json& faq, std::string_view key) {
+  if (!faq.is_object()) return {};
+  auto it = faq.find(key);
+  return it == faq.end() ? std::string() : text_of(*it);
+}
+
+std::string rule_source(const Json& faq) {
+  if (!faq.is_object() || faq.empty()) return "text";
+  std::string src = rule_field(faq, "source");
+  if (src.empty()) src = rule_field(faq, "target_url").empty() ? "text" : "api";
+  return std::find(RULE_SOURCES.begin(), RULE_SOURCES.end(), src) != RULE_SOURCES.end() ? src
+                                                                                        : "text";
+}
+
+bool rule_asks(const Json& faq) {
+  std::string src = rule_source(faq);
   if (src == "mysql") return true;
   if (src != "api" && src != "get" && src != "post") return false;
-  auto has_query = [](const Json& v) {
-    return v.is_string() && v.get_ref<const std::string&>().find("{query}") != std::string::npos;
-  };
-  if (has_query(rec["target_url"]) || has_query(rec["http_body"]) ||
-      has_query(rec["http_custom_headers"]))
-    return true;
-  for (const auto& [k, v] : rec["http_headers"].items())
-    if (has_query(v)) return true;
+  constexpr std::string_view kQuery = "{query}";
+  for (const char* key : {"target_url", "http_body", "http_custom_headers"})
+    if (rule_field(faq, key).find(kQuery) != std::string::npos) return true;
+  auto it = faq.find("http_headers");
+  if (it != faq.end() && it->is_object())
+    for (const Json& v : *it)
+      if (text_of(v).find(kQuery) != std::string::npos) return true;
   return false;
 }
 
-}  // namespace
+RulesById rules_by_id(const Json& faqs) {
+  RulesById by_id;
+  if (faqs.is_array())
+    for (const Json& f : faqs)
+      if (f.is_object()) by_id[rule_field(f, "id")] = &f;
+  return by_id;
+}
+
+std::vector<std::string> rule_ancestors(const RulesById& by_id, std::string_view rid) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> listed;  // a long chain stays linear
+  std::string cur(rid);
+  while (!cur.empty()) {
+    auto it = by_id.find(cur);
+    if (it == by_id.end() || !listed.insert(cur).second) break;
+    out.push_back(cur);
+    cur = rule_field(*it->second, "parent");
+  }
+  return out;
+}
+
+std::vector<std::string> rule_ancestors(const Json& faqs, std::string_view rid) {
+  return rule_ancestors(rules_by_id(faqs), rid);
+}
 
 Json clean_faq_input(const Json& data) {
   auto in = [&](std::string_view key) -> const Json& { return field(data, key); };
@@ -245,7 +283,7 @@ Json clean_faq_input(const Json& data) {
     r["http_mode"] = trimmed_text(in("json_key")).empty() ? "full" : "json";
   r["http_match"] = http ? text("http_match", 300) : "";
 
-  r["sticky"] = truthy(in("sticky")) && asks_for_value(r);
+  r["sticky"] = truthy(in("sticky")) && rule_asks(r);
   r["id"] = ascii_alnum_only(in("id"), 16);
   r["parent"] = ascii_alnum_only(in("parent"), 16);
   r["submenu_stay"] = !has_field(data, "submenu_stay") || truthy(in("submenu_stay"));
@@ -305,30 +343,16 @@ bool ensure_rule_ids(Json& d) {
     }
   }
 
-  std::unordered_map<std::string, std::size_t> index;  // id -> rule (ids are unique now)
-  for (std::size_t i = 0; i < faqs.size(); ++i)
-    if (faqs[i].is_object()) index[faqs[i]["id"].get<std::string>()] = i;
-
-  // Whether following the parent links from `start` reaches `rid` (a loop).
-  auto reaches = [&](const std::string& start, const std::string& rid) {
-    std::set<std::string, std::less<>> met;
-    std::string cur = start;
-    while (!cur.empty() && !met.count(cur)) {
-      auto r = index.find(cur);
-      if (r == index.end()) break;
-      if (cur == rid) return true;
-      met.insert(cur);
-      cur = faqs[r->second]["parent"].get<std::string>();
-    }
-    return false;
-  };
-
+  // Ids are unique now. The walks read the parents as this loop clears them.
+  const RulesById by_id = rules_by_id(faqs);
   for (Json& f : faqs) {
     if (!f.is_object()) continue;
     const std::string parent = f["parent"].get<std::string>();
     if (parent.empty()) continue;
     const std::string id = f["id"].get<std::string>();
-    if (!index.count(parent) || parent == id || reaches(parent, id)) {
+    const auto above = rule_ancestors(by_id, parent);  // following the links reaches f: a loop
+    if (!by_id.count(parent) || parent == id ||
+        std::find(above.begin(), above.end(), id) != above.end()) {
       f["parent"] = "";
       changed = true;
     }

@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -72,6 +74,26 @@ inline constexpr std::array<HttpHeaderField, 6> HTTP_HEADER_FIELDS{{
     {"accept", "Accept"},
     {"referer", "Referer"},
 }};
+
+// One field of a rule as text: missing or null is empty, text as stored, any
+// other value by its text form. A non-object rule has only empty fields.
+std::string rule_field(const Json& faq, std::string_view key);
+
+// "text", "api", "mysql", "get" or "post". A null or empty rule gives "text".
+std::string rule_source(const Json& faq);
+
+// Whether opening the rule first asks the customer for a value ("{query}").
+bool rule_asks(const Json& faq);
+
+// The rules of a list by their id text (a later duplicate wins); the pointers
+// are into `faqs`, valid while it is not resized.
+using RulesById = std::unordered_map<std::string, const Json*>;
+RulesById rules_by_id(const Json& faqs);
+
+// `rid` and then its parents upwards, nearest first; stops at an empty parent,
+// an unknown id or an id already listed (a stored cycle).
+std::vector<std::string> rule_ancestors(const RulesById& by_id, std::string_view rid);
+std::vector<std::string> rule_ancestors(const Json& faqs, std::string_view rid);
 
 // A complete, normalised rule from any object (form, import item, stored rule).
 // Never refuses: bad values become defaults, long texts are cut, unknown keys go.

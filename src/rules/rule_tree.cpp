@@ -1,7 +1,5 @@
 #include "rules/rule_tree.hpp"
 
-#include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/faq_record.hpp"
@@ -54,35 +52,6 @@ J* find_rule(J* faqs, std::string_view rid) {
 
 }  // namespace
 
-std::string rule_field(const Json& faq, std::string_view key) {
-  if (!faq.is_object()) return {};
-  auto it = faq.find(key);
-  return it == faq.end() ? std::string() : text_of(*it);
-}
-
-std::string rule_source(const Json& faq) {
-  if (!faq.is_object() || faq.empty()) return "text";
-  std::string src = rule_field(faq, "source");
-  if (src.empty()) src = rule_field(faq, "target_url").empty() ? "text" : "api";
-  static constexpr std::array<std::string_view, 5> kSources = {"text", "api", "mysql", "get",
-                                                               "post"};
-  return std::find(kSources.begin(), kSources.end(), src) != kSources.end() ? src : "text";
-}
-
-bool rule_asks(const Json& faq) {
-  std::string src = rule_source(faq);
-  if (src == "mysql") return true;
-  if (src != "api" && src != "get" && src != "post") return false;
-  constexpr std::string_view kQuery = "{query}";
-  for (const char* key : {"target_url", "http_body", "http_custom_headers"})
-    if (rule_field(faq, key).find(kQuery) != std::string::npos) return true;
-  auto it = faq.find("http_headers");
-  if (it != faq.end() && it->is_object())
-    for (const Json& v : *it)
-      if (text_of(v).find(kQuery) != std::string::npos) return true;
-  return false;
-}
-
 const Json* faq_by_id(const Json& d, std::string_view rid) { return find_rule(&faq_list(d), rid); }
 Json* faq_by_id(Json& d, std::string_view rid) { return find_rule(faq_list(d), rid); }
 
@@ -98,22 +67,6 @@ bool has_children(const Json& d, std::string_view rid) {
   for (const Json& f : faq_list(d))
     if (rule_field(f, "parent") == rid) return true;
   return false;
-}
-
-std::vector<std::string> rule_ancestors(const Json& faqs, std::string_view rid) {
-  std::unordered_map<std::string, const Json*> by_id;
-  if (faqs.is_array())
-    for (const Json& f : faqs)
-      if (f.is_object()) by_id[rule_field(f, "id")] = &f;  // a later duplicate wins
-  std::vector<std::string> out;
-  std::string cur(rid);
-  while (!cur.empty()) {
-    auto it = by_id.find(cur);
-    if (it == by_id.end() || std::find(out.begin(), out.end(), cur) != out.end()) break;
-    out.push_back(cur);
-    cur = rule_field(*it->second, "parent");
-  }
-  return out;
 }
 
 std::string rule_path(const Json& d, const Json& f) {
