@@ -89,10 +89,13 @@ Json answer_message(const Json& body) {
     }
   }
 
+  // Read before keys are added: adding to `result` moves its members, so the
+  // `actions` reference does not outlive the first insertion.
+  const bool has_actions = !actions.empty();
   DB().read([&](const Json& d) {
-    if (!actions.empty() && !result.contains("mark_read"))
+    if (has_actions && !result.contains("mark_read"))
       result["mark_read"] = truthy(setting(d, "mark_as_read"));
-    if (!actions.empty() || truthy(result["mark_read"])) result["seen_delay"] = seen_delay(d);
+    if (has_actions || truthy(result["mark_read"])) result["seen_delay"] = seen_delay(d);
   });
   return result;
 }
