@@ -1,26 +1,18 @@
 #include "core/faq_record.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
-#include <stdexcept>
 #include <unordered_set>
 
+#include "core/hours_spec.hpp"
+#include "core/price.hpp"
 #include "core/random.hpp"
-#include "core/timezones.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 
 namespace qv {
 
 namespace {
-
-// The codes of the built-in currency list (membership only).
-constexpr std::array<std::string_view, 21> kCurrencyCodes{
-    "PKR", "INR", "USD", "AED", "SAR", "QAR", "KWD", "OMR", "BHD", "BDT", "AFN",
-    "NPR", "GBP", "EUR", "CAD", "AUD", "MYR", "SGD", "CNY", "TRY", "JPY"};
 
 const Json& field(const Json& data, std::string_view key) {
   static const Json null_value;
@@ -60,110 +52,6 @@ std::string strip_line_feeds(std::string s) {
   if (b == std::string::npos) return {};
   auto e = s.find_last_not_of('\n');
   return s.substr(b, e - b + 1);
-}
-
-// "H:MM" or "HH:MM" (digits of any script) with a real time -> "HH:MM", else `def`.
-std::string hour_minute(const Json& v, std::string_view def) {
-  std::u32string t = to_u32(trim(text_or_empty(v)));
-  auto colon = t.find(U':');
-  if (colon == std::u32string::npos || colon < 1 || colon > 2 || t.size() - colon - 1 != 2)
-    return std::string(def);
-  int parts[2] = {0, 0};
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (i == colon) continue;
-    int d = digit_value(t[i]);
-    if (d < 0) return std::string(def);
-    int& p = parts[i < colon ? 0 : 1];
-    p = p * 10 + d;
-  }
-  if (parts[0] > 23 || parts[1] > 59) return std::string(def);
-  std::string out = "00:00";
-  out[0] = static_cast<char>('0' + parts[0] / 10);
-  out[1] = static_cast<char>('0' + parts[0] % 10);
-  out[3] = static_cast<char>('0' + parts[1] / 10);
-  out[4] = static_cast<char>('0' + parts[1] % 10);
-  return out;
-}
-
-// The rule's own ordering hours, read loosely and written back as five keys.
-void put_hours(Json& out, const Json& src, const std::string& prefix) {
-  const Json& days_v = field(src, prefix + "_days");
-  std::string days_text = days_v.is_null() ? "0123456" : text_of(days_v);
-  std::string days;
-  for (char d = '0'; d <= '6'; ++d)
-    if (days_text.find(d) != std::string::npos) days += d;
-  if (days.empty()) days = "0123456";
-  std::string tz = text_or_empty(field(src, prefix + "_tz"));
-  if (!tz.empty() && tz != "auto" && !is_time_zone_code(tz)) tz.clear();
-  out[prefix + "_on"] = truthy(field(src, prefix + "_on"));
-  out[prefix + "_from"] = hour_minute(field(src, prefix + "_from"), "09:00");
-  out[prefix + "_to"] = hour_minute(field(src, prefix + "_to"), "22:00");
-  out[prefix + "_days"] = days;
-  out[prefix + "_tz"] = tz;
-}
-
-// A decimal number (sign, digits with single underscores, fraction, exponent;
-// digits of any script; "inf"/"nan"), else nullopt.
-std::optional<double> parse_decimal(std::string_view text) {
-  std::string t = ascii_digits(trim(text));
-  std::string lower = to_lower(t);
-  std::string_view body = lower;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  if (body == "inf" || body == "infinity" || body == "nan")
-    return std::strtod(lower.c_str(), nullptr);
-  std::string plain;
-  std::size_t i = 0;
-  auto digits = [&](bool required) {
-    std::size_t start = plain.size();
-    while (i < t.size()) {
-      if (t[i] >= '0' && t[i] <= '9') {
-        plain += t[i++];
-      } else if (t[i] == '_' && plain.size() > start && i + 1 < t.size() && t[i + 1] >= '0' &&
-                 t[i + 1] <= '9') {
-        ++i;
-      } else {
-        break;
-      }
-    }
-    return !required || plain.size() > start;
-  };
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
-  std::size_t int_start = plain.size();
-  digits(false);
-  bool int_digits = plain.size() > int_start;
-  if (i < t.size() && t[i] == '.') {
-    plain += t[i++];
-    std::size_t frac_start = plain.size();
-    digits(false);
-    if (!int_digits && plain.size() == frac_start) return std::nullopt;
-  } else if (!int_digits) {
-    return std::nullopt;
-  }
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    plain += t[i++];
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
-    if (!digits(true)) return std::nullopt;
-  }
-  if (i != t.size()) return std::nullopt;
-  return std::strtod(plain.c_str(), nullptr);  // overflow gives +-inf: above the cap
-}
-
-// A price: commas dropped, 0 for anything unreadable, negative or nan; at most
-// 1,000,000,000; rounded to two decimals from the double's exact value.
-double price_of(const Json& v) {
-  std::string t;
-  if (v.is_null())
-    t = "None";
-  else
-    t = text_of(v);
-  t.erase(std::remove(t.begin(), t.end(), ','), t.end());
-  if (trim(t).empty()) return 0;
-  auto d = parse_decimal(t);
-  if (!d || std::isnan(*d) || *d < 0) return 0;
-  double capped = std::min(*d, 1e9);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", capped);
-  return std::strtod(buf, nullptr);
 }
 
 }  // namespace
@@ -288,14 +176,12 @@ Json clean_faq_input(const Json& data) {
   r["parent"] = ascii_alnum_only(in("parent"), 16);
   r["submenu_stay"] = !has_field(data, "submenu_stay") || truthy(in("submenu_stay"));
   r["orderable"] = truthy(in("orderable"));
-  put_hours(r, data, "order_hours");
+  Json order_hours = hours_values(hours_clean(data, "order_hours"), "order_hours");
+  for (auto& [key, value] : order_hours.items()) r[key] = std::move(value);
   r["price_on"] = truthy(in("price_on"));
-  r["price"] = price_of(in("price"));
+  r["price"] = price_value(in("price"));
   std::string currency = to_upper(text_or_empty(in("currency")));
-  r["currency"] =
-      std::find(kCurrencyCodes.begin(), kCurrencyCodes.end(), currency) != kCurrencyCodes.end()
-          ? currency
-          : "";
+  r["currency"] = is_currency_code(currency) ? currency : "";
   r["qty_ask"] = truthy(in("qty_ask"));
   r["qty_max"] = clamp_int(in("qty_max"), 20, 1, 99);
   return r;

@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "core/helpers.hpp"
-#include "core/regex.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/timezones.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
-#include "shop/records.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -22,63 +19,13 @@ using std::chrono::days;
 using std::chrono::floor;
 using std::chrono::minutes;
 
-constexpr std::string_view kAllDays = "0123456";
-
 std::string two(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", n);
   return buf;
 }
 
-// The value of `key` in `src`, or null.
-const Json& field(const Json& src, const std::string& key) {
-  static const Json kNull;
-  if (!src.is_object()) return kNull;
-  auto it = src.find(key);
-  return it == src.end() ? kNull : *it;
-}
-
 }  // namespace
-
-Json HoursSpec::to_json() const {
-  return Json{{"on", on}, {"from", from}, {"to", to}, {"days", days}, {"tz", tz}};
-}
-
-std::string _hm(const Json& v, std::string_view def) {
-  static const Regex re(R"((\d{1,2}):(\d{2}))");
-  auto m = re.full_match(trim(text_or_empty(v)));
-  if (!m) return std::string(def);
-  int hh = digit_number(m->group(1)), mm = digit_number(m->group(2));
-  if (hh > 23 || mm > 59) return std::string(def);
-  return two(hh) + ":" + two(mm);
-}
-
-HoursSpec hours_clean(const Json& src, std::string_view prefix) {
-  const std::string p(prefix);
-  HoursSpec h;
-  const Json& days_v = field(src, p + "_days");
-  std::string raw = days_v.is_null() ? std::string(kAllDays) : text_of(days_v);
-  std::string days;
-  for (char c : kAllDays)
-    if (raw.find(c) != std::string::npos) days += c;
-  h.days = days.empty() ? std::string(kAllDays) : days;
-
-  std::string tz = text_or_empty(field(src, p + "_tz"));
-  h.tz = (tz.empty() || is_time_zone_code(tz)) ? tz : std::string();
-  h.on = truthy(field(src, p + "_on"));
-  h.from = _hm(field(src, p + "_from"), "09:00");
-  h.to = _hm(field(src, p + "_to"), "22:00");
-  return h;
-}
-
-Json hours_values(const HoursSpec& h, std::string_view prefix) {
-  const std::string p(prefix);
-  return Json{{p + "_on", h.on},
-              {p + "_from", h.from},
-              {p + "_to", h.to},
-              {p + "_days", h.days},
-              {p + "_tz", h.tz}};
-}
 
 HoursSpec settings_hours(const Json& d, std::string_view prefix) {
   Json src = Json::object();
@@ -90,7 +37,7 @@ HoursSpec settings_hours(const Json& d, std::string_view prefix) {
 }
 
 HoursSpec order_hours_for(const Json& d, const Json& faq) {
-  if (faq.is_object() && truthy(field(faq, "order_hours_on")))
+  if (faq.is_object() && truthy(faq.value("order_hours_on", Json())))
     return hours_clean(faq, "order_hours");
   return settings_hours(d, "order_hours");
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/clock.hpp"
+#include "core/hours_spec.hpp"
 #include "core/json.hpp"
 
 namespace qv {
@@ -17,26 +18,9 @@ inline constexpr std::array<std::string_view, 3> HOURS_KINDS{"order_hours", "wa_
                                                              "web_hours"};
 inline constexpr std::array<std::string_view, 5> HOURS_PARTS{"_on", "_from", "_to", "_days", "_tz"};
 
-// One group in normalised form.
-struct HoursSpec {
-  bool on = false;
-  std::string from = "09:00";    // "HH:MM", opening (inclusive)
-  std::string to = "22:00";      // "HH:MM", closing (exclusive); before `from` runs past midnight
-  std::string days = "0123456";  // distinct digits 0 (Mon) .. 6 (Sun), ascending, never empty
-  std::string tz;                // "", "auto" or a code of TIME_ZONES
+// HoursSpec, _hm, hours_clean and hours_values are in core/hours_spec.hpp,
+// shared with the rule records.
 
-  Json to_json() const;  // {on, from, to, days, tz}
-  bool operator==(const HoursSpec&) const = default;
-};
-
-// A stored time as "HH:MM" ("7:05" -> "07:05"), or `def` when it is no valid time.
-std::string _hm(const Json& v, std::string_view def);
-
-// The group `prefix` of `src` (settings, a settings form or a rule; null counts
-// as empty), every malformed value replaced by its default.
-HoursSpec hours_clean(const Json& src, std::string_view prefix);
-// The five stored keys of a group.
-Json hours_values(const HoursSpec& h, std::string_view prefix);
 // The account's stored group (missing keys from DEFAULT_SETTINGS).
 HoursSpec settings_hours(const Json& d, std::string_view prefix);
 // The order timing of a rule: its own when it has it switched on, else the shop's.

@@ -3,6 +3,8 @@
 // cart totals per currency, and the two short cart replies (quantity, remove N).
 // Amounts are doubles with at most two decimals, rounded the way printf rounds
 // ("%.2f": the exact binary value, ties to even), never by round(x*100)/100.
+// The currency list and reading a price (price_value, round_money, PRICE_CAP)
+// are in core/price.hpp, shared with the rule records.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/price.hpp"
 
 namespace qv {
 
@@ -21,22 +24,12 @@ struct ShopCountry {
   std::string_view currency;
 };
 
-struct ShopCurrency {
-  std::string_view code;
-  std::string_view label;
-};
-
-// The countries and currencies offered to the owner, in the order offered.
+// The countries offered to the owner, in the order offered (the currencies and
+// is_currency_code are in core/price.hpp).
 extern const std::array<ShopCountry, 21> COUNTRIES;
-extern const std::array<ShopCurrency, 21> CURRENCIES;
 
 // COUNTRY_CURRENCY: the currency of a country code (exact, upper-case), or "".
 std::string_view country_currency(std::string_view country);
-// Membership in CURRENCY_CODES (exact).
-bool is_currency_code(std::string_view code);
-
-// The highest price price_value gives.
-inline constexpr double PRICE_CAP = 1000000000.0;
 
 // Amounts per currency code, keys in the order first added.
 class CurrencySums {
@@ -56,8 +49,6 @@ class CurrencySums {
   std::vector<std::pair<std::string, double>> entries_;
 };
 
-// `v` rounded to two decimals as "%.2f" would write it.
-double round_money(double v);
 // The number part of `money`: "{:,.2f}" without trailing zeros or point
 // ("1,500", "1,234.5", "0", "-5").
 std::string money_number(double v);
@@ -72,12 +63,6 @@ std::string shop_currency(const Json& d);
 // "<code> <number>", the code being `cur` as given when not empty, else the shop
 // currency ("PKR 1,500").
 std::string money(const Json& d, double v, std::string_view cur = {});
-
-// A price from a number or typed text: commas dropped ("1,5" is 15), blanks
-// trimmed, anything that is not a decimal number, NaN and negatives give 0;
-// capped at PRICE_CAP (also when too large for a double), then rounded to two
-// decimals. Never fails.
-double price_value(const Json& v);
 
 // (amount, currency) of a rule with a price, or (0, "") when it has none.
 std::pair<double, std::string> item_price(const Json& d, const Json& faq);

@@ -170,6 +170,7 @@ TEST(CleanFaqInput, NumbersFlagsAndChoices) {
       {"price", 1.005, 1.0},
       {"price", nullptr, 0.0},
       {"price", "\u0661\u0662", 12.0},
+      {"price", "1_000", 0.0},
       {"image", "a b.png", ""},
       {"image", "menu_1-a.png", "menu_1-a.png"},
       {"image", std::string(121, 'a'), ""},
