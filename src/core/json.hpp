@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <deque>
+
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -42,17 +44,19 @@ struct JsonMapTouches {
 };
 
 // Insertion-ordered map with a hash index, shaped for nlohmann::basic_json's
-// ObjectType. Like nlohmann::ordered_map it is a vector of pairs underneath;
-// code that changes that vector directly (not through the map) gets correct but
-// linear lookups until the map's own next change re-indexes it.
+// ObjectType. The entries live in a deque, so adding a key never moves the
+// others: a reference to one member stays valid while keys are added (code
+// written against dict-like documents relies on that). Code that changes the
+// deque directly (not through the map) gets correct but linear lookups until
+// the map's own next change re-indexes it.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
-class JsonMap : public std::vector<std::pair<const Key, T>, Allocator> {
+class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
  public:
   using key_type = Key;
   using mapped_type = T;
   using value_type = std::pair<const Key, T>;
-  using Container = std::vector<value_type, Allocator>;
+  using Container = std::deque<value_type, Allocator>;
   using size_type = typename Container::size_type;
   using difference_type = typename Container::difference_type;
   using allocator_type = Allocator;

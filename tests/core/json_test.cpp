@@ -50,12 +50,23 @@ TEST(JsonMap, BehavesLikeAnOrderedObject) {
   EXPECT_EQ(a["a"], 2);
 }
 
-// Code that fills the underlying vector directly still gets right answers.
+// Documents are handled like dicts: a member held by reference stays valid while
+// other keys are added (a moving store would leave it dangling).
+TEST(JsonMap, MemberReferencesSurviveAddingKeys) {
+  Json j = Json::object();
+  j["actions"] = Json::array({1, 2});
+  Json& actions = j["actions"];
+  for (int i = 0; i < 1000; ++i) j["k" + std::to_string(i)] = i;
+  EXPECT_EQ(&actions, &j["actions"]);
+  EXPECT_EQ(actions.size(), 2u);
+}
+
+// Code that fills the underlying store directly still gets right answers.
 TEST(JsonMap, EntriesAddedBehindTheMapsBackAreStillFound) {
   Json j = Json::object();
   for (int i = 0; i < 20; ++i) j["k" + std::to_string(i)] = i;
   auto& vec =
-      static_cast<std::vector<std::pair<const std::string, Json>>&>(j.get_ref<Json::object_t&>());
+      static_cast<Json::object_t::Container&>(j.get_ref<Json::object_t&>());
   vec.emplace_back("late", 1);
   EXPECT_TRUE(std::as_const(j).contains("late"));
   j["after"] = 2;

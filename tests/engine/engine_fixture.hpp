@@ -33,11 +33,13 @@ if [ "$1" = "-v" ]; then
   echo "noise on stderr" >&2
   exit 0
 fi
+mode=$(cat "$d/mode" 2>/dev/null)
+# A stubborn engine ignores SIGTERM from before its pid is known to the test.
+if [ "$mode" = stubborn ]; then trap '' TERM; fi
 echo $$ >> "$d/pids"
 env > "$d/env.$$"
 echo "$@" > "$d/args.$$"
 pwd > "$d/cwd.$$"
-mode=$(cat "$d/mode" 2>/dev/null)
 case "$mode" in
   crash) echo "[ENGINE] boom failed"; exit 1 ;;
   clean) exit 0 ;;
