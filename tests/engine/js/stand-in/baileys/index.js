@@ -3,6 +3,12 @@
 // It offers the names and call shapes the script uses and is driven by the test
 // over the IPC channel of the forked engine: the test emits socket events and
 // sets what the "WhatsApp" side answers; every call is reported back.
+//
+// Tests where the program itself starts the engine (no IPC channel) name a
+// control folder in STAND_IN_CONTROL instead: they drop the same commands there
+// as files "cmd-<number>.json" (written whole, then renamed into place), taken
+// in number order once a socket exists, and read every report as one JSON line
+// in "events.jsonl" there, stamped with the engine's pid.
 const { EventEmitter } = require('node:events');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -36,7 +42,12 @@ function plain(v) {
   return v;
 }
 
-const tell = (m) => process.send?.(m);
+const CONTROL = process.env.STAND_IN_CONTROL || '';
+
+function tell(m) {
+  process.send?.(m);
+  if (CONTROL) fs.appendFileSync(path.join(CONTROL, 'events.jsonl'), `${JSON.stringify({ ...m, pid: process.pid })}\n`);
+}
 const record = (fn, ...args) => tell({ ev: 'call', fn, args: plain(args), socket: sockets });
 
 function boom(statusCode, message) {
@@ -45,23 +56,49 @@ function boom(statusCode, message) {
   return e;
 }
 
+function command(m) {
+  if (m.op === 'answers') Object.assign(answers, m.answers);
+  if (!current) return;
+  if (m.op === 'emit') current.ev.emit(m.event, m.data);
+  if (m.op === 'open') {
+    current.user = m.user;
+    current.ev.emit('connection.update', { connection: 'open' });
+  }
+  if (m.op === 'close') {
+    current.ev.emit('connection.update', {
+      connection: 'close',
+      lastDisconnect: { error: boom(m.statusCode, m.message), date: new Date() },
+    });
+  }
+}
+
 if (process.send) {
-  process.on('message', (m) => {
-    if (m.op === 'answers') Object.assign(answers, m.answers);
-    if (!current) return;
-    if (m.op === 'emit') current.ev.emit(m.event, m.data);
-    if (m.op === 'open') {
-      current.user = m.user;
-      current.ev.emit('connection.update', { connection: 'open' });
-    }
-    if (m.op === 'close') {
-      current.ev.emit('connection.update', {
-        connection: 'close',
-        lastDisconnect: { error: boom(m.statusCode, m.message), date: new Date() },
-      });
-    }
-  });
+  process.on('message', command);
   process.channel?.unref();
+}
+
+if (CONTROL) {
+  const number = (name) => Number(name.slice(4, -5));
+  setInterval(() => {
+    if (!current) return; // commands wait for a socket (also across a restart)
+    let names = [];
+    try {
+      names = fs.readdirSync(CONTROL).filter((n) => /^cmd-\d+\.json$/.test(n));
+    } catch {
+      return;
+    }
+    for (const name of names.sort((a, b) => number(a) - number(b))) {
+      const file = path.join(CONTROL, name);
+      let m;
+      try {
+        m = JSON.parse(fs.readFileSync(file, 'utf8'));
+        fs.unlinkSync(file);
+      } catch {
+        continue; // taken by an engine that ran at the same moment
+      }
+      command(m);
+    }
+  }, 20).unref();
 }
 
 function contentOf(content) {

@@ -1,0 +1,169 @@
+// The whole WhatsApp path in one process: a bridge on a loopback port, the
+// account's engine manager, the embedded engine script run by the real Node.js
+// and the stand-in WhatsApp library in the data folder's node_modules.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "bot/brain.hpp"
+#include "core/paths.hpp"
+#include "engine/bridge.hpp"
+#include "engine/engine_manager.hpp"
+#include "engine_fixture.hpp"
+#include "shop/outgoing.hpp"
+#include "support/engine_stand_in.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using qv::Json;
+namespace fs = std::filesystem;
+
+const std::string kChat = "923001234567@s.whatsapp.net";
+const Json kShop = {{"id", "923110000000:7@s.whatsapp.net"}, {"name", "Shop"}};
+
+class EngineEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::init_program_paths(tmp.path() / "quelvane");
+    std::string why = qvtest::install_engine_runtime(qv::paths().BASE_DIR);
+    ASSERT_EQ(why, "");
+    qv::register_engine_part();
+    qv::register_bot_part();
+    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
+    qv::init_accounts();
+    qv::ACCOUNTS().load();
+    acc = qv::ACCOUNTS().get("a1");
+    ASSERT_TRUE(acc);
+    keep_alive().push_back(acc);  // request threads may hold it a moment past the test
+    acc->db().tx([](Json& d) {
+      d["delay_seconds"] = 0;  // no typing pause or unread spell before answers
+      d["settings"]["seen_delay_mode"] = "off";
+      d["registered_users"].push_back(
+          {{"jid", kChat}, {"name", "Ali"}, {"mobile_number", "923001234567"}});
+    });
+    qv::set_bridge_bot({});  // the account's own bot answers
+    bridge = std::make_unique<qv::EngineBridge>();
+    bridge->start();
+    qv::set_internal_port(bridge->port());
+    eng = std::static_pointer_cast<qv::EngineManager>(acc->part(qv::AccountPart::engine));
+    qv::EngineTimings t;
+    t.restart_delay = std::chrono::milliseconds(20);
+    eng->set_timings(t);
+  }
+  void TearDown() override {
+    if (eng) (void)eng->stop_engine();
+    stand_in.kill_engines(qv::paths().NODE_SCRIPT);
+    if (bridge) {
+      bridge->stop();
+      bridge->server().wait_idle(std::chrono::seconds(10));
+    }
+  }
+  static std::vector<std::shared_ptr<qv::Account>>& keep_alive() {
+    static auto* v = new std::vector<std::shared_ptr<qv::Account>>;
+    return *v;
+  }
+
+  // Waits for a running engine other than `before` to make its socket; its pid.
+  pid_t engine_with_socket(pid_t before = 0) {
+    pid_t pid = 0;
+    EXPECT_TRUE(qvtest::wait_for([&] {
+      pid = eng->current_pid();
+      return pid > 0 && pid != before && stand_in.has_socket(pid);
+    })) << "no engine made its socket";
+    return pid;
+  }
+  bool reaches(const std::string& state) {
+    return qvtest::wait_for([&] { return eng->state() == state; });
+  }
+  Json history_entry(const std::string& id) {
+    Json d = acc->db().snapshot();
+    for (const Json& e : d["outgoing_history"])
+      if (e.value("id", "") == id) return e;
+    return Json();
+  }
+
+  qvtest::TempDir tmp;
+  qvtest::StandIn stand_in{tmp / "stand-in"};
+  qvtest::ScopedEnv control{"STAND_IN_CONTROL", (tmp / "stand-in").string()};
+  std::shared_ptr<qv::Account> acc;
+  std::unique_ptr<qv::EngineBridge> bridge;
+  std::shared_ptr<qv::EngineManager> eng;
+};
+
+TEST_F(EngineEndToEnd, QrChatStaffMessageCrashAndLogout) {
+  ASSERT_TRUE(eng->start_engine().ok());
+  pid_t first = engine_with_socket();
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(qvtest::read_file(qv::paths().NODE_SCRIPT), qv::node_bot_script());
+
+  // The QR code reaches the status and the QR file.
+  const std::string qr = "2@e2eQrCode,AbCdEf==,GhIj==";
+  stand_in.emit("connection.update", {{"qr", qr}});
+  ASSERT_TRUE(reaches("qr"));
+  EXPECT_TRUE(eng->status().has_qr);
+  EXPECT_EQ(eng->qr(), qr);
+  EXPECT_TRUE(eng->qr_image().has_value());
+  EXPECT_EQ(qvtest::read_file(acc->qr_file), qr);
+
+  // Paired: the session is saved and the connection opens.
+  stand_in.emit("creds.update", Json::object());
+  ASSERT_TRUE(qvtest::wait_for([&] { return eng->has_session(); }));
+  stand_in.open(kShop);
+  ASSERT_TRUE(reaches("connected"));
+  EXPECT_EQ(eng->status().me, kShop);
+  EXPECT_FALSE(eng->status().has_qr);
+  EXPECT_EQ(qvtest::read_file(acc->qr_file), "CONNECTED");
+
+  // A customer's "menu" is answered by the bot through the socket.
+  stand_in.customer_says(kChat, "IN1", "menu");
+  ASSERT_TRUE(qvtest::wait_for([&] { return !stand_in.texts_to(kChat, first).empty(); }));
+  std::string menu = stand_in.texts_to(kChat, first)[0];
+  EXPECT_NE(menu.find("Sample Question"), std::string::npos) << menu;
+
+  // A staff message goes out, then its receipts raise its status.
+  std::string id;
+  acc->db().tx([&](Json& d) { id = qv::queue_message(d, kChat, "Your order is ready"); });
+  ASSERT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == "sent"; }));
+  const std::string wa_id = history_entry(id).value("wa_id", "");
+  ASSERT_FALSE(wa_id.empty());
+  auto texts = stand_in.texts_to(kChat, first);
+  EXPECT_EQ(texts.back(), "Your order is ready");
+  EXPECT_TRUE(acc->db().snapshot()["pending_outgoing_messages"].empty());
+  for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+    stand_in.emit("messages.update",
+                  Json::array({{{"key", {{"remoteJid", kChat}, {"id", wa_id}, {"fromMe", true}}},
+                                {"update", {{"status", code}}}}}));
+    EXPECT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == status; }))
+        << status << ": " << history_entry(id).dump();
+  }
+
+  // A crashed engine is started again as a new process on the saved session.
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  pid_t second = engine_with_socket(first);
+  ASSERT_GT(second, 0);
+  EXPECT_FALSE(qvtest::process_alive(first));
+  EXPECT_EQ(eng->restarts_scheduled(), 1u);
+  EXPECT_TRUE(eng->has_session());
+  EXPECT_TRUE(eng->desired());
+  stand_in.open(kShop);
+  ASSERT_TRUE(reaches("connected"));
+
+  // Logout: the engine logs out of WhatsApp, the session is gone, nothing runs.
+  auto out = eng->logout();
+  EXPECT_TRUE(out.ok()) << out.message;
+  EXPECT_EQ(stand_in.calls("logout", second).size(), 1u);
+  EXPECT_EQ(eng->state(), "logged_out");
+  EXPECT_FALSE(eng->has_session());
+  EXPECT_FALSE(fs::exists(acc->auth_dir));
+  EXPECT_FALSE(eng->is_running());
+  EXPECT_TRUE(qvtest::wait_for([&] { return !qvtest::process_alive(second); }));
+  EXPECT_EQ(qvtest::read_file(acc->qr_file), "DISCONNECTED");
+  EXPECT_EQ(stand_in.pids(), (std::set<pid_t>{first, second}));
+}
+
+}  // namespace
