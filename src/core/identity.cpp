@@ -131,41 +131,63 @@ std::vector<std::string> clean_alts(const Json& alts) {
   return out;
 }
 
-std::string resolve_identity(Json& d, std::string_view jid, const std::vector<std::string>& alts) {
-  // The message's own id first, then its alternatives: a fixed order makes the
-  // choice between several alias targets the same every time.
+namespace {
+
+// The ids of a message: its own id first, then its alternatives, bare and without repeats.
+std::vector<std::string> message_ids(std::string_view jid, const std::vector<std::string>& alts) {
   std::vector<std::string> ids;
   add_unique(ids, bare_jid(jid));
   for (const auto& a : alts) add_unique(ids, bare_jid(a));
+  return ids;
+}
+
+// Position of the first member holding one of the ids, or -1.
+std::ptrdiff_t member_meeting(const Json& d, const std::vector<std::string>& ids) {
+  auto users = d.find("registered_users");
+  if (users == d.end() || !users->is_array()) return -1;
+  for (std::size_t i = 0; i < users->size(); ++i) {
+    const Json& u = (*users)[i];
+    if (!u.is_object()) continue;
+    auto mine = member_ids(u);
+    if (std::any_of(mine.begin(), mine.end(), [&](const std::string& id) {
+          return std::find(ids.begin(), ids.end(), id) != ids.end();
+        }))
+      return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+// The target of the first id that is an alias.
+std::optional<std::string> alias_target(const Json& alias, const std::vector<std::string>& ids) {
+  for (const auto& id : ids) {
+    auto t = alias.find(id);
+    if (t != alias.end()) return text_of(*t);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string resolve_identity(Json& d, std::string_view jid, const std::vector<std::string>& alts) {
+  // The message's own id first, then its alternatives: a fixed order makes the
+  // choice between several alias targets the same every time.
+  const std::vector<std::string> ids = message_ids(jid, alts);
   if (ids.empty()) return std::string(jid);
 
   std::string result;
   bool found = false;
-  auto users = d.find("registered_users");
-  if (users != d.end() && users->is_array()) {
-    for (Json& u : *users) {
-      if (!u.is_object()) continue;
-      auto mine = member_ids(u);
-      bool meets = std::any_of(mine.begin(), mine.end(), [&](const std::string& id) {
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-      });
-      if (!meets) continue;
-      fill_member_ids(u, ids);
-      result = std::string(text_field(u, "jid"));
-      found = true;
-      break;
-    }
+  if (std::ptrdiff_t at = member_meeting(d, ids); at >= 0) {
+    Json& u = d["registered_users"][static_cast<std::size_t>(at)];
+    fill_member_ids(u, ids);
+    result = std::string(text_field(u, "jid"));
+    found = true;
   }
 
   auto alias_it = d.find("jid_alias");
   if (!found && alias_it != d.end() && alias_it->is_object()) {
-    for (const auto& id : ids) {
-      auto t = alias_it->find(id);
-      if (t != alias_it->end()) {
-        result = text_of(*t);
-        found = true;
-        break;
-      }
+    if (auto target = alias_target(*alias_it, ids)) {
+      result = std::move(*target);
+      found = true;
     }
   }
   if (!found) result = std::string(jid);
@@ -185,47 +207,25 @@ std::string resolve_identity(Json& d, std::string_view jid, const std::vector<st
 
 std::optional<std::string> resolve_identity_unchanged(const Json& d, std::string_view jid,
                                                       const std::vector<std::string>& alts) {
-  std::vector<std::string> ids;
-  add_unique(ids, bare_jid(jid));
-  for (const auto& a : alts) add_unique(ids, bare_jid(a));
+  const std::vector<std::string> ids = message_ids(jid, alts);
   if (ids.empty()) return std::string(jid);
   if (!d.is_object()) return std::nullopt;
-
-  std::string result;
-  bool found = false;
-  auto users = d.find("registered_users");
-  if (users != d.end() && users->is_array()) {
-    for (const Json& u : *users) {
-      if (!u.is_object()) continue;
-      auto mine = member_ids(u);
-      bool meets = std::any_of(mine.begin(), mine.end(), [&](const std::string& id) {
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-      });
-      if (!meets) continue;
-      Json probe = u;
-      if (fill_member_ids(probe, ids)) return std::nullopt;
-      result = std::string(text_field(u, "jid"));
-      found = true;
-      break;
-    }
-  }
   auto alias = d.find("jid_alias");
   if (alias == d.end() || !alias->is_object() || alias->size() > ALIAS_CAP) return std::nullopt;
-  if (!found) {
-    for (const auto& id : ids) {
-      auto t = alias->find(id);
-      if (t != alias->end()) {
-        result = text_of(*t);
-        found = true;
-        break;
-      }
-    }
+
+  std::optional<std::string> result;
+  if (std::ptrdiff_t at = member_meeting(d, ids); at >= 0) {
+    const Json& u = d["registered_users"][static_cast<std::size_t>(at)];
+    Json probe = u;
+    if (fill_member_ids(probe, ids)) return std::nullopt;
+    result = std::string(text_field(u, "jid"));
   }
-  if (!found) result = std::string(jid);
+  if (!result) result = alias_target(*alias, ids);
+  if (!result) result = std::string(jid);
   for (const auto& id : ids) {
-    if (id == result) continue;
+    if (id == *result) continue;
     auto t = alias->find(id);
-    if (t == alias->end() || !t->is_string() || t->get_ref<const std::string&>() != result)
+    if (t == alias->end() || !t->is_string() || t->get_ref<const std::string&>() != *result)
       return std::nullopt;
   }
   return result;

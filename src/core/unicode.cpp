@@ -1,5 +1,7 @@
 #include "core/unicode.hpp"
 
+#include <algorithm>
+
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -169,7 +171,15 @@ bool is_lower(char32_t cp) { return u_islower(static_cast<UChar32>(cp)); }
 bool is_space(char32_t cp) { return u_isspace(static_cast<UChar32>(cp)); }
 bool is_punct(char32_t cp) { return u_ispunct(static_cast<UChar32>(cp)); }
 
+namespace {
+bool all_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
 std::string ascii_digits(std::string_view s) {
+  if (all_ascii(s)) return std::string(s);  // ids and phone numbers: nothing to fold
   std::string out;
   out.reserve(s.size());
   for_each_code_point(s, [&](char32_t c) {
@@ -186,6 +196,12 @@ std::string ascii_digits(std::string_view s) {
 }
 
 std::string trim_unicode(std::string_view s) {
+  if (all_ascii(s)) {  // the same test per character, without decoding
+    std::size_t b = 0, e = s.size();
+    while (b < e && is_space(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && is_space(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+  }
   std::u32string u = to_u32(s);
   std::size_t b = 0, e = u.size();
   while (b < e && is_space(u[b])) ++b;
