@@ -14,13 +14,6 @@ namespace qv {
 
 namespace {
 
-const Json& field(const Json& data, std::string_view key) {
-  static const Json null_value;
-  if (!data.is_object()) return null_value;
-  auto it = data.find(key);
-  return it == data.end() ? null_value : *it;
-}
-
 bool has_field(const Json& data, std::string_view key) {
   return data.is_object() && data.find(key) != data.end();
 }
@@ -57,9 +50,7 @@ std::string strip_line_feeds(std::string s) {
 }  // namespace
 
 std::string rule_field(const Json& faq, std::string_view key) {
-  if (!faq.is_object()) return {};
-  auto it = faq.find(key);
-  return it == faq.end() ? std::string() : text_of(*it);
+  return text_of(member_or_null(faq, key));
 }
 
 std::string rule_source(const Json& faq) {
@@ -110,7 +101,7 @@ std::vector<std::string> rule_ancestors(const Json& faqs, std::string_view rid) 
 }
 
 Json clean_faq_input(const Json& data) {
-  auto in = [&](std::string_view key) -> const Json& { return field(data, key); };
+  auto in = [&](std::string_view key) -> const Json& { return member_or_null(data, key); };
   auto text = [&](std::string_view key, std::size_t max) { return trimmed_text(in(key), max); };
 
   std::string source = trim(text_or_empty(in("source")));
@@ -123,7 +114,7 @@ Json clean_faq_input(const Json& data) {
   Json headers = Json::object();
   const Json& header_in = in("http_headers");
   for (const auto& h : HTTP_HEADER_FIELDS) {
-    std::string v = header_in.is_object() ? trimmed_text(field(header_in, h.key), 4000) : "";
+    std::string v = trimmed_text(member_or_null(header_in, h.key), 4000);
     if (!v.empty()) headers[std::string(h.key)] = v;
   }
 
@@ -191,7 +182,7 @@ std::string new_rule_id(const Json& faqs) {
   std::set<std::string, std::less<>> taken;
   if (faqs.is_array())
     for (const auto& f : faqs) {
-      const Json& id = field(f, "id");
+      const Json& id = member_or_null(f, "id");
       if (id.is_string()) taken.insert(id.get<std::string>());
     }
   for (;;) {
@@ -210,14 +201,14 @@ bool ensure_rule_ids(Json& d) {
   std::set<std::string, std::less<>> seen;
   for (Json& f : faqs) {
     if (!f.is_object()) continue;
-    const Json& id = field(f, "id");
+    const Json& id = member_or_null(f, "id");
     if (!id.is_string() || id.get_ref<const std::string&>().empty() ||
         seen.count(id.get_ref<const std::string&>())) {
       f["id"] = new_rule_id(faqs);
       changed = true;
     }
     seen.insert(f["id"].get<std::string>());
-    const Json& parent = field(f, "parent");
+    const Json& parent = member_or_null(f, "parent");
     if (!parent.is_string()) {
       // A parent of another type is read by its text (none for a false value).
       f["parent"] = text_or_empty(parent);

@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view kAllDays = "0123456";
 
-// The value of `key` in `src`, or null.
-const Json& field(const Json& src, const std::string& key) {
-  static const Json kNull;
-  if (!src.is_object()) return kNull;
-  auto it = src.find(key);
-  return it == src.end() ? kNull : *it;
-}
-
 }  // namespace
 
 Json HoursSpec::to_json() const {
@@ -42,18 +34,18 @@ std::string _hm(const Json& v, std::string_view def) {
 HoursSpec hours_clean(const Json& src, std::string_view prefix) {
   const std::string p(prefix);
   HoursSpec h;
-  const Json& days_v = field(src, p + "_days");
+  const Json& days_v = member_or_null(src, p + "_days");
   std::string raw = days_v.is_null() ? std::string(kAllDays) : text_of(days_v);
   std::string days;
   for (char c : kAllDays)
     if (raw.find(c) != std::string::npos) days += c;
   h.days = days.empty() ? std::string(kAllDays) : days;
 
-  std::string tz = text_or_empty(field(src, p + "_tz"));
+  std::string tz = text_or_empty(member_or_null(src, p + "_tz"));
   h.tz = (tz.empty() || is_time_zone_code(tz)) ? tz : std::string();
-  h.on = truthy(field(src, p + "_on"));
-  h.from = _hm(field(src, p + "_from"), "09:00");
-  h.to = _hm(field(src, p + "_to"), "22:00");
+  h.on = truthy(member_or_null(src, p + "_on"));
+  h.from = _hm(member_or_null(src, p + "_from"), "09:00");
+  h.to = _hm(member_or_null(src, p + "_to"), "22:00");
   return h;
 }
 

@@ -67,6 +67,13 @@ std::string text_of(const Json& v) {
 
 std::string text_or_empty(const Json& v) { return truthy(v) ? text_of(v) : std::string(); }
 
+const Json& member_or_null(const Json& obj, std::string_view key) {
+  static const Json null_value;
+  if (!obj.is_object()) return null_value;
+  auto it = obj.find(key);
+  return it == obj.end() ? null_value : *it;
+}
+
 bool truthy(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null:

@@ -18,6 +18,10 @@ std::string text_of(const Json& v);
 // (null, false, 0, 0.0, "", [] and {}), else text_of.
 std::string text_or_empty(const Json& v);
 
+// The member `key` of an object; null for a missing key or a value that is no
+// object. The reference stays valid while the object is unchanged.
+const Json& member_or_null(const Json& obj, std::string_view key);
+
 // Truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else true
 // (the string "false" too).
 bool truthy(const Json& v);

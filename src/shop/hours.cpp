@@ -37,7 +37,7 @@ HoursSpec settings_hours(const Json& d, std::string_view prefix) {
 }
 
 HoursSpec order_hours_for(const Json& d, const Json& faq) {
-  if (faq.is_object() && truthy(faq.value("order_hours_on", Json())))
+  if (faq.is_object() && truthy(member_or_null(faq, "order_hours_on")))
     return hours_clean(faq, "order_hours");
   return settings_hours(d, "order_hours");
 }
