@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "accounts/account.hpp"
+#include "bot/member_index.hpp"
 #include "bot/neighbours.hpp"
 #include "bot/reply.hpp"
 #include "bot/trackers.hpp"
@@ -158,6 +159,7 @@ class BotBrain : public AccountService {
   Trackers t_;
   std::unordered_map<std::string, std::shared_ptr<std::mutex>> user_locks_;
   std::size_t reads_since_prune_ = 0;
+  MemberIndex members_;  // the senders' member records
 };
 
 // The current account's bot engine (throws when the account has none).

@@ -35,6 +35,7 @@ struct BotBrain::Turn {
   bool admin_door = false;
   bool admin_active = false;
   bool registered = false;
+  std::ptrdiff_t member_pos = -1;  // the sender's record in registered_users
   std::vector<std::string> menu_words;
   bool is_menu_word() const;
 
@@ -69,10 +70,16 @@ std::string setting_text(const Json& d, std::string_view key);
 std::vector<std::string> menu_words_of(const Json& d);
 // The `menu_keywords` words alone.
 std::vector<std::string> menu_keywords_of(const Json& d);
-// The menu matcher's reading of a message at the customer's current level.
+// What the customer's menu at `ctx` shows, for the menu matcher: the entries'
+// tokens in menu_items order and the switches.
+MenuView menu_view(const Json& d, const std::string& ctx, const std::vector<const Json*>& level,
+                   const std::string& jid, std::int64_t cart_pieces);
+
+// The menu matcher's reading of a message at the customer's current level
+// (`cart_pieces`: what the customer's cart holds, for its menu entry).
 Understanding understand_for(const Json& d, const std::string& text,
                              const std::vector<const Json*>& level, const std::string& ctx,
-                             const std::string& jid);
+                             const std::string& jid, std::int64_t cart_pieces);
 
 // A copy of the parts of the document that the work outside the transactions
 // reads: the settings and other top-level values, the sender's member record

@@ -35,14 +35,6 @@ bool blocked(const Json& d, const std::string& jid) {
   return false;
 }
 
-// Position of the sender's member record in registered_users, or -1.
-std::ptrdiff_t member_index(const Json& d, const std::string& jid) {
-  const Json* m = member_of(d, jid);
-  if (!m) return -1;
-  const Json& users = d.at("registered_users");
-  return m - &users.front();
-}
-
 }  // namespace
 
 BotBrain::Step BotBrain::step_entry(Json& d, Turn& t) {
@@ -96,7 +88,8 @@ BotBrain::Step BotBrain::step_closed(Json& d, Turn& t) {
 
 BotBrain::Step BotBrain::step_verify(Json& d, Turn& t) {
   const Json& cd = d;
-  t.registered = member_of(cd, t.jid) != nullptr;
+  t.member_pos = members_.find(cd, t.jid);
+  t.registered = t.member_pos >= 0;
   if (t.registered || !truthy(setting(cd, "otp_enabled"))) return std::nullopt;
   if (t.text.empty())
     return reply(t.mark_read, {_send(t.jid, setting_text(cd, "otp_request_msg"), t.delay)});
@@ -112,9 +105,8 @@ void BotBrain::step_member_touch(Json& d, Turn& t) {
   // The sweep may add the credit log, which moves the document's values: make it
   // first so the member reference below stays good.
   if (auto log = cd.find("credit_log"); log == cd.end() || !log->is_array()) ensure_credit_log(d);
-  const std::ptrdiff_t at = member_index(cd, t.jid);
-  if (at < 0) return;
-  Json& m = d["registered_users"][static_cast<std::size_t>(at)];
+  // The transaction holds the store's lock since the gate found the record.
+  Json& m = d["registered_users"][static_cast<std::size_t>(t.member_pos)];
   if (!t.web() && !t.push_name.empty() && t.push_name != text_of(m.value("wa_name", Json())))
     m["wa_name"] = t.push_name;
   m["last_seen"] = fmt_datetime();

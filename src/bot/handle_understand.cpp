@@ -47,7 +47,7 @@ Json lookup_view(const Database& db, const std::string& jid, bool with_rules) {
 
 BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   const Json& cd = d;
-  Understanding u = understand_for(cd, t.text, t.level, t.ctx, t.jid);
+  Understanding u = understand_for(cd, t.text, t.level, t.ctx, t.jid, cart_count(t.jid));
 
   if (u.kind == "token") {
     bump_stat(d, "replies");

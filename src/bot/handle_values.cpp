@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "bot/chain.hpp"
+#include "bot/wa_admins.hpp"
+#include "core/context.hpp"
 #include "core/helpers.hpp"
 #include "core/regex.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
-#include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
 #include "shop/orders.hpp"
@@ -17,24 +18,33 @@
 
 namespace qv {
 
-namespace {
-
-// What the customer's current menu shows, for the menu matcher.
-MenuView menu_view(const Json& d, const std::string& ctx, const std::string& jid) {
+// The tokens of the customer's current menu, numbered as menu_items numbers
+// them: the level's rules, then at the top level the complaint, my-orders, cart
+// and admin entries that apply. Built here from the level in hand because
+// menu_items also works out each entry's sub-menu, a walk of every rule per
+// entry that the matcher does not need.
+MenuView menu_view(const Json& d, const std::string& ctx, const std::vector<const Json*>& level,
+                   const std::string& jid, std::int64_t cart_pieces) {
   MenuView v;
   v.ctx = ctx;
-  for (const MenuItem& it : menu_items(d, ctx, jid)) v.tokens.push_back(it.token);
   v.orders_on = orders_on(d);
   v.complaints_on = complaints_enabled(d);
+  v.tokens.reserve(level.size() + 4);
+  for (const Json* f : level) v.tokens.push_back("#r:" + rule_field(*f, "id"));
+  if (!ctx.empty()) return v;
+  if (v.complaints_on) v.tokens.emplace_back(TOKEN_COMPLAINT);
+  if (v.orders_on) v.tokens.emplace_back(TOKEN_ORDERS);
+  if (v.orders_on && !jid.empty() && cart_pieces != 0)
+    v.tokens.emplace_back(TOKEN_CHECKOUT);
+  if (!jid.empty() && cur_channel() != "web" && wa_admin_of(d, jid))
+    v.tokens.emplace_back(TOKEN_ADMIN);
   return v;
 }
 
-}  // namespace
-
 Understanding understand_for(const Json& d, const std::string& text,
                              const std::vector<const Json*>& level, const std::string& ctx,
-                             const std::string& jid) {
-  return understand(d, text, level, menu_view(d, ctx, jid));
+                             const std::string& jid, std::int64_t cart_pieces) {
+  return understand(d, text, level, menu_view(d, ctx, level, jid, cart_pieces));
 }
 
 std::optional<std::pair<const Json*, std::string>> BotBrain::_direct_value(
@@ -54,7 +64,7 @@ BotBrain::Step BotBrain::step_long_voice(Json& d, Turn& t) {
   const std::int64_t limit = clamp_int(setting(cd, "voice_menu_max_seconds"), 15, 3, 120);
   if (t.audio.empty() || !(t.voice_secs > static_cast<double>(limit) + 0.5) || t.waiting)
     return std::nullopt;
-  Understanding u = understand_for(cd, t.text, t.level, t.ctx, t.jid);
+  Understanding u = understand_for(cd, t.text, t.level, t.ctx, t.jid, cart_count(t.jid));
   std::vector<Json> options = u.options;
   if (options.empty() && u.faq.is_object()) options.push_back(u.faq);
   const std::string listed = parts_.menus->options_list(cd, options, t.ctx, t.jid);

@@ -69,7 +69,8 @@ BotBrain::Step BotBrain::step_repeat(Json& d, Turn& t) {
   });
   if (!repeat) return std::nullopt;
 
-  const Json* member = member_of(cd, t.jid);
+  const std::ptrdiff_t at = members_.find(cd, t.jid);
+  const Json* member = at < 0 ? nullptr : &cd["registered_users"][static_cast<std::size_t>(at)];
   Json entry = Json::object();
   entry["jid"] = t.jid;
   entry["number"] =

@@ -1,6 +1,8 @@
 // Acting on the menu matcher's understanding, and the AI fallback.
 #include "bot/bot_fixture.hpp"
+#include "bot/chain.hpp"
 #include "rules/menus.hpp"
+#include "rules/rule_tree.hpp"
 
 using namespace qvtest;
 using qv::Json;
@@ -162,4 +164,25 @@ TEST_F(Understand, AiIsNotAskedWhenSomethingMatched) {
   EXPECT_EQ(ai->calls, 0);
   handle("zzqq xxvv");
   EXPECT_EQ(ai->calls, 1);
+}
+
+TEST_F(Understand, MatcherSeesTheMenuAsMenuItemsNumbersIt) {
+  edit([](Json& d) { d["wa_admins"] = Json::array({{{"jid", CUST}}}); });
+  Json faqs = doc()["faqs"];
+  Json d0 = doc();
+  brain->parts().cart->cart_add(d0, CUST, faqs[0], "whatsapp", 2);
+  for (bool complaints : {false, true})
+    for (bool orders : {false, true})
+      for (std::string channel : {"whatsapp", "web"})
+        for (std::string ctx : {"", "s0000001"}) {
+          set("complaints_enabled", complaints);
+          set("orders_enabled", orders);
+          qv::scoped_channel ch(channel);
+          const Json d = doc();
+          std::vector<std::string> want;
+          for (const qv::MenuItem& it : qv::menu_items(d, ctx, CUST)) want.push_back(it.token);
+          qv::MenuView v =
+              qv::menu_view(d, ctx, qv::level_faqs(d, ctx), CUST, brain->cart_count(CUST));
+          EXPECT_EQ(v.tokens, want) << complaints << orders << channel << ctx;
+        }
 }
