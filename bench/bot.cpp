@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -175,12 +175,11 @@ void BM_MenuReply(benchmark::State& state) {
 BENCHMARK(BM_MenuReply)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_FreeText(benchmark::State& state) {
-  static const char* const kTexts[] = {
-      "do you have a family pizza deal with extra cheese",
-      "what is the delivery charges for my order status",
-      "kya aap ke paas chicken karahi ka special combo hai",
-      "i want to know the refund payment by jazzcash",
-      "branch location and timing on weekly offer please"};
+  static const char* const kTexts[] = {"do you have a family pizza deal with extra cheese",
+                                       "what is the delivery charges for my order status",
+                                       "kya aap ke paas chicken karahi ka special combo hai",
+                                       "i want to know the refund payment by jazzcash",
+                                       "branch location and timing on weekly offer please"};
   run_messages(state, [](int i) { return std::string(kTexts[i % 5]); });
 }
 BENCHMARK(BM_FreeText)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
@@ -199,7 +198,8 @@ void BM_Piece_MenuItems(benchmark::State& state) {
   Env& env = Env::get();
   const std::string jid = member_jid(1);
   for (auto _ : state)
-    env.acc->db().read([&](const Json& d) { benchmark::DoNotOptimize(qv::menu_items(d, "", jid)); });
+    env.acc->db().read(
+        [&](const Json& d) { benchmark::DoNotOptimize(qv::menu_items(d, "", jid)); });
 }
 BENCHMARK(BM_Piece_MenuItems)->Unit(benchmark::kMicrosecond);
 

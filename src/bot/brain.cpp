@@ -127,8 +127,8 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
       result = _handle(jid, clean, name, channel, audio, voice_secs);
       if (!result.actions.empty()) {
         ReplyResult in = std::move(result);
-        result = db_.read(
-            [&](const Json& d) { return parts_.menus->with_nav(d, jid, std::move(in)); });
+        result =
+            db_.read([&](const Json& d) { return parts_.menus->with_nav(d, jid, std::move(in)); });
       }
     } catch (const std::exception& e) {
       failure = e.what();

@@ -34,11 +34,11 @@ ChainTiming& chain_timing();
 
 class BotBrain : public AccountService {
  public:
-  static constexpr double INPUT_TIMEOUT = 600;  // waiting_input, complaint_wait
-  static constexpr double MENU_TIMEOUT = 1800;  // menu_ctx
-  static constexpr double ORDER_TIMEOUT = 900;  // order_wait
+  static constexpr double INPUT_TIMEOUT = 600;   // waiting_input, complaint_wait
+  static constexpr double MENU_TIMEOUT = 1800;   // menu_ctx
+  static constexpr double ORDER_TIMEOUT = 900;   // order_wait
   static constexpr double CART_TIMEOUT = 10800;  // cart
-  static constexpr int POLL_MAX = 12;           // options in one WhatsApp poll
+  static constexpr int POLL_MAX = 12;            // options in one WhatsApp poll
 
   explicit BotBrain(Database& db);
   BotBrain(Database& db, BotParts parts);
@@ -56,8 +56,7 @@ class BotBrain : public AccountService {
   // The same for loosely typed fields (a transport's JSON): null is empty, other
   // values their text; a voice length that is no number counts as 0.
   ReplyResult handle_incoming_value(const Json& jid, const Json& text, const Json& push_name,
-                                    const Json& channel, const Json& audio,
-                                    const Json& voice_secs);
+                                    const Json& channel, const Json& audio, const Json& voice_secs);
 
   // Drops the customer's repeat memory, rule input wait and complaint wait.
   void forget_user(const std::string& jid);
@@ -97,14 +96,14 @@ class BotBrain : public AccountService {
   std::int64_t cart_count(const std::string& jid);  // pieces in the cart
 
   // The decision chain; called only by handle_incoming under the customer's lock.
-  ReplyResult _handle(const std::string& jid, const std::string& text,
-                      const std::string& push_name, const std::string& channel = "whatsapp",
-                      const std::string& audio = "", double voice_secs = 0.0);
+  ReplyResult _handle(const std::string& jid, const std::string& text, const std::string& push_name,
+                      const std::string& channel = "whatsapp", const std::string& audio = "",
+                      double voice_secs = 0.0);
 
   // Entry counts of the trackers and locks (tests and diagnostics).
   struct Sizes {
-    std::size_t spam = 0, spam_texts = 0, waiting = 0, complaint = 0, menu = 0, order = 0,
-                cart = 0, locks = 0;
+    std::size_t spam = 0, spam_texts = 0, waiting = 0, complaint = 0, menu = 0, order = 0, cart = 0,
+                locks = 0;
   };
   Sizes sizes();
 

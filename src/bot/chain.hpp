@@ -95,9 +95,9 @@ class ScopeTimer {
  public:
   explicit ScopeTimer(std::int64_t& sink) : sink_(sink), t0_(std::chrono::steady_clock::now()) {}
   ~ScopeTimer() {
-    sink_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                 std::chrono::steady_clock::now() - t0_)
-                 .count();
+    sink_ +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0_)
+            .count();
   }
   ScopeTimer(const ScopeTimer&) = delete;
   ScopeTimer& operator=(const ScopeTimer&) = delete;

@@ -56,8 +56,8 @@ BotBrain::Step BotBrain::step_admin_door(Json& d, Turn& t) {
   if (t.web()) return std::nullopt;
   if (!wa_admin_of(static_cast<const Json&>(d), t.jid)) return std::nullopt;
   t.admin_active = parts_.admin->active(t.jid);
-  const bool asks = t.text_lower == "admin" || t.text_lower == "admin panel" ||
-                    t.text_lower == TOKEN_ADMIN;
+  const bool asks =
+      t.text_lower == "admin" || t.text_lower == "admin panel" || t.text_lower == TOKEN_ADMIN;
   if (!t.admin_active && !asks) return std::nullopt;
   t.admin_door = true;
   if (t.admin_active) return std::nullopt;  // the open session takes the message later
@@ -73,8 +73,8 @@ BotBrain::Step BotBrain::step_closed(Json& d, Turn& t) {
   ClosureInfo info = closure_info(cd);
   if (info.state == "active" && truthy(setting(cd, t.web() ? "closure_web" : "closure_wa"))) {
     bump_stat(d, "replies");
-    std::string text = fill(setting_text(cd, "closure_msg"),
-                            {FillArg("until", Json(closure_until_text(info)))});
+    std::string text =
+        fill(setting_text(cd, "closure_msg"), {FillArg("until", Json(closure_until_text(info)))});
     return reply(t.mark_read, {_send(t.jid, text, t.delay)}, "Temporary closure, told");
   }
   HoursSpec hours = settings_hours(cd, t.web() ? "web_hours" : "wa_hours");

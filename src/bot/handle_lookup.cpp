@@ -28,10 +28,10 @@ ReplyResult BotBrain::phase_lookup(Turn& t) {
                                 : 0;
   if (cost != 0 && member_credits(snap, t.jid) < cost) {
     run_tx([&](Json& d) { bump_stat(d, "replies"); });
-    const std::string low = fill(setting_text(snap, "credit_low_msg"),
-                                 {FillArg("cost", Json(cost)),
-                                  FillArg("credits", Json(member_credits(snap, t.jid))),
-                                  FillArg("label", Json(credit_label(snap)))});
+    const std::string low =
+        fill(setting_text(snap, "credit_low_msg"),
+             {FillArg("cost", Json(cost)), FillArg("credits", Json(member_credits(snap, t.jid))),
+              FillArg("label", Json(credit_label(snap)))});
     return reply(t.mark_read, {_send(t.jid, low, t.delay)}, "Not enough credits");
   }
 
@@ -63,19 +63,20 @@ ReplyResult BotBrain::phase_lookup(Turn& t) {
         const bool charge = word.empty() || to_lower(found.raw).find(word) != std::string::npos ||
                             to_lower(found.reply).find(word) != std::string::npos;
         if (charge) {
-          const std::string reason = rule_field(faq, "question") + ": " +
-                                     cut_chars(t.lookup_query.value_or(""), 60);
+          const std::string reason =
+              rule_field(faq, "question") + ": " + cut_chars(t.lookup_query.value_or(""), 60);
           if (std::optional<std::int64_t> left = credit_change(d, t.jid, -cost, reason)) {
-            const std::string used = trim(fill(setting_text(cd, "credit_used_msg"),
-                                               {FillArg("cost", Json(cost)),
-                                                FillArg("credits", Json(*left)),
-                                                FillArg("label", Json(credit_label(cd)))}));
+            const std::string used =
+                trim(fill(setting_text(cd, "credit_used_msg"),
+                          {FillArg("cost", Json(cost)), FillArg("credits", Json(*left)),
+                           FillArg("label", Json(credit_label(cd)))}));
             if (!used.empty()) text += "\n\n" + used;
           }
         }
       }
       Actions acts = parts_.menus->answer_actions(t.jid, faq, text, t.delay);
-      out = reply(t.mark_read, parts_.cart->order_offer(cd, t.jid, faq, std::move(acts), t.channel));
+      out =
+          reply(t.mark_read, parts_.cart->order_offer(cd, t.jid, faq, std::move(acts), t.channel));
       answered = true;
     });
   } catch (const std::exception& e) {

@@ -57,8 +57,8 @@ BotBrain::Step BotBrain::step_cart_tokens(Json& d, Turn& t) {
   if (orders_on(cd) && !parts_.cart->cart_items(t.jid).empty())
     if (std::optional<int> n = remove_number(folded)) t.token = "#d:" + std::to_string(*n);
 
-  const bool plain = t.token == TOKEN_CHECKOUT || t.token == TOKEN_CANCEL_CART ||
-                     t.token == TOKEN_REMOVE;
+  const bool plain =
+      t.token == TOKEN_CHECKOUT || t.token == TOKEN_CANCEL_CART || t.token == TOKEN_REMOVE;
   std::optional<std::string_view> phrase;
   bool cart = plain || is_remove_item_token(t.token);
   if (!cart && orders_on(cd)) {
@@ -124,8 +124,7 @@ BotBrain::Step BotBrain::step_rule_token(Json& d, Turn& t) {
       return reply(t.mark_read, parts_.menus->menu_actions(d, t.jid, t.delay));
     parts_.menus->set_ctx(t.jid, "");
     trackers([&](Trackers& tr) { tr.complaint_wait[t.jid] = t.now_s(); });
-    return reply(t.mark_read,
-                 {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
+    return reply(t.mark_read, {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
   }
 
   const Json* f = faq_by_id(cd, std::string_view(t.token).substr(RULE_TOKEN_PREFIX.size()));

@@ -16,7 +16,7 @@ namespace {
 
 // The rules of a level, then the complaint entry at the top level when it is on.
 std::vector<Json> no_option_items(const Json& d, const std::vector<const Json*>& level,
-                                   const std::string& ctx) {
+                                  const std::string& ctx) {
   std::vector<Json> items;
   items.reserve(level.size() + 1);
   for (const Json* f : level) items.push_back(*f);
@@ -64,8 +64,7 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
     parts_.menus->set_ctx(t.jid, "");  // before the tracker lock: it takes the lock itself
     trackers([&](Trackers& tr) { tr.complaint_wait[t.jid] = t.now_s(); });
     bump_stat(d, "replies");
-    return reply(t.mark_read,
-                 {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
+    return reply(t.mark_read, {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
   }
   if (u.kind == "open") {
     if (!u.faq.is_object()) throw std::runtime_error("the menu matcher opened no rule");
@@ -81,12 +80,11 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   if (u.kind == "ask") {
     bump_stat(d, "replies");
     const std::string listed = parts_.menus->options_list(cd, u.options, t.ctx, t.jid);
-    return reply(t.mark_read,
-                 {_send(t.jid,
-                        fill(setting_text(cd, "pick_option_msg"),
-                             {FillArg("options", Json(listed))}),
-                        t.delay)},
-                 "Asked which option (request matched several)");
+    return reply(
+        t.mark_read,
+        {_send(t.jid, fill(setting_text(cd, "pick_option_msg"), {FillArg("options", Json(listed))}),
+               t.delay)},
+        "Asked which option (request matched several)");
   }
   if (parts_.ai->enabled(cd)) {
     t.ai_text = t.text;
@@ -95,10 +93,10 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   bump_stat(d, "replies");
   const std::string listed =
       parts_.menus->options_list(cd, no_option_items(cd, t.level, t.ctx), t.ctx, t.jid);
-  return reply(t.mark_read, {_send(t.jid,
-                                   fill(setting_text(cd, "no_option_msg"),
-                                        {FillArg("options", Json(listed))}),
-                                   t.delay)});
+  return reply(
+      t.mark_read,
+      {_send(t.jid, fill(setting_text(cd, "no_option_msg"), {FillArg("options", Json(listed))}),
+             t.delay)});
 }
 
 BotBrain::Step BotBrain::phase_ai(Turn& t) {
@@ -116,8 +114,8 @@ BotBrain::Step BotBrain::phase_ai(Turn& t) {
     const auto count = static_cast<long long>(faqs.size());
 
     if (dec.action == "rule" && dec.index >= 0 && dec.index < count) {
-      OpenResult opened = parts_.menus->open_rule(d, t.jid, faqs[static_cast<std::size_t>(dec.index)],
-                                                  t.delay, t.channel);
+      OpenResult opened = parts_.menus->open_rule(
+          d, t.jid, faqs[static_cast<std::size_t>(dec.index)], t.delay, t.channel);
       if (opened.kind == "lookup") {
         t.lookup_faq = std::move(opened.faq);
         t.lookup_query.reset();
@@ -132,10 +130,11 @@ BotBrain::Step BotBrain::phase_ai(Turn& t) {
         if (i >= 0 && i < count) rules.push_back(faqs[static_cast<std::size_t>(i)]);
       const std::string listed =
           parts_.menus->options_list(cd, rules, parts_.menus->ctx(cd, t.jid), t.jid);
-      return reply(t.mark_read, {_send(t.jid,
-                                       fill(setting_text(cd, "pick_option_msg"),
-                                            {FillArg("options", Json(listed))}),
-                                       t.delay)});
+      return reply(
+          t.mark_read,
+          {_send(t.jid,
+                 fill(setting_text(cd, "pick_option_msg"), {FillArg("options", Json(listed))}),
+                 t.delay)});
     }
     if (dec.action == "complaint" && complaints_enabled(cd)) {
       if (dec.details) {
@@ -146,8 +145,7 @@ BotBrain::Step BotBrain::phase_ai(Turn& t) {
       }
       const double now_s = static_cast<double>(now_ms()) / 1000.0;
       trackers([&](Trackers& tr) { tr.complaint_wait[t.jid] = now_s; });
-      return reply(t.mark_read,
-                   {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
+      return reply(t.mark_read, {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
     }
     if (dec.action == "menu")
       return reply(t.mark_read, parts_.menus->menu_actions(d, t.jid, t.delay));
@@ -157,10 +155,10 @@ BotBrain::Step BotBrain::phase_ai(Turn& t) {
     const std::string ctx2 = parts_.menus->ctx(cd, t.jid);
     const std::string listed = parts_.menus->options_list(
         cd, no_option_items(cd, level_faqs(cd, ctx2), ctx2), ctx2, t.jid);
-    return reply(t.mark_read, {_send(t.jid,
-                                     fill(setting_text(cd, "no_option_msg"),
-                                          {FillArg("options", Json(listed))}),
-                                     t.delay)});
+    return reply(
+        t.mark_read,
+        {_send(t.jid, fill(setting_text(cd, "no_option_msg"), {FillArg("options", Json(listed))}),
+               t.delay)});
   });
 }
 

@@ -34,8 +34,7 @@ MenuView menu_view(const Json& d, const std::string& ctx, const std::vector<cons
   if (!ctx.empty()) return v;
   if (v.complaints_on) v.tokens.emplace_back(TOKEN_COMPLAINT);
   if (v.orders_on) v.tokens.emplace_back(TOKEN_ORDERS);
-  if (v.orders_on && !jid.empty() && cart_pieces != 0)
-    v.tokens.emplace_back(TOKEN_CHECKOUT);
+  if (v.orders_on && !jid.empty() && cart_pieces != 0) v.tokens.emplace_back(TOKEN_CHECKOUT);
   if (!jid.empty() && cur_channel() != "web" && wa_admin_of(d, jid))
     v.tokens.emplace_back(TOKEN_ADMIN);
   return v;

@@ -2,12 +2,12 @@
 // the customer was asked to write, a voice note that came without text, and the
 // expiry of a rule's wait for the customer's value.
 #include "bot/chain.hpp"
+#include "bot/words.hpp"
 #include "core/helpers.hpp"
 #include "core/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
 #include "text/matching.hpp"
-#include "bot/words.hpp"
 
 namespace qv {
 
@@ -58,8 +58,9 @@ BotBrain::Step BotBrain::step_complaint(Json& d, Turn& t) {
 BotBrain::Step BotBrain::step_voice_error(Json& d, Turn& t) {
   if (t.audio.empty() || !t.text.empty()) return std::nullopt;
   bump_stat(d, "replies");
-  return reply(t.mark_read, {_send(t.jid, setting_text(static_cast<const Json&>(d), "voice_error_msg"),
-                                   t.delay)});
+  return reply(
+      t.mark_read,
+      {_send(t.jid, setting_text(static_cast<const Json&>(d), "voice_error_msg"), t.delay)});
 }
 
 void BotBrain::step_input_expiry(Json& d, Turn& t) {

@@ -29,8 +29,7 @@ std::ptrdiff_t MemberIndex::find(const Json& d, std::string_view jid) {
   const Json& users = *list;
   std::lock_guard g(mu_);
   auto known = pos_.find(jid);
-  if (known != pos_.end() && known->second < users.size() &&
-      jid_of(users[known->second]) == jid)
+  if (known != pos_.end() && known->second < users.size() && jid_of(users[known->second]) == jid)
     return static_cast<std::ptrdiff_t>(known->second);
   for (std::size_t i = 0; i < users.size(); ++i) {
     if (jid_of(users[i]) != jid) continue;

@@ -116,18 +116,23 @@ class AiRouter {
  public:
   virtual ~AiRouter() = default;
   virtual bool enabled(const Json& d) = 0;
-  // Runs outside every transaction on a snapshot; reports no failure of its own.
-  virtual AiDecision decide(const Json& snapshot, const std::string& text) = 0;
+  // Runs outside every transaction; reports no failure of its own. `view` is a
+  // copy of the document's settings and other top-level values, its rules
+  // (`faqs`) and the sender's member record alone in registered_users.
+  virtual AiDecision decide(const Json& view, const std::string& text) = 0;
 };
 
-// Live answers of rules, run outside every transaction on a snapshot. None of
-// them raises for a failed lookup: the failure text is in the reply.
+// Live answers of rules, run outside every transaction. `view` is a copy of the
+// document's settings and other top-level values and the sender's member record
+// alone in registered_users (a full snapshot of a large account would hold the
+// store's lock for milliseconds). None of them raises for a failed lookup: the
+// failure text is in the reply.
 class LiveLookups {
  public:
   virtual ~LiveLookups() = default;
-  virtual RuleLookup mysql(const Json& snapshot, const Json& faq,
+  virtual RuleLookup mysql(const Json& view, const Json& faq,
                            const std::optional<std::string>& value) = 0;
-  virtual RuleLookup http(const Json& snapshot, const Json& faq,
+  virtual RuleLookup http(const Json& view, const Json& faq,
                           const std::optional<std::string>& value) = 0;
   // A rule of source "api": the reply text only.
   virtual std::string api_reply(const Json& faq, const std::optional<std::string>& query,

@@ -5,8 +5,8 @@
 #include "core/clock.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
-#include "core/unicode.hpp"
 #include "core/settings_lookup.hpp"
+#include "core/unicode.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/money.hpp"
 #include "shop/orders.hpp"
@@ -35,9 +35,8 @@ std::string item_lines(const std::vector<CartItem>& items) {
 
 }  // namespace
 
-std::optional<Actions> StandInCart::order_step(Json& d, const std::string& jid,
-                                               const OrderWait& ow, const std::string& text,
-                                               std::int64_t delay) {
+std::optional<Actions> StandInCart::order_step(Json& d, const std::string& jid, const OrderWait& ow,
+                                               const std::string& text, std::int64_t delay) {
   auto drop = [&] { brain_.trackers([&](Trackers& t) { t.order_wait.erase(jid); }); };
   if (now_s() - ow.since > BotBrain::ORDER_TIMEOUT) {
     drop();
@@ -135,18 +134,20 @@ Actions StandInCart::extra_token(Json& d, const std::string& jid, const std::str
   if (token == TOKEN_CHECKOUT) {
     menus.set_ctx(jid, "");
     const double at = now_s();
-    brain_.trackers(
-        [&](Trackers& t) { t.order_wait[jid] = OrderWait{Json::object(), "summary", at, channel}; });
-    return {send_action(jid,
-                        fill(setting_text(cd, "order_summary_msg"),
-                             {FillArg("items", Json(item_lines(items))),
-                              FillArg("count", Json(pieces(items)))}),
-                        delay)};
+    brain_.trackers([&](Trackers& t) {
+      t.order_wait[jid] = OrderWait{Json::object(), "summary", at, channel};
+    });
+    return {send_action(
+        jid,
+        fill(setting_text(cd, "order_summary_msg"),
+             {FillArg("items", Json(item_lines(items))), FillArg("count", Json(pieces(items)))}),
+        delay)};
   }
   if (token == TOKEN_REMOVE) {
     const double at = now_s();
-    brain_.trackers(
-        [&](Trackers& t) { t.order_wait[jid] = OrderWait{Json::object(), "remove", at, channel}; });
+    brain_.trackers([&](Trackers& t) {
+      t.order_wait[jid] = OrderWait{Json::object(), "remove", at, channel};
+    });
     return {send_action(
         jid, fill(setting_text(cd, "remove_ask_msg"), {FillArg("items", Json(item_lines(items)))}),
         delay)};
@@ -161,8 +162,8 @@ Actions StandInCart::extra_token(Json& d, const std::string& jid, const std::str
       it->second.items.erase(it->second.items.begin() + static_cast<std::ptrdiff_t>(n - 1));
     });
     if (name.empty()) return {send_action(jid, setting_text(cd, "order_empty_msg"), delay)};
-    return {send_action(jid, fill(setting_text(cd, "item_removed_msg"), {FillArg("item", Json(name))}),
-                        delay)};
+    return {send_action(
+        jid, fill(setting_text(cd, "item_removed_msg"), {FillArg("item", Json(name))}), delay)};
   }
   return menus.menu_actions(d, jid, delay);
 }
@@ -173,14 +174,15 @@ Actions StandInCart::order_offer(const Json& d, const std::string& jid, const Js
       !member_of(d, jid))
     return actions;
   const double at = now_s();
-  brain_.trackers(
-      [&](Trackers& t) { t.order_wait[jid] = OrderWait{Json(faq), "add", at, channel}; });
+  brain_.trackers([&](Trackers& t) {
+    t.order_wait[jid] = OrderWait{Json(faq), "add", at, channel};
+  });
   const auto [price, cur] = item_price(d, faq);
-  actions.push_back(send_action(jid,
-                                fill(setting_text(d, "order_ask_msg"),
-                                     {FillArg("item", Json(rule_field(faq, "question"))),
-                                      FillArg("price", Json(money(d, price, cur)))}),
-                                0));
+  actions.push_back(send_action(
+      jid,
+      fill(setting_text(d, "order_ask_msg"), {FillArg("item", Json(rule_field(faq, "question"))),
+                                              FillArg("price", Json(money(d, price, cur)))}),
+      0));
   return actions;
 }
 

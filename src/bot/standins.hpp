@@ -47,8 +47,8 @@ class StandInCart : public CartSteps {
   std::vector<CartItem> cart_add(Json& d, const std::string& jid, const Json& faq,
                                  const std::string& channel, std::int64_t qty) override;
   std::vector<CartItem> cart_items(const std::string& jid) override;
-  Actions extra_token(Json& d, const std::string& jid, const std::string& token,
-                      std::int64_t delay, const std::string& channel) override;
+  Actions extra_token(Json& d, const std::string& jid, const std::string& token, std::int64_t delay,
+                      const std::string& channel) override;
   Actions order_offer(const Json& d, const std::string& jid, const Json& faq, Actions actions,
                       const std::string& channel) override;
 

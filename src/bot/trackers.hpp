@@ -19,9 +19,9 @@ struct WaitingInput {
 
 // The customer's current menu level.
 struct MenuContext {
-  std::string pid;               // rule whose sub-menu is the level; never empty when stored
-  double since = 0.0;            // epoch seconds of the write
-  std::string shown = "menu";    // "menu" or "answer"
+  std::string pid;             // rule whose sub-menu is the level; never empty when stored
+  double since = 0.0;          // epoch seconds of the write
+  std::string shown = "menu";  // "menu" or "answer"
 };
 
 // An order question waits for the customer's answer.

@@ -48,9 +48,9 @@ class FakeLookups : public qv::LiveLookups {
  public:
   std::function<qv::RuleLookup(const Json& faq, const std::optional<std::string>& value)> answer =
       [](const Json& faq, const std::optional<std::string>& value) {
-        return qv::RuleLookup{"answer " + qv::text_of(faq.value("question", Json())) + " " +
-                                  value.value_or("-"),
-                              true, "raw"};
+        return qv::RuleLookup{
+            "answer " + qv::text_of(faq.value("question", Json())) + " " + value.value_or("-"),
+            true, "raw"};
       };
   std::atomic<int> calls{0};
   std::mutex mu;
@@ -93,8 +93,9 @@ class FakeAi : public qv::AiRouter {
 
 inline Json rule(const std::string& id, const std::string& question, const std::string& parent = "",
                  Json extra = Json::object()) {
-  Json f = {{"id", id},         {"parent", parent}, {"question", question},
-            {"answer", "A: " + question}, {"keywords", ""},    {"emoji", ""}};
+  Json f = {
+      {"id", id},       {"parent", parent}, {"question", question}, {"answer", "A: " + question},
+      {"keywords", ""}, {"emoji", ""}};
   for (auto it = extra.begin(); it != extra.end(); ++it) f[it.key()] = it.value();
   return f;
 }
@@ -129,8 +130,7 @@ class BotFixture : public ::testing::Test {
           rule("p0000001", "Prices"),
           rule("s0000001", "Services"),
           rule("c0000001", "Haircut", "s0000001"),
-          rule("c0000002", "Booking", "s0000001",
-               {{"source", "mysql"}, {"sticky", true}}),
+          rule("c0000002", "Booking", "s0000001", {{"source", "mysql"}, {"sticky", true}}),
           rule("t0000001", "Track", "", {{"source", "mysql"}}),
           rule("w0000001", "Weather", "",
                {{"source", "get"}, {"target_url", "http://127.0.0.1:9/w"}}),

@@ -54,9 +54,8 @@ TEST_F(Gates, AdminSessionTakesMessagesUntilAMenuWord) {
   struct Case {
     std::string text;
     bool to_panel;
-  } cases[] = {{"report", true}, {"back", true}, {"wapas", true}, {"0", true},
-               {"hi", false},    {"admin", true}, {"exit", false}, {"admin", true},
-               {"cancel", false}};
+  } cases[] = {{"report", true}, {"back", true},  {"wapas", true}, {"0", true},      {"hi", false},
+               {"admin", true},  {"exit", false}, {"admin", true}, {"cancel", false}};
   for (const auto& c : cases) {
     const bool open_before = brain->parts().admin->active(CUST);
     const std::int64_t r0 = stat("replies");
@@ -192,8 +191,8 @@ TEST_F(Gates, MemberTouch) {
 
 TEST_F(Gates, MenuWordsFromTheKeywords) {
   set("menu_keywords", " Hi , ,SALAM,start ");
-  std::vector<std::string> want{"hi",   "salam", "start", "menu",  "home",
-                                "back", "exit",  "cancel", "wapas", "wapis", "main menu"};
+  std::vector<std::string> want{"hi",   "salam",  "start", "menu",  "home",     "back",
+                                "exit", "cancel", "wapas", "wapis", "main menu"};
   EXPECT_EQ(qv::menu_words_of(doc()), want);
   EXPECT_TRUE(is_menu(handle("Salam")));
 }

@@ -18,8 +18,9 @@ TEST(ReplyRecord, BuildersWriteExactlyTheirFields) {
   Json s = qv::send_action("j", "hi");
   EXPECT_EQ(s.dump(), R"({"type":"send","jid":"j","text":"hi","typing":0})");
   Json i = qv::image_action("j", "/m/a.png", "cap");
-  EXPECT_EQ(i.dump(),
-            R"({"type":"image","jid":"j","file":"/m/a.png","caption":"cap","typing":0,"menu":false})");
+  EXPECT_EQ(
+      i.dump(),
+      R"({"type":"image","jid":"j","file":"/m/a.png","caption":"cap","typing":0,"menu":false})");
   ReplyResult r;
   r.mark_read = true;
   r.note = "n";
@@ -32,10 +33,16 @@ TEST(ReplyRecord, PollVotesBecomeTokens) {
   struct Case {
     const char* vote;
     std::optional<std::string> text;
-  } cases[] = {{"menu", "menu"},         {" MENU ", "menu"},      {"r:abc123", "#r:abc123"},
-               {"#r:abc123", "#r:abc123"}, {"d:7", "#d:7"},        {"d:123", std::nullopt},
+  } cases[] = {{"menu", "menu"},
+               {" MENU ", "menu"},
+               {"r:abc123", "#r:abc123"},
+               {"#r:abc123", "#r:abc123"},
+               {"d:7", "#d:7"},
+               {"d:123", std::nullopt},
                {"r:aaaaaaaaaaaaaaaaa", std::nullopt},
-               {"q", std::nullopt},         {"3", "3"},              {"b", "#b"},
+               {"q", std::nullopt},
+               {"3", "3"},
+               {"b", "#b"},
                {"#s", "#s"}};
   for (const auto& c : cases) EXPECT_EQ(qv::poll_vote_text(c.vote), c.text) << c.vote;
 }
@@ -182,8 +189,8 @@ TEST_F(Intake, RepeatWindowRunsFromTheLastAcceptedCopy) {
     const char* text;
     bool answered;
   } steps[] = {
-      {0, "prices", true},    {10, "Prices", false},  {16, "prices", true},
-      {30.999, "prices", false}, {31, "prices", true}, {40, "other words", true},
+      {0, "prices", true},       {10, "Prices", false}, {16, "prices", true},
+      {30.999, "prices", false}, {31, "prices", true},  {40, "other words", true},
   };
   for (const auto& s : steps) {
     at(s.at);
@@ -224,25 +231,16 @@ TEST_F(Intake, RepeatWindowOfEachMessage) {
     std::string channel = "whatsapp";
     std::int64_t window;
   } cases[] = {
-      {"what time", 15, CUST, "whatsapp", 15},
-      {"what time", 0, CUST, "whatsapp", 0},
-      {"what time", -4, CUST, "whatsapp", 0},
-      {"1234", 15, CUST, "whatsapp", 0},
+      {"what time", 15, CUST, "whatsapp", 15},  {"what time", 0, CUST, "whatsapp", 0},
+      {"what time", -4, CUST, "whatsapp", 0},   {"1234", 15, CUST, "whatsapp", 0},
       {"١٢٣", 15, CUST, "whatsapp", 0},  // Arabic-Indic digits
-      {"12345", 15, CUST, "whatsapp", 15},
-      {"#b", 15, CUST, "whatsapp", 0},
-      {"#r:p0000001", 15, CUST, "whatsapp", 0},
-      {"home", 15, CUST, "whatsapp", 0},
-      {"main menu", 15, CUST, "whatsapp", 0},
-      {"haan", 15, CUST, "whatsapp", 0},
-      {"kuch nahi", 15, CUST, "whatsapp", 0},
-      {"wapas jao", 15, CUST, "whatsapp", 0},
-      {"order book", 15, CUST, "whatsapp", 0},
-      {"menu", 15, CUST, "whatsapp", 3},
-      {"menu", 2, CUST, "whatsapp", 2},
-      {"menu", 15, CUST, "web", 0},
-      {"hi", 15, CUST, "whatsapp", 3},
-      {"salam", 15, CUST, "whatsapp", 3},
+      {"12345", 15, CUST, "whatsapp", 15},      {"#b", 15, CUST, "whatsapp", 0},
+      {"#r:p0000001", 15, CUST, "whatsapp", 0}, {"home", 15, CUST, "whatsapp", 0},
+      {"main menu", 15, CUST, "whatsapp", 0},   {"haan", 15, CUST, "whatsapp", 0},
+      {"kuch nahi", 15, CUST, "whatsapp", 0},   {"wapas jao", 15, CUST, "whatsapp", 0},
+      {"order book", 15, CUST, "whatsapp", 0},  {"menu", 15, CUST, "whatsapp", 3},
+      {"menu", 2, CUST, "whatsapp", 2},         {"menu", 15, CUST, "web", 0},
+      {"hi", 15, CUST, "whatsapp", 3},          {"salam", 15, CUST, "whatsapp", 3},
       {"what time", 15, OTHER, "whatsapp", 0},  // verification in progress
   };
   for (const auto& c : cases) {
@@ -313,9 +311,9 @@ TEST_F(Intake, MemoryOfManyCustomersIsPrunedAsItIsRead) {
       if (t.spam_tracker.contains("92300" + std::to_string(i) + "@s.whatsapp.net")) return true;
     return false;
   });
-  EXPECT_FALSE(old_left);      // the old customers' repeat memory is gone
-  EXPECT_EQ(s.waiting, 0u);    // day-old waits too
-  EXPECT_LT(s.locks, 1200u);   // and idle locks
+  EXPECT_FALSE(old_left);     // the old customers' repeat memory is gone
+  EXPECT_EQ(s.waiting, 0u);   // day-old waits too
+  EXPECT_LT(s.locks, 1200u);  // and idle locks
 }
 
 TEST_F(Intake, SameChatIdSameLock) {

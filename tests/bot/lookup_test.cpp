@@ -62,8 +62,7 @@ TEST_F(Lookup, Credits) {
       {"failed lookup is free", true, 5, 9, false, "", "", "answer Weather -", 9, std::nullopt},
       {"match in raw", true, 5, 9, true, "GOLD plan", " Gold ",
        "answer Weather -\n\nused 5, left 4 Coin", 4, std::nullopt},
-      {"match in neither", true, 5, 9, true, "silver", "gold", "answer Weather -", 9,
-       std::nullopt},
+      {"match in neither", true, 5, 9, true, "silver", "gold", "answer Weather -", 9, std::nullopt},
   };
   for (const auto& c : cases) {
     set("credits_enabled", c.credits_on);

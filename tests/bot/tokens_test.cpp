@@ -93,11 +93,20 @@ TEST_F(Tokens, RemovePhrasesAndCartTokens) {
     int cart_items;
     std::optional<std::string> token;  // what the cart is asked to do
   } cases[] = {
-      {"remove 2", 2, "#d:2"},       {"2 hatao", 2, "#d:2"},   {"Remove  2", 2, "#d:2"},
-      {"remove 2", 0, std::nullopt}, {"#d:123", 2, std::nullopt}, {"#d:07", 2, "#d:07"},
-      {"#k", 0, "#k"},               {"#x", 0, "#x"},           {"#d", 0, "#d"},
-      {"Confirm   Order", 2, "#k"},  {"confirm order", 0, std::nullopt},
-      {"#K", 2, std::nullopt},       {"#o", 0, "#o"},           {"#a", 0, "#a"},
+      {"remove 2", 2, "#d:2"},
+      {"2 hatao", 2, "#d:2"},
+      {"Remove  2", 2, "#d:2"},
+      {"remove 2", 0, std::nullopt},
+      {"#d:123", 2, std::nullopt},
+      {"#d:07", 2, "#d:07"},
+      {"#k", 0, "#k"},
+      {"#x", 0, "#x"},
+      {"#d", 0, "#d"},
+      {"Confirm   Order", 2, "#k"},
+      {"confirm order", 0, std::nullopt},
+      {"#K", 2, std::nullopt},
+      {"#o", 0, "#o"},
+      {"#a", 0, "#a"},
   };
   for (const auto& c : cases) {
     tick();
@@ -163,7 +172,7 @@ TEST_F(Tokens, StrayYesNoSkipAndAdminTokenShowTheMenu) {
     EXPECT_TRUE(is_menu(msg(t))) << t;
     EXPECT_EQ(stat("replies"), r0 + 1) << t;
   }
-  EXPECT_TRUE(is_menu(msg("#a")));             // no admin
+  EXPECT_TRUE(is_menu(msg("#a")));              // no admin
   EXPECT_TRUE(is_menu(msg("#a", WEB, "web")));  // the website
 }
 
@@ -173,7 +182,8 @@ TEST_F(Tokens, BackTargets) {
     std::vector<std::string> before;
     std::string level;  // the sub-menu shown; "" = main menu
   } cases[] = {
-      {"from a rule's answer in a sub-menu", {"#r:s0000001", "#r:c0000001", "#r:g0000001"},
+      {"from a rule's answer in a sub-menu",
+       {"#r:s0000001", "#r:c0000001", "#r:g0000001"},
        "c0000001"},
       {"from a sub-menu", {"#r:s0000001", "#r:c0000001"}, "s0000001"},
       {"from a top sub-menu", {"#r:s0000001"}, ""},
@@ -228,10 +238,10 @@ TEST_F(Tokens, RuleTokens) {
     EXPECT_EQ(s.cart, 1u) << c.text;  // the cart stays
   }
   tick();
-  EXPECT_EQ(texts(msg("#r:p0000001")), "A: Prices | " +
-                                            qv::fill(setting_text("order_ask_msg"),
-                                                     {qv::FillArg("item", Json("Prices")),
-                                                      qv::FillArg("price", Json("PKR 0"))}));
+  EXPECT_EQ(texts(msg("#r:p0000001")),
+            "A: Prices | " +
+                qv::fill(setting_text("order_ask_msg"), {qv::FillArg("item", Json("Prices")),
+                                                         qv::FillArg("price", Json("PKR 0"))}));
   EXPECT_TRUE(is_menu(msg("#r:ffffffff")));
 }
 

@@ -80,7 +80,7 @@ TEST_F(Understand, TokenAndOpenedRules) {
   EXPECT_EQ(texts(handle("Prices")), "A: Prices");
   const std::int64_t r0 = stat("replies");
   EXPECT_EQ(texts(handle("Weather")), "answer Weather -");  // a live rule: phase 3
-  EXPECT_EQ(stat("replies"), r0 + 1);  // counted by the lookup alone
+  EXPECT_EQ(stat("replies"), r0 + 1);                       // counted by the lookup alone
 }
 
 TEST_F(Understand, AmbiguousWordsAskWhichOption) {

@@ -65,11 +65,19 @@ TEST_F(Values, DirectValues) {
     std::string text;
     std::optional<std::string> value;  // looked up for Booking
   } cases[] = {
-      {"2 12345", "12345"},     {"2) 12345", "12345"},  {"2.12345", "12345"},
-      {"2:12345", "12345"},     {"2 - 12345", "12345"}, {"٢ 777", "777"},
+      {"2 12345", "12345"},
+      {"2) 12345", "12345"},
+      {"2.12345", "12345"},
+      {"2:12345", "12345"},
+      {"2 - 12345", "12345"},
+      {"٢ 777", "777"},
       {"2  line one\nline two ", "line one\nline two"},
-      {"212345", std::nullopt}, {"0 12345", std::nullopt}, {"3 12345", std::nullopt},
-      {"13 x", std::nullopt},   {"1 abc", std::nullopt},  {"menu", std::nullopt},
+      {"212345", std::nullopt},
+      {"0 12345", std::nullopt},
+      {"3 12345", std::nullopt},
+      {"13 x", std::nullopt},
+      {"1 abc", std::nullopt},
+      {"menu", std::nullopt},
   };
   for (const auto& c : cases) {
     at(clock_s += 100);

@@ -54,8 +54,8 @@ TEST_F(Waits, ComplaintCapture) {
   ReplyResult r = brain->_handle(CUST, "Water is leaking", "Ali", "whatsapp", "", 0);
   EXPECT_EQ(r.note, "Complaint C-0001 saved");
   EXPECT_TRUE(r.mark_read);
-  EXPECT_EQ(texts(r), qv::fill(setting_text("complaint_received_msg"),
-                               {qv::FillArg("id", Json("C-0001"))}));
+  EXPECT_EQ(texts(r),
+            qv::fill(setting_text("complaint_received_msg"), {qv::FillArg("id", Json("C-0001"))}));
   EXPECT_EQ(stat("replies"), r0 + 1);
   Json c = doc()["complaints"][0];
   EXPECT_EQ(c["text"], "Water is leaking");
@@ -120,7 +120,7 @@ TEST_F(Waits, RuleWaitExpiresAfterSixHundredSeconds) {
 }
 
 TEST_F(Waits, StickyRuleKeepsWaitingAndRestartsItsTime) {
-  msg("2");           // Services
+  msg("2");            // Services
   msg("#r:c0000002");  // Booking: sticky, asks
   ASSERT_TRUE(waiting_input());
   for (int i = 1; i <= 3; ++i) {
