@@ -34,12 +34,11 @@ Actions checkout(CartStore& store, const Json& d, const std::string& jid, std::i
     return delivery_question(store, d, jid, delay, channel);
 
   const CartTotals totals = cart_totals(d, cart_items_json(items), mode);
-  const std::string text = fill(setting_str(d, "order_summary_msg"),
-                                {FillArg("items", totals.lines),
-                                 FillArg("subtotal", sums_text(d, totals.sums)),
-                                 FillArg("delivery", delivery_line(d, mode, totals.delivery)),
-                                 FillArg("total", sums_text(d, totals.totals)),
-                                 FillArg("count", cart_pieces(items))});
+  const std::string text =
+      fill(setting_str(d, "order_summary_msg"),
+           {FillArg("items", totals.lines), FillArg("subtotal", sums_text(d, totals.sums)),
+            FillArg("delivery", delivery_line(d, mode, totals.delivery)),
+            FillArg("total", sums_text(d, totals.totals)), FillArg("count", cart_pieces(items))});
   store.ask(jid, "summary", channel);
 
   if (cart_polls(d, channel))

@@ -41,8 +41,8 @@ Actions remove_item(CartStore& store, const Json& d, const std::string& jid, std
                     std::int64_t delay, const std::string& channel) {
   std::optional<CartItem> gone = store.remove_line(jid, n);
   if (!gone) return remove_question(store, d, jid, delay, channel);
-  Actions out{send_action(jid, fill(setting_str(d, "item_removed_msg"), {FillArg("item", gone->name)}),
-                          delay)};
+  Actions out{send_action(
+      jid, fill(setting_str(d, "item_removed_msg"), {FillArg("item", gone->name)}), delay)};
   // The follow-up always types for one second.
   Actions next = store.items(jid).empty()
                      ? Actions{send_action(jid, setting_str(d, "order_empty_msg"), 1)}

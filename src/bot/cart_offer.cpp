@@ -54,8 +54,8 @@ Actions order_offer(CartStore& store, const Json& d, const std::string& jid, con
 
   if (cart_polls(d, channel)) {
     // The poll's own fallback is the question as written.
-    actions.push_back(
-        poll_action(jid, question_title(question), {tr("web_yes"), tr("web_no")}, {"y", "n"}, question));
+    actions.push_back(poll_action(jid, question_title(question), {tr("web_yes"), tr("web_no")},
+                                  {"y", "n"}, question));
     return actions;
   }
   Json& last = actions.back();
@@ -67,8 +67,8 @@ Actions order_offer(CartStore& store, const Json& d, const std::string& jid, con
   } else {
     actions.push_back(send_action(jid, question, 1));
   }
-  actions.back()["buttons"] =
-      buttons_json({{tr("web_yes"), std::string(TOKEN_YES)}, {tr("web_no"), std::string(TOKEN_NO)}});
+  actions.back()["buttons"] = buttons_json(
+      {{tr("web_yes"), std::string(TOKEN_YES)}, {tr("web_no"), std::string(TOKEN_NO)}});
   return actions;
 }
 

@@ -30,10 +30,10 @@ Actions added_actions(const Json& d, const std::string& jid, const Json& faq,
                       const std::string& channel) {
   // The delivery charge never enters the confirmation.
   const CartTotals totals = cart_totals(d, cart_items_json(items));
-  const std::string text = fill(setting_str(d, "order_added_msg"),
-                                {FillArg("item", rule_field(faq, "question")),
-                                 FillArg("count", cart_pieces(items)),
-                                 FillArg("subtotal", sums_text(d, totals.sums))});
+  const std::string text =
+      fill(setting_str(d, "order_added_msg"),
+           {FillArg("item", rule_field(faq, "question")), FillArg("count", cart_pieces(items)),
+            FillArg("subtotal", sums_text(d, totals.sums))});
   const std::vector<CartButton> choices{{tr("web_cart_confirm"), "#k"},
                                         {tr("web_cart_more"), "menu"},
                                         {tr("web_cart_remove"), "#d"},
@@ -67,8 +67,8 @@ Actions qty_question(CartStore& store, const Json& d, const std::string& jid, co
   return text_with_buttons(jid, text, delay, buttons);
 }
 
-Actions remove_question(CartStore& store, const Json& d, const std::string& jid,
-                        std::int64_t delay, const std::string& channel) {
+Actions remove_question(CartStore& store, const Json& d, const std::string& jid, std::int64_t delay,
+                        const std::string& channel) {
   const std::vector<CartItem> items = store.items(jid);
   if (items.empty()) return {send_action(jid, setting_str(d, "order_empty_msg"), delay)};
 
@@ -80,8 +80,8 @@ Actions remove_question(CartStore& store, const Json& d, const std::string& jid,
     std::vector<std::string> values, numbers;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::string n = std::to_string(i + 1);
-      values.push_back(
-          cut_chars("🗑️ " + n + ". " + items[i].name + qty_part(items[i].qty), POLL_LABEL_CHARS));
+      values.push_back(cut_chars("🗑️ " + n + ". " + items[i].name + qty_part(items[i].qty),
+                                 POLL_LABEL_CHARS));
       numbers.push_back("#d:" + n);
     }
     values.push_back("⬅ " + tr("web_back"));

@@ -34,7 +34,7 @@ Actions qty_question(CartStore& store, const Json& d, const std::string& jid, co
                      std::int64_t delay, const std::string& channel);
 
 // Asks which line to remove (stage "remove"), or says the cart is empty.
-Actions remove_question(CartStore& store, const Json& d, const std::string& jid,
-                        std::int64_t delay, const std::string& channel);
+Actions remove_question(CartStore& store, const Json& d, const std::string& jid, std::int64_t delay,
+                        const std::string& channel);
 
 }  // namespace qv

@@ -42,8 +42,8 @@ std::int64_t cart_pieces(const std::vector<CartItem>& items) {
 Json cart_items_json(const std::vector<CartItem>& items) {
   Json out = Json::array();
   for (const CartItem& it : items)
-    out.push_back(
-        Json{{"id", it.id}, {"name", it.name}, {"price", it.price}, {"cur", it.cur}, {"qty", it.qty}});
+    out.push_back(Json{
+        {"id", it.id}, {"name", it.name}, {"price", it.price}, {"cur", it.cur}, {"qty", it.qty}});
   return out;
 }
 
@@ -69,7 +69,8 @@ std::vector<CartItem> CartStore::add(const Json& d, const std::string& jid, cons
   const double now = epoch_seconds();
   return with([&](Trackers& t) {
     auto found = t.cart.find(jid);
-    if (found == t.cart.end() || stale(found->second)) found = t.cart.insert_or_assign(jid, CartRecord{}).first;
+    if (found == t.cart.end() || stale(found->second))
+      found = t.cart.insert_or_assign(jid, CartRecord{}).first;
     CartRecord& c = found->second;
     c.since = now;
     c.channel = channel;

@@ -48,7 +48,8 @@ Actions place_order(CartStore& store, Json& d, const std::string& jid, const std
 
   const Json* rule = faq_by_id(static_cast<const Json&>(d), items.front().id);
   // A rule deleted since keeps its name in the order.
-  const Json first = rule ? *rule : Json{{"question", items.front().name}, {"id", items.front().id}};
+  const Json first =
+      rule ? *rule : Json{{"question", items.front().name}, {"id", items.front().id}};
   const std::string oid =
       order_add(d, jid, first, Json(note), ch, cart_items_json(items), store.mode(jid));
   store.drop_cart(jid);
@@ -56,12 +57,12 @@ Actions place_order(CartStore& store, Json& d, const std::string& jid, const std
   const Json& order = d["orders"].front();
   std::string total = text_or_empty(order.value("total_text", Json()));
   if (total.empty()) total = money(d, 0);
-  return one_text(jid,
-                  fill(setting_str(d, "order_done_msg"),
-                       {FillArg("id", oid), FillArg("item", ordered_items_text(order)),
-                        FillArg("note", note.empty() ? std::string("-") : note),
-                        FillArg("total", total)}),
-                  delay);
+  return one_text(
+      jid,
+      fill(setting_str(d, "order_done_msg"),
+           {FillArg("id", oid), FillArg("item", ordered_items_text(order)),
+            FillArg("note", note.empty() ? std::string("-") : note), FillArg("total", total)}),
+      delay);
 }
 
 }  // namespace
@@ -156,11 +157,12 @@ std::optional<Actions> order_step(CartStore& store, Json& d, const std::string& 
 
 CartOrderSteps::CartOrderSteps(BotBrain& brain)
     : store_([&brain](const std::function<void(Trackers&)>& fn) { brain.trackers(fn); }),
-      nav_{[&brain](const std::string& jid) { brain.parts().menus->set_ctx(jid, ""); },
-           [&brain](Json& d, const std::string& jid, std::int64_t delay) {
-             return brain.parts().menus->menu_actions(d, jid, delay);
-           },
-           [&brain](Json& d, const std::string& jid) { return brain.parts().admin->open(d, jid); }} {
+      nav_{
+          [&brain](const std::string& jid) { brain.parts().menus->set_ctx(jid, ""); },
+          [&brain](Json& d, const std::string& jid, std::int64_t delay) {
+            return brain.parts().menus->menu_actions(d, jid, delay);
+          },
+          [&brain](Json& d, const std::string& jid) { return brain.parts().admin->open(d, jid); }} {
 }
 
 std::optional<Actions> CartOrderSteps::order_step(Json& d, const std::string& jid,

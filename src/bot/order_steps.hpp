@@ -19,8 +19,8 @@ namespace qv {
 inline constexpr std::array<std::string_view, 7> RIDER_WORDS{
     "delivery", "rider", "deliver", "home delivery", "ghar", "1", "#v"};
 inline constexpr std::array<std::string_view, 10> PICKUP_WORDS{
-    "self", "self service", "pickup", "pick up", "khud", "khud le jayenge",
-    "takeaway", "take away", "2", "#p"};
+    "self",     "self service", "pickup", "pick up", "khud", "khud le jayenge",
+    "takeaway", "take away",    "2",      "#p"};
 // Answers to the note question that cancel the cart.
 inline constexpr std::array<std::string_view, 3> NOTE_CANCEL_WORDS{"cancel", "cancel order",
                                                                    "order cancel"};
@@ -47,8 +47,8 @@ class CartOrderSteps : public CartSteps {
   std::vector<CartItem> cart_add(Json& d, const std::string& jid, const Json& faq,
                                  const std::string& channel, std::int64_t qty) override;
   std::vector<CartItem> cart_items(const std::string& jid) override;
-  Actions extra_token(Json& d, const std::string& jid, const std::string& token,
-                      std::int64_t delay, const std::string& channel) override;
+  Actions extra_token(Json& d, const std::string& jid, const std::string& token, std::int64_t delay,
+                      const std::string& channel) override;
   Actions order_offer(const Json& d, const std::string& jid, const Json& faq, Actions actions,
                       const std::string& channel) override;
 

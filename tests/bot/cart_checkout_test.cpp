@@ -60,8 +60,7 @@ TEST_F(CartCheckoutTest, AsksDeliveryFirstThenSumsUpWithTheChoice) {
 
   fx.set("delivery_charge", 150);
   fx.store.set_mode(kCustomer, "pickup");
-  EXPECT_EQ(summary(),
-            "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | 🏪 Self service | PKR 200 | 2");
+  EXPECT_EQ(summary(), "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | 🏪 Self service | PKR 200 | 2");
   std::optional<OrderWait> w = fx.wait();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->stage, "summary");
@@ -128,8 +127,8 @@ TEST_F(CartCheckoutTest, ChoicesAsPollOnWhatsAppAndButtonsOnTheWeb) {
   a = check("web");
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0]["buttons"], (Json{{{"label", "✅ Yes"}, {"send", "#y"}},
-                                    {{"label", "❌ No"}, {"send", "#n"}},
-                                    {{"label", "Remove an item"}, {"send", "#d"}}}));
+                                   {{"label", "❌ No"}, {"send", "#n"}},
+                                   {{"label", "Remove an item"}, {"send", "#d"}}}));
 }
 
 TEST_F(CartCheckoutTest, DeliveryQuestionForms) {
@@ -137,8 +136,8 @@ TEST_F(CartCheckoutTest, DeliveryQuestionForms) {
   Actions a = delivery_question(fx.store, fx.doc(), kCustomer, 5, "whatsapp");
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0]["buttons"], (Json{{{"label", std::string(120, 'r')}, {"send", "#v"}},
-                                    {{"label", "🏪 Self service"}, {"send", "#p"}},
-                                    {{"label", "Cancel order"}, {"send", "#x"}}}));
+                                   {{"label", "🏪 Self service"}, {"send", "#p"}},
+                                   {{"label", "Cancel order"}, {"send", "#x"}}}));
   const double first = fx.wait()->since;
 
   fx.set("menu_poll", true);

@@ -95,13 +95,15 @@ TEST_F(CartEditsTest, RemovingTheLastLineEmptiesTheCart) {
   fx.fill_cart(qvtest::rule("a", "Tea"), 3);
   fx.put_wait("remove");
   Actions a = remove_item(fx.store, fx.doc(), kCustomer, 1, 5, "whatsapp");
-  EXPECT_EQ(a, (Actions{send_action(kCustomer, "REMOVED Tea", 5), send_action(kCustomer, "EMPTY", 1)}));
+  EXPECT_EQ(
+      a, (Actions{send_action(kCustomer, "REMOVED Tea", 5), send_action(kCustomer, "EMPTY", 1)}));
   EXPECT_EQ(fx.peek([](Trackers& t) { return t.cart.size() + t.order_wait.size(); }), 0u);
 }
 
 TEST_F(CartEditsTest, LineNumbersTheCartDoesNotHaveAskAgain) {
   abc();
-  for (const char* tok : {"#d:0", "#d:4", "#d:99", "#d:-1", "#d:x", "#d:", "#d:99999999999999999999"}) {
+  for (const char* tok :
+       {"#d:0", "#d:4", "#d:99", "#d:-1", "#d:x", "#d:", "#d:99999999999999999999"}) {
     SCOPED_TRACE(tok);
     Actions a = token(tok, "web");
     ASSERT_EQ(a.size(), 1u);

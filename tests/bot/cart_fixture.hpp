@@ -22,10 +22,16 @@ inline const std::string kCustomer = "923001112233@s.whatsapp.net";
 // Rules as the rule services store them.
 inline qv::Json rule(const std::string& id, const std::string& question, double price = 0,
                      const std::string& currency = "") {
-  qv::Json f = {{"id", id},           {"parent", ""},     {"question", question},
-                {"answer", "About " + question},          {"orderable", true},
-                {"qty_ask", false},   {"qty_max", 20},    {"price_on", price != 0},
-                {"price", price},     {"currency", currency}};
+  qv::Json f = {{"id", id},
+                {"parent", ""},
+                {"question", question},
+                {"answer", "About " + question},
+                {"orderable", true},
+                {"qty_ask", false},
+                {"qty_max", 20},
+                {"price_on", price != 0},
+                {"price", price},
+                {"currency", currency}};
   return f;
 }
 

@@ -53,8 +53,8 @@ TEST_F(CartOfferTest, TextAnswerGetsTheQuestionAndYesNoButtons) {
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0]["text"], "Tea is hot.\n\nADD Tea (PKR 1,500)?");
     EXPECT_EQ(a[0]["typing"], 5);
-    EXPECT_EQ(a[0]["buttons"], (Json{{{"label", "✅ Yes"}, {"send", "#y"}},
-                                      {{"label", "❌ No"}, {"send", "#n"}}}));
+    EXPECT_EQ(a[0]["buttons"],
+              (Json{{{"label", "✅ Yes"}, {"send", "#y"}}, {{"label", "❌ No"}, {"send", "#n"}}}));
     std::optional<OrderWait> w = fx.wait();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->stage, "add");

@@ -56,9 +56,9 @@ TEST_F(CartPromptsTest, AddedOffersFourChoicesAsButtonsOrPoll) {
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0]["typing"], 5);
   EXPECT_EQ(a[0]["buttons"], (Json{{{"label", "Confirm order"}, {"send", "#k"}},
-                                    {{"label", "Add more"}, {"send", "menu"}},
-                                    {{"label", "Remove an item"}, {"send", "#d"}},
-                                    {{"label", "Cancel order"}, {"send", "#x"}}}));
+                                   {{"label", "Add more"}, {"send", "menu"}},
+                                   {{"label", "Remove an item"}, {"send", "#d"}},
+                                   {{"label", "Cancel order"}, {"send", "#x"}}}));
   fx.set("menu_poll", true);
   a = added_actions(fx.doc(), kCustomer, tea, items, 5, "whatsapp");
   ASSERT_EQ(qvtest::types(a), (std::vector<std::string>{"send", "poll"}));
@@ -77,9 +77,8 @@ TEST_F(CartPromptsTest, QuantityQuestionLimitsAndChoices) {
     std::int64_t max;
     int choices;
   };
-  const Case cases[] = {{3, 3, 3},     {40, 40, 5},     {0, 1, 1},        {-5, 1, 1},
-                        {150, 99, 5},  {Json(), 20, 5}, {"abc", 20, 5},   {"7.9", 20, 5},
-                        {7.9, 7, 5}};
+  const Case cases[] = {{3, 3, 3},       {40, 40, 5},    {0, 1, 1},      {-5, 1, 1}, {150, 99, 5},
+                        {Json(), 20, 5}, {"abc", 20, 5}, {"7.9", 20, 5}, {7.9, 7, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.qty_max.dump());
     Json f = qvtest::rule("p1", "Pizza");

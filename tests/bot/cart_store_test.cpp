@@ -43,13 +43,12 @@ TEST_F(CartStoreTest, MergedLinesStopAtTheirLimit) {
       {false, 20, 98, 5, 99},     // without a quantity question the limit is 99
       {true, 5, 4, 3, 5},         // the rule's own limit
       {true, Json(), 98, 5, 99},  // no usable limit: 99
-      {true, "abc", 50, 60, 99},
-      {true, 150, 98, 5, 99},     // held to 99
-      {true, 0, 1, 1, 1},         // held to at least 1
+      {true, "abc", 50, 60, 99}, {true, 150, 98, 5, 99},  // held to 99
+      {true, 0, 1, 1, 1},                                 // held to at least 1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.qty_ask << " " << c.qty_max << " " << c.first << "+"
-                                    << c.more);
+    SCOPED_TRACE(testing::Message()
+                 << c.qty_ask << " " << c.qty_max << " " << c.first << "+" << c.more);
     const std::string jid = "c" + std::to_string(&c - cases) + "@s.whatsapp.net";
     Json f = tea;
     f["qty_ask"] = c.qty_ask;
@@ -101,8 +100,8 @@ TEST_F(CartStoreTest, CartLivesThreeHoursAfterItsLastAddition) {
   fx.store.add(fx.doc(), kCustomer, tea, "whatsapp", 2);
   fx.store.set_mode(kCustomer, "pickup");
   fx.later(10801s);
-  std::vector<CartItem> items = fx.store.add(fx.doc(), kCustomer, qvtest::rule("r2", "Cake"),
-                                             "whatsapp", 1);
+  std::vector<CartItem> items =
+      fx.store.add(fx.doc(), kCustomer, qvtest::rule("r2", "Cake"), "whatsapp", 1);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].name, "Cake");
   EXPECT_EQ(fx.store.mode(kCustomer), "");
@@ -135,7 +134,8 @@ TEST_F(CartStoreTest, ReturnedLinesAreCopies) {
 }
 
 TEST_F(CartStoreTest, RemovingLinesAndCancelling) {
-  for (const char* n : {"A", "B", "C"}) fx.store.add(fx.doc(), kCustomer, qvtest::rule(n, n), "whatsapp", 1);
+  for (const char* n : {"A", "B", "C"})
+    fx.store.add(fx.doc(), kCustomer, qvtest::rule(n, n), "whatsapp", 1);
   fx.put_wait("remove");
   EXPECT_FALSE(fx.store.remove_line(kCustomer, 0));
   EXPECT_FALSE(fx.store.remove_line(kCustomer, 4));

@@ -24,8 +24,11 @@ class OrderConversation : public qvtest::BotFixture {
     edit([](Json& d) {
       d["faqs"] = Json::array({
           qvtest::rule("b0000001", "Burger", "",
-                       {{"orderable", true}, {"price_on", true}, {"price", 500},
-                        {"qty_ask", true}, {"qty_max", 10}}),
+                       {{"orderable", true},
+                        {"price_on", true},
+                        {"price", 500},
+                        {"qty_ask", true},
+                        {"qty_max", 10}}),
           qvtest::rule("f0000001", "Fries", "",
                        {{"orderable", true}, {"price_on", true}, {"price", "150"}}),
       });
@@ -61,8 +64,9 @@ class OrderConversation : public qvtest::BotFixture {
 
 TEST_F(OrderConversation, MenuToPlacedOrder) {
   qvtest::LogWatch activity("activity");
-  const std::vector<std::string> script = {"menu", "1", "yes", "2", "menu", "2", "yes", "remove",
-                                           "2", "confirm", "1", "yes", "Ring the bell"};
+  const std::vector<std::string> script = {"menu", "1",   "yes",          "2", "menu",
+                                           "2",    "yes", "remove",       "2", "confirm",
+                                           "1",    "yes", "Ring the bell"};
   std::vector<ReplyResult> r;
   for (const std::string& text : script) {
     r.push_back(msg(text));
@@ -159,7 +163,8 @@ TEST_F(OrderConversation, CartFromAnotherChannelChecksOutThere) {
   EXPECT_TRUE(r.actions.front().contains("buttons"));
   for (const Json& a : r.actions) EXPECT_NE(a["type"], "poll");
   r = brain->handle_incoming(CUST, "#p", "Ali", "web");
-  EXPECT_EQ(first(r), "SUMMARY 1. Burger x2 = PKR 1,000 | PKR 1,000 | 🏪 Self service | PKR 1,000 | 2");
+  EXPECT_EQ(first(r),
+            "SUMMARY 1. Burger x2 = PKR 1,000 | PKR 1,000 | 🏪 Self service | PKR 1,000 | 2");
   r = brain->handle_incoming(CUST, "#y", "Ali", "web");
   r = brain->handle_incoming(CUST, "#s", "Ali", "web");
   EXPECT_EQ(first(r), "DONE O-0001 Burger x2 - PKR 1,000");

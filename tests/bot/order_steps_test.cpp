@@ -44,8 +44,8 @@ class OrderStepsBase {
 struct StageRow {
   std::string name;
   std::string stage;
-  Json faq;  // the rule in the question (null: none)
-  int before;         // pieces of Tea in the cart before
+  Json faq;    // the rule in the question (null: none)
+  int before;  // pieces of Tea in the cart before
   std::string answer;
   std::string reply;  // how the first text of the reply begins; "" for no reply
   std::string wait;   // the question open afterwards; "" for none
@@ -106,28 +106,32 @@ INSTANTIATE_TEST_SUITE_P(
         StageRow{"qty_negative", "qty", kQty10, 0, "-1", "", "", 1},
         StageRow{"qty_huge", "qty", kQty10, 0, "999999", "", "", 1},
         StageRow{"qty_emoji", "qty", kQty10, 0, "🍔🍔", "", "", 1},
-        StageRow{"qty_default_max_20", "qty", tea_rule(true, Json()), 0, "20", "ADDED Tea 20", "", 20},
-        StageRow{"qty_default_max_21", "qty", tea_rule(true, Json()), 0, "21", "MAX Tea 20", "qty", 0},
+        StageRow{"qty_default_max_20", "qty", tea_rule(true, Json()), 0, "20", "ADDED Tea 20", "",
+                 20},
+        StageRow{"qty_default_max_21", "qty", tea_rule(true, Json()), 0, "21", "MAX Tea 20", "qty",
+                 0},
         StageRow{"qty_max_150_99", "qty", tea_rule(true, 150), 0, "99", "ADDED Tea 99", "", 99},
         StageRow{"qty_max_150_100", "qty", tea_rule(true, 150), 0, "100", "MAX Tea 99", "qty", 0},
         StageRow{"qty_max_0_one", "qty", tea_rule(true, 0), 0, "1", "ADDED Tea 1", "", 1},
         StageRow{"qty_max_0_two", "qty", tea_rule(true, 0), 0, "2", "MAX Tea 1", "qty", 0},
         // remove
         StageRow{"remove_line", "remove", Json(), 2, "1", "REMOVED Tea", "", 0},
-        StageRow{"remove_missing_line", "remove", Json(), 2, "2", "REMOVE?\n1. Tea x2", "remove", 2},
+        StageRow{"remove_missing_line", "remove", Json(), 2, "2", "REMOVE?\n1. Tea x2", "remove",
+                 2},
         StageRow{"remove_no_number", "remove", Json(), 2, "ok", "", "", 2},
         // delivery
         StageRow{"delivery_1", "delivery", Json(), 2, "1",
                  "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | free (Delivery (rider))", "summary", 2},
-        StageRow{"delivery_v", "delivery", Json(), 2, "#v", "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | free (",
-                 "summary", 2},
+        StageRow{"delivery_v", "delivery", Json(), 2, "#v",
+                 "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | free (", "summary", 2},
         StageRow{"delivery_2", "delivery", Json(), 2, "2",
                  "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | 🏪 Self service", "summary", 2},
-        StageRow{"delivery_p", "delivery", Json(), 2, "#p", "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | 🏪",
-                 "summary", 2},
+        StageRow{"delivery_p", "delivery", Json(), 2, "#p",
+                 "SUMMARY 1. Tea x2 = PKR 200 | PKR 200 | 🏪", "summary", 2},
         StageRow{"delivery_take_away", "delivery", Json(), 2, "Take Away", "SUMMARY", "summary", 2},
         StageRow{"delivery_cancel_token", "delivery", Json(), 2, "#X", "CANCELLED", "", 0},
-        StageRow{"delivery_cancel_order", "delivery", Json(), 2, "cancel order", "CANCELLED", "", 0},
+        StageRow{"delivery_cancel_order", "delivery", Json(), 2, "cancel order", "CANCELLED", "",
+                 0},
         StageRow{"delivery_other", "delivery", Json(), 2, "tomorrow", "", "", 2},
         // summary
         StageRow{"summary_yes", "summary", Json(), 2, "ok", "NOTE?", "note", 2},
@@ -138,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         StageRow{"note_skip", "note", Json(), 2, "skip", "DONE O-0001 Tea x2 - PKR 200", "", 0, 1},
         StageRow{"note_dash", "note", Json(), 2, "-", "DONE O-0001 Tea x2 - ", "", 0, 1},
         StageRow{"note_no", "note", Json(), 2, "no", "DONE O-0001 Tea x2 - ", "", 0, 1},
-        StageRow{"note_text", "note", Json(), 2, "Ring TWICE", "DONE O-0001 Tea x2 Ring TWICE PKR 200",
-                 "", 0, 1},
+        StageRow{"note_text", "note", Json(), 2, "Ring TWICE",
+                 "DONE O-0001 Tea x2 Ring TWICE PKR 200", "", 0, 1},
         StageRow{"note_cancel", "note", Json(), 2, "cancel order", "CANCELLED", "", 0},
         StageRow{"note_cancel_token", "note", Json(), 2, "#X", "CANCELLED", "", 0},
         StageRow{"note_empty_cart", "note", Json(), 0, "skip", "EMPTY", "", 0},
