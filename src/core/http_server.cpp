@@ -27,6 +27,7 @@
 
 #include "core/context.hpp"
 #include "core/log.hpp"
+#include "core/unicode.hpp"
 
 namespace qv {
 
@@ -39,17 +40,6 @@ namespace {
 // Connections refused above the cap are answered on short-lived threads of their
 // own; beyond this many at once they are simply closed.
 constexpr std::size_t kMaxRefusing = 32;
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -65,7 +55,7 @@ bool is_token_char(unsigned char c) {
 
 std::optional<std::string_view> find_in(const HttpHeaders& h, std::string_view name) {
   for (const auto& [k, v] : h)
-    if (iequals(k, name)) return std::string_view(v);
+    if (ascii_iequals(k, name)) return std::string_view(v);
   return std::nullopt;
 }
 
@@ -237,7 +227,8 @@ HttpRequest HttpRequest::make(std::string method, std::string target, HttpHeader
   if (auto cl = r.header("Content-Length")) {
     r.content_length_ = parse_length(*cl);
     r.length_invalid_ = !r.content_length_;
-  } else if (auto te = r.header("Transfer-Encoding"); te && iequals(trim_blanks(*te), "chunked")) {
+  } else if (auto te = r.header("Transfer-Encoding");
+             te && ascii_iequals(trim_blanks(*te), "chunked")) {
     r.chunked_ = true;
   } else if (!body.empty()) {
     r.content_length_ = body.size();
@@ -566,7 +557,7 @@ class HttpConnection {
       std::string_view line = rest.substr(0, eol + 2);
       rest.remove_prefix(line.size());
       auto colon = line.find(':');
-      if (colon != std::string_view::npos && iequals(line.substr(0, colon), "content-length"))
+      if (colon != std::string_view::npos && ascii_iequals(line.substr(0, colon), "content-length"))
         continue;
       head += line;
     }
@@ -627,10 +618,11 @@ class HttpConnection {
     bool has_length = false;
     for (const auto& [k, v] : r.headers()) {
       // The server owns the framing and the connection's fate.
-      if (iequals(k, "Connection") || iequals(k, "Transfer-Encoding") || iequals(k, "Keep-Alive") ||
-          iequals(k, "Date") || (iequals(k, "Server") && !opt_.server_header.empty()))
+      if (ascii_iequals(k, "Connection") || ascii_iequals(k, "Transfer-Encoding") ||
+          ascii_iequals(k, "Keep-Alive") || ascii_iequals(k, "Date") ||
+          (ascii_iequals(k, "Server") && !opt_.server_header.empty()))
         continue;
-      if (iequals(k, "Content-Length")) {
+      if (ascii_iequals(k, "Content-Length")) {
         if (has_length) continue;
         has_length = true;
         // A HEAD answer may announce the length of the body it leaves out.
@@ -700,7 +692,7 @@ class HttpConnection {
 
     auto expect = req.header("Expect");
     bool expect_continue =
-        expect && req.version_ >= 11 && iequals(trim_blanks(*expect), "100-continue");
+        expect && req.version_ >= 11 && ascii_iequals(trim_blanks(*expect), "100-continue");
     auto source = std::make_shared<ConnSource>(this, expect_continue);
     req.source_ = source;
 
@@ -711,7 +703,7 @@ class HttpConnection {
       add_log(opt_.log_source, "HTTP handler gave status " + std::to_string(resp.status), "error");
       resp = HttpResponse::text(500, "Internal server error");
     }
-    if (auto c = resp.find_header("Connection"); c && iequals(trim_blanks(*c), "close"))
+    if (auto c = resp.find_header("Connection"); c && ascii_iequals(trim_blanks(*c), "close"))
       resp.close = true;
     bool keep = keep_requested && req.body_consumed() && !resp.close && !st_->stop.stop_requested();
     bool sent = send(resp, req.is_head(), keep, req.version_);

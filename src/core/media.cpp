@@ -32,13 +32,6 @@ std::string_view lookup(const Table& table, std::string_view ext) {
   return {};
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string random_hex8() { return random_hex(4); }
 
 // Writes all of `data` to `fd` and flushes it to disk.

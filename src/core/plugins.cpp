@@ -8,6 +8,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/unicode.hpp"
+
 namespace qv {
 
 namespace fs = std::filesystem;
@@ -22,10 +24,7 @@ std::string pylib_tag() {
   struct utsname u{};
   std::string platform = "unknown";
   if (uname(&u) == 0) {
-    std::string sys = u.sysname;
-    std::transform(sys.begin(), sys.end(), sys.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    platform = sys + "-" + u.machine;
+    platform = ascii_lower(u.sysname) + "-" + u.machine;
   }
   std::string out = "cp310-";
   bool in_run = false;

@@ -49,6 +49,26 @@ std::string substr_chars(std::string_view s, std::size_t start, std::size_t n);
 // Full Unicode case mapping, language-neutral (like Python's str.lower/upper).
 std::string to_lower(std::string_view s);
 std::string to_upper(std::string_view s);
+
+// Only A-Z lower-cased, every other byte kept: for protocol names and file
+// extensions, which must not follow Unicode rules or the process locale.
+inline std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+// Equal when A-Z and a-z count as the same letters.
+inline bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
 // Case folding for caseless comparison (like Python's str.casefold).
 std::string casefold(std::string_view s);
 

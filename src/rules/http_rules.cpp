@@ -28,30 +28,16 @@ HttpStatusError::HttpStatusError(int status)
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 const std::string* find_header(const HttpHeaders& h, std::string_view name) {
   for (const auto& [k, v] : h)
-    if (same_name(k, name)) return &v;
+    if (ascii_iequals(k, name)) return &v;
   return nullptr;
 }
 
 // Setting a header replaces one of the same name (letter case ignored) in place.
 void set_header(HttpHeaders& h, std::string_view name, std::string value) {
   for (auto& [k, v] : h)
-    if (same_name(k, name)) {
+    if (ascii_iequals(k, name)) {
       k = name;
       v = std::move(value);
       return;
@@ -60,7 +46,7 @@ void set_header(HttpHeaders& h, std::string_view name, std::string value) {
 }
 
 void drop_header(HttpHeaders& h, std::string_view name) {
-  std::erase_if(h, [&](const auto& kv) { return same_name(kv.first, name); });
+  std::erase_if(h, [&](const auto& kv) { return ascii_iequals(kv.first, name); });
 }
 
 // Every "{query}" of a request field, taken as a placeholder like any other.
@@ -128,7 +114,7 @@ std::string url_part(CURLU* u, CURLUPart part, unsigned flags = 0) {
 // control characters anywhere, and no non-ASCII characters outside the host.
 Origin check_url(const std::string& url) {
   auto sep = url.find("://");
-  std::string scheme = sep == std::string::npos ? std::string() : lower_ascii(url.substr(0, sep));
+  std::string scheme = sep == std::string::npos ? std::string() : ascii_lower(url.substr(0, sep));
   if (scheme != "http" && scheme != "https")
     throw HttpFailure("only http and https addresses can be requested");
   std::size_t host_end = url.find_first_of("/?#", sep + 3);
@@ -143,7 +129,7 @@ Origin check_url(const std::string& url) {
   CurlUrl u(curl_url(), &curl_url_cleanup);
   if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
     throw HttpFailure("the address is malformed");
-  Origin o{scheme, lower_ascii(url_part(u.get(), CURLUPART_HOST)),
+  Origin o{scheme, ascii_lower(url_part(u.get(), CURLUPART_HOST)),
            url_part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
   if (o.host.empty()) throw HttpFailure("the address has no host");
   return o;
@@ -214,8 +200,8 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view name = line.substr(0, colon);
     std::string value = trim(line.substr(colon + 1));
-    if (same_name(name, "content-type")) t->answer->content_type = value;
-    if (same_name(name, "location")) t->answer->location = value;
+    if (ascii_iequals(name, "content-type")) t->answer->content_type = value;
+    if (ascii_iequals(name, "location")) t->answer->location = value;
   }
   return size * n;
 }
@@ -297,10 +283,10 @@ std::string charset_of(const std::string& content_type) {
     std::string param =
         content_type.substr(at + 1, next == std::string::npos ? next : next - at - 1);
     if (auto eq = param.find('=');
-        eq != std::string::npos && lower_ascii(trim(param.substr(0, eq))) == "charset") {
+        eq != std::string::npos && ascii_lower(trim(param.substr(0, eq))) == "charset") {
       std::string v = trim(param.substr(eq + 1));
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-      v = lower_ascii(trim(v));
+      v = ascii_lower(trim(v));
       if (!v.empty()) return v;
     }
     at = next;

@@ -62,10 +62,7 @@ namespace {
 std::string with_app_name(std::string s) {
   static const std::string kName = APP_NAME;
   static const std::string kBase = SITE_NAME_BASE;
-  std::string lower = kName;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  static const std::string lower = ascii_lower(kName);
   for (auto [mark, value] : {std::pair<std::string_view, const std::string*>{"@APP_NAME@", &kName},
                              {"@app_name@", &lower},
                              {"@SITE_BASE@", &kBase}}) {

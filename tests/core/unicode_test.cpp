@@ -14,6 +14,14 @@ TEST(Unicode, CaseMappingIsFullAndLanguageNeutral) {
   EXPECT_EQ(to_lower("A\xffZ"), "a\uFFFDz");  // bad byte replaced, not thrown
 }
 
+// Protocol names and extensions: only A-Z change, never other letters.
+TEST(Unicode, AsciiCaseTouchesOnlyAToZ) {
+  EXPECT_EQ(ascii_lower("HTTP/\xc3\x84.PNG"), "http/\xc3\x84.png");
+  EXPECT_TRUE(ascii_iequals("Content-Type", "content-TYPE"));
+  EXPECT_FALSE(ascii_iequals("\xc3\x84", "\xc3\xa4"));
+  EXPECT_FALSE(ascii_iequals("ab", "abc"));
+}
+
 TEST(Unicode, DigitsOfEveryScriptFoldToAscii) {
   EXPECT_EQ(ascii_digits("۰۳۰۰-١٢٣ ०९ 7"), "0300-123 09 7");
   EXPECT_EQ(ascii_digits("abc ½ ²"), "abc ½ ²");  // not decimal digits: kept
