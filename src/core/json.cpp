@@ -24,8 +24,14 @@ void append_indent(std::string& out, std::size_t n) {
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-void append_escaped(std::string& out, std::string_view s) {
+// \u and four lower-case hexadecimal digits.
+void append_u4(std::string& out, unsigned x) {
   static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(x >> shift) & 15];
+}
+
+void append_escaped(std::string& out, std::string_view s) {
   std::size_t run = 0;  // start of the pending stretch that needs no escape
   for (std::size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -55,18 +61,10 @@ void append_escaped(std::string& out, std::string_view s) {
         out += "\\t";
         break;
       default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        append_u4(out, c);
     }
   }
   out.append(s.data() + run, s.size() - run);
-}
-
-void append_u4(std::string& out, unsigned x) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(x >> shift) & 15];
 }
 
 // As append_escaped, and every character past U+007F as \uXXXX (an invalid
