@@ -33,9 +33,7 @@ double epoch_seconds() {
 }
 
 std::string text_field(const Json& obj, const char* key) {
-  if (!obj.is_object()) return {};
-  auto it = obj.find(key);
-  return it == obj.end() ? std::string() : text_or_empty(*it);
+  return text_or_empty(member_or_null(obj, key));
 }
 
 // "+<digits>" of a WhatsApp id: the user part before the device and the server.

@@ -417,13 +417,10 @@ HttpRuleRequest HttpRuleClient::build(const Json& faq,
 
   set_header(req.headers, "User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
   set_header(req.headers, "Accept", "application/json, text/plain, */*");
-  auto fixed = faq.is_object() ? faq.find("http_headers") : faq.end();
-  if (faq.is_object() && fixed != faq.end() && fixed->is_object()) {
-    for (const auto& [key, name] : HTTP_HEADER_FIELDS) {
-      auto it = fixed->find(key);
-      std::string text = it == fixed->end() ? std::string() : trim(text_of(*it));
-      if (!text.empty()) set_header(req.headers, name, with_query(text, v));
-    }
+  const Json& fixed = member_or_null(faq, "http_headers");
+  for (const auto& [key, name] : HTTP_HEADER_FIELDS) {
+    std::string text = trim(rule_field(fixed, key));
+    if (!text.empty()) set_header(req.headers, name, with_query(text, v));
   }
   std::string custom = rule_field(faq, "http_custom_headers");
   std::size_t start = 0;
