@@ -141,7 +141,7 @@ bool same_kind(const Json& value, const Json& reference) {
 
 // The document from its chunks: "{", the chunks joined by ",\n", "}".
 template <class Rope>
-off_t write_rope(int fd, const Rope& rope, const fs::path& p) {
+void write_rope(int fd, const Rope& rope, const fs::path& p) {
   static const std::string open = "{\n", sep = ",\n", close = "\n}", empty = "{}";
   std::vector<iovec> parts;
   parts.reserve(rope.size() * 2 + 2);
@@ -158,8 +158,6 @@ off_t write_rope(int fd, const Rope& rope, const fs::path& p) {
     }
     add(close);
   }
-  off_t total = 0;
-  for (const auto& part : parts) total += static_cast<off_t>(part.iov_len);
   std::size_t at = 0;
   while (at < parts.size()) {
     int n = static_cast<int>(std::min<std::size_t>(parts.size() - at, IOV_MAX));
@@ -175,7 +173,6 @@ off_t write_rope(int fd, const Rope& rope, const fs::path& p) {
       parts[at].iov_len -= done;
     }
   }
-  return total;
 }
 
 std::mutex& save_hook_mutex() {
@@ -626,22 +623,15 @@ void Database::_write(const Rope& rope) {
   tmp += ".tmp";
   fs::path bak = path_;
   bak += ".bak";
-  // The copy from before the last save is the new temporary file, written over
-  // in place: its blocks are reused instead of a large file being freed and
-  // another allocated on every save (that alone cost milliseconds), and a full
-  // disk does not stop a save that is no larger than that copy.
-  int fd = -1;
-  struct stat st {};
-  if (::lstat(bak.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-      ::rename(bak.c_str(), tmp.c_str()) == 0)
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Every save writes a new file. A file that has been the document (now the
+  // backup copy) is never written again: a reader that opened it, in this
+  // process or another, must go on reading the whole state it opened.
+  ::unlink(tmp.c_str());  // left by a save that did not finish
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
   try {
-    off_t size = write_rope(fd, rope, tmp);
-    if (::ftruncate(fd, size) != 0)
-      throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
+    write_rope(fd, rope, tmp);
     save_step("written");
     // A file system without fsync still gets the save; a real failure to reach
     // the disk stops it, so the old file stays the document.
@@ -656,17 +646,18 @@ void Database::_write(const Rope& rope) {
   save_step("synced");
 
   // The file as it stands becomes the backup copy: a hard link is instant; where
-  // links are not possible the bytes are copied. A failure here is not fatal.
+  // links are not possible the bytes are copied. Either way the copy is made
+  // beside it and renamed, so ".bak" is always whole. A failure here is not fatal.
   if (::access(path_.c_str(), F_OK) == 0) {
     fs::path bak_tmp = path_;
     bak_tmp += ".bak.tmp";
     ::unlink(bak_tmp.c_str());
-    if (::link(path_.c_str(), bak_tmp.c_str()) != 0 ||
-        ::rename(bak_tmp.c_str(), bak.c_str()) != 0) {
-      ::unlink(bak_tmp.c_str());
+    bool kept = ::link(path_.c_str(), bak_tmp.c_str()) == 0;
+    if (!kept) {
       std::error_code ec;
-      fs::copy_file(path_, bak, fs::copy_options::overwrite_existing, ec);
+      kept = fs::copy_file(path_, bak_tmp, ec);
     }
+    if (!kept || ::rename(bak_tmp.c_str(), bak.c_str()) != 0) ::unlink(bak_tmp.c_str());
   }
   save_step("backed_up");
 

@@ -7,10 +7,11 @@
 // before the transaction (in memory and on disk) and the exception goes on.
 // Readers use snapshot, or read() for a short look under the lock.
 //
-// Saves are atomic (temp file, fsync, rename; the previous file kept as ".bak")
-// and shared: while one save is on its way to disk, the transactions that finish
-// meanwhile are all covered by the next one (group commit). The file on disk is
-// always one of the states the transactions produced, in their order.
+// Saves are atomic (a new temp file, fsync, rename; the previous file kept as
+// ".bak") and shared: while one save is on its way to disk, the transactions that
+// finish meanwhile are all covered by the next one (group commit). The file on
+// disk is always one of the states the transactions produced, in their order. A
+// file once saved is never written again: whoever opened it reads a whole state.
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>

@@ -2,6 +2,7 @@
 // atomic saves that survive a crash at any step, and shared saves.
 #include "core/database.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -388,7 +389,7 @@ TEST_F(Store, TrimmingLimitsAtTheirBoundaries) {
 
   Json stats = Json::object();
   for (int i = 60; i >= 0; --i) {  // written newest first: the order of the keys does not matter
-    char day[16];
+    char day[32];
     std::snprintf(day, sizeof day, "2025-%02d-%02d", 1 + i / 28, 1 + i % 28);
     stats[day] = {{"incoming", i}};
   }
@@ -612,6 +613,31 @@ TEST_F(Store, KilledWriterAtRandomMomentsLeavesALoadableDocument) {
     EXPECT_EQ(d["registered_users"].size(), static_cast<std::size_t>(d.value("n", 0)))
         << "the file holds one whole state";
   }
+}
+
+// A reader that opened the document or its backup copy goes on reading the
+// whole state it opened, however many saves follow.
+TEST_F(Store, OpenFilesKeepTheirStateThroughLaterSaves) {
+  Database db(doc());
+  db.tx([](Json& d) { d["spam_delay"] = 1; });
+  const std::string doc_text = file(), bak_text = qvtest::read_file(bak());
+  int doc_fd = ::open(doc().c_str(), O_RDONLY | O_CLOEXEC);
+  int bak_fd = ::open(bak().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(doc_fd, 0);
+  ASSERT_GE(bak_fd, 0);
+  for (int i = 2; i <= 5; ++i) db.tx([&](Json& d) { d["spam_delay"] = i; });
+  auto read_all = [](int fd) {
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(out.size()))) > 0;)
+      out.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
+  };
+  // (Compared whole but reported briefly: the texts are long.)
+  EXPECT_TRUE(read_all(doc_fd) == doc_text) << "the open document was written over";
+  EXPECT_TRUE(read_all(bak_fd) == bak_text) << "the open backup copy was written over";
+  EXPECT_EQ(Json::parse(file())["spam_delay"], 5);
 }
 
 // Transactions from many threads share saves, and each returns only once its
