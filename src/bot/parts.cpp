@@ -2,6 +2,7 @@
 // it replaces its stand-in here; the handling chain does not change.
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
+#include "bot/menu_steps.hpp"
 #include "bot/order_steps.hpp"
 #include "bot/standins.hpp"
 #include "core/settings_lookup.hpp"
@@ -40,7 +41,7 @@ std::string StandInLookups::api_reply(const Json& faq, const std::optional<std::
 
 BotParts default_bot_parts(BotBrain& brain) {
   BotParts p;
-  p.menus = std::make_shared<StandInMenus>(brain);
+  p.menus = std::make_shared<BotMenuSteps>(brain);
   p.cart = std::make_shared<CartOrderSteps>(brain);
   p.admin = std::make_shared<StandInAdminChat>();
   p.ai = std::make_shared<OfflineAiRouter>();

@@ -1,5 +1,8 @@
 #include "rules/rule_tree.hpp"
 
+#include <deque>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/faq_record.hpp"
@@ -22,22 +25,39 @@ Json* faq_list(Json& d) {
   return (it != d.end() && it->is_array()) ? &*it : nullptr;
 }
 
+// A rule field as text without copying stored text; other values by their text
+// form, kept alive in `spill`. The chain asks for a level on every message, so
+// this stays free of a copy per rule.
+std::string_view field_view(const Json& f, std::string_view key, std::deque<std::string>& spill) {
+  const Json& v = member_or_null(f, key);
+  if (v.is_string()) return v.get_ref<const std::string&>();
+  if (v.is_null()) return {};
+  return spill.emplace_back(text_of(v));
+}
+
 template <class J>
 std::vector<J*> level_of(J* faqs, std::string_view parent) {
   std::vector<J*> out;
   if (!faqs) return out;
-  std::unordered_set<std::string> ids;
-  for (const Json& f : *faqs)
-    if (f.is_object()) ids.insert(rule_field(f, "id"));
-  if (parent.empty()) {
+  std::deque<std::string> spill;
+  if (!parent.empty()) {
+    bool known = false;
     for (J& f : *faqs) {
       if (!f.is_object()) continue;
-      std::string p = rule_field(f, "parent");
-      if (p.empty() || !ids.count(p)) out.push_back(&f);
+      if (!known && field_view(f, "id", spill) == parent) known = true;
+      if (field_view(f, "parent", spill) == parent) out.push_back(&f);
     }
-  } else if (ids.count(std::string(parent))) {  // an unknown id is an empty level
-    for (J& f : *faqs)
-      if (f.is_object() && rule_field(f, "parent") == parent) out.push_back(&f);
+    if (!known) out.clear();  // an unknown id is an empty level
+    return out;
+  }
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(faqs->size());
+  for (const Json& f : *faqs)
+    if (f.is_object()) ids.insert(field_view(f, "id", spill));
+  for (J& f : *faqs) {
+    if (!f.is_object()) continue;
+    std::string_view p = field_view(f, "parent", spill);
+    if (p.empty() || !ids.count(p)) out.push_back(&f);
   }
   return out;
 }
