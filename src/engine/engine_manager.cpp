@@ -409,10 +409,17 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
       message_ = ui_text("m_auto_restart");
       auto self = shared_from_this();
       auto delay = timings_.restart_delay;
+      // The wake count is taken now, not when the timer thread first runs: a
+      // start or stop in between must still wake it.
+      unsigned long long gen;
+      {
+        std::lock_guard w(wake_mu_);
+        gen = wake_gen_;
+      }
       using_account bind(acc_);
       spawn(
-          [self, delay] {
-            self->wait_restart_delay(delay);
+          [self, delay, gen] {
+            self->wait_restart_delay(delay, gen);
             self->auto_restart();
           },
           "engine restart timer");
@@ -438,9 +445,9 @@ void EngineManager::wake_restart_timer() {
   wake_cv_.notify_all();
 }
 
-void EngineManager::wait_restart_delay(std::chrono::milliseconds delay) {
+void EngineManager::wait_restart_delay(std::chrono::milliseconds delay,
+                                       unsigned long long gen) {
   std::unique_lock g(wake_mu_);
-  auto gen = wake_gen_;
   wake_cv_.wait_for(g, delay, [&] { return wake_gen_ != gen; });
 }
 

@@ -146,7 +146,7 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   void watch(std::shared_ptr<ChildProcess> p);
   void auto_restart();
   void wake_restart_timer();
-  void wait_restart_delay(std::chrono::milliseconds delay);
+  void wait_restart_delay(std::chrono::milliseconds delay, unsigned long long gen);
   bool auto_restart_on() const;
   EngineTimings timings() const;
 

@@ -18,14 +18,19 @@ using qvtest::drain;
 TEST(ServerMode, WritesPrivateServerInfoAndSetupCodeThenStopsCleanly) {
   qvtest::TempDir tmp;
   auto exe = qvtest::install_copy(tmp / "app");
+  // A killed run left its server information behind; the new run replaces it.
+  auto info_file = tmp / "app" / ".sys" / "server.json";
+  fs::create_directories(info_file.parent_path());
+  qvtest::write_file(info_file, R"({"pid": 999999, "stop": "stale", "ports": {"a1": 1}})");
   qv::SpawnOptions opt = qvtest::app_options();
   auto child = qv::spawn_process({exe.string(), "--server"}, opt);
   ASSERT_TRUE(child);
   qvtest::Reaper reap{child->pid};
 
-  auto info_file = tmp / "app" / ".sys" / "server.json";
-  ASSERT_TRUE(qvtest::wait_for([&] { return fs::exists(info_file); }));
-  ASSERT_TRUE(qvtest::wait_for([&] { return !qvtest::read_file(info_file).empty(); }));
+  ASSERT_TRUE(qvtest::wait_for([&] {
+    return qvtest::read_file(info_file).find("stale") == std::string::npos &&
+           !qvtest::read_file(info_file).empty();
+  }));
   std::string text = qvtest::read_file(info_file);
   Json info = Json::parse(text);
   EXPECT_EQ(info["pid"], child->pid);
