@@ -82,6 +82,13 @@ AppConfig::AppConfig(fs::path path) : path_(std::move(path)) {
         error = e.what();
       }
     }
+    // Valid JSON of the wrong shape loses the account list just the same.
+    if (error.empty() && !parsed.is_object()) error = "not a JSON object";
+    if (error.empty() && parsed.contains("accounts") && !parsed["accounts"].is_array()) {
+      error = "the account list is not a list";
+      for (auto it = parsed.begin(); it != parsed.end(); ++it)
+        if (it.key() != "accounts") data_[it.key()] = it.value();
+    }
     if (!error.empty()) {
       load_failed_ = true;
       add_log("db", "app_settings.json could not be read (" + error + "); defaults used", "error");

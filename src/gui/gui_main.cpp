@@ -6,12 +6,13 @@
 #include "core/crash.hpp"
 #include "core/paths.hpp"
 #include "services/single_instance.hpp"
+#include "text/strings.hpp"
 
 extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int argc, char** argv) {
   qv::install_exception_hooks();
   QApplication app(argc, argv);
   if (!qv::holds_single_instance()) {
-    qv::native_message_box(std::string(qv::APP_NAME) + " is already running.");
+    qv::native_message_box(qv::tr("m_already_open"));
     return 0;
   }
   QMainWindow window;

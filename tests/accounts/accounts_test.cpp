@@ -81,19 +81,26 @@ TEST_F(AccountsTest, ListEntriesAreCheckedAndTheFirstOfADuplicateWins) {
 }
 
 TEST_F(AccountsTest, BrokenSettingsFileKeepsACopyAndAccountsOnDisk) {
-  // Two accounts were in use; the settings file then got damaged.
-  qvtest::write_file(tmp / "accounts/a1/bot_data.json", "{}");
-  qvtest::write_file(tmp / "accounts/a3/bot_data.json", "{}");
-  qvtest::write_file(tmp / "app_settings.json", "\xEF\xBB\xBF{\"accounts\": [oops");
-  start();
-  qv::ACCOUNTS().load();
-  EXPECT_EQ(qv::ACCOUNTS().count(), 2);
-  EXPECT_NE(qv::ACCOUNTS().get("a3"), nullptr);
-  bool kept = false;
-  for (const auto& e : fs::directory_iterator(tmp.path()))
-    if (e.path().filename().string().rfind("app_settings.json.bad-", 0) == 0)
-      kept = qvtest::read_file(e.path()).find("oops") != std::string::npos;
-  EXPECT_TRUE(kept);
+  // Two accounts were in use; the settings file then got damaged in one of
+  // these ways (bad JSON, valid JSON of the wrong shape).
+  int n = 0;
+  for (std::string damaged : {"\xEF\xBB\xBF{\"accounts\": [oops", "[\"oops\"]",
+                              "{\"accounts\": {\"oops\": 1}}"}) {
+    fs::path base = tmp / ("case" + std::to_string(++n));
+    qv::init_program_paths(base / "quelvane");
+    qvtest::write_file(base / "accounts/a1/bot_data.json", "{}");
+    qvtest::write_file(base / "accounts/a3/bot_data.json", "{}");
+    qvtest::write_file(base / "app_settings.json", damaged);
+    start();
+    qv::ACCOUNTS().load();
+    EXPECT_EQ(qv::ACCOUNTS().count(), 2) << damaged;
+    EXPECT_NE(qv::ACCOUNTS().get("a3"), nullptr) << damaged;
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(base))
+      if (e.path().filename().string().rfind("app_settings.json.bad-", 0) == 0)
+        kept = qvtest::read_file(e.path()).find("oops") != std::string::npos;
+    EXPECT_TRUE(kept) << damaged;
+  }
 }
 
 TEST_F(AccountsTest, ByteOrderMarkIsIgnored) {
@@ -158,6 +165,12 @@ TEST_F(AccountsTest, TokensAreNewPerAccountAndFoundInConstantTime) {
   EXPECT_EQ(qv::ACCOUNTS().by_token(all[1]->token()), all[1]);
   EXPECT_EQ(qv::ACCOUNTS().by_token(""), nullptr);
   EXPECT_EQ(qv::ACCOUNTS().by_token(all[1]->token() + "x"), nullptr);
+  // The next start hands out new tokens; the old ones open nothing.
+  std::string old_token = all[0]->token();
+  start();
+  qv::ACCOUNTS().load();
+  EXPECT_NE(qv::ACCOUNTS().get("a1")->token(), old_token);
+  EXPECT_EQ(qv::ACCOUNTS().by_token(old_token), nullptr);
 }
 
 TEST_F(AccountsTest, UnboundCodeFollowsTheSelectionAndBindingsWin) {

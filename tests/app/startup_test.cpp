@@ -152,6 +152,20 @@ TEST(Startup, ServerAndCommandWordsNeverTouchABrokenWindowModule) {
   RunResult cmd = run_to_end({exe.string(), "status"}, display);
   EXPECT_NE(cmd.code, 1) << cmd.out;
   EXPECT_EQ(cmd.out.find("could not be loaded"), std::string::npos) << cmd.out;
+  // An unknown word after --server is refused with the known ones.
+  RunResult unknown = run_to_end({exe.string(), "--server", "frobnicate"}, display);
+  EXPECT_EQ(unknown.code, 2) << unknown.out;
+  EXPECT_NE(unknown.out.find("frobnicate"), std::string::npos) << unknown.out;
+  // --server runs without ever opening it.
+  auto child = qv::spawn_process({exe.string(), "--server"}, qvtest::app_options(display));
+  ASSERT_TRUE(child);
+  Reaper reaper{child->pid};
+  std::string out;
+  EXPECT_TRUE(wait_line(child->out_fd, out, "server mode")) << out;
+  kill(child->pid, SIGTERM);
+  EXPECT_EQ(qv::wait_child(child->pid), 0);
+  close(child->out_fd);
+  EXPECT_EQ(out.find("could not be loaded"), std::string::npos) << out;
 }
 
 TEST(Startup, NoWindowModuleMeansServer) {
