@@ -32,6 +32,22 @@ bool wait_line(int fd, std::string& out, const std::string& needle) {
   });
 }
 
+// Starts a copy, waits for its server banner, stops it with SIGTERM; the output
+// and the exit code come back.
+RunResult serve_until_banner(const std::vector<std::string>& argv,
+                             std::map<std::string, std::string> env = {}) {
+  RunResult r;
+  auto child = qv::spawn_process(argv, qvtest::app_options(std::move(env)));
+  EXPECT_TRUE(child);
+  if (!child) return r;
+  Reaper reaper{child->pid};
+  EXPECT_TRUE(wait_line(child->out_fd, r.out, "Quelvane 2.0.0 - server mode")) << r.out;
+  kill(child->pid, SIGTERM);
+  r.code = qv::wait_child(child->pid);
+  close(child->out_fd);
+  return r;
+}
+
 }  // namespace
 
 TEST(WantServer, DecisionTable) {
@@ -157,29 +173,15 @@ TEST(Startup, ServerAndCommandWordsNeverTouchABrokenWindowModule) {
   EXPECT_EQ(unknown.code, 2) << unknown.out;
   EXPECT_NE(unknown.out.find("frobnicate"), std::string::npos) << unknown.out;
   // --server runs without ever opening it.
-  auto child = qv::spawn_process({exe.string(), "--server"}, qvtest::app_options(display));
-  ASSERT_TRUE(child);
-  Reaper reaper{child->pid};
-  std::string out;
-  EXPECT_TRUE(wait_line(child->out_fd, out, "server mode")) << out;
-  kill(child->pid, SIGTERM);
-  EXPECT_EQ(qv::wait_child(child->pid), 0);
-  close(child->out_fd);
-  EXPECT_EQ(out.find("could not be loaded"), std::string::npos) << out;
+  RunResult server = serve_until_banner({exe.string(), "--server"}, display);
+  EXPECT_EQ(server.code, 0);
+  EXPECT_EQ(server.out.find("could not be loaded"), std::string::npos) << server.out;
 }
 
 TEST(Startup, NoWindowModuleMeansServer) {
   TempDir tmp;
   auto exe = install_copy(tmp / "app");
-  qv::SpawnOptions opt = qvtest::app_options({{"DISPLAY", ":99"}});
-  auto child = qv::spawn_process({exe.string()}, opt);
-  ASSERT_TRUE(child);
-  Reaper reaper{child->pid};
-  std::string out;
-  EXPECT_TRUE(wait_line(child->out_fd, out, "Quelvane 2.0.0")) << out;
-  kill(child->pid, SIGTERM);
-  EXPECT_EQ(qv::wait_child(child->pid), 0);
-  close(child->out_fd);
+  EXPECT_EQ(serve_until_banner({exe.string()}, {{"DISPLAY", ":99"}}).code, 0);
 }
 
 TEST(Startup, SupervisorRunsTheServerAsItsChildAndEndsWithTheInterrupt) {
