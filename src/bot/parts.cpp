@@ -2,6 +2,7 @@
 // it replaces its stand-in here; the handling chain does not change.
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
+#include "bot/live_lookup.hpp"
 #include "bot/menu_steps.hpp"
 #include "bot/order_steps.hpp"
 #include "bot/standins.hpp"
@@ -45,7 +46,9 @@ BotParts default_bot_parts(BotBrain& brain) {
   p.cart = std::make_shared<CartOrderSteps>(brain);
   p.admin = std::make_shared<StandInAdminChat>();
   p.ai = std::make_shared<OfflineAiRouter>();
-  p.lookups = std::make_shared<StandInLookups>();
+  // Live API and HTTP lookups are real; MySQL answers with its error text until
+  // the program has a MySQL service.
+  p.lookups = std::make_shared<BotLiveLookups>(std::make_shared<StandInLookups>());
   p.send_all = [](const std::string&) {
     return SvcResult{false, "Send to all is not available yet"};
   };

@@ -71,10 +71,6 @@ inline Json rule(const std::string& id, const std::string& parent, const std::st
 class BotWorld : public ::testing::Test {
  protected:
   BotWorld() {
-    qv::BotParts parts = brain.parts();
-    parts.menus = std::make_shared<qv::BotMenuSteps>(brain);
-    parts.lookups = std::make_shared<qv::BotLiveLookups>(parts.lookups);
-    brain.set_parts(parts);
     d["settings"] = Json{{"welcome_msg", "Welcome\n\n"},
                          {"menu_footer_msg", "\nType menu"},
                          {"submenu_nav_msg", "_0 = back_"},
