@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include "core/context.hpp"
 #include "core/helpers.hpp"
@@ -78,12 +79,13 @@ void set_menu_services(MenuServices s) {
 std::vector<MenuItem> menu_items(const Json& d, std::string_view parent,
                                  const std::optional<std::string>& jid) {
   std::vector<MenuItem> items;
+  const std::unordered_set<std::string> parents = rule_parents(d);
   for (const Json* f : level_faqs(d, parent)) {
     std::string emoji = rule_field(*f, "emoji");
     std::string id = rule_field(*f, "id");
     items.push_back({static_cast<int>(items.size()) + 1, emoji.empty() ? "\U0001F4CC" : emoji,
                      rule_field(*f, "question"), rule_field(*f, "image"), "rule", "#r:" + id,
-                     has_children(d, id)});
+                     !id.empty() && parents.count(id) > 0});
   }
   if (!parent.empty()) return items;
 

@@ -84,9 +84,21 @@ std::vector<Json*> level_faqs(Json& d, std::string_view parent) {
 
 bool has_children(const Json& d, std::string_view rid) {
   if (rid.empty()) return false;
+  std::deque<std::string> spill;
   for (const Json& f : faq_list(d))
-    if (rule_field(f, "parent") == rid) return true;
+    if (f.is_object() && field_view(f, "parent", spill) == rid) return true;
   return false;
+}
+
+std::unordered_set<std::string> rule_parents(const Json& d) {
+  std::unordered_set<std::string> out;
+  std::deque<std::string> spill;
+  for (const Json& f : faq_list(d)) {
+    if (!f.is_object()) continue;
+    std::string_view p = field_view(f, "parent", spill);
+    if (!p.empty()) out.emplace(p);
+  }
+  return out;
 }
 
 std::string rule_path(const Json& d, const Json& f) {

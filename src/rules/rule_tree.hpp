@@ -6,6 +6,7 @@
 // record in core, which cleans rules with them.
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/faq_record.hpp"
@@ -25,6 +26,9 @@ std::vector<Json*> level_faqs(Json& d, std::string_view parent = {});
 
 // Whether some rule's parent is `rid` (never for the empty id).
 bool has_children(const Json& d, std::string_view rid);
+// Every id that some rule names as its parent: has_children for many rules in one
+// pass over the list.
+std::unordered_set<std::string> rule_parents(const Json& d);
 
 // The breadcrumb "Top › Middle › Rule" of a rule.
 std::string rule_path(const Json& d, const Json& f);

@@ -202,4 +202,11 @@ TEST_F(MenusTest, SubmenuText) {
             "*Odd*\n\n\n_0 or *back* = previous menu \u00b7 *menu* = main menu_");
 }
 
+TEST_F(MenusTest, RuleWithoutAnIdStillHasItsToken) {
+  d["faqs"].push_back({{"parent", ""}, {"question", "Loose"}});
+  auto items = qv::menu_items(d, "", std::string(kJid));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[2], (MenuItem{3, "\U0001F4CC", "Loose", "", "rule", "#r:", false}));
+}
+
 }  // namespace
