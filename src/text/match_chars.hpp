@@ -1,10 +1,10 @@
 #pragma once
 // Character helpers of the matchers: ASCII fast paths over core/unicode.hpp (most
 // customer messages are plain ASCII) and the few Unicode classes they need.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -68,6 +68,24 @@ std::string field_text(const Json& rec, std::string_view key);
 // The same without a copy when the field holds text; `scratch` keeps other values.
 std::string_view field_view(const Json& rec, std::string_view key, std::string& scratch);
 
+// Several fields of a record in one pass over it, each as field_view gives it
+// (cheaper than one lookup per field on the rule loops).
+template <std::size_t N>
+std::array<std::string_view, N> field_views(const Json& rec,
+                                            const std::array<std::string_view, N>& keys,
+                                            std::array<std::string, N>& scratch) {
+  std::array<std::string_view, N> out{};
+  if (!rec.is_object()) return out;
+  for (const auto& [key, value] : rec.template get_ref<const Json::object_t&>().entries())
+    for (std::size_t i = 0; i < N; ++i)
+      if (key == keys[i]) {
+        out[i] = value.is_string() ? std::string_view(value.template get_ref<const std::string&>())
+                                   : field_view(rec, keys[i], scratch[i]);
+        break;
+      }
+  return out;
+}
+
 // Hash for string-keyed tables looked up with string_view (no temporary strings).
 // The keys are short words: eight bytes at a time, one multiply each.
 struct TextHash {
@@ -94,50 +112,101 @@ struct TextHash {
   }
 };
 
-// Per-call memory of what was worked out for each distinct word (a message is
-// compared with hundreds of rules that share their words). Open addressing over a
-// power-of-two table; entries never move, so references to them stay valid.
-template <class V>
-class WordMemo {
+// Per-call numbering of the distinct words met (a message is compared with
+// hundreds of rules that share their words): callers keep what they worked out
+// for a word in arrays indexed by its number. Open addressing over a
+// power-of-two table whose slots hold the first 16 bytes of their word, so most
+// lookups read no other memory.
+class WordIds {
  public:
-  // The entry of `key`, made by make(key) on first sight.
-  template <class Make>
-  V& get(std::string_view key, Make&& make) {
-    if (slots_.empty()) slots_.assign(64, Slot{});
-    const std::uint64_t h = TextHash{}(key);
+  // The number of `key` (0, 1, 2, ... in order of first sight); `fresh` is set
+  // when the key is new.
+  std::uint32_t id(std::string_view key, bool& fresh) {
+    if (slots_.empty()) slots_.assign(256, Slot{});
+    const Slot probe = slot_of(key);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = probe.hash & mask;; i = (i + 1) & mask) {
       const Slot& s = slots_[i];
-      if (!s.item) break;
-      if (s.hash == h && s.item->first == key) return s.item->second;
+      if (s.len == kEmpty) break;
+      if (s.hash == probe.hash && s.len == probe.len && s.head[0] == probe.head[0] &&
+          s.head[1] == probe.head[1] && (key.size() <= 16 || word(s.id) == key)) {
+        fresh = false;
+        return s.id;
+      }
     }
-    items_.emplace_back(std::string(key), make(key));
-    if (items_.size() * 2 > slots_.size())
-      rehash(slots_.size() * 2);
-    else
-      place(h, &items_.back());
-    return items_.back().second;
+    fresh = true;
+    Slot added = probe;
+    added.id = static_cast<std::uint32_t>(starts_.size());
+    starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_.append(key);
+    if (starts_.size() * 2 > slots_.size()) {
+      std::vector<Slot> old(slots_.size() * 2, Slot{});
+      old.swap(slots_);
+      for (const Slot& s : old)
+        if (s.len != kEmpty) place(s);
+    }
+    place(added);
+    return added.id;
   }
+  // The word of a number (valid until the next new word).
+  std::string_view word(std::uint32_t id) const {
+    const std::uint32_t end =
+        id + 1 < starts_.size() ? starts_[id + 1] : static_cast<std::uint32_t>(text_.size());
+    return std::string_view(text_).substr(starts_[id], end - starts_[id]);
+  }
+  std::size_t size() const { return starts_.size(); }
 
  private:
-  using Item = std::pair<std::string, V>;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   struct Slot {
     std::uint64_t hash = 0;
-    Item* item = nullptr;
+    std::uint64_t head[2] = {0, 0};
+    std::uint32_t len = kEmpty;
+    std::uint32_t id = 0;
   };
-  void place(std::uint64_t h, Item* item) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = h & mask;
-    while (slots_[i].item) i = (i + 1) & mask;
-    slots_[i] = {h, item};
+  static std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
   }
-  void rehash(std::size_t size) {
-    slots_.assign(size, Slot{});
-    for (Item& item : items_) place(TextHash{}(item.first), &item);
+  static std::uint64_t load4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+  // Equal keys of equal length give equal heads (overlapping loads are fine for
+  // that); longer keys are compared in full as well.
+  static Slot slot_of(std::string_view key) {
+    Slot s;
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    s.len = static_cast<std::uint32_t>(n);
+    if (n >= 8) {
+      s.head[0] = load8(p);
+      s.head[1] = n <= 16 ? load8(p + n - 8) : load8(p + 8);
+    } else if (n >= 4) {
+      s.head[0] = load4(p) | load4(p + n - 4) << 32;
+    } else if (n > 0) {
+      s.head[0] = static_cast<unsigned char>(p[0]) |
+                  static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                  static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    std::uint64_t h = (s.head[0] ^ n) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ s.head[1]) * 0xBF58476D1CE4E5B9ull;
+    if (n > 16) h ^= TextHash{}(key.substr(16));
+    s.hash = h ^ (h >> 32);
+    return s;
+  }
+  void place(const Slot& s) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = s.hash & mask;
+    while (slots_[i].len != kEmpty) i = (i + 1) & mask;
+    slots_[i] = s;
   }
 
   std::vector<Slot> slots_;
-  std::deque<Item> items_;
+  std::string text_;                  // the words one after another
+  std::vector<std::uint32_t> starts_;  // where each word starts in text_
 };
 
 }  // namespace qv::matchchars

@@ -35,12 +35,11 @@ std::vector<std::string> unique_rule_tokens(const Json& faq) {
 // What one distinct normalised word is worth against the message, worked out once
 // per call: whether it is a content word, its best likeness as a rule word (rule
 // word first, with the concept credit) and each message word's likeness to it
-// (message word first).
+// (message word first, in Scorer::from_message_).
 struct WordWorth {
   bool content = false;
   ConceptSet concepts = 0;
   double as_rule_word = 0.0;
-  std::vector<double> from_message;  // one per message word, in message order
 };
 
 class Scorer {
@@ -51,8 +50,10 @@ class Scorer {
   double score(const Json& faq) {
     if (msg_.empty()) return 0.0;
     worths_.clear();
-    add_words(matchchars::field_view(faq, "question", scratch_));
-    add_words(matchchars::field_view(faq, "keywords", scratch_));
+    static constexpr std::array<std::string_view, 2> kFields{"question", "keywords"};
+    const auto [question, keywords] = matchchars::field_views(faq, kFields, scratch_);
+    add_words(question);
+    add_words(keywords);
     return score_collected();
   }
 
@@ -63,27 +64,25 @@ class Scorer {
     for (std::size_t start = 0; start < norm.size();) {
       std::size_t sp = norm.find(' ', start);
       if (sp == std::string_view::npos) sp = norm.size();
-      const WordWorth& w = of(norm.substr(start, sp - start));
+      const std::uint32_t id = of(norm.substr(start, sp - start));
       start = sp + 1;
-      if (w.content) add_unique(w);
+      if (worth_[id].content && std::find(worths_.begin(), worths_.end(), id) == worths_.end())
+        worths_.push_back(id);
     }
-  }
-  void add_unique(const WordWorth& w) {
-    if (std::find(worths_.begin(), worths_.end(), &w) == worths_.end()) worths_.push_back(&w);
   }
 
   double score_collected() const {
     if (worths_.empty()) return 0.0;
     ConceptSet rule_concepts = 0;
     double hit_sum = 0.0;
-    for (const WordWorth* w : worths_) {
-      rule_concepts |= w->concepts;
-      hit_sum += w->as_rule_word;
+    for (std::uint32_t id : worths_) {
+      rule_concepts |= worth_[id].concepts;
+      hit_sum += worth_[id].as_rule_word;
     }
     double cover_sum = 0.0;
     for (std::size_t j = 0; j < msg_.size(); ++j) {
       double best = 0.0;
-      for (const WordWorth* w : worths_) best = std::max(best, w->from_message[j]);
+      for (std::uint32_t id : worths_) best = std::max(best, from_message_[id * msg_.size() + j]);
       if (best == 0.0 && (msg_[j].concepts & rule_concepts)) best = 0.75;
       cover_sum += best;
     }
@@ -93,34 +92,40 @@ class Scorer {
     return 2 * precision * recall / (precision + recall);
   }
 
-  const WordWorth& of(std::string_view word) {
-    return memo_.get(word, [&](std::string_view w) { return worth(w); });
+  std::uint32_t of(std::string_view word) {
+    bool fresh = false;
+    const std::uint32_t id = ids_.id(word, fresh);
+    if (fresh) add(word);
+    return id;
   }
 
-  WordWorth worth(std::string_view word) const {
-    WordWorth worth;
+  void add(std::string_view word) {
+    WordWorth& worth = worth_.emplace_back();
+    from_message_.resize(from_message_.size() + msg_.size(), 0.0);
     worth.content = !offline::is_stop(word) &&
                     (matchchars::char_len(word) >= 2 || matchchars::all_digit_chars(word));
-    if (!worth.content) return worth;
+    if (!worth.content) return;
     Token t = offline::make_token(word);
     worth.concepts = t.concepts;
-    worth.from_message.reserve(msg_.size());
+    double* from_message = from_message_.data() + from_message_.size() - msg_.size();
     double best = 0.0;
-    for (const Token& m : msg_) {
-      auto [rule_first, message_first] = offline::word_match_both(t, m);
+    for (std::size_t j = 0; j < msg_.size(); ++j) {
+      auto [rule_first, message_first] = offline::word_match_both(t, msg_[j]);
       best = std::max(best, rule_first);
-      worth.from_message.push_back(message_first);
+      from_message[j] = message_first;
     }
     if (best == 0.0 && (t.concepts & msg_concepts_)) best = 0.75;
     worth.as_rule_word = best;
-    return worth;
   }
 
   const std::vector<Token>& msg_;
   ConceptSet msg_concepts_;
-  matchchars::WordMemo<WordWorth> memo_;
-  std::vector<const WordWorth*> worths_;
-  std::string buf_, scratch_;
+  matchchars::WordIds ids_;
+  std::vector<WordWorth> worth_;      // per word number
+  std::vector<double> from_message_;  // per word number, one per message word
+  std::vector<std::uint32_t> worths_;  // the rule's content words, first occurrences
+  std::string buf_;
+  std::array<std::string, 2> scratch_;
 };
 
 AiDecision action(std::string name) {

@@ -40,12 +40,11 @@ bool keyword_hits(std::string_view k, std::string_view raw_lower) {
   return false;
 }
 
-// Calls fn(keyword) for each keyword of the rule, trimmed and lower-cased, empty
-// ones skipped, until fn returns true; true when one did.
+// Calls fn(keyword) for each keyword of a rule's keywords text, trimmed and
+// lower-cased, empty ones skipped, until fn returns true; true when one did.
 template <class F>
-bool any_keyword(const Json& f, F&& fn) {
-  std::string scratch, lowered;
-  const std::string_view text = field_view(f, "keywords", scratch);
+bool any_keyword(std::string_view text, F&& fn) {
+  std::string lowered;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
@@ -78,14 +77,13 @@ void question_words(const Json& f, std::string& buf, std::vector<std::string_vie
 // What one distinct question word is, against the message: worked out once per
 // call however many rules use it.
 struct QuestionWord {
-  bool content = false;  // neither a stop word nor only digits
-  LikeWord word;
-  bool alike = false;          // word_like(question word, some message word)
+  LikeWord word;               // empty for a word that is no content word
   std::vector<char> liked_by;  // per message word: word_like(message word, question word)
   bool liked_by_done = false;
 };
 
-// score_option for many rules against one message.
+// score_option for many rules against one message. Question words are known by
+// their number in this call.
 class OptionScorer {
  public:
   OptionScorer(const std::vector<LikeWord>& words, std::string_view raw_lower)
@@ -94,23 +92,30 @@ class OptionScorer {
   // Scores one rule; matched() holds its matched question words (repeats kept)
   // until the next call.
   void scan(const Json& f) {
-    norm_words_into(field_view(f, "question", scratch_), buf_, all_words_);
+    static constexpr std::array<std::string_view, 2> kFields{"question", "keywords"};
+    const auto [question, keywords] = field_views(f, kFields, scratch_);
+    norm_words_into(question, buf_, all_words_);
     matched_.clear();
     q_size_ = 0;
     for (std::string_view x : all_words_) {
-      QuestionWord& qw = memo_.get(x, [&](std::string_view w) { return make(w); });
-      if (!qw.content) continue;
+      bool fresh = false;
+      const std::uint32_t id = ids_.id(x, fresh);
+      if (fresh) add(x);
+      const Kind k = kinds_[id];
+      if (k == Kind::kNotContent) continue;
       ++q_size_;
-      if (qw.alike) matched_.push_back(&qw);
+      if (k == Kind::kAlike) matched_.push_back(id);
     }
-    hit_kw_ = any_keyword(f, [&](std::string_view k) { return keyword_hits(k, raw_lower_); });
+    hit_kw_ = any_keyword(keywords, [&](std::string_view k) { return keyword_hits(k, raw_lower_); });
   }
-  const std::vector<QuestionWord*>& matched() const { return matched_; }
+  const std::vector<std::uint32_t>& matched() const { return matched_; }
   std::size_t q_size() const { return q_size_; }
   bool hit_kw() const { return hit_kw_; }
+  const std::string& text(std::uint32_t id) const { return info_[id].word.word.text; }
 
   // Which message words are like this question word (message word first).
-  const std::vector<char>& liked_by(QuestionWord& qw) const {
+  const std::vector<char>& liked_by(std::uint32_t id) const {
+    QuestionWord& qw = info_[id];
     if (!qw.liked_by_done) {
       qw.liked_by.reserve(words_.size());
       for (const LikeWord& w : words_) qw.liked_by.push_back(word_like(w, qw.word) ? 1 : 0);
@@ -121,22 +126,29 @@ class OptionScorer {
   std::size_t word_count() const { return words_.size(); }
 
  private:
-  QuestionWord make(std::string_view x) const {
-    QuestionWord qw;
-    qw.content = !is_stop_word(x) && !all_ascii_digits(x);
-    if (!qw.content) return qw;
+  enum class Kind : std::uint8_t { kNotContent, kContent, kAlike };
+
+  void add(std::string_view x) {
+    QuestionWord& qw = info_.emplace_back();
+    if (is_stop_word(x) || all_ascii_digits(x)) {
+      kinds_.push_back(Kind::kNotContent);
+      return;
+    }
     qw.word = like_word(x);
-    qw.alike = std::any_of(words_.begin(), words_.end(),
-                           [&](const LikeWord& w) { return word_like(qw.word, w); });
-    return qw;
+    const bool alike = std::any_of(words_.begin(), words_.end(),
+                                   [&](const LikeWord& w) { return word_like(qw.word, w); });
+    kinds_.push_back(alike ? Kind::kAlike : Kind::kContent);
   }
 
   const std::vector<LikeWord>& words_;
   std::string_view raw_lower_;
-  WordMemo<QuestionWord> memo_;
-  std::string buf_, scratch_;
+  WordIds ids_;
+  std::vector<Kind> kinds_;                   // per word number
+  mutable std::vector<QuestionWord> info_;  // per word number
+  std::string buf_;
+  std::array<std::string, 2> scratch_;
   std::vector<std::string_view> all_words_;
-  std::vector<QuestionWord*> matched_;
+  std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
 };
@@ -168,7 +180,7 @@ struct RuleCandidate {
 // The candidates of one message, with their matched words in one shared list.
 struct Ranking {
   std::vector<RuleCandidate> cands;
-  std::vector<QuestionWord*> words;
+  std::vector<std::uint32_t> words;  // question word numbers
 
   // Adds the rules of `pool` that match a word or hit a keyword.
   void rank(const std::vector<const Json*>& pool, OptionScorer& scorer, double bonus) {
@@ -185,7 +197,7 @@ struct Ranking {
                             : static_cast<double>(matched.size()) / static_cast<double>(q_size);
       c.score = static_cast<double>(matched.size()) + (kw ? 2.0 : 0.0) + bonus;
       c.set_begin = words.size();
-      for (QuestionWord* m : matched)
+      for (std::uint32_t m : matched)
         if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==
             words.end())
           words.push_back(m);
@@ -210,7 +222,7 @@ struct Ranking {
                           std::vector<char>& out) const {
     out.assign(scorer.word_count(), 0);
     for (std::size_t k = c.set_begin; k < c.set_begin + c.set_size; ++k) {
-      const std::vector<char>& liked = scorer.liked_by(*words[k]);
+      const std::vector<char>& liked = scorer.liked_by(words[k]);
       for (std::size_t j = 0; j < out.size(); ++j) out[j] |= liked[j];
     }
   }
@@ -284,7 +296,8 @@ OptionWords option_words(const Json& f) {
   std::vector<std::string_view> q;
   question_words(f, buf, q);
   ow.q.assign(q.begin(), q.end());
-  any_keyword(f, [&](std::string_view k) {
+  std::string scratch;
+  any_keyword(field_view(f, "keywords", scratch), [&](std::string_view k) {
     ow.kws.emplace_back(k);
     return false;
   });
@@ -297,7 +310,7 @@ OptionScore score_option(const std::vector<std::string>& words, std::string_view
   OptionScorer scorer(prepared, raw_lower);
   scorer.scan(f);
   OptionScore out;
-  for (const QuestionWord* m : scorer.matched()) out.matched.push_back(m->word.word.text);
+  for (std::uint32_t m : scorer.matched()) out.matched.push_back(scorer.text(m));
   out.q = option_words(f).q;
   out.hit_kw = scorer.hit_kw();
   return out;
