@@ -19,6 +19,7 @@
 
 #include "core/context.hpp"
 #include "core/log.hpp"
+#include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -31,104 +32,8 @@ using qv::HttpServer;
 using qv::HttpServerOptions;
 using qv::Json;
 
-struct Reply {
-  int status = 0;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-
-  std::optional<std::string> header(std::string_view name) const {
-    for (const auto& [k, v] : headers)
-      if (strcasecmp(k.c_str(), std::string(name).c_str()) == 0) return v;
-    return std::nullopt;
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& h : headers) out.push_back(h.first);
-    return out;
-  }
-};
-
-// A plain blocking client over one TCP connection, with a 10 s guard on every read so
-// a server fault fails the test instead of hanging it.
-class Client {
- public:
-  explicit Client(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval tv{10, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~Client() { ::close(fd_); }
-  bool connected() const { return connected_; }
-
-  void send(std::string_view data) {
-    while (!data.empty()) {
-      ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  // One answer; nothing when the connection ended first. `head`: the answer has no body.
-  std::optional<Reply> read(bool head = false) {
-    std::size_t end;
-    while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
-      if (!more()) return std::nullopt;
-    std::string top = buf_.substr(0, end);
-    buf_.erase(0, end + 4);
-    Reply r;
-    raw_head = top;
-    auto eol = top.find("\r\n");
-    std::string status_line = top.substr(0, eol);
-    r.status = std::stoi(status_line.substr(9, 3));
-    while (eol != std::string::npos) {
-      auto next = top.find("\r\n", eol + 2);
-      std::string line =
-          top.substr(eol + 2, next == std::string::npos ? std::string::npos : next - eol - 2);
-      auto colon = line.find(':');
-      r.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
-      eol = next;
-    }
-    std::size_t len = 0;
-    if (auto cl = r.header("Content-Length"); cl && !head && r.status >= 200) len = std::stoul(*cl);
-    while (buf_.size() < len)
-      if (!more()) return std::nullopt;
-    r.body = buf_.substr(0, len);
-    buf_.erase(0, len);
-    return r;
-  }
-
-  std::optional<Reply> request(std::string_view raw, bool head = false) {
-    send(raw);
-    return read(head);
-  }
-
-  // True when the server ended the connection with nothing more sent.
-  bool closed() {
-    if (!buf_.empty()) return false;
-    return !more();
-  }
-
-  std::string raw_head;
-
- private:
-  bool more() {
-    char tmp[65536];
-    ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
-    if (n <= 0) return false;
-    buf_.append(tmp, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int fd_ = -1;
-  bool connected_ = false;
-  std::string buf_;
-};
+using Reply = qvtest::RawReply;
+using Client = qvtest::RawHttpClient;
 
 std::string get(std::string_view path, std::string_view extra = {}) {
   return "GET " + std::string(path) + " HTTP/1.1\r\nHost: t\r\n" + std::string(extra) + "\r\n";

@@ -24,103 +24,13 @@
 #include "core/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {
 
-struct BridgeReply {
-  int status = 0;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-
-  std::optional<std::string> header(std::string_view name) const {
-    for (const auto& [k, v] : headers)
-      if (strcasecmp(k.c_str(), std::string(name).c_str()) == 0) return v;
-    return std::nullopt;
-  }
-  qv::Json json() const { return qv::Json::parse(body, nullptr, false); }
-};
-
-// One keep-alive connection; every read gives up after 10 s so a fault fails the
-// test instead of hanging it.
-class BridgeClient {
- public:
-  explicit BridgeClient(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval tv{10, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~BridgeClient() { ::close(fd_); }
-  BridgeClient(const BridgeClient&) = delete;
-  BridgeClient& operator=(const BridgeClient&) = delete;
-  bool connected() const { return connected_; }
-
-  bool send(std::string_view data) {
-    while (!data.empty()) {
-      ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  // The next answer; nothing when the connection ended first. `head`: an answer to
-  // HEAD, whose Content-Length announces a body that is not sent.
-  std::optional<BridgeReply> read(bool head = false) {
-    std::size_t end;
-    while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
-      if (!more()) return std::nullopt;
-    std::string top = buf_.substr(0, end);
-    buf_.erase(0, end + 4);
-    BridgeReply r;
-    auto eol = top.find("\r\n");
-    r.status = std::stoi(top.substr(9, 3));
-    while (eol != std::string::npos) {
-      auto next = top.find("\r\n", eol + 2);
-      std::string line =
-          top.substr(eol + 2, next == std::string::npos ? std::string::npos : next - eol - 2);
-      auto colon = line.find(':');
-      r.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
-      eol = next;
-    }
-    std::size_t len = 0;
-    if (auto cl = r.header("Content-Length"); cl && !head) len = std::stoul(*cl);
-    while (buf_.size() < len)
-      if (!more()) return std::nullopt;
-    r.body = buf_.substr(0, len);
-    buf_.erase(0, len);
-    return r;
-  }
-
-  std::optional<BridgeReply> request(std::string_view raw, bool head = false) {
-    if (!send(raw)) return std::nullopt;
-    return read(head);
-  }
-
-  // True when the server has ended the connection with nothing more to read.
-  bool closed() { return buf_.empty() && !more(); }
-
- private:
-  bool more() {
-    char tmp[65536];
-    ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
-    if (n <= 0) return false;
-    buf_.append(tmp, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int fd_ = -1;
-  bool connected_ = false;
-  std::string buf_;
-};
+using BridgeReply = RawReply;
+using BridgeClient = RawHttpClient;
 
 inline std::string raw_post(std::string_view path, std::string_view body,
                             std::string_view headers) {
