@@ -6,6 +6,7 @@
 #include "bot/chain.hpp"
 #include "bot/wa_admins.hpp"
 #include "core/context.hpp"
+#include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
@@ -107,6 +108,11 @@ void BotBrain::prune_locked(double now_s, std::int64_t spam_horizon_ms) {
   erase_if(t_.cart, [&](const CartRecord& c) { return now_s - c.since > CART_TIMEOUT; });
   // A lock that only the map holds is neither held nor awaited by anybody.
   erase_if(user_locks_, [](const std::shared_ptr<std::mutex>& m) { return m.use_count() == 1; });
+}
+
+bool BotBrain::is_member(const Json& d, const std::string& jid) {
+  if (jid.empty()) return member_of(d, jid) != nullptr;  // the index knows no empty id
+  return members_.find(d, jid) >= 0;
 }
 
 ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string& text,

@@ -92,6 +92,10 @@ class BotBrain : public AccountService {
   static std::optional<std::pair<const Json*, std::string>> _direct_value(
       const std::vector<const Json*>& faqs, std::string_view text);
 
+  // Whether d holds a member record of `jid` (member_of's answer, found through
+  // the index of the senders' records rather than a walk of every member).
+  bool is_member(const Json& d, const std::string& jid);
+
   std::vector<CartItem> cart_items(const std::string& jid);
   std::int64_t cart_count(const std::string& jid);  // pieces in the cart
 

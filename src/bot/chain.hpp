@@ -42,8 +42,10 @@ struct BotBrain::Turn {
   // After the input expiry.
   std::optional<WaitingInput> waiting;
   std::string ctx;
-  std::vector<const Json*> level;  // rules of `ctx`, pointing into the live document
   std::string token;
+  // The rules of `ctx`, pointing into the live document: worked out on first use,
+  // once per message (a walk of every rule that many messages never need).
+  const std::vector<const Json*>& level(const Json& d);
 
   // Hand-over to the phases outside the first transaction.
   std::optional<std::string> ai_text;
@@ -51,6 +53,9 @@ struct BotBrain::Turn {
   std::optional<std::string> lookup_query;
   std::string api_error_msg;
   bool settled = false;  // a rule token handed a lookup on
+
+ private:
+  std::optional<std::vector<const Json*>> level_;
 };
 
 // A reply of the chain: the flag, the actions and an optional note.

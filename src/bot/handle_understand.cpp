@@ -47,7 +47,7 @@ Json lookup_view(const Database& db, const std::string& jid, bool with_rules) {
 
 BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   const Json& cd = d;
-  Understanding u = understand_for(cd, t.text, t.level, t.ctx, t.jid, cart_count(t.jid));
+  Understanding u = understand_for(cd, t.text, t.level(cd), t.ctx, t.jid, cart_count(t.jid));
 
   if (u.kind == "token") {
     bump_stat(d, "replies");
@@ -92,7 +92,7 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   }
   bump_stat(d, "replies");
   const std::string listed =
-      parts_.menus->options_list(cd, no_option_items(cd, t.level, t.ctx), t.ctx, t.jid);
+      parts_.menus->options_list(cd, no_option_items(cd, t.level(cd), t.ctx), t.ctx, t.jid);
   return reply(
       t.mark_read,
       {_send(t.jid, fill(setting_text(cd, "no_option_msg"), {FillArg("options", Json(listed))}),

@@ -63,7 +63,7 @@ BotBrain::Step BotBrain::step_long_voice(Json& d, Turn& t) {
   const std::int64_t limit = clamp_int(setting(cd, "voice_menu_max_seconds"), 15, 3, 120);
   if (t.audio.empty() || !(t.voice_secs > static_cast<double>(limit) + 0.5) || t.waiting)
     return std::nullopt;
-  Understanding u = understand_for(cd, t.text, t.level, t.ctx, t.jid, cart_count(t.jid));
+  Understanding u = understand_for(cd, t.text, t.level(cd), t.ctx, t.jid, cart_count(t.jid));
   std::vector<Json> options = u.options;
   if (options.empty() && u.faq.is_object()) options.push_back(u.faq);
   const std::string listed = parts_.menus->options_list(cd, options, t.ctx, t.jid);
@@ -77,9 +77,9 @@ BotBrain::Step BotBrain::step_long_voice(Json& d, Turn& t) {
   return reply(t.mark_read, {_send(t.jid, text, t.delay)});
 }
 
-void BotBrain::step_direct_value(Json&, Turn& t) {
+void BotBrain::step_direct_value(Json& d, Turn& t) {
   if (t.is_menu_word()) return;
-  auto dv = _direct_value(t.level, t.text);
+  auto dv = _direct_value(t.level(d), t.text);
   if (!dv) return;
   // A waiting rule is left as it is: the direct value goes first.
   t.lookup_faq = rule_copy(*dv->first);

@@ -75,8 +75,12 @@ void BotBrain::step_input_expiry(Json& d, Turn& t) {
     return it->second;
   });
   t.ctx = parts_.menus->ctx(cd, t.jid);
-  t.level = level_faqs(cd, t.ctx);
   t.token = trim(t.text);
+}
+
+const std::vector<const Json*>& BotBrain::Turn::level(const Json& d) {
+  if (!level_) level_ = level_faqs(d, ctx);
+  return *level_;
 }
 
 }  // namespace qv

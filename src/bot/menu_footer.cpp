@@ -9,7 +9,6 @@
 #include "bot/menu_util.hpp"
 #include "bot/polls.hpp"
 #include "core/context.hpp"
-#include "core/identity.hpp"
 #include "core/unicode.hpp"
 #include "shop/orders.hpp"
 
@@ -68,7 +67,7 @@ ReplyResult with_nav(BotBrain& brain, const Json& d, const std::string& jid, Rep
   }
   for (const Json& a : actions)
     if (has_buttons(a)) return result;
-  if (truthy(setting(d, "otp_enabled")) && !member_of(d, jid)) return result;
+  if (truthy(setting(d, "otp_enabled")) && !brain.is_member(d, jid)) return result;
 
   const auto nav = nav_values();
   std::vector<std::pair<std::string, std::string>> options;  // label, token

@@ -1,5 +1,6 @@
 #include "rules/rule_tree.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -25,14 +26,57 @@ Json* faq_list(Json& d) {
   return (it != d.end() && it->is_array()) ? &*it : nullptr;
 }
 
-// A rule field as text without copying stored text; other values by their text
+// A rule value as text without copying stored text; other values by their text
 // form, kept alive in `spill`. The chain asks for a level on every message, so
 // this stays free of a copy per rule.
-std::string_view field_view(const Json& f, std::string_view key, std::deque<std::string>& spill) {
-  const Json& v = member_or_null(f, key);
+std::string_view text_view(const Json& v, std::deque<std::string>& spill) {
   if (v.is_string()) return v.get_ref<const std::string&>();
   if (v.is_null()) return {};
   return spill.emplace_back(text_of(v));
+}
+
+// A rule's place in the tree, read without copies.
+template <class J>
+struct Link {
+  J* f;
+  std::string_view id, parent;
+};
+
+// The id and parent of every rule record, in list order. Right after the save of a
+// large document the records are out of the cache, and a walk that reads them one
+// after another waits on each load in turn; loading them in stages (the records,
+// then their entries, then the texts) lets the loads of many records overlap.
+template <class J>
+std::vector<Link<J>> links_of(J& faqs, std::deque<std::string>& spill) {
+  std::vector<Link<J>> out;
+  out.reserve(faqs.size());
+  for (J& f : faqs) {
+    if (!f.is_object()) continue;
+    out.push_back({&f, {}, {}});
+    __builtin_prefetch(f.template get_ptr<const Json::object_t*>());
+  }
+  for (const Link<J>& l : out) {
+    const auto& entries = l.f->template get_ref<const Json::object_t&>().entries();
+    if (entries.empty()) continue;
+    // The few entries of a rule sit together, at the front of one block.
+    const char* first = reinterpret_cast<const char*>(&entries.front());
+    const std::size_t bytes = std::min<std::size_t>(entries.size(), 8) * sizeof(entries.front());
+    for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b);
+  }
+  std::vector<std::pair<const Json*, const Json*>> values;
+  values.reserve(out.size());
+  for (const Link<J>& l : out) {
+    const Json& id = member_or_null(*l.f, "id");
+    const Json& parent = member_or_null(*l.f, "parent");
+    if (id.is_string()) __builtin_prefetch(id.template get_ptr<const std::string*>());
+    if (parent.is_string()) __builtin_prefetch(parent.template get_ptr<const std::string*>());
+    values.emplace_back(&id, &parent);
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i].id = text_view(*values[i].first, spill);
+    out[i].parent = text_view(*values[i].second, spill);
+  }
+  return out;
 }
 
 template <class J>
@@ -40,25 +84,23 @@ std::vector<J*> level_of(J* faqs, std::string_view parent) {
   std::vector<J*> out;
   if (!faqs) return out;
   std::deque<std::string> spill;
+  const std::vector<Link<J>> links = links_of(*faqs, spill);
   if (!parent.empty()) {
     bool known = false;
-    for (J& f : *faqs) {
-      if (!f.is_object()) continue;
-      if (!known && field_view(f, "id", spill) == parent) known = true;
-      if (field_view(f, "parent", spill) == parent) out.push_back(&f);
+    for (const Link<J>& l : links) {
+      if (l.id == parent) known = true;
+      if (l.parent == parent) out.push_back(l.f);
     }
     if (!known) out.clear();  // an unknown id is an empty level
     return out;
   }
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(faqs->size());
-  for (const Json& f : *faqs)
-    if (f.is_object()) ids.insert(field_view(f, "id", spill));
-  for (J& f : *faqs) {
-    if (!f.is_object()) continue;
-    std::string_view p = field_view(f, "parent", spill);
-    if (p.empty() || !ids.count(p)) out.push_back(&f);
-  }
+  std::vector<std::string_view> ids;
+  ids.reserve(links.size());
+  for (const Link<J>& l : links) ids.push_back(l.id);
+  std::sort(ids.begin(), ids.end());
+  for (const Link<J>& l : links)
+    if (l.parent.empty() || !std::binary_search(ids.begin(), ids.end(), l.parent))
+      out.push_back(l.f);
   return out;
 }
 
@@ -85,19 +127,16 @@ std::vector<Json*> level_faqs(Json& d, std::string_view parent) {
 bool has_children(const Json& d, std::string_view rid) {
   if (rid.empty()) return false;
   std::deque<std::string> spill;
-  for (const Json& f : faq_list(d))
-    if (f.is_object() && field_view(f, "parent", spill) == rid) return true;
+  for (const Link<const Json>& l : links_of(faq_list(d), spill))
+    if (l.parent == rid) return true;
   return false;
 }
 
 std::unordered_set<std::string> rule_parents(const Json& d) {
   std::unordered_set<std::string> out;
   std::deque<std::string> spill;
-  for (const Json& f : faq_list(d)) {
-    if (!f.is_object()) continue;
-    std::string_view p = field_view(f, "parent", spill);
-    if (!p.empty()) out.emplace(p);
-  }
+  for (const Link<const Json>& l : links_of(faq_list(d), spill))
+    if (!l.parent.empty()) out.emplace(l.parent);
   return out;
 }
 
