@@ -6,6 +6,20 @@
 
 namespace qv::matchchars {
 
+std::uint32_t WordIds::add(Slot probe, std::string_view key) {
+  probe.id = static_cast<std::uint32_t>(starts_.size());
+  starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+  text_.append(key);
+  if (starts_.size() * 2 > slots_.size()) {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.len != kEmpty) place(s);
+  }
+  place(probe);
+  return probe.id;
+}
+
 std::string collapse_runs(std::string_view s) {
   std::string out;
   out.reserve(s.size());

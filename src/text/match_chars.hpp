@@ -17,9 +17,16 @@
 namespace qv::matchchars {
 
 inline bool is_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t high = 0;  // the top bits of all bytes, eight at a time
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    high |= v;
+  }
+  for (; n; ++p, --n) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -112,41 +119,35 @@ struct TextHash {
   }
 };
 
-// Per-call numbering of the distinct words met (a message is compared with
-// hundreds of rules that share their words): callers keep what they worked out
-// for a word in arrays indexed by its number. Open addressing over a
-// power-of-two table whose slots hold the first 16 bytes of their word, so most
-// lookups read no other memory.
+// Numbering of distinct words: per call, of the words met (a message is compared
+// with hundreds of rules that share their words), callers keeping what they
+// worked out for a word in arrays indexed by its number; or as a fixed word
+// list. Open addressing over a power-of-two table whose slots hold the first 16
+// bytes of their word, so most lookups read no other memory.
 class WordIds {
  public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
   // The number of `key` (0, 1, 2, ... in order of first sight); `fresh` is set
   // when the key is new.
   std::uint32_t id(std::string_view key, bool& fresh) {
     if (slots_.empty()) slots_.assign(256, Slot{});
     const Slot probe = slot_of(key);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = probe.hash & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
-      if (s.len == kEmpty) break;
-      if (s.hash == probe.hash && s.len == probe.len && s.head[0] == probe.head[0] &&
-          s.head[1] == probe.head[1] && (key.size() <= 16 || word(s.id) == key)) {
-        fresh = false;
-        return s.id;
-      }
-    }
-    fresh = true;
-    Slot added = probe;
-    added.id = static_cast<std::uint32_t>(starts_.size());
-    starts_.push_back(static_cast<std::uint32_t>(text_.size()));
-    text_.append(key);
-    if (starts_.size() * 2 > slots_.size()) {
-      std::vector<Slot> old(slots_.size() * 2, Slot{});
-      old.swap(slots_);
-      for (const Slot& s : old)
-        if (s.len != kEmpty) place(s);
-    }
-    place(added);
-    return added.id;
+    const std::uint32_t found = lookup(probe, key);
+    fresh = found == kNone;
+    return fresh ? add(probe, key) : found;
+  }
+  // A fixed list, numbered in its order (repeats keep their first number).
+  template <class Words>
+  static WordIds of(const Words& words) {
+    WordIds ids;
+    bool fresh = false;
+    for (const auto& w : words) ids.id(w, fresh);
+    return ids;
+  }
+  // The number of `key`, or kNone for a word never met.
+  std::uint32_t find(std::string_view key) const {
+    return slots_.empty() ? kNone : lookup(slot_of(key), key);
   }
   // The word of a number (valid until the next new word).
   std::string_view word(std::uint32_t id) const {
@@ -157,7 +158,7 @@ class WordIds {
   std::size_t size() const { return starts_.size(); }
 
  private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kEmpty = kNone;
   struct Slot {
     std::uint64_t hash = 0;
     std::uint64_t head[2] = {0, 0};
@@ -197,6 +198,17 @@ class WordIds {
     s.hash = h ^ (h >> 32);
     return s;
   }
+  std::uint32_t lookup(const Slot& probe, std::string_view key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = probe.hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.len == kEmpty) return kNone;
+      if (s.hash == probe.hash && s.len == probe.len && s.head[0] == probe.head[0] &&
+          s.head[1] == probe.head[1] && (key.size() <= 16 || word(s.id) == key))
+        return s.id;
+    }
+  }
+  std::uint32_t add(Slot probe, std::string_view key);
   void place(const Slot& s) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = s.hash & mask;

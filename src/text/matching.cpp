@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/unicode.hpp"
 #include "text/match_chars.hpp"
@@ -72,9 +76,8 @@ const std::array<std::string_view, 123> STOP_WORDS{
 };
 
 bool is_stop_word(std::string_view w) {
-  static const std::unordered_set<std::string_view, TextHash, std::equal_to<>> words(
-      STOP_WORDS.begin(), STOP_WORDS.end());
-  return words.count(w) > 0;
+  static const WordIds words = WordIds::of(STOP_WORDS);
+  return words.find(w) != WordIds::kNone;
 }
 
 namespace {
@@ -341,9 +344,9 @@ std::string to_roman(std::string_view text) {
 
 namespace {
 
-// ASCII letters lower-cased and digits; 0 for the rest.
-constexpr std::array<char, 128> kAsciiWordChar = [] {
-  std::array<char, 128> t{};
+// ASCII letters lower-cased and digits; 0 for the rest (bytes past ASCII too).
+constexpr std::array<char, 256> kAsciiWordChar = [] {
+  std::array<char, 256> t{};
   for (int c = 0; c < 128; ++c)
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
       t[c] = static_cast<char>(c);
@@ -363,18 +366,18 @@ void norm_words_into(std::string_view text, std::string& buf, std::vector<std::s
   }
   // Words packed into buf one after another; buf is sized once, so views stay valid.
   buf.resize(text.size());
+  char* const o = buf.data();
   std::size_t n = 0, start = 0;
   for (char ch : text) {
-    auto b = static_cast<unsigned char>(ch);
-    const char c = b < 0x80 ? kAsciiWordChar[b] : 0;
+    const char c = kAsciiWordChar[static_cast<unsigned char>(ch)];
     if (c) {
-      buf[n++] = c;
+      o[n++] = c;
     } else if (n > start) {
-      out.emplace_back(buf.data() + start, n - start);
+      out.emplace_back(o + start, n - start);
       start = n;
     }
   }
-  if (n > start) out.emplace_back(buf.data() + start, n - start);
+  if (n > start) out.emplace_back(o + start, n - start);
 }
 
 std::vector<std::string> norm_words(std::string_view text) {
@@ -479,9 +482,23 @@ bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
   if (length == 0) return 1.0 >= threshold;
   if (ratio_of(std::min(a.chars, b.chars), length) < threshold) return false;
   if (!a.counted || !b.counted) return true;
-  unsigned shared = 0;
-  for (std::size_t i = 0; i < 32; ++i) shared += std::min(a.hist[i], b.hist[i]);
-  return ratio_of(shared, length) >= threshold;
+  // Each histogram sums to its length, so the shared count is (|a| + |b| - the
+  // sum of the bucket differences) / 2.
+  std::size_t differ = 0;
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < 32; i += 16) {
+    __m128i va, vb;
+    std::memcpy(&va, a.hist.data() + i, 16);
+    std::memcpy(&vb, b.hist.data() + i, 16);
+    const __m128i sad = _mm_sad_epu8(va, vb);
+    differ += static_cast<std::size_t>(_mm_cvtsi128_si32(sad)) +
+              static_cast<std::size_t>(_mm_extract_epi16(sad, 4));
+  }
+#else
+  for (std::size_t i = 0; i < 32; ++i)
+    differ += a.hist[i] > b.hist[i] ? a.hist[i] - b.hist[i] : b.hist[i] - a.hist[i];
+#endif
+  return ratio_of((length - differ) / 2, length) >= threshold;
 }
 
 LikeWord like_word(std::string_view w) {

@@ -59,13 +59,9 @@ class Scorer {
 
  private:
   void add_words(std::string_view text) {
-    offline::norm_text_into(text, buf_);
-    std::string_view norm = buf_;
-    for (std::size_t start = 0; start < norm.size();) {
-      std::size_t sp = norm.find(' ', start);
-      if (sp == std::string_view::npos) sp = norm.size();
-      const std::uint32_t id = of(norm.substr(start, sp - start));
-      start = sp + 1;
+    offline::norm_split_into(text, buf_, words_);
+    for (std::string_view w : words_) {
+      const std::uint32_t id = of(w);
       if (worth_[id].content && std::find(worths_.begin(), worths_.end(), id) == worths_.end())
         worths_.push_back(id);
     }
@@ -125,6 +121,7 @@ class Scorer {
   std::vector<double> from_message_;  // per word number, one per message word
   std::vector<std::uint32_t> worths_;  // the rule's content words, first occurrences
   std::string buf_;
+  std::vector<std::string_view> words_;
   std::array<std::string, 2> scratch_;
 };
 

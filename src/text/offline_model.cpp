@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/unicode.hpp"
 #include "text/match_chars.hpp"
@@ -160,17 +158,29 @@ std::string skeleton_key(std::string_view sk) {
 
 // Tables that need the normalisation itself.
 struct DerivedTables {
-  std::unordered_set<std::string, TextHash, std::equal_to<>> stop;
-  std::unordered_map<std::string, ConceptSet, TextHash, std::equal_to<>> concept_index;
-  std::unordered_set<std::string> strong_sk;
+  WordIds stop;
+  WordIds concept_keys;                 // words and "#" + skeleton
+  std::vector<ConceptSet> concept_sets;  // per number of concept_keys
+  WordIds strong_sk;
+
+  ConceptSet concepts(std::string_view key) const {
+    const std::uint32_t id = concept_keys.find(key);
+    return id == WordIds::kNone ? 0 : concept_sets[id];
+  }
 };
 
 const DerivedTables& derived() {
   static const DerivedTables d = [] {
     DerivedTables out;
-    auto add_stop = [&](std::string_view w) { out.stop.insert(norm_text(w)); };
+    bool fresh = false;
+    auto add_stop = [&](std::string_view w) { out.stop.id(norm_text(w), fresh); };
     for (auto w : STOP_LATIN) add_stop(w);
     for (auto w : STOP_SCRIPT) add_stop(w);
+    auto add_concept = [&](std::string_view key, ConceptSet bit) {
+      const std::uint32_t id = out.concept_keys.id(key, fresh);
+      if (fresh) out.concept_sets.push_back(0);
+      out.concept_sets[id] |= bit;
+    };
     for (std::size_t i = 0; i < CONCEPTS.size(); ++i) {
       const auto bit = static_cast<ConceptSet>(1u << i);
       std::string_view syn = CONCEPTS[i].synonyms;
@@ -179,14 +189,14 @@ const DerivedTables& derived() {
         std::size_t sp = syn.find(' ', start);
         if (sp == std::string_view::npos) sp = syn.size();
         for (const std::string& p : norm_split(syn.substr(start, sp - start))) {
-          out.concept_index[p] |= bit;
-          out.concept_index[skeleton_key(skeleton(p))] |= bit;
+          add_concept(p, bit);
+          add_concept(skeleton_key(skeleton(p)), bit);
         }
         start = sp + 1;
       }
     }
     for (auto w : STRONG_COMPLAINT)
-      for (const std::string& p : norm_split(w)) out.strong_sk.insert(skeleton(p));
+      for (const std::string& p : norm_split(w)) out.strong_sk.id(skeleton(p), fresh);
     return out;
   }();
   return d;
@@ -209,9 +219,10 @@ std::vector<std::string> concept_names(ConceptSet set) {
 
 namespace {
 
-// ASCII word characters (letters, digits, "_") lower-cased; 0 for the rest.
-constexpr std::array<char, 128> kAsciiWord = [] {
-  std::array<char, 128> t{};
+// ASCII word characters (letters, digits, "_") lower-cased; 0 for the rest (bytes
+// past ASCII too).
+constexpr std::array<char, 256> kAsciiWord = [] {
+  std::array<char, 256> t{};
   for (int c = 0; c < 128; ++c)
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
       t[c] = static_cast<char>(c);
@@ -222,7 +233,41 @@ constexpr std::array<char, 128> kAsciiWord = [] {
 
 }  // namespace
 
+namespace {
+
+// norm_text_into for ASCII text, on bytes: the output is never longer than the
+// input. With `words`, also the words of the output as views into it.
+void norm_ascii(std::string_view text, std::string& out, std::vector<std::string_view>* words) {
+  out.resize(text.size());
+  char* const o = out.data();
+  std::size_t n = 0, start = 0;
+  bool blank = false;
+  for (char ch : text) {
+    const char c = kAsciiWord[static_cast<unsigned char>(ch)];
+    if (!c) {
+      blank = true;
+      continue;
+    }
+    if (blank) {
+      if (n) {
+        if (words) words->emplace_back(o + start, n - start);
+        o[n++] = ' ';
+        start = n;
+      }
+      blank = false;
+    } else if (n >= 2 && o[n - 1] == c && o[n - 2] == c) {
+      continue;  // a third equal character in a row
+    }
+    o[n++] = c;
+  }
+  if (words && n > start) words->emplace_back(o + start, n - start);
+  out.resize(n);
+}
+
+}  // namespace
+
 void norm_text_into(std::string_view text, std::string& out) {
+  if (is_ascii(text)) return norm_ascii(text, out, nullptr);
   out.clear();
   bool pending_space = false;
   char32_t last = 0;
@@ -246,29 +291,6 @@ void norm_text_into(std::string_view text, std::string& out) {
     else
       append_utf8(out, c);
   };
-  if (is_ascii(text)) {
-    // The same steps on bytes: the output is never longer than the input.
-    out.resize(text.size());
-    char* o = out.data();
-    std::size_t n = 0;
-    bool blank = false;
-    for (char ch : text) {
-      const char c = kAsciiWord[static_cast<unsigned char>(ch)];
-      if (!c) {
-        blank = true;
-        continue;
-      }
-      if (blank) {
-        if (n) o[n++] = ' ';
-        blank = false;
-      } else if (n >= 2 && o[n - 1] == c && o[n - 2] == c) {
-        continue;  // a third equal character in a row
-      }
-      o[n++] = c;
-    }
-    out.resize(n);
-    return;
-  }
   const std::string lowered = to_lower(text);
   const Tables& t = tables();
   out.reserve(lowered.size());
@@ -286,6 +308,19 @@ void norm_text_into(std::string_view text, std::string& out) {
       continue;
     }
     put(c);
+  }
+}
+
+void norm_split_into(std::string_view text, std::string& buf, std::vector<std::string_view>& out) {
+  out.clear();
+  if (is_ascii(text)) return norm_ascii(text, buf, &out);
+  norm_text_into(text, buf);
+  std::string_view norm = buf;
+  for (std::size_t start = 0; start < norm.size();) {
+    std::size_t sp = norm.find(' ', start);
+    if (sp == std::string_view::npos) sp = norm.size();
+    out.push_back(norm.substr(start, sp - start));
+    start = sp + 1;
   }
 }
 
@@ -344,28 +379,19 @@ std::string skeleton_pass(std::string_view w, bool collapse) {
 
 std::string skeleton(std::string_view word) { return skeleton_pass(word, is_ascii(word)); }
 
-bool is_stop(std::string_view word) { return derived().stop.count(word) > 0; }
+bool is_stop(std::string_view word) { return derived().stop.find(word) != WordIds::kNone; }
 
 bool is_strong_complaint(std::string_view token) {
   if (std::find(STRONG_COMPLAINT.begin(), STRONG_COMPLAINT.end(), token) != STRONG_COMPLAINT.end())
     return true;
-  return derived().strong_sk.count(skeleton(token)) > 0;
+  return derived().strong_sk.find(skeleton(token)) != WordIds::kNone;
 }
 
 void tokens_into(std::string_view text, std::string& buf, std::vector<std::string_view>& out) {
-  out.clear();
-  norm_text_into(text, buf);
-  std::string_view norm = buf;
-  std::size_t start = 0;
-  while (start < norm.size()) {
-    std::size_t sp = norm.find(' ', start);
-    if (sp == std::string_view::npos) sp = norm.size();
-    std::string_view w = norm.substr(start, sp - start);
-    start = sp + 1;
-    if (is_stop(w)) continue;
-    if (char_len(w) < 2 && !all_digit_chars(w)) continue;
-    out.push_back(w);
-  }
+  norm_split_into(text, buf, out);
+  std::erase_if(out, [](std::string_view w) {
+    return is_stop(w) || (char_len(w) < 2 && !all_digit_chars(w));
+  });
 }
 
 std::vector<std::string> tokens(std::string_view text) {
@@ -378,9 +404,8 @@ std::vector<std::string> tokens(std::string_view text) {
 namespace {
 
 ConceptSet concepts_with_skeleton(std::string_view word, std::string_view sk) {
-  const auto& index = derived().concept_index;
-  ConceptSet set = 0;
-  if (auto it = index.find(word); it != index.end()) set = it->second;
+  const DerivedTables& tables = derived();
+  ConceptSet set = tables.concepts(word);
   if (char_len(sk) >= 3) {
     char key[32];
     std::string probe;
@@ -393,7 +418,7 @@ ConceptSet concepts_with_skeleton(std::string_view word, std::string_view sk) {
       probe = skeleton_key(sk);
       k = probe;
     }
-    if (auto it = index.find(k); it != index.end()) set |= it->second;
+    set |= tables.concepts(k);
   }
   return set;
 }

@@ -52,6 +52,9 @@ std::string norm_text(std::string_view text);
 std::string skeleton(std::string_view word);
 // The same into a caller-owned buffer (overwritten), for hot loops.
 void norm_text_into(std::string_view text, std::string& out);
+// The words of norm_text(text) (split at its blanks) as views into `buf`; both are
+// overwritten.
+void norm_split_into(std::string_view text, std::string& buf, std::vector<std::string_view>& out);
 // The content words of a text, in order, repeats kept.
 std::vector<std::string> tokens(std::string_view text);
 // The same as views into `buf` (both overwritten).
