@@ -1,5 +1,7 @@
 #include "text/match_chars.hpp"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 
 #include "core/values.hpp"
@@ -56,6 +58,8 @@ bool is_digit_char(char32_t c) {
 
 bool all_digit_chars(std::string_view s) {
   if (s.empty()) return false;
+  if (is_ascii(s))
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   bool all = true;
   for_each_code_point(s, [&](char32_t c) { all = all && is_digit_char(c); });
   return all;

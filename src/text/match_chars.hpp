@@ -31,6 +31,15 @@ inline bool is_ascii(std::string_view s) {
 
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// Text equality and prefixes of words, settled by the first byte before any
+// library call (most pairs of words differ there).
+inline bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+inline bool has_prefix(std::string_view a, std::string_view b) {
+  return b.size() <= a.size() && (b.empty() || (a[0] == b[0] && a.starts_with(b)));
+}
+
 // Full Unicode lower-case mapping, without ICU for ASCII text.
 inline std::string lower_text(std::string_view s) {
   if (!is_ascii(s)) return to_lower(s);

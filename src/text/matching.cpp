@@ -1,6 +1,7 @@
 #include "text/matching.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -254,6 +255,17 @@ double ratio_of(std::size_t matches, std::size_t length) {
   return length ? 2.0 * static_cast<double>(matches) / static_cast<double>(length) : 1.0;
 }
 
+// ratio_of(matches, length) >= threshold, dividing only when the two sides are
+// too close for the products to tell (they are exact to far better than 1e-9).
+bool ratio_reaches(std::size_t matches, std::size_t length, double threshold) {
+  if (length == 0) return 1.0 >= threshold;
+  const double twice = 2.0 * static_cast<double>(matches);
+  const double bar = threshold * static_cast<double>(length);
+  if (twice > bar + std::abs(bar) * 1e-9) return true;
+  if (twice < bar - std::abs(bar) * 1e-9) return false;
+  return ratio_of(matches, length) >= threshold;
+}
+
 // How many characters the two texts share as multisets: no block total exceeds it.
 template <class C>
 std::size_t shared_chars(std::basic_string_view<C> a, std::basic_string_view<C> b) {
@@ -291,9 +303,9 @@ template <class C>
 bool ratio_at_least(std::basic_string_view<C> a, std::basic_string_view<C> b, double threshold) {
   const std::size_t length = a.size() + b.size();
   if (length == 0) return 1.0 >= threshold;
-  if (ratio_of(std::min(a.size(), b.size()), length) < threshold) return false;
-  if (ratio_of(shared_chars<C>(a, b), length) < threshold) return false;
-  return ratio_of(matching_total<C>(a, b), length) >= threshold;
+  if (!ratio_reaches(std::min(a.size(), b.size()), length, threshold)) return false;
+  if (!ratio_reaches(shared_chars<C>(a, b), length, threshold)) return false;
+  return ratio_reaches(matching_total<C>(a, b), length, threshold);
 }
 
 }  // namespace
@@ -464,7 +476,7 @@ constexpr std::array<std::uint8_t, 128> kBucket = [] {
 
 RatioText ratio_text(std::string_view s) {
   RatioText r;
-  r.text = std::string(s);
+  r.text.assign(s);
   if (is_ascii(s) && s.size() < 256) {
     // Letters get a bucket each; folding the other characters into a few buckets
     // keeps the bound an upper one.
@@ -480,8 +492,9 @@ RatioText ratio_text(std::string_view s) {
 bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
   const std::size_t length = a.chars + b.chars;
   if (length == 0) return 1.0 >= threshold;
-  if (ratio_of(std::min(a.chars, b.chars), length) < threshold) return false;
-  if (!a.counted || !b.counted) return true;
+  // The shared count never exceeds the shorter length, so it alone decides when
+  // both are counted.
+  if (!a.counted || !b.counted) return ratio_reaches(std::min(a.chars, b.chars), length, threshold);
   // Each histogram sums to its length, so the shared count is (|a| + |b| - the
   // sum of the bucket differences) / 2.
   std::size_t differ = 0;
@@ -498,7 +511,7 @@ bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
   for (std::size_t i = 0; i < 32; ++i)
     differ += a.hist[i] > b.hist[i] ? a.hist[i] - b.hist[i] : b.hist[i] - a.hist[i];
 #endif
-  return ratio_of((length - differ) / 2, length) >= threshold;
+  return ratio_reaches((length - differ) / 2, length, threshold);
 }
 
 LikeWord like_word(std::string_view w) {
@@ -510,14 +523,14 @@ LikeWord like_word(std::string_view w) {
 
 bool word_like(const LikeWord& a, const LikeWord& b) {
   const RatioText &wa = a.word, &wb = b.word;
-  if (wa.text == wb.text) return true;
+  if (same_text(wa.text, wb.text)) return true;
   if (wa.chars >= 4 && wb.chars >= 4) {
-    if (wa.text.starts_with(wb.text) || wb.text.starts_with(wa.text)) return true;
+    if (has_prefix(wa.text, wb.text) || has_prefix(wb.text, wa.text)) return true;
     if (ratio_can_reach(wa, wb, 0.8) && match_ratio(wa.text, wb.text) >= 0.8) return true;
   }
   const RatioText &sa = a.skel, &sb = b.skel;
   if (sa.chars < 2 || sb.chars < 2) return false;
-  if (sa.text == sb.text) return true;
+  if (same_text(sa.text, sb.text)) return true;
   return std::min(sa.chars, sb.chars) >= 3 && ratio_can_reach(sa, sb, 0.85) &&
          match_ratio(sa.text, sb.text) >= 0.85;
 }

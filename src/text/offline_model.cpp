@@ -439,9 +439,9 @@ Token make_token(std::string_view text) {
 }
 
 std::pair<double, double> word_match_both(const Token& a, const Token& b) {
-  if (a.word.text == b.word.text) return {1.0, 1.0};
+  if (same_text(a.word.text, b.word.text)) return {1.0, 1.0};
   if (a.digits || b.digits) return {0.0, 0.0};
-  if (a.skel.chars >= 3 && a.skel.text == b.skel.text) return {0.9, 0.9};
+  if (a.skel.chars >= 3 && same_text(a.skel.text, b.skel.text)) return {0.9, 0.9};
   if (a.word.chars < 4 || b.word.chars < 4) return {0.0, 0.0};
   const bool words_can = ratio_can_reach(a.word, b.word, 0.84);
   const bool skels_can =
