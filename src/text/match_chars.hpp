@@ -92,11 +92,13 @@ std::array<std::string_view, N> field_views(const Json& rec,
                                             std::array<std::string, N>& scratch) {
   std::array<std::string_view, N> out{};
   if (!rec.is_object()) return out;
+  std::size_t found = 0;
   for (const auto& [key, value] : rec.template get_ref<const Json::object_t&>().entries())
     for (std::size_t i = 0; i < N; ++i)
-      if (key == keys[i]) {
+      if (same_text(key, keys[i])) {
         out[i] = value.is_string() ? std::string_view(value.template get_ref<const std::string&>())
                                    : field_view(rec, keys[i], scratch[i]);
+        if (++found == N) return out;  // keys are unique
         break;
       }
   return out;
@@ -131,8 +133,9 @@ struct TextHash {
 // Numbering of distinct words: per call, of the words met (a message is compared
 // with hundreds of rules that share their words), callers keeping what they
 // worked out for a word in arrays indexed by its number; or as a fixed word
-// list. Open addressing over a power-of-two table whose slots hold the first 16
-// bytes of their word, so most lookups read no other memory.
+// list. Open addressing over a power-of-two table of 8-byte slots (a part of the
+// hash and the number), small enough to stay in the nearest cache; a match is
+// confirmed on the word's length and first 16 bytes, kept per number.
 class WordIds {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -140,8 +143,8 @@ class WordIds {
   // The number of `key` (0, 1, 2, ... in order of first sight); `fresh` is set
   // when the key is new.
   std::uint32_t id(std::string_view key, bool& fresh) {
-    if (slots_.empty()) slots_.assign(256, Slot{});
-    const Slot probe = slot_of(key);
+    if (slots_.empty()) slots_.assign(512, Slot{});
+    const Key probe = key_of(key);
     const std::uint32_t found = lookup(probe, key);
     fresh = found == kNone;
     return fresh ? add(probe, key) : found;
@@ -156,23 +159,25 @@ class WordIds {
   }
   // The number of `key`, or kNone for a word never met.
   std::uint32_t find(std::string_view key) const {
-    return slots_.empty() ? kNone : lookup(slot_of(key), key);
+    return slots_.empty() ? kNone : lookup(key_of(key), key);
   }
   // The word of a number (valid until the next new word).
   std::string_view word(std::uint32_t id) const {
-    const std::uint32_t end =
-        id + 1 < starts_.size() ? starts_[id + 1] : static_cast<std::uint32_t>(text_.size());
-    return std::string_view(text_).substr(starts_[id], end - starts_[id]);
+    return std::string_view(text_).substr(keys_[id].start, keys_[id].len);
   }
-  std::size_t size() const { return starts_.size(); }
+  std::size_t size() const { return keys_.size(); }
 
  private:
-  static constexpr std::uint32_t kEmpty = kNone;
   struct Slot {
+    std::uint32_t tag = 0;  // high half of the hash, never 0; 0 = empty
+    std::uint32_t id = 0;
+  };
+  struct Key {
     std::uint64_t hash = 0;
     std::uint64_t head[2] = {0, 0};
-    std::uint32_t len = kEmpty;
-    std::uint32_t id = 0;
+    std::uint32_t len = 0;
+    std::uint32_t start = 0;  // in text_
+    std::uint32_t tag() const { return static_cast<std::uint32_t>(hash >> 32) | 1u; }
   };
   static std::uint64_t load8(const char* p) {
     std::uint64_t v;
@@ -186,48 +191,51 @@ class WordIds {
   }
   // Equal keys of equal length give equal heads (overlapping loads are fine for
   // that); longer keys are compared in full as well.
-  static Slot slot_of(std::string_view key) {
-    Slot s;
+  static Key key_of(std::string_view key) {
+    Key k;
     const char* p = key.data();
     const std::size_t n = key.size();
-    s.len = static_cast<std::uint32_t>(n);
+    k.len = static_cast<std::uint32_t>(n);
     if (n >= 8) {
-      s.head[0] = load8(p);
-      s.head[1] = n <= 16 ? load8(p + n - 8) : load8(p + 8);
+      k.head[0] = load8(p);
+      k.head[1] = n <= 16 ? load8(p + n - 8) : load8(p + 8);
     } else if (n >= 4) {
-      s.head[0] = load4(p) | load4(p + n - 4) << 32;
+      k.head[0] = load4(p) | load4(p + n - 4) << 32;
     } else if (n > 0) {
-      s.head[0] = static_cast<unsigned char>(p[0]) |
+      k.head[0] = static_cast<unsigned char>(p[0]) |
                   static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
                   static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
     }
-    std::uint64_t h = (s.head[0] ^ n) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ (h >> 29) ^ s.head[1]) * 0xBF58476D1CE4E5B9ull;
+    std::uint64_t h = (k.head[0] ^ n) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ k.head[1]) * 0xBF58476D1CE4E5B9ull;
     if (n > 16) h ^= TextHash{}(key.substr(16));
-    s.hash = h ^ (h >> 32);
-    return s;
+    k.hash = h ^ (h >> 32);
+    return k;
   }
-  std::uint32_t lookup(const Slot& probe, std::string_view key) const {
+  std::uint32_t lookup(const Key& probe, std::string_view key) const {
     const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = probe.tag();
     for (std::size_t i = probe.hash & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
-      if (s.len == kEmpty) return kNone;
-      if (s.hash == probe.hash && s.len == probe.len && s.head[0] == probe.head[0] &&
-          s.head[1] == probe.head[1] && (key.size() <= 16 || word(s.id) == key))
+      const Slot s = slots_[i];
+      if (s.tag == 0) return kNone;
+      if (s.tag != tag) continue;
+      const Key& k = keys_[s.id];
+      if (k.len == probe.len && k.head[0] == probe.head[0] && k.head[1] == probe.head[1] &&
+          (key.size() <= 16 || word(s.id) == key))
         return s.id;
     }
   }
-  std::uint32_t add(Slot probe, std::string_view key);
-  void place(const Slot& s) {
+  std::uint32_t add(Key probe, std::string_view key);
+  void place(std::uint32_t id) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = s.hash & mask;
-    while (slots_[i].len != kEmpty) i = (i + 1) & mask;
-    slots_[i] = s;
+    std::size_t i = keys_[id].hash & mask;
+    while (slots_[i].tag != 0) i = (i + 1) & mask;
+    slots_[i] = {keys_[id].tag(), id};
   }
 
   std::vector<Slot> slots_;
-  std::string text_;                  // the words one after another
-  std::vector<std::uint32_t> starts_;  // where each word starts in text_
+  std::vector<Key> keys_;  // per number
+  std::string text_;       // the words one after another
 };
 
 }  // namespace qv::matchchars

@@ -242,6 +242,8 @@ void norm_ascii(std::string_view text, std::string& out, std::vector<std::string
   char* const o = out.data();
   std::size_t n = 0, start = 0;
   bool blank = false;
+  char last = 0;  // the last character of the current word, `run` times in a row
+  int run = 0;
   for (char ch : text) {
     const char c = kAsciiWord[static_cast<unsigned char>(ch)];
     if (!c) {
@@ -255,8 +257,14 @@ void norm_ascii(std::string_view text, std::string& out, std::vector<std::string
         start = n;
       }
       blank = false;
-    } else if (n >= 2 && o[n - 1] == c && o[n - 2] == c) {
-      continue;  // a third equal character in a row
+      run = 0;
+    }
+    if (run && c == last) {
+      if (run >= 2) continue;  // a third equal character in a row
+      ++run;
+    } else {
+      last = c;
+      run = 1;
     }
     o[n++] = c;
   }

@@ -1,6 +1,7 @@
 #include "text/understand.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/unicode.hpp"
 #include "text/match_chars.hpp"
@@ -243,17 +244,20 @@ const Json* rule_by_id(const Json& faqs, std::string_view rid) {
 std::vector<const Json*> other_rules(const Json& faqs, const std::vector<const Json*>& level) {
   std::vector<const Json*> out;
   if (!faqs.is_array()) return out;
-  std::string scratch;
+  static constexpr std::array<std::string_view, 1> kId{"id"};
+  std::array<std::string, 1> scratch;
   std::vector<std::string> level_ids;
-  for (const Json* l : level) level_ids.emplace_back(field_view(*l, "id", scratch));
-  std::vector<std::string_view> sorted_ids(level_ids.begin(), level_ids.end());
-  std::sort(sorted_ids.begin(), sorted_ids.end());
+  for (const Json* l : level) level_ids.emplace_back(field_views(*l, kId, scratch)[0]);
+  const WordIds ids = WordIds::of(level_ids);
+  std::vector<const Json*> sorted_level(level);
+  std::sort(sorted_level.begin(), sorted_level.end(), std::less<>());
+  out.reserve(faqs.size());
   for (const Json& f : faqs) {
-    if (std::find(level.begin(), level.end(), &f) != level.end()) continue;
+    if (std::binary_search(sorted_level.begin(), sorted_level.end(), &f, std::less<>())) continue;
     // Equal records have equal ids: compare whole records only then.
-    std::string_view id = field_view(f, "id", scratch);
+    const std::string_view id = field_views(f, kId, scratch)[0];
     bool in_level = false;
-    if (std::binary_search(sorted_ids.begin(), sorted_ids.end(), id))
+    if (ids.find(id) != WordIds::kNone)
       for (std::size_t i = 0; i < level.size() && !in_level; ++i)
         in_level = level_ids[i] == id && *level[i] == f;
     if (!in_level) out.push_back(&f);
