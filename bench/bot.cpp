@@ -222,6 +222,20 @@ void BM_Piece_LevelFaqs(benchmark::State& state) {
 }
 BENCHMARK(BM_Piece_LevelFaqs)->Unit(benchmark::kMicrosecond);
 
+// The same right after the caches were flushed, as after the save of a message.
+void BM_Piece_LevelFaqsCold(benchmark::State& state) {
+  Env& env = Env::get();
+  std::vector<char> flush(64u << 20, 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < flush.size(); i += 64) flush[i] = static_cast<char>(flush[i] + 1);
+    benchmark::DoNotOptimize(flush.data());
+    state.ResumeTiming();
+    env.acc->db().read([&](const Json& d) { benchmark::DoNotOptimize(qv::level_faqs(d, "")); });
+  }
+}
+BENCHMARK(BM_Piece_LevelFaqsCold)->Unit(benchmark::kMicrosecond);
+
 void BM_Piece_EmptyTransaction(benchmark::State& state) {
   Env& env = Env::get();
   for (auto _ : state) env.acc->db().tx([](Json& d) { qv::bump_stat(d, "incoming"); });

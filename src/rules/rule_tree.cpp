@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -53,7 +54,10 @@ std::vector<Link<J>> links_of(J& faqs, std::deque<std::string>& spill) {
   for (J& f : faqs) {
     if (!f.is_object()) continue;
     out.push_back({&f, {}, {}});
-    __builtin_prefetch(f.template get_ptr<const Json::object_t*>());
+    // The map's bookkeeping spans two lines: its entry list, then its index.
+    const char* map = reinterpret_cast<const char*>(f.template get_ptr<const Json::object_t*>());
+    __builtin_prefetch(map);
+    __builtin_prefetch(map + 64);
   }
   for (const Link<J>& l : out) {
     const auto& entries = l.f->template get_ref<const Json::object_t&>().entries();
@@ -63,14 +67,21 @@ std::vector<Link<J>> links_of(J& faqs, std::deque<std::string>& spill) {
     const std::size_t bytes = std::min<std::size_t>(entries.size(), 8) * sizeof(entries.front());
     for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b);
   }
+  static const Json none;
   std::vector<std::pair<const Json*, const Json*>> values;
   values.reserve(out.size());
   for (const Link<J>& l : out) {
-    const Json& id = member_or_null(*l.f, "id");
-    const Json& parent = member_or_null(*l.f, "parent");
-    if (id.is_string()) __builtin_prefetch(id.template get_ptr<const std::string*>());
-    if (parent.is_string()) __builtin_prefetch(parent.template get_ptr<const std::string*>());
-    values.emplace_back(&id, &parent);
+    // One walk of the entries for both keys (the first entry of a key, as find gives).
+    const Json* id = nullptr;
+    const Json* parent = nullptr;
+    for (const auto& [key, value] : l.f->template get_ref<const Json::object_t&>().entries()) {
+      if (!id && key == "id") id = &value;
+      else if (!parent && key == "parent") parent = &value;
+      if (id && parent) break;
+    }
+    for (const Json* v : {id, parent})
+      if (v && v->is_string()) __builtin_prefetch(v->template get_ptr<const std::string*>());
+    values.emplace_back(id ? id : &none, parent ? parent : &none);
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
     out[i].id = text_view(*values[i].first, spill);
@@ -78,6 +89,35 @@ std::vector<Link<J>> links_of(J& faqs, std::deque<std::string>& spill) {
   }
   return out;
 }
+
+// The non-empty ids of one walk: open addressing over views, one allocation in
+// all (a node set or a sorted list costs more than the walk itself).
+class IdSet {
+ public:
+  explicit IdSet(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap < 2 * n) cap <<= 1;
+    slots_.resize(cap);
+  }
+  void insert(std::string_view id) {
+    if (id.empty()) return;
+    std::size_t s = slot_of(id);
+    if (slots_[s].empty()) slots_[s] = id;
+  }
+  bool contains(std::string_view id) const {
+    return !id.empty() && slots_[slot_of(id)] == id;
+  }
+
+ private:
+  // The slot holding `id`, or the empty one where it would go.
+  std::size_t slot_of(std::string_view id) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = std::hash<std::string_view>{}(id) & mask;
+    while (!slots_[s].empty() && slots_[s] != id) s = (s + 1) & mask;
+    return s;
+  }
+  std::vector<std::string_view> slots_;
+};
 
 template <class J>
 std::vector<J*> level_of(J* faqs, std::string_view parent) {
@@ -94,13 +134,10 @@ std::vector<J*> level_of(J* faqs, std::string_view parent) {
     if (!known) out.clear();  // an unknown id is an empty level
     return out;
   }
-  std::vector<std::string_view> ids;
-  ids.reserve(links.size());
-  for (const Link<J>& l : links) ids.push_back(l.id);
-  std::sort(ids.begin(), ids.end());
+  IdSet ids(links.size());
+  for (const Link<J>& l : links) ids.insert(l.id);
   for (const Link<J>& l : links)
-    if (l.parent.empty() || !std::binary_search(ids.begin(), ids.end(), l.parent))
-      out.push_back(l.f);
+    if (l.parent.empty() || !ids.contains(l.parent)) out.push_back(l.f);
   return out;
 }
 
