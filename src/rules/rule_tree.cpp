@@ -59,25 +59,33 @@ std::vector<Link<J>> links_of(J& faqs, std::deque<std::string>& spill) {
     __builtin_prefetch(map);
     __builtin_prefetch(map + 64);
   }
+  // A small record keeps its entries together at the front of one block; a full
+  // rule record is larger and found through its map's own index.
+  constexpr std::size_t kSmall = 8;
   for (const Link<J>& l : out) {
     const auto& entries = l.f->template get_ref<const Json::object_t&>().entries();
     if (entries.empty()) continue;
-    // The few entries of a rule sit together, at the front of one block.
     const char* first = reinterpret_cast<const char*>(&entries.front());
-    const std::size_t bytes = std::min<std::size_t>(entries.size(), 8) * sizeof(entries.front());
+    const std::size_t bytes = std::min(entries.size(), kSmall) * sizeof(entries.front());
     for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(first + b);
   }
   static const Json none;
   std::vector<std::pair<const Json*, const Json*>> values;
   values.reserve(out.size());
   for (const Link<J>& l : out) {
-    // One walk of the entries for both keys (the first entry of a key, as find gives).
+    const auto& entries = l.f->template get_ref<const Json::object_t&>().entries();
     const Json* id = nullptr;
     const Json* parent = nullptr;
-    for (const auto& [key, value] : l.f->template get_ref<const Json::object_t&>().entries()) {
-      if (!id && key == "id") id = &value;
-      else if (!parent && key == "parent") parent = &value;
-      if (id && parent) break;
+    if (entries.size() <= kSmall) {
+      // One walk for both keys (the first entry of a key, as find gives).
+      for (const auto& [key, value] : entries) {
+        if (!id && key == "id") id = &value;
+        else if (!parent && key == "parent") parent = &value;
+        if (id && parent) break;
+      }
+    } else {
+      id = &member_or_null(*l.f, "id");
+      parent = &member_or_null(*l.f, "parent");
     }
     for (const Json* v : {id, parent})
       if (v && v->is_string()) __builtin_prefetch(v->template get_ptr<const std::string*>());
