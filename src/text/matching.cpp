@@ -401,16 +401,18 @@ std::vector<std::string> norm_words(std::string_view text) {
 
 namespace {
 
-// The skeleton steps in one pass over lower-case text. The digraphs never overlap
+// The skeleton steps in one pass, written to `out` (room for w.size() bytes; the
+// skeleton is never longer); returns its length. The digraphs never overlap
 // (their second letter "h" starts none) and no step makes a new one, so folding
-// them left to right at once equals folding them one kind after another. Runs
-// are collapsed here only for ASCII text (bytes are characters there).
-std::string skeleton_pass(std::string_view w, bool collapse) {
-  std::string out;
-  out.reserve(w.size());
+// them left to right at once equals folding them one kind after another. With
+// `ascii`, w is ASCII: letters are lower-cased on the way and runs collapsed here
+// (bytes are characters there); otherwise w must be lower-case already.
+std::size_t skeleton_pass(std::string_view w, bool ascii, char* out) {
+  auto at = [&](std::size_t i) { return ascii ? ascii_lower(w[i]) : w[i]; };
+  std::size_t n = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    char c = w[i];
-    if (i + 1 < w.size() && w[i + 1] == 'h') {
+    char c = at(i);
+    if (i + 1 < w.size() && at(i + 1) == 'h') {
       switch (c) {
         case 'p':
           c = 'f';
@@ -447,18 +449,22 @@ std::string skeleton_pass(std::string_view w, bool collapse) {
       default:
         break;
     }
-    if (!collapse || out.empty() || out.back() != c) out += c;
+    if (!ascii || n == 0 || out[n - 1] != c) out[n++] = c;
   }
-  return out;
+  return n;
 }
 
 }  // namespace
 
 std::string skeleton(std::string_view w) {
-  if (is_ascii(w)) return skeleton_pass(lower_text(w), true);
+  const bool ascii = is_ascii(w);
   // Bytes of multi-byte characters never equal the ASCII letters of the steps,
   // but runs must be collapsed by characters.
-  return collapse_runs(skeleton_pass(to_lower(w), false));
+  const std::string lowered = ascii ? std::string() : to_lower(w);
+  if (!ascii) w = lowered;
+  std::string out(w.size(), '\0');
+  out.resize(skeleton_pass(w, ascii, out.data()));
+  return ascii ? out : collapse_runs(out);
 }
 
 namespace {
@@ -474,18 +480,23 @@ constexpr std::array<std::uint8_t, 128> kBucket = [] {
 
 }  // namespace
 
-RatioText ratio_text(std::string_view s) {
-  RatioText r;
-  r.text.assign(s);
-  if (is_ascii(s) && s.size() < 256) {
+void RatioText::assign(std::string_view s) {
+  text.assign(s);
+  hist = {};
+  counted = is_ascii(s) && s.size() < 256;
+  if (counted) {
     // Letters get a bucket each; folding the other characters into a few buckets
     // keeps the bound an upper one.
-    for (char c : s) ++r.hist[kBucket[static_cast<unsigned char>(c)]];
-    r.chars = s.size();
-    r.counted = true;
+    for (char c : s) ++hist[kBucket[static_cast<unsigned char>(c)]];
+    chars = s.size();
   } else {
-    r.chars = char_count(s);
+    chars = char_count(s);
   }
+}
+
+RatioText ratio_text(std::string_view s) {
+  RatioText r;
+  r.assign(s);
   return r;
 }
 
@@ -516,8 +527,11 @@ bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
 
 LikeWord like_word(std::string_view w) {
   LikeWord lw;
-  lw.word = ratio_text(w);
-  lw.skel = ratio_text(skeleton(w));
+  lw.word.assign(w);
+  if (char buf[64]; w.size() <= sizeof buf && is_ascii(w))
+    lw.skel.assign(std::string_view(buf, skeleton_pass(w, true, buf)));
+  else
+    lw.skel.assign(skeleton(w));
   return lw;
 }
 

@@ -69,6 +69,8 @@ struct RatioText {
   std::size_t chars = 0;
   bool counted = false;                 // hist is usable (ASCII text of modest length)
   std::array<std::uint8_t, 32> hist{};  // a-z and the rest folded into 32 buckets
+
+  void assign(std::string_view s);  // becomes ratio_text(s), reusing its storage
 };
 RatioText ratio_text(std::string_view s);
 // False only when match_ratio of the two (in either order) is surely below the

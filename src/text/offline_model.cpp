@@ -345,47 +345,59 @@ bool skeleton_consonant(char c) {
 }
 
 // The skeleton steps on bytes (every pattern is ASCII, and no byte of a
-// multi-byte character equals an ASCII letter): steps 1-3 in one pass ("ph" and
-// "ch" never overlap, and no step makes a new pair), then steps 4-7 in another.
+// multi-byte character equals an ASCII letter): steps 1-3 in one pass into `t`
+// ("ph" and "ch" never overlap, and no step makes a new pair), then steps 4-6
+// into `out` (each with room for 2 * w.size() bytes); returns the length in out.
 // Runs are collapsed here only for ASCII text (bytes are characters there).
-std::string skeleton_pass(std::string_view w, bool collapse) {
-  std::string t;
-  t.reserve(w.size() + 4);
+std::size_t skeleton_pass(std::string_view w, bool collapse, char* t, char* out) {
+  std::size_t tn = 0;
   for (std::size_t i = 0; i < w.size(); ++i) {
     const char c = w[i];
     const bool before_h = i + 1 < w.size() && w[i + 1] == 'h';
     if (c == 'p' && before_h) {
-      t += 'f';
+      t[tn++] = 'f';
       ++i;
     } else if ((c == 'c' && before_h) || c == '\x01') {
-      t += "ch";
+      t[tn++] = 'c';
+      t[tn++] = 'h';
       i += c == 'c' ? 1 : 0;
     } else if (c == 'c' || c == 'q') {
-      t += 'k';
+      t[tn++] = 'k';
     } else if (c == 'w') {
-      t += 'v';
+      t[tn++] = 'v';
     } else if (c == 'x') {
-      t += "ks";
+      t[tn++] = 'k';
+      t[tn++] = 's';
     } else {
-      t += c;
+      t[tn++] = c;
     }
   }
-  std::string out;
-  out.reserve(t.size());
-  for (std::size_t j = 0; j < t.size(); ++j) {
+  std::size_t n = 0;
+  for (std::size_t j = 0; j < tn; ++j) {
     const char c = t[j];
     if (c == 'h' && j > 0 && skeleton_consonant(t[j - 1])) continue;
     if (c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y') continue;
-    if (!collapse || out.empty() || out.back() != c) out += c;
+    if (!collapse || n == 0 || out[n - 1] != c) out[n++] = c;
   }
-  if (!collapse) out = collapse_runs(out);
-  while (!out.empty() && out.back() == 'h') out.pop_back();
-  return out;
+  return n;
+}
+
+// Step 7: without its trailing "h" characters.
+std::string_view without_trailing_h(std::string_view sk) {
+  while (!sk.empty() && sk.back() == 'h') sk.remove_suffix(1);
+  return sk;
 }
 
 }  // namespace
 
-std::string skeleton(std::string_view word) { return skeleton_pass(word, is_ascii(word)); }
+std::string skeleton(std::string_view word) {
+  const bool ascii = is_ascii(word);
+  std::string t(2 * word.size(), '\0'), out(2 * word.size(), '\0');
+  out.resize(skeleton_pass(word, ascii, t.data(), out.data()));
+  if (!ascii) out = collapse_runs(out);
+  out.resize(without_trailing_h(out).size());
+  return out;
+}
 
 bool is_stop(std::string_view word) { return derived().stop.find(word) != WordIds::kNone; }
 
@@ -439,8 +451,11 @@ ConceptSet concepts_of(std::string_view word) {
 
 Token make_token(std::string_view text) {
   Token t;
-  t.word = ratio_text(text);
-  t.skel = ratio_text(skeleton(text));
+  t.word.assign(text);
+  if (char room[64], sk[64]; 2 * text.size() <= sizeof sk && is_ascii(text))
+    t.skel.assign(without_trailing_h(std::string_view(sk, skeleton_pass(text, true, room, sk))));
+  else
+    t.skel.assign(skeleton(text));
   t.digits = all_digit_chars(text);
   t.concepts = concepts_with_skeleton(text, t.skel.text);
   return t;
