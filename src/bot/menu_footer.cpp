@@ -67,6 +67,10 @@ ReplyResult with_nav(BotBrain& brain, const Json& d, const std::string& jid, Rep
   }
   for (const Json& a : actions)
     if (has_buttons(a)) return result;
+  // The options go out as website buttons or as a WhatsApp poll; without either
+  // nothing below would change the reply.
+  const bool web = cur_channel() == "web";
+  if (!web && !truthy(setting(d, "menu_poll"))) return result;
   if (truthy(setting(d, "otp_enabled")) && !brain.is_member(d, jid)) return result;
 
   const auto nav = nav_values();
@@ -76,23 +80,21 @@ ReplyResult with_nav(BotBrain& brain, const Json& d, const std::string& jid, Rep
   if (orders_on(d))
     options.emplace_back(cut_chars(trim(setting_str(d, "my_orders_label")), 100), "o");
 
-  if (cur_channel() == "web") {
+  if (web) {
     Json buttons = Json::array();
     for (const auto& [label, token] : options)
       buttons.push_back(Json{{"label", label}, {"send", token == "menu" ? token : "#" + token}});
     last["buttons"] = std::move(buttons);
     return result;
   }
-  if (truthy(setting(d, "menu_poll"))) {
-    // A poll needs two options: the top level without ordering also offers back.
-    if (options.size() < 2) options.emplace_back(nav[0], "b");
-    std::vector<std::string> values, numbers;
-    for (auto& [label, token] : options) {
-      values.push_back(std::move(label));
-      numbers.push_back(std::move(token));
-    }
-    actions.push_back(poll_action(jid, poll_title(d), values, numbers));
+  // A poll needs two options: the top level without ordering also offers back.
+  if (options.size() < 2) options.emplace_back(nav[0], "b");
+  std::vector<std::string> values, numbers;
+  for (auto& [label, token] : options) {
+    values.push_back(std::move(label));
+    numbers.push_back(std::move(token));
   }
+  actions.push_back(poll_action(jid, poll_title(d), values, numbers));
   return result;
 }
 
