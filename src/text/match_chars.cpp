@@ -8,17 +8,19 @@
 
 namespace qv::matchchars {
 
-std::uint32_t WordIds::add(Key probe, std::string_view key) {
-  const auto id = static_cast<std::uint32_t>(keys_.size());
-  probe.start = static_cast<std::uint32_t>(text_.size());
+WordIds::Entry& WordIds::add(const Slot& probe, std::string_view key) {
+  Slot added = probe;
+  added.entry = {static_cast<std::uint32_t>(starts_.size()), 0};
+  starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+  lens_.push_back(static_cast<std::uint32_t>(key.size()));
   text_.append(key);
-  keys_.push_back(probe);
-  if (keys_.size() * 2 > slots_.size()) {
-    slots_.assign(slots_.size() * 2, Slot{});
-    for (std::uint32_t i = 0; i < id; ++i) place(i);
+  if (starts_.size() * 2 > slots_.size()) {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.len != kEmpty) place(s);
   }
-  place(id);
-  return id;
+  return place(added).entry;
 }
 
 std::string collapse_runs(std::string_view s) {

@@ -132,23 +132,28 @@ struct TextHash {
 
 // Numbering of distinct words: per call, of the words met (a message is compared
 // with hundreds of rules that share their words), callers keeping what they
-// worked out for a word in arrays indexed by its number; or as a fixed word
-// list. Open addressing over a power-of-two table of 8-byte slots (a part of the
-// hash and the number), small enough to stay in the nearest cache; a match is
-// confirmed on the word's length and first 16 bytes, kept per number.
+// worked out for a word in arrays indexed by its number, or in the 32-bit note
+// kept beside it; or as a fixed word list. Open addressing over a power-of-two
+// table whose 32-byte slots hold the word's length and first 16 bytes, so a
+// lookup reads one slot and nothing else for words of up to 16 bytes.
 class WordIds {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  struct Entry {
+    std::uint32_t id;    // 0, 1, 2, ... in order of first sight
+    std::uint32_t note;  // the caller's, 0 for a new word
+  };
 
-  // The number of `key` (0, 1, 2, ... in order of first sight); `fresh` is set
-  // when the key is new.
-  std::uint32_t id(std::string_view key, bool& fresh) {
+  // The entry of `key`, added when new (then `fresh` is set). The reference
+  // stays valid until the next new word.
+  Entry& entry(std::string_view key, bool& fresh) {
     if (slots_.empty()) slots_.assign(512, Slot{});
-    const Key probe = key_of(key);
-    const std::uint32_t found = lookup(probe, key);
-    fresh = found == kNone;
-    return fresh ? add(probe, key) : found;
+    const Slot probe = slot_of(key);
+    Slot* found = const_cast<Slot*>(lookup(probe, key));
+    fresh = found->len == kEmpty;
+    return fresh ? add(probe, key) : found->entry;
   }
+  std::uint32_t id(std::string_view key, bool& fresh) { return entry(key, fresh).id; }
   // A fixed list, numbered in its order (repeats keep their first number).
   template <class Words>
   static WordIds of(const Words& words) {
@@ -157,27 +162,26 @@ class WordIds {
     for (const auto& w : words) ids.id(w, fresh);
     return ids;
   }
-  // The number of `key`, or kNone for a word never met.
-  std::uint32_t find(std::string_view key) const {
-    return slots_.empty() ? kNone : lookup(key_of(key), key);
+  // The entry of `key`, or nullptr for a word never met.
+  const Entry* find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    const Slot* s = lookup(slot_of(key), key);
+    return s->len == kEmpty ? nullptr : &s->entry;
   }
+  bool contains(std::string_view key) const { return find(key) != nullptr; }
   // The word of a number (valid until the next new word).
   std::string_view word(std::uint32_t id) const {
-    return std::string_view(text_).substr(keys_[id].start, keys_[id].len);
+    return std::string_view(text_).substr(starts_[id], lens_[id]);
   }
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return starts_.size(); }
 
  private:
-  struct Slot {
-    std::uint32_t tag = 0;  // high half of the hash, never 0; 0 = empty
-    std::uint32_t id = 0;
-  };
-  struct Key {
-    std::uint64_t hash = 0;
+  static constexpr std::uint32_t kEmpty = kNone;
+  struct alignas(32) Slot {
     std::uint64_t head[2] = {0, 0};
-    std::uint32_t len = 0;
-    std::uint32_t start = 0;  // in text_
-    std::uint32_t tag() const { return static_cast<std::uint32_t>(hash >> 32) | 1u; }
+    std::uint32_t len = kEmpty;  // kEmpty: a free slot
+    std::uint32_t hash = 0;      // the low half of the word's hash
+    Entry entry{0, 0};
   };
   static std::uint64_t load8(const char* p) {
     std::uint64_t v;
@@ -191,51 +195,51 @@ class WordIds {
   }
   // Equal keys of equal length give equal heads (overlapping loads are fine for
   // that); longer keys are compared in full as well.
-  static Key key_of(std::string_view key) {
-    Key k;
+  static Slot slot_of(std::string_view key) {
+    Slot s;
     const char* p = key.data();
     const std::size_t n = key.size();
-    k.len = static_cast<std::uint32_t>(n);
+    s.len = static_cast<std::uint32_t>(n);
     if (n >= 8) {
-      k.head[0] = load8(p);
-      k.head[1] = n <= 16 ? load8(p + n - 8) : load8(p + 8);
+      s.head[0] = load8(p);
+      s.head[1] = n <= 16 ? load8(p + n - 8) : load8(p + 8);
     } else if (n >= 4) {
-      k.head[0] = load4(p) | load4(p + n - 4) << 32;
+      s.head[0] = load4(p) | load4(p + n - 4) << 32;
     } else if (n > 0) {
-      k.head[0] = static_cast<unsigned char>(p[0]) |
+      s.head[0] = static_cast<unsigned char>(p[0]) |
                   static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
                   static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
     }
-    std::uint64_t h = (k.head[0] ^ n) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ (h >> 29) ^ k.head[1]) * 0xBF58476D1CE4E5B9ull;
+    std::uint64_t h = (s.head[0] ^ n) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ s.head[1]) * 0xBF58476D1CE4E5B9ull;
     if (n > 16) h ^= TextHash{}(key.substr(16));
-    k.hash = h ^ (h >> 32);
-    return k;
+    s.hash = static_cast<std::uint32_t>(h ^ (h >> 32));
+    return s;
   }
-  std::uint32_t lookup(const Key& probe, std::string_view key) const {
+  // The slot of `key`, or the free slot where it would go.
+  const Slot* lookup(const Slot& probe, std::string_view key) const {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint32_t tag = probe.tag();
     for (std::size_t i = probe.hash & mask;; i = (i + 1) & mask) {
-      const Slot s = slots_[i];
-      if (s.tag == 0) return kNone;
-      if (s.tag != tag) continue;
-      const Key& k = keys_[s.id];
-      if (k.len == probe.len && k.head[0] == probe.head[0] && k.head[1] == probe.head[1] &&
-          (key.size() <= 16 || word(s.id) == key))
-        return s.id;
+      const Slot& s = slots_[i];
+      if (s.len == kEmpty) return &s;
+      if (s.len == probe.len && s.head[0] == probe.head[0] && s.head[1] == probe.head[1] &&
+          (key.size() <= 16 || word(s.entry.id) == key))
+        return &s;
     }
   }
-  std::uint32_t add(Key probe, std::string_view key);
-  void place(std::uint32_t id) {
+  Entry& add(const Slot& probe, std::string_view key);
+  Slot& place(const Slot& s) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = keys_[id].hash & mask;
-    while (slots_[i].tag != 0) i = (i + 1) & mask;
-    slots_[i] = {keys_[id].tag(), id};
+    std::size_t i = s.hash & mask;
+    while (slots_[i].len != kEmpty) i = (i + 1) & mask;
+    return slots_[i] = s;
   }
 
   std::vector<Slot> slots_;
-  std::vector<Key> keys_;  // per number
-  std::string text_;       // the words one after another
+  std::string text_;                  // the words one after another
+  std::vector<std::uint32_t> starts_;  // per number, in text_
+  std::vector<std::uint32_t> lens_;    // per number
 };
+
 
 }  // namespace qv::matchchars

@@ -1,15 +1,10 @@
 #include "text/matching.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/unicode.hpp"
 #include "text/match_chars.hpp"
@@ -78,7 +73,7 @@ const std::array<std::string_view, 123> STOP_WORDS{
 
 bool is_stop_word(std::string_view w) {
   static const WordIds words = WordIds::of(STOP_WORDS);
-  return words.find(w) != WordIds::kNone;
+  return words.contains(w);
 }
 
 namespace {
@@ -255,16 +250,7 @@ double ratio_of(std::size_t matches, std::size_t length) {
   return length ? 2.0 * static_cast<double>(matches) / static_cast<double>(length) : 1.0;
 }
 
-// ratio_of(matches, length) >= threshold, dividing only when the two sides are
-// too close for the products to tell (they are exact to far better than 1e-9).
-bool ratio_reaches(std::size_t matches, std::size_t length, double threshold) {
-  if (length == 0) return 1.0 >= threshold;
-  const double twice = 2.0 * static_cast<double>(matches);
-  const double bar = threshold * static_cast<double>(length);
-  if (twice > bar + std::abs(bar) * 1e-9) return true;
-  if (twice < bar - std::abs(bar) * 1e-9) return false;
-  return ratio_of(matches, length) >= threshold;
-}
+
 
 // How many characters the two texts share as multisets: no block total exceeds it.
 template <class C>
@@ -500,30 +486,6 @@ RatioText ratio_text(std::string_view s) {
   return r;
 }
 
-bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
-  const std::size_t length = a.chars + b.chars;
-  if (length == 0) return 1.0 >= threshold;
-  // The shared count never exceeds the shorter length, so it alone decides when
-  // both are counted.
-  if (!a.counted || !b.counted) return ratio_reaches(std::min(a.chars, b.chars), length, threshold);
-  // Each histogram sums to its length, so the shared count is (|a| + |b| - the
-  // sum of the bucket differences) / 2.
-  std::size_t differ = 0;
-#if defined(__SSE2__)
-  for (std::size_t i = 0; i < 32; i += 16) {
-    __m128i va, vb;
-    std::memcpy(&va, a.hist.data() + i, 16);
-    std::memcpy(&vb, b.hist.data() + i, 16);
-    const __m128i sad = _mm_sad_epu8(va, vb);
-    differ += static_cast<std::size_t>(_mm_cvtsi128_si32(sad)) +
-              static_cast<std::size_t>(_mm_extract_epi16(sad, 4));
-  }
-#else
-  for (std::size_t i = 0; i < 32; ++i)
-    differ += a.hist[i] > b.hist[i] ? a.hist[i] - b.hist[i] : b.hist[i] - a.hist[i];
-#endif
-  return ratio_reaches((length - differ) / 2, length, threshold);
-}
 
 LikeWord like_word(std::string_view w) {
   LikeWord lw;

@@ -4,12 +4,18 @@
 // Ratcliff/Obershelp similarity ratio. Pure functions over read-only tables, safe
 // from any thread.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -73,9 +79,47 @@ struct RatioText {
   void assign(std::string_view s);  // becomes ratio_text(s), reusing its storage
 };
 RatioText ratio_text(std::string_view s);
+
+// The similarity ratio 2 * matches / length reaches the threshold (1.0 for length
+// 0). The division is done only when the two sides are too close for the
+// products to tell (they are exact to far better than 1e-9).
+inline bool ratio_reaches(std::size_t matches, std::size_t length, double threshold) {
+  if (length == 0) return 1.0 >= threshold;
+  const double twice = 2.0 * static_cast<double>(matches);
+  const double bar = threshold * static_cast<double>(length);
+  if (twice > bar + std::abs(bar) * 1e-9) return true;
+  if (twice < bar - std::abs(bar) * 1e-9) return false;
+  return twice / static_cast<double>(length) >= threshold;
+}
+
 // False only when match_ratio of the two (in either order) is surely below the
-// threshold: from the lengths and the characters they can share.
-bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold);
+// threshold: from the lengths and the characters they can share. Inline: it
+// runs for most pairs of words compared.
+inline bool ratio_can_reach(const RatioText& a, const RatioText& b, double threshold) {
+  const std::size_t length = a.chars + b.chars;
+  if (length == 0) return 1.0 >= threshold;
+  // The shared count never exceeds the shorter length, so it alone decides when
+  // both are counted.
+  if (!a.counted || !b.counted) return ratio_reaches(std::min(a.chars, b.chars), length, threshold);
+  // Each histogram sums to its length, so the shared count is (|a| + |b| - the
+  // sum of the bucket differences) / 2.
+  std::size_t differ = 0;
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < 32; i += 16) {
+    __m128i va, vb;
+    std::memcpy(&va, a.hist.data() + i, 16);
+    std::memcpy(&vb, b.hist.data() + i, 16);
+    const __m128i sad = _mm_sad_epu8(va, vb);
+    differ += static_cast<std::size_t>(_mm_cvtsi128_si32(sad)) +
+              static_cast<std::size_t>(_mm_extract_epi16(sad, 4));
+  }
+#else
+  for (std::size_t i = 0; i < 32; ++i)
+    differ += a.hist[i] > b.hist[i] ? a.hist[i] - b.hist[i] : b.hist[i] - a.hist[i];
+#endif
+  return ratio_reaches((length - differ) / 2, length, threshold);
+}
+
 
 // A word prepared once for many likeness checks against other words.
 struct LikeWord {

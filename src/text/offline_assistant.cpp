@@ -8,6 +8,7 @@
 namespace qv {
 
 using offline::ConceptSet;
+using matchchars::WordIds;
 using offline::Token;
 
 namespace {
@@ -32,12 +33,11 @@ std::vector<std::string> unique_rule_tokens(const Json& faq) {
   return unique;
 }
 
-// What one distinct normalised word is worth against the message, worked out once
-// per call: whether it is a content word, its best likeness as a rule word (rule
-// word first, with the concept credit) and each message word's likeness to it
-// (message word first, in Scorer::from_message_).
+// What one distinct normalised content word is worth against the message, worked
+// out once per call: its concepts, its best likeness as a rule word (rule word
+// first, with the concept credit) and each message word's likeness to it (message
+// word first, in Scorer::from_message_).
 struct WordWorth {
-  bool content = false;
   ConceptSet concepts = 0;
   double as_rule_word = 0.0;
 };
@@ -61,9 +61,11 @@ class Scorer {
   void add_words(std::string_view text) {
     offline::norm_split_into(text, buf_, words_);
     for (std::string_view w : words_) {
-      const std::uint32_t id = of(w);
-      if (worth_[id].content && std::find(worths_.begin(), worths_.end(), id) == worths_.end())
-        worths_.push_back(id);
+      bool fresh = false;
+      WordIds::Entry& e = ids_.entry(w, fresh);
+      if (fresh) e.note = add(w) ? 1 : 0;
+      if (e.note && std::find(worths_.begin(), worths_.end(), e.id) == worths_.end())
+        worths_.push_back(e.id);
     }
   }
 
@@ -88,19 +90,13 @@ class Scorer {
     return 2 * precision * recall / (precision + recall);
   }
 
-  std::uint32_t of(std::string_view word) {
-    bool fresh = false;
-    const std::uint32_t id = ids_.id(word, fresh);
-    if (fresh) add(word);
-    return id;
-  }
-
-  void add(std::string_view word) {
+  // Works out a new word (the next number); true for a content word.
+  bool add(std::string_view word) {
     WordWorth& worth = worth_.emplace_back();
     from_message_.resize(from_message_.size() + msg_.size(), 0.0);
-    worth.content = !offline::is_stop(word) &&
-                    (matchchars::char_len(word) >= 2 || matchchars::all_digit_chars(word));
-    if (!worth.content) return;
+    const bool content = !offline::is_stop(word) &&
+                         (matchchars::char_len(word) >= 2 || matchchars::all_digit_chars(word));
+    if (!content) return false;
     Token t = offline::make_token(word);
     worth.concepts = t.concepts;
     double* from_message = from_message_.data() + from_message_.size() - msg_.size();
@@ -112,11 +108,12 @@ class Scorer {
     }
     if (best == 0.0 && (t.concepts & msg_concepts_)) best = 0.75;
     worth.as_rule_word = best;
+    return true;
   }
 
   const std::vector<Token>& msg_;
   ConceptSet msg_concepts_;
-  matchchars::WordIds ids_;
+  WordIds ids_;                        // notes: 1 for a content word
   std::vector<WordWorth> worth_;      // per word number
   std::vector<double> from_message_;  // per word number, one per message word
   std::vector<std::uint32_t> worths_;  // the rule's content words, first occurrences

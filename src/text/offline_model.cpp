@@ -159,13 +159,12 @@ std::string skeleton_key(std::string_view sk) {
 // Tables that need the normalisation itself.
 struct DerivedTables {
   WordIds stop;
-  WordIds concept_keys;                 // words and "#" + skeleton
-  std::vector<ConceptSet> concept_sets;  // per number of concept_keys
+  WordIds concept_keys;  // words and "#" + skeleton; the note is the concept set
   WordIds strong_sk;
 
   ConceptSet concepts(std::string_view key) const {
-    const std::uint32_t id = concept_keys.find(key);
-    return id == WordIds::kNone ? 0 : concept_sets[id];
+    const WordIds::Entry* e = concept_keys.find(key);
+    return e ? static_cast<ConceptSet>(e->note) : 0;
   }
 };
 
@@ -177,9 +176,7 @@ const DerivedTables& derived() {
     for (auto w : STOP_LATIN) add_stop(w);
     for (auto w : STOP_SCRIPT) add_stop(w);
     auto add_concept = [&](std::string_view key, ConceptSet bit) {
-      const std::uint32_t id = out.concept_keys.id(key, fresh);
-      if (fresh) out.concept_sets.push_back(0);
-      out.concept_sets[id] |= bit;
+      out.concept_keys.entry(key, fresh).note |= bit;
     };
     for (std::size_t i = 0; i < CONCEPTS.size(); ++i) {
       const auto bit = static_cast<ConceptSet>(1u << i);
@@ -399,12 +396,12 @@ std::string skeleton(std::string_view word) {
   return out;
 }
 
-bool is_stop(std::string_view word) { return derived().stop.find(word) != WordIds::kNone; }
+bool is_stop(std::string_view word) { return derived().stop.contains(word); }
 
 bool is_strong_complaint(std::string_view token) {
   if (std::find(STRONG_COMPLAINT.begin(), STRONG_COMPLAINT.end(), token) != STRONG_COMPLAINT.end())
     return true;
-  return derived().strong_sk.find(skeleton(token)) != WordIds::kNone;
+  return derived().strong_sk.contains(skeleton(token));
 }
 
 void tokens_into(std::string_view text, std::string& buf, std::vector<std::string_view>& out) {

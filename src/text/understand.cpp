@@ -75,16 +75,9 @@ void question_words(const Json& f, std::string& buf, std::vector<std::string_vie
   std::erase_if(out, [](std::string_view w) { return is_stop_word(w) || all_ascii_digits(w); });
 }
 
-// What one distinct question word is, against the message: worked out once per
-// call however many rules use it.
-struct QuestionWord {
-  LikeWord word;               // empty for a word that is no content word
-  std::vector<char> liked_by;  // per message word: word_like(message word, question word)
-  bool liked_by_done = false;
-};
-
 // score_option for many rules against one message. Question words are known by
-// their number in this call.
+// their number in this call; what each is against the message (its Kind) is
+// worked out once however many rules use it, and kept in its note.
 class OptionScorer {
  public:
   OptionScorer(const std::vector<LikeWord>& words, std::string_view raw_lower)
@@ -100,52 +93,51 @@ class OptionScorer {
     q_size_ = 0;
     for (std::string_view x : all_words_) {
       bool fresh = false;
-      const std::uint32_t id = ids_.id(x, fresh);
-      if (fresh) add(x);
-      const Kind k = kinds_[id];
+      WordIds::Entry& e = ids_.entry(x, fresh);
+      if (fresh) e.note = static_cast<std::uint32_t>(add(x));
+      const auto k = static_cast<Kind>(e.note);
       if (k == Kind::kNotContent) continue;
       ++q_size_;
-      if (k == Kind::kAlike) matched_.push_back(id);
+      if (k == Kind::kAlike) matched_.push_back(e.id);
     }
     hit_kw_ = any_keyword(keywords, [&](std::string_view k) { return keyword_hits(k, raw_lower_); });
   }
   const std::vector<std::uint32_t>& matched() const { return matched_; }
   std::size_t q_size() const { return q_size_; }
   bool hit_kw() const { return hit_kw_; }
-  const std::string& text(std::uint32_t id) const { return info_[id].word.word.text; }
+  std::string_view text(std::uint32_t id) const { return ids_.word(id); }
 
-  // Which message words are like this question word (message word first).
+  // Which message words are like this question word (message word first), one
+  // flag per message word. Only the few words of the leading candidates get here,
+  // so the word is prepared again rather than kept for every word.
   const std::vector<char>& liked_by(std::uint32_t id) const {
-    QuestionWord& qw = info_[id];
-    if (!qw.liked_by_done) {
-      qw.liked_by.reserve(words_.size());
-      for (const LikeWord& w : words_) qw.liked_by.push_back(word_like(w, qw.word) ? 1 : 0);
-      qw.liked_by_done = true;
+    if (liked_.size() < ids_.size()) liked_.resize(ids_.size());
+    std::vector<char>& liked = liked_[id];
+    if (liked.empty() && !words_.empty()) {
+      const LikeWord qw = like_word(ids_.word(id));
+      for (const LikeWord& w : words_) liked.push_back(word_like(w, qw) ? 1 : 0);
     }
-    return qw.liked_by;
+    return liked;
   }
   std::size_t word_count() const { return words_.size(); }
 
  private:
   enum class Kind : std::uint8_t { kNotContent, kContent, kAlike };
 
-  void add(std::string_view x) {
-    QuestionWord& qw = info_.emplace_back();
-    if (is_stop_word(x) || all_ascii_digits(x)) {
-      kinds_.push_back(Kind::kNotContent);
-      return;
-    }
-    qw.word = like_word(x);
+  // What a new question word is (kept in its note).
+  Kind add(std::string_view x) {
+    if (is_stop_word(x) || all_ascii_digits(x)) return Kind::kNotContent;
+    prepared_ = like_word(x);
     const bool alike = std::any_of(words_.begin(), words_.end(),
-                                   [&](const LikeWord& w) { return word_like(qw.word, w); });
-    kinds_.push_back(alike ? Kind::kAlike : Kind::kContent);
+                                   [&](const LikeWord& w) { return word_like(prepared_, w); });
+    return alike ? Kind::kAlike : Kind::kContent;
   }
 
   const std::vector<LikeWord>& words_;
   std::string_view raw_lower_;
-  WordIds ids_;
-  std::vector<Kind> kinds_;                   // per word number
-  mutable std::vector<QuestionWord> info_;  // per word number
+  WordIds ids_;                                // notes: the Kind
+  LikeWord prepared_;                          // scratch of add()
+  mutable std::vector<std::vector<char>> liked_;  // per word number, when asked for
   std::string buf_;
   std::array<std::string, 2> scratch_;
   std::vector<std::string_view> all_words_;
@@ -257,7 +249,7 @@ std::vector<const Json*> other_rules(const Json& faqs, const std::vector<const J
     // Equal records have equal ids: compare whole records only then.
     const std::string_view id = field_views(f, kId, scratch)[0];
     bool in_level = false;
-    if (ids.find(id) != WordIds::kNone)
+    if (ids.contains(id))
       for (std::size_t i = 0; i < level.size() && !in_level; ++i)
         in_level = level_ids[i] == id && *level[i] == f;
     if (!in_level) out.push_back(&f);
@@ -314,7 +306,7 @@ OptionScore score_option(const std::vector<std::string>& words, std::string_view
   OptionScorer scorer(prepared, raw_lower);
   scorer.scan(f);
   OptionScore out;
-  for (std::uint32_t m : scorer.matched()) out.matched.push_back(scorer.text(m));
+  for (std::uint32_t m : scorer.matched()) out.matched.emplace_back(scorer.text(m));
   out.q = option_words(f).q;
   out.hit_kw = scorer.hit_kw();
   return out;
