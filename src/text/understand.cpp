@@ -44,8 +44,7 @@ bool keyword_hits(std::string_view k, std::string_view raw_lower) {
 // Calls fn(keyword) for each keyword of a rule's keywords text, trimmed and
 // lower-cased, empty ones skipped, until fn returns true; true when one did.
 template <class F>
-bool any_keyword(std::string_view text, F&& fn) {
-  std::string lowered;
+bool any_keyword(std::string_view text, std::string& lowered, F&& fn) {
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
@@ -85,9 +84,7 @@ class OptionScorer {
 
   // Scores one rule; matched() holds its matched question words (repeats kept)
   // until the next call.
-  void scan(const Json& f) {
-    static constexpr std::array<std::string_view, 2> kFields{"question", "keywords"};
-    const auto [question, keywords] = field_views(f, kFields, scratch_);
+  void scan(std::string_view question, std::string_view keywords) {
     norm_words_into(question, buf_, all_words_);
     matched_.clear();
     q_size_ = 0;
@@ -100,7 +97,8 @@ class OptionScorer {
       ++q_size_;
       if (k == Kind::kAlike) matched_.push_back(e.id);
     }
-    hit_kw_ = any_keyword(keywords, [&](std::string_view k) { return keyword_hits(k, raw_lower_); });
+    hit_kw_ = any_keyword(keywords, lowered_,
+                          [&](std::string_view k) { return keyword_hits(k, raw_lower_); });
   }
   const std::vector<std::uint32_t>& matched() const { return matched_; }
   std::size_t q_size() const { return q_size_; }
@@ -138,8 +136,7 @@ class OptionScorer {
   WordIds ids_;                                // notes: the Kind
   LikeWord prepared_;                          // scratch of add()
   mutable std::vector<std::vector<char>> liked_;  // per word number, when asked for
-  std::string buf_;
-  std::array<std::string, 2> scratch_;
+  std::string buf_, lowered_;
   std::vector<std::string_view> all_words_;
   std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
@@ -175,28 +172,28 @@ struct Ranking {
   std::vector<RuleCandidate> cands;
   std::vector<std::uint32_t> words;  // question word numbers
 
-  // Adds the rules of `pool` that match a word or hit a keyword.
-  void rank(const std::vector<const Json*>& pool, OptionScorer& scorer, double bonus) {
-    for (const Json* f : pool) {
-      scorer.scan(*f);
-      const auto& matched = scorer.matched();  // repeats kept
-      const std::size_t q_size = scorer.q_size();
-      const bool kw = scorer.hit_kw();
-      if (matched.empty() && !kw) continue;
-      RuleCandidate c;
-      c.faq = f;
-      c.kw = kw;
-      c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
-                            : static_cast<double>(matched.size()) / static_cast<double>(q_size);
-      c.score = static_cast<double>(matched.size()) + (kw ? 2.0 : 0.0) + bonus;
-      c.set_begin = words.size();
-      for (std::uint32_t m : matched)
-        if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==
-            words.end())
-          words.push_back(m);
-      c.set_size = words.size() - c.set_begin;
-      cands.push_back(c);
-    }
+  // Adds rule f (its question and keywords given) when it matches a word or hits
+  // a keyword.
+  void add(const Json* f, std::string_view question, std::string_view keywords,
+           OptionScorer& scorer, double bonus) {
+    scorer.scan(question, keywords);
+    const auto& matched = scorer.matched();  // repeats kept
+    const std::size_t q_size = scorer.q_size();
+    const bool kw = scorer.hit_kw();
+    if (matched.empty() && !kw) return;
+    RuleCandidate c;
+    c.faq = f;
+    c.kw = kw;
+    c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
+                          : static_cast<double>(matched.size()) / static_cast<double>(q_size);
+    c.score = static_cast<double>(matched.size()) + (kw ? 2.0 : 0.0) + bonus;
+    c.set_begin = words.size();
+    for (std::uint32_t m : matched)
+      if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==
+          words.end())
+        words.push_back(m);
+    c.set_size = words.size() - c.set_begin;
+    cands.push_back(c);
   }
 
   // Best first: score, then cover; equal ones keep their order (this level's rules
@@ -231,31 +228,36 @@ const Json* rule_by_id(const Json& faqs, std::string_view rid) {
   return nullptr;
 }
 
-// The account's rules that are not among the current level's (the same record,
-// or an equal one), in stored order.
-std::vector<const Json*> other_rules(const Json& faqs, const std::vector<const Json*>& level) {
-  std::vector<const Json*> out;
-  if (!faqs.is_array()) return out;
-  static constexpr std::array<std::string_view, 1> kId{"id"};
-  std::array<std::string, 1> scratch;
-  std::vector<std::string> level_ids;
-  for (const Json* l : level) level_ids.emplace_back(field_views(*l, kId, scratch)[0]);
-  const WordIds ids = WordIds::of(level_ids);
-  std::vector<const Json*> sorted_level(level);
-  std::sort(sorted_level.begin(), sorted_level.end(), std::less<>());
-  out.reserve(faqs.size());
-  for (const Json& f : faqs) {
-    if (std::binary_search(sorted_level.begin(), sorted_level.end(), &f, std::less<>())) continue;
-    // Equal records have equal ids: compare whole records only then.
-    const std::string_view id = field_views(f, kId, scratch)[0];
-    bool in_level = false;
-    if (ids.contains(id))
-      for (std::size_t i = 0; i < level.size() && !in_level; ++i)
-        in_level = level_ids[i] == id && *level[i] == f;
-    if (!in_level) out.push_back(&f);
+// Tells the account's rules that are among the current level's (the same record,
+// or an equal one) from the others.
+class LevelRules {
+ public:
+  explicit LevelRules(const std::vector<const Json*>& level) : level_(level), sorted_(level) {
+    static constexpr std::array<std::string_view, 1> kId{"id"};
+    std::array<std::string, 1> scratch;
+    for (const Json* l : level) ids_.emplace_back(field_views(*l, kId, scratch)[0]);
+    id_set_ = WordIds::of(ids_);
+    std::sort(sorted_.begin(), sorted_.end(), std::less<>());
   }
-  return out;
-}
+  // The same record as one of the level's.
+  bool same(const Json* f) const {
+    return std::binary_search(sorted_.begin(), sorted_.end(), f, std::less<>());
+  }
+  // Equal to one of the level's (`id` is f's): equal records have equal ids, so
+  // whole records are compared only then.
+  bool equal(const Json& f, std::string_view id) const {
+    if (!id_set_.contains(id)) return false;
+    for (std::size_t i = 0; i < level_.size(); ++i)
+      if (ids_[i] == id && *level_[i] == f) return true;
+    return false;
+  }
+
+ private:
+  const std::vector<const Json*>& level_;
+  std::vector<const Json*> sorted_;
+  std::vector<std::string> ids_;
+  WordIds id_set_;
+};
 
 std::string collapse_spaces(std::string_view s) {
   std::string out;
@@ -293,7 +295,8 @@ OptionWords option_words(const Json& f) {
   question_words(f, buf, q);
   ow.q.assign(q.begin(), q.end());
   std::string scratch;
-  any_keyword(field_view(f, "keywords", scratch), [&](std::string_view k) {
+  std::string lowered;
+  any_keyword(field_view(f, "keywords", scratch), lowered, [&](std::string_view k) {
     ow.kws.emplace_back(k);
     return false;
   });
@@ -304,7 +307,10 @@ OptionScore score_option(const std::vector<std::string>& words, std::string_view
                          const Json& f) {
   const std::vector<LikeWord> prepared = prepare(words);
   OptionScorer scorer(prepared, raw_lower);
-  scorer.scan(f);
+  static constexpr std::array<std::string_view, 2> kTexts{"question", "keywords"};
+  std::array<std::string, 2> texts_scratch;
+  const auto [question, keywords] = field_views(f, kTexts, texts_scratch);
+  scorer.scan(question, keywords);
   OptionScore out;
   for (std::uint32_t m : scorer.matched()) out.matched.emplace_back(scorer.text(m));
   out.q = option_words(f).q;
@@ -388,8 +394,22 @@ Understanding understand(const Json& d, std::string_view text,
   // 9. Ranking: this level first (with its bonus), then every other rule.
   OptionScorer scorer(words, low);
   Ranking ranking;
-  ranking.rank(level, scorer, 0.25);
-  ranking.rank(other_rules(faqs, level), scorer, 0.0);
+  static constexpr std::array<std::string_view, 2> kTexts{"question", "keywords"};
+  std::array<std::string, 2> texts_scratch;
+  for (const Json* f : level) {
+    const auto [question, keywords] = field_views(*f, kTexts, texts_scratch);
+    ranking.add(f, question, keywords, scorer, 0.25);
+  }
+  // Every other rule, in stored order, in one pass over each record.
+  static constexpr std::array<std::string_view, 3> kFields{"id", "question", "keywords"};
+  std::array<std::string, 3> fields_scratch;
+  const LevelRules in_level(level);
+  if (faqs.is_array())
+    for (const Json& f : faqs) {
+      if (in_level.same(&f)) continue;
+      const auto [id, question, keywords] = field_views(f, kFields, fields_scratch);
+      if (!in_level.equal(f, id)) ranking.add(&f, question, keywords, scorer, 0.0);
+    }
   ranking.sort();
   const std::vector<RuleCandidate>& cands = ranking.cands;
 
