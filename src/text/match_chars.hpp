@@ -146,7 +146,8 @@ class WordIds {
 
   // The entry of `key`, added when new (then `fresh` is set). The reference
   // stays valid until the next new word.
-  Entry& entry(std::string_view key, bool& fresh) {
+  // Kept inline (as the helpers below): it runs for every word of every rule.
+  [[gnu::always_inline]] Entry& entry(std::string_view key, bool& fresh) {
     if (slots_.empty()) slots_.assign(512, Slot{});
     const Slot probe = slot_of(key);
     Slot* found = const_cast<Slot*>(lookup(probe, key));
@@ -195,7 +196,7 @@ class WordIds {
   }
   // Equal keys of equal length give equal heads (overlapping loads are fine for
   // that); longer keys are compared in full as well.
-  static Slot slot_of(std::string_view key) {
+  [[gnu::always_inline]] static Slot slot_of(std::string_view key) {
     Slot s;
     const char* p = key.data();
     const std::size_t n = key.size();
@@ -217,7 +218,7 @@ class WordIds {
     return s;
   }
   // The slot of `key`, or the free slot where it would go.
-  const Slot* lookup(const Slot& probe, std::string_view key) const {
+  [[gnu::always_inline]] const Slot* lookup(const Slot& probe, std::string_view key) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = probe.hash & mask;; i = (i + 1) & mask) {
       const Slot& s = slots_[i];
