@@ -79,8 +79,9 @@ std::vector<Link<J>> links_of(J& faqs, std::deque<std::string>& spill) {
     if (entries.size() <= kSmall) {
       // One walk for both keys (the first entry of a key, as find gives).
       for (const auto& [key, value] : entries) {
-        if (!id && key == "id") id = &value;
-        else if (!parent && key == "parent") parent = &value;
+        const std::string_view k = key;  // lengths first: most keys differ in length
+        if (!id && k == std::string_view("id")) id = &value;
+        else if (!parent && k == std::string_view("parent")) parent = &value;
         if (id && parent) break;
       }
     } else {
