@@ -69,18 +69,22 @@ class Scorer {
     }
   }
 
-  double score_collected() const {
+  double score_collected() {
     if (worths_.empty()) return 0.0;
     ConceptSet rule_concepts = 0;
     double hit_sum = 0.0;
+    // Each message word's best likeness to a rule word, one rule word's run of
+    // likenesses at a time.
+    best_.assign(msg_.size(), 0.0);
     for (std::uint32_t id : worths_) {
       rule_concepts |= worth_[id].concepts;
       hit_sum += worth_[id].as_rule_word;
+      const double* from_message = from_message_.data() + id * msg_.size();
+      for (std::size_t j = 0; j < msg_.size(); ++j) best_[j] = std::max(best_[j], from_message[j]);
     }
     double cover_sum = 0.0;
     for (std::size_t j = 0; j < msg_.size(); ++j) {
-      double best = 0.0;
-      for (std::uint32_t id : worths_) best = std::max(best, from_message_[id * msg_.size() + j]);
+      double best = best_[j];
       if (best == 0.0 && (msg_[j].concepts & rule_concepts)) best = 0.75;
       cover_sum += best;
     }
@@ -117,6 +121,7 @@ class Scorer {
   std::vector<WordWorth> worth_;      // per word number
   std::vector<double> from_message_;  // per word number, one per message word
   std::vector<std::uint32_t> worths_;  // the rule's content words, first occurrences
+  std::vector<double> best_;           // scratch of score_collected()
   std::string buf_;
   std::vector<std::string_view> words_;
   std::array<std::string, 2> scratch_;
