@@ -187,10 +187,32 @@ std::unordered_set<std::string> rule_parents(const Json& d) {
 }
 
 std::string rule_path(const Json& d, const Json& f) {
-  std::vector<std::string> chain = rule_ancestors(faq_list(d), rule_field(f, "parent"));
+  // The ancestors as rule_ancestors finds them (each id's last record gives the
+  // next parent), read from one walk instead of a map of every rule per call.
+  std::deque<std::string> spill;
+  const std::vector<Link<const Json>> links = links_of(faq_list(d), spill);
+  auto last_with = [&](std::string_view id) -> const Link<const Json>* {
+    for (auto it = links.rbegin(); it != links.rend(); ++it)
+      if (it->id == id) return &*it;
+    return nullptr;
+  };
+  auto first_with = [&](std::string_view id) -> const Json* {
+    for (const Link<const Json>& l : links)
+      if (l.id == id) return l.f;
+    return nullptr;
+  };
+  const std::string parent = rule_field(f, "parent");
+  std::vector<std::string_view> chain;
+  std::unordered_set<std::string_view> listed;  // a long chain stays linear
+  for (std::string_view cur = parent; !cur.empty();) {
+    const Link<const Json>* l = last_with(cur);
+    if (!l || !listed.insert(cur).second) break;
+    chain.push_back(cur);
+    cur = l->parent;
+  }
   std::string path;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Json* r = faq_by_id(d, *it);
+    const Json* r = first_with(*it);
     path += r ? rule_field(*r, "question") : std::string();
     path += " \u203a ";
   }
