@@ -27,7 +27,7 @@ Actions checkout(CartStore& store, const Json& d, const std::string& jid, std::i
                  const std::string& channel) {
   const std::vector<CartItem> items = store.items(jid);
   if (items.empty()) return {send_action(jid, setting_str(d, "order_empty_msg"), delay)};
-  if (std::optional<HoursSpec> oh = closed_item(d, items))
+  if (std::optional<HoursGroup> oh = closed_item(d, items))
     return {send_action(jid, hours_fill(setting_str(d, "order_closed_msg"), *oh), delay)};
   const std::string mode = store.mode(jid);
   if (mode.empty() && truthy(setting(d, "order_ask_delivery")))

@@ -56,11 +56,11 @@ Actions cart_cancel(CartStore& store, const Json& d, const std::string& jid, std
   return {send_action(jid, setting_str(d, had ? "order_cancel_msg" : "order_empty_msg"), delay)};
 }
 
-std::optional<HoursSpec> closed_item(const Json& d, const std::vector<CartItem>& items) {
+std::optional<HoursGroup> closed_item(const Json& d, const std::vector<CartItem>& items) {
   static const Json kNoRule = Json::object();
   for (const CartItem& it : items) {
     const Json* rule = faq_by_id(d, it.id);
-    HoursSpec h = order_hours_for(d, rule ? *rule : kNoRule);
+    HoursGroup h = order_hours_for(d, rule ? *rule : kNoRule);
     if (!hours_open(h)) return h;
   }
   return std::nullopt;

@@ -40,6 +40,6 @@ Actions cart_cancel(CartStore& store, const Json& d, const std::string& jid, std
 
 // The order hours of the first line, in cart order, that may not be ordered now
 // (a deleted rule is judged by the shop's hours); nullopt when all may.
-std::optional<HoursSpec> closed_item(const Json& d, const std::vector<CartItem>& items);
+std::optional<HoursGroup> closed_item(const Json& d, const std::vector<CartItem>& items);
 
 }  // namespace qv

@@ -33,7 +33,7 @@ Actions order_offer(CartStore& store, const Json& d, const std::string& jid, con
   if (!truthy(faq.value("orderable", Json())) || !orders_on(d) || !member_of(d, jid))
     return actions;
 
-  const HoursSpec oh = order_hours_for(d, faq);
+  const HoursGroup oh = order_hours_for(d, faq);
   if (!hours_open(oh)) {
     const std::string note = hours_fill(setting_str(d, "order_closed_msg"), oh);
     Json& last = actions.back();

@@ -77,7 +77,7 @@ BotBrain::Step BotBrain::step_closed(Json& d, Turn& t) {
         fill(setting_text(cd, "closure_msg"), {FillArg("until", Json(closure_until_text(info)))});
     return reply(t.mark_read, {_send(t.jid, text, t.delay)}, "Temporary closure, told");
   }
-  HoursSpec hours = settings_hours(cd, t.web() ? "web_hours" : "wa_hours");
+  HoursGroup hours = settings_hours(cd, t.web() ? "web_hours" : "wa_hours");
   if (hours.on && !hours_open(hours)) {
     bump_stat(d, "replies");
     std::string text = hours_fill(setting_text(cd, "shop_closed_msg"), hours);

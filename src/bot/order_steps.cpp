@@ -43,7 +43,7 @@ Actions place_order(CartStore& store, Json& d, const std::string& jid, const std
   const std::string note = word_in(SKIP_WORDS, low) ? std::string() : trim(text);
   const std::vector<CartItem> items = store.items(jid);
   if (items.empty()) return one_text(jid, setting_str(d, "order_empty_msg"), delay);
-  if (std::optional<HoursSpec> oh = closed_item(d, items))
+  if (std::optional<HoursGroup> oh = closed_item(d, items))
     return one_text(jid, hours_fill(setting_str(d, "order_closed_msg"), *oh), delay);
 
   const Json* rule = faq_by_id(static_cast<const Json&>(d), items.front().id);

@@ -4,7 +4,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "core/hours_spec.hpp"
+#include "core/hours_group.hpp"
 #include "core/price.hpp"
 #include "core/random.hpp"
 #include "core/unicode.hpp"

@@ -64,7 +64,7 @@ std::string web_closed_text(const Json& d) {
   ClosureInfo cl = closure_info(d);
   if (cl.state == "active" && truthy(setting(d, "closure_web")))
     return fill(text_of(setting(d, "closure_msg")), {{"until", closure_until_text(cl)}});
-  HoursSpec h = settings_hours(d, "web_hours");
+  HoursGroup h = settings_hours(d, "web_hours");
   if (!h.on || hours_open(h)) return {};
   return hours_fill(text_of(setting(d, "shop_closed_msg")), h);
 }

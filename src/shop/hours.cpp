@@ -27,7 +27,7 @@ std::string two(int n) {
 
 }  // namespace
 
-HoursSpec settings_hours(const Json& d, std::string_view prefix) {
+HoursGroup settings_hours(const Json& d, std::string_view prefix) {
   Json src = Json::object();
   for (std::string_view part : HOURS_PARTS) {
     std::string key = std::string(prefix) + std::string(part);
@@ -36,7 +36,7 @@ HoursSpec settings_hours(const Json& d, std::string_view prefix) {
   return hours_clean(src, prefix);
 }
 
-HoursSpec order_hours_for(const Json& d, const Json& faq) {
+HoursGroup order_hours_for(const Json& d, const Json& faq) {
   if (faq.is_object() && truthy(member_or_null(faq, "order_hours_on")))
     return hours_clean(faq, "order_hours");
   return settings_hours(d, "order_hours");
@@ -48,7 +48,7 @@ LocalDateTime clock_in_zone(std::string_view tz) {
   return now_local();
 }
 
-LocalDateTime hours_now(const HoursSpec& h) { return clock_in_zone(h.tz); }
+LocalDateTime hours_now(const HoursGroup& h) { return clock_in_zone(h.tz); }
 
 int minutes_of_day(LocalDateTime t) {
   auto since = t - floor<days>(t);
@@ -70,7 +70,7 @@ int _hm_mins(std::string_view hm) {
   return hh * 60 + mm;
 }
 
-bool hours_open(const HoursSpec& h, std::optional<LocalDateTime> now) {
+bool hours_open(const HoursGroup& h, std::optional<LocalDateTime> now) {
   if (!h.on) return true;
   LocalDateTime n = now ? *now : hours_now(h);
   int t = minutes_of_day(n);
@@ -117,12 +117,12 @@ std::string hours_days_text(std::string_view days) {
   return out;
 }
 
-std::string hours_text(const HoursSpec& h) {
+std::string hours_text(const HoursGroup& h) {
   std::string span = h.from == h.to ? tr("hours_all_day") : hm12(h.from) + " - " + hm12(h.to);
   return span + " (" + hours_days_text(h.days) + ")";
 }
 
-std::string hours_next_text(const HoursSpec& h, std::optional<LocalDateTime> now) {
+std::string hours_next_text(const HoursGroup& h, std::optional<LocalDateTime> now) {
   LocalDateTime n = now ? *now : hours_now(h);
   int a = _hm_mins(h.from);
   for (int add = 0; add <= 7; ++add) {
@@ -141,14 +141,14 @@ std::string hours_next_text(const HoursSpec& h, std::optional<LocalDateTime> now
   return hours_text(h);
 }
 
-std::string hours_status(const HoursSpec& h) {
+std::string hours_status(const HoursGroup& h) {
   LocalDateTime now = hours_now(h);
   std::string t = day_name(weekday_of(now)) + " " + hm12(hm_of(now));
   if (!h.on) return tr("hours_now_off", {{"t", t}});
   return tr(hours_open(h, now) ? "hours_now_open" : "hours_now_closed", {{"t", t}});
 }
 
-std::string hours_fill(std::string_view tmpl, const HoursSpec& h) {
+std::string hours_fill(std::string_view tmpl, const HoursGroup& h) {
   return fill(tmpl, {{"hours", hours_text(h)},
                      {"next", hours_next_text(h)},
                      {"days", hours_days_text(h.days)},

@@ -153,7 +153,7 @@ TEST_F(CartEditsTest, ClosedItemFindsTheFirstLineOutsideItsHours) {
   EXPECT_FALSE(closed_item(fx.doc(), {}));
   fx.store.add(fx.doc(), kCustomer, evening, "whatsapp", 1);
   items = fx.store.add(fx.doc(), kCustomer, night, "whatsapp", 1);
-  std::optional<HoursSpec> h = closed_item(fx.doc(), items);
+  std::optional<HoursGroup> h = closed_item(fx.doc(), items);
   ASSERT_TRUE(h);
   EXPECT_EQ(h->from, "18:00");
 

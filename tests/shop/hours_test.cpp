@@ -11,8 +11,8 @@ namespace {
 LocalDateTime mon(int h, int m = 0) { return make_local(2026, 3, 2, h, m); }
 LocalDateTime day(int offset, int h, int m = 0) { return mon(h, m) + std::chrono::days(offset); }
 
-HoursSpec spec(std::string from, std::string to, std::string days = "0123456", bool on = true) {
-  HoursSpec h;
+HoursGroup group(std::string from, std::string to, std::string days = "0123456", bool on = true) {
+  HoursGroup h;
   h.on = on;
   h.from = std::move(from);
   h.to = std::move(to);
@@ -53,7 +53,7 @@ TEST(Hours, CleanRepairsEveryField) {
   EXPECT_EQ(clean(missing, "-08:00").tz, "-08:00");
   EXPECT_EQ(clean(missing, false).tz, "");
 
-  HoursSpec h = clean("0", "+05:00");
+  HoursGroup h = clean("0", "+05:00");
   EXPECT_TRUE(h.on);
   EXPECT_EQ(h.from, "09:00");  // "7:5" is no time
   EXPECT_EQ(h.to, "08:30");
@@ -63,17 +63,17 @@ TEST(Hours, CleanRepairsEveryField) {
 
   for (Json off : {Json(nullptr), Json(0), Json(""), Json::array(), Json::object(), Json(false)})
     EXPECT_FALSE(hours_clean(Json{{"x_on", off}}, "x").on) << off.dump();
-  EXPECT_EQ(hours_clean(nullptr, "x"), HoursSpec{});
+  EXPECT_EQ(hours_clean(nullptr, "x"), HoursGroup{});
 }
 
 TEST(Hours, StoredGroupsAndRuleTiming) {
   Json d{{"settings", {{"order_hours_on", true}, {"order_hours_days", "56"}}}};
-  HoursSpec shop = settings_hours(d, "order_hours");
+  HoursGroup shop = settings_hours(d, "order_hours");
   EXPECT_TRUE(shop.on);
   EXPECT_EQ(shop.from, "17:00");  // defaults of the settings table
   EXPECT_EQ(shop.to, "02:00");
   EXPECT_EQ(shop.days, "56");
-  EXPECT_EQ(settings_hours(Json::object(), "wa_hours"), spec("09:00", "22:00", "0123456", false));
+  EXPECT_EQ(settings_hours(Json::object(), "wa_hours"), group("09:00", "22:00", "0123456", false));
 
   Json own{{"order_hours_on", true}, {"order_hours_from", "10:00"}, {"order_hours_to", "11:00"}};
   EXPECT_EQ(order_hours_for(d, own).from, "10:00");
@@ -84,42 +84,42 @@ TEST(Hours, StoredGroupsAndRuleTiming) {
 
 TEST(Hours, OpenAcrossMidnightAndDayBoundaries) {
   struct Case {
-    HoursSpec h;
+    HoursGroup h;
     LocalDateTime at;
     bool open;
   } cases[] = {
-      {spec("09:00", "22:00"), mon(9), true},
-      {spec("09:00", "22:00"), mon(22), false},
-      {spec("09:00", "22:00"), mon(8, 59), false},
-      {spec("09:00", "22:00"), mon(21, 59), true},
+      {group("09:00", "22:00"), mon(9), true},
+      {group("09:00", "22:00"), mon(22), false},
+      {group("09:00", "22:00"), mon(8, 59), false},
+      {group("09:00", "22:00"), mon(21, 59), true},
       // Overnight on Monday only: Monday evening and the small hours of Tuesday.
-      {spec("17:00", "02:00", "0"), mon(17), true},
-      {spec("17:00", "02:00", "0"), mon(23, 59), true},
-      {spec("17:00", "02:00", "0"), day(1, 0), true},
-      {spec("17:00", "02:00", "0"), day(1, 1, 59), true},
-      {spec("17:00", "02:00", "0"), day(1, 2), false},
-      {spec("17:00", "02:00", "0"), day(1, 17), false},
-      {spec("17:00", "02:00", "0"), mon(1), false},
-      {spec("17:00", "02:00", "0"), mon(16, 59), false},
+      {group("17:00", "02:00", "0"), mon(17), true},
+      {group("17:00", "02:00", "0"), mon(23, 59), true},
+      {group("17:00", "02:00", "0"), day(1, 0), true},
+      {group("17:00", "02:00", "0"), day(1, 1, 59), true},
+      {group("17:00", "02:00", "0"), day(1, 2), false},
+      {group("17:00", "02:00", "0"), day(1, 17), false},
+      {group("17:00", "02:00", "0"), mon(1), false},
+      {group("17:00", "02:00", "0"), mon(16, 59), false},
       // Sunday's range runs into Monday.
-      {spec("17:00", "02:00", "6"), mon(1, 59), true},
-      {spec("17:00", "02:00", "6"), mon(2), false},
-      {spec("17:00", "02:00", "6"), day(6, 18), true},
+      {group("17:00", "02:00", "6"), mon(1, 59), true},
+      {group("17:00", "02:00", "6"), mon(2), false},
+      {group("17:00", "02:00", "6"), day(6, 18), true},
       // Whole days, Monday to Friday.
-      {spec("00:00", "00:00", "01234"), mon(0), true},
-      {spec("00:00", "00:00", "01234"), day(4, 23, 59), true},
-      {spec("00:00", "00:00", "01234"), day(5, 12), false},
-      {spec("00:00", "00:00", "01234"), day(6, 0), false},
-      {spec("10:00", "10:00", "0"), mon(3), true},
+      {group("00:00", "00:00", "01234"), mon(0), true},
+      {group("00:00", "00:00", "01234"), day(4, 23, 59), true},
+      {group("00:00", "00:00", "01234"), day(5, 12), false},
+      {group("00:00", "00:00", "01234"), day(6, 0), false},
+      {group("10:00", "10:00", "0"), mon(3), true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(hours_open(c.h, c.at), c.open) << c.h.from << "-" << c.h.to << " days " << c.h.days
                                              << " at " << format_datetime(c.at, "%a %H:%M");
 
   // A timing that is off is always open, whatever else it holds.
-  HoursSpec off = hours_clean(Json{{"x_from", "bad"}, {"x_days", "zz"}, {"x_tz", "??"}}, "x");
+  HoursGroup off = hours_clean(Json{{"x_from", "bad"}, {"x_days", "zz"}, {"x_tz", "??"}}, "x");
   EXPECT_TRUE(hours_open(off, mon(3)));
-  EXPECT_TRUE(hours_open(spec("09:00", "10:00", "5", false), mon(3)));
+  EXPECT_TRUE(hours_open(group("09:00", "10:00", "5", false), mon(3)));
 }
 
 TEST(Hours, WrittenTimesAndDays) {
@@ -146,24 +146,24 @@ TEST(Hours, WrittenTimesAndDays) {
   };
   for (const auto& c : cases) EXPECT_EQ(hours_days_text(c.days), c.text) << c.days;
 
-  EXPECT_EQ(hours_text(spec("09:00", "22:00")), "9:00 AM - 10:00 PM (every day)");
-  EXPECT_EQ(hours_text(spec("00:00", "00:00", "01234", false)), "24 hours (Mon - Fri)");
+  EXPECT_EQ(hours_text(group("09:00", "22:00")), "9:00 AM - 10:00 PM (every day)");
+  EXPECT_EQ(hours_text(group("00:00", "00:00", "01234", false)), "24 hours (Mon - Fri)");
 }
 
 TEST(Hours, NextOpening) {
   struct Case {
-    HoursSpec h;
+    HoursGroup h;
     LocalDateTime at;
     const char* next;
   } cases[] = {
-      {spec("09:00", "22:00"), mon(23), "tomorrow 9:00 AM"},
-      {spec("09:00", "22:00"), mon(8), "today 9:00 AM"},
-      {spec("09:00", "22:00"), mon(9), "tomorrow 9:00 AM"},   // the opening minute has begun
-      {spec("09:00", "22:00", "0"), mon(23), "Mon 9:00 AM"},  // seven days on
-      {spec("00:00", "00:00", "5"), day(2, 10), "Sat 12:00 AM"},
-      {spec("17:00", "02:00", "4"), mon(12), "Fri 5:00 PM"},
-      {spec("06:30", "06:30", "0123456"), mon(5), "today 6:30 AM"},
-      {spec("06:30", "06:30", "0123456"), mon(7), "tomorrow 12:00 AM"},
+      {group("09:00", "22:00"), mon(23), "tomorrow 9:00 AM"},
+      {group("09:00", "22:00"), mon(8), "today 9:00 AM"},
+      {group("09:00", "22:00"), mon(9), "tomorrow 9:00 AM"},   // the opening minute has begun
+      {group("09:00", "22:00", "0"), mon(23), "Mon 9:00 AM"},  // seven days on
+      {group("00:00", "00:00", "5"), day(2, 10), "Sat 12:00 AM"},
+      {group("17:00", "02:00", "4"), mon(12), "Fri 5:00 PM"},
+      {group("06:30", "06:30", "0123456"), mon(5), "today 6:30 AM"},
+      {group("06:30", "06:30", "0123456"), mon(7), "tomorrow 12:00 AM"},
   };
   for (const auto& c : cases) EXPECT_EQ(hours_next_text(c.h, c.at), c.next);
 }
@@ -171,7 +171,7 @@ TEST(Hours, NextOpening) {
 TEST(Hours, ZonesJudgeOnTheirOwnClock) {
   qvtest::ShopFixture fx;               // business zone +05:00
   qvtest::MachineZone machine("EST5");  // the machine runs at UTC-5
-  HoursSpec h = spec("09:00", "22:00");
+  HoursGroup h = group("09:00", "22:00");
 
   fx.clock.set(make_utc(2026, 3, 2, 3, 30));  // +05:00: Mon 08:30; machine: Sun 22:30
   for (const char* tz : {"+05:00", ""}) {
@@ -204,7 +204,7 @@ TEST(Hours, ZonesJudgeOnTheirOwnClock) {
 TEST(Hours, FillsClosedMessages) {
   qvtest::ShopFixture fx;
   fx.clock.set(make_utc(2026, 3, 2, 18, 0));  // Mon 23:00 business time
-  HoursSpec h = spec("09:00", "22:00", "01234");
+  HoursGroup h = group("09:00", "22:00", "01234");
   EXPECT_EQ(hours_fill("{hours}|{next}|{days}|{from}|{to}|{other}", h),
             "9:00 AM - 10:00 PM (Mon - Fri)|tomorrow 9:00 AM|Mon - Fri|9:00 AM|10:00 PM|{other}");
 }

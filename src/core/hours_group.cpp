@@ -1,4 +1,4 @@
-#include "core/hours_spec.hpp"
+#include "core/hours_group.hpp"
 
 #include <cstdio>
 
@@ -15,7 +15,7 @@ constexpr std::string_view kAllDays = "0123456";
 
 }  // namespace
 
-Json HoursSpec::to_json() const {
+Json HoursGroup::to_json() const {
   return Json{{"on", on}, {"from", from}, {"to", to}, {"days", days}, {"tz", tz}};
 }
 
@@ -31,9 +31,9 @@ std::string _hm(const Json& v, std::string_view def) {
   return buf;
 }
 
-HoursSpec hours_clean(const Json& src, std::string_view prefix) {
+HoursGroup hours_clean(const Json& src, std::string_view prefix) {
   const std::string p(prefix);
-  HoursSpec h;
+  HoursGroup h;
   const Json& days_v = member_or_null(src, p + "_days");
   std::string raw = days_v.is_null() ? std::string(kAllDays) : text_of(days_v);
   std::string days;
@@ -49,7 +49,7 @@ HoursSpec hours_clean(const Json& src, std::string_view prefix) {
   return h;
 }
 
-Json hours_values(const HoursSpec& h, std::string_view prefix) {
+Json hours_values(const HoursGroup& h, std::string_view prefix) {
   const std::string p(prefix);
   return Json{{p + "_on", h.on},
               {p + "_from", h.from},

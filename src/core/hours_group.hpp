@@ -1,7 +1,7 @@
 #pragma once
 // An opening-hours group (order, WhatsApp or website timing, or a rule's own
 // order timing) as stored: five keys <prefix>_on/_from/_to/_days/_tz, read into
-// a normalised HoursSpec. Judging the hours on a clock is the shop's part.
+// a normalised HoursGroup. Judging the hours on a clock is the shop's part.
 #include <string>
 #include <string_view>
 
@@ -10,7 +10,7 @@
 namespace qv {
 
 // One group in normalised form.
-struct HoursSpec {
+struct HoursGroup {
   bool on = false;
   std::string from = "09:00";    // "HH:MM", opening (inclusive)
   std::string to = "22:00";      // "HH:MM", closing (exclusive); before `from` runs past midnight
@@ -18,7 +18,7 @@ struct HoursSpec {
   std::string tz;                // "", "auto" or a code of TIME_ZONES
 
   Json to_json() const;  // {on, from, to, days, tz}
-  bool operator==(const HoursSpec&) const = default;
+  bool operator==(const HoursGroup&) const = default;
 };
 
 // A stored time as "HH:MM" ("7:05" -> "07:05"), or `def` when it is no valid time.
@@ -26,8 +26,8 @@ std::string _hm(const Json& v, std::string_view def);
 
 // The group `prefix` of `src` (settings, a settings form or a rule; null counts
 // as empty), every malformed value replaced by its default.
-HoursSpec hours_clean(const Json& src, std::string_view prefix);
+HoursGroup hours_clean(const Json& src, std::string_view prefix);
 // The five stored keys of a group.
-Json hours_values(const HoursSpec& h, std::string_view prefix);
+Json hours_values(const HoursGroup& h, std::string_view prefix);
 
 }  // namespace qv
