@@ -162,21 +162,19 @@ void run_sender(benchmark::State& state, const qv::Account& acc, const std::stri
   }
 }
 
+// 2,000 and 20,000 members, each with 1, 8 and 32 senders.
+void members_and_senders(benchmark::internal::Benchmark* b) {
+  b->ArgName("members")->Arg(2000)->Arg(20000)->Threads(1)->Threads(8)->Threads(32);
+  b->UseRealTime()->MinTime(2.0);
+}
+
 void BM_MenuMessages(benchmark::State& state) {
   World& w = world();
   if (state.thread_index() == 0) qv::set_bridge_bot({});  // the accounts' own bot engines
   const qv::Account& acc = state.range(0) == 2000 ? *w.small : *w.large;
   run_sender(state, acc, "@s.whatsapp.net");
 }
-BENCHMARK(BM_MenuMessages)
-    ->ArgName("members")
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Threads(1)
-    ->Threads(8)
-    ->Threads(32)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_MenuMessages)->Apply(members_and_senders);
 
 // Answers every message with one fixed text, touching no document.
 void install_fixed_bot() {
@@ -202,15 +200,7 @@ void BM_BridgeWithIdentity(benchmark::State& state) {
   if (state.thread_index() == 0) install_fixed_bot();
   run_sender(state, state.range(0) == 2000 ? *w.small : *w.large, "@s.whatsapp.net");
 }
-BENCHMARK(BM_BridgeWithIdentity)
-    ->ArgName("members")
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Threads(1)
-    ->Threads(8)
-    ->Threads(32)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_BridgeWithIdentity)->Apply(members_and_senders);
 
 void BM_DocumentSave(benchmark::State& state) {
   World& w = world();
