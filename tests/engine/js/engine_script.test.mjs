@@ -91,6 +91,23 @@ describe('connection', () => {
     });
   }
 
+  test('a connection that failed on the network is retried whatever code it carries', async () => {
+    engine = await connectedEngine(bridge);
+    fs.writeFileSync(path.join(engine.authDir, 'creds.json'), '{}');
+    const failures = [
+      [500, 'WebSocket Error (self-signed certificate in certificate chain)', 'SELF_SIGNED_CERT_IN_CHAIN'],
+      [401, 'WebSocket Error (Unexpected server response: 401)', true],
+    ];
+    for (const [i, [code, message, network]] of failures.entries()) {
+      engine.close(code, message, network);
+      await waitFor(() => engine.sockets === i + 2, `a new socket after ${message}`, 30000);
+      assert.equal(bridge.posts('status').at(-1).message, message);
+    }
+    assert.deepEqual(bridge.statuses().slice(-2), ['reconnecting', 'reconnecting']);
+    assert.equal(engine.exitCode, undefined);
+    assert.ok(fs.existsSync(path.join(engine.authDir, 'creds.json')));
+  });
+
   test('the logout command logs out, clears the session and ends', async () => {
     engine = await connectedEngine(bridge);
     fs.writeFileSync(path.join(engine.authDir, 'creds.json'), '{}');

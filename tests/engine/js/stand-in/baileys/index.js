@@ -13,21 +13,30 @@ const { EventEmitter } = require('node:events');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const DisconnectReason = {
-  connectionClosed: 428,
-  connectionLost: 408,
-  connectionReplaced: 440,
-  timedOut: 408,
-  loggedOut: 401,
-  badSession: 500,
-  restartRequired: 515,
-  multideviceMismatch: 411,
-  forbidden: 403,
-  unavailableService: 503,
-};
+// A numeric enum, as the library's: each code also maps back to its name.
+const DisconnectReason = {};
+for (const [name, code] of [
+  ['connectionClosed', 428],
+  ['connectionLost', 408],
+  ['connectionReplaced', 440],
+  ['timedOut', 408],
+  ['loggedOut', 401],
+  ['badSession', 500],
+  ['restartRequired', 515],
+  ['multideviceMismatch', 411],
+  ['forbidden', 403],
+  ['unavailableService', 503],
+]) {
+  DisconnectReason[name] = code;
+  DisconnectReason[code] = name;
+}
+
+// The socket events the stand-in can emit; each is one of the library's.
+const EVENTS = require('./events.json');
 
 const answers = { onWhatsApp: {}, pictures: {}, lists: {}, failSend: [] };
 let current = null;
+let closeCurrent = null; // ends the current socket as WhatsApp's side would
 let sockets = 0;
 let nextId = 1;
 
@@ -50,25 +59,32 @@ function tell(m) {
 }
 const record = (fn, ...args) => tell({ ev: 'call', fn, args: plain(args), socket: sockets });
 
-function boom(statusCode, message) {
+// Shaped like the library's errors (@hapi/boom): the code in output.statusCode.
+function boom(statusCode, message, data) {
   const e = new Error(message || `Connection closed (${statusCode})`);
-  e.output = { statusCode };
+  e.isBoom = true;
+  e.data = data;
+  e.output = { statusCode, payload: { statusCode, message: e.message }, headers: {} };
   return e;
 }
 
 function command(m) {
   if (m.op === 'answers') Object.assign(answers, m.answers);
   if (!current) return;
-  if (m.op === 'emit') current.ev.emit(m.event, m.data);
+  if (m.op === 'emit') {
+    if (!EVENTS.includes(m.event)) throw new Error(`the WhatsApp library has no event ${m.event}`);
+    current.ev.emit(m.event, m.data);
+  }
   if (m.op === 'open') {
     current.user = m.user;
+    current.isOpen = true;
     current.ev.emit('connection.update', { connection: 'open' });
   }
   if (m.op === 'close') {
-    current.ev.emit('connection.update', {
-      connection: 'close',
-      lastDisconnect: { error: boom(m.statusCode, m.message), date: new Date() },
-    });
+    // A failed network connection keeps the socket's own error, as the library does.
+    let data;
+    if (m.network) data = Object.assign(new Error(m.message), typeof m.network === 'string' ? { code: m.network } : {});
+    closeCurrent(boom(m.statusCode, m.message, data));
   }
 }
 
@@ -128,9 +144,20 @@ function makeWASocket(config) {
     hasGetMessage: typeof config.getMessage === 'function',
   });
   const ev = new EventEmitter();
+  let closed = false;
+  // As the library's end: the first close is reported at once, with its error
+  // (none for an ordinary end), and then the connection reports nothing more.
+  const close = (error) => {
+    if (closed) return;
+    closed = true;
+    sock.isOpen = false;
+    ev.emit('connection.update', { connection: 'close', lastDisconnect: { error, date: new Date() } });
+    ev.removeAllListeners('connection.update');
+  };
   const sock = {
     ev,
     user: undefined,
+    isOpen: false,
     async sendMessage(jid, content, options) {
       record('sendMessage', jid, content, options);
       if (answers.failSend.includes(jid)) throw new Error('not delivered');
@@ -182,18 +209,25 @@ function makeWASocket(config) {
     },
     async logout(msg) {
       record('logout', msg);
-      // As the library does: the connection then closes as logged out.
-      setImmediate(() => ev.emit('connection.update', {
-        connection: 'close',
-        lastDisconnect: { error: boom(DisconnectReason.loggedOut, 'Intentional Logout'), date: new Date() },
-      }));
+      // As the library does: a linked device tells WhatsApp first, which fails
+      // unless connected; then the connection closes as logged out at once.
+      if (config.auth?.creds?.me?.id && !sock.isOpen) {
+        throw boom(DisconnectReason.connectionClosed, 'Connection Closed');
+      }
+      close(boom(DisconnectReason.loggedOut, msg || 'Intentional Logout'));
     },
     end(error) {
       record('end', error ? String(error) : null);
+      close(error);
     },
   };
   current = sock;
+  closeCurrent = close;
   tell({ ev: 'socket', n: sockets });
+  // The library reports "connecting" right after the socket is made.
+  process.nextTick(() => {
+    if (!closed) ev.emit('connection.update', { connection: 'connecting', receivedPendingNotifications: false, qr: undefined });
+  });
   return sock;
 }
 
