@@ -6,7 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 
-import { connectedEngine, launchEngine, newToken, startBridge, waitFor } from './harness.mjs';
+import { connectedEngine, launchEngine, newToken, startBridge, voteFor, waitFor } from './harness.mjs';
 
 const CHAT = '923001234567@s.whatsapp.net';
 const PNG = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
@@ -194,7 +194,7 @@ describe('messages', () => {
     engine.emit('messages.update', [
       {
         key: { remoteJid: CHAT, id: pollId, fromMe: true },
-        update: { pollUpdates: [{ pollUpdateMessageKey: { remoteJid: CHAT, id: 'V1' }, vote: { selectedOptions: ['No'] } }] },
+        update: { pollUpdates: [{ pollUpdateMessageKey: { remoteJid: CHAT, id: 'V1' }, vote: { selectedOptions: [voteFor('No')] } }] },
       },
     ]);
     await waitFor(() => bridge.posts('incoming').length === 2, 'the vote');

@@ -4,7 +4,7 @@
 // WhatsApp library (driven over IPC) and the real HTTP client and logger, or
 // the real WhatsApp library of tests/engine/real with its own packages.
 import { fork } from 'node:child_process';
-import { randomBytes } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -193,3 +193,5 @@ export async function connectedEngine(bridge, options) {
 }
 
 export const newToken = () => randomBytes(32).toString('base64url');
+// A poll option as WhatsApp names it in a vote: the SHA-256 of its text.
+export const voteFor = (option) => createHash('sha256').update(option).digest();

@@ -4,6 +4,7 @@
 // without a crash, until it is stopped, logged out or left by the program.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -123,6 +124,60 @@ describe('the library the script is written for', () => {
     assert.equal(err.isBoom, true);
     assert.equal(typeof err.output.statusCode, 'number');
     assert.ok(err.data instanceof Error, 'a network failure keeps the socket error');
+  });
+
+  test("the stand-in's helpers answer as the library's", () => {
+    const differ = [];
+    const same = (call, a, b) => {
+      try {
+        assert.deepEqual(b, a);
+      } catch {
+        differ.push(`${call}: library ${JSON.stringify(a)}, stand-in ${JSON.stringify(b)}`);
+      }
+    };
+    const jids = [
+      '923001234567@s.whatsapp.net', '923001234567:7@s.whatsapp.net', '923001234567@c.us', '4455:3@lid',
+      '1203630@g.us', '12345@broadcast', 'status@broadcast', '123@newsletter', 'nonsense', '', undefined,
+    ];
+    for (const f of ['jidNormalizedUser', 'isJidGroup', 'isJidBroadcast', 'isJidStatusBroadcast', 'isJidNewsletter']) {
+      for (const j of jids) same(`${f}(${j})`, real[f](j), standIn[f](j));
+    }
+    const text = { extendedTextMessage: { text: 'hi' } };
+    for (const m of [
+      { conversation: 'hi' },
+      { ephemeralMessage: { message: text } },
+      { ephemeralMessage: { message: { viewOnceMessage: { message: text } } } },
+      { viewOnceMessageV2: { message: { imageMessage: { caption: 'c' } } } },
+      { viewOnceMessageV2Extension: { message: { audioMessage: { ptt: true } } } },
+      { documentWithCaptionMessage: { message: { documentMessage: { caption: 'd' } } } },
+      { editedMessage: { message: { protocolMessage: { type: 14 } } } },
+      null,
+    ]) {
+      same(`normalizeMessageContent(${JSON.stringify(m)})`, real.normalizeMessageContent(m), standIn.normalizeMessageContent(m));
+    }
+    const node = { tag: 'iq', attrs: {}, content: [{ tag: 'list', attrs: { id: '1' } }, { tag: 'list', attrs: { id: '2' } }] };
+    for (const [n, tag] of [[node, 'list'], [node, 'none'], [{ tag: 'iq', attrs: {} }, 'list'], [undefined, 'list']]) {
+      same(`getBinaryNodeChild(${tag})`, real.getBinaryNodeChild(n, tag), standIn.getBinaryNodeChild(n, tag));
+      same(`getBinaryNodeChildren(${tag})`, real.getBinaryNodeChildren(n, tag), standIn.getBinaryNodeChildren(n, tag));
+    }
+    // Votes name options by hash; "Unknown" stands for an option the poll lacks.
+    const me = '923110000000@s.whatsapp.net';
+    const chat = '923001234567@s.whatsapp.net';
+    const hash = (o) => createHash('sha256').update(o).digest();
+    const options = [{ optionName: 'Yes' }, { optionName: 'No' }];
+    for (const kind of ['pollCreationMessage', 'pollCreationMessageV3']) {
+      const poll = {
+        message: { [kind]: { name: 'Order?', options, selectableOptionsCount: 1 } },
+        pollUpdates: [
+          { pollUpdateMessageKey: { remoteJid: chat, id: 'V1' }, vote: { selectedOptions: [hash('No')] } },
+          { pollUpdateMessageKey: { remoteJid: chat, id: 'V2', fromMe: true }, vote: { selectedOptions: [hash('Yes')] } },
+          { pollUpdateMessageKey: { remoteJid: chat, id: 'V3' }, vote: { selectedOptions: [hash('Maybe')] } },
+          { pollUpdateMessageKey: { remoteJid: chat, id: 'V4' } },
+        ],
+      };
+      same(`getAggregateVotesInPollMessage(${kind})`, real.getAggregateVotesInPollMessage(poll, me), standIn.getAggregateVotesInPollMessage(poll, me));
+    }
+    assert.deepEqual(differ, []);
   });
 });
 

@@ -9,6 +9,7 @@
 // as files "cmd-<number>.json" (written whole, then renamed into place), taken
 // in number order once a socket exists, and read every report as one JSON line
 // in "events.jsonl" there, stamped with the engine's pid.
+const { createHash, randomBytes } = require('node:crypto');
 const { EventEmitter } = require('node:events');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -68,7 +69,18 @@ function boom(statusCode, message, data) {
   return e;
 }
 
-function command(m) {
+// Bytes arrive from the test as JSON ({type: 'Buffer', data}); WhatsApp's side has Buffers.
+function revive(v) {
+  if (Array.isArray(v)) return v.map(revive);
+  if (v && typeof v === 'object') {
+    if (v.type === 'Buffer' && Array.isArray(v.data)) return Buffer.from(v.data);
+    for (const k of Object.keys(v)) v[k] = revive(v[k]);
+  }
+  return v;
+}
+
+function command(raw) {
+  const m = revive(raw);
   if (m.op === 'answers') Object.assign(answers, m.answers);
   if (!current) return;
   if (m.op === 'emit') {
@@ -121,13 +133,15 @@ function contentOf(content) {
   if (content.text !== undefined) return { extendedTextMessage: { text: content.text } };
   if (content.image) return { imageMessage: { caption: content.caption || '' } };
   if (content.poll) {
-    return {
-      pollCreationMessage: {
-        name: content.poll.name,
-        options: content.poll.values.map((optionName) => ({ optionName })),
-        selectableOptionsCount: content.poll.selectableCount,
-      },
+    // As the library builds it: single-choice polls are the third version.
+    const poll = {
+      name: content.poll.name,
+      selectableOptionsCount: content.poll.selectableCount || 0,
+      options: content.poll.values.map((optionName) => ({ optionName })),
     };
+    const kind = content.poll.toAnnouncementGroup ? 'pollCreationMessageV2'
+      : poll.selectableOptionsCount > 0 ? 'pollCreationMessageV3' : 'pollCreationMessage';
+    return { messageContextInfo: { messageSecret: randomBytes(32) }, [kind]: poll };
   }
   return {};
 }
@@ -254,23 +268,42 @@ async function downloadMediaMessage(msg, type, options, ctx) {
   return Buffer.from(data, 'base64');
 }
 
-// Poll votes carry option names here instead of their hashes.
+// As the library's: a vote names its options by the SHA-256 of their text.
 function getAggregateVotesInPollMessage({ message, pollUpdates }, meId) {
-  const poll = message?.pollCreationMessage;
-  const votes = (poll?.options || []).map((o) => ({ name: o.optionName, voters: [] }));
-  for (const u of pollUpdates || []) {
-    const voter = u.pollUpdateMessageKey?.participant || u.pollUpdateMessageKey?.remoteJid;
-    for (const name of u.vote?.selectedOptions || []) votes.find((v) => v.name === name)?.voters.push(voter);
+  const poll = message?.pollCreationMessage || message?.pollCreationMessageV2 || message?.pollCreationMessageV3;
+  const votes = new Map();
+  for (const o of poll?.options || []) {
+    const hash = createHash('sha256').update(Buffer.from(o.optionName || '')).digest().toString();
+    votes.set(hash, { name: o.optionName || '', voters: [] });
   }
-  return votes;
+  for (const u of pollUpdates || []) {
+    if (!u.vote) continue;
+    for (const option of u.vote.selectedOptions || []) {
+      const hash = option.toString();
+      if (!votes.has(hash)) votes.set(hash, { name: 'Unknown', voters: [] });
+      const key = u.pollUpdateMessageKey;
+      votes.get(hash).voters.push(key?.fromMe ? meId : key?.participant || key?.remoteJid);
+    }
+  }
+  return [...votes.values()];
 }
 
+// The wrappers the library looks through, in its order.
+const WRAPPERS = [
+  'ephemeralMessage',
+  'viewOnceMessage',
+  'documentWithCaptionMessage',
+  'viewOnceMessageV2',
+  'viewOnceMessageV2Extension',
+  'editedMessage',
+];
 function normalizeMessageContent(content) {
+  if (!content) return undefined;
   let c = content;
-  for (let i = 0; i < 5 && c; i++) {
-    const inner = c.ephemeralMessage?.message || c.viewOnceMessage?.message || c.viewOnceMessageV2?.message;
-    if (!inner) break;
-    c = inner;
+  for (let i = 0; i < 5; i++) {
+    const wrapper = WRAPPERS.map((w) => c?.[w]).find(Boolean);
+    if (!wrapper) break;
+    c = wrapper.message;
   }
   return c;
 }
@@ -303,10 +336,10 @@ module.exports = {
   getAggregateVotesInPollMessage,
   normalizeMessageContent,
   jidNormalizedUser,
-  isJidGroup: (jid) => !!jid?.endsWith('@g.us'),
-  isJidBroadcast: (jid) => !!jid?.endsWith('@broadcast'),
+  isJidGroup: (jid) => jid?.endsWith('@g.us'),
+  isJidBroadcast: (jid) => jid?.endsWith('@broadcast'),
   isJidStatusBroadcast: (jid) => jid === 'status@broadcast',
-  isJidNewsletter: (jid) => !!jid?.endsWith('@newsletter'),
+  isJidNewsletter: (jid) => jid?.endsWith('@newsletter'),
   getBinaryNodeChild,
   getBinaryNodeChildren,
   S_WHATSAPP_NET: '@s.whatsapp.net',
