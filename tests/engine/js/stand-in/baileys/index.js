@@ -188,7 +188,8 @@ function makeWASocket(config) {
     },
     async onWhatsApp(...jids) {
       record('onWhatsApp', ...jids);
-      return jids.map((jid) => ({ jid, exists: !!answers.onWhatsApp[jid] }));
+      // As the library: only the numbers that are on WhatsApp come back.
+      return jids.filter((jid) => answers.onWhatsApp[jid]).map((jid) => ({ jid, exists: true }));
     },
     async profilePictureUrl(jid, type) {
       record('profilePictureUrl', jid, type);
