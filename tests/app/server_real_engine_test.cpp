@@ -22,9 +22,9 @@ TEST(ServerRealEngine, TheEngineEndsWhenTheServerDies) {
   const std::string creds = qvtest::read_file(acc / "auth_info" / "creds.json");
 
   const fs::path script = base / "whatsapp_bot.js";
-  auto server = qv::spawn_process(
-      {exe.string(), "--server"},
-      qvtest::app_options({{"NODE_OPTIONS", qvtest::offline_node_options()}}));
+  auto server =
+      qv::spawn_process({exe.string(), "--server"},
+                        qvtest::app_options({{"NODE_OPTIONS", qvtest::offline_node_options()}}));
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
   struct EngineReaper {
@@ -50,8 +50,8 @@ TEST(ServerRealEngine, TheEngineEndsWhenTheServerDies) {
   // The server dies at once; its engine notices and ends.
   ASSERT_EQ(::kill(server->pid, SIGKILL), 0);
   qv::wait_child(server->pid);
-  EXPECT_TRUE(qvtest::wait_for([&] { return !qvtest::process_alive(engine); },
-                               std::chrono::seconds(15)))
+  EXPECT_TRUE(
+      qvtest::wait_for([&] { return !qvtest::process_alive(engine); }, std::chrono::seconds(15)))
       << "the engine outlived the server";
   EXPECT_EQ(qvtest::read_file(acc / "auth_info" / "creds.json"), creds);
 }

@@ -85,9 +85,9 @@ inline std::string offline_node_options() {
 // false when Node.js failed.
 inline bool write_real_session(const fs::path& dir) {
   const fs::path lib = engine_real_dir() / "node_modules" / "@whiskeysockets" / "baileys";
-  std::string cmd = "'" + real_node().string() + "' -e \"require(process.argv[1]).useMultiFileAuthState(" +
-                    "process.argv[2]).then((a) => a.saveCreds())\" '" + lib.string() + "' '" +
-                    dir.string() + "'";
+  std::string cmd =
+      "'" + real_node().string() + "' -e \"require(process.argv[1]).useMultiFileAuthState(" +
+      "process.argv[2]).then((a) => a.saveCreds())\" '" + lib.string() + "' '" + dir.string() + "'";
   return std::system(cmd.c_str()) == 0 && fs::exists(dir / "creds.json");
 }
 
