@@ -131,10 +131,10 @@ fs::path keep_damaged_copy(const fs::path& doc, const std::string& bytes) {
   std::error_code ec;
   create_private_dirs(dir, ec);
   if (ec) throw std::system_error(ec, "cannot create " + dir.string());
-  std::string stem =
-      "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(doc);
+  std::string stem = "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(doc);
   for (int n = 1; n < 1000; ++n) {
-    fs::path cand = n == 1 ? dir / (stem + ".json") : dir / (stem + "-" + std::to_string(n) + ".json");
+    fs::path cand =
+        n == 1 ? dir / (stem + ".json") : dir / (stem + "-" + std::to_string(n) + ".json");
     int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -482,8 +482,8 @@ Json Database::_load() {
     } catch (const std::system_error& e) {
       add_log("db",
               "bot_data.json of " + who + " " + why + ", and no copy of it could be kept (" +
-                  e.what() + "). The account is not loaded; its file is left untouched: " +
-                  path_.string(),
+                  e.what() +
+                  "). The account is not loaded; its file is left untouched: " + path_.string(),
               "error");
       throw std::runtime_error("cannot keep a copy of " + path_.string() + ": " + e.what());
     }

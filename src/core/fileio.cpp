@@ -18,7 +18,8 @@ void write_file_atomic(const fs::path& path, std::string_view data, unsigned mod
   tmp += ".tmp";
   ::unlink(tmp.c_str());  // a leftover keeps its old mode; the new file gets `mode`
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
   try {
     write_all(fd, data, "write");
   } catch (const std::system_error& e) {

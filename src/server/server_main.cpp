@@ -59,7 +59,8 @@ void install_stop_handlers() {
 
 int server_main(const std::vector<std::string>& args) {
   if (std::size_t i = command_word_at(args); i < args.size())
-    return server_cli(args[i], std::vector<std::string>(args.begin() + static_cast<long>(i), args.end()));
+    return server_cli(args[i],
+                      std::vector<std::string>(args.begin() + static_cast<long>(i), args.end()));
 
   install_exception_hooks();
   ServerState& server = SERVER();

@@ -203,8 +203,8 @@ TEST_F(Store, DamagedCopiesInTheSameSecondKeepBoth) {
     qvtest::write_file(p, std::string("broken ") + acc);
     Database db(p);
   }
-  const std::string stem = "bot_data.corrupt-" +
-                           qv::format_datetime(qv::machine_now(), "%Y%m%d-%H%M%S");
+  const std::string stem =
+      "bot_data.corrupt-" + qv::format_datetime(qv::machine_now(), "%Y%m%d-%H%M%S");
   EXPECT_EQ(damaged_copies().size(), 3u);
   EXPECT_EQ(qvtest::read_file(tmp_ / "backups" / (stem + "-a.json")), "broken a");
   EXPECT_EQ(qvtest::read_file(tmp_ / "backups" / (stem + "-a-2.json")), "broken a");
