@@ -112,8 +112,8 @@ void contact_result(const Json& data) {
   // report and tells the owner nothing about a contact.
   const Json& ok = field(data, "ok");
   const Json& why = field(data, "error");
-  const bool formed = (ok.is_boolean() && ok.get<bool>()) ||
-                      (why.is_string() && !why.get_ref<const std::string&>().empty());
+  const bool formed =
+      truthy(ok) || (why.is_string() && !why.get_ref<const std::string&>().empty());
   if (!formed) {
     if (!g_malformed_spell.exchange(true))
       add_log("contacts", "The engine sent a contact result that could not be read", "warn");

@@ -222,8 +222,11 @@ TEST(Startup, CommandWordsFindTheServiceFirstAndTouchNothing) {
       {std::nullopt, {"--server", "frobnicate"}, "cli_not_running"},
       {R"({"ports": {}})", {"--server", "frobnicate"}, "cli_not_running"},
       {"not json", {"--server", "stop"}, "cli_not_running"},
-      {R"({"pid": 1, "ports": {"a1": 8123}, "stop": "x"})", {"--server", "frobnicate"}, "cli_usage"},
-      {R"({"pid": 1, "ports": {"a1": 8123}, "stop": "x"})", {"--server", "--user", "x", "setup"},
+      {R"({"pid": 1, "ports": {"a1": 8123}, "stop": "x"})",
+       {"--server", "frobnicate"},
+       "cli_usage"},
+      {R"({"pid": 1, "ports": {"a1": 8123}, "stop": "x"})",
+       {"--server", "--user", "x", "setup"},
        "cli_usage"},
   };
   for (const Case& c : cases) {
@@ -252,9 +255,10 @@ TEST(Startup, FreshStartMakesPrivateFilesAndFolders) {
     return st.st_mode & 07777;
   };
   const fs::path app = tmp / "app";
-  for (const char* dir : {"accounts", "accounts/a1", "accounts/a1/media", "backups", "logs", ".sys"})
+  for (const char* dir :
+       {"accounts", "accounts/a1", "accounts/a1/media", "backups", "logs", ".sys"})
     EXPECT_EQ(mode(app / dir), 0700u) << dir;
-  for (const char* file : {"app_settings.json", "accounts/a1/bot_data.json",
-                           "accounts/a1/bot_data.json.bak"})
+  for (const char* file :
+       {"app_settings.json", "accounts/a1/bot_data.json", "accounts/a1/bot_data.json.bak"})
     EXPECT_EQ(mode(app / file), 0600u) << file;
 }

@@ -159,8 +159,8 @@ TEST_F(BridgeOutgoingTest, ContactResultsAreLogged) {
 // A burst of results the engine could not have meant is one warning, not an
 // error per request; a good result ends the spell.
 TEST_F(BridgeOutgoingTest, MalformedContactResultsWarnOncePerSpell) {
-  const Json malformed[] = {Json::object(), {{"ok", "yes"}}, {{"error", {{"x", 1}}}},
-                            {{"ok", false}, {"error", ""}}};
+  const Json malformed[] = {
+      Json::object(), {{"ok", 0}}, {{"error", {{"x", 1}}}}, {{"ok", false}, {"error", ""}}};
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 3; ++i)
       for (const Json& body : malformed) post_ok("/internal/contact-result", body);
