@@ -179,12 +179,16 @@ Json clean_faq_input(const Json& data) {
 }
 
 std::string new_rule_id(const Json& faqs) {
-  std::set<std::string, std::less<>> taken;
+  std::unordered_set<std::string> taken;
   if (faqs.is_array())
     for (const auto& f : faqs) {
       const Json& id = member_or_null(f, "id");
       if (id.is_string()) taken.insert(id.get<std::string>());
     }
+  return new_rule_id(taken);
+}
+
+std::string new_rule_id(const std::unordered_set<std::string>& taken) {
   for (;;) {
     std::string id = random_hex(4);
     if (!taken.count(id)) return id;
