@@ -200,10 +200,13 @@ SvcResult svc_save_faq(const Json& data, const Json& index) {
           std::find(above.begin(), above.end(), id) != above.end())
         return {Done::bad_parent};
     }
+    // Only rules of the same menu are lower-cased.
     std::optional<std::size_t> same;
     for (std::size_t i = 0; i < faqs.size() && !same; ++i) {
       const Json& f = faqs[i];
-      if (rule_field(f, "parent") == parent && stored_question_lower(f) == lower) same = i;
+      const Json& p = member_or_null(f, "parent");
+      bool same_menu = p.is_string() ? p.get_ref<const std::string&>() == parent : rule_field(f, "parent") == parent;
+      if (same_menu && stored_question_lower(f) == lower) same = i;
     }
     if (edit) {
       if (same && *same != *edit) return {Done::duplicate, *same};

@@ -86,7 +86,7 @@ std::shared_ptr<const TopicExampleSet> build_set(const TopicTemplate& t) {
     joined += (joined.empty() ? "(" : "|(") + p + ")";
     repl.push_back(r);
   }
-  return std::make_shared<const TopicExampleSet>(TopicExampleSet{Regex(joined), std::move(repl)});
+  return std::make_shared<const TopicExampleSet>(Regex(joined), std::move(repl));
 }
 
 // The stored business_topic of the current account, read under its store's lock
@@ -103,7 +103,27 @@ std::optional<std::string> stored_topic() {
   }
 }
 
+// Texts remembered per set: the example texts of the table in every language
+// fit many times over; other texts are rewritten each time once it is full.
+constexpr std::size_t kRememberedTexts = 2048;
+
 }  // namespace
+
+std::string TopicExampleSet::apply(const std::string& text) const {
+  {
+    std::shared_lock lock(done_mu_);
+    auto it = done_.find(text);
+    if (it != done_.end()) return it->second;
+  }
+  std::string out = pattern.replace(text, [&](const RegexMatch& m) -> std::string {
+    for (std::size_t g = 1; g < m.size(); ++g)
+      if (m.matched(g)) return replacements[g - 1];
+    return m.group(0);
+  });
+  std::unique_lock lock(done_mu_);
+  if (done_.size() < kRememberedTexts) done_.emplace(text, out);
+  return out;
+}
 
 std::shared_ptr<const TopicExampleSet> _topic_ex_subs(const std::string& key) {
   ExampleCache& c = cache();
@@ -125,11 +145,7 @@ std::string topic_example(const std::string& text) {
   if (!key) return text;
   auto set = _topic_ex_subs(*key);
   if (!set) return text;
-  return set->pattern.replace(text, [&](const RegexMatch& m) -> std::string {
-    for (std::size_t g = 1; g < m.size(); ++g)
-      if (m.matched(g)) return set->replacements[g - 1];
-    return m.group(0);
-  });
+  return set->apply(text);
 }
 
 void clear_topic_examples() {

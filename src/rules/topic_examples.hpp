@@ -5,8 +5,11 @@
 // on. Each topic's substitutions are compiled once and kept in a process-wide
 // cache that any thread may use while another clears it.
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/regex.hpp"
@@ -14,10 +17,21 @@
 namespace qv {
 
 // One topic's substitutions: one alternation whose group i holds pattern i, and
-// the literal replacement of each group.
+// the literal replacement of each group. The interface asks for the same few
+// example texts again and again, so each set keeps the texts it has rewritten
+// (a bounded number; the set goes with the cache's next clear).
 struct TopicExampleSet {
+  TopicExampleSet(Regex p, std::vector<std::string> r) : pattern(std::move(p)), replacements(std::move(r)) {}
+
   Regex pattern;
   std::vector<std::string> replacements;
+
+  // `text` with the substitutions applied.
+  std::string apply(const std::string& text) const;
+
+ private:
+  mutable std::shared_mutex done_mu_;
+  mutable std::unordered_map<std::string, std::string> done_;
 };
 
 // `text` with the current account's topic substitutions applied; unchanged with
