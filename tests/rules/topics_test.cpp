@@ -550,6 +550,21 @@ TEST_F(TopicSwitchTest, BadOrRepeatedKeysChangeNothing) {
   EXPECT_EQ(topic_example_cache_size(), 0u);
 }
 
+TEST_F(TopicSwitchTest, AFailedSaveLogsNothingAndKeepsTheCache) {
+  ASSERT_TRUE(svc_set_topic("pizza").ok);
+  const std::string file = qvtest::read_file(tmp / "acc" / "bot_data.json");
+  _topic_ex_subs("pizza");
+  mark_log();
+  Database::set_save_step_hook([](std::string_view step) {
+    if (step == "written") throw std::runtime_error("No space left on device");
+  });
+  EXPECT_THROW((void)svc_set_topic("bbq"), std::runtime_error);
+  Database::set_save_step_hook({});
+  EXPECT_EQ(qvtest::read_file(tmp / "acc" / "bot_data.json"), file);
+  EXPECT_GT(topic_example_cache_size(), 0u);
+  EXPECT_TRUE(activity().empty());
+}
+
 TEST_F(TopicSwitchTest, AStaleStoredTopicSendsOwnRulesToTheOwnSet) {
   DB().tx([](Json& d) {
     d["settings"]["business_topic"] = Json::array({1});
