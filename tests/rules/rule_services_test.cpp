@@ -88,20 +88,21 @@ TEST_F(RuleServicesTest, ImportMatchesQuestionsPerMenuAndKeepsOrRedrawsIds) {
       Json{{"question", "Under a1"}, {"answer", "x"}, {"parent", "a1"}},       // the stored a1
       Json{{"question", "Lost"}, {"answer", "x"}, {"parent", "nope"}},         // main menu
       Json{{"question", "Post"}, {"source", "post"}, {"target_url", "https://x.test/{query}"}},
+      Json{{"question", "Get"}, {"source", "get"}, {"target_url", "https://x.test/"}},
       Json{{"question", "Text no answer"}, {"answer", "  "}},                  // skipped
       Json{{"question", "  "}, {"answer", "x"}},                               // skipped
       Json{{"question", 12}, {"answer", Json::array({1})}, {"parent", Json::object()}},
   });
   SvcResult r = svc_import_faqs(items);
-  EXPECT_EQ(r.message, "Import finished: 9 new, 2 updated. 2 skipped (empty question or answer).");
+  EXPECT_EQ(r.message, "Import finished: 10 new, 2 updated. 2 skipped (empty question or answer).");
   Json f = faqs();
-  ASSERT_EQ(f.size(), 11u);
+  ASSERT_EQ(f.size(), 12u);
   EXPECT_EQ(f[0]["id"], "a1");
   EXPECT_EQ(f[0]["question"], "HELLO");
   EXPECT_EQ(f[0]["answer"], "new answer");
   EXPECT_EQ(questions(f), (std::vector<std::string>{"HELLO", "Menu", "Hello", "twice", "Free id",
                                                      "Taken id", "Under free", "Under a1", "Lost",
-                                                     "Post", "12"}));
+                                                     "Post", "Get", "12"}));
   EXPECT_EQ(f[2]["parent"], "m1");
   EXPECT_EQ(f[3]["answer"], "2");
   EXPECT_EQ(f[4]["id"], "free1");
@@ -110,7 +111,8 @@ TEST_F(RuleServicesTest, ImportMatchesQuestionsPerMenuAndKeepsOrRedrawsIds) {
   EXPECT_EQ(f[7]["parent"], "a1");
   EXPECT_EQ(f[8]["parent"], "");
   EXPECT_EQ(f[9]["answer"], "");
-  EXPECT_EQ(f[10]["answer"], "[1]");
+  EXPECT_EQ(f[10]["answer"], "");
+  EXPECT_EQ(f[11]["answer"], "[1]");
 }
 
 TEST_F(RuleServicesTest, ImportOfManyItemsWithWrongTypes) {
