@@ -42,7 +42,7 @@ void BM_OneFieldTx(benchmark::State& state) {
   long n = 0;
   for (auto _ : state) qv::DB().tx([&](Json& d) { qv::bump_stat(d, "incoming", ++n % 3 + 1); });
 }
-BENCHMARK(BM_OneFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_OneFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
 
 // One field of one rule changed in a transaction: the rule list is written again.
 void BM_OneRuleFieldTx(benchmark::State& state) {
@@ -51,7 +51,7 @@ void BM_OneRuleFieldTx(benchmark::State& state) {
   for (auto _ : state)
     qv::DB().tx([&](Json& d) { d["faqs"][15]["answer"] = "Answer " + std::to_string(++n); });
 }
-BENCHMARK(BM_OneRuleFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_OneRuleFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
 
 // An edit of one rule: repair, parent check, duplicate search and the save.
 void BM_SaveFaq(benchmark::State& state) {
@@ -64,7 +64,7 @@ void BM_SaveFaq(benchmark::State& state) {
     if (!r.ok) state.SkipWithError(r.message.c_str());
   }
 }
-BENCHMARK(BM_SaveFaq)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_SaveFaq)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
 
 // Imports N new rules (a third of them into menus of the file itself) into the
 // document's 600; the rules go back to those 600 between runs, off the clock.
@@ -117,10 +117,10 @@ int main(int argc, char** argv) {
   Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
   auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
-  // The save's own work, on the processor: the disk of a shared machine makes
-  // the wall-clock figures of single saves too noisy to compare.
-  double tx = find(c.cpu_ns, "BM_OneRuleFieldTx"), save = find(c.cpu_ns, "BM_SaveFaq");
-  double stat_tx = find(c.cpu_ns, "BM_OneFieldTx");
+  // The save's own work, on the processor, median of three runs: the disk of a
+  // shared machine makes the wall-clock figures of single saves too noisy.
+  double tx = find_median(c.cpu_ns, "BM_OneRuleFieldTx"), save = find_median(c.cpu_ns, "BM_SaveFaq");
+  double stat_tx = find_median(c.cpu_ns, "BM_OneFieldTx");
   double i3 = find(c.ns, "BM_Import/3000"), i6 = find(c.ns, "BM_Import/6000");
   double plain = find(c.ns, "BM_ExampleTextNoTopic"), topic = find(c.ns, "BM_ExampleTextWithTopic");
   if (tx > 0 && save > 0)
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   if (stat_tx > 0 && save > 0)
     std::printf("  (save a rule / one-field transaction on the day statistics, processor time: %.2f, "
                 "wall clock: %.2f)\n",
-                save / stat_tx, find(c.ns, "BM_SaveFaq") / find(c.ns, "BM_OneFieldTx"));
+                save / stat_tx, find_median(c.ns, "BM_SaveFaq") / find_median(c.ns, "BM_OneFieldTx"));
   if (i3 > 0 && i6 > 0)
     std::printf("import 6,000 / import 3,000 rules: %.2f (target <= 2.5): %s\n", i6 / i3,
                 verdict(i6 <= 2.5 * i3));
