@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "collector.hpp"
 #include "core/faq_record.hpp"
 #include "core/json.hpp"
 #include "core/settings_lookup.hpp"
@@ -197,50 +198,17 @@ void BM_MemberLookupOrderedJson(benchmark::State& state) {
 }
 BENCHMARK(BM_MemberLookupOrderedJson);
 
-// Collects results to print the targets at the end.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      ns[r.benchmark_name()] = r.GetAdjustedRealTime() * unit_ns(r.time_unit);
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) per_second[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  static double unit_ns(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kSecond:
-        return 1e9;
-      case benchmark::kMillisecond:
-        return 1e6;
-      case benchmark::kMicrosecond:
-        return 1e3;
-      default:
-        return 1;
-    }
-  }
-  std::map<std::string, double> ns, per_second;
-};
-
-double find(const std::map<std::string, double>& m, const std::string& prefix) {
-  for (const auto& [k, v] : m)
-    if (k.rfind(prefix, 0) == 0) return v;
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector c;
+  qvbench::Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
-  double tx = find(c.ns, "BM_OneFieldTx/real_time/threads:1");
-  double floor = find(c.ns, "BM_WriteAndSync");
-  double lookup = find(c.ns, "BM_MemberLookup");
-  double one = find(c.per_second, "BM_OneFieldTx/real_time/threads:1");
-  double eight = find(c.per_second, "BM_OneFieldTx/real_time/threads:8");
+  double tx = qvbench::find(c.ns, "BM_OneFieldTx/real_time/threads:1");
+  double floor = qvbench::find(c.ns, "BM_WriteAndSync");
+  double lookup = qvbench::find(c.ns, "BM_MemberLookup");
+  double one = qvbench::find(c.per_second, "BM_OneFieldTx/real_time/threads:1");
+  double eight = qvbench::find(c.per_second, "BM_OneFieldTx/real_time/threads:8");
   auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
   if (tx > 0 && floor > 0)
     std::printf("one-field tx / write+fsync of the same bytes: %.2f (target <= 2): %s\n",
