@@ -242,7 +242,7 @@ TEST_F(MySqlLookupTest, FailuresAnswerWithTheErrorTextAndNeverFindRows) {
 
   // Long, broken and NUL-holding values: the first 200 characters are searched,
   // the not-found text shows the value whole.
-  const std::string long_value = std::string(250, '7');
+  const std::string long_value = std::string(10000, '7');
   EXPECT_EQ(svc.rule_reply(on, rule(), long_value), "none for *" + long_value + "*");
   EXPECT_NE(executed().back().find("'" + std::string(200, '7') + "'"), std::string::npos);
   EXPECT_EQ(svc.rule_reply(on, rule(), std::string("03\xff\x00", 4)),

@@ -130,11 +130,15 @@ struct MariaDb {
   fs::path general_log() const { return dir / "general.log"; }
 };
 
+// The server started in `dir`, or 0: a stale pid that now belongs to another
+// process is never taken for it.
 inline pid_t read_pid(const fs::path& dir) {
   std::ifstream in(dir / "server.pid");
   pid_t pid = 0;
   in >> pid;
-  return pid;
+  if (pid <= 0) return 0;
+  const std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+  return cmdline.find((dir / "data").string()) != std::string::npos ? pid : 0;
 }
 
 inline bool mariadb_answers(const fs::path& socket_path) {
