@@ -1,4 +1,7 @@
 // A MySQL rule's lookup and its reply, read from what reached the server.
+#include <atomic>
+#include <thread>
+
 #include "mysql_support.hpp"
 
 namespace {
@@ -247,6 +250,28 @@ TEST_F(MySqlLookupTest, FailuresAnswerWithTheErrorTextAndNeverFindRows) {
   EXPECT_NE(executed().back().find("'" + std::string(200, '7') + "'"), std::string::npos);
   EXPECT_EQ(svc.rule_reply(on, rule(), std::string("03\xff\x00", 4)),
             std::string("none for *03\xef\xbf\xbd\x00*", 17));
+}
+
+}  // namespace
+
+namespace {
+
+// Each thread reads its own found flag while others look up at the same time.
+TEST_F(MySqlLookupTest, ConcurrentLookupsKeepTheirOwnFoundFlag) {
+  const Json d = doc();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        const bool hit = (t + i) % 2 == 0;
+        qv::RuleLookup r = svc.rule_result(d, rule(), hit ? "03001234567" : "0399");
+        if (r.found != hit) ++wrong;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(connections(), 8 * 10 * 2);
 }
 
 }  // namespace
