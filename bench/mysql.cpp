@@ -67,7 +67,7 @@ void BM_BareConnectSelect1(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareConnectSelect1)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareConnectSelect1)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
 
 void BM_RuleLookup(benchmark::State& state) {
   World& w = world();
@@ -92,7 +92,12 @@ int main(int argc, char** argv) {
   world();
   qvbench::Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
-  const double bare = qvbench::find(c.ns, "BM_BareConnectSelect1");
+  const double bare =
+      qvbench::find(c.ns, "BM_BareConnectSelect1/min_time:2.000/real_time/threads:1");
+  const double bare_one =
+      qvbench::find(c.per_second, "BM_BareConnectSelect1/min_time:2.000/real_time/threads:1");
+  const double bare_eight =
+      qvbench::find(c.per_second, "BM_BareConnectSelect1/min_time:2.000/real_time/threads:8");
   const double lookup = qvbench::find(c.ns, "BM_RuleLookup/min_time:2.000/real_time/threads:1");
   const double one =
       qvbench::find(c.per_second, "BM_RuleLookup/min_time:2.000/real_time/threads:1");
@@ -105,6 +110,10 @@ int main(int argc, char** argv) {
   if (one > 0 && eight > 0)
     std::printf("8 threads / 1 thread, lookups per second: %.1f (target >= 5): %s\n", eight / one,
                 verdict(eight >= 5 * one));
+  // What the server and the machine allow at all, for reading the figure above.
+  if (bare_one > 0 && bare_eight > 0)
+    std::printf("for reference, 8 threads / 1 thread, bare connects per second: %.1f\n",
+                bare_eight / bare_one);
   benchmark::Shutdown();
   return 0;
 }
