@@ -115,7 +115,9 @@ TEST_F(MySqlTest, ConnectionTestReportsVersionDriverAndFailures) {
 }
 
 TEST_F(MySqlTest, EveryStatementHasItsOwnConnectionClosedOnEveryWayOut) {
-  EXPECT_EQ(svc._run(cfg, "SELECT 1 AS one").size(), 1u);
+  MySqlConfig by_name = cfg;
+  by_name.host = "localhost";  // over TCP as well, never the library's local socket
+  EXPECT_EQ(svc._run(by_name, "SELECT 1 AS one").size(), 1u);
   try {
     svc._run(cfg, "SELECT * FROM `shop`.`nope`");
     ADD_FAILURE() << "no error";
