@@ -172,8 +172,12 @@ inline MariaDb start_mariadb(const fs::path& dir) {
   stop_mariadb(dir);
   fs::create_directories(dir);
   MariaDb db{dir, free_loopback_port()};
+  // Temporary tables in a folder of its own: servers set up side by side never
+  // meet in /tmp.
+  fs::create_directories(dir / "tmp");
   const std::string install =
-      "mariadb-install-db --no-defaults --auth-root-authentication-method=normal"
+      "TMPDIR='" + (dir / "tmp").string() +
+      "' mariadb-install-db --no-defaults --auth-root-authentication-method=normal"
       " --skip-test-db --datadir='" +
       (dir / "data").string() + "' > '" + (dir / "install.log").string() + "' 2>&1";
   if (std::system(install.c_str()) != 0)
@@ -184,6 +188,7 @@ inline MariaDb start_mariadb(const fs::path& dir) {
                                          "--port=" + std::to_string(db.port),
                                          "--bind-address=127.0.0.1",
                                          "--socket=" + db.socket().string(),
+                                         "--tmpdir=" + (dir / "tmp").string(),
                                          "--user=root",
                                          "--skip-name-resolve",
                                          "--general-log=1",
