@@ -1,7 +1,6 @@
 #include "rules/mysql_service.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <mysql.h>
 #include <netinet/in.h>
 #include <poll.h>

@@ -99,8 +99,9 @@ class MySQLService {
   explicit MySQLService(MySqlTimeouts t);
 
   // Whether the driver is available: the installed check, else true (the
-  // client library is linked in).
+  // client library is linked in). A check that throws counts as false.
   static bool driver_ok();
+  // Set at start-up, before other threads use the service.
   static void set_driver_check(std::function<bool()> check);
 
   // Probes a TCP connection to the local server's usual address.
