@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "collector.hpp"
 #include "core/faq_record.hpp"
 #include "core/json.hpp"
 #include "core/settings_lookup.hpp"
@@ -113,13 +114,13 @@ BENCHMARK(BM_MemberLookupOrderedJson);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector c;
+  qvbench::Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
-  double tx = find(c.ns, "BM_OneFieldTx/real_time/threads:1");
-  double floor = find(c.ns, "BM_WriteAndSync");
-  double lookup = find(c.ns, "BM_MemberLookup");
-  double one = find(c.per_second, "BM_OneFieldTx/real_time/threads:1");
-  double eight = find(c.per_second, "BM_OneFieldTx/real_time/threads:8");
+  double tx = qvbench::find(c.ns, "BM_OneFieldTx/real_time/threads:1");
+  double floor = qvbench::find(c.ns, "BM_WriteAndSync");
+  double lookup = qvbench::find(c.ns, "BM_MemberLookup");
+  double one = qvbench::find(c.per_second, "BM_OneFieldTx/real_time/threads:1");
+  double eight = qvbench::find(c.per_second, "BM_OneFieldTx/real_time/threads:8");
   auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
   if (tx > 0 && floor > 0)
     std::printf("one-field tx / write+fsync of the same bytes: %.2f (target <= 2): %s\n",

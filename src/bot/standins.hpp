@@ -1,10 +1,10 @@
 #pragma once
 // Simple stand-ins for the chain's neighbours that are not built yet: the
-// WhatsApp admin chat; MySQL lookups and live API answers. Each keeps to what the
-// chain relies on and no more; the real code replaces it in bot/parts.cpp.
+// WhatsApp admin chat. Each keeps to what the chain relies on and no more; the
+// real code replaces it in bot/parts.cpp.
 //
 // The AI router here is the real fallback path (the offline rule chooser); the
-// outside AI service joins it later. HTTP lookups are the real HttpRuleClient.
+// outside AI service joins it later.
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -39,18 +39,6 @@ class OfflineAiRouter : public AiRouter {
  public:
   bool enabled(const Json& d) override;
   AiDecision decide(const Json& snapshot, const std::string& text) override;
-};
-
-// HTTP through HTTP_RULES; MySQL and plain API answers report the lookup as
-// unavailable with the account's error texts until their services exist.
-class StandInLookups : public LiveLookups {
- public:
-  RuleLookup mysql(const Json& snapshot, const Json& faq,
-                   const std::optional<std::string>& value) override;
-  RuleLookup http(const Json& snapshot, const Json& faq,
-                  const std::optional<std::string>& value) override;
-  std::string api_reply(const Json& faq, const std::optional<std::string>& query,
-                        const std::string& api_error_msg) override;
 };
 
 }  // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+// Collects benchmark results so a program can print its targets at the end.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qvbench {
+
+// Collects results to print the targets at the end.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      ns[r.benchmark_name()] = r.GetAdjustedRealTime() * unit_ns(r.time_unit);
+      auto it = r.counters.find("items_per_second");
+      if (it != r.counters.end()) per_second[r.benchmark_name()] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  static double unit_ns(benchmark::TimeUnit u) {
+    switch (u) {
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1;
+    }
+  }
+  std::map<std::string, double> ns, per_second;
+};
+
+inline double find(const std::map<std::string, double>& m, const std::string& prefix) {
+  for (const auto& [k, v] : m)
+    if (k.rfind(prefix, 0) == 0) return v;
+  return 0;
+}
+
+}  // namespace qvbench
