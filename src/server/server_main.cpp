@@ -23,6 +23,7 @@
 #include "services/lifecycle.hpp"
 #include "services/single_instance.hpp"
 #include "text/strings.hpp"
+#include "web/website.hpp"
 
 namespace qv {
 
@@ -98,6 +99,7 @@ int server_main(const std::vector<std::string>& args) {
                      paths().BASE_DIR.string());
   start_all_campaigns();
   if (setup_needed()) setup_new_code();
+  web_start_on_launch();
   write_server_info();
   std::string base = base_address();
   std::printf("%s %s - server mode\n", APP_NAME, APP_VERSION);
