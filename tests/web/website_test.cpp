@@ -121,13 +121,14 @@ TEST_F(Website, WaitingChatPagesHoldNoThreadAndStopEndsThemAtOnce) {
                                     return w.send_json(Json{{"ok", true}, {"messages", 1}});
                                   });
   });
+  qv::raise_open_file_limit();  // a descriptor each side for every page
   std::vector<std::unique_ptr<RawHttpClient>> pages;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     pages.push_back(std::make_unique<RawHttpClient>(port()));
     pages.back()->send(raw("GET", "/api/poll"));
   }
   auto* server = site().server();
-  ASSERT_TRUE(qvtest::wait_for([&] { return server->parked_requests() == 50; }));
+  ASSERT_TRUE(qvtest::wait_for([&] { return server->parked_requests() == 1000; }, 30s));
   {
     std::lock_guard lock(poll->mu);
     for (int i = 0; i < 10; ++i) poll->wakes[i].fire();
@@ -142,7 +143,7 @@ TEST_F(Website, WaitingChatPagesHoldNoThreadAndStopEndsThemAtOnce) {
   auto t0 = std::chrono::steady_clock::now();
   site().stop();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
-  for (int i = 10; i < 50; ++i) EXPECT_FALSE(pages[i]->read());
+  for (int i = 10; i < 1000; ++i) EXPECT_FALSE(pages[i]->read());
 }
 
 }  // namespace
