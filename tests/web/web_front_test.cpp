@@ -107,6 +107,9 @@ TEST_F(WebFront, HostNamesThatAreThisWebsite) {
   }
   RawHttpClient none(port());
   EXPECT_EQ(none.request(raw("GET", "/", {}, {}, ""))->status, 421);  // no Host at all
+  RawHttpClient huge(port());  // past the header limit: the server's own refusal
+  EXPECT_EQ(huge.request(raw("GET", "/", {}, {}, std::string(65536, 'a')))->status, 431);
+  EXPECT_TRUE(huge.closed());
   // An empty sub host or domain never matches.
   set({{"web_sub_host", ""}, {"web_domain", ""}});
   EXPECT_EQ(get("/", {}, "shop.example.org")->status, 421);
