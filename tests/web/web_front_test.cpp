@@ -165,7 +165,10 @@ TEST_F(WebFront, RefusalsComeBeforeThePathIsLookedAt) {
 }
 
 TEST_F(WebFront, PostsPerAddressAreLimitedAsCountedAfterTheEarlierChecks) {
-  std::string ip = "CF-Connecting-IP: 203.0.113." + std::to_string(::getpid() % 250) + "\r\n";
+  // The limiter is the program's one: an address of this run alone.
+  static int run = 0;
+  std::string ip = "CF-Connecting-IP: 10." + std::to_string(::getpid() % 250) + "." +
+                   std::to_string(++run) + ".1\r\n";
   // Refusals by host, switch and origin are not counted.
   for (int i = 0; i < 30; ++i) {
     EXPECT_EQ(post("/x", "{}", ip, "evil.net")->status, 421);

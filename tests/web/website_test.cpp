@@ -123,11 +123,13 @@ TEST_F(Website, WaitingChatPagesHoldNoThreadAndStopEndsThemAtOnce) {
   });
   qv::raise_open_file_limit();  // a descriptor each side for every page
   std::vector<std::unique_ptr<RawHttpClient>> pages;
-  for (int i = 0; i < 1000; ++i) {
+  auto* server = site().server();
+  for (std::size_t i = 0; i < 1000; ++i) {
     pages.push_back(std::make_unique<RawHttpClient>(port()));
     pages.back()->send(raw("GET", "/api/poll"));
+    // The first ten one by one, so that wake i belongs to page i.
+    if (i < 10) ASSERT_TRUE(qvtest::wait_for([&] { return server->parked_requests() == i + 1; }));
   }
-  auto* server = site().server();
   ASSERT_TRUE(qvtest::wait_for([&] { return server->parked_requests() == 1000; }, 30s));
   {
     std::lock_guard lock(poll->mu);
@@ -144,6 +146,38 @@ TEST_F(Website, WaitingChatPagesHoldNoThreadAndStopEndsThemAtOnce) {
   site().stop();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
   for (int i = 10; i < 1000; ++i) EXPECT_FALSE(pages[i]->read());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Website, StartAtLaunchFollowsEachAccountsSwitchAndGoesOnAfterAnError) {
+  site().stop();
+  ASSERT_TRUE(qv::ACCOUNTS().add("Two").ok);
+  auto two = qv::ACCOUNTS().get("a2");
+  keep_alive().push_back(two);
+  auto& two_site = static_cast<qv::WebsitePart&>(*two->part(qv::AccountPart::website)).site;
+  set({{"web_port", "not a port"}});
+  two->db().tx([](Json& d) {
+    d["settings"]["web_enabled"] = true;
+    d["settings"]["web_port"] = 0;
+  });
+  qv::web_start_on_launch();
+  EXPECT_FALSE(site().running());
+  EXPECT_TRUE(two_site.running());
+  auto errors = lines("web", "error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Website auto-start error: web_port is not a port number"),
+            std::string::npos)
+      << errors[0];
+  // A switch that is off leaves the website stopped.
+  two_site.stop();
+  two->db().tx([](Json& d) { d["settings"]["web_enabled"] = false; });
+  set({{"web_port", 0}});
+  qv::web_start_on_launch();
+  EXPECT_TRUE(site().running());
+  EXPECT_FALSE(two_site.running());
 }
 
 }  // namespace
