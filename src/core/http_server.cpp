@@ -184,19 +184,6 @@ bool write_all(int fd, std::initializer_list<std::string_view> pieces,
   return true;
 }
 
-// Half-closes, then reads and drops what the client still sends for a while, so that
-// the answer is not lost to a reset caused by unread bytes.
-void linger_close(int fd, std::chrono::milliseconds linger) {
-  ::shutdown(fd, SHUT_WR);
-  auto until = Clock::now() + linger;
-  char scratch[16384];
-  while (wait_fd(fd, POLLIN, until) == 1) {
-    ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
-    if (n == 0) break;
-    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
-  }
-}
-
 std::string peer_text(const sockaddr_storage& ss, std::uint16_t* port) {
   char buf[INET6_ADDRSTRLEN] = "";
   if (ss.ss_family == AF_INET) {
@@ -574,7 +561,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   using Parser = http::request_parser<http::string_body>;
-  enum class Phase { head, running, parked, closed };
+  enum class Phase { head, running, parked, lingering, closed };
 
   HttpConnection(std::shared_ptr<HttpServer::State> st, std::uint64_t id, int fd,
                  asio::ip::tcp proto, std::string peer, std::uint16_t peer_port)
@@ -689,7 +676,36 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       to_worker([this] { refuse(408, "Request timeout"); });
     } else if (phase_ == Phase::parked) {
       wake_up();
+    } else if (phase_ == Phase::lingering) {
+      close_now();
     }
+  }
+
+  // After a last answer: half-closes, then drops what the client still sends for a
+  // while, so the answer is not lost to a reset caused by unread bytes. On the loop,
+  // so a client that keeps sending holds no worker.
+  void linger() {
+    if (st_->stopped || phase_ == Phase::closed) return close_now();
+    phase_ = Phase::lingering;
+    ++gen_;
+    ::shutdown(fd_, SHUT_WR);
+    deadline_ = Clock::now() + opt_.linger_timeout;
+    arm_timer();
+    drain();
+  }
+
+  void drain() {
+    sock_.async_read_some(buf_.prepare(16384), [self = shared_from_this(), gen = gen_](
+                                                   beast::error_code ec, std::size_t) {
+      if (gen != self->gen_ || self->phase_ != Phase::lingering) return;
+      if (ec) return self->close_now();  // the client's end: done
+      self->drain();                     // the bytes are dropped, never committed
+    });
+  }
+
+  void post_linger() {
+    if (st_->stop.stop_requested()) return post_close();
+    asio::post(st_->io, [self = shared_from_this()] { self->linger(); });
   }
 
   // Hands the connection to a worker; the loop leaves the socket alone meanwhile.
@@ -869,9 +885,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // Sends a short answer of the server's own and ends the connection.
   void refuse(int status, std::string_view text) {
     HttpResponse r = HttpResponse::text(status, std::string(text));
-    send(r, /*head_only=*/false, /*keep=*/false, 11);
-    if (!st_->stop.stop_requested()) linger_close(fd_, opt_.linger_timeout);
-    post_close();
+    if (!send(r, /*head_only=*/false, /*keep=*/false, 11)) return post_close();
+    post_linger();
   }
 
   BodyStatus read_body(std::size_t limit, std::string& out, bool expect_continue) {
@@ -1025,10 +1040,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       }
     }
     if (!sent) return post_close();
-    if (!keep) {
-      linger_close(fd_, opt_.linger_timeout);
-      return post_close();
-    }
+    if (!keep) return post_linger();
     asio::post(st_->io, [self = shared_from_this()] { self->begin_head(false); });
   }
 

@@ -217,12 +217,14 @@ TEST_F(WebFront, JsonBodiesAreReadUpToTheirLimitAndRefusedOnesCloseTheConnection
     EXPECT_EQ(r->header("Connection"), "close");
     EXPECT_TRUE(c.closed());
   }
-  std::string big = sized(3000000);
+  std::string big = sized(8000000);
   EXPECT_EQ(post("/admin/api/action", big, "Cookie: qel_admin=live\r\n")->json()["keys"], 2);
+  EXPECT_EQ(post("/admin/api/action", sized(8000001), "Cookie: qel_admin=live\r\n")->json()["keys"],
+            0);
   EXPECT_EQ(post("/admin/api/action", big, "Cookie: qel_admin=gone\r\n")->json()["keys"], 0);
   EXPECT_EQ(post("/admin/api/action", big)->json()["keys"], 0);
   EXPECT_EQ(post("/api/send", big, "Cookie: qel_admin=live\r\n")->json()["keys"], 0);
-  EXPECT_EQ(admin_checks.load(), 2);
+  EXPECT_EQ(admin_checks.load(), 3);
 
   // Bodies that are not usable JSON objects reach the handler as {}.
   std::string deep = std::string(100000, '[') + std::string(100000, ']');
