@@ -269,16 +269,21 @@ void BM_GetsBesideParkedRequests(benchmark::State& state) {
       std::lock_guard lock(ps.mu);
       for (auto& w : ps.wakes) w.fire();
     }
-    std::string buf;
-    char tmp[4096];
-    for (int fd : fds) {
-      while (true) {  // each answer is small: one read of its whole head and body
-        ssize_t n = ::recv(fd, tmp, sizeof tmp, 0);
-        if (n <= 0 || std::string_view(tmp, static_cast<std::size_t>(n)).find("\r\n\r\n") !=
-                          std::string_view::npos)
-          break;
-      }
-    }
+    // Eight readers, as the plain figure has eight clients.
+    std::vector<std::thread> readers;
+    for (std::size_t r = 0; r < 8; ++r)
+      readers.emplace_back([&fds, r] {
+        char tmp[4096];
+        for (std::size_t i = r; i < fds.size(); i += 8) {
+          while (true) {  // each answer is small: one read of its whole head and body
+            ssize_t n = ::recv(fds[i], tmp, sizeof tmp, 0);
+            if (n <= 0 || std::string_view(tmp, static_cast<std::size_t>(n)).find("\r\n\r\n") !=
+                              std::string_view::npos)
+              break;
+          }
+        }
+      });
+    for (auto& t : readers) t.join();
     double wake_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     for (int fd : fds) ::close(fd);
 
