@@ -561,7 +561,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   using Parser = http::request_parser<http::string_body>;
-  enum class Phase { head, running, parked, lingering, closed };
+  enum class Phase { head, running, parked, writing, lingering, closed };
 
   HttpConnection(std::shared_ptr<HttpServer::State> st, std::uint64_t id, int fd,
                  asio::ip::tcp proto, std::string peer, std::uint16_t peer_port)
@@ -613,6 +613,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void close_now() {
     if (phase_ == Phase::closed) return;
     if (phase_ == Phase::parked) unpark();
+    if (out_) run_after_send(std::exchange(out_, nullptr));
     phase_ = Phase::closed;
     ++gen_;
     beast::error_code ec;
@@ -678,6 +679,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       wake_up();
     } else if (phase_ == Phase::lingering) {
       close_now();
+    } else if (phase_ == Phase::writing) {
+      written(false);  // stalled past the write timeout
     }
   }
 
@@ -917,7 +920,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     return BodyStatus::ok;
   }
 
-  bool send(const HttpResponse& r, bool head_only, bool keep, int version) {
+  // The status line and headers of an answer, as they go out.
+  std::string head_text(const HttpResponse& r, bool head_only, bool keep, int version) const {
     std::string head =
         "HTTP/1.1 " + std::to_string(r.status) + " " + reason_phrase(r.status) + "\r\n";
     auto add = [&head](std::string_view k, std::string_view v) {
@@ -951,7 +955,17 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     else if (version < 11)
       add("Connection", "keep-alive");
     head += "\r\n";
-    std::string_view body = (head_only || !with_body) ? std::string_view() : r.body;
+    return head;
+  }
+
+  static bool sends_body(const HttpResponse& r, bool head_only) {
+    return !head_only && status_has_body(r.status);
+  }
+
+  // Writes a short answer from the worker (the server's own refusals).
+  bool send(const HttpResponse& r, bool head_only, bool keep, int version) {
+    std::string head = head_text(r, head_only, keep, version);
+    std::string_view body = sends_body(r, head_only) ? std::string_view(r.body) : std::string_view();
     return write_all(fd_, {head, body}, opt_.write_timeout);
   }
 
@@ -1031,17 +1045,83 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int version = req.version_;
     req_.reset();
     source_.reset();
-    bool sent = !stopping && send(resp, head_only, keep, version);
-    if (resp.after_send) {
-      try {
-        resp.after_send();
-      } catch (const std::exception& e) {
-        add_log(opt_.log_source, std::string("HTTP after-send step failed: ") + e.what(), "error");
-      }
+    auto out = std::make_shared<Outgoing>();
+    out->after_send = std::move(resp.after_send);
+    if (stopping) {
+      run_after_send(out);
+      return post_close();
     }
-    if (!sent) return post_close();
-    if (!keep) return post_linger();
-    asio::post(st_->io, [self = shared_from_this()] { self->begin_head(false); });
+    out->head = head_text(resp, head_only, keep, version);
+    if (sends_body(resp, head_only)) out->body = std::move(resp.body);
+    out->keep = keep;
+    asio::post(st_->io, [self = shared_from_this(), out] { self->write_out(out); });
+  }
+
+  // ------------------------------------------------ writing (loop thread)
+
+  // An answer on its way out. The loop writes it, so a client that reads slowly
+  // holds no worker.
+  struct Outgoing {
+    std::string head, body;
+    std::size_t sent = 0;
+    bool keep = false;
+    std::function<void()> after_send;
+  };
+
+  void run_after_send(const std::shared_ptr<Outgoing>& out) {
+    auto fn = std::move(out->after_send);
+    out->after_send = nullptr;
+    if (!fn) return;
+    st_->pool->submit([fn = std::move(fn), source = opt_.log_source] {
+      try {
+        fn();
+      } catch (const std::exception& e) {
+        add_log(source, std::string("HTTP after-send step failed: ") + e.what(), "error");
+      }
+    });
+  }
+
+  void write_out(std::shared_ptr<Outgoing> out) {
+    if (st_->stopped || phase_ == Phase::closed) {
+      run_after_send(out);
+      return close_now();
+    }
+    phase_ = Phase::writing;
+    ++gen_;
+    out_ = std::move(out);
+    write_more();
+  }
+
+  void write_more() {
+    Outgoing& o = *out_;
+    std::size_t hs = o.head.size();
+    if (o.sent >= hs + o.body.size()) return written(true);
+    std::array<asio::const_buffer, 2> bufs;
+    if (o.sent < hs) {
+      bufs = {asio::buffer(o.head.data() + o.sent, hs - o.sent), asio::buffer(o.body)};
+    } else {
+      bufs = {asio::buffer(o.body.data() + (o.sent - hs), o.body.size() - (o.sent - hs)),
+              asio::const_buffer()};
+    }
+    // The write timeout is the longest stall, so each step has it anew.
+    deadline_ = Clock::now() + opt_.write_timeout;
+    arm_timer();
+    sock_.async_write_some(bufs, [self = shared_from_this(), gen = gen_](beast::error_code ec,
+                                                                         std::size_t n) {
+      if (gen != self->gen_ || self->phase_ != Phase::writing) return;
+      if (ec) return self->written(false);
+      self->out_->sent += n;
+      self->write_more();
+    });
+  }
+
+  void written(bool ok) {
+    auto out = std::move(out_);
+    timer_.cancel();
+    run_after_send(out);
+    if (!ok) return close_now();
+    if (!out->keep) return linger();
+    begin_head(false);
   }
 
   std::shared_ptr<HttpServer::State> st_;
@@ -1069,6 +1149,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::unique_ptr<HttpRequest> req_;
   std::shared_ptr<ConnSource> source_;
   std::shared_ptr<HttpResponse::Park> park_;
+  std::shared_ptr<Outgoing> out_;  // the answer being written
 };
 
 // ---------------------------------------------------------------- server

@@ -36,6 +36,7 @@ class ParkTest : public ::testing::Test {
     server_ = std::make_unique<HttpServer>(
         [this](HttpRequest& r) -> HttpResponse {
           if (r.path() == "/hello") return HttpResponse::text(200, "hello");
+          if (r.path() == "/big") return HttpResponse::text(200, std::string(64 << 20, 'b'));
           auto ms = std::stoi(r.query_param("ms").value_or("20000"));
           auto wake = HttpWake::make();
           {
@@ -185,6 +186,19 @@ TEST_F(ParkTest, NearTheCapSocketsWithoutAHeaderMakeRoomForNewRequests) {
     r = c.request(get("/hello"));
     return r && r->status == 200;
   }, 10s));
+  EXPECT_EQ(r->body, "hello");
+}
+
+TEST_F(ParkTest, AClientThatDoesNotReadItsAnswerHoldsNoWorker) {
+  HttpServerOptions opt;
+  opt.max_workers = 1;
+  start(opt);
+  Client slow(server_->port());
+  slow.send(get("/big"));  // 64 MB that it never reads
+  ASSERT_TRUE(qvtest::wait_for([&] { return server_->worker_threads() == 0; }));
+  Client other(server_->port());
+  auto r = other.request(get("/hello"));
+  ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "hello");
 }
 
