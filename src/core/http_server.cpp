@@ -631,6 +631,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  private:
   enum class Io { ok, timeout, closed };
 
+  // An answer on its way out. The loop writes it, so a client that reads slowly
+  // holds no worker.
+  struct Outgoing {
+    std::string head, body;
+    std::size_t sent = 0;
+    bool keep = false;
+    std::function<void()> after_send;
+  };
+
+
   // Body reads go back to the connection, but only while its request is current.
   class ConnSource : public detail::BodySource {
    public:
@@ -1048,37 +1058,69 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     auto out = std::make_shared<Outgoing>();
     out->after_send = std::move(resp.after_send);
     if (stopping) {
-      run_after_send(out);
+      run_after_send(out, true);
       return post_close();
     }
     out->head = head_text(resp, head_only, keep, version);
     if (sends_body(resp, head_only)) out->body = std::move(resp.body);
     out->keep = keep;
-    asio::post(st_->io, [self = shared_from_this(), out] { self->write_out(out); });
+    // Most answers fit the socket's buffer at once; only the rest waits on the loop.
+    int sent = try_send(*out);
+    if (sent < 0) {
+      run_after_send(out, true);
+      return post_close();
+    }
+    if (sent == 0) {
+      asio::post(st_->io, [self = shared_from_this(), out] { self->write_out(out); });
+      return;
+    }
+    run_after_send(out, true);
+    if (!keep) return post_linger();
+    asio::post(st_->io, [self = shared_from_this()] { self->begin_head(false); });
+  }
+
+  // Writes what the socket takes now without waiting. 1: all of it, 0: some is left,
+  // -1: the connection failed.
+  int try_send(Outgoing& o) {
+    while (true) {
+      std::size_t hs = o.head.size();
+      iovec iov[2];
+      int n_iov = 0;
+      if (o.sent < hs) iov[n_iov++] = {o.head.data() + o.sent, hs - o.sent};
+      std::size_t body_from = o.sent > hs ? o.sent - hs : 0;
+      if (body_from < o.body.size())
+        iov[n_iov++] = {o.body.data() + body_from, o.body.size() - body_from};
+      if (n_iov == 0) return 1;
+      msghdr msg{};
+      msg.msg_iov = iov;
+      msg.msg_iovlen = static_cast<std::size_t>(n_iov);
+      ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+      }
+      o.sent += static_cast<std::size_t>(n);
+    }
   }
 
   // ------------------------------------------------ writing (loop thread)
 
-  // An answer on its way out. The loop writes it, so a client that reads slowly
-  // holds no worker.
-  struct Outgoing {
-    std::string head, body;
-    std::size_t sent = 0;
-    bool keep = false;
-    std::function<void()> after_send;
-  };
-
-  void run_after_send(const std::shared_ptr<Outgoing>& out) {
+  // On a worker: now; on the loop: handed to a worker.
+  void run_after_send(const std::shared_ptr<Outgoing>& out, bool on_worker = false) {
     auto fn = std::move(out->after_send);
     out->after_send = nullptr;
     if (!fn) return;
-    st_->pool->submit([fn = std::move(fn), source = opt_.log_source] {
+    auto run = [fn = std::move(fn), source = opt_.log_source] {
       try {
         fn();
       } catch (const std::exception& e) {
         add_log(source, std::string("HTTP after-send step failed: ") + e.what(), "error");
       }
-    });
+    };
+    if (on_worker)
+      run();
+    else
+      st_->pool->submit(std::move(run));
   }
 
   void write_out(std::shared_ptr<Outgoing> out) {
