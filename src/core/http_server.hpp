@@ -2,10 +2,10 @@
 // The program's HTTP/1.1 server. One event loop (Boost.Asio) per server holds every
 // connection while it waits: for the next request on a kept-alive connection, for
 // the rest of a request's headers, for an event a parked request waits on, or for a
-// slow client to take its answer. A
-// worker thread is held only while a handler runs: workers come from a pool that
-// grows on demand up to a cap and shrinks when idle; beyond the cap, requests wait
-// in the pool's queue (bounded by the connection cap) instead of being refused.
+// slow client to take its answer. A worker thread is held only while a handler runs:
+// workers come from a pool that grows on demand up to a cap and shrinks when idle;
+// beyond the cap, requests wait in the pool's queue (bounded by the connection cap)
+// instead of being refused.
 // Requests are parsed with Boost.Beast.
 //
 // What every server built on it gets:
