@@ -176,6 +176,8 @@ TEST_F(VaultLogin, OlderRecordsMoveToTheCurrentCount) {
 }
 
 TEST_F(VaultLogin, NoSecretReachesALog) {
+  fs::create_directories(env.tmp / "logs");
+  qv::log_book().open_files(env.tmp / "logs");
   two_users();
   auto& s = v();
   (void)s.authenticate("ann", "Wr0ngSecretA");
@@ -190,6 +192,13 @@ TEST_F(VaultLogin, NoSecretReachesALog) {
   }
   for (auto& e : logs())
     for (auto& secret : secrets) EXPECT_EQ(e.message.find(secret), std::string::npos) << e.message;
+  int files = 0;
+  for (auto& f : fs::directory_iterator(env.tmp / "logs")) {
+    std::string text = read_file(f.path());
+    files += !text.empty();
+    for (auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << f.path();
+  }
+  EXPECT_GE(files, 2);  // the security and activity lines were written
 }
 
 }  // namespace
