@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "accounts/permissions.hpp"
 #include "accounts/vault_internal.hpp"
@@ -98,11 +99,14 @@ void PasswordVault::publish() {
   auto s = std::make_shared<Snapshot>();
   s->doc = data;
   s->unreadable = unreadable_;
-  snap_.store(std::move(s), std::memory_order_release);
+  std::shared_ptr<const Snapshot> old;
+  std::lock_guard lk(snap_mu_);
+  old = std::exchange(snap_, std::move(s));  // the old one is freed after the unlock
 }
 
 std::shared_ptr<const PasswordVault::Snapshot> PasswordVault::snap() const {
-  return snap_.load(std::memory_order_acquire);
+  std::lock_guard lk(snap_mu_);
+  return snap_;
 }
 
 // ---- hashing -------------------------------------------------------------------
@@ -225,6 +229,7 @@ void PasswordVault::keep_unreadable_copies() {
 }
 
 void PasswordVault::_save() {
+  publish();  // memory is the truth whether or not a copy can be written
   if (!writable_) throw std::runtime_error(kNotWritable);
   keep_unreadable_copies();
   data["seq"] = seq_of(data) + 1;
@@ -259,7 +264,6 @@ void PasswordVault::_try_save() {
 std::optional<std::string> PasswordVault::save_or_undo(const Json& before) {
   try {
     _save();
-    publish();
     return std::nullopt;
   } catch (const std::exception& e) {
     add_log("security", std::string("User store not saved: ") + e.what(), "error");

@@ -105,7 +105,9 @@ class PasswordVault {
 
   // ---- the store ----
   static std::vector<std::filesystem::path> _vault_paths();
-  void _save();      // under lock; throws "user store not writable"
+  // Under lock, after every change of `data`: shows it to the readers, then
+  // writes the copies; throws "user store not writable" when none was written.
+  void _save();
   void _try_save();  // under lock; logs instead of throwing
   bool unreadable() const { return unreadable_; }
 
@@ -128,7 +130,8 @@ class PasswordVault {
   bool writable_ = true;
   bool unreadable_ = false;
   std::vector<std::pair<std::filesystem::path, std::string>> unreadable_copies_;
-  std::atomic<std::shared_ptr<const Snapshot>> snap_;
+  mutable std::mutex snap_mu_;  // held only to swap or copy the pointer
+  std::shared_ptr<const Snapshot> snap_;
 };
 
 // The program's one store, built with the other load-time objects.

@@ -79,7 +79,6 @@ LoginResult PasswordVault::login_locked(std::string_view username, std::string_v
     }
     Json view = *public_view(u);
     _try_save();
-    publish();
     return {true, "", std::move(view)};
   }
   Json c = cfg();
@@ -95,13 +94,11 @@ LoginResult PasswordVault::login_locked(std::string_view username, std::string_v
     (*u)["fails"] = 0;
     (*u)["locked_until"] = now + static_cast<double>(ban_minutes * 60);
     _try_save();
-    publish();
     log_activity("User '" + name + "' banned for " + num(ban_minutes) + " min after " +
                  num(max_fails) + " wrong passwords (" + std::string(where) + ")");
     return {false, tr("m_user_banned", {{"m", num(ban_minutes)}}), nullptr};
   }
   _try_save();
-  publish();
   return {false, tr("m_login_wrong_left", {{"n", num(max_fails - fails)}}), nullptr};
 }
 
@@ -134,10 +131,8 @@ SvcResult PasswordVault::set_cfg(const Json& max_fails, const Json& ban_minutes)
     c["max_fails"] = mf;
     c["ban_minutes"] = bm;
     data["cfg"] = std::move(c);
-    publish();
     try {
       _save();
-      publish();
     } catch (const std::exception& e) {
       // The values stay in memory; the caller hears that they are not stored.
       return {false, e.what()};
@@ -155,7 +150,6 @@ SvcResult PasswordVault::unban(std::string_view username) {
     (*u)["locked_until"] = 0;
     (*u)["fails"] = 0;
     _try_save();
-    publish();
   }
   log_activity("User unbanned: " + std::string(username));
   return {true, tr("m_user_unbanned")};
