@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "accounts/password_vault.hpp"
 #include "core/digest.hpp"
 #include "vault_fixture.hpp"
@@ -199,6 +202,46 @@ TEST_F(VaultLogin, NoSecretReachesALog) {
     for (auto& secret : secrets) EXPECT_EQ(text.find(secret), std::string::npos) << f.path();
   }
   EXPECT_GE(files, 2);  // the security and activity lines were written
+}
+
+}  // namespace
+
+namespace {
+
+class VaultThreads : public qvtest::VaultFixture {};
+
+TEST_F(VaultThreads, ReadersNeverSeeAHalfChangeWhileLoginsRun) {
+  two_users();
+  auto& s = v();
+  ASSERT_TRUE(s.set_cfg(20, 1).ok);
+  qv::CURRENT_USER().set(*s.get("ann"));
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!stop) {
+      EXPECT_TRUE(s.has_users());
+      auto users = s.users();
+      EXPECT_GE(users.size(), 2u);
+      EXPECT_EQ(s.master_name(), "boss");
+      EXPECT_EQ(qv::gui_level("members"), 2);
+      ++reads;
+    }
+  });
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 4; ++t)
+    ts.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        (void)s.authenticate("ann", i % 2 ? "annpass" : "wrong");
+        (void)s.create_user("t" + std::to_string(t) + "u" + std::to_string(i), "password", "", Json());
+      }
+    });
+  for (auto& t : ts) t.join();
+  stop = true;
+  reader.join();
+  qv::CURRENT_USER().clear();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(s.users().size(), 22u);
+  EXPECT_EQ(reopen().users().size(), 22u);
 }
 
 }  // namespace
