@@ -8,6 +8,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "rules/mysql_service.hpp"
 #include "rules/rule_tree.hpp"
 
 namespace qv {
@@ -80,8 +81,7 @@ std::string ApiLookup::reply(const Json& faq, const std::optional<std::string>& 
     const Json request{{"source", "get"}, {"target_url", keep_placeholders(url)}};
     value = reply_value(client_.fetch(request, std::nullopt).text, json_key);
   } catch (const std::exception& e) {
-    add_log("bot", "API error for rule '" + rule_field(faq, "question") + "': " + e.what(),
-            "warn");
+    add_log("bot", "API error for rule '" + rule_field(faq, "question") + "': " + e.what(), "warn");
     return failure_text(answer, api_error_msg);
   }
 
@@ -95,14 +95,12 @@ std::string ApiLookup::reply(const Json& faq, const std::optional<std::string>& 
   return trim(answer + "\n\n*Live Result:* " + *value);
 }
 
-BotLiveLookups::BotLiveLookups(std::shared_ptr<LiveLookups> mysql, HttpRuleClient* http,
-                               HttpRuleLimits api_limits)
-    : mysql_(std::move(mysql)), http_(http), api_(std::move(api_limits)) {}
+BotLiveLookups::BotLiveLookups(HttpRuleClient* http, HttpRuleLimits api_limits)
+    : http_(http), api_(std::move(api_limits)) {}
 
 RuleLookup BotLiveLookups::mysql(const Json& snapshot, const Json& faq,
                                  const std::optional<std::string>& value) {
-  if (!mysql_) return {text_of(setting(snapshot, "mysql_error_msg")), false, ""};
-  return mysql_->mysql(snapshot, faq, value);
+  return MYSQL().rule_result(snapshot, faq, value);
 }
 
 RuleLookup BotLiveLookups::http(const Json& snapshot, const Json& faq,

@@ -40,11 +40,11 @@ class ApiLookup {
 };
 
 // The chain's live lookups: "api" rules through ApiLookup, "get"/"post" rules
-// through the program's HTTP rule client, MySQL rules through `mysql` (the MySQL
-// service where the program has one).
+// through the program's HTTP rule client, MySQL rules through the program's
+// MySQL service.
 class BotLiveLookups : public LiveLookups {
  public:
-  explicit BotLiveLookups(std::shared_ptr<LiveLookups> mysql, HttpRuleClient* http = nullptr,
+  explicit BotLiveLookups(HttpRuleClient* http = nullptr,
                           HttpRuleLimits api_limits = api_lookup_limits());
 
   RuleLookup mysql(const Json& snapshot, const Json& faq,
@@ -55,7 +55,6 @@ class BotLiveLookups : public LiveLookups {
                         const std::string& api_error_msg) override;
 
  private:
-  std::shared_ptr<LiveLookups> mysql_;
   HttpRuleClient* http_;  // nullptr: HTTP_RULES()
   ApiLookup api_;
 };

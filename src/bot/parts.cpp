@@ -21,34 +21,13 @@ AiDecision OfflineAiRouter::decide(const Json& snapshot, const std::string& text
   return OFFLINE_AI().decide(text, faqs, complaints_enabled(snapshot));
 }
 
-RuleLookup StandInLookups::mysql(const Json& snapshot, const Json&,
-                                 const std::optional<std::string>&) {
-  RuleLookup r;
-  r.reply = setting_text(snapshot, "mysql_error_msg");
-  r.found = false;
-  r.raw = r.reply;
-  return r;
-}
-
-RuleLookup StandInLookups::http(const Json& snapshot, const Json& faq,
-                                const std::optional<std::string>& value) {
-  return HTTP_RULES().rule_result(snapshot, faq, value);
-}
-
-std::string StandInLookups::api_reply(const Json& faq, const std::optional<std::string>&,
-                                      const std::string& api_error_msg) {
-  return rule_field(faq, "answer") + "\n\n" + api_error_msg;
-}
-
 BotParts default_bot_parts(BotBrain& brain) {
   BotParts p;
   p.menus = std::make_shared<BotMenuSteps>(brain);
   p.cart = std::make_shared<CartOrderSteps>(brain);
   p.admin = std::make_shared<StandInAdminChat>();
   p.ai = std::make_shared<OfflineAiRouter>();
-  // Live API and HTTP lookups are real; MySQL answers with its error text until
-  // the program has a MySQL service.
-  p.lookups = std::make_shared<BotLiveLookups>(std::make_shared<StandInLookups>());
+  p.lookups = std::make_shared<BotLiveLookups>();
   p.send_all = [](const std::string&) {
     return SvcResult{false, "Send to all is not available yet"};
   };

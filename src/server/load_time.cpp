@@ -7,11 +7,14 @@
 #include "components/components.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
+#include "core/plugins.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "rules/http_rules.hpp"
+#include "rules/mysql_service.hpp"
+#include "rules/topics.hpp"
 #include "server/server_state.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
@@ -21,7 +24,11 @@ namespace qv {
 
 void build_load_time_objects(bool sole_instance) {
   HTTP_RULES();  // sets up the HTTP client library before any thread starts
+  MYSQL();       // and the MySQL client library
+  // The MySQL driver counts as installed while its plug-in is.
+  MySQLService::set_driver_check([] { return !find_plugin("mysql").empty(); });
   init_texts();
+  init_topics();
   init_app_cfg(paths().APP_CFG_FILE);
   set_app_setting_reader([](std::string_view key) { return APP_CFG().get(std::string(key)); });
   set_business_zone_resolver([] { return text_of(APP_CFG().get("time_zone")); });

@@ -3,8 +3,17 @@
 
 #include <thread>
 
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/bot_fixture.hpp"
+#include "bot/brain.hpp"
+#include "core/clock.hpp"
+#include "core/context.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/runtime_fixtures.hpp"
+#include "core/values.hpp"
+#include "support/test_support.hpp"
 #include "bot/wa_admins.hpp"
 #include "bot/wa_pin.hpp"
 #include "core/digest.hpp"
@@ -14,19 +23,44 @@
 namespace {
 
 using qv::Json;
-using qvtest::CUST;
+const std::string CUST = "923001112222@s.whatsapp.net";
 
-class Contacts : public qvtest::BotFixture {
+// A real account with its real bot and one member, Ali.
+class Contacts : public ::testing::Test {
  protected:
   void SetUp() override {
-    BotFixture::SetUp();
+    qv::init_program_paths(tmp.path() / "quelvane");
+    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
+    qv::register_bot_part();
+    qv::init_accounts();
+    qv::ACCOUNTS().load();
+    acc = &qv::ACCOUNTS().selected();
+    bind = std::make_unique<qv::using_account>(acc);
+    brain = &qv::BRAIN();
     qv::PasswordVault::set_iter(1000);
-    set("default_country_code", "92");
+    edit([](Json& d) {
+      d["settings"]["otp_enabled"] = false;
+      d["settings"]["default_country_code"] = "92";
+      d["registered_users"] = Json::array(
+          {{{"jid", CUST}, {"mobile_number", "+923001112222"}, {"name", "Ali"}, {"credits", 0}}});
+    });
     mark = qv::log_book().last_id();
   }
   void TearDown() override {
     qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
-    BotFixture::TearDown();
+    bind.reset();
+  }
+  void edit(const std::function<void(Json&)>& fn) {
+    acc->db().tx([&](Json& d) { fn(d); });
+  }
+  Json doc() { return acc->db().snapshot(); }
+  static std::string texts(const qv::ReplyResult& r) {
+    std::string out;
+    for (const Json& a : r.actions) {
+      if (!out.empty()) out += " | ";
+      out += qv::text_of(a.value("text", a.value("caption", Json())));
+    }
+    return out;
   }
   int activity(const std::string& line) {
     int n = 0;
@@ -36,6 +70,14 @@ class Contacts : public qvtest::BotFixture {
   Json members() { return doc()["registered_users"]; }
   Json queue() { return doc()["pending_contact_saves"]; }
   Json admins() { return doc().value("wa_admins", Json::array()); }
+
+  qvtest::TempDir tmp;
+  qvtest::ScopedTz tz{"UTC0"};
+  qvtest::ScopedZone zone{"+00:00"};
+  qv::PinnedClock clock{qv::make_utc(2025, 3, 3, 10, 0, 0)};
+  qv::Account* acc = nullptr;
+  std::unique_ptr<qv::using_account> bind;
+  qv::BotBrain* brain = nullptr;
   std::int64_t mark = 0;
 };
 
@@ -178,11 +220,16 @@ TEST_F(Contacts, OlderPinFormAndTheAdminDoor) {
   EXPECT_FALSE(qv::pin_matches(Json{{"salt", salt}}, "2468"));
   EXPECT_FALSE(qv::pin_matches(pin, "none"));
 
-  // a saved admin is let in by the bot on WhatsApp
+  // a saved admin's main menu offers the admin panel, which opens on WhatsApp
+  auto before = brain->_handle(CUST, "menu", "Ali", "whatsapp", "", 0.0);
+  EXPECT_EQ(texts(before).find("Admin panel"), std::string::npos) << texts(before);
   ASSERT_TRUE(qv::svc_wa_admin_save(CUST, "employee", Json()).ok);
+  clock.advance(std::chrono::minutes(5));
+  auto menu = brain->_handle(CUST, "menu", "Ali", "whatsapp", "", 0.0);
+  EXPECT_NE(texts(menu).find("Admin panel"), std::string::npos) << texts(menu);
+  clock.advance(std::chrono::minutes(5));
   auto r = brain->_handle(CUST, "admin", "Ali", "whatsapp", "", 0.0);
   EXPECT_EQ(r.note, std::optional<std::string>("WhatsApp admin"));
-  EXPECT_EQ(texts(r), "\xe2\x9a\x99\xef\xb8\x8f Admin panel");
 }
 
 }  // namespace
