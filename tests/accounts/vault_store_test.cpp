@@ -287,3 +287,29 @@ TEST_F(VaultStore, AnotherUserCanReadNeitherCopyNorKey) {
 }
 
 }  // namespace
+
+namespace {
+
+class VaultOlderForm : public qvtest::VaultFixture {};
+
+TEST_F(VaultOlderForm, AnUncheckedXorCopyNeverOutranksASealedOne) {
+  auto x1 = [](const std::string& text) {
+    std::string key = qv::_machine_key(), out = "X1";
+    for (std::size_t i = 0; i < text.size(); ++i) out += static_cast<char>(text[i] ^ key[i % 32]);
+    return out;
+  };
+  auto doc = [](const std::string& name, int seq) {
+    return Json{{"users", Json::array({{{"username", name}, {"role", "master"}}})}, {"seq", seq}}.dump();
+  };
+  write_file(copy1(), x1(doc("fromxor", 99)));
+  seal_into(copy2(), doc("sealed", 1));
+  EXPECT_EQ(v().master_name(), "sealed");
+  // alone, the older form is read, and sealed at the next save
+  fs::remove(copy2());
+  auto& s = reopen();
+  EXPECT_EQ(s.master_name(), "fromxor");
+  ASSERT_TRUE(s.create_user("ann", "annpass", "", Json()).ok);
+  EXPECT_EQ(read_file(copy1()).substr(0, 2), "A1");
+}
+
+}  // namespace
