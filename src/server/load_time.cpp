@@ -11,6 +11,7 @@
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "rules/http_rules.hpp"
+#include "services/campaign_runner.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
@@ -35,6 +36,7 @@ void build_load_time_objects(bool sole_instance) {
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_bot_part();
   register_engine_part();
+  register_campaigns_part();
   install_component_hooks();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
