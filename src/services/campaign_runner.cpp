@@ -76,7 +76,8 @@ double default_uniform(double lo, double hi) {
 
 CampaignRunner::CampaignRunner(Database& db, std::shared_ptr<EngineManager> engine)
     : db_(db), engine_(std::move(engine)), uniform_(default_uniform) {
-  engine_state_ = [e = engine_.get()]() -> std::string { return e ? e->status().state : "stopped"; };
+  // Only the state: the full status copies fields a step never reads.
+  engine_state_ = [e = engine_.get()]() -> std::string { return e ? e->state() : "stopped"; };
 }
 
 CampaignRunner::CampaignRunner(Database& db, EngineState engine_state)
@@ -267,9 +268,9 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
   };
   auto any_status = [&](std::initializer_list<std::string_view> which) {
     for (std::size_t r = 0; r < n; ++r) {
-      const std::string s = status_of(rs_c[r]);
+      const Json& s = member_or_null(rs_c[r], "status");
       for (std::string_view w : which)
-        if (s == w) return true;
+        if (text_is(s, w)) return true;
     }
     return false;
   };
@@ -305,10 +306,11 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
   std::size_t hint = 0;
   if (auto h = pending_hint_.find(cid); h != pending_hint_.end()) hint = std::min(h->second, n);
   std::size_t r = n;
+  auto pending = [&](std::size_t i) { return text_is(member_or_null(rs_c[i], "status"), "pending"); };
   for (std::size_t i = hint; i < n && r == n; ++i)
-    if (status_of(rs_c[i]) == "pending") r = i;
+    if (pending(i)) r = i;
   for (std::size_t i = 0; i < hint && r == n; ++i)
-    if (status_of(rs_c[i]) == "pending") r = i;
+    if (pending(i)) r = i;
   if (r == n) {
     pending_hint_.erase(cid);
     expire_lost(d, at, now_s, notes);
@@ -384,8 +386,8 @@ bool CampaignRunner::on_result(Json& d, const Json& msg_id_v, bool ok, const std
     if (!camp.is_object()) continue;
     const Json& rs = member_or_null(camp, "recipients");
     const std::size_t n = rs.is_array() ? rs.size() : 0;
-    if (text_of(member_or_null(camp, "kind")) == "broadcast" &&
-        text_of(member_or_null(camp, "msg_id")) == msg_id) {
+    if (text_is(member_or_null(camp, "kind"), "broadcast") &&
+        text_is(member_or_null(camp, "msg_id"), msg_id)) {
       if (camp.contains("wa_id")) return true;  // a repeated result counts once
       Json& cm = d["campaigns"][c];
       cm["wa_id"] = wa_id;
@@ -412,7 +414,7 @@ bool CampaignRunner::on_result(Json& d, const Json& msg_id_v, bool ok, const std
       return true;
     }
     for (std::size_t r = 0; r < n; ++r) {
-      if (text_of(member_or_null(rs[r], "msg_id")) != msg_id) continue;
+      if (!text_is(member_or_null(rs[r], "msg_id"), msg_id)) continue;
       const std::string s = status_of(rs[r]);
       // A repeated result changes nothing; a late one for an "unknown" still counts.
       if (s == "sent" || s == "failed" || s == "delivered" || s == "seen") return true;

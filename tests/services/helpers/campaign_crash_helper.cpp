@@ -119,9 +119,13 @@ int main(int argc, char** argv) {
     if (!first.empty() && first != last_seen) {
       last_seen = first;
       if (point == "queued" && ++seen == at) die();
+      continue;  // the engine polls a moment later: a new message is always seen waiting
     }
     Json batch = qv::pop_outgoing(true);
     for (const Json& m : batch["messages"]) {
+      // A message queued and taken between the look and the poll was never seen
+      // waiting: it counts now, and the crash comes just after it was taken.
+      if (m.value("id", "") != last_seen && point == "queued" && ++seen == at) die();
       if (point == "taken" && ++taken == at) die();
       record(sent_file, m.value("jid", ""));
       if (point == "held" && ++held == at) die();
