@@ -186,14 +186,22 @@ bool CampaignRunner::expire_lost(Json& d, std::size_t at, double now_s,
   if (queue.is_array())
     for (const Json& m : queue) in_queue.insert(text_of(member_or_null(m, "id")));
   const double bound = static_cast<double>(timings_.result_bound.count()) / 1000.0;
+  // Only the chosen campaign's messages in flight are watched: whatever else the
+  // map held (answered meanwhile, or another campaign's) is dropped here.
+  std::unordered_map<std::string, double> watched;
+  struct Keep {
+    std::unordered_map<std::string, double>& from;
+    std::unordered_map<std::string, double>& to;
+    ~Keep() { from.swap(to); }
+  } keep{out_since_, watched};
   // True once the message has been out of the queue, unanswered, for the bound.
   auto lost = [&](const std::string& id) {
-    if (id.empty() || in_queue.count(id)) {
-      out_since_.erase(id);
-      return false;
-    }
-    auto [it, fresh] = out_since_.try_emplace(id, now_s);
-    return !fresh && now_s - it->second >= bound;
+    if (id.empty() || in_queue.count(id)) return false;
+    auto old = out_since_.find(id);
+    const double since = old == out_since_.end() ? now_s : old->second;
+    if (now_s - since >= bound) return true;
+    watched.emplace(id, since);
+    return false;
   };
   const Json& rs = member_or_null(camp, "recipients");
   if (!rs.is_array()) return false;
@@ -203,7 +211,6 @@ bool CampaignRunner::expire_lost(Json& d, std::size_t at, double now_s,
   if (list) {
     const std::string id = text_of(member_or_null(camp, "msg_id"));
     if (!lost(id)) return false;
-    out_since_.erase(id);
     for (std::size_t r = 0; r < rs.size(); ++r)
       if (in_flight(status_of(rs[r])) || status_of(rs[r]) == "pending") {
         d["campaigns"][at]["recipients"][r]["status"] = "unknown";
@@ -214,7 +221,6 @@ bool CampaignRunner::expire_lost(Json& d, std::size_t at, double now_s,
       if (!in_flight(status_of(rs[r]))) continue;
       const std::string id = text_of(member_or_null(rs[r], "msg_id"));
       if (!lost(id)) continue;
-      out_since_.erase(id);
       d["campaigns"][at]["recipients"][r]["status"] = "unknown";
       ++n;
     }

@@ -47,6 +47,7 @@ class CampaignStore : public ::testing::Test {
   std::int64_t log_mark = 0;
 
   void SetUp() override {
+    qv::set_account_count_resolver([] { return 1; });  // log lines carry no account name
     acc = std::make_unique<StoreAccount>(tmp / "acc");
     bind = std::make_unique<qv::using_account>(acc.get());
     log_mark = qv::log_book().last_id();

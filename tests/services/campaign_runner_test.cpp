@@ -7,7 +7,9 @@
 #include <atomic>
 #include <random>
 
+#include "bot/brain.hpp"
 #include "campaign_fixture.hpp"
+#include "engine/bridge.hpp"
 #include "core/settings_lookup.hpp"
 #include "services/campaigns.hpp"
 
@@ -385,6 +387,30 @@ TEST_F(Runner, StopIsFinalAndErrorsAreNotRepeatedEveryStep) {
   runner->stop();
   runner->start();
   EXPECT_FALSE(runner->started());
+}
+
+}  // namespace
+
+namespace {
+
+// The program's wiring: a WhatsApp admin's send-to-all starts a campaign, and the
+// bridge hands the engine's result of its message to the campaign.
+TEST_F(Runner, BotSendToAllAndBridgeResultsReachTheCampaign) {
+  qv::register_campaigns_part();
+  qv::BotBrain brain(db());
+  auto r = brain.parts().send_all("Salam {name}");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(doc()["campaigns"][0]["message"], "Salam {name}");
+  runner->_step();
+  const std::string id = queue()[0]["id"];
+  qv::outgoing_result({{"id", id}, {"ok", true}, {"wa_id", "WX"}, {"to", "x"}});
+  EXPECT_EQ(doc()["campaigns"][0]["recipients"][0]["status"], "sent");
+  EXPECT_EQ(doc()["campaigns"][0]["sent"], 1);
+  qv::outgoing_result({{"id", nullptr}, {"ok", true}});  // no id: nobody's message
+  qv::outgoing_result({{"id", "bc-ffffffffffff"}, {"ok", false}, {"error", "gone"}});
+  EXPECT_EQ(logs("error").back(), "Bulk message failed: gone");
+  qv::set_campaign_result_handler({});
+  qv::set_send_all_starter({});
 }
 
 }  // namespace
