@@ -346,19 +346,10 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
   static const Json kNoMember = Json::object();
   const Json* member = &kNoMember;
   const Json& users = member_or_null(cd, "registered_users");
-  if (users.is_array()) {
-    const std::ptrdiff_t pos = members_.find(cd, jid);
-    if (pos >= 0 && static_cast<std::size_t>(pos) < users.size() &&
-        text_of(member_or_null(users[pos], "jid")) == jid) {
-      member = &users[pos];
-    } else {
-      for (const Json& m : users)
-        if (text_of(member_or_null(m, "jid")) == jid) {
-          member = &m;
-          break;
-        }
-    }
-  }
+  // The index checks each position against the record and walks the list itself
+  // for a jid it does not know, so a miss means no member.
+  if (const std::ptrdiff_t pos = members_.find(cd, jid); pos >= 0 && users.is_array())
+    member = &users[static_cast<std::size_t>(pos)];
   std::string who = text_or_empty(member_or_null(*member, "name"));
   if (who.empty()) who = text_or_empty(member_or_null(*member, "mobile_number"));
   const std::string text =

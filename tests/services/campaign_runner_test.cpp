@@ -138,6 +138,13 @@ TEST_F(Runner, FirstStepQueuesAndOnlyTheResultMarksSent) {
   EXPECT_EQ(logs("activity").back(), "Send to all 'All members' finished: 2 sent, 1 failed");
 }
 
+TEST_F(Runner, AFormerMemberStillGetsTheMessageWithAnEmptyName) {
+  add_campaign(send_all("Gone", {"gone@s.whatsapp.net"}));
+  runner->_step();
+  EXPECT_EQ(queue()[0]["message"], "Hi ");
+  EXPECT_EQ(queue()[0]["jid"], "gone@s.whatsapp.net");
+}
+
 TEST_F(Runner, GapsHaveFloors) {
   struct Case {
     Json min, max;
