@@ -156,14 +156,11 @@ void CampaignRunner::_step() {
   }
   if (now_seconds() < next_at_) return;
 
-  std::vector<std::string> warnings;
-  StepOutcome out = db_.tx([&](Json& d) { return step_in(d, now_seconds(), warnings); });
-  for (const std::string& w : warnings) {
-    if (w.rfind("activity:", 0) == 0)
-      log_activity(w.substr(9));
-    else
-      add_log("broadcast", w, "warn");
-  }
+  StepNotes notes;
+  StepOutcome out = db_.tx([&](Json& d) { return step_in(d, now_seconds(), notes); });
+  // Logged after the transaction: the document lock is not held while writing logs.
+  for (const std::string& w : notes.warnings) add_log("broadcast", w, "warn");
+  for (const std::string& a : notes.activity) log_activity(a);
   if (out.queued_personal) {
     ++sent_in_batch_;
     double gap = uniform_(static_cast<double>(out.gap_min), static_cast<double>(out.gap_max));
@@ -231,8 +228,7 @@ bool CampaignRunner::expire_lost(Json& d, std::size_t at, double now_s,
   return true;
 }
 
-CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
-                                                    std::vector<std::string>& notes) {
+CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepNotes& notes) {
   StepOutcome out;
   const Json& cd = d;
   const Json usage = sendall_usage(cd);
@@ -250,7 +246,7 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
     if (text_of(member_or_null(c, "kind")) != "broadcast" && cap) {
       if (state != "limit") {
         d["campaigns"][i]["state"] = "limit";
-        notes.push_back("'Send to all' paused until tomorrow: daily safety cap " +
+        notes.warnings.push_back("'Send to all' paused until tomorrow: daily safety cap " +
                         std::to_string(day_limit) + " reached");
       }
       continue;
@@ -270,7 +266,7 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
     Json& c = d["campaigns"][at];
     c["state"] = "done";
     c["finished"] = fmt_datetime();
-    notes.push_back("activity:" + line);
+    notes.activity.push_back(line);
   };
   auto any_status = [&](std::initializer_list<std::string_view> which) {
     for (std::size_t r = 0; r < n; ++r) {
@@ -301,7 +297,7 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
       out.queued_list = true;
       return out;
     }
-    expire_lost(d, at, now_s, notes);
+    expire_lost(d, at, now_s, notes.warnings);
     if (!any_status({"queued", "sending", "pending"}))
       finish("Broadcast '" + name + "' sent to list " + text_of(member_or_null(camp, "target")));
     return out;
@@ -319,7 +315,7 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s,
     if (pending(i)) r = i;
   if (r == n) {
     pending_hint_.erase(cid);
-    expire_lost(d, at, now_s, notes);
+    expire_lost(d, at, now_s, notes.warnings);
     if (!any_status({"queued", "sending"})) {
       finish("Send to all '" + name + "' finished: " +
              std::to_string(stored_int(member_or_null(camp, "sent"))) + " sent, " +

@@ -78,13 +78,16 @@ class CampaignRunner : public AccountService {
     bool thread_alive = false;
   };
 
-  // The step inside the transaction; the gap to add after it (nullopt: none).
+  // What the step inside the transaction did, for the pacing after it.
   struct StepOutcome {
     bool queued_personal = false;
     bool queued_list = false;
     std::int64_t gap_min = 0, gap_max = 0, batch = 0, pause = 0;
   };
-  StepOutcome step_in(Json& d, double now_s, std::vector<std::string>& warnings);
+  struct StepNotes {
+    std::vector<std::string> warnings, activity;
+  };
+  StepOutcome step_in(Json& d, double now_s, StepNotes& notes);
   // Turns queued recipients whose message left the queue long ago "unknown";
   // true when one changed.
   bool expire_lost(Json& d, std::size_t camp_at, double now_s, std::vector<std::string>& warnings);
