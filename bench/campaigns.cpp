@@ -15,7 +15,7 @@
 #include "engine/engine_manager.hpp"
 #include "services/campaign_runner.hpp"
 #include "services/campaigns.hpp"
-#include "store_bench.hpp"
+#include "store_document.hpp"
 
 namespace {
 

@@ -1,9 +1,5 @@
-// The account store on a busy shop's document after a year: 20,000 members,
-// 600 rules, 3,000 orders, 2,000 credit-log entries, 60 days of statistics and
-// 5,000 alias keys. Ends with the targets as ratios measured in this run.
-//
-// The files go beside the executable (or to $QV_BENCH_DIR) so fsync reaches a
-// real disk, not a memory file system.
+// The account store on a busy shop's document after a year (store_document.hpp).
+// Ends with the targets as ratios measured in this run.
 #include "core/database.hpp"
 
 #include <benchmark/benchmark.h>
@@ -18,26 +14,14 @@
 #include <memory>
 #include <string>
 
-#include "store_bench.hpp"
 #include "core/faq_record.hpp"
 #include "core/json.hpp"
 #include "core/settings_lookup.hpp"
+#include "store_document.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using qv::Json;
-using qvbench::bench_dir;
-using qvbench::busy_document;
-using qvbench::Collector;
-using qvbench::find;
-
-const Json& document() {
-  static const Json d = busy_document();
-  return d;
-}
-
-fs::path seeded_file(const std::string& name) { return qvbench::seeded_file(name, document()); }
+using namespace qvbench;
 
 void BM_Load(benchmark::State& state) {
   fs::path p = seeded_file("load");

@@ -548,9 +548,14 @@ async function pollLoop() {
 
 // ---- WhatsApp connection ------------------------------------------------------------
 
+// A connection that failed on the network never heard WhatsApp's verdict: the
+// library then picks a code from the socket error (500, the bad-session code,
+// for any it does not know, or a proxy's HTTP status) and keeps that error in
+// `data`. Such a close is retried, never read as a broken or removed session.
 function closeReason(lastDisconnect) {
   const err = lastDisconnect?.error;
-  return { code: err?.output?.statusCode ?? err?.statusCode, text: errText(err) };
+  const network = err?.data instanceof Error;
+  return { code: network ? undefined : err?.output?.statusCode ?? err?.statusCode, text: errText(err) };
 }
 
 async function onClose(lastDisconnect) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/faq_record.hpp"
+#include "core/fileio.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -85,7 +86,7 @@ Account::Account(const Json& info) {
   auth_dir = dir / "auth_info";
   media_dir = dir / "media";
   qr_file = dir / "qr_data.txt";
-  fs::create_directories(media_dir);
+  create_private_dirs(media_dir);
   token_ = new_engine_token();
 
   using_account bind(this);

@@ -8,6 +8,7 @@
 
 #include "accounts/app_config.hpp"
 #include "core/clock.hpp"
+#include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/settings_table.hpp"
@@ -62,7 +63,7 @@ void AccountManager::publish(List list) {
 void AccountManager::migrate_single() {
   const auto& p = paths();
   fs::path dest = p.ACCOUNTS_DIR / "a1";
-  fs::create_directories(dest);
+  create_private_dirs(dest);
   for (const char* name : {"bot_data.json", "bot_data.json.bak", "auth_info", "qr_data.txt"}) {
     fs::path src = p.BASE_DIR / name, target = dest / name;
     std::error_code ec;
@@ -131,7 +132,7 @@ void AccountManager::recover_listed_from_disk() {
 void AccountManager::load() {
   std::lock_guard lock(lock_);
   if (loaded_) return;
-  fs::create_directories(paths().ACCOUNTS_DIR);
+  create_private_dirs(paths().ACCOUNTS_DIR);
   AppConfig& cfg = APP_CFG();
   bool empty;
   {
@@ -147,6 +148,7 @@ void AccountManager::load() {
     records = cfg.data()["accounts"];
   }
   List list(*items());
+  std::vector<std::string> failed;
   for (const auto& rec : records) {
     std::string id = rec.is_object() ? text_of(rec.value("id", Json())) : std::string();
     if (!valid_account_id(id)) {
@@ -161,6 +163,7 @@ void AccountManager::load() {
       publish(list);
     } catch (const std::exception& e) {
       add_log("db", "Account " + id + " could not be loaded: " + e.what(), "error");
+      failed.push_back(id);
     }
   }
   if (list.empty()) throw std::runtime_error("no account could be loaded");
@@ -169,7 +172,10 @@ void AccountManager::load() {
 
   std::lock_guard cfg_lock(cfg.lock());
   std::string sel = text_of(cfg.data().value("selected", Json()));
-  if (!get(sel)) {
+  // An account that failed to load this time stays selected on disk: once its
+  // file is mended it opens again as before. Until then the first one serves.
+  bool load_failed = std::find(failed.begin(), failed.end(), sel) != failed.end();
+  if (!get(sel) && !load_failed) {
     cfg.data()["selected"] = list.front()->id();
     cfg.save();
   }
@@ -289,7 +295,7 @@ SvcResult AccountManager::remove(const std::string& acc_id) {
     cfg.save();
   }
   try {
-    fs::create_directories(paths().BACKUP_DIR);
+    create_private_dirs(paths().BACKUP_DIR);
     move_path(acc->dir, paths().BACKUP_DIR / ("removed-" + acc_id + "-" + local_stamp()));
   } catch (const std::exception& e) {
     add_log("db", std::string("Removed number folder could not be moved to backups: ") + e.what(),

@@ -96,6 +96,7 @@ AppConfig::AppConfig(fs::path path) : path_(std::move(path)) {
       fs::path bad = path_;
       bad += ".bad-" + local_stamp();
       fs::copy_file(path_, bad, fs::copy_options::overwrite_existing, ec);
+      narrow_to_owner(bad);
     } else if (parsed.is_object()) {
       for (auto it = parsed.begin(); it != parsed.end(); ++it) data_[it.key()] = it.value();
     }
@@ -121,7 +122,8 @@ void AppConfig::set(const std::string& key, Json value) {
 
 void AppConfig::save() {
   std::lock_guard lock(mu_);
-  write_file_atomic(path_, data_.dump(2, ' ', false, Json::error_handler_t::replace));
+  // Private: it holds the owner's keys and the accounts' settings.
+  write_file_atomic(path_, data_.dump(2, ' ', false, Json::error_handler_t::replace), 0600);
 }
 
 std::vector<long long> AppConfig::notices_seen(const std::string& where) {

@@ -41,12 +41,13 @@ int run_desktop(int argc, char** argv) {
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   void* entry = handle ? dlsym(handle, qv::GUI_ENTRY_SYMBOL) : nullptr;
   if (!entry) {
-    const char* why = dlerror();
+    // The same text whatever the cause: what is missing, how to install it, and
+    // how to run without it.
     qv::native_message_box(
-        std::string("The desktop window (Qt 6) is installed but could not be loaded") +
-        (why ? std::string(": ") + why : std::string()) +
-        ". Install Qt 6 with: apt-get install qt6-base-dev, or start with --server to run "
-        "without a window.");
+        "Qt 6 is not installed.\n\n"
+        "The window needs a 64-bit system with Qt 6.4 or newer (or start with --server to run "
+        "without a window), then run:\n\n"
+        "sudo apt-get install libqt6widgets6 libqt6multimedia6 libqt6svg6 libqrencode4");
     return 1;
   }
   using Entry = int (*)(int, char**);
@@ -70,12 +71,16 @@ int run(int argc, char** argv) {
   qv::ensure_data_folders();
   qv::setup_logging(p.LOG_DIR);  // a log file that cannot be opened ends the start-up
 
-  // Taken before any account is loaded: a second copy (a command such as
-  // "status" while the server runs) must not rewrite the running copy's files.
-  bool sole = qv::acquire_single_instance();
+  const bool server = qv::want_server(args, qv::gui_available(p.BASE_DIR));
+  // A command word only talks to the running copy: it never takes the lock, or a
+  // server starting at the same moment would take itself for a second copy.
+  const bool command = server && qv::command_word_at(args) < args.size();
+  // Taken before any account is loaded: a second copy must not rewrite the
+  // running copy's files.
+  bool sole = !command && qv::acquire_single_instance();
   qv::build_load_time_objects(sole);
 
-  if (qv::want_server(args, qv::gui_available(p.BASE_DIR))) return qv::server_main(args);
+  if (server) return qv::server_main(args);
   return run_desktop(argc, argv);
 }
 

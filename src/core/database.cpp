@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "core/clock.hpp"
+#include "core/context.hpp"
 #include "core/faq_record.hpp"
 #include "core/fileio.hpp"
 #include "core/log.hpp"
@@ -81,15 +83,13 @@ std::optional<std::string> read_bytes(const fs::path& p) {
   return out;
 }
 
-// _read_file: the parsed value of any JSON type; nullopt when there is no file.
-// DamagedDocument for bad content, std::system_error when the OS refuses.
-std::optional<Json> read_json_file(const fs::path& p) {
-  auto bytes = read_bytes(p);
-  if (!bytes) return std::nullopt;
-  if (json_nesting_depth(*bytes) > kMaxDepth)
+// _read_file over bytes already read: the parsed value of any JSON type.
+// DamagedDocument for bad content.
+Json parse_document(const std::string& bytes) {
+  if (json_nesting_depth(bytes) > kMaxDepth)
     throw DamagedDocument("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
   try {
-    return Json::parse(*bytes);  // the parser rejects text that is not UTF-8
+    return Json::parse(bytes);  // the parser rejects text that is not UTF-8
   } catch (const Json::exception& e) {
     throw DamagedDocument(e.what());
   }
@@ -100,35 +100,87 @@ fs::path backup_dir_for(const fs::path& doc) {
   return dir.empty() ? doc.parent_path() / "backups" : dir;
 }
 
-// Byte copy of a damaged document under a name no other copy has (two accounts
-// damaged in the same second keep both). Returns the path meant, copied or not.
-fs::path keep_damaged_copy(const fs::path& doc) {
-  fs::path dir = backup_dir_for(doc);
-  std::string stem = "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S");
-  fs::path target = dir / (stem + ".json");
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  std::optional<std::string> bytes;
-  try {
-    bytes = read_bytes(doc);
-  } catch (const std::exception&) {
+// The account a store belongs to, for log lines: the account bound while it
+// loads, else the folder the document lives in (accounts/<id>).
+std::string account_label(const fs::path& doc) {
+  if (AccountCore* acc = bound_account()) {
+    std::string name = acc->name();
+    return name.empty() || name == acc->id() ? "account " + acc->id()
+                                             : "account " + acc->id() + " (" + name + ")";
   }
+  return "account " + doc.parent_path().filename().string();
+}
+
+// The same account as a file-name part: the id, letters, digits, '-' and '_' only.
+std::string account_tag(const fs::path& doc) {
+  AccountCore* acc = bound_account();
+  std::string raw = acc ? acc->id() : doc.parent_path().filename().string();
+  std::string tag;
+  for (char c : raw)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') tag += c;
+  return tag.empty() ? "account" : tag;
+}
+
+// Keeps `bytes` (a document about to be replaced) as a private file in the
+// backups folder, under a name no other copy has (two accounts damaged in the
+// same second keep both), and makes sure it is on disk. Returns its path; throws
+// std::system_error when the copy is not whole and safely written, leaving no
+// partial copy behind.
+fs::path keep_damaged_copy(const fs::path& doc, const std::string& bytes) {
+  fs::path dir = backup_dir_for(doc);
+  std::error_code ec;
+  create_private_dirs(dir, ec);
+  if (ec) throw std::system_error(ec, "cannot create " + dir.string());
+  std::string stem = "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(doc);
   for (int n = 1; n < 1000; ++n) {
-    fs::path cand = n == 1 ? target : dir / (stem + "-" + std::to_string(n) + ".json");
-    int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fs::path cand =
+        n == 1 ? dir / (stem + ".json") : dir / (stem + "-" + std::to_string(n) + ".json");
+    int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return cand;
+      throw std::system_error(errno, std::generic_category(), "cannot write " + cand.string());
     }
     try {
-      if (bytes) write_all(fd, *bytes, "damaged copy");
-    } catch (const std::exception&) {
-      // A failed copy does not stop the load (the log line still names it).
+      write_all(fd, bytes, "cannot write the copy");
+      if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
+        throw std::system_error(errno, std::generic_category(), "cannot flush the copy");
+      int rc = ::close(fd);
+      fd = -1;
+      if (rc != 0) throw std::system_error(errno, std::generic_category(), "cannot write the copy");
+    } catch (...) {
+      if (fd >= 0) ::close(fd);
+      ::unlink(cand.c_str());
+      throw;
     }
-    ::close(fd);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
     return cand;
   }
-  return target;
+  throw std::system_error(std::make_error_code(std::errc::file_exists),
+                          "no free name for a copy in " + dir.string());
+}
+
+// The highest number of an automatic member name ("<prefix> <n>") in use; 0
+// when there is none.
+std::int64_t highest_automatic_name(const Json& members, const std::string& prefix) {
+  std::int64_t best = 0;
+  const std::string head = prefix + " ";
+  for (const Json& m : members) {
+    auto name = m.find("name");
+    if (name == m.end() || !name->is_string()) continue;
+    std::string_view text = name->get_ref<const std::string&>();
+    if (text.size() <= head.size() || text.substr(0, head.size()) != head) continue;
+    std::string_view digits = text.substr(head.size());
+    // At most 18 digits: the number and the next one stay within range.
+    if (digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    best = std::max<std::int64_t>(best, std::stoll(std::string(digits)));
+  }
+  return best;
 }
 
 bool same_kind(const Json& value, const Json& reference) {
@@ -245,12 +297,14 @@ Json default_db() {
 
 // ---- repair and trimming ------------------------------------------------------
 
-Json& Database::_normalize(Json& d) {
+Json& Database::_normalize(Json& d, std::vector<std::string>* replaced) {
   if (!d.is_object()) d = Json::object();
   Json base = default_db();
 
   for (auto& [key, value] : base.items()) {
     auto it = d.find(key);
+    if (it != d.end() && !same_kind(*it, value) && replaced && truthy(*it))
+      replaced->push_back(key);
     if (it == d.end() || !same_kind(*it, value)) d[key] = value;
   }
 
@@ -280,15 +334,22 @@ Json& Database::_normalize(Json& d) {
                                }),
                 members.end());
 
-  Json& app = d["app"];
-  if (!app.contains("customer_seq"))
-    app["customer_seq"] = 0;
-  else if (!app["customer_seq"].is_number_integer())
-    app["customer_seq"] = clamp_int(app["customer_seq"], 0, 0, INT64_MAX);
-
   const Json& prefix_value =
       settings.contains("customer_prefix") ? settings["customer_prefix"] : Json();
   const std::string prefix = truthy(prefix_value) ? text_of(prefix_value) : "Customer";
+
+  Json& app = d["app"];
+  if (!app.contains("customer_seq")) {
+    app["customer_seq"] = 0;
+  } else {
+    // A counter that cannot count on (not a number, negative, or at the end of
+    // the range) would repeat names: it goes on from the highest name in use.
+    const std::int64_t seq = clamp_int(app["customer_seq"], -1, -1, INT64_MAX);
+    if (seq < 0 || seq == INT64_MAX)
+      app["customer_seq"] = highest_automatic_name(members, prefix);
+    else if (!app["customer_seq"].is_number_integer())
+      app["customer_seq"] = seq;
+  }
   for (Json& m : members) {
     if (m.contains("wa_name")) continue;
     m["wa_name"] = m.contains("name") ? m["name"] : Json("");
@@ -398,7 +459,7 @@ void Database::_clean(Json& d) {
 
 Database::Database(fs::path file) : path_(std::move(file)) {
   std::error_code ec;
-  if (!path_.parent_path().empty()) fs::create_directories(path_.parent_path(), ec);
+  if (!path_.parent_path().empty()) create_private_dirs(path_.parent_path(), ec);
   data_ = _load();
   std::uint64_t ticket;
   {
@@ -406,38 +467,92 @@ Database::Database(fs::path file) : path_(std::move(file)) {
     ticket = stage_locked(true);
   }
   wait_saved(ticket);
+  // A document written before files were made private keeps its old mode in the
+  // ".bak" copy the first save made of it.
+  fs::path bak = path_;
+  bak += ".bak";
+  narrow_to_owner(path_);
+  narrow_to_owner(bak);
 }
 
 Database::~Database() = default;
 
 Json Database::_load() {
-  const std::string name = "bot_data.json";
-  std::optional<Json> doc;
-  try {
-    doc = read_json_file(path_);
-    if (doc && !doc->is_object())
-      throw DamagedDocument(std::string("not a JSON object but ") + doc->type_name());
-  } catch (const DamagedDocument& e) {
-    doc.reset();
-    fs::path copy = keep_damaged_copy(path_);
-    add_log("db", name + " was damaged (" + e.what() + "). Copy saved: " + copy.string(), "error");
-    fs::path bak = path_;
-    bak += ".bak";
+  const std::string who = account_label(path_);
+  // Whatever goes wrong below, the file is only ever replaced once its bytes
+  // are safely kept: a copy that cannot be made stops the load.
+  auto keep_or_refuse = [&](const std::string& bytes, const std::string& why) {
     try {
-      doc = read_json_file(bak);
-      if (doc) add_log("db", "Data restored from bot_data.json.bak", "warn");
-    } catch (const std::exception&) {
-      doc.reset();
+      return keep_damaged_copy(path_, bytes);
+    } catch (const std::system_error& e) {
+      add_log("db",
+              "bot_data.json of " + who + " " + why + ", and no copy of it could be kept (" +
+                  e.what() +
+                  "). The account is not loaded; its file is left untouched: " + path_.string(),
+              "error");
+      throw std::runtime_error("cannot keep a copy of " + path_.string() + ": " + e.what());
     }
+  };
+
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_bytes(path_);
   } catch (const std::system_error& e) {
     add_log("db",
-            name + " could not be read (" + e.code().message() + "): " + path_.string() +
-                ". The account is not loaded; its file is left untouched.",
+            "bot_data.json of " + who + " could not be read (" + e.code().message() +
+                "): " + path_.string() + ". The account is not loaded; its file is left untouched.",
             "error");
     throw std::runtime_error("cannot read " + path_.string() + ": " + e.code().message());
   }
-  if (!doc || !doc->is_object()) doc = default_db();
-  return std::move(_normalize(*doc));
+
+  std::optional<Json> doc;
+  std::optional<std::string> bak_bytes;
+  const std::string* source = nullptr;  // the bytes the document was read from
+  if (bytes) {
+    try {
+      doc = parse_document(*bytes);
+      if (!doc->is_object())
+        throw DamagedDocument(std::string("not a JSON object but ") + doc->type_name());
+      source = &*bytes;
+    } catch (const DamagedDocument& e) {
+      doc.reset();
+      const std::string why = std::string("was damaged (") + e.what() + ")";
+      fs::path copy = keep_or_refuse(*bytes, why);
+      add_log("db", "bot_data.json of " + who + " " + why + ". Copy saved: " + copy.string(),
+              "error");
+      fs::path bak = path_;
+      bak += ".bak";
+      try {
+        bak_bytes = read_bytes(bak);
+        if (bak_bytes) {
+          doc = parse_document(*bak_bytes);
+          source = &*bak_bytes;
+          add_log("db", "Data restored from bot_data.json.bak of " + who, "warn");
+        }
+      } catch (const std::exception&) {
+        doc.reset();
+      }
+    }
+  }
+  if (!doc || !doc->is_object()) {
+    doc = default_db();
+    source = nullptr;
+  }
+
+  std::vector<std::string> replaced;
+  _normalize(*doc, &replaced);
+  if (source && !replaced.empty()) {
+    std::string keys;
+    for (const auto& k : replaced) keys += (keys.empty() ? "\"" : ", \"") + k + "\"";
+    fs::path copy = keep_or_refuse(*source, "held values of the wrong type (" + keys + ")");
+    for (const auto& k : replaced)
+      add_log("db",
+              "bot_data.json of " + who + ": \"" + k +
+                  "\" held a value of the wrong type and was reset to its default. Copy saved: " +
+                  copy.string(),
+              "warn");
+  }
+  return std::move(*doc);
 }
 
 Json Database::snapshot() const {
@@ -632,7 +747,7 @@ void Database::_write(const Rope& rope) {
   // backup copy) is never written again: a reader that opened it, in this
   // process or another, must go on reading the whole state it opened.
   ::unlink(tmp.c_str());  // left by a save that did not finish
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
   try {

@@ -77,8 +77,10 @@ class Database {
   // "synced", "backed_up", "replaced"); it may throw or end the process.
   static void set_save_step_hook(std::function<void(std::string_view step)> hook);
 
-  // The repair every loaded or restored document passes; returns `d`.
-  static Json& _normalize(Json& d);
+  // The repair every loaded or restored document passes; returns `d`. The keys
+  // whose values of the wrong type were replaced (empty ones aside) are added
+  // to `replaced`.
+  static Json& _normalize(Json& d, std::vector<std::string>* replaced = nullptr);
   // The trimming of every save (spam log, pending verifications, history, stats).
   static void _clean(Json& d);
 

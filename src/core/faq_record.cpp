@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/hours_group.hpp"
 #include "core/price.hpp"
@@ -179,23 +182,71 @@ Json clean_faq_input(const Json& data) {
 }
 
 std::string new_rule_id(const Json& faqs) {
-  std::set<std::string, std::less<>> taken;
+  std::unordered_set<std::string> taken;
   if (faqs.is_array())
     for (const auto& f : faqs) {
       const Json& id = member_or_null(f, "id");
       if (id.is_string()) taken.insert(id.get<std::string>());
     }
+  return new_rule_id(taken);
+}
+
+std::string new_rule_id(const std::unordered_set<std::string>& taken) {
   for (;;) {
     std::string id = random_hex(4);
     if (!taken.count(id)) return id;
   }
 }
 
+namespace {
+
+// Whether the repair below would change nothing: every rule has a unique
+// non-empty text id, a text parent and submenu_stay, and the parents form a tree.
+// One pass without copies, so the services that repair on every save pay little
+// for a list that is already sound.
+bool rules_sound(const Json& faqs) {
+  std::unordered_map<std::string_view, std::size_t> index;
+  std::vector<std::string_view> parent_of;
+  index.reserve(faqs.size());
+  parent_of.reserve(faqs.size());
+  for (const Json& f : faqs) {
+    if (!f.is_object()) continue;
+    const Json& id = member_or_null(f, "id");
+    const Json& parent = member_or_null(f, "parent");
+    if (!id.is_string() || !parent.is_string() || !has_field(f, "submenu_stay")) return false;
+    const std::string& text = id.get_ref<const std::string&>();
+    if (text.empty() || !index.emplace(text, parent_of.size()).second) return false;
+    parent_of.push_back(parent.get_ref<const std::string&>());
+  }
+  // 0: not seen, 1: on the walk being made, 2: reaches the main menu.
+  std::vector<char> state(parent_of.size(), 0);
+  std::vector<std::size_t> walk;
+  for (std::size_t start = 0; start < parent_of.size(); ++start) {
+    walk.clear();
+    std::size_t cur = start;
+    for (;;) {
+      if (state[cur] == 2) break;
+      if (state[cur] == 1) return false;  // a loop
+      state[cur] = 1;
+      walk.push_back(cur);
+      if (parent_of[cur].empty()) break;
+      auto up = index.find(parent_of[cur]);
+      if (up == index.end()) return false;  // a missing parent
+      cur = up->second;
+    }
+    for (std::size_t w : walk) state[w] = 2;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ensure_rule_ids(Json& d) {
   if (!d.is_object()) return false;
   auto it = d.find("faqs");
   if (it == d.end() || !it->is_array()) return false;
   Json& faqs = *it;
+  if (rules_sound(std::as_const(faqs))) return false;
   bool changed = false;
 
   std::set<std::string, std::less<>> seen;

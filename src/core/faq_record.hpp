@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/json.hpp"
@@ -103,6 +104,8 @@ Json clean_faq_input(const Json& data);
 // A fresh id (8 lower-case hex characters from the system's random source) that
 // no rule of `faqs` has. Store it in the same transaction.
 std::string new_rule_id(const Json& faqs);
+// The same against a set of taken ids the caller keeps (many new ids in one pass).
+std::string new_rule_id(const std::unordered_set<std::string>& taken);
 
 // Repairs d["faqs"] in place: every rule gets a unique non-empty id, `parent` and
 // `submenu_stay`; a parent that is missing, the rule itself or part of a loop is

@@ -1,6 +1,7 @@
 #include "core/fileio.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +16,10 @@ namespace fs = std::filesystem;
 void write_file_atomic(const fs::path& path, std::string_view data, unsigned mode) {
   fs::path tmp = path;
   tmp += ".tmp";
+  ::unlink(tmp.c_str());  // a leftover keeps its old mode; the new file gets `mode`
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
   try {
     write_all(fd, data, "write");
   } catch (const std::system_error& e) {
@@ -33,6 +36,38 @@ void write_file_atomic(const fs::path& path, std::string_view data, unsigned mod
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+void create_private_dirs(const fs::path& dir, std::error_code& ec) {
+  ec.clear();
+  if (dir.empty()) return;
+  fs::path at;
+  for (const fs::path& part : dir) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) == 0) continue;
+    const int err = errno;
+    struct stat st {};
+    if (::stat(at.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      ec = std::make_error_code(std::errc::not_a_directory);
+      return;
+    }
+    ec.assign(err, std::generic_category());
+    return;
+  }
+}
+
+void create_private_dirs(const fs::path& dir) {
+  std::error_code ec;
+  create_private_dirs(dir, ec);
+  if (ec) throw fs::filesystem_error("cannot create folder", dir, ec);
+}
+
+bool narrow_to_owner(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if ((st.st_mode & 077) == 0) return true;
+  return ::chmod(path.c_str(), st.st_mode & 07700) == 0;
 }
 
 void write_all(int fd, std::string_view data, const char* what) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qv {
 
@@ -11,6 +12,16 @@ namespace qv {
 // folder. Throws std::runtime_error with the reason on failure (the old file stays).
 void write_file_atomic(const std::filesystem::path& path, std::string_view data,
                        unsigned mode = 0644);
+
+// Creates `dir` and any missing folders above it as private folders (0700): they
+// hold customers' data and the owner's keys. Folders that exist keep their modes.
+// The first form throws std::filesystem::filesystem_error; the second sets `ec`.
+void create_private_dirs(const std::filesystem::path& dir);
+void create_private_dirs(const std::filesystem::path& dir, std::error_code& ec);
+
+// Takes the group and other bits off an existing file or folder (nothing when
+// it is missing or already private). Returns false when that failed.
+bool narrow_to_owner(const std::filesystem::path& path);
 
 // Writes all of `data` to an open descriptor, retrying short writes and EINTR.
 // Throws std::system_error naming `what` on failure.

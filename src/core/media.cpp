@@ -92,7 +92,7 @@ std::string save_media_bytes_in(const fs::path& dir, std::string_view data, std:
   std::string pre;
   for (char c : prefix.substr(0, room)) pre += (safe_char(c) && c != '.') ? c : '_';
 
-  fs::create_directories(dir);  // throws filesystem_error (a system_error)
+  create_private_dirs(dir);  // throws filesystem_error (a system_error)
   std::string stamp = format_datetime(machine_now(), "%Y%m%d%H%M%S");
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name = pre + "_" + stamp + "_" + random_hex8() + e;

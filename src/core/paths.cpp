@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/fileio.hpp"
 #include "core/plugins.hpp"
 
 namespace qv {
@@ -61,7 +62,7 @@ void ensure_data_folders() {
     if (fs::exists(*dir, ec))
       throw std::runtime_error("cannot create folder " + dir->string() +
                                ": a file of that name is in the way");
-    fs::create_directories(*dir, ec);
+    create_private_dirs(*dir, ec);
     if (ec)
       throw std::runtime_error("cannot create folder " + dir->string() + ": " + ec.message());
   }

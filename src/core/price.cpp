@@ -39,13 +39,16 @@ std::string two_decimals(double v) {
   return std::string(buf, r.ptr);
 }
 
-double round_money(double v) {
+double round_decimals(double v, int places) {
   if (!std::isfinite(v)) return v;
-  std::string s = two_decimals(v);
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
   double out = 0;
-  std::from_chars(s.data(), s.data() + s.size(), out);
+  std::from_chars(buf, r.ptr, out);
   return out;
 }
+
+double round_money(double v) { return round_decimals(v, 2); }
 
 namespace {
 

@@ -28,6 +28,9 @@ inline constexpr double PRICE_CAP = 1000000000.0;
 std::string two_decimals(double v);
 // `v` rounded to two decimals as "%.2f" would write it.
 double round_money(double v);
+// `v` rounded to `places` decimals the same way (the exact binary value, ties to
+// even).
+double round_decimals(double v, int places);
 
 // A price from a number or typed text: commas dropped ("1,5" is 15), blanks
 // trimmed, anything that is not a decimal number, NaN and negatives give 0;

@@ -120,19 +120,31 @@ void post_status(const Json& body) { ENGINE().update_status(body); }
 struct PostEntry {
   std::string_view path;
   PostRoute run;
+  std::string_view ids[2];  // the ids it may carry
 };
 
 // Compared in this order; every route answers the plain acknowledgement except
 // /internal/incoming, whose answer is the bot's reply.
 constexpr PostEntry kPostRoutes[] = {
-    {"/internal/status", post_status},
-    {"/internal/otp-failed", otp_failed},
-    {"/internal/outgoing-result", outgoing_result},
-    {"/internal/avatar", store_avatar},
-    {"/internal/broadcast-lists", store_broadcast_lists},
-    {"/internal/receipt", apply_receipt},
-    {"/internal/contact-result", contact_result},
+    {"/internal/status", post_status, {}},
+    {"/internal/otp-failed", otp_failed, {"jid"}},
+    {"/internal/outgoing-result", outgoing_result, {"id", "wa_id"}},
+    {"/internal/avatar", store_avatar, {"jid"}},
+    {"/internal/broadcast-lists", store_broadcast_lists, {}},
+    {"/internal/receipt", apply_receipt, {"wa_id", "participant"}},
+    {"/internal/contact-result", contact_result, {}},
 };
+
+// Ids become document keys and file names: a request with an id that is not
+// text (a map, a number) is refused whole, before anything is written.
+bool ids_are_text(const Json& body, const std::string_view (&ids)[2]) {
+  for (std::string_view key : ids) {
+    if (key.empty()) continue;
+    const Json& v = bridge_detail::field(body, key);
+    if (!v.is_null() && !v.is_string()) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -154,9 +166,13 @@ HttpResponse handle_bridge_request(HttpRequest& req) {
       return HttpResponse::json(pop_outgoing(req.query_param("connected") == "1"));
     return detail_reply(404, "not found");
   }
-  if (path == "/internal/incoming") return HttpResponse::json(handle_incoming_message(body));
+  if (path == "/internal/incoming") {
+    if (!ids_are_text(body, {"jid"})) return detail_reply(400, "bad request");
+    return HttpResponse::json(handle_incoming_message(body));
+  }
   for (const auto& r : kPostRoutes) {
     if (path != r.path) continue;
+    if (!ids_are_text(body, r.ids)) return detail_reply(400, "bad request");
     r.run(body);
     return ack();
   }

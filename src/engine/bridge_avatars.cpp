@@ -83,7 +83,7 @@ void store_avatar(const Json& body) {
   number = number.substr(0, number.find('@'));
   const std::string p = avatar_path(number);
   if (p.empty()) return;
-  fs::create_directories(fs::path(p).parent_path());
+  create_private_dirs(fs::path(p).parent_path());
 
   std::string bytes =
       decode_base64_strict(text_or_empty(bridge_detail::field(body, "data"))).value_or("");

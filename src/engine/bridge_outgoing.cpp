@@ -98,11 +98,28 @@ Json pop_outgoing(bool connected) {
 
 namespace {
 std::atomic<bool> g_contacts_warned{false};
+// Set while malformed results keep coming: a burst of them is one warning.
+std::atomic<bool> g_malformed_spell{false};
+}  // namespace
+
+void reset_contact_warning() {
+  g_contacts_warned = false;
+  g_malformed_spell = false;
 }
 
-void reset_contact_warning() { g_contacts_warned = false; }
-
 void contact_result(const Json& data) {
+  // A result says either ok or why not; anything else is not the engine's own
+  // report and tells the owner nothing about a contact.
+  const Json& ok = field(data, "ok");
+  const Json& why = field(data, "error");
+  const bool formed =
+      truthy(ok) || (why.is_string() && !why.get_ref<const std::string&>().empty());
+  if (!formed) {
+    if (!g_malformed_spell.exchange(true))
+      add_log("contacts", "The engine sent a contact result that could not be read", "warn");
+    return;
+  }
+  g_malformed_spell = false;
   const std::string name = text_or_empty(field(data, "name"));
   const std::string phone = text_or_empty(field(data, "phone"));
   const std::string error = text_or_empty(field(data, "error"));

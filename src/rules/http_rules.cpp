@@ -396,6 +396,24 @@ std::string answer_result(const Json& faq, const std::string& mode, const std::s
   return cut_chars(_strip_html(text), 3000);
 }
 
+// The type of a rule's request body, from its body kind.
+std::string body_content_type(const Json& faq) {
+  std::string type = rule_field(faq, "http_body_type");
+  if (type.empty() || type == "json") return "application/json";
+  if (type == "form") return "application/x-www-form-urlencoded";
+  return "text/plain; charset=utf-8";
+}
+
+// The headers the client sends of itself, before the rule's own: what every
+// request carries and, for a body, its type.
+HttpHeaders client_headers(const Json& faq, bool with_body) {
+  HttpHeaders h;
+  set_header(h, "User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
+  set_header(h, "Accept", "application/json, text/plain, */*");
+  if (with_body) set_header(h, "Content-Type", body_content_type(faq));
+  return h;
+}
+
 }  // namespace
 
 std::string url_quote(std::string_view v) { return percent_encode(v, false); }
@@ -415,8 +433,8 @@ HttpRuleRequest HttpRuleClient::build(const Json& faq,
   HttpRuleRequest req;
   req.url = with_query(rule_field(faq, "target_url"), url_quote(v));
 
-  set_header(req.headers, "User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
-  set_header(req.headers, "Accept", "application/json, text/plain, */*");
+  const bool post = rule_source(faq) == "post";
+  req.headers = client_headers(faq, false);
   const Json& fixed = member_or_null(faq, "http_headers");
   for (const auto& [key, name] : HTTP_HEADER_FIELDS) {
     std::string text = trim(rule_field(fixed, key));
@@ -435,22 +453,17 @@ HttpRuleRequest HttpRuleClient::build(const Json& faq,
     set_header(req.headers, name, with_query(trim(line.substr(colon + 1)), v));
   }
 
-  if (rule_source(faq) == "post") {
+  if (post) {
     std::string type = rule_field(faq, "http_body_type");
     std::string body = rule_field(faq, "http_body");
-    std::string content_type;
-    if (type.empty() || type == "json") {
+    if (type.empty() || type == "json")
       body = with_query(body, json_string_inside(v));
-      content_type = "application/json";
-    } else if (type == "form") {
+    else if (type == "form")
       body = with_query(body, form_quote(v));
-      content_type = "application/x-www-form-urlencoded";
-    } else {
+    else
       body = with_query(body, v);
-      content_type = "text/plain; charset=utf-8";
-    }
     if (!find_header(req.headers, "Content-Type"))
-      set_header(req.headers, "Content-Type", content_type);
+      set_header(req.headers, "Content-Type", body_content_type(faq));
     req.body = std::move(body);
   }
   return req;
@@ -477,10 +490,9 @@ HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
       req.body.reset();
       drop_header(req.headers, "Content-Type");
     }
-    if (!(next_origin == origin)) {  // the owner's credentials stay with their own server
-      drop_header(req.headers, "Authorization");
-      drop_header(req.headers, "Cookie");
-    }
+    // Every header the owner set may carry a credential (an API key, a proxy
+    // login): none of them follows the request to another server.
+    if (!(next_origin == origin)) req.headers = client_headers(faq, req.body.has_value());
     if (!visited.insert({method, *next}).second) throw HttpStatusError(static_cast<int>(a.status));
     url = std::move(*next);
     origin = std::move(next_origin);

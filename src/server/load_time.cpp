@@ -11,6 +11,7 @@
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "rules/http_rules.hpp"
+#include "rules/topics.hpp"
 #include "services/campaign_runner.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
@@ -21,6 +22,7 @@ namespace qv {
 void build_load_time_objects(bool sole_instance) {
   HTTP_RULES();  // sets up the HTTP client library before any thread starts
   init_texts();
+  init_topics();
   init_app_cfg(paths().APP_CFG_FILE);
   set_app_setting_reader([](std::string_view key) { return APP_CFG().get(std::string(key)); });
   set_business_zone_resolver([] { return text_of(APP_CFG().get("time_zone")); });

@@ -22,6 +22,7 @@
 #include "server/server_state.hpp"
 #include "services/lifecycle.hpp"
 #include "services/single_instance.hpp"
+#include "text/startup.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -54,22 +55,12 @@ void install_stop_handlers() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-std::string base_address() {
-  try {
-    auto info = Json::parse(read_file_text(paths().SERVER_INFO_FILE).value_or(""));
-    const Json& ports = info.at("ports");
-    if (ports.is_object() && !ports.empty())
-      return "http://127.0.0.1:" + std::to_string(ports.begin()->get<long long>());
-  } catch (...) {
-  }
-  return "";
-}
 }  // namespace
 
 int server_main(const std::vector<std::string>& args) {
-  for (size_t i = 0; i < args.size(); ++i)
-    if (args[i].empty() || args[i][0] != '-')
-      return server_cli(args[i], std::vector<std::string>(args.begin() + i, args.end()));
+  if (std::size_t i = command_word_at(args); i < args.size())
+    return server_cli(args[i],
+                      std::vector<std::string>(args.begin() + static_cast<long>(i), args.end()));
 
   install_exception_hooks();
   ServerState& server = SERVER();
@@ -99,7 +90,7 @@ int server_main(const std::vector<std::string>& args) {
   start_all_campaigns();
   if (setup_needed()) setup_new_code();
   write_server_info();
-  std::string base = base_address();
+  std::string base = local_base_address();
   std::printf("%s %s - server mode\n", APP_NAME, APP_VERSION);
   std::fflush(stdout);
   if (setup_needed())

@@ -49,7 +49,7 @@ ServerState& SERVER() {
 }
 
 void write_private(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
+  create_private_dirs(path.parent_path());
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) throw std::runtime_error(path.string() + ": " + std::strerror(errno));
   // Narrow an older file before the secret goes in.
@@ -91,6 +91,17 @@ std::string setup_new_code() {
   std::printf("\n  Setup code: %s\n  (also saved in %s)\n\n", code.c_str(), file.c_str());
   std::fflush(stdout);
   return code;
+}
+
+std::string local_base_address() {
+  try {
+    auto info = Json::parse(read_file_text(paths().SERVER_INFO_FILE).value_or(""));
+    const Json& ports = info.at("ports");
+    if (ports.is_object() && !ports.empty())
+      return "http://127.0.0.1:" + std::to_string(ports.begin()->get<long long>());
+  } catch (...) {
+  }
+  return "";
 }
 
 void write_server_info() {

@@ -48,6 +48,10 @@ std::string setup_new_code();
 // server.json in .sys: pid, website ports, version, stop token. Never throws.
 void write_server_info();
 
+// The running server's website address from server.json ("http://127.0.0.1:" and
+// its first port); empty when the file is missing, unreadable or names no port.
+std::string local_base_address();
+
 // 16 random bytes as 32 lower-case hexadecimal characters.
 std::string new_stop_token();
 

@@ -25,4 +25,10 @@ bool want_server(const std::vector<std::string>& args, bool gui_is_available) {
   return !gui_is_available;
 }
 
+std::size_t command_word_at(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (args[i].empty() || args[i][0] != '-') return i;
+  return args.size();
+}
+
 }  // namespace qv

@@ -19,4 +19,8 @@ bool gui_available(const std::filesystem::path& base_dir);
 // anywhere, a command word (setup, status, online, stop) first, or no GUI.
 bool want_server(const std::vector<std::string>& args, bool gui_is_available);
 
+// Where server mode's command word stands in `args`: the first argument that does
+// not begin with "-"; args.size() when there is none.
+std::size_t command_word_at(const std::vector<std::string>& args);
+
 }  // namespace qv

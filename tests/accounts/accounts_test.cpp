@@ -224,3 +224,30 @@ TEST(AppConfig, UrduStaysReadable) {
   cfg.save();
   EXPECT_NE(qvtest::read_file(file).find("دکان"), std::string::npos);
 }
+
+// An account that fails to load this time stays the selected one on disk, and
+// the log names it; once its file is mended it opens as before.
+TEST_F(AccountsTest, SelectionSurvivesAnAccountThatFailsToLoad) {
+  qvtest::write_file(tmp / "app_settings.json",
+                     R"({"accounts":[{"id":"a1","name":"One"},{"id":"a2","name":"Two"}],
+                         "selected":"a2"})");
+  qvtest::write_file(tmp / "accounts/a1/bot_data.json", "{}");
+  fs::create_directories(tmp / "accounts/a2/bot_data.json");  // cannot be read as a file
+  const auto mark = qv::log_book().last_id();
+  start();
+  qv::ACCOUNTS().load();
+  EXPECT_EQ(qv::ACCOUNTS().count(), 1);
+  EXPECT_EQ(qv::ACCOUNTS().selected().id(), "a1");  // the first one serves meanwhile
+  EXPECT_EQ(settings_file()["selected"], "a2");
+  bool named = false;
+  for (const auto& e : qv::log_book().entries_after("error", mark))
+    named = named || e.message.find("bot_data.json of account a2 (Two) could not be read") !=
+                         std::string::npos;
+  EXPECT_TRUE(named);
+
+  fs::remove_all(tmp / "accounts/a2/bot_data.json");
+  qvtest::write_file(tmp / "accounts/a2/bot_data.json", "{}");
+  start();
+  qv::ACCOUNTS().load();
+  EXPECT_EQ(qv::ACCOUNTS().selected().id(), "a2");
+}

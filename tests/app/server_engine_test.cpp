@@ -32,9 +32,7 @@ TEST(ServerEngine, AnswersACustomerWhileRunningAndEndsTheEngineOnStop) {
   auto exe = qvtest::install_copy(base);
   ASSERT_EQ(qvtest::install_engine_runtime(base), "");
   // An account that paired before: its session and a registered customer.
-  const fs::path acc = base / "accounts" / "a1";
-  qvtest::write_file(base / "app_settings.json",
-                     R"({"accounts":[{"id":"a1","name":"Shop"}],"selected":"a1"})");
+  const fs::path acc = qvtest::write_one_account(base);
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
   Json doc = {
       {"delay_seconds", 0},

@@ -1,10 +1,13 @@
 // Runs the real executable from a private folder, as a user would.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "app/app_support.hpp"
 #include "core/process.hpp"
@@ -160,22 +163,23 @@ TEST(Startup, ServerAndCommandWordsNeverTouchABrokenWindowModule) {
   auto exe = install_copy(tmp / "app");
   qvtest::write_file(tmp / "app" / qv::GUI_MODULE_NAME, "this is not a library");
   std::map<std::string, std::string> display{{"DISPLAY", ":99"}};
-  // A broken module with a display: the message and exit 1.
+  // A broken module with a display: what is missing, how to install it, how to
+  // run without it; exit 1.
+  const std::string missing = "Qt 6 is not installed.\n\n";
   RunResult broken = run_to_end({exe.string()}, display);
   EXPECT_EQ(broken.code, 1);
-  EXPECT_NE(broken.out.find("could not be loaded"), std::string::npos) << broken.out;
+  EXPECT_EQ(broken.out.rfind(missing, 0), 0u) << broken.out;
+  EXPECT_NE(broken.out.find("--server"), std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("then run:\n\nsudo apt-get install libqt6widgets6"), std::string::npos)
+      << broken.out;
   // A command word answers without loading it.
   RunResult cmd = run_to_end({exe.string(), "status"}, display);
-  EXPECT_NE(cmd.code, 1) << cmd.out;
-  EXPECT_EQ(cmd.out.find("could not be loaded"), std::string::npos) << cmd.out;
-  // An unknown word after --server is refused with the known ones.
-  RunResult unknown = run_to_end({exe.string(), "--server", "frobnicate"}, display);
-  EXPECT_EQ(unknown.code, 2) << unknown.out;
-  EXPECT_NE(unknown.out.find("frobnicate"), std::string::npos) << unknown.out;
+  EXPECT_EQ(cmd.code, 2) << cmd.out;
+  EXPECT_EQ(cmd.out.find(missing), std::string::npos) << cmd.out;
   // --server runs without ever opening it.
   RunResult server = serve_until_banner({exe.string(), "--server"}, display);
   EXPECT_EQ(server.code, 0);
-  EXPECT_EQ(server.out.find("could not be loaded"), std::string::npos) << server.out;
+  EXPECT_EQ(server.out.find(missing), std::string::npos) << server.out;
 }
 
 TEST(Startup, NoWindowModuleMeansServer) {
@@ -198,4 +202,63 @@ TEST(Startup, SupervisorRunsTheServerAsItsChildAndEndsWithTheInterrupt) {
   int code = qv::wait_child(child->pid);
   EXPECT_EQ(code, -SIGTERM);
   close(child->out_fd);
+}
+
+// A command word looks for the running service first: without its information
+// file every word, known or not, gets the not-running text; with one, an unknown
+// word gets the usage. It never opens the data or takes the instance lock (a
+// copy holding the lock would load the accounts).
+TEST(Startup, CommandWordsFindTheServiceFirstAndTouchNothing) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  const fs::path info = tmp / "app" / ".sys" / "server.json";
+  struct Case {
+    std::optional<std::string> info;
+    std::vector<std::string> args;
+    std::string key;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"status"}, "cli_not_running"},
+      {std::nullopt, {"--server", "frobnicate"}, "cli_not_running"},
+      {R"({"ports": {}})", {"--server", "frobnicate"}, "cli_not_running"},
+      {"not json", {"--server", "stop"}, "cli_not_running"},
+      {R"({"pid": 1, "ports": {"a1": 8123}, "stop": "x"})",
+       {"--server", "frobnicate"},
+       "cli_usage"},
+      {R"({"pid": 1, "ports": {"a1": 8123}, "stop": "x"})",
+       {"--server", "--user", "x", "setup"},
+       "cli_usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::remove(info);
+    if (c.info) qvtest::write_file(info, *c.info);
+    std::vector<std::string> argv{exe.string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunResult r = run_to_end(argv);
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_EQ(r.out, qv::tr(c.key) + "\n");
+  }
+  EXPECT_FALSE(fs::exists(tmp / "app" / "accounts"));
+  EXPECT_FALSE(fs::exists(tmp / "app" / "app_settings.json"));
+}
+
+// Everything a fresh start makes that holds customers' data or the owner's
+// settings is private to the program's user.
+TEST(Startup, FreshStartMakesPrivateFilesAndFolders) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  EXPECT_EQ(serve_until_banner({exe.string(), "--server"}).code, 0);
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  const fs::path app = tmp / "app";
+  for (const char* dir :
+       {"accounts", "accounts/a1", "accounts/a1/media", "backups", "logs", ".sys"})
+    EXPECT_EQ(mode(app / dir), 0700u) << dir;
+  for (const char* file :
+       {"app_settings.json", "accounts/a1/bot_data.json", "accounts/a1/bot_data.json.bak"})
+    EXPECT_EQ(mode(app / file), 0600u) << file;
 }

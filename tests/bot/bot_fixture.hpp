@@ -23,6 +23,7 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "bot/brain.hpp"
+#include "bot/standin_steps.hpp"
 #include "bot/standins.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,14 +144,16 @@ TEST_F(Store, DamagedFileRestoresFromBackup) {
   EXPECT_EQ(db.snapshot()["delay_seconds"], 9);
   auto copies = damaged_copies();
   ASSERT_EQ(copies.size(), 1u);
+  // The account (here the folder's name, as no account is bound) names the copy.
   EXPECT_EQ(copies[0].filename(), "bot_data.corrupt-20250303-" +
-                                      qv::format_datetime(qv::machine_now(), "%H%M%S") + ".json");
+                                      qv::format_datetime(qv::machine_now(), "%H%M%S") +
+                                      "-acc.json");
   EXPECT_EQ(qvtest::read_file(copies[0]), "{not json");
   auto logs = db_logs();
   ASSERT_EQ(logs.size(), 2u);
-  EXPECT_EQ(logs[0].rfind("error: bot_data.json was damaged (", 0), 0u) << logs[0];
+  EXPECT_EQ(logs[0].rfind("error: bot_data.json of account acc was damaged (", 0), 0u) << logs[0];
   EXPECT_NE(logs[0].find("). Copy saved: " + copies[0].string()), std::string::npos) << logs[0];
-  EXPECT_EQ(logs[1], "warn: Data restored from bot_data.json.bak");
+  EXPECT_EQ(logs[1], "warn: Data restored from bot_data.json.bak of account acc");
   // The first save keeps the file as it stood as the backup copy.
   EXPECT_EQ(qvtest::read_file(bak()), "{not json");
   expect_file_matches(db);
@@ -195,17 +198,17 @@ TEST_F(Store, DocumentThatIsNotAnObjectCountsAsDamaged) {
 }
 
 TEST_F(Store, DamagedCopiesInTheSameSecondKeepBoth) {
-  for (const char* acc : {"a", "b"}) {
+  for (const char* acc : {"a", "a", "b"}) {
     fs::path p = tmp_ / acc / "bot_data.json";
     qvtest::write_file(p, std::string("broken ") + acc);
     Database db(p);
   }
-  const std::string stamp = qv::format_datetime(qv::machine_now(), "%Y%m%d-%H%M%S");
-  fs::path first = tmp_ / "backups" / ("bot_data.corrupt-" + stamp + ".json");
-  fs::path second = tmp_ / "backups" / ("bot_data.corrupt-" + stamp + "-2.json");
-  EXPECT_EQ(damaged_copies().size(), 2u);
-  EXPECT_EQ(qvtest::read_file(first), "broken a");
-  EXPECT_EQ(qvtest::read_file(second), "broken b");
+  const std::string stem =
+      "bot_data.corrupt-" + qv::format_datetime(qv::machine_now(), "%Y%m%d-%H%M%S");
+  EXPECT_EQ(damaged_copies().size(), 3u);
+  EXPECT_EQ(qvtest::read_file(tmp_ / "backups" / (stem + "-a.json")), "broken a");
+  EXPECT_EQ(qvtest::read_file(tmp_ / "backups" / (stem + "-a-2.json")), "broken a");
+  EXPECT_EQ(qvtest::read_file(tmp_ / "backups" / (stem + "-b.json")), "broken b");
 }
 
 // A file the system refuses to read is never replaced by defaults.
@@ -216,7 +219,113 @@ TEST_F(Store, UnreadableFileFailsTheLoadAndStaysUntouched) {
   EXPECT_TRUE(damaged_copies().empty());
   auto logs = db_logs();
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(logs[0].rfind("error: bot_data.json could not be read", 0), 0u) << logs[0];
+  EXPECT_EQ(logs[0].rfind("error: bot_data.json of account acc could not be read", 0), 0u)
+      << logs[0];
+}
+
+// A damaged document is replaced only once its bytes are safely kept: when the
+// copy cannot be made (the backups folder in the way, a short write), the
+// account is not loaded and every file stays as it was.
+TEST_F(Store, DamagedFileWhoseCopyCannotBeKeptIsLeftUntouched) {
+  Json d = minimal();
+  for (int i = 0; i < 50; ++i)
+    d["registered_users"].push_back({{"jid", std::to_string(i) + "@s"}, {"name", "M"}});
+  const std::string whole = d.dump(4);
+  const std::string truncated = whole.substr(0, whole.size() / 2);
+  put(truncated);
+  qvtest::write_file(tmp_ / "backups", "a file where the folder should be");
+  EXPECT_THROW(Database db(doc()), std::runtime_error);
+  EXPECT_EQ(file(), truncated);
+  EXPECT_FALSE(fs::exists(bak()));
+  auto logs = db_logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].rfind("error: bot_data.json of account acc was damaged (", 0), 0u) << logs[0];
+  EXPECT_NE(logs[0].find("The account is not loaded; its file is left untouched"),
+            std::string::npos)
+      << logs[0];
+  EXPECT_EQ(logs[0].find("Copy saved"), std::string::npos) << logs[0];
+
+  // A copy cut short by the file system counts as no copy, and none is left.
+  fs::remove(tmp_ / "backups");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      Database db(doc());
+    } catch (const std::runtime_error&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = finish(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(file(), truncated);
+  EXPECT_FALSE(fs::exists(bak()));
+  EXPECT_TRUE(damaged_copies().empty());
+}
+
+TEST_F(Store, WrongTypeEntriesAreKeptInACopyAndNamed) {
+  Json d = minimal();
+  d["registered_users"] = Json{{"1@s", {{"jid", "1@s"}}}};  // a member list stored as a map
+  d["settings"] = Json::array({"x"});                       // settings as a list
+  d["stats"] = Json::array();                               // empty: nothing to keep
+  put_doc(d);
+  const std::string before = file();
+  { Database db(doc()); }
+  auto copies = damaged_copies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(qvtest::read_file(copies[0]), before);
+  const std::string tail =
+      "\" held a value of the wrong type and was reset to its default. Copy saved: " +
+      copies[0].string();
+  EXPECT_EQ(db_logs(), (std::vector<std::string>{
+                           "warn: bot_data.json of account acc: \"registered_users" + tail,
+                           "warn: bot_data.json of account acc: \"settings" + tail}));
+
+  // Loaded again, the repaired document needs no copy and no warning.
+  log_mark_ = qv::log_book().last_id();
+  { Database db(doc()); }
+  EXPECT_EQ(damaged_copies().size(), 1u);
+  EXPECT_TRUE(db_logs().empty());
+
+  // Without room for the copy the values are not thrown away either.
+  put_doc(d);
+  fs::remove_all(tmp_ / "backups");
+  qvtest::write_file(tmp_ / "backups", "in the way");
+  EXPECT_THROW(Database db(doc()), std::runtime_error);
+  EXPECT_EQ(file(), before);
+}
+
+// The document holds customers' numbers and the owner's keys: every file and
+// folder the store makes is private, and an older, wider document is narrowed.
+TEST_F(Store, FilesAndFoldersArePrivate) {
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  put("{damaged");
+  qvtest::write_file(bak(), minimal().dump());
+  ::chmod(doc().c_str(), 0644);
+  ::chmod(bak().c_str(), 0644);
+  {
+    Database db(doc());
+    db.tx([](Json& d) { d["delay_seconds"] = 3; });
+  }
+  EXPECT_EQ(mode(doc()), 0600u);
+  EXPECT_EQ(mode(bak()), 0600u);
+  ASSERT_EQ(damaged_copies().size(), 1u);
+  EXPECT_EQ(mode(damaged_copies()[0]), 0600u);
+  EXPECT_EQ(mode(tmp_ / "backups"), 0700u);
+
+  const fs::path fresh = tmp_ / "new" / "deep" / "bot_data.json";
+  { Database db(fresh); }
+  EXPECT_EQ(mode(tmp_ / "new"), 0700u);
+  EXPECT_EQ(mode(fresh.parent_path()), 0700u);
+  EXPECT_EQ(mode(fresh), 0600u);
 }
 
 TEST_F(Store, HostileContentIsRefusedOrRepairedNeverACrash) {
@@ -324,6 +433,34 @@ TEST_F(Store, MembersGetAutomaticNamesOnceAndBadEntriesGo) {
   Json again = d;
   Database::_normalize(again);
   EXPECT_EQ(again, d);
+}
+
+// A counter that cannot go on (past the 64-bit range, at its end, negative, not
+// a number) goes on from the highest automatic name in use, so names stay unique.
+TEST_F(Store, UnusableCustomerCounterGoesOnFromTheNamesInUse) {
+  const std::string members = R"([{"jid": "1@s", "name": "Customer 3", "wa_name": "a"},
+      {"jid": "2@s", "name": "Customer 12", "wa_name": "b"},
+      {"jid": "3@s", "name": "Customer 99999999999999999999", "wa_name": "c"},
+      {"jid": "4@s", "name": "Customer 7x", "wa_name": "d"},
+      {"jid": "5@s", "name": "Zed"}])";
+  struct Case {
+    std::string seq, users;
+    std::string name;
+    std::int64_t after;
+  };
+  for (const Case& c : {Case{"123456789012345678901234567890", members, "Customer 13", 13},
+                        Case{"9223372036854775807", members, "Customer 13", 13},
+                        Case{"18446744073709551615", members, "Customer 13", 13},
+                        Case{"-4", members, "Customer 13", 13},
+                        Case{"\"abc\"", R"([{"jid": "5@s", "name": "Zed"}])", "Customer 1", 1},
+                        Case{"5", members, "Customer 6", 6}}) {
+    SCOPED_TRACE(c.seq);
+    Json d = Json::parse(R"({"registered_users": )" + c.users + R"(, "app": {"customer_seq": )" +
+                         c.seq + "}}");
+    Database::_normalize(d);
+    EXPECT_EQ(d["registered_users"].back()["name"], c.name);
+    EXPECT_EQ(d["app"]["customer_seq"], c.after);
+  }
 }
 
 TEST_F(Store, CampaignsAreCompletedAndStaleQueuedRecipientsMarked) {

@@ -353,4 +353,31 @@ TEST_F(BridgeRealBotTest, TheAccountsBotAnswersByDefault) {
   EXPECT_EQ(post_ok("/internal/otp-failed", {{"jid", chat}}), (Json{{"ok", true}}));
 }
 
+// Ids become document keys and file names: a report whose ids are not text is
+// refused whole, and nothing reaches the document or the avatars folder.
+TEST_F(BridgeRealBotTest, IdsThatAreNotTextAreRefusedAndWriteNothing) {
+  const std::string before = qvtest::read_file(a1->dir / "bot_data.json");
+  const Json map_id = {{"user", "923001112222"}};
+  struct Case {
+    const char* path;
+    Json body;
+  };
+  const Case cases[] = {
+      {"/internal/incoming", {{"jid", map_id}, {"text", "menu"}, {"push_name", "A"}}},
+      {"/internal/incoming", {{"jid", 5}, {"text", "menu"}}},
+      {"/internal/otp-failed", {{"jid", map_id}}},
+      {"/internal/avatar", {{"jid", 5}, {"data", "/9j/4AAQ"}}},
+      {"/internal/receipt", {{"wa_id", Json::array({"W1"})}, {"status", "read"}}},
+      {"/internal/outgoing-result", {{"id", 7}, {"ok", true}, {"wa_id", "W2"}}},
+  };
+  for (const Case& c : cases) {
+    auto r = post(c.path, c.body);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, 400) << c.path << " " << c.body.dump();
+  }
+  EXPECT_EQ(qvtest::read_file(a1->dir / "bot_data.json"), before);
+  EXPECT_TRUE(doc()["pending_verifications"].empty());
+  EXPECT_FALSE(std::filesystem::exists(a1->dir / "avatars"));
+}
+
 }  // namespace

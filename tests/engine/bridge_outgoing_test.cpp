@@ -156,6 +156,21 @@ TEST_F(BridgeOutgoingTest, ContactResultsAreLogged) {
             std::vector<std::string>(2, "Could not save contact Sara (+923003334444): timeout"));
 }
 
+// A burst of results the engine could not have meant is one warning, not an
+// error per request; a good result ends the spell.
+TEST_F(BridgeOutgoingTest, MalformedContactResultsWarnOncePerSpell) {
+  const Json malformed[] = {
+      Json::object(), {{"ok", 0}}, {{"error", {{"x", 1}}}}, {{"ok", false}, {"error", ""}}};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3; ++i)
+      for (const Json& body : malformed) post_ok("/internal/contact-result", body);
+    post_ok("/internal/contact-result", {{"ok", true}, {"name", "Ali"}, {"phone", "92300"}});
+  }
+  EXPECT_TRUE(lines("contacts", "error").empty());
+  EXPECT_EQ(lines("contacts", "warn"),
+            std::vector<std::string>(2, "The engine sent a contact result that could not be read"));
+}
+
 TEST_F(BridgeOutgoingTest, ResultsAndReceiptsClimbTheLadder) {
   auto ids = queue(1, "923001112222@s.whatsapp.net");
   poll(true);
@@ -197,7 +212,7 @@ TEST_F(BridgeOutgoingTest, FailedSendsKeepTheReason) {
   poll(true);
   const std::string reason(400, 'r');
   result({{"id", ids[0]}, {"ok", false}, {"error", reason}});
-  result({{"id", ids[1]}, {"wa_id", 77}});  // no ok: failed, a numeric id as its text
+  result({{"id", ids[1]}, {"wa_id", "77"}});  // no ok: failed
   EXPECT_EQ(entry(ids[0])["status"], "failed");
   EXPECT_EQ(entry(ids[0])["error"], reason.substr(0, 300));
   EXPECT_EQ(entry(ids[1])["status"], "failed");
@@ -209,7 +224,7 @@ TEST_F(BridgeOutgoingTest, FailedSendsKeepTheReason) {
   // A repeated result sets the status again, whatever receipts said.
   receipt("77", 4);
   EXPECT_EQ(entry(ids[1])["status"], "seen");
-  result({{"id", ids[1]}, {"ok", true}, {"wa_id", 77}});
+  result({{"id", ids[1]}, {"ok", true}, {"wa_id", "77"}});
   EXPECT_EQ(entry(ids[1])["status"], "sent");
   // Unknown ids and website codes change nothing.
   result({{"id", "web-0123456789"}, {"ok", true}, {"wa_id", "X"}});

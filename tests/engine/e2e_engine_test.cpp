@@ -1,18 +1,12 @@
-// The whole WhatsApp path in one process: a bridge on a loopback port, the
-// account's engine manager, the embedded engine script run by the real Node.js
-// and the stand-in WhatsApp library in the data folder's node_modules.
+// The whole WhatsApp path in one process, on the stand-in WhatsApp library in
+// the data folder's node_modules.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <memory>
 #include <string>
 
-#include "accounts/account_manager.hpp"
-#include "accounts/app_config.hpp"
-#include "bot/brain.hpp"
-#include "core/paths.hpp"
-#include "engine/bridge.hpp"
-#include "engine/engine_manager.hpp"
+#include "e2e_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "shop/outgoing.hpp"
 #include "support/engine_stand_in.hpp"
@@ -26,20 +20,14 @@ namespace fs = std::filesystem;
 const std::string kChat = "923001234567@s.whatsapp.net";
 const Json kShop = {{"id", "923110000000:7@s.whatsapp.net"}, {"name", "Shop"}};
 
-class EngineEndToEnd : public ::testing::Test {
+class EngineEndToEnd : public qvtest::EngineEndToEndBase {
  protected:
+  std::string install_runtime(const fs::path& base) override {
+    return qvtest::install_engine_runtime(base);
+  }
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    std::string why = qvtest::install_engine_runtime(qv::paths().BASE_DIR);
-    ASSERT_EQ(why, "");
-    qv::register_engine_part();
-    qv::register_bot_part();
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = qv::ACCOUNTS().get("a1");
-    ASSERT_TRUE(acc);
-    keep_alive().push_back(acc);  // request threads may hold it a moment past the test
+    EngineEndToEndBase::SetUp();
+    if (HasFatalFailure()) return;
     acc->db().tx([](Json& d) {
       d["delay_seconds"] = 0;  // no typing pause or unread spell before answers
       d["settings"]["seen_delay_mode"] = "off";
@@ -47,25 +35,11 @@ class EngineEndToEnd : public ::testing::Test {
           {{"jid", kChat}, {"name", "Ali"}, {"mobile_number", "923001234567"}});
     });
     qv::set_bridge_bot({});  // the account's own bot answers
-    bridge = std::make_unique<qv::EngineBridge>();
-    bridge->start();
-    qv::set_internal_port(bridge->port());
-    eng = std::static_pointer_cast<qv::EngineManager>(acc->part(qv::AccountPart::engine));
-    qv::EngineTimings t;
-    t.restart_delay = std::chrono::milliseconds(20);
-    eng->set_timings(t);
   }
   void TearDown() override {
     if (eng) (void)eng->stop_engine();
     stand_in.kill_engines(qv::paths().NODE_SCRIPT);
-    if (bridge) {
-      bridge->stop();
-      bridge->server().wait_idle(std::chrono::seconds(10));
-    }
-  }
-  static std::vector<std::shared_ptr<qv::Account>>& keep_alive() {
-    static auto* v = new std::vector<std::shared_ptr<qv::Account>>;
-    return *v;
+    EngineEndToEndBase::TearDown();
   }
 
   // Waits for a running engine other than `before` to make its socket; its pid.
@@ -77,9 +51,6 @@ class EngineEndToEnd : public ::testing::Test {
     })) << "no engine made its socket";
     return pid;
   }
-  bool reaches(const std::string& state) {
-    return qvtest::wait_for([&] { return eng->state() == state; });
-  }
   Json history_entry(const std::string& id) {
     Json d = acc->db().snapshot();
     for (const Json& e : d["outgoing_history"])
@@ -87,12 +58,8 @@ class EngineEndToEnd : public ::testing::Test {
     return Json();
   }
 
-  qvtest::TempDir tmp;
   qvtest::StandIn stand_in{tmp / "stand-in"};
   qvtest::ScopedEnv control{"STAND_IN_CONTROL", (tmp / "stand-in").string()};
-  std::shared_ptr<qv::Account> acc;
-  std::unique_ptr<qv::EngineBridge> bridge;
-  std::shared_ptr<qv::EngineManager> eng;
 };
 
 TEST_F(EngineEndToEnd, QrChatStaffMessageCrashAndLogout) {

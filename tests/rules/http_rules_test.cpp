@@ -317,34 +317,48 @@ TEST_F(HttpRulesTest, StatusFailuresAndRedirects) {
   EXPECT_EQ(status_of(get_rule(server.url("/loop"))), 302);
 }
 
-TEST_F(HttpRulesTest, CredentialsStayWithTheirOwnServer) {
+// Any header the owner set may carry a key: a redirect to another scheme, host or
+// port takes none of them along, only what the client adds itself.
+TEST_F(HttpRulesTest, OwnersHeadersStayWithTheirOwnServer) {
   TestHttpServer secure([](const SeenRequest&) { return text_reply("secure"); }, cert_);
+  TestHttpServer other([](const SeenRequest&) { return text_reply("other"); });
   std::string secure_url = secure.url("/landing");
+  std::string other_url = other.url("/landing");
   TestHttpServer plain([&](const SeenRequest& r) -> CannedReply {
     if (r.target == "/away") return redirect_to(secure_url);
+    if (r.target == "/port") return redirect_to(other_url, 307);
     if (r.target == "/ftp") return redirect_to("ftp://127.0.0.1/file");
     if (r.target == "/file") return redirect_to("file:///etc/passwd");
     if (r.target == "/same") return redirect_to("/landing");
     return text_reply("plain");
   });
+  const std::vector<std::string> owners = {"Authorization", "Cookie", "X-Api-Key",
+                                           "Proxy-Authorization", "Content-Type"};
   Json rule = {{"source", "get"},
                {"http_headers", {{"authorization", "Bearer SECRET"}, {"cookie", "sid=SECRET"}}},
-               {"http_custom_headers", "X-Api-Key: kept"}};
+               {"http_custom_headers",
+                "X-Api-Key: SECRET\nProxy-Authorization: Basic SECRET\nContent-Type: text/x"}};
   HttpRuleClient c = client();
 
   rule["target_url"] = plain.url("/same");
   EXPECT_EQ(c.fetch(rule, std::nullopt).text, "plain");
   SeenRequest same = plain.requests().back();
-  EXPECT_EQ(same.header("Authorization"), "Bearer SECRET");
-  EXPECT_EQ(same.header("Cookie"), "sid=SECRET");
+  for (const auto& name : owners) EXPECT_TRUE(same.has(name)) << name;
 
-  rule["target_url"] = plain.url("/away");
-  EXPECT_EQ(c.fetch(rule, std::nullopt).text, "secure");
-  ASSERT_EQ(secure.requests().size(), 1u);
-  SeenRequest moved = secure.requests().back();
-  EXPECT_FALSE(moved.has("Authorization"));
-  EXPECT_FALSE(moved.has("Cookie"));
-  EXPECT_EQ(moved.header("X-Api-Key"), "kept");
+  struct Case {
+    const char* path;
+    const TestHttpServer* server;
+    const char* reached;
+  };
+  for (const Case& k : {Case{"/away", &secure, "secure"}, Case{"/port", &other, "other"}}) {
+    SCOPED_TRACE(k.path);
+    rule["target_url"] = plain.url(k.path);
+    EXPECT_EQ(c.fetch(rule, std::nullopt).text, k.reached);
+    SeenRequest moved = k.server->requests().back();
+    for (const auto& name : owners) EXPECT_FALSE(moved.has(name)) << name;
+    EXPECT_EQ(moved.header("User-Agent").rfind("Quelvane/", 0), 0u);
+    EXPECT_TRUE(moved.has("Accept"));
+  }
 
   for (const char* path : {"/ftp", "/file"}) {
     rule["target_url"] = plain.url(path);

@@ -59,6 +59,38 @@ inline std::string install_engine_runtime(const fs::path& base) {
   return "";
 }
 
+inline fs::path engine_real_dir() { return fs::path(QV_SOURCE_DIR) / "tests" / "engine" / "real"; }
+
+// Gives the program folder `base` an engine runtime on the real WhatsApp library
+// (tests/engine/real): the reason when it cannot, else "". Run the engine with
+// NODE_OPTIONS = offline_node_options() so that it reaches no server.
+inline std::string install_real_engine_runtime(const fs::path& base) {
+  fs::path node = real_node();
+  if (node.empty()) return "Node.js is not on PATH";
+  const fs::path modules = engine_real_dir() / "node_modules";
+  if (!fs::exists(modules / "@whiskeysockets" / "baileys" / "package.json"))
+    return "the real WhatsApp library is missing: run npm ci in tests/engine/real (scripts/deps "
+           "does it)";
+  fs::create_directories(base / "runtime" / "node" / "bin");
+  fs::create_symlink(node, base / "runtime" / "node" / "bin" / "node");
+  fs::create_directory_symlink(modules, base / "node_modules");
+  return "";
+}
+// The Node.js option that keeps an engine on the real library off the network.
+inline std::string offline_node_options() {
+  return "--require " + (engine_real_dir() / "offline.cjs").string();
+}
+
+// Writes a saved WhatsApp session in the real library's own format into `dir`;
+// false when Node.js failed.
+inline bool write_real_session(const fs::path& dir) {
+  const fs::path lib = engine_real_dir() / "node_modules" / "@whiskeysockets" / "baileys";
+  std::string cmd =
+      "'" + real_node().string() + "' -e \"require(process.argv[1]).useMultiFileAuthState(" +
+      "process.argv[2]).then((a) => a.saveCreds())\" '" + lib.string() + "' '" + dir.string() + "'";
+  return std::system(cmd.c_str()) == 0 && fs::exists(dir / "creds.json");
+}
+
 // True while the process runs (a zombie counts as ended).
 inline bool process_alive(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -66,6 +98,29 @@ inline bool process_alive(pid_t pid) {
   if (pid <= 0 || !std::getline(in, stat)) return false;
   auto paren = stat.rfind(')');
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+// A program folder `base` whose one account, "a1" (Shop), is selected: the
+// account's folder.
+inline fs::path write_one_account(const fs::path& base) {
+  write_file(base / "app_settings.json",
+             R"({"accounts":[{"id":"a1","name":"Shop"}],"selected":"a1"})");
+  return base / "accounts" / "a1";
+}
+
+// The processes that run the script at `script` (read from /proc).
+inline std::set<pid_t> engines_running(const fs::path& script) {
+  std::set<pid_t> out;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = read_file(e.path() / "cmdline");
+    for (char& c : cmdline)
+      if (c == '\0') c = ' ';
+    pid_t pid = std::stoi(name);
+    if (cmdline.find(script.string()) != std::string::npos && process_alive(pid)) out.insert(pid);
+  }
+  return out;
 }
 
 class StandIn {

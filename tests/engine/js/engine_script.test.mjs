@@ -6,7 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 
-import { connectedEngine, launchEngine, newToken, startBridge, waitFor } from './harness.mjs';
+import { connectedEngine, launchEngine, newToken, startBridge, voteFor, waitFor } from './harness.mjs';
 
 const CHAT = '923001234567@s.whatsapp.net';
 const PNG = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
@@ -90,6 +90,23 @@ describe('connection', () => {
       assert.equal(fs.existsSync(path.join(engine.authDir, 'creds.json')), code !== 401);
     });
   }
+
+  test('a connection that failed on the network is retried whatever code it carries', async () => {
+    engine = await connectedEngine(bridge);
+    fs.writeFileSync(path.join(engine.authDir, 'creds.json'), '{}');
+    const failures = [
+      [500, 'WebSocket Error (self-signed certificate in certificate chain)', 'SELF_SIGNED_CERT_IN_CHAIN'],
+      [401, 'WebSocket Error (Unexpected server response: 401)', true],
+    ];
+    for (const [i, [code, message, network]] of failures.entries()) {
+      engine.close(code, message, network);
+      await waitFor(() => engine.sockets === i + 2, `a new socket after ${message}`, 30000);
+      assert.equal(bridge.posts('status').at(-1).message, message);
+    }
+    assert.deepEqual(bridge.statuses().slice(-2), ['reconnecting', 'reconnecting']);
+    assert.equal(engine.exitCode, undefined);
+    assert.ok(fs.existsSync(path.join(engine.authDir, 'creds.json')));
+  });
 
   test('the logout command logs out, clears the session and ends', async () => {
     engine = await connectedEngine(bridge);
@@ -177,7 +194,7 @@ describe('messages', () => {
     engine.emit('messages.update', [
       {
         key: { remoteJid: CHAT, id: pollId, fromMe: true },
-        update: { pollUpdates: [{ pollUpdateMessageKey: { remoteJid: CHAT, id: 'V1' }, vote: { selectedOptions: ['No'] } }] },
+        update: { pollUpdates: [{ pollUpdateMessageKey: { remoteJid: CHAT, id: 'V1' }, vote: { selectedOptions: [voteFor('No')] } }] },
       },
     ]);
     await waitFor(() => bridge.posts('incoming').length === 2, 'the vote');

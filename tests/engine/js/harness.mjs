@@ -1,9 +1,10 @@
 // Test harness for the engine script: a fake bridge that records what the
 // engine posts and answers as the test says, and a launcher that runs the real
 // script in a temporary program folder whose node_modules hold the stand-in
-// WhatsApp library (driven over IPC) and the real HTTP client and logger.
+// WhatsApp library (driven over IPC) and the real HTTP client and logger, or
+// the real WhatsApp library of tests/engine/real with its own packages.
 import { fork } from 'node:child_process';
-import { randomBytes } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -12,6 +13,9 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SCRIPT = path.resolve(here, '../../../engine/whatsapp_bot.js');
+export const REAL_DIR = path.resolve(here, '../real');
+// Preloaded into Node.js so that no host but this machine can be reached.
+export const OFFLINE = path.join(REAL_DIR, 'offline.cjs');
 
 export async function waitFor(pred, what = 'condition', timeout = 15000) {
   const until = Date.now() + timeout;
@@ -58,6 +62,7 @@ export async function startBridge(token) {
         query: Object.fromEntries(url.searchParams),
         token: req.headers['x-engine-token'],
         body,
+        at: Date.now(),
       };
       bridge.requests.push(entry);
       const send = (code, obj) => {
@@ -85,9 +90,17 @@ export async function startBridge(token) {
   return bridge;
 }
 
-function linkPackages(base, withPackages) {
+function linkPackages(base, withPackages, library) {
   if (!withPackages) return;
   const nm = path.join(base, 'node_modules');
+  if (library === 'real') {
+    const real = path.join(REAL_DIR, 'node_modules');
+    if (!fs.existsSync(path.join(real, '@whiskeysockets', 'baileys', 'package.json'))) {
+      throw new Error('the real WhatsApp library is missing: run npm ci in tests/engine/real (scripts/deps does it)');
+    }
+    fs.symlinkSync(real, nm, 'dir');
+    return;
+  }
   fs.mkdirSync(path.join(nm, '@whiskeysockets'), { recursive: true });
   fs.symlinkSync(path.join(here, 'stand-in', 'baileys'), path.join(nm, '@whiskeysockets', 'baileys'), 'dir');
   for (const name of ['axios', 'pino']) {
@@ -95,12 +108,14 @@ function linkPackages(base, withPackages) {
   }
 }
 
-// Runs the engine as the program would, in a fresh program folder.
-export async function launchEngine({ bridge, env = {}, withPackages = true } = {}) {
+// Runs the engine as the program would, in a fresh program folder; `library`
+// 'real' runs it on the real WhatsApp library with no WhatsApp server reachable,
+// and `prepare` readies its folders before it starts.
+export async function launchEngine({ bridge, env = {}, withPackages = true, library = 'stand-in', prepare } = {}) {
   const base = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-engine-'));
   const script = path.join(base, 'whatsapp_bot.js');
   fs.copyFileSync(SCRIPT, script);
-  linkPackages(base, withPackages);
+  linkPackages(base, withPackages, library);
   const acc = path.join(base, 'accounts', 'a1');
   const engine = {
     base,
@@ -112,6 +127,7 @@ export async function launchEngine({ bridge, env = {}, withPackages = true } = {
     exitCode: undefined,
   };
   fs.mkdirSync(engine.mediaDir, { recursive: true });
+  await prepare?.(engine);
   const child = fork(script, [], {
     cwd: base,
     env: {
@@ -124,6 +140,7 @@ export async function launchEngine({ bridge, env = {}, withPackages = true } = {
       ACCOUNT_ID: 'a1',
       FORCE_COLOR: '0',
       NODE_NO_WARNINGS: '1',
+      ...(library === 'real' ? { NODE_OPTIONS: `--require ${OFFLINE}` } : {}),
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe', 'ipc'],
@@ -152,7 +169,8 @@ export async function launchEngine({ bridge, env = {}, withPackages = true } = {
   engine.tell = (m) => child.connected && child.send(m);
   engine.emit = (event, data) => engine.tell({ op: 'emit', event, data });
   engine.open = (user = { id: '923110000000:7@s.whatsapp.net', name: 'Shop' }) => engine.tell({ op: 'open', user });
-  engine.close = (statusCode, message) => engine.tell({ op: 'close', statusCode, message });
+  // `network`: the connection failed on the network (true, or the socket error's code).
+  engine.close = (statusCode, message, network) => engine.tell({ op: 'close', statusCode, message, network });
   engine.answers = (answers) => engine.tell({ op: 'answers', answers });
   engine.callsOf = (fn) => engine.calls.filter((c) => c.fn === fn).map((c) => c.args);
   engine.stop = async () => {
@@ -175,3 +193,5 @@ export async function connectedEngine(bridge, options) {
 }
 
 export const newToken = () => randomBytes(32).toString('base64url');
+// A poll option as WhatsApp names it in a vote: the SHA-256 of its text.
+export const voteFor = (option) => createHash('sha256').update(option).digest();

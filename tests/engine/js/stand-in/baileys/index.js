@@ -9,25 +9,35 @@
 // as files "cmd-<number>.json" (written whole, then renamed into place), taken
 // in number order once a socket exists, and read every report as one JSON line
 // in "events.jsonl" there, stamped with the engine's pid.
+const { createHash, randomBytes } = require('node:crypto');
 const { EventEmitter } = require('node:events');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const DisconnectReason = {
-  connectionClosed: 428,
-  connectionLost: 408,
-  connectionReplaced: 440,
-  timedOut: 408,
-  loggedOut: 401,
-  badSession: 500,
-  restartRequired: 515,
-  multideviceMismatch: 411,
-  forbidden: 403,
-  unavailableService: 503,
-};
+// A numeric enum, as the library's: each code also maps back to its name.
+const DisconnectReason = {};
+for (const [name, code] of [
+  ['connectionClosed', 428],
+  ['connectionLost', 408],
+  ['connectionReplaced', 440],
+  ['timedOut', 408],
+  ['loggedOut', 401],
+  ['badSession', 500],
+  ['restartRequired', 515],
+  ['multideviceMismatch', 411],
+  ['forbidden', 403],
+  ['unavailableService', 503],
+]) {
+  DisconnectReason[name] = code;
+  DisconnectReason[code] = name;
+}
+
+// The socket events the stand-in can emit; each is one of the library's.
+const EVENTS = require('./events.json');
 
 const answers = { onWhatsApp: {}, pictures: {}, lists: {}, failSend: [] };
 let current = null;
+let closeCurrent = null; // ends the current socket as WhatsApp's side would
 let sockets = 0;
 let nextId = 1;
 
@@ -50,25 +60,43 @@ function tell(m) {
 }
 const record = (fn, ...args) => tell({ ev: 'call', fn, args: plain(args), socket: sockets });
 
-function boom(statusCode, message) {
+// Shaped like the library's errors (@hapi/boom): the code in output.statusCode.
+function boom(statusCode, message, data) {
   const e = new Error(message || `Connection closed (${statusCode})`);
-  e.output = { statusCode };
+  e.isBoom = true;
+  e.data = data;
+  e.output = { statusCode, payload: { statusCode, message: e.message }, headers: {} };
   return e;
 }
 
-function command(m) {
+// Bytes arrive from the test as JSON ({type: 'Buffer', data}); WhatsApp's side has Buffers.
+function revive(v) {
+  if (Array.isArray(v)) return v.map(revive);
+  if (v && typeof v === 'object') {
+    if (v.type === 'Buffer' && Array.isArray(v.data)) return Buffer.from(v.data);
+    for (const k of Object.keys(v)) v[k] = revive(v[k]);
+  }
+  return v;
+}
+
+function command(raw) {
+  const m = revive(raw);
   if (m.op === 'answers') Object.assign(answers, m.answers);
   if (!current) return;
-  if (m.op === 'emit') current.ev.emit(m.event, m.data);
+  if (m.op === 'emit') {
+    if (!EVENTS.includes(m.event)) throw new Error(`the WhatsApp library has no event ${m.event}`);
+    current.ev.emit(m.event, m.data);
+  }
   if (m.op === 'open') {
     current.user = m.user;
+    current.isOpen = true;
     current.ev.emit('connection.update', { connection: 'open' });
   }
   if (m.op === 'close') {
-    current.ev.emit('connection.update', {
-      connection: 'close',
-      lastDisconnect: { error: boom(m.statusCode, m.message), date: new Date() },
-    });
+    // A failed network connection keeps the socket's own error, as the library does.
+    let data;
+    if (m.network) data = Object.assign(new Error(m.message), typeof m.network === 'string' ? { code: m.network } : {});
+    closeCurrent(boom(m.statusCode, m.message, data));
   }
 }
 
@@ -105,13 +133,15 @@ function contentOf(content) {
   if (content.text !== undefined) return { extendedTextMessage: { text: content.text } };
   if (content.image) return { imageMessage: { caption: content.caption || '' } };
   if (content.poll) {
-    return {
-      pollCreationMessage: {
-        name: content.poll.name,
-        options: content.poll.values.map((optionName) => ({ optionName })),
-        selectableOptionsCount: content.poll.selectableCount,
-      },
+    // As the library builds it: single-choice polls are the third version.
+    const poll = {
+      name: content.poll.name,
+      selectableOptionsCount: content.poll.selectableCount || 0,
+      options: content.poll.values.map((optionName) => ({ optionName })),
     };
+    const kind = content.poll.toAnnouncementGroup ? 'pollCreationMessageV2'
+      : poll.selectableOptionsCount > 0 ? 'pollCreationMessageV3' : 'pollCreationMessage';
+    return { messageContextInfo: { messageSecret: randomBytes(32) }, [kind]: poll };
   }
   return {};
 }
@@ -128,9 +158,20 @@ function makeWASocket(config) {
     hasGetMessage: typeof config.getMessage === 'function',
   });
   const ev = new EventEmitter();
+  let closed = false;
+  // As the library's end: the first close is reported at once, with its error
+  // (none for an ordinary end), and then the connection reports nothing more.
+  const close = (error) => {
+    if (closed) return;
+    closed = true;
+    sock.isOpen = false;
+    ev.emit('connection.update', { connection: 'close', lastDisconnect: { error, date: new Date() } });
+    ev.removeAllListeners('connection.update');
+  };
   const sock = {
     ev,
     user: undefined,
+    isOpen: false,
     async sendMessage(jid, content, options) {
       record('sendMessage', jid, content, options);
       if (answers.failSend.includes(jid)) throw new Error('not delivered');
@@ -147,7 +188,8 @@ function makeWASocket(config) {
     },
     async onWhatsApp(...jids) {
       record('onWhatsApp', ...jids);
-      return jids.map((jid) => ({ jid, exists: !!answers.onWhatsApp[jid] }));
+      // As the library: only the numbers that are on WhatsApp come back.
+      return jids.filter((jid) => answers.onWhatsApp[jid]).map((jid) => ({ jid, exists: true }));
     },
     async profilePictureUrl(jid, type) {
       record('profilePictureUrl', jid, type);
@@ -182,18 +224,25 @@ function makeWASocket(config) {
     },
     async logout(msg) {
       record('logout', msg);
-      // As the library does: the connection then closes as logged out.
-      setImmediate(() => ev.emit('connection.update', {
-        connection: 'close',
-        lastDisconnect: { error: boom(DisconnectReason.loggedOut, 'Intentional Logout'), date: new Date() },
-      }));
+      // As the library does: a linked device tells WhatsApp first, which fails
+      // unless connected; then the connection closes as logged out at once.
+      if (config.auth?.creds?.me?.id && !sock.isOpen) {
+        throw boom(DisconnectReason.connectionClosed, 'Connection Closed');
+      }
+      close(boom(DisconnectReason.loggedOut, msg || 'Intentional Logout'));
     },
     end(error) {
       record('end', error ? String(error) : null);
+      close(error);
     },
   };
   current = sock;
+  closeCurrent = close;
   tell({ ev: 'socket', n: sockets });
+  // The library reports "connecting" right after the socket is made.
+  process.nextTick(() => {
+    if (!closed) ev.emit('connection.update', { connection: 'connecting', receivedPendingNotifications: false, qr: undefined });
+  });
   return sock;
 }
 
@@ -220,23 +269,42 @@ async function downloadMediaMessage(msg, type, options, ctx) {
   return Buffer.from(data, 'base64');
 }
 
-// Poll votes carry option names here instead of their hashes.
+// As the library's: a vote names its options by the SHA-256 of their text.
 function getAggregateVotesInPollMessage({ message, pollUpdates }, meId) {
-  const poll = message?.pollCreationMessage;
-  const votes = (poll?.options || []).map((o) => ({ name: o.optionName, voters: [] }));
-  for (const u of pollUpdates || []) {
-    const voter = u.pollUpdateMessageKey?.participant || u.pollUpdateMessageKey?.remoteJid;
-    for (const name of u.vote?.selectedOptions || []) votes.find((v) => v.name === name)?.voters.push(voter);
+  const poll = message?.pollCreationMessage || message?.pollCreationMessageV2 || message?.pollCreationMessageV3;
+  const votes = new Map();
+  for (const o of poll?.options || []) {
+    const hash = createHash('sha256').update(Buffer.from(o.optionName || '')).digest().toString();
+    votes.set(hash, { name: o.optionName || '', voters: [] });
   }
-  return votes;
+  for (const u of pollUpdates || []) {
+    if (!u.vote) continue;
+    for (const option of u.vote.selectedOptions || []) {
+      const hash = option.toString();
+      if (!votes.has(hash)) votes.set(hash, { name: 'Unknown', voters: [] });
+      const key = u.pollUpdateMessageKey;
+      votes.get(hash).voters.push(key?.fromMe ? meId : key?.participant || key?.remoteJid);
+    }
+  }
+  return [...votes.values()];
 }
 
+// The wrappers the library looks through, in its order.
+const WRAPPERS = [
+  'ephemeralMessage',
+  'viewOnceMessage',
+  'documentWithCaptionMessage',
+  'viewOnceMessageV2',
+  'viewOnceMessageV2Extension',
+  'editedMessage',
+];
 function normalizeMessageContent(content) {
+  if (!content) return undefined;
   let c = content;
-  for (let i = 0; i < 5 && c; i++) {
-    const inner = c.ephemeralMessage?.message || c.viewOnceMessage?.message || c.viewOnceMessageV2?.message;
-    if (!inner) break;
-    c = inner;
+  for (let i = 0; i < 5; i++) {
+    const wrapper = WRAPPERS.map((w) => c?.[w]).find(Boolean);
+    if (!wrapper) break;
+    c = wrapper.message;
   }
   return c;
 }
@@ -269,10 +337,10 @@ module.exports = {
   getAggregateVotesInPollMessage,
   normalizeMessageContent,
   jidNormalizedUser,
-  isJidGroup: (jid) => !!jid?.endsWith('@g.us'),
-  isJidBroadcast: (jid) => !!jid?.endsWith('@broadcast'),
+  isJidGroup: (jid) => jid?.endsWith('@g.us'),
+  isJidBroadcast: (jid) => jid?.endsWith('@broadcast'),
   isJidStatusBroadcast: (jid) => jid === 'status@broadcast',
-  isJidNewsletter: (jid) => !!jid?.endsWith('@newsletter'),
+  isJidNewsletter: (jid) => jid?.endsWith('@newsletter'),
   getBinaryNodeChild,
   getBinaryNodeChildren,
   S_WHATSAPP_NET: '@s.whatsapp.net',

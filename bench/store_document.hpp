@@ -1,10 +1,13 @@
 #pragma once
-// The store benchmarks' document: a busy shop after a year (20,000 members, 600
-// rules, 3,000 orders, 2,000 credit-log entries, 60 days of statistics, 5,000
-// alias keys), and a private folder for the benchmark files beside the executable
-// (or in $QV_BENCH_DIR) so fsync reaches a real disk, not a memory file system;
-// and the reporter that keeps each result for the targets printed at the end.
+// The store benchmarks' document and helpers: a busy shop's document after a
+// year (20,000 members, 600 rules, 3,000 orders, 2,000 credit-log entries, 60
+// days of statistics, 5,000 alias keys), files for it, and a reporter that keeps
+// each figure so a benchmark can print its targets at the end.
+//
+// The files go beside the executable (or to $QV_BENCH_DIR) so fsync reaches a
+// real disk, not a memory file system.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/database.hpp"
 #include "core/faq_record.hpp"
@@ -91,7 +95,12 @@ inline fs::path bench_dir() {
   return *dir;
 }
 
-// Writes `doc` as the account file `name`/bot_data.json and returns its path.
+inline const Json& document() {
+  static const Json d = busy_document();
+  return d;
+}
+
+// `doc` written as the account file <bench_dir>/<name>/bot_data.json.
 inline fs::path seeded_file(const std::string& name, const Json& doc) {
   fs::path p = bench_dir() / name / "bot_data.json";
   fs::create_directories(p.parent_path());
@@ -102,13 +111,18 @@ inline fs::path seeded_file(const std::string& name, const Json& doc) {
   return p;
 }
 
+inline fs::path seeded_file(const std::string& name) { return seeded_file(name, document()); }
+
 // Collects results to print the targets at the end.
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      if (r.error_occurred) continue;
+      // Of repeated runs, the median is kept under its own name ("..._median").
+      if (r.run_type != Run::RT_Iteration && r.aggregate_name != "median") continue;
       ns[r.benchmark_name()] = r.GetAdjustedRealTime() * unit_ns(r.time_unit);
+      cpu_ns[r.benchmark_name()] = r.GetAdjustedCPUTime() * unit_ns(r.time_unit);
       auto it = r.counters.find("items_per_second");
       if (it != r.counters.end()) per_second[r.benchmark_name()] = it->second;
     }
@@ -126,8 +140,17 @@ class Collector : public benchmark::ConsoleReporter {
         return 1;
     }
   }
-  std::map<std::string, double> ns, per_second;
+  std::map<std::string, double> ns, cpu_ns, per_second;
 };
+
+// The median of repeated runs of the benchmark named `prefix`, else its one run.
+inline double find_median(const std::map<std::string, double>& m, const std::string& prefix) {
+  for (const auto& [k, v] : m)
+    if (k.rfind(prefix, 0) == 0 && k.ends_with("_median")) return v;
+  for (const auto& [k, v] : m)
+    if (k.rfind(prefix, 0) == 0) return v;
+  return 0;
+}
 
 inline double find(const std::map<std::string, double>& m, const std::string& prefix) {
   for (const auto& [k, v] : m)

@@ -1,6 +1,6 @@
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
-#include "bot/standins.hpp"
+#include "bot/standin_steps.hpp"
 #include "bot/words.hpp"
 #include "core/clock.hpp"
 #include "core/helpers.hpp"

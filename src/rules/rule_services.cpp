@@ -1,0 +1,284 @@
+#include "rules/rule_services.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/faq_record.hpp"
+#include "core/log.hpp"
+#include "core/regex.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+#include "text/strings.hpp"
+
+namespace qv {
+
+namespace {
+
+bool answers_by_http(const std::string& source) { return source == "get" || source == "post"; }
+
+// The cleaned rule of a form, with any invalid UTF-8 of its texts replaced, so
+// what is compared here is what the document file will hold.
+Json clean_rule(const Json& data) {
+  static const Json empty = Json::object();
+  Json faq = clean_faq_input(data.is_object() ? data : empty);
+  for (auto& [key, value] : faq.items()) {
+    (void)key;
+    if (value.is_string() && !is_valid_utf8(value.get_ref<const std::string&>()))
+      value = sanitize_utf8(value.get_ref<const std::string&>());
+    if (value.is_object())
+      for (auto& [hk, hv] : value.items()) {
+        (void)hk;
+        if (hv.is_string() && !is_valid_utf8(hv.get_ref<const std::string&>()))
+          hv = sanitize_utf8(hv.get_ref<const std::string&>());
+      }
+  }
+  return faq;
+}
+
+// A rule needs a question, and an answer unless an HTTP lookup makes it.
+bool lacks_question_or_answer(const Json& faq) {
+  return rule_field(faq, "question").empty() ||
+         (trim(rule_field(faq, "answer")).empty() && !answers_by_http(rule_field(faq, "source")));
+}
+
+// The key under which two rules count as the same question of one menu.
+std::string question_key(const std::string& parent, const std::string& lower_question) {
+  std::string k;
+  k.reserve(parent.size() + 1 + lower_question.size());
+  k += parent;
+  k += '\x1f';  // never part of an id
+  k += lower_question;
+  return k;
+}
+
+std::string stored_question_lower(const Json& f) { return to_lower(trim(rule_field(f, "question"))); }
+
+Json& rule_list(Json& d) {
+  Json& faqs = d["faqs"];
+  if (!faqs.is_array()) faqs = Json::array();
+  return faqs;
+}
+
+std::size_t list_size(const Json& d) {
+  if (!d.is_object()) return 0;
+  auto it = d.find("faqs");
+  return (it != d.end() && it->is_array()) ? it->size() : 0;
+}
+
+// A position read as a whole number; nullopt when it is no place in a list of n.
+std::optional<std::size_t> list_position(const Json& v, std::size_t n) {
+  std::int64_t p = clamp_int(v, -1, -1, INT64_MAX);
+  if (p < 0 || static_cast<std::uint64_t>(p) >= n) return std::nullopt;
+  return static_cast<std::size_t>(p);
+}
+
+bool moves_down(const Json& direction) {
+  if (direction.is_number()) return direction.get<double>() > 0;
+  return clamp_int(direction, 1, -1, 1) > 0;
+}
+
+}  // namespace
+
+// ---- import -----------------------------------------------------------------
+
+SvcResult svc_import_faqs(const Json& data) {
+  const Json* items = nullptr;
+  if (data.is_array()) {
+    items = &data;
+  } else if (data.is_object()) {
+    auto it = data.find("faqs");
+    if (it != data.end() && it->is_array()) items = &*it;
+  }
+  if (!items) return {false, tr("m_import_bad")};
+
+  struct Counts {
+    std::int64_t added = 0, updated = 0, skipped = 0;
+  };
+  Counts c = DB().tx([&](Json& d) {
+    Counts n;
+    ensure_rule_ids(d);
+    Json& faqs = rule_list(d);
+    // One index of the stored questions and ids for the whole import.
+    std::unordered_map<std::string, std::size_t> by_question;
+    std::unordered_set<std::string> ids;
+    by_question.reserve(faqs.size() + items->size());
+    ids.reserve(faqs.size() + items->size());
+    for (std::size_t i = 0; i < faqs.size(); ++i) {
+      by_question.emplace(question_key(rule_field(faqs[i], "parent"), stored_question_lower(faqs[i])),
+                          i);
+      ids.insert(rule_field(faqs[i], "id"));
+    }
+    for (const Json& item : *items) {
+      if (!item.is_object()) {
+        ++n.skipped;
+        continue;
+      }
+      Json faq = clean_rule(item);
+      if (lacks_question_or_answer(faq)) {
+        ++n.skipped;
+        continue;
+      }
+      std::string key =
+          question_key(faq["parent"].get<std::string>(), to_lower(faq["question"].get<std::string>()));
+      auto found = by_question.find(key);
+      if (found != by_question.end()) {
+        Json& old = faqs[found->second];
+        faq["id"] = rule_field(old, "id");
+        old = std::move(faq);
+        ++n.updated;
+        continue;
+      }
+      const std::string& id = faq["id"].get_ref<const std::string&>();
+      if (id.empty() || ids.count(id)) faq["id"] = new_rule_id(ids);
+      ids.insert(faq["id"].get<std::string>());
+      by_question.emplace(std::move(key), faqs.size());
+      faqs.push_back(std::move(faq));
+      ++n.added;
+    }
+    ensure_rule_ids(d);
+    return n;
+  });
+  log_activity("Rules imported: " + std::to_string(c.added) + " new, " + std::to_string(c.updated) +
+               " updated, " + std::to_string(c.skipped) + " skipped");
+  std::string msg = tr("m_import_done", {{"a", c.added}, {"u", c.updated}});
+  if (c.skipped) msg += " " + tr("m_import_skipped", {{"s", c.skipped}});
+  return {true, msg};
+}
+
+// ---- save -------------------------------------------------------------------
+
+SvcResult svc_save_faq(const Json& data, const Json& index) {
+  Json faq = clean_rule(data);
+  const std::string source = faq["source"].get<std::string>();
+  const std::string url = faq["target_url"].get<std::string>();
+  if (lacks_question_or_answer(faq)) return {false, tr("m_q_a_required")};
+  static const Regex kHttp("^https?://", Regex::kCaseless);
+  if (!url.empty() && !kHttp.found_in(url)) return {false, tr("m_bad_url")};
+  if ((source == "api" || answers_by_http(source)) && url.empty()) return {false, tr("m_bad_url")};
+  if (source == "mysql" && (rule_field(faq, "mysql_db").empty() ||
+                            rule_field(faq, "mysql_table").empty() ||
+                            rule_field(faq, "mysql_column").empty()))
+    return {false, tr("m_mysql_rule_fields")};
+
+  enum class Done { bad_parent, duplicate, updated, merged, added };
+  struct Outcome {
+    Done done;
+    std::size_t other = 0;  // the duplicate's position
+  };
+  const std::string question = faq["question"].get<std::string>();
+  const std::string lower = to_lower(question);
+  Outcome out = DB().tx([&](Json& d) -> Outcome {
+    ensure_rule_ids(d);
+    Json& faqs = rule_list(d);
+    std::optional<std::size_t> edit;
+    if (index.is_number_integer()) {
+      bool neg = index.is_number_unsigned() ? false : index.get<std::int64_t>() < 0;
+      if (!neg && index.get<std::uint64_t>() < faqs.size()) edit = index.get<std::size_t>();
+    }
+    if (edit) {
+      faq["id"] = rule_field(faqs[*edit], "id");
+    } else {
+      const std::string sent = faq["id"].get<std::string>();
+      bool taken = sent.empty();
+      for (const Json& f : faqs)
+        if (!taken && rule_field(f, "id") == sent) taken = true;
+      if (taken) faq["id"] = new_rule_id(faqs);
+    }
+    const std::string id = faq["id"].get<std::string>();
+    const std::string parent = faq["parent"].get<std::string>();
+    if (!parent.empty()) {
+      const RulesById by_id = rules_by_id(faqs);
+      const auto above = rule_ancestors(by_id, parent);
+      if (!by_id.count(parent) || parent == id ||
+          std::find(above.begin(), above.end(), id) != above.end())
+        return {Done::bad_parent};
+    }
+    // Only rules of the same menu are lower-cased.
+    std::optional<std::size_t> same;
+    for (std::size_t i = 0; i < faqs.size() && !same; ++i) {
+      const Json& f = faqs[i];
+      const Json& p = member_or_null(f, "parent");
+      bool same_menu = p.is_string() ? p.get_ref<const std::string&>() == parent : rule_field(f, "parent") == parent;
+      if (same_menu && stored_question_lower(f) == lower) same = i;
+    }
+    if (edit) {
+      if (same && *same != *edit) return {Done::duplicate, *same};
+      faqs[*edit] = std::move(faq);
+      return {Done::updated};
+    }
+    if (same) {
+      faq["id"] = rule_field(faqs[*same], "id");
+      faqs[*same] = std::move(faq);
+      return {Done::merged};
+    }
+    faqs.push_back(std::move(faq));
+    return {Done::added};
+  });
+  switch (out.done) {
+    case Done::bad_parent:
+      return {false, tr("m_bad_parent")};
+    case Done::duplicate:
+      return {false, tr("m_dup_rule", {{"n", static_cast<std::int64_t>(out.other + 1)}})};
+    case Done::updated:
+      log_activity("Rule updated: " + question);
+      return {true, tr("m_rule_updated")};
+    case Done::merged:
+      return {true, tr("m_rule_merged")};
+    case Done::added:
+      log_activity("Rule added: " + question);
+      return {true, tr("m_rule_added")};
+  }
+  return {false, "?"};
+}
+
+// ---- delete and move --------------------------------------------------------
+
+SvcResult svc_delete_faq(const Json& index) {
+  std::optional<std::string> removed = DB().tx([&](Json& d) -> std::optional<std::string> {
+    auto pos = list_position(index, list_size(d));
+    if (!pos) return std::nullopt;
+    ensure_rule_ids(d);
+    Json& faqs = d["faqs"];
+    Json gone = std::move(faqs[*pos]);
+    faqs.erase(faqs.begin() + static_cast<std::ptrdiff_t>(*pos));
+    const std::string id = rule_field(gone, "id");
+    const std::string up = rule_field(gone, "parent");
+    for (Json& f : faqs)
+      if (f.is_object() && rule_field(f, "parent") == id) f["parent"] = up;
+    return rule_field(gone, "question");
+  });
+  if (!removed) return {false, "?"};
+  log_activity("Rule deleted: " + *removed);
+  return {true, tr("m_rule_deleted")};
+}
+
+SvcResult svc_move_faq(const Json& index, const Json& direction) {
+  const bool down = moves_down(direction);
+  bool moved = DB().tx([&](Json& d) {
+    auto pos = list_position(index, list_size(d));
+    if (!pos) return false;
+    Json& faqs = d["faqs"];
+    const std::string par = rule_field(faqs[*pos], "parent");
+    std::optional<std::size_t> other;
+    if (down) {
+      for (std::size_t i = *pos + 1; i < faqs.size() && !other; ++i)
+        if (rule_field(faqs[i], "parent") == par) other = i;
+    } else {
+      for (std::size_t i = *pos; i-- > 0 && !other;)
+        if (rule_field(faqs[i], "parent") == par) other = i;
+    }
+    if (!other) return false;
+    std::swap(faqs[*pos], faqs[*other]);
+    return true;
+  });
+  return {moved, ""};
+}
+
+}  // namespace qv

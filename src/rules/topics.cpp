@@ -1,0 +1,506 @@
+#include "rules/topics.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <cmath>
+#include <span>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/embedded.hpp"
+#include "core/faq_record.hpp"
+#include "core/log.hpp"
+#include "core/price.hpp"
+#include "core/regex.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+#include "rules/rule_tree.hpp"
+#include "rules/topic_examples.hpp"
+#include "shop/money.hpp"
+#include "text/languages.hpp"
+#include "text/strings.hpp"
+#include "text/text_data.hpp"
+
+namespace qv {
+
+std::span<const EmbeddedFile> embedded_rules_data();
+
+namespace {
+
+constexpr int kCategories = 7;
+
+bool is_urdu_letter(char32_t c) {
+  return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+         (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Urdu script with blanks and a little punctuation between the words.
+bool is_urdu_text(std::string_view s) {
+  if (!is_valid_utf8(s)) return false;
+  bool letter = false, ok = true;
+  for_each_code_point(s, [&](char32_t c) {
+    if (is_urdu_letter(c))
+      letter = true;
+    else if (!(c == ' ' || c == '/' || c == '&' || c == '-' || c == 0x200C))
+      ok = false;
+  });
+  return ok && letter;
+}
+
+bool is_search_words(std::string_view s) {
+  static const Regex kWords("[a-z0-9]+(?: [a-z0-9]+)*");
+  return kWords.matches(s);
+}
+
+bool is_topic_key(std::string_view s) {
+  static const Regex kKey("[a-z]+(?:_[a-z]+)*");
+  return kKey.matches(s);
+}
+
+// A mark shown beside a name: present, one line, no letters or digits of ASCII.
+bool is_emoji(std::string_view s) {
+  if (s.empty() || !is_valid_utf8(s)) return false;
+  for (char c : s)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ') return false;
+  return true;
+}
+
+// A piece's price text read as a decimal number, blanks around it allowed.
+std::optional<double> read_number(std::string_view t) {
+  std::string s = trim(t);
+  std::string_view v = s;
+  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
+  if (v.empty()) return std::nullopt;
+  double out = 0;
+  auto r = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(out))
+    return std::nullopt;
+  return out;
+}
+
+std::vector<std::string_view> split_items(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t p = text.find(", ", start);
+    if (p == std::string_view::npos) {
+      out.push_back(text.substr(start));
+      return out;
+    }
+    out.push_back(text.substr(start, p - start));
+    start = p + 2;
+  }
+}
+
+// What is wrong with a category's item text, or "" when it is sound.
+std::string item_text_problem(std::string_view text) {
+  auto pieces = split_items(text);
+  if (pieces.size() < 5 || pieces.size() > 6)
+    return std::to_string(pieces.size()) + " items, expected 5 or 6";
+  std::unordered_set<std::string_view> names;
+  for (std::string_view piece : pieces) {
+    std::size_t colon = piece.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+      return "item '" + std::string(piece) + "' is not Name:price";
+    if (piece.find(':', colon + 1) != std::string_view::npos || piece.find(',') != std::string_view::npos)
+      return "item '" + std::string(piece) + "' has ':' or ',' in its name";
+    std::string_view name = piece.substr(0, colon), price = piece.substr(colon + 1);
+    if (trim(name) != name) return "item '" + std::string(piece) + "' has blanks around its name";
+    if (price.empty() || price.find_first_not_of("0123456789") != std::string_view::npos ||
+        (price.size() > 1 && price[0] == '0'))
+      return "item '" + std::string(piece) + "' has no whole-rupee price";
+    if (!names.insert(name).second) return "item name '" + std::string(name) + "' repeats";
+  }
+  return {};
+}
+
+TopicCatalogue load_builtin() {
+  TopicCatalogue c = read_topic_catalogue(topic_data_file("topics.tsv"), topic_data_file("topic_cats.tsv"));
+  for (const auto& p : c.problems) note_text_data_problem(p);
+  return c;
+}
+
+const std::vector<TopicTemplate>& topics_store() {
+  static const std::vector<TopicTemplate> topics = load_builtin().topics;
+  return topics;
+}
+
+}  // namespace
+
+std::string_view topic_data_file(std::string_view name) {
+  for (const auto& f : embedded_rules_data())
+    if (f.name == name) return f.data;
+  return {};
+}
+
+TopicCatalogue read_topic_catalogue(std::string_view topics_tsv, std::string_view cats_tsv) {
+  TopicCatalogue out;
+  auto& problems = out.problems;
+  TsvTable tt = parse_tsv("topics.tsv", topics_tsv, problems);
+  TsvTable ct = parse_tsv("topic_cats.tsv", cats_tsv, problems);
+  const std::vector<std::string> thead{"key", "icon", "name", "ur", "words", "note"};
+  const std::vector<std::string> chead{"key", "emoji", "name", "items"};
+  if (tt.header != thead) problems.push_back("topics.tsv: unexpected header");
+  if (ct.header != chead) problems.push_back("topic_cats.tsv: unexpected header");
+  if (!problems.empty() && (tt.header != thead || ct.header != chead)) return out;
+
+  auto bad = [&](std::string_view file, int line, std::string_view key, std::string_view field,
+                 std::string_view what) {
+    problems.push_back(std::string(file) + ":" + std::to_string(line) + ": " + std::string(key) +
+                       ": " + std::string(field) + ": " + std::string(what));
+  };
+
+  // Categories by topic key, numbered 1..7 in the row key ("pizza_3").
+  struct CatRow {
+    int n;
+    int line;
+    TopicCategory cat;
+  };
+  std::unordered_map<std::string, std::vector<CatRow>> cats;
+  for (const auto& r : ct.rows) {
+    const auto& c = r.cells;
+    std::size_t us = c[0].rfind('_');
+    int n = 0;
+    if (us != std::string::npos) {
+      std::string_view num = std::string_view(c[0]).substr(us + 1);
+      std::from_chars(num.data(), num.data() + num.size(), n);
+      if (std::to_string(n) != num) n = 0;
+    }
+    bool ok = true;
+    if (n < 1 || n > kCategories) {
+      bad("topic_cats.tsv", r.line, c[0], "key", "not <topic>_<1..7>");
+      ok = false;
+    }
+    if (!is_emoji(c[1])) {
+      bad("topic_cats.tsv", r.line, c[0], "emoji", "missing or not an emoji");
+      ok = false;
+    }
+    if (c[2].empty() || trim(c[2]) != c[2] || c[2].find(':') != std::string::npos) {
+      bad("topic_cats.tsv", r.line, c[0], "name", "empty, untrimmed or holding ':'");
+      ok = false;
+    }
+    std::string why = item_text_problem(c[3]);
+    if (!why.empty()) {
+      bad("topic_cats.tsv", r.line, c[0], "items", why);
+      ok = false;
+    }
+    if (ok) cats[c[0].substr(0, us)].push_back({n, r.line, {c[1], c[2], c[3]}});
+  }
+
+  std::unordered_set<std::string> keys;
+  for (const auto& r : tt.rows) {
+    const auto& c = r.cells;
+    bool ok = true;
+    auto check = [&](bool good, std::string_view field, std::string_view what) {
+      if (!good) {
+        bad("topics.tsv", r.line, c[0], field, what);
+        ok = false;
+      }
+    };
+    check(is_topic_key(c[0]), "key", "not lower-case words joined by '_'");
+    check(is_emoji(c[1]), "icon", "missing or not an emoji");
+    check(!c[2].empty() && trim(c[2]) == c[2], "name", "empty or untrimmed");
+    check(is_urdu_text(c[3]), "ur", "not Urdu script");
+    check(is_search_words(c[4]), "words", "not lower-case Latin words with single blanks");
+    check(!c[5].empty() && trim(c[5]) == c[5] && c[5].find('\n') == std::string::npos, "note",
+          "empty, untrimmed or more than one line");
+    check(c[0] != TOPIC_OWN, "key", "the own rule set's key");
+    auto& mine = cats[c[0]];
+    std::vector<TopicCategory> list;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      if (mine[i].n != static_cast<int>(i) + 1) {
+        bad("topic_cats.tsv", mine[i].line, c[0] + "_" + std::to_string(mine[i].n), "key",
+            "categories out of order");
+        ok = false;
+      }
+      list.push_back(mine[i].cat);
+    }
+    check(list.size() == kCategories, "cats",
+          std::to_string(list.size()) + " categories, expected " + std::to_string(kCategories));
+    if (!ok) continue;
+    keys.insert(c[0]);
+    out.topics.push_back({c[0], c[1], c[2], c[3], c[4], c[5], std::move(list)});
+  }
+  for (const auto& r : ct.rows) {
+    std::size_t us = r.cells[0].rfind('_');
+    std::string topic = r.cells[0].substr(0, us);
+    bool listed = false;
+    for (const auto& t : tt.rows) listed = listed || t.cells[0] == topic;
+    if (!listed) bad("topic_cats.tsv", r.line, r.cells[0], "key", "no such topic in topics.tsv");
+  }
+  return out;
+}
+
+const std::vector<TopicTemplate>& TOPICS() { return topics_store(); }
+
+const std::unordered_map<std::string, const TopicTemplate*>& TOPIC_BY_KEY() {
+  static const std::unordered_map<std::string, const TopicTemplate*> by_key = [] {
+    std::unordered_map<std::string, const TopicTemplate*> m;
+    for (const auto& t : TOPICS()) m.emplace(t.key, &t);
+    return m;
+  }();
+  return by_key;
+}
+
+const TopicTemplate* find_topic(std::string_view key) {
+  const auto& m = TOPIC_BY_KEY();
+  auto it = m.find(std::string(key));
+  return it == m.end() ? nullptr : it->second;
+}
+
+const Json& TOPIC_DATA() {
+  static const Json rows = [] {
+    Json out = Json::array();
+    for (const auto& t : TOPICS()) {
+      Json cats = Json::array();
+      for (const auto& c : t.cats) cats.push_back(Json::array({c.emoji, c.name, c.items}));
+      out.push_back(Json::array({t.key, t.icon, t.name, t.ur, t.words, t.note, std::move(cats)}));
+    }
+    return out;
+  }();
+  return rows;
+}
+
+const std::unordered_map<std::string, double>& EX_RATE() {
+  static const std::unordered_map<std::string, double> rates{
+      {"PKR", 1},   {"INR", 3.3}, {"USD", 280}, {"AED", 76},  {"SAR", 74},  {"QAR", 77},
+      {"KWD", 910}, {"OMR", 725}, {"BHD", 740}, {"BDT", 2.3}, {"AFN", 4},   {"NPR", 2.1},
+      {"GBP", 360}, {"EUR", 305}, {"CAD", 205}, {"AUD", 185}, {"MYR", 62},  {"SGD", 215},
+      {"CNY", 39},  {"TRY", 8.5}, {"JPY", 1.9}};
+  return rates;
+}
+
+void init_topics() {
+  TOPIC_BY_KEY();
+  TOPIC_DATA();
+  EX_RATE();
+  set_topic_example_hook(topic_example);
+}
+
+// ---- picker -----------------------------------------------------------------
+
+std::string topic_label(const TopicTemplate* t) {
+  if (!t) return {};
+  return t->icon + " " + (current_lang() == "ur" ? t->ur : t->name);
+}
+
+std::string current_topic(const Json& d) {
+  Json v = setting(d, "business_topic");
+  std::string key = v.is_null() ? std::string() : text_of(v);
+  if (key == TOPIC_OWN || find_topic(key)) return key;
+  return {};
+}
+
+Json topic_choices(const Json& d) {
+  const Json& saved = member_or_null(d, "topic_rules");
+  auto has = [&](const std::string& k) { return saved.is_object() && saved.contains(k); };
+  Json rows = Json::array();
+  if (has(std::string(TOPIC_OWN))) {
+    std::string own = tr("topic_own");
+    rows.push_back(Json::array({TOPIC_OWN, "🗂️", own, own, "own old purane mere apne", true}));
+  }
+  for (const auto& t : TOPICS()) {
+    std::string search = t.key;
+    for (char& ch : search)
+      if (ch == '_') ch = ' ';
+    rows.push_back(Json::array({t.key, t.icon, t.name, t.ur, search + " " + t.words, has(t.key)}));
+  }
+  return rows;
+}
+
+Json topic_search(const Json& q, const Json& choices) {
+  std::string query = to_lower(trim(q.is_null() ? std::string() : text_of(q)));
+  if (query.empty()) return choices;
+  std::vector<std::string> words;
+  std::string cur;
+  for_each_code_point(query, [&](char32_t c) {
+    if (is_space(c)) {
+      if (!cur.empty()) words.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      append_utf8(cur, c);
+    }
+  });
+  if (!cur.empty()) words.push_back(std::move(cur));
+  Json out = Json::array();
+  if (!choices.is_array()) return out;
+  for (const Json& row : choices) {
+    if (!row.is_array() || row.size() < 5) continue;
+    std::string hay = to_lower(text_of(row[2]) + " " + text_of(row[3]) + " " + text_of(row[4]));
+    bool all = true;
+    for (const auto& w : words) all = all && hay.find(w) != std::string::npos;
+    if (all) out.push_back(row);
+  }
+  return out;
+}
+
+// ---- items and prices -------------------------------------------------------
+
+std::vector<TopicItem> _topic_items(const TopicCategory& cat) {
+  std::vector<TopicItem> out;
+  for (std::string_view piece : split_items(cat.items)) {
+    std::size_t colon = piece.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) {
+      out.push_back({std::string(piece), 0});
+      continue;
+    }
+    auto price = read_number(piece.substr(colon + 1));
+    if (price)
+      out.push_back({trim(piece.substr(0, colon)), *price});
+    else
+      out.push_back({trim(piece), 0});
+  }
+  return out;
+}
+
+double topic_price(const Json& d, double pkr) {
+  if (!(pkr > 0)) return 0;
+  auto it = EX_RATE().find(shop_currency(d));
+  double v = pkr / (it == EX_RATE().end() ? 1.0 : it->second);
+  // nearbyint rounds halves to the even neighbour in the default rounding mode.
+  if (v >= 1000) return std::nearbyint(v / 50) * 50;
+  if (v >= 100) return std::nearbyint(v / 5) * 5;
+  if (v >= 10) return std::nearbyint(v);
+  return round_decimals(std::max(v, 0.5), 1);
+}
+
+// ---- example rule tree ------------------------------------------------------
+
+const std::vector<TopicInfoMenu>& TOPIC_INFO() {
+  static const std::vector<TopicInfoMenu> menus{
+      {"ℹ️",
+       "ti_timing",
+       {{"🕒", "ti_hours", "ta_hours"},
+        {"📍", "ti_address", "ta_address"},
+        {"🗺️", "ti_map", "ta_map"},
+        {"🏢", "ti_branches", "ta_branches"},
+        {"📞", "ti_phone", "ta_phone"}}},
+      {"🚚",
+       "ti_order",
+       {{"📲", "ti_how", "ta_how"},
+        {"🚚", "ti_delivery", "ta_delivery"},
+        {"⏱️", "ti_time", "ta_time"},
+        {"📅", "ti_advance", "ta_advance"},
+        {"❌", "ti_cancel", "ta_cancel"}}},
+      {"💳",
+       "ti_pay",
+       {{"💵", "ti_cash", "ta_cash"},
+        {"📱", "ti_wallet", "ta_wallet"},
+        {"🏦", "ti_bank", "ta_bank"},
+        {"💳", "ti_card", "ta_card"},
+        {"🧾", "ti_receipt", "ta_receipt"},
+        {"💬", "ti_talk", "ta_talk"}}},
+  };
+  return menus;
+}
+
+Json build_topic_rules(const Json& d, std::string_view key) {
+  const TopicTemplate* t = find_topic(key);
+  if (!t) throw std::out_of_range("unknown business topic: " + std::string(key));
+  Json rules = Json::array();
+  std::unordered_set<std::string> ids;
+  auto add = [&](std::string_view emoji, const std::string& question, const std::string& answer,
+                 const std::string& parent, Json more = Json::object()) {
+    Json r = Json::object();
+    r["emoji"] = emoji;
+    r["question"] = question;
+    r["answer"] = answer;
+    r["parent"] = parent;
+    r["submenu_stay"] = true;
+    for (auto& [k, v] : more.items()) r[k] = v;
+    r["id"] = new_rule_id(ids);
+    Json clean = clean_faq_input(r);
+    if (rule_field(clean, "id").empty()) clean["id"] = new_rule_id(ids);
+    std::string id = clean["id"].get<std::string>();
+    ids.insert(id);
+    rules.push_back(std::move(clean));
+    return id;
+  };
+  const std::string pick = tr("topic_pick_below");
+  const std::string note = current_lang() == "ro" ? "\n" + t->note : std::string();
+  const std::string currency = shop_currency(d);
+  for (const auto& cat : t->cats) {
+    std::string menu = add(cat.emoji, cat.name, cat.emoji + " *" + cat.name + "*\n" + pick, "");
+    for (const auto& item : _topic_items(cat)) {
+      double price = topic_price(d, item.price);
+      std::string answer = "*" + item.name + "*" + note;
+      if (price != 0) {
+        add(cat.emoji, item.name, answer, menu,
+            Json{{"orderable", true}, {"price_on", true}, {"price", price}, {"currency", currency},
+                 {"qty_ask", true}, {"qty_max", 20}, {"keywords", to_lower(item.name)}});
+      } else {
+        add(cat.emoji, item.name, answer + "\n" + tr("topic_ask_rate"), menu,
+            Json{{"keywords", to_lower(item.name)}});
+      }
+    }
+  }
+  for (const auto& m : TOPIC_INFO()) {
+    std::string title = tr(m.title);
+    std::string menu = add(m.emoji, title, std::string(m.emoji) + " *" + title + "*\n" + pick, "");
+    for (const auto& e : m.entries) add(e.emoji, tr(e.question), tr(e.answer), menu);
+  }
+  return rules;
+}
+
+// ---- switching --------------------------------------------------------------
+
+SvcResult svc_set_topic(const Json& key_value) {
+  const std::string key = trim(key_value.is_null() ? std::string() : text_of(key_value));
+  enum class Done { bad, same, built, back };
+  struct Outcome {
+    Done done;
+    std::int64_t n = 0, a = 0;
+  };
+  Outcome out = DB().tx([&](Json& d) -> Outcome {
+    Json& saved = d["topic_rules"];
+    if (!saved.is_object()) saved = Json::object();
+    if (!find_topic(key) && !(key == TOPIC_OWN && saved.contains(key))) return {Done::bad};
+    const std::string old = current_topic(d);
+    if (old == key) return {Done::same};
+    Json live = d.contains("faqs") && d["faqs"].is_array() ? d["faqs"] : Json::array();
+    bool own_rules = false;
+    for (const Json& f : live)
+      if (!(rule_field(f, "question") == "Sample Question" &&
+            rule_field(f, "answer") == "Sample Answer"))
+        own_rules = true;
+    if (!old.empty())
+      saved[old] = std::move(live);
+    else if (own_rules)
+      saved[std::string(TOPIC_OWN)] = std::move(live);
+    Outcome o{Done::built};
+    if (saved.contains(key)) {
+      d["faqs"] = saved[key];
+      o.done = Done::back;
+    } else {
+      d["faqs"] = build_topic_rules(d, key);
+    }
+    ensure_rule_ids(d);
+    Json& settings = d["settings"];
+    if (!settings.is_object()) settings = Json::object();
+    settings["business_topic"] = key;
+    o.n = static_cast<std::int64_t>(level_faqs(static_cast<const Json&>(d), "").size());
+    o.a = static_cast<std::int64_t>(d["faqs"].size());
+    return o;
+  });
+  const std::string label = key == TOPIC_OWN ? tr("topic_own") : topic_label(find_topic(key));
+  switch (out.done) {
+    case Done::bad:
+      return {false, tr("m_topic_bad")};
+    case Done::same:
+      return {true, tr("m_topic_same", {{"t", label}})};
+    case Done::built:
+    case Done::back:
+      break;
+  }
+  clear_topic_examples();
+  const bool built = out.done == Done::built;
+  log_activity("Business topic: " + key + (built ? " (new example rules)" : " (saved rules back)"));
+  return {true, tr(built ? "m_topic_new" : "m_topic_back", {{"t", label}, {"n", out.n}, {"a", out.a}})};
+}
+
+}  // namespace qv

@@ -1,0 +1,80 @@
+#pragma once
+// The whole WhatsApp path in one process: a bridge on a loopback port, the
+// account's engine manager and the embedded engine script run by the real
+// Node.js on the WhatsApp library that `install_runtime` puts in the data folder.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "bot/brain.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "engine/bridge.hpp"
+#include "engine/engine_manager.hpp"
+#include "support/test_support.hpp"
+
+namespace qvtest {
+
+class EngineEndToEndBase : public ::testing::Test {
+ protected:
+  // Gives the program folder a Node.js and engine packages; the reason when it cannot.
+  virtual std::string install_runtime(const fs::path& base) = 0;
+
+  void SetUp() override {
+    qv::init_program_paths(tmp.path() / "quelvane");
+    std::string why = install_runtime(qv::paths().BASE_DIR);
+    ASSERT_EQ(why, "");
+    qv::register_engine_part();
+    qv::register_bot_part();
+    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
+    qv::init_accounts();
+    qv::ACCOUNTS().load();
+    acc = qv::ACCOUNTS().get("a1");
+    ASSERT_TRUE(acc);
+    keep_alive().push_back(acc);  // request threads may hold it a moment past the test
+    bridge = std::make_unique<qv::EngineBridge>();
+    bridge->start();
+    qv::set_internal_port(bridge->port());
+    eng = std::static_pointer_cast<qv::EngineManager>(acc->part(qv::AccountPart::engine));
+    qv::EngineTimings t;
+    t.restart_delay = std::chrono::milliseconds(20);
+    eng->set_timings(t);
+    mark = qv::log_book().last_id();
+  }
+  // Subclasses end their engines first, then call this.
+  void TearDown() override {
+    if (eng) (void)eng->stop_engine();
+    if (bridge) {
+      bridge->stop();
+      bridge->server().wait_idle(std::chrono::seconds(10));
+    }
+  }
+  static std::vector<std::shared_ptr<qv::Account>>& keep_alive() {
+    static auto* v = new std::vector<std::shared_ptr<qv::Account>>;
+    return *v;
+  }
+
+  bool reaches(const std::string& state,
+               std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+    return wait_for([&] { return eng->state() == state; }, timeout);
+  }
+  // Whether a log line of the engine since the test began holds `text`.
+  bool logged(const std::string& text) const {
+    for (const char* kind : {"activity", "error", "system"})
+      for (const auto& e : qv::log_book().entries_after(kind, mark))
+        if (e.message.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  TempDir tmp;
+  std::shared_ptr<qv::Account> acc;
+  std::unique_ptr<qv::EngineBridge> bridge;
+  std::shared_ptr<qv::EngineManager> eng;
+  std::int64_t mark = 0;
+};
+
+}  // namespace qvtest
