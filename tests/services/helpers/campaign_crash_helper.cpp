@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <set>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
 
   if (point == "setup" || point == "setup-broadcast") {
     db.tx([](Json& d) {
-      for (int i = 1; i <= 6; ++i)
-        d["registered_users"].push_back({{"jid", "92300000000" + std::to_string(i) + "@s.whatsapp.net"},
+      for (int i = 1; i <= 12; ++i)
+        d["registered_users"].push_back({{"jid", "9230000000" + std::to_string(10 + i) + "@s.whatsapp.net"},
                                          {"name", "M" + std::to_string(i)},
                                          {"wa_name", ""}});
       d["wa_broadcast_lists"] = Json::array(
@@ -108,30 +110,40 @@ int main(int argc, char** argv) {
   runner->start();
 
   int seen = 0, taken = 0, held = 0;
-  std::string last_seen;
+  std::set<std::string> seen_ids;
+  // Notes a message seen for the first time; true when it is the N-th and the
+  // crash point is "queued".
+  auto first_sight = [&](const std::string& id, bool& fresh) {
+    if (!seen_ids.insert(id).second) return false;
+    fresh = true;
+    return point == "queued" && ++seen == at;
+  };
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (still_running(db)) {
     if (std::chrono::steady_clock::now() > give_up) return 4;
-    const std::string first = db.read([](const Json& d) {
-      const Json& q = d["pending_outgoing_messages"];
-      return q.empty() ? std::string() : q[0].value("id", "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::vector<std::string> waiting = db.read([](const Json& d) {
+      std::vector<std::string> ids;
+      for (const Json& m : d["pending_outgoing_messages"]) ids.push_back(m.value("id", ""));
+      return ids;
     });
-    if (!first.empty() && first != last_seen) {
-      last_seen = first;
-      if (point == "queued" && ++seen == at) die();
-      continue;  // the engine polls a moment later: a new message is always seen waiting
-    }
+    // The engine polls only a queue it has looked at before, so a message is
+    // seen waiting before it is taken (a lone list message always is).
+    bool fresh = waiting.empty();
+    for (const std::string& id : waiting)
+      if (first_sight(id, fresh)) die();
+    if (fresh) continue;
     Json batch = qv::pop_outgoing(true);
     for (const Json& m : batch["messages"]) {
-      // A message queued and taken between the look and the poll was never seen
-      // waiting: it counts now, and the crash comes just after it was taken.
-      if (m.value("id", "") != last_seen && point == "queued" && ++seen == at) die();
+      // One queued and taken between the look and the poll counts now: the
+      // crash then comes just after it was taken.
+      bool unused = false;
+      if (first_sight(m.value("id", ""), unused)) die();
       if (point == "taken" && ++taken == at) die();
       record(sent_file, m.value("jid", ""));
       if (point == "held" && ++held == at) die();
       qv::outgoing_result({{"id", m["id"]}, {"ok", true}, {"wa_id", "W" + m.value("id", "")}});
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   runner->stop();
   return 0;
