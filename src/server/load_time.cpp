@@ -16,6 +16,7 @@
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
 #include "server/server_state.hpp"
+#include "services/campaign_runner.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
@@ -57,6 +58,7 @@ void build_load_time_objects(bool sole_instance) {
       },
       [] { return !setup_needed(); },
   });
+  register_campaigns_part();
   install_component_hooks();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
