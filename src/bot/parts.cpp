@@ -1,5 +1,6 @@
 // The neighbours every new BotBrain gets. When a neighbour's real code lands,
 // it replaces its stand-in here; the handling chain does not change.
+#include "bot/ai_routing.hpp"
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
 #include "bot/live_lookup.hpp"
@@ -11,15 +12,6 @@
 #include "shop/complaints.hpp"
 
 namespace qv {
-
-bool OfflineAiRouter::enabled(const Json& d) { return truthy(setting(d, "ai_enabled")); }
-
-AiDecision OfflineAiRouter::decide(const Json& snapshot, const std::string& text) {
-  static const Json kNone = Json::array();
-  auto it = snapshot.find("faqs");
-  const Json& faqs = it != snapshot.end() && it->is_array() ? *it : kNone;
-  return OFFLINE_AI().decide(text, faqs, complaints_enabled(snapshot));
-}
 
 RuleLookup StandInLookups::mysql(const Json& snapshot, const Json&,
                                  const std::optional<std::string>&) {
@@ -45,7 +37,7 @@ BotParts default_bot_parts(BotBrain& brain) {
   p.menus = std::make_shared<BotMenuSteps>(brain);
   p.cart = std::make_shared<CartOrderSteps>(brain);
   p.admin = std::make_shared<StandInAdminChat>();
-  p.ai = std::make_shared<OfflineAiRouter>();
+  p.ai = std::make_shared<AccountAiRouter>();
   // Live API and HTTP lookups are real; MySQL answers with its error text until
   // the program has a MySQL service.
   p.lookups = std::make_shared<BotLiveLookups>(std::make_shared<StandInLookups>());

@@ -4,8 +4,7 @@
 // chat; MySQL lookups and live API answers. Each keeps to what the chain relies
 // on and no more; the real code replaces it in bot/parts.cpp.
 //
-// The AI router here is the real fallback path (the offline rule chooser); the
-// outside AI service joins it later. HTTP lookups are the real HttpRuleClient.
+// HTTP lookups are the real HttpRuleClient.
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -74,14 +73,6 @@ class StandInAdminChat : public AdminChat {
   };
   std::mutex mu_;
   std::unordered_map<std::string, Session> sessions_;
-};
-
-// The AI router's offline path: the setting `ai_enabled` and the offline rule
-// chooser over the account's rules.
-class OfflineAiRouter : public AiRouter {
- public:
-  bool enabled(const Json& d) override;
-  AiDecision decide(const Json& snapshot, const std::string& text) override;
 };
 
 // HTTP through HTTP_RULES; MySQL and plain API answers report the lookup as

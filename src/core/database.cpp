@@ -1,4 +1,5 @@
 #include "core/database.hpp"
+#include "core/secrets.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -257,6 +258,7 @@ Json& Database::_normalize(Json& d) {
   Json& settings = d["settings"];
   for (const auto& [key, value] : DEFAULT_SETTINGS.items())
     if (settings.find(key) == settings.end()) settings[key] = value;
+  hide_plain_secrets(settings);  // the save after a load then holds no secret in the clear
   if (auto otp = settings.find("web_otp_msg"); otp != settings.end() && otp->is_string()) {
     const auto& text = otp->get_ref<const std::string&>();
     if (std::find(OLD_WEB_OTP_DEFAULTS.begin(), OLD_WEB_OTP_DEFAULTS.end(), text) !=

@@ -3,6 +3,7 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "bot/brain.hpp"
+#include "bot/gemini_client.hpp"
 #include "components/components.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
@@ -19,6 +20,8 @@ namespace qv {
 
 void build_load_time_objects(bool sole_instance) {
   HTTP_RULES();  // sets up the HTTP client library before any thread starts
+  GEMINI();
+  OFFLINE_AI();
   init_texts();
   init_app_cfg(paths().APP_CFG_FILE);
   set_app_setting_reader([](std::string_view key) { return APP_CFG().get(std::string(key)); });
