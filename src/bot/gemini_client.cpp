@@ -52,7 +52,8 @@ bool loopback_http(std::string_view base) {
 
 Json parse_reply(const std::string& text) {
   if (!is_valid_utf8(text)) throw std::runtime_error("the reply is not valid UTF-8");
-  if (json_nesting_depth(text) > kMaxDepth) throw std::runtime_error("the reply is nested too deeply");
+  if (json_nesting_depth(text) > kMaxDepth)
+    throw std::runtime_error("the reply is nested too deeply");
   Json v = Json::parse(text, nullptr, false);
   if (v.is_discarded()) throw std::runtime_error("the reply is not JSON");
   return v;
@@ -145,8 +146,9 @@ Json GeminiClient::fetch_json(const std::string& method, const std::string& url,
   limits.ca_file = ca_file_;
   HttpReply r = http_send(method, url, headers, body, limits);
   if (r.status < 200 || r.status > 299)
-    throw std::runtime_error("HTTP Error " + std::to_string(r.status) +
-                             (r.reason.empty() ? std::string() : ": " + sanitize_utf8(cut_chars(r.reason, 80))));
+    throw std::runtime_error(
+        "HTTP Error " + std::to_string(r.status) +
+        (r.reason.empty() ? std::string() : ": " + sanitize_utf8(cut_chars(r.reason, 80))));
   if (r.capped)
     throw std::runtime_error("the reply is larger than " + std::to_string(GEMINI_MAX_REPLY) +
                              " bytes");
@@ -181,8 +183,8 @@ std::string GeminiClient::_call(std::string_view model, const std::string& key, 
 }
 
 std::vector<std::string> GeminiClient::list_models(const std::string& key) const {
-  Json reply = fetch_json("GET", base_ + "/models?pageSize=200", key, std::nullopt,
-                          timeouts_.models);
+  Json reply =
+      fetch_json("GET", base_ + "/models?pageSize=200", key, std::nullopt, timeouts_.models);
   if (!reply.is_object()) throw std::runtime_error("the reply is not a JSON object");
   const Json& models = member(reply, "models");
   std::vector<std::string> out;
@@ -191,8 +193,8 @@ std::vector<std::string> GeminiClient::list_models(const std::string& key) const
   for (const Json& m : models) {
     if (!m.is_object()) throw std::runtime_error("a model entry is not an object");
     const Json& methods = member(m, "supportedGenerationMethods");
-    if (!methods.is_array() || std::find(methods.begin(), methods.end(), Json("generateContent")) ==
-                                   methods.end())
+    if (!methods.is_array() ||
+        std::find(methods.begin(), methods.end(), Json("generateContent")) == methods.end())
       continue;
     const Json& name = member(m, "name");
     if (!name.is_string()) throw std::runtime_error("a model that can answer has no name");
@@ -294,8 +296,8 @@ std::string GeminiClient::transcribe(const std::string& path, std::string_view m
   Json audio = Json::object();
   audio["mime_type"] = mime_type(path);
   audio["data"] = encode_base64(bytes);
-  Json parts = Json::array({Json{{"text", transcription_instruction(hint)}},
-                            Json{{"inline_data", std::move(audio)}}});
+  Json parts = Json::array(
+      {Json{{"text", transcription_instruction(hint)}}, Json{{"inline_data", std::move(audio)}}});
   return _call(model, key, parts, false, timeouts_.transcription);
 }
 

@@ -48,8 +48,8 @@ bool hide_plain_secrets(Json& settings) {
       changed = true;
     } catch (const std::exception& e) {
       add_log("db",
-              "The setting " + std::string(key) + " stays stored in plain form: it could not be sealed (" +
-                  e.what() + ")",
+              "The setting " + std::string(key) +
+                  " stays stored in plain form: it could not be sealed (" + e.what() + ")",
               "warn");
     }
   }

@@ -29,7 +29,8 @@ class AiRoutingTest : public ::testing::Test {
     qv::_use_gemini_for_tests(&client);
     mark = qv::log_book().last_id();
     d = {{"settings",
-          {{"ai_engine", "gemini"}, {"gemini_key", qv::hide_secret(kKey)},
+          {{"ai_engine", "gemini"},
+           {"gemini_key", qv::hide_secret(kKey)},
            {"complaints_enabled", true}}},
          {"faqs", Json::array({Json{{"question", "Price list"}, {"keywords", "rate"}},
                                Json{{"question", "Timing"}, {"keywords", "time open"}}})}};
@@ -43,8 +44,7 @@ class AiRoutingTest : public ::testing::Test {
     return out;
   }
   qv::AiDecision offline(const std::string& text) const {
-    return qv::OFFLINE_AI().decide(text, d.value("faqs", Json::array()),
-                                   truthy_complaints());
+    return qv::OFFLINE_AI().decide(text, d.value("faqs", Json::array()), truthy_complaints());
   }
   bool truthy_complaints() const { return d["settings"].value("complaints_enabled", false); }
 
@@ -122,7 +122,8 @@ TEST_F(AiRoutingTest, AnyServiceFailureIsLoggedOnceAndTheOfflineChooserAnswers) 
     EXPECT_TRUE(m.starts_with("Gemini did not answer (")) << m;
     EXPECT_TRUE(m.ends_with("); the built-in assistant is used instead")) << m;
     if (!c.error.empty()) {
-      EXPECT_EQ(m, "Gemini did not answer (" + c.error + "); the built-in assistant is used instead");
+      EXPECT_EQ(m,
+                "Gemini did not answer (" + c.error + "); the built-in assistant is used instead");
     }
     EXPECT_EQ(m.find(kKey), std::string::npos) << m;
   }
@@ -138,7 +139,8 @@ TEST_F(AiRoutingTest, AKeyThatCannotBeOpenedIsRefusedByTheServiceAndFallsBack) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].header("x-goog-api-key"), "");
   // A document without rules sends a prompt without options.
-  EXPECT_NE(seen[0].body.find("Menu options:\\n\\nComplaint box available: yes"), std::string::npos);
+  EXPECT_NE(seen[0].body.find("Menu options:\\n\\nComplaint box available: yes"),
+            std::string::npos);
   EXPECT_EQ(entries().size(), 1u);
 }
 

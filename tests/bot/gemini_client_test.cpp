@@ -1,12 +1,13 @@
 // The AI service client against a local stand-in: the requests exactly as sent,
 // the replies of every shape, the decision mapping, and the bounded waits.
+#include "bot/gemini_client.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
-#include "bot/gemini_client.hpp"
 #include "core/base64.hpp"
 #include "rules/support/ai_stand_in.hpp"
 #include "support/test_support.hpp"
@@ -41,8 +42,8 @@ class GeminiClientTest : public ::testing::Test {
 };
 
 TEST_F(GeminiClientTest, RoutingPromptIsExact) {
-  Json faqs = Json::array({Json{{"question", "Price list"}, {"keywords", "rate"}},
-                           Json{{"question", "Timing"}}});
+  Json faqs = Json::array(
+      {Json{{"question", "Price list"}, {"keywords", "rate"}}, Json{{"question", "Timing"}}});
   const std::string instruction =
       "Answer ONLY JSON: {\"action\": \"rule\"|\"menu\"|\"complaint\"|\"thanks\"|\"none\", "
       "\"number\": <option number or 0>, \"details\": <true if the message already explains the "
@@ -131,8 +132,8 @@ TEST_F(GeminiClientTest, DecisionMapping) {
       {"no action", R"({"details": true})", 2, true, "none", -1, true},
       {"complaint, box open", R"({"action": "complaint", "details": true})", 2, true, "complaint",
        -1, true},
-      {"complaint, box closed", R"({"action": "complaint", "details": true})", 2, false, "menu",
-       -1, true},
+      {"complaint, box closed", R"({"action": "complaint", "details": true})", 2, false, "menu", -1,
+       true},
   };
   for (const auto& c : cases) {
     AiDecision d = decide_with(c.answer, rules(c.rules), c.complaints_on);
@@ -146,9 +147,9 @@ TEST_F(GeminiClientTest, DecisionMapping) {
 TEST_F(GeminiClientTest, UnreadableAnswersAreErrors) {
   for (const std::string& answer : std::vector<std::string>{
            "", "no json here", "} and then {", "{\"action\": menu}",
-        R"({"action": "rule", "number": "two"})", R"({"action": "rule", "number": "2.5"})",
-        R"({"action": "rule", "number": [1]})", R"({"action": "rule", "number": {}})",
-        "{" + std::string(5000, '[') + std::string(5000, ']') + "}"}) {
+           R"({"action": "rule", "number": "two"})", R"({"action": "rule", "number": "2.5"})",
+           R"({"action": "rule", "number": [1]})", R"({"action": "rule", "number": {}})",
+           "{" + std::string(5000, '[') + std::string(5000, ']') + "}"}) {
     EXPECT_THROW(decide_with(answer, rules(2), true), std::runtime_error) << answer.substr(0, 60);
   }
 }
@@ -196,7 +197,8 @@ TEST_F(GeminiClientTest, FailuresCarryReadableTextWithoutTheKey) {
     }
     return std::string("no error");
   };
-  std::string status = failure(AiStandIn::json(403, R"({"error": {"message": "API key invalid"}})"));
+  std::string status =
+      failure(AiStandIn::json(403, R"({"error": {"message": "API key invalid"}})"));
   EXPECT_EQ(status, "HTTP Error 403: Test");
   std::string big = failure(AiStandIn::json(200, std::string(qv::GEMINI_MAX_REPLY + 10, ' ')));
   EXPECT_NE(big.find("larger than"), std::string::npos) << big;
@@ -251,7 +253,8 @@ TEST_F(GeminiClientTest, ListModels) {
 
   ai.answer(AiStandIn::json(200, "{}"));
   EXPECT_TRUE(client().list_models(kKey).empty());
-  ai.answer(AiStandIn::models(Json::array({Json{{"supportedGenerationMethods", {"generateContent"}}}})));
+  ai.answer(
+      AiStandIn::models(Json::array({Json{{"supportedGenerationMethods", {"generateContent"}}}})));
   EXPECT_THROW(client().list_models(kKey), std::runtime_error);
   ai.answer(AiStandIn::models(Json::array({Json{{"name", "models/quiet"}}})));
   EXPECT_TRUE(client().list_models(kKey).empty());
@@ -260,9 +263,9 @@ TEST_F(GeminiClientTest, ListModels) {
 TEST_F(GeminiClientTest, MimeTypesByExtension) {
   struct Case {
     std::string path, mime;
-  } cases[] = {{"a.ogg", "audio/ogg"},   {"a.OGG", "audio/ogg"},  {"a.oga", "audio/ogg"},
-               {"a.opus", "audio/ogg"},  {"a.webm", "audio/webm"}, {"a.mp3", "audio/mp3"},
-               {"a.M4A", "audio/mp4"},   {"a.wav", "audio/wav"},  {"a.amr", "audio/ogg"},
+  } cases[] = {{"a.ogg", "audio/ogg"},     {"a.OGG", "audio/ogg"},   {"a.oga", "audio/ogg"},
+               {"a.opus", "audio/ogg"},    {"a.webm", "audio/webm"}, {"a.mp3", "audio/mp3"},
+               {"a.M4A", "audio/mp4"},     {"a.wav", "audio/wav"},   {"a.amr", "audio/ogg"},
                {"dir.x/none", "audio/ogg"}};
   for (const auto& c : cases) EXPECT_EQ(GeminiClient::mime_type(c.path), c.mime) << c.path;
 }
@@ -278,7 +281,8 @@ TEST_F(GeminiClientTest, TranscribeSendsTextThenAudio) {
   ai.answer(AiStandIn::text_parts({" mujhe price list chahiye \n"}));
   EXPECT_EQ(client().transcribe(note.string(), "gemini-2.5-flash", kKey, hint),
             "mujhe price list chahiye");
-  EXPECT_EQ(client().transcribe(note.string(), "gemini-2.5-flash", kKey), "mujhe price list chahiye");
+  EXPECT_EQ(client().transcribe(note.string(), "gemini-2.5-flash", kKey),
+            "mujhe price list chahiye");
   auto seen = ai.requests();
   ASSERT_EQ(seen.size(), 2u);
   const std::string instruction =
@@ -288,12 +292,13 @@ TEST_F(GeminiClientTest, TranscribeSendsTextThenAudio) {
   std::string cut;
   for (int i = 0; i < 800; ++i) cut += "ب";
   Json parts = Json::parse(seen[0].body)["contents"][0]["parts"];
-  EXPECT_EQ(parts, Json::array({Json{{"text", instruction +
-                                                  " The customer is choosing from this menu, "
-                                                  "these words are likely: " +
-                                                  cut}},
-                                Json{{"inline_data", {{"mime_type", "audio/mp4"},
-                                                      {"data", qv::encode_base64(bytes)}}}}}));
+  EXPECT_EQ(parts, Json::array(
+                       {Json{{"text", instruction +
+                                          " The customer is choosing from this menu, "
+                                          "these words are likely: " +
+                                          cut}},
+                        Json{{"inline_data",
+                              {{"mime_type", "audio/mp4"}, {"data", qv::encode_base64(bytes)}}}}}));
   EXPECT_EQ(Json::parse(seen[1].body)["contents"][0]["parts"][0]["text"], instruction);
   EXPECT_EQ(Json::parse(seen[0].body)["generationConfig"], (Json{{"temperature", 0.1}}));
 

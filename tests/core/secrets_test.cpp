@@ -41,7 +41,8 @@ TEST(Secrets, EmptyAndHiddenValuesAreLeftAlone) {
   EXPECT_EQ(hide_secret("enc:whatever"), "enc:whatever");
   EXPECT_EQ(hide_secret("enc:"), "enc:");
   // Plain values, the prefix in capitals included, are used as stored.
-  for (const std::string plain : {"ENC:x", "sk-plain", " enc:x"}) EXPECT_EQ(reveal_secret(plain), plain);
+  for (const std::string plain : {"ENC:x", "sk-plain", " enc:x"})
+    EXPECT_EQ(reveal_secret(plain), plain);
   EXPECT_EQ(reveal_secret(Json(12345)), "12345");
   EXPECT_EQ(reveal_secret(hide_secret(Json(12345))), "12345");
 }
@@ -97,10 +98,12 @@ TEST(Secrets, PlainSecretsAreHiddenWhenTheDocumentLoads) {
     EXPECT_TRUE(s["gemini_key"].get<std::string>().starts_with("enc:"));
     EXPECT_EQ(s["web_sub_token"], "");
   }
-  std::string on_disk = qvtest::read_file(file);
-  EXPECT_EQ(on_disk.find("AIza-plain-key"), std::string::npos);
-  EXPECT_EQ(on_disk.find("p@ss"), std::string::npos);
-  EXPECT_NE(on_disk.find("\"hi\""), std::string::npos);
+  for (const fs::path& f : fs::directory_iterator(file.parent_path())) {  // backups too
+    std::string on_disk = qvtest::read_file(f);
+    EXPECT_EQ(on_disk.find("AIza-plain-key"), std::string::npos) << f;
+    EXPECT_EQ(on_disk.find("p@ss"), std::string::npos) << f;
+  }
+  EXPECT_NE(qvtest::read_file(file).find("\"hi\""), std::string::npos);
 }
 
 TEST(Secrets, ASecretThatCannotBeSealedStaysWithOneWarning) {

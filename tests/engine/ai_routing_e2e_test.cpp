@@ -5,8 +5,8 @@
 #include "bot/gemini_client.hpp"
 #include "bridge_fixture.hpp"
 #include "core/faq_record.hpp"
+#include "core/seal.hpp"
 #include "core/secrets.hpp"
-#include "core/vault_env.hpp"
 #include "rules/support/ai_stand_in.hpp"
 
 namespace {
@@ -18,6 +18,27 @@ namespace fs = std::filesystem;
 
 const std::string kKey = "AIza-e2e-secret-key-777";
 const std::string kText = "zqx vbnm ploo";
+
+// A private key folder for the sealed key, as at a new start of the program.
+class KeyFolder {
+ public:
+  KeyFolder() {
+    if (const char* old = std::getenv("QEL_KEY_DIR")) old_ = old;
+    ::setenv("QEL_KEY_DIR", (dir_.path() / "keys").c_str(), 1);
+    qv::_forget_aes_key();
+  }
+  ~KeyFolder() {
+    if (old_)
+      ::setenv("QEL_KEY_DIR", old_->c_str(), 1);
+    else
+      ::unsetenv("QEL_KEY_DIR");
+    qv::_forget_aes_key();
+  }
+
+ private:
+  qvtest::TempDir dir_;
+  std::optional<std::string> old_;
+};
 
 class AiRoutingE2ETest : public qvtest::BridgeFixture {
  protected:
@@ -42,8 +63,7 @@ class AiRoutingE2ETest : public qvtest::BridgeFixture {
   std::vector<std::string> ask(const std::string& number, const std::string& text) {
     const std::string jid = number + "@s.whatsapp.net";
     change(*a1, [&](Json& d) {
-      d["registered_users"].push_back(
-          {{"jid", jid}, {"name", "Ali"}, {"mobile_number", number}});
+      d["registered_users"].push_back({{"jid", jid}, {"name", "Ali"}, {"mobile_number", number}});
     });
     Json r = post_ok("/internal/incoming", {{"jid", jid}, {"text", text}});
     std::vector<std::string> out;
@@ -62,7 +82,7 @@ class AiRoutingE2ETest : public qvtest::BridgeFixture {
     }
   }
 
-  qvtest::VaultEnv vault;
+  KeyFolder keys;
   AiStandIn ai;
   qv::GeminiClient client{ai.base(), qv::GeminiTimeouts{2000ms, 2000ms, 2000ms}};
 };
@@ -80,8 +100,9 @@ TEST_F(AiRoutingE2ETest, TheServiceChoosesTheRuleTheCustomerGets) {
   EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
   EXPECT_EQ(seen[0].header("x-goog-api-key"), kKey);
   Json parts = Json::parse(seen[0].body)["contents"][0]["parts"];
-  EXPECT_EQ(parts, Json::array({Json{{"text", qv::GeminiClient::routing_prompt(
-                                                  kText, doc()["faqs"], false)}}}));
+  EXPECT_EQ(
+      parts,
+      Json::array({Json{{"text", qv::GeminiClient::routing_prompt(kText, doc()["faqs"], false)}}}));
   EXPECT_TRUE(lines("ai", "error").empty());
   expect_key_nowhere();
 }
