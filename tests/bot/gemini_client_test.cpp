@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,15 @@ TEST_F(GeminiClientTest, RequestGoesOutAsTheServiceExpects) {
   EXPECT_EQ(sent["contents"][0]["parts"][0]["text"],
             GeminiClient::routing_prompt("shukriya", Json::array(), false));
   for (const auto& r : seen) EXPECT_EQ(r.target.find(kKey), std::string::npos);
+
+  // Any bytes from a customer still make a request of plain ASCII JSON.
+  client().decide("\xff\xfe\xc3 qīmat \x01", Json::array(), false, "m", kKey);
+  const std::string body = ai.requests().back().body;
+  EXPECT_TRUE(std::all_of(body.begin(), body.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_NE(Json::parse(body)["contents"][0]["parts"][0]["text"].get<std::string>().find(
+                "\ufffd\ufffd\ufffd q\u012bmat \x01"),
+            std::string::npos);
 }
 
 TEST_F(GeminiClientTest, ModelIdsArePercentEncoded) {
