@@ -2,6 +2,7 @@
 // it replaces its stand-in here; the handling chain does not change.
 #include <mutex>
 
+#include "bot/ai_routing.hpp"
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
 #include "bot/live_lookup.hpp"
@@ -23,14 +24,6 @@ void set_send_all_starter(SendAllFn fn) {
   std::lock_guard lock(g_send_all_mu);
   g_send_all = std::move(fn);
 }
-
-bool OfflineAiRouter::enabled(const Json& d) { return truthy(setting(d, "ai_enabled")); }
-
-AiDecision OfflineAiRouter::decide(const Json& snapshot, const std::string& text) {
-  static const Json kNone = Json::array();
-  auto it = snapshot.find("faqs");
-  const Json& faqs = it != snapshot.end() && it->is_array() ? *it : kNone;
-  return OFFLINE_AI().decide(text, faqs, complaints_enabled(snapshot));
 }
 
 BotParts default_bot_parts(BotBrain& brain) {
@@ -38,7 +31,7 @@ BotParts default_bot_parts(BotBrain& brain) {
   p.menus = std::make_shared<BotMenuSteps>(brain);
   p.cart = std::make_shared<CartOrderSteps>(brain);
   p.admin = std::make_shared<StandInAdminChat>();
-  p.ai = std::make_shared<OfflineAiRouter>();
+  p.ai = std::make_shared<AccountAiRouter>();
   p.lookups = std::make_shared<BotLiveLookups>();
   p.send_all = [](const std::string& text) {
     SendAllFn start;
