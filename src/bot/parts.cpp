@@ -24,7 +24,6 @@ void set_send_all_starter(SendAllFn fn) {
   std::lock_guard lock(g_send_all_mu);
   g_send_all = std::move(fn);
 }
-}
 
 BotParts default_bot_parts(BotBrain& brain) {
   BotParts p;
