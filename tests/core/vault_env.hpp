@@ -12,7 +12,8 @@
 
 namespace qvtest {
 
-class ScopedEnv {
+// Several variables set or unset for the life of the object, each put back after.
+class EnvOverrides {
  public:
   void set(const std::string& name, const std::optional<std::string>& value) {
     if (!saved_.count(name)) {
@@ -24,7 +25,7 @@ class ScopedEnv {
     else
       ::unsetenv(name.c_str());
   }
-  ~ScopedEnv() {
+  ~EnvOverrides() {
     for (auto& [name, value] : saved_) {
       if (value)
         ::setenv(name.c_str(), value->c_str(), 1);
@@ -51,7 +52,7 @@ class VaultEnv {
   fs::path key_file() const { return tmp / "keys" / "master.key"; }
 
   TempDir tmp;
-  ScopedEnv env;
+  EnvOverrides env;
 };
 
 }  // namespace qvtest
