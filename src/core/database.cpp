@@ -24,6 +24,7 @@
 #include "core/clock.hpp"
 #include "core/faq_record.hpp"
 #include "core/fileio.hpp"
+#include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
@@ -1796,14 +1797,137 @@ Database::TxScope::~TxScope() {
   }
 }
 
-struct Database::MemberIds {};
+// ---- finding members ---------------------------------------------------------
+//
+// Where each id of each member record stands in registered_users, for the
+// store's live document. It is brought up to date whenever a save's text of the
+// list changes; inside a transaction that reached the list, the records that
+// may have changed since (another map in the place, or a map reached for
+// writing) are looked at directly, so an answer is always that of a full walk.
 
-void Database::mend_members(const Entry*, const Entry&, const Json&) {}
+struct Database::MemberIds {
+  const void* list = nullptr;        // the list the positions are of
+  std::vector<const void*> maps;     // the record at each position when indexed
+  std::vector<std::string> jid_at;   // its `jid` text
+  std::vector<std::vector<std::string>> ids_at;  // its member_ids
+  std::unordered_map<std::string, std::vector<std::uint32_t>> by_jid, by_id;
 
-std::ptrdiff_t Database::find_member(const Json& d, std::string_view jid, bool exact) const {
-  return find_member_scan(d, jid, exact);
+  static void add(std::vector<std::uint32_t>& v, std::uint32_t i) {
+    auto it = std::lower_bound(v.begin(), v.end(), i);
+    if (it == v.end() || *it != i) v.insert(it, i);
+  }
+  static void remove(std::unordered_map<std::string, std::vector<std::uint32_t>>& m,
+                     const std::string& key, std::uint32_t i) {
+    auto it = m.find(key);
+    if (it == m.end()) return;
+    auto& v = it->second;
+    auto at = std::lower_bound(v.begin(), v.end(), i);
+    if (at != v.end() && *at == i) v.erase(at);
+    if (v.empty()) m.erase(it);
+  }
+  void set(std::size_t i, const Json& u) {
+    const auto pos = static_cast<std::uint32_t>(i);
+    if (i >= maps.size()) {
+      maps.resize(i + 1);
+      jid_at.resize(i + 1);
+      ids_at.resize(i + 1);
+    } else {
+      if (!jid_at[i].empty()) remove(by_jid, jid_at[i], pos);
+      for (const auto& id : ids_at[i]) remove(by_id, id, pos);
+    }
+    maps[i] = map_id(u);
+    jid_at[i].clear();
+    ids_at[i].clear();
+    if (!u.is_object()) return;
+    if (auto j = u.find("jid"); j != u.end() && j->is_string()) {
+      jid_at[i] = j->get<std::string>();
+      if (!jid_at[i].empty()) add(by_jid[jid_at[i]], pos);
+    }
+    ids_at[i] = member_ids(u);
+    for (const auto& id : ids_at[i]) add(by_id[id], pos);
+  }
+  static bool matches(const Json& u, std::string_view key, bool exact) {
+    if (!u.is_object()) return false;
+    if (exact) {
+      auto j = u.find("jid");
+      return j != u.end() && j->is_string() && j->get_ref<const std::string&>() == key;
+    }
+    auto ids = member_ids(u);
+    return std::find(ids.begin(), ids.end(), key) != ids.end();
+  }
+};
+
+void Database::mend_members(const Entry* old, const Entry& now, const Json& users) {
+  JsonQuietReads quiet;
+  MemberIds& ix = *members_;
+  const auto& arr = users.get_ref<const Json::array_t&>();
+  if (!old || old->kind != 'a' || now.count < old->count || ix.maps.size() < old->count) {
+    members_.reset();  // learnt anew when next asked
+    return;
+  }
+  ix.list = &arr;
+  for (std::size_t b = 0; b < now.blocks.size(); ++b) {
+    if (b < old->blocks.size() && now.blocks[b] == old->blocks[b]) continue;
+    const std::size_t from = b * kBlock, to = std::min(now.count, from + kBlock);
+    for (std::size_t i = from; i < to; ++i)
+      if (i >= old->count || i >= ix.maps.size() || now.item(i).text != old->item(i).text ||
+          now.item(i).id != ix.maps[i])
+        ix.set(i, arr[i]);
+  }
 }
 
-std::ptrdiff_t Database::find_member_scan(const Json&, std::string_view, bool) { return -1; }
+std::ptrdiff_t Database::find_member(const Json& d, std::string_view jid, bool exact) const {
+  if (&d != &data_ || jid.empty()) return find_member_scan(d, jid, exact);
+  JsonQuietReads quiet;
+  const auto& root = d.get_ref<const Json::object_t&>();
+  auto list = root.find("registered_users");
+  if (list == root.end() || !list->second.is_array()) return -1;
+  const auto& arr = list->second.get_ref<const Json::array_t&>();
+  auto* self = const_cast<Database*>(this);
+  if (!members_ || members_->list != &arr) {
+    members_ = std::make_unique<MemberIds>();
+    members_->list = &arr;
+    for (std::size_t i = 0; i < arr.size(); ++i) members_->set(i, arr[i]);
+  }
+  const MemberIds& ix = *members_;
+  const auto& table = exact ? ix.by_jid : ix.by_id;
+  auto hit = table.find(std::string(jid));
+  const JsonMapTouches* reached = root.touches();
+  if (!reached || !reached->touched("registered_users")) {
+    // Nothing reached the list since the index was brought up to date.
+    return hit == table.end() ? -1 : static_cast<std::ptrdiff_t>(hit->second.front());
+  }
+  if (arr.size() < ix.maps.size()) return find_member_scan(d, jid, exact);
+  const DirtySet dirty(self->log_.maps);
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < arr.size(); ++i) {
+    const void* id = map_id(arr[i]);
+    if (i >= ix.maps.size() || id != ix.maps[i] || (id && dirty.has(id))) changed.push_back(i);
+  }
+  std::ptrdiff_t best = -1;
+  if (hit != table.end())
+    for (std::uint32_t pos : hit->second)
+      if (!std::binary_search(changed.begin(), changed.end(), pos)) {
+        best = pos;
+        break;
+      }
+  for (std::size_t i : changed) {
+    if (best >= 0 && static_cast<std::ptrdiff_t>(i) >= best) break;
+    if (MemberIds::matches(arr[i], jid, exact)) return static_cast<std::ptrdiff_t>(i);
+  }
+  return best;
+}
+
+std::ptrdiff_t Database::find_member_scan(const Json& d, std::string_view jid, bool exact) {
+  if (!d.is_object()) return -1;
+  JsonQuietReads quiet;
+  const auto& root = d.get_ref<const Json::object_t&>();
+  auto list = root.find("registered_users");
+  if (list == root.end() || !list->second.is_array()) return -1;
+  const auto& arr = list->second.get_ref<const Json::array_t&>();
+  for (std::size_t i = 0; i < arr.size(); ++i)
+    if (MemberIds::matches(arr[i], jid, exact)) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
 
 }  // namespace qv
