@@ -271,7 +271,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&c);
   const double append = c.time("BM_AppendAndSync");
   const double tx = c.time("BM_OneFieldTx/real_time/threads:1");
-  const double tx8 = c.time("BM_OneFieldTx/real_time/threads:8");
   const double small = c.time("BM_MemberLookup/members:100");
   const double large = c.time("BM_MemberLookup/members:20000");
   const double whole = c.time("BM_WholeSave");
@@ -282,9 +281,10 @@ int main(int argc, char** argv) {
   if (tx > 0 && append > 0)
     qvbench::print_target("one-field member transaction / 1 KB append+sync", tx / append, "<= 3",
                           tx <= 3 * append);
-  if (tx8 > 0 && tx > 0)
-    std::printf("8 threads: %.0f member transactions per second (1 thread: %.0f)\n",
-                8e9 / tx8, 1e9 / tx);
+  const double rate1 = c.counter("BM_OneFieldTx/real_time/threads:1", "items_per_second");
+  const double rate8 = c.counter("BM_OneFieldTx/real_time/threads:8", "items_per_second");
+  if (rate1 > 0 && rate8 > 0)
+    std::printf("member transactions per second: %.0f with 1 thread, %.0f with 8\n", rate1, rate8);
   if (small > 0 && large > 0)
     qvbench::print_target("member lookup by any id, 20,000 / 100 members", large / small, "<= 2",
                           large <= 2 * small);

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -1810,14 +1812,20 @@ struct Database::MemberIds {
   std::vector<const void*> maps;     // the record at each position when indexed
   std::vector<std::string> jid_at;   // its `jid` text
   std::vector<std::vector<std::string>> ids_at;  // its member_ids
-  std::unordered_map<std::string, std::vector<std::uint32_t>> by_jid, by_id;
+  // Positions of each id, ascending; nearly always one, kept in place.
+  using Positions = boost::container::small_vector<std::uint32_t, 2>;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Table = std::unordered_map<std::string, Positions, Hash, std::equal_to<>>;
+  Table by_jid, by_id;
 
-  static void add(std::vector<std::uint32_t>& v, std::uint32_t i) {
+  static void add(Positions& v, std::uint32_t i) {
     auto it = std::lower_bound(v.begin(), v.end(), i);
     if (it == v.end() || *it != i) v.insert(it, i);
   }
-  static void remove(std::unordered_map<std::string, std::vector<std::uint32_t>>& m,
-                     const std::string& key, std::uint32_t i) {
+  static void remove(Table& m, const std::string& key, std::uint32_t i) {
     auto it = m.find(key);
     if (it == m.end()) return;
     auto& v = it->second;
@@ -1891,7 +1899,7 @@ std::ptrdiff_t Database::find_member(const Json& d, std::string_view jid, bool e
   }
   const MemberIds& ix = *members_;
   const auto& table = exact ? ix.by_jid : ix.by_id;
-  auto hit = table.find(std::string(jid));
+  auto hit = table.find(jid);
   const JsonMapTouches* reached = root.touches();
   if (!reached || !reached->touched("registered_users")) {
     // Nothing reached the list since the index was brought up to date.
