@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ class Collector : public benchmark::ConsoleReporter {
   }
   // Time per iteration (ns) of the first run whose name starts with `prefix`; 0 if none.
   double time(const std::string& prefix) const { return first(ns, prefix); }
+  // The first run whose name holds every one of `parts`.
+  std::string name_with(std::initializer_list<std::string> parts) const {
+    for (const auto& [k, v] : ns) {
+      bool all = true;
+      for (const auto& p : parts) all = all && k.find(p) != std::string::npos;
+      if (all) return k;
+    }
+    return "~";
+  }
   double counter(const std::string& prefix, const std::string& name) const {
     for (const auto& [k, v] : counters)
       if (k.rfind(prefix, 0) == 0) {

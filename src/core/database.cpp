@@ -298,7 +298,9 @@ Json& Database::_normalize(Json& d) {
   return d;
 }
 
-void Database::_clean(Json& d) {
+void Database::_clean(Json& d) { clean_doc(d, nullptr); }
+
+void Database::clean_doc(Json& d, PendingScan* scan) {
   if (!d.is_object()) return;
   const std::int64_t cutoff = now_ms() - kDayMs;
   // Everything is looked at through the const map first: a save only rewrites
@@ -326,19 +328,44 @@ void Database::_clean(Json& d) {
   }
 
   if (const Json* pv = peek("pending_verifications"); pv && pv->is_object()) {
+    const auto& map = pv->get_ref<const Json::object_t&>();
+    // Entries no transaction reached since the last full look are all at least
+    // as young as the oldest seen then: while that one is in time, only the
+    // entries reached since need a look (a busy shop has thousands waiting).
+    const JsonMapTouches* reached = map.touches();
+    const bool full =
+        !scan || scan->map != &map || cutoff >= scan->oldest || !reached || reached->all;
     std::vector<std::string> gone;
-    for (const auto& [key, entry] : pv->get_ref<const Json::object_t&>().entries()) {
+    std::int64_t oldest = full ? INT64_MAX : scan->oldest;
+    auto look = [&](const std::string& key, const Json& entry) {
       if (!entry.is_object()) {
         gone.push_back(key);
-        continue;
+        return;
       }
       auto created = entry.find("created");
-      if (created == entry.end() || created->is_null()) continue;  // counts as now
-      if (stamp(*created) < cutoff) gone.push_back(key);
+      if (created == entry.end() || created->is_null()) return;  // counts as now
+      const std::int64_t t = stamp(*created);
+      if (t < cutoff)
+        gone.push_back(key);
+      else
+        oldest = std::min(oldest, t);
+    };
+    {
+      JsonQuietReads quiet;
+      if (full) {
+        for (const auto& [key, entry] : map.entries()) look(key, entry);
+      } else {
+        for (const auto& key : reached->keys)
+          if (auto it = map.find(key); it != map.end()) look(key, it->second);
+      }
     }
     if (!gone.empty()) {
       Json& live = d["pending_verifications"];
       for (const auto& key : gone) live.erase(key);
+    }
+    if (scan) {
+      scan->map = &map;
+      scan->oldest = oldest;
     }
   }
 
@@ -420,8 +447,8 @@ std::string json_quoted(std::string_view s) {
   return out;
 }
 
-const void* map_id(const Json& v) {
-  return v.is_object() ? static_cast<const void*>(&v.get_ref<const Json::object_t&>()) : nullptr;
+inline const void* map_id(const Json& v) {
+  return v.get_ptr<const Json::object_t*>();  // nullptr unless a map
 }
 
 // Maps reached for writing since the transaction began, for quick "may it have
@@ -429,23 +456,27 @@ const void* map_id(const Json& v) {
 class MapSet {
  public:
   explicit MapSet(const std::vector<const void*>& maps) : maps_(maps) {
-    std::sort(maps_.begin(), maps_.end());
-    maps_.erase(std::unique(maps_.begin(), maps_.end()), maps_.end());
     for (const void* p : maps_) bits_[slot(p) / 64] |= std::uint64_t{1} << (slot(p) % 64);
   }
   bool has(const void* p) const {
     if (maps_.empty()) return false;
     if (!(bits_[slot(p) / 64] & (std::uint64_t{1} << (slot(p) % 64)))) return false;
+    if (!sorted_) {
+      std::sort(maps_.begin(), maps_.end());
+      sorted_ = true;
+    }
     return std::binary_search(maps_.begin(), maps_.end(), p);
   }
 
  private:
+  static constexpr std::size_t kSlots = 1 << 16;
   static std::size_t slot(const void* p) {
     auto v = reinterpret_cast<std::uintptr_t>(p) >> 4;
-    return (v ^ (v >> 13)) & 4095;
+    return (v ^ (v >> 16)) & (kSlots - 1);
   }
-  std::vector<const void*> maps_;
-  std::array<std::uint64_t, 64> bits_{};
+  mutable std::vector<const void*> maps_;
+  mutable bool sorted_ = false;
+  std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(kSlots / 64);
 };
 
 // The bytes of a whole document, as pieces for writev, with their CRC-32.
@@ -1078,7 +1109,7 @@ Database::EntryPtr Database::sync_entry(const std::string& key, Json& value, con
           for (auto& item : tail) {
             if (count % kBlock == 0) {
               e->blocks.push_back(std::make_shared<Block>());
-            } else if (e->blocks.back() == o->blocks.back()) {
+            } else if (!o->blocks.empty() && e->blocks.back() == o->blocks.back()) {
               e->blocks.back() = std::make_shared<Block>(*e->blocks.back());
             }
             std::const_pointer_cast<Block>(e->blocks.back())->push_back(std::move(item));
@@ -1387,7 +1418,7 @@ std::uint64_t Database::stage_locked(bool outermost) {
     std::lock_guard w(wmu_);
     throw std::runtime_error(failed_error_);
   }
-  _clean(data_);
+  clean_doc(data_, &pv_scan_);
   sync_locked(carry_);
   if (outermost) reset_marks_locked();
   if (carry_.empty()) return last_ticket_;

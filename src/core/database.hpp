@@ -27,6 +27,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -175,6 +176,14 @@ class Database {
     StatePtr state;   // the document after them
   };
   struct MemberIds;
+
+  // Where the last full look at pending_verifications left off (see clean_doc).
+  struct PendingScan {
+    const void* map = nullptr;
+    std::int64_t oldest = INT64_MAX;  // the oldest entry kept then
+  };
+  PendingScan pv_scan_;
+  static void clean_doc(Json& d, PendingScan* scan);
 
   Json _load();
   // Replays the journal onto the document just read from `path_` (or left

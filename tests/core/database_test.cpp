@@ -907,3 +907,31 @@ TEST_F(Store, MemberLookupsAgreeWithAFullWalkAfterAnyChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saves look only at the pending verifications a transaction reached, yet one
+// that ages past a day is still gone at the first save after, as is one that
+// arrives already too old.
+TEST_F(Store, PendingVerificationsAgeOutAtTheFirstSaveAfterADay) {
+  Database db(doc());
+  db.tx([](Json& d) {
+    for (int i = 0; i < 50; ++i)
+      d["pending_verifications"]["p" + std::to_string(i)] = {{"created", kNow + i * 1000}};
+  });
+  clock_.advance(std::chrono::milliseconds(kDay + 10'500));  // p0..p10 are past the day now
+  db.tx([](Json& d) {
+    d["spam_delay"] = 9;
+    d["pending_verifications"]["late"] = {{"created", kNow - 5}};  // too old already
+    d["pending_verifications"]["new"] = {{"created", kNow + kDay}};
+  });
+  Json pv = db.snapshot()["pending_verifications"];
+  EXPECT_EQ(pv.size(), 40u);
+  EXPECT_FALSE(pv.contains("p10"));
+  EXPECT_TRUE(pv.contains("p11"));
+  EXPECT_FALSE(pv.contains("late"));
+  EXPECT_TRUE(pv.contains("new"));
+  expect_file_matches(db);
+}
+
+}  // namespace
