@@ -233,12 +233,13 @@ std::ptrdiff_t member_position(const Json& d, std::string_view id, bool exact) {
 
 Json* member_of(Json& d, std::string_view jid) {
   if (!d.is_object()) return nullptr;
+  // Asked before the list counts as reached, the index answers on its own.
+  std::ptrdiff_t at = member_position(d, jid, true);
   // The caller may change the record through the pointer: the list counts as
   // reached, as any other way to it would make it.
   auto list = d.find("registered_users");
-  if (list == d.end() || !list->is_array()) return nullptr;
-  std::ptrdiff_t at = member_position(d, jid, true);
-  return at < 0 ? nullptr : &(*list)[static_cast<std::size_t>(at)];
+  if (at < 0 || list == d.end() || !list->is_array()) return nullptr;
+  return &(*list)[static_cast<std::size_t>(at)];
 }
 
 const Json* member_of(const Json& d, std::string_view jid) {
