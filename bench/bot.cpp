@@ -1,8 +1,8 @@
 // One customer message through BotBrain::handle_incoming on an account of 20,000
 // members and 600 rules: a menu reply (a number) and a free-text message. The
 // time is split into the handling (the chain, with its lock waits) and the save
-// (the store's serialising and writing, which its group commit shares between
-// concurrent messages). Targets for the handling: median under 300 us, p99 under
+// (the journal append of what the message changed, synced, which group commit
+// shares between concurrent messages). Targets for the handling: median under 300 us, p99 under
 // 2 ms. The pieces below show where the handling's time goes.
 #include <benchmark/benchmark.h>
 
@@ -243,8 +243,8 @@ void BM_Piece_EmptyTransaction(benchmark::State& state) {
 BENCHMARK(BM_Piece_EmptyTransaction)->Unit(benchmark::kMicrosecond);
 
 void BM_Piece_MemberTouchTransaction(benchmark::State& state) {
-  // What the store saves per message: the members list is re-written because
-  // `last_seen` changed.
+  // What the store saves per message: the one member record whose `last_seen`
+  // changed, appended to the journal.
   Env& env = Env::get();
   int i = 0;
   for (auto _ : state)

@@ -7,7 +7,9 @@
 // - BM_BridgeOnly: the same requests answered by a stand-in bot for group chats
 //   (no document work at all): what the server and the frame cost;
 // - BM_DocumentSave: one transaction that reaches the members (as identity
-//   resolution does for every message) and its save, with 1 and 8 writers.
+//   resolution does for every message) and its save, with 1 and 8 writers;
+// - BM_AppendLoop: one thread appending 1 KB records and syncing each, on the
+//   same disk: the floor the targets printed at the end are measured against.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -23,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "targets.hpp"
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
@@ -221,4 +225,46 @@ BENCHMARK(BM_DocumentSave)
     ->Threads(8)
     ->UseRealTime();
 
+void BM_AppendLoop(benchmark::State& state) {
+  qvbench::append_and_sync_loop(state, world().large->db().path().parent_path() / "append.log");
+}
+BENCHMARK(BM_AppendLoop)->UseRealTime()->MinTime(2.0);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  qvbench::Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  auto rate = [&](const char* members, const char* threads) {
+    return c.counter(c.name_with({"BM_MenuMessages/", members, threads}), "items_per_second");
+  };
+  auto p99 = [&](const char* members, const char* threads) {
+    return c.counter(c.name_with({"BM_MenuMessages/", members, threads}), "p99_ms");
+  };
+  const double loop = c.counter("BM_AppendLoop", "items_per_second");
+  const double large32 = rate("members:20000/", "threads:32"), large8 = rate("members:20000/", "threads:8");
+  const double small32 = rate("members:2000/", "threads:32");
+  const double append_ms = loop > 0 ? 1000.0 / loop : 0;
+  std::printf("\nappend + sync loop: %.0f per second (%.3f ms each)\n", loop, append_ms);
+  std::printf("messages per second, 32 senders: %.0f on 20,000 members, %.0f on 2,000; 8 senders on 20,000: %.0f\n",
+              large32, small32, large8);
+  if (large32 > 0 && small32 > 0)
+    qvbench::print_target("20,000 / 2,000 members, 32 senders", large32 / small32, ">= 0.8",
+                          large32 >= 0.8 * small32);
+  if (large32 > 0 && large8 > 0)
+    qvbench::print_target("20,000 members: 32 / 8 senders", large32 / large8, ">= 1",
+                          large32 >= large8);
+  if (large32 > 0 && loop > 0)
+    qvbench::print_target("20,000 members, 32 senders / append loop", large32 / loop, ">= 0.3",
+                          large32 >= 0.3 * loop);
+  for (const char* members : {"members:2000/", "members:20000/"}) {
+    const double p = p99(members, "threads:32");
+    if (p > 0 && append_ms > 0) {
+      std::string what = std::string("32-sender p99 / one append, ") + members;
+      qvbench::print_target(what.c_str(), p / append_ms, "<= 150", p <= 150 * append_ms);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

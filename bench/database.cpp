@@ -1,28 +1,123 @@
-// The account store on a busy shop's document after a year (store_document.hpp).
-// Ends with the targets as ratios measured in this run.
+// The account store on a busy shop's document after a year: 20,000 members,
+// 600 rules, 3,000 orders, 2,000 credit-log entries, 60 days of statistics and
+// 5,000 alias keys. Ends with the targets as ratios measured in this run,
+// against the floor of a save on the same disk (1 KB appended and synced).
+//
+// The files go beside the executable (or to $QV_BENCH_DIR) so fsync reaches a
+// real disk, not a memory file system.
 #include "core/database.hpp"
+
+#include "targets.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "collector.hpp"
 #include "core/faq_record.hpp"
+#include "core/identity.hpp"
 #include "core/json.hpp"
 #include "core/settings_lookup.hpp"
-#include "store_document.hpp"
 
 namespace {
 
-using namespace qvbench;
+namespace fs = std::filesystem;
+using qv::Json;
+
+Json busy_document() {
+  Json d = qv::default_db();
+  Json& faqs = d["faqs"];
+  faqs = Json::array();
+  for (int i = 0; i < 600; ++i)
+    faqs.push_back(qv::clean_faq_input(
+        {{"question", "Question number " + std::to_string(i) + " about our shop"},
+         {"answer", std::string(300, 'a') + " جواب " + std::to_string(i)},
+         {"id", "r" + std::to_string(100000 + i)},
+         {"parent", i % 10 ? "r" + std::to_string(100000 + i / 10 * 10) : ""},
+         {"keywords", "price, rate, qeemat"}}));
+  auto jid = [](int i) { return "92300" + std::to_string(1000000 + i) + "@s.whatsapp.net"; };
+  Json& users = d["registered_users"];
+  for (int i = 0; i < 20000; ++i)
+    users.push_back({{"jid", jid(i)},
+                     {"lid", std::to_string(170000000000000 + i) + "@lid"},
+                     {"phone", "+92300" + std::to_string(1000000 + i)},
+                     {"name", "Customer " + std::to_string(i + 1)},
+                     {"wa_name", "Ali Khan " + std::to_string(i)},
+                     {"registered_at", "03/03/2025 02:05:09 PM"},
+                     {"credits", i % 50},
+                     {"sub_until", 1760000000 + i},
+                     {"verified", true}});
+  Json& orders = d["orders"];
+  for (int i = 0; i < 3000; ++i)
+    orders.push_back(
+        {{"id", "O-" + std::to_string(i)},
+         {"jid", jid(i)},
+         {"name", "Customer " + std::to_string(i)},
+         {"items", Json::array({{{"name", "Zinger burger"}, {"qty", 2}, {"price", 650.5}},
+                                {{"name", "Fries"}, {"qty", 1}, {"price", 250}}})},
+         {"total", 1551.0},
+         {"status", "pending"},
+         {"note", "Ghar ke samne gate number 4"},
+         {"created", "03/03/2025 02:05:09 PM"}});
+  Json& credit = d["credit_log"];
+  for (int i = 0; i < 2000; ++i)
+    credit.push_back({{"jid", jid(i)},
+                      {"delta", -1},
+                      {"balance", 10},
+                      {"reason", "rule lookup"},
+                      {"time", "03/03/2025 02:05:09 PM"}});
+  for (int i = 0; i < 60; ++i) {
+    char day[16];
+    std::snprintf(day, sizeof day, "2025-%02d-%02d", 1 + i / 28, 1 + i % 28);
+    d["stats"][day] = {{"incoming", 500},     {"replies", 480},      {"spam", 3},
+                       {"registrations", 20}, {"panel_messages", 1}, {"orders", 10}};
+  }
+  Json alias = Json::object();
+  for (int i = 0; i < 5000; ++i) alias[std::to_string(170000000000000 + i) + "@lid"] = jid(i);
+  d["jid_alias"] = std::move(alias);
+  return d;
+}
+
+fs::path bench_dir() {
+  static const fs::path* dir = [] {  // never destroyed: the exit handler reads it
+    const char* env = std::getenv("QV_BENCH_DIR");
+    fs::path base = env ? fs::path(env) : fs::read_symlink("/proc/self/exe").parent_path();
+    std::string tmpl = (base / "bench-db-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    auto* p = new fs::path(tmpl);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(bench_dir(), ec);
+    });
+    return p;
+  }();
+  return *dir;
+}
+
+const Json& document() {
+  static const Json d = busy_document();
+  return d;
+}
+
+fs::path seeded_file(const std::string& name) {
+  fs::path p = bench_dir() / name / "bot_data.json";
+  fs::create_directories(p.parent_path());
+  std::string text = qv::to_json_text(document(), 4);
+  FILE* f = std::fopen(p.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return p;
+}
 
 void BM_Load(benchmark::State& state) {
   fs::path p = seeded_file("load");
@@ -54,29 +149,77 @@ qv::Database& shared_db() {
   return *db;
 }
 
-// One field changed per transaction; every call returns after its save.
+// The floor: 1 KB appended to a file and synced.
+void BM_AppendAndSync(benchmark::State& state) {
+  qvbench::append_and_sync_loop(state, bench_dir() / "append.log");
+}
+BENCHMARK(BM_AppendAndSync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What a message does to the store: one field of one member changed; every
+// call returns after its save. With 8 threads each changes its own members.
 void BM_OneFieldTx(benchmark::State& state) {
   qv::Database& db = shared_db();
   static std::atomic<long> n{0};
   for (auto _ : state) {
     long v = ++n;
-    db.tx([&](Json& d) { qv::bump_stat(d, "incoming", v % 3 + 1); });
+    db.tx([&](Json& d) {
+      Json* m = qv::member_of(d, "92300" + std::to_string(1000000 + v % 20000) + "@s.whatsapp.net");
+      (*m)["credits"] = v;
+    });
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OneFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
+BENCHMARK(BM_OneFieldTx)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(1)->Threads(8);
 
-// A transaction on the members (a new member registers): the members entry is
-// written again, the rest reused.
-void BM_MemberTx(benchmark::State& state) {
-  qv::Database& db = shared_db();
-  long n = 0;
-  for (auto _ : state)
-    db.tx([&](Json& d) {
-      d["registered_users"][static_cast<std::size_t>(n++ % 20000)]["credits"] = n;
-    });
+// The previous save: the whole document serialised, written and synced.
+void BM_WholeSave(benchmark::State& state) {
+  fs::path p = bench_dir() / "whole.json";
+  for (auto _ : state) {
+    std::string text = qv::to_json_text(document(), 4);
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::size_t off = 0;
+    while (off < text.size())
+      off += static_cast<std::size_t>(::write(fd, text.data() + off, text.size() - off));
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
-BENCHMARK(BM_MemberTx)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One serialisation of the document: what a transaction may wait during a fold.
+void BM_Serialise(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(qv::to_json_text(document(), 4));
+}
+BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Folding the journal in, with transactions going on meanwhile: the fold's time,
+// and the longest a transaction waited while one ran.
+void BM_Fold(benchmark::State& state) {
+  qv::Database& db = shared_db();
+  double worst_ms = 0;
+  long n = 0;
+  for (auto _ : state) {
+    db.tx([&](Json& d) { d["registered_users"][static_cast<std::size_t>(++n % 20000)]["credits"] = n; });
+    std::atomic<bool> done{false};
+    std::thread side([&] {
+      while (!done) {
+        auto t0 = std::chrono::steady_clock::now();
+        db.tx([&](Json& d) { d["registered_users"][7]["credits"] = ++n; });
+        worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(
+                                          std::chrono::steady_clock::now() - t0)
+                                          .count());
+      }
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    db.fold();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    done = true;
+    side.join();
+  }
+  state.counters["tx_wait_ms"] = worst_ms;
+}
+BENCHMARK(BM_Fold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_Snapshot(benchmark::State& state) {
   qv::Database& db = shared_db();
@@ -84,31 +227,41 @@ void BM_Snapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
 
-// A member found by key: an alias id to the member's id (5,000 keys).
+// A member found by one of its ids (the jid, the linked id, the phone-number
+// id), as every incoming message does, on the live document of a store of
+// 20,000 members and of one of 100.
 void BM_MemberLookup(benchmark::State& state) {
-  const Json& alias = document()["jid_alias"];
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string key = std::to_string(170000000000000 + (i++ * 7919) % 5000) + "@lid";
-    benchmark::DoNotOptimize(alias.find(key));
-  }
-}
-BENCHMARK(BM_MemberLookup);
-
-// The same map as nlohmann's ordered_json keeps it (linear search), for comparison.
-void BM_MemberLookupOrderedJson(benchmark::State& state) {
-  static const nlohmann::ordered_json alias = [] {
-    nlohmann::ordered_json a = nlohmann::ordered_json::object();
-    for (const auto& [k, v] : document()["jid_alias"].items()) a[k] = v.get<std::string>();
-    return a;
+  static qv::Database* small = [] {
+    fs::path p = bench_dir() / "small" / "bot_data.json";
+    auto* db = new qv::Database(p);
+    Json d = document();
+    d["registered_users"].erase(d["registered_users"].begin() + 100, d["registered_users"].end());
+    db->replace_all(d);
+    return db;
   }();
+  qv::Database& db = state.range(0) == 100 ? *small : shared_db();
+  const auto members = static_cast<std::size_t>(state.range(0));
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string key = std::to_string(170000000000000 + (i++ * 7919) % 5000) + "@lid";
-    benchmark::DoNotOptimize(alias.find(key));
+    std::size_t k = (i++ * 7919) % members;
+    db.read([&](const Json& d) {
+      switch (k % 3) {
+        case 0:
+          benchmark::DoNotOptimize(
+              qv::member_of(d, "92300" + std::to_string(1000000 + k) + "@s.whatsapp.net"));
+          break;
+        case 1:
+          benchmark::DoNotOptimize(
+              qv::member_position(d, std::to_string(170000000000000 + k) + "@lid", false));
+          break;
+        default:
+          benchmark::DoNotOptimize(qv::member_position(
+              d, "92300" + std::to_string(1000000 + k) + "@s.whatsapp.net", false));
+      }
+    });
   }
 }
-BENCHMARK(BM_MemberLookupOrderedJson);
+BENCHMARK(BM_MemberLookup)->ArgName("members")->Arg(100)->Arg(20000);
 
 }  // namespace
 
@@ -116,21 +269,30 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qvbench::Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
-  double tx = qvbench::find(c.ns, "BM_OneFieldTx/real_time/threads:1");
-  double floor = qvbench::find(c.ns, "BM_WriteAndSync");
-  double lookup = qvbench::find(c.ns, "BM_MemberLookup");
-  double one = qvbench::find(c.per_second, "BM_OneFieldTx/real_time/threads:1");
-  double eight = qvbench::find(c.per_second, "BM_OneFieldTx/real_time/threads:8");
-  auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
-  if (tx > 0 && floor > 0)
-    std::printf("one-field tx / write+fsync of the same bytes: %.2f (target <= 2): %s\n",
-                tx / floor, verdict(tx <= 2 * floor));
-  if (lookup > 0)
-    std::printf("member lookup by key: %.3f us (target < 1 us): %s\n", lookup / 1000,
-                verdict(lookup < 1000));
-  if (one > 0 && eight > 0)
-    std::printf("8 threads / 1 thread, transactions per second: %.1f (target >= 5): %s\n",
-                eight / one, verdict(eight >= 5 * one));
+  const double append = c.time("BM_AppendAndSync");
+  const double tx = c.time("BM_OneFieldTx/real_time/threads:1");
+  const double small = c.time("BM_MemberLookup/members:100");
+  const double large = c.time("BM_MemberLookup/members:20000");
+  const double whole = c.time("BM_WholeSave");
+  const double serialise = c.time("BM_Serialise");
+  const double fold = c.time("BM_Fold");
+  const double wait = c.counter("BM_Fold", "tx_wait_ms") * 1e6;
+  std::printf("\n1 KB append + fdatasync: %.3f ms\n", append / 1e6);
+  if (tx > 0 && append > 0)
+    qvbench::print_target("one-field member transaction / 1 KB append+sync", tx / append, "<= 3",
+                          tx <= 3 * append);
+  const double rate1 = c.counter("BM_OneFieldTx/real_time/threads:1", "items_per_second");
+  const double rate8 = c.counter("BM_OneFieldTx/real_time/threads:8", "items_per_second");
+  if (rate1 > 0 && rate8 > 0)
+    std::printf("member transactions per second: %.0f with 1 thread, %.0f with 8\n", rate1, rate8);
+  if (small > 0 && large > 0)
+    qvbench::print_target("member lookup by any id, 20,000 / 100 members", large / small, "<= 2",
+                          large <= 2 * small);
+  if (fold > 0 && whole > 0)
+    qvbench::print_target("fold / one whole save as before", fold / whole, "<= 1", fold <= whole);
+  if (wait > 0 && serialise > 0)
+    qvbench::print_target("longest transaction during a fold / one serialisation", wait / serialise,
+                          "<= 1", wait <= serialise);
   benchmark::Shutdown();
   return 0;
 }

@@ -111,8 +111,7 @@ void BotBrain::prune_locked(double now_s, std::int64_t spam_horizon_ms) {
 }
 
 bool BotBrain::is_member(const Json& d, const std::string& jid) {
-  if (jid.empty()) return member_of(d, jid) != nullptr;  // the index knows no empty id
-  return members_.find(d, jid) >= 0;
+  return member_of(d, jid) != nullptr;
 }
 
 ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string& text,

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "bot/member_index.hpp"
 #include "bot/neighbours.hpp"
 #include "bot/reply.hpp"
 #include "bot/trackers.hpp"
@@ -162,7 +161,6 @@ class BotBrain : public AccountService {
   Trackers t_;
   std::unordered_map<std::string, std::shared_ptr<std::mutex>> user_locks_;
   std::size_t reads_since_prune_ = 0;
-  MemberIndex members_;  // the senders' member records
 };
 
 // The current account's bot engine (throws when the account has none).

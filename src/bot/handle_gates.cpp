@@ -88,7 +88,7 @@ BotBrain::Step BotBrain::step_closed(Json& d, Turn& t) {
 
 BotBrain::Step BotBrain::step_verify(Json& d, Turn& t) {
   const Json& cd = d;
-  t.member_pos = members_.find(cd, t.jid);
+  t.member_pos = member_position(cd, t.jid, true);
   t.registered = t.member_pos >= 0;
   if (t.registered || !truthy(setting(cd, "otp_enabled"))) return std::nullopt;
   if (t.text.empty())

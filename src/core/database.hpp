@@ -7,19 +7,36 @@
 // before the transaction (in memory and on disk) and the exception goes on.
 // Readers use snapshot, or read() for a short look under the lock.
 //
-// Saves are atomic (a new temp file, fsync, rename; the previous file kept as
-// ".bak") and shared: while one save is on its way to disk, the transactions that
-// finish meanwhile are all covered by the next one (group commit). The file on
-// disk is always one of the states the transactions produced, in their order. A
-// file once saved is never written again: whoever opened it reads a whole state.
+// A save costs what changed: the store remembers the saved text of every member
+// record, list item and map entry, and appends only the values a transaction
+// changed, as one checksummed record, to a journal beside the document
+// ("bot_data.json.journal"), synced before the callers return. Saves are shared:
+// the transactions that finish while one record is on its way to disk all go
+// into the next one (group commit). When a save fails, the document goes back
+// to the last state on disk and every transaction that save covered fails.
+//
+// bot_data.json stays whole and loadable on its own. A full save (temp file,
+// fsync, the previous file kept as ".bak", rename) folds the journal in: at
+// start-up, when the journal grows past its bounds (in the background, while
+// transactions go on), after replace_all, on fold(), and at a clean shutdown.
+// The journal names the document it belongs to by its size and CRC-32: records
+// are replayed only onto that document, and a full save first appends a marker
+// naming the new document, so a crash between the steps replays exactly the
+// records the new file does not hold yet. A file once saved is never written
+// again: whoever opened it reads a whole state.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -38,10 +55,12 @@ Json _lang_settings();
 class Database {
  public:
   // Loads the document at `file` (repairing it, or recovering from ".bak" or
-  // defaults as needed) and saves it at once. Throws when the file cannot be read
-  // for a reason of the operating system (it is never overwritten then), or when
-  // the first save fails.
+  // defaults as needed), replays its journal and saves it whole at once. Throws
+  // when the file cannot be read for a reason of the operating system (it is
+  // never overwritten then), when the document is missing but a journal is
+  // there, or when the first save fails.
   explicit Database(std::filesystem::path file);
+  // Folds the journal into the document (a clean shutdown leaves one whole file).
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -57,25 +76,51 @@ class Database {
   template <class F>
   decltype(auto) read(F&& fn) const {
     std::lock_guard lock(mu_);
-    // A const look still passes the library's non-const lookups, which mark
-    // entries for the next save; a read changes nothing, so the marks go back.
-    ReadMarks keep(data_);
+    // A const look still passes the library's non-const lookups; a read changes
+    // nothing, so they must not count as changes.
+    JsonQuietReads quiet;
     return std::forward<F>(fn)(static_cast<const Json&>(data_));
   }
 
-  // Replaces the whole document (restore, import): repaired, trimmed and saved.
+  // Replaces the whole document (restore, import): repaired, trimmed and saved
+  // whole (the journal folded in).
   void replace_all(Json doc);
+
+  // Writes the document whole with every saved change in it and empties the
+  // journal: call before anything copies or reads the account's files from
+  // outside the store. Throws when the save fails (the journal stays valid).
+  void fold();
 
   std::recursive_mutex& mutex() const { return mu_; }
   const std::filesystem::path& path() const { return path_; }
+  // The journal beside the document.
+  std::filesystem::path journal_path() const;
 
   // The live document. Only while holding mutex() (inside tx or read).
   Json& data() { return data_; }
   const Json& data() const { return data_; }
 
-  // Fault injection for tests: called at each step of every save ("written",
-  // "synced", "backed_up", "replaced"); it may throw or end the process.
+  // The store whose live document `d` is, or nullptr (a copy, a plain value).
+  static const Database* owner_of(const Json& d);
+  // Under the lock, for the store's live document `d`: the position in
+  // registered_users of the first record whose `jid` is exactly `jid`
+  // (exact = true) or whose ids (member_ids) include the bare id `jid`; -1 when
+  // none. Found through an index of the ids, checked against the records
+  // changed since it was brought up to date.
+  std::ptrdiff_t find_member(const Json& d, std::string_view jid, bool exact) const;
+  // The same by walking every record (any document).
+  static std::ptrdiff_t find_member_scan(const Json& d, std::string_view jid, bool exact);
+
+  // The document as the files on disk hold it (bot_data.json and its journal),
+  // read without repairing or writing anything; nullopt without a document.
+  static std::optional<Json> saved_state(const std::filesystem::path& file);
+
+  // Fault injection for tests: called at each step of every save ("appended",
+  // "written", "synced", "backed_up", "replaced", "journal_replaced"); it may
+  // throw or end the process.
   static void set_save_step_hook(std::function<void(std::string_view step)> hook);
+  // When a journal is folded in: past `bytes` bytes or `records` records.
+  static void set_journal_bounds(std::size_t bytes, std::size_t records);
 
   // The repair every loaded or restored document passes; returns `d`. The keys
   // whose values of the wrong type were replaced (empty ones aside) are added
@@ -84,36 +129,28 @@ class Database {
   // The trimming of every save (spam log, pending verifications, history, stats).
   static void _clean(Json& d);
 
- private:
-  // Puts the root's write marks back as they were (see read()).
-  class ReadMarks {
-   public:
-    explicit ReadMarks(const Json& doc)
-        : marks_(doc.is_object() ? doc.get_ref<const Json::object_t&>().touches() : nullptr) {
-      if (marks_) saved_ = *marks_;
-    }
-    ~ReadMarks() {
-      if (marks_) *marks_ = std::move(saved_);
-    }
-    ReadMarks(const ReadMarks&) = delete;
-    ReadMarks& operator=(const ReadMarks&) = delete;
-
-   private:
-    JsonMapTouches* marks_;
-    JsonMapTouches saved_;
+  // The saved text of the document, entry by entry: a state of the document.
+  // Public only for the helpers of the store's own source file.
+  struct Item {
+    std::string key;            // map entries: the key
+    const void* id = nullptr;   // list items that are maps: the map the text was made from
+    std::shared_ptr<const std::string> text;  // the value, as written at its depth
   };
-
-  // The saved form of one top-level entry: `    "key": value` as it stands in
-  // the file. A state of the document is the list of its entries' chunks; a save
-  // re-serialises only the entries a transaction reached and reuses the rest.
-  struct Chunk {
+  using Block = std::vector<Item>;
+  struct Entry {
     std::string key;
-    std::string text;
-    std::size_t value_at = 0;  // where the value starts in `text`
+    char kind = 'v';                 // 'v' one text, 'a' list items, 'o' map entries
+    const void* container = nullptr; // 'o': the map the items were taken from
+    std::shared_ptr<const std::string> text;           // 'v'
+    std::vector<std::shared_ptr<const Block>> blocks;  // 'a', 'o': items in blocks
+    std::size_t count = 0;
+    const Item& item(std::size_t i) const;
   };
-  using Rope = std::vector<std::shared_ptr<const Chunk>>;
-  using RopePtr = std::shared_ptr<const Rope>;
+  using EntryPtr = std::shared_ptr<const Entry>;
+  using State = std::vector<EntryPtr>;
+  using StatePtr = std::shared_ptr<const State>;
 
+ private:
   // Holds the lock for one transaction and puts the document back when the block
   // throws.
   class TxScope {
@@ -122,43 +159,104 @@ class Database {
     ~TxScope();
     TxScope(const TxScope&) = delete;
     TxScope& operator=(const TxScope&) = delete;
-    // Trims and serialises the document; returns the save ticket to wait for.
+    // Trims the document and stages its changes; returns the save ticket to wait for.
     std::uint64_t commit();
 
    private:
     Database& db_;
-    RopePtr base_;  // the document at entry
+    StatePtr base_;  // the document at entry
+    JsonChangeLog* outer_log_ = nullptr;
+    std::uint64_t ticket_mark_ = 0;
+    std::uint64_t epoch_ = 0;
     bool done_ = false;
   };
 
+  // One group of changes waiting to be appended.
+  struct Staged {
+    std::uint64_t ticket;
+    std::string ops;  // the changes as journal operations, comma-separated
+    StatePtr state;   // the document after them
+  };
+  struct MemberIds;
+
+  // Where the last full look at pending_verifications left off (see clean_doc).
+  struct PendingScan {
+    const void* map = nullptr;
+    std::int64_t oldest = INT64_MAX;  // the oldest entry kept then
+  };
+  PendingScan pv_scan_;
+  static void clean_doc(Json& d, PendingScan* scan);
+
   Json _load();
   bool plain_secrets_loaded_ = false;  // the file read held a secret in the clear
-  // Under the lock: the document's current text, reusing the chunks of entries
-  // nobody reached since the last outermost save.
-  RopePtr build_rope_locked();
-  // Under the lock: trims, serialises and queues the document; returns its ticket.
+  // Replays the journal onto the document just read from `path_` (or left
+  // without a file); opens it for the next appends when it belongs there.
+  void replay_journal(Json& doc);
+  // Under the lock: brings the saved text up to the live document, appending the
+  // changes as journal operations to `ops`. True when anything changed.
+  bool sync_locked(std::string& ops);
+  class DirtySet;
+  EntryPtr sync_entry(const std::string& key, Json& value, const EntryPtr* prev,
+                      const DirtySet& dirty, std::string& ops);
+  // Under the lock: trims, brings the text up to date and stages the changes;
+  // returns the ticket of the state.
   std::uint64_t stage_locked(bool outermost);
-  // Queues a serialised state (under the lock); the same state again gets the
-  // ticket it already has.
-  std::uint64_t stage_rope_locked(RopePtr rope);
-  // Puts the document back to `base` (under the lock).
-  void restore_locked(const RopePtr& base);
+  // Forgets what the finished outermost transaction reached.
+  void reset_marks_locked();
+  // Puts the document back to `target` (under the lock); the operations that
+  // take the saved text there are appended to `ops`.
+  void restore_locked(const StatePtr& target, std::string& ops);
   // Blocks until the state of `ticket` (or a later one) is on disk; throws the
   // save's error when the save that covered it failed.
   void wait_saved(std::uint64_t ticket);
-  void _write(const Rope& rope);
+  // After a failed save: every staged change fails and the document goes back to
+  // the state on disk.
+  void fail_staged(const std::string& error);
+  // Under the lock: carries out the going back a failed save left pending.
+  void revert_if_failed_locked();
+  // Appends one record to the journal and syncs it.
+  void append_record(std::uint64_t seq, const std::string& payload);
+  // A whole document written and synced under a temporary name.
+  struct DocFile {
+    std::filesystem::path tmp;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+  };
+  DocFile write_doc(const State& state, const char* tmp_suffix);
+  // Makes the written file the document (of ticket `seq`) and starts a new
+  // journal holding the records after it. The caller holds the writer's turn.
+  void install_doc(const DocFile& f, std::uint64_t seq);
+  void full_save(const StatePtr& state, std::uint64_t seq, const char* tmp_suffix);
+  // Writes the durable state whole (waits for the writer's turn around the swap).
+  void fold_now();
+  void fold_loop();
+  // Takes / gives back the writer's turn (under wmu_).
+  void take_turn(std::unique_lock<std::mutex>& w);
+  void give_turn();
 
   std::filesystem::path path_;
   mutable std::recursive_mutex mu_;
   Json data_;
   int depth_ = 0;  // transactions open on the lock-holding thread
 
-  // Under mu_: the newest text built (valid for every entry not reached since)
-  // and the state last handed to the savers with its ticket.
+  // Under mu_: the saved text of the live document as of the last sync, the
+  // operations synced but not staged yet, and what the open transaction reached.
   const void* tracked_root_ = nullptr;
-  RopePtr cache_;
-  RopePtr last_;
-  std::uint64_t last_ticket_ = 0;
+  StatePtr head_;
+  std::string carry_;
+  JsonChangeLog log_;
+  std::uint64_t last_ticket_ = 0;  // newest state staged
+  std::uint64_t revert_epoch_ = 0; // counts failed saves that put the document back
+  // Positions of map entries in head_'s entries, per top-level key.
+  struct KeyPos {
+    const Entry* entry = nullptr;
+    std::unordered_map<std::string, std::size_t> pos;
+  };
+  std::unordered_map<std::string, KeyPos> key_pos_;
+  const KeyPos& key_pos(const Entry& e);
+  mutable std::unique_ptr<MemberIds> members_;
+  // Mends the member index after registered_users changed from `old` to `now`.
+  void mend_members(const Entry* old, const Entry& now, const Json& users);
 
   // Saving side, under wmu_. Whoever waits while nobody writes becomes the writer.
   std::mutex wmu_;
@@ -166,12 +264,30 @@ class Database {
   std::condition_variable staged_cv_;   // a new state was staged
   std::vector<std::uint64_t> waiting_;  // tickets of the callers waiting
   std::uint64_t gather_until_ = 0;      // the next save waits briefly for this ticket
-  RopePtr pending_;                     // newest staged state
-  std::uint64_t pending_ticket_ = 0;
-  std::uint64_t saved_ticket_ = 0;   // newest state on disk
-  std::uint64_t failed_ticket_ = 0;  // newest state whose save failed
+  std::vector<Staged> queue_;           // staged, not yet on disk
+  std::uint64_t pending_ticket_ = 0;    // newest ticket given out
+  std::uint64_t saved_ticket_ = 0;      // newest state on disk
+  StatePtr disk_;                       // that state
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> failed_ranges_;  // (after, up to]
   std::string failed_error_;
+  bool revert_pending_ = false;         // a save failed; memory still to go back
   bool writing_ = false;
+
+  // The journal (the writer's turn holds it).
+  int jfd_ = -1;
+  std::uint32_t jbase_crc_ = 0;
+  std::uint64_t jsize_ = 0;     // bytes of whole records and header
+  std::size_t jrecords_ = 0;
+  bool jbroken_ = false;        // its end is unknown after a failed write: save whole next
+  std::vector<std::pair<std::uint64_t, std::string>> jpayloads_;  // its records since the base
+
+  // Background folding.
+  std::mutex fmu_;
+  std::condition_variable fold_cv_;
+  bool fold_wanted_ = false;
+  bool stopping_ = false;
+  std::thread folder_;
+  std::mutex fold_run_mu_;  // one fold at a time
 };
 
 template <class F>

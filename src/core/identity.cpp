@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/database.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
@@ -143,18 +144,12 @@ std::vector<std::string> message_ids(std::string_view jid, const std::vector<std
 
 // Position of the first member holding one of the ids, or -1.
 std::ptrdiff_t member_meeting(const Json& d, const std::vector<std::string>& ids) {
-  auto users = d.find("registered_users");
-  if (users == d.end() || !users->is_array()) return -1;
-  for (std::size_t i = 0; i < users->size(); ++i) {
-    const Json& u = (*users)[i];
-    if (!u.is_object()) continue;
-    auto mine = member_ids(u);
-    if (std::any_of(mine.begin(), mine.end(), [&](const std::string& id) {
-          return std::find(ids.begin(), ids.end(), id) != ids.end();
-        }))
-      return static_cast<std::ptrdiff_t>(i);
+  std::ptrdiff_t best = -1;
+  for (const auto& id : ids) {
+    std::ptrdiff_t at = member_position(d, id, false);
+    if (at >= 0 && (best < 0 || at < best)) best = at;
   }
-  return -1;
+  return best;
 }
 
 // The target of the first id that is an alias.
@@ -231,20 +226,28 @@ std::optional<std::string> resolve_identity_unchanged(const Json& d, std::string
   return result;
 }
 
+std::ptrdiff_t member_position(const Json& d, std::string_view id, bool exact) {
+  if (const Database* db = Database::owner_of(d)) return db->find_member(d, id, exact);
+  return Database::find_member_scan(d, id, exact);
+}
+
 Json* member_of(Json& d, std::string_view jid) {
-  return const_cast<Json*>(member_of(static_cast<const Json&>(d), jid));
+  if (!d.is_object()) return nullptr;
+  // Asked before the list counts as reached, the index answers on its own.
+  std::ptrdiff_t at = member_position(d, jid, true);
+  // The caller may change the record through the pointer: the list counts as
+  // reached, as any other way to it would make it.
+  auto list = d.find("registered_users");
+  if (at < 0 || list == d.end() || !list->is_array()) return nullptr;
+  return &(*list)[static_cast<std::size_t>(at)];
 }
 
 const Json* member_of(const Json& d, std::string_view jid) {
-  if (!d.is_object()) return nullptr;
-  auto users = d.find("registered_users");
-  if (users == d.end() || !users->is_array()) return nullptr;
-  for (const Json& u : *users) {
-    if (!u.is_object()) continue;
-    auto it = u.find("jid");
-    if (it != u.end() && it->is_string() && it->get_ref<const std::string&>() == jid) return &u;
-  }
-  return nullptr;
+  std::ptrdiff_t at = member_position(d, jid, true);
+  if (at < 0) return nullptr;
+  JsonQuietReads quiet;
+  return &d.get_ref<const Json::object_t&>().find("registered_users")->second
+              .get_ref<const Json::array_t&>()[static_cast<std::size_t>(at)];
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 // Functions taking the document `d` run inside the caller's transaction (or on a
 // snapshot for the readers); none opens a transaction itself.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ std::string resolve_identity(Json& d, std::string_view jid, const std::vector<st
 // for a sender already known as it is.
 std::optional<std::string> resolve_identity_unchanged(const Json& d, std::string_view jid,
                                                       const std::vector<std::string>& alts);
+
+// The position in d's registered_users of the first record whose `jid` is
+// exactly `id` (exact) or whose ids (member_ids) include the bare id `id`; -1
+// when none. On a store's live document (under its lock) an index answers.
+std::ptrdiff_t member_position(const Json& d, std::string_view id, bool exact);
 
 // The member record whose `jid` equals `jid` exactly (first in list order), or
 // nullptr. The live item of `d`: change it only inside the transaction.

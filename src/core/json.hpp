@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <deque>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -22,25 +23,61 @@ namespace qv {
 
 // Which entries of one map were reached in a way that may change them, since
 // the owner last reset it. Only the account store turns this on (for its
-// document's top level) so a save can reuse the text of what nobody touched.
+// document's top level and the maps right under it) so a save can reuse the
+// text of what nobody touched.
 struct JsonMapTouches {
-  std::vector<std::string> keys;  // entries reached for writing
+  std::vector<std::string> keys;  // entries reached for writing, in the order first reached
   bool all = false;               // the whole map was replaced: trust nothing
+  const void* owner = nullptr;    // the store whose document this map is (root only)
   void touch(std::string_view key) {
-    for (const auto& k : keys)
-      if (k == key) return;
+    if (keys.size() < 16) {
+      for (const auto& k : keys)
+        if (k == key) return;
+    } else {
+      if (seen_.size() < keys.size()) seen_.insert(keys.begin(), keys.end());
+      if (!seen_.emplace(key).second) return;
+    }
     keys.emplace_back(key);
   }
   bool touched(std::string_view key) const {
     if (all) return true;
+    if (!seen_.empty()) return seen_.count(std::string(key)) != 0;
     for (const auto& k : keys)
       if (k == key) return true;
     return false;
   }
   void reset() {
     keys.clear();
+    seen_.clear();
     all = false;
   }
+
+ private:
+  std::unordered_set<std::string> seen_;  // the same keys, once there are many
+};
+
+// The maps reached for writing on this thread while a transaction of the
+// account store is open, so its save looks only at the records that changed.
+// A map is listed once per generation; entries may outlive their map (they are
+// only compared, never followed).
+struct JsonChangeLog {
+  std::uint64_t generation = 0;
+  std::vector<const void*> maps;
+};
+namespace json_marks {
+inline thread_local JsonChangeLog* log = nullptr;
+// Above zero while a reader looks at the document: the library's const lookups
+// go through the map's non-const ones, which would otherwise count as writes.
+inline thread_local int quiet = 0;
+}  // namespace json_marks
+
+// Marks nothing while it lives: for code that only reads a live document.
+class JsonQuietReads {
+ public:
+  JsonQuietReads() { ++json_marks::quiet; }
+  ~JsonQuietReads() { --json_marks::quiet; }
+  JsonQuietReads(const JsonQuietReads&) = delete;
+  JsonQuietReads& operator=(const JsonQuietReads&) = delete;
 };
 
 // Insertion-ordered map with a hash index, shaped for nlohmann::basic_json's
@@ -150,7 +187,7 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
    private:
     void mark() const {
       if constexpr (!Const) {
-        if (owner_ && owner_->touches_) owner_->touches_->touch(it_->first);
+        if (owner_) owner_->note(it_->first);
       }
     }
     base_it it_{};
@@ -159,23 +196,30 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
   using iterator = basic_iterator<false>;
   using const_iterator = basic_iterator<true>;
 
-  JsonMap() = default;
-  explicit JsonMap(const Allocator& alloc) : Container(alloc) {}
+  // A map made while a transaction is open is listed as changed: it may stand
+  // where one the store already saved used to be.
+  JsonMap() { log_change(); }
+  explicit JsonMap(const Allocator& alloc) : Container(alloc) { log_change(); }
   template <class It>
   JsonMap(It first, It last, const Allocator& alloc = Allocator()) : Container(alloc) {
+    log_change();
     for (; first != last; ++first)
       emplace(first->first, typename std::remove_cv_t<T>(first->second));
   }
   JsonMap(std::initializer_list<value_type> init, const Allocator& alloc = Allocator())
       : Container(alloc) {
+    log_change();
     for (const auto& v : init) emplace(v.first, T(v.second));
   }
   JsonMap(const JsonMap& other)
-      : Container(other.items()), slots_(other.slots_), indexed_(other.indexed_) {}
+      : Container(other.items()), slots_(other.slots_), indexed_(other.indexed_) {
+    log_change();
+  }
   JsonMap(JsonMap&& other) noexcept
       : Container(std::move(other.items())),
         slots_(std::move(other.slots_)),
         indexed_(other.indexed_) {
+    log_change();
     other.touch_all();
     other.items().clear();
     other.slots_.clear();
@@ -270,7 +314,7 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
     auto pos = locate(k);
     if (pos != npos)
       return {iterator(items().begin() + static_cast<difference_type>(pos), this), false};
-    if (touches_) touches_->touch(k);
+    note(k);
     items().emplace_back(std::forward<K>(key), std::move(value));
     index_last();
     return {iterator(std::prev(items().end()), this), true};
@@ -398,8 +442,7 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
   }
   void erase_range(size_type a, size_type b) {
     if (a >= b) return;
-    if (touches_)
-      for (size_type i = a; i < b; ++i) touches_->touch(as_view(items()[i].first));
+    for (size_type i = a; i < b; ++i) note(as_view(items()[i].first));
     // The key is const, so entries are rebuilt in place rather than assigned.
     const size_type n = b - a;
     for (size_type i = a; i + n < items().size(); ++i) {
@@ -409,11 +452,24 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
     for (size_type i = 0; i < n; ++i) items().pop_back();
     rebuild_index();
   }
-  void mark(size_type pos) {
-    if (touches_) touches_->touch(as_view(items()[pos].first));
-  }
+  void mark(size_type pos) { note(as_view(items()[pos].first)); }
   void touch_all() {
+    if (json_marks::quiet) return;
     if (touches_) touches_->all = true;
+    log_change();
+  }
+  // A change (or a reference that allows one) to the entry `key`.
+  void note(std::string_view key) const {
+    if (json_marks::quiet) return;
+    if (touches_) touches_->touch(key);
+    log_change();
+  }
+  void log_change() const {
+    JsonChangeLog* log = json_marks::log;
+    if (log && logged_ != log->generation) {
+      logged_ = log->generation;
+      log->maps.push_back(this);
+    }
   }
 
   Container& items() noexcept { return *this; }
@@ -422,6 +478,7 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
   std::vector<std::uint32_t> slots_;
   size_type indexed_ = 0;  // entries the index covers
   std::unique_ptr<JsonMapTouches> touches_;
+  mutable std::uint64_t logged_ = 0;  // generation of the change log that lists this map
 };
 
 using Json = nlohmann::basic_json<JsonMap>;

@@ -5,12 +5,12 @@
 #include <random>
 #include <unordered_set>
 
-#include "bot/member_index.hpp"
 #include "bot/neighbours.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/helpers.hpp"
+#include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/random.hpp"
 #include "core/settings_lookup.hpp"
@@ -342,9 +342,8 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   static const Json kNoMember = Json::object();
   const Json* member = &kNoMember;
   const Json& users = member_or_null(cd, "registered_users");
-  // The index checks each position against the record and walks the list itself
-  // for a jid it does not know, so a miss means no member.
-  if (const std::ptrdiff_t pos = members_.find(cd, jid); pos >= 0 && users.is_array())
+  // The store's id index answers on its live document; a miss means no member.
+  if (const std::ptrdiff_t pos = member_position(cd, jid, true); pos >= 0 && users.is_array())
     member = &users[static_cast<std::size_t>(pos)];
   std::string who = text_or_empty(member_or_null(*member, "name"));
   if (who.empty()) who = text_or_empty(member_or_null(*member, "mobile_number"));

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "bot/member_index.hpp"
 #include "core/json.hpp"
 
 namespace qv {
@@ -105,7 +104,6 @@ class CampaignRunner : public AccountService {
   std::int64_t sent_in_batch_ = 0;
   std::unordered_map<std::string, double> out_since_;  // msg_id -> first seen out of the queue
   std::unordered_map<std::string, std::size_t> pending_hint_;  // campaign id -> first pending
-  MemberIndex members_;
   std::string last_error_;
   std::int64_t last_error_at_ = 0;
 };

@@ -44,6 +44,15 @@ void shutdown() {
     if (stop) stop();
   } catch (...) {
   }
+  // Each document is left whole on disk, its journal folded in.
+  for (const auto& acc : ACCOUNTS().all()) {
+    try {
+      acc->db().fold();
+    } catch (const std::exception& e) {
+      add_log("db", std::string("Saving bot_data.json whole at shutdown failed: ") + e.what(),
+              "error");
+    }
+  }
 }
 
 void auto_start_engine() {

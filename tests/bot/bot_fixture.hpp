@@ -154,7 +154,7 @@ class BotFixture : public ::testing::Test {
     edit([&](Json& d) { d["settings"][key] = v; });
   }
   Json doc() { return acc->db().snapshot(); }
-  Json file() { return Json::parse(read_file(acc->db().path())); }
+  Json file() { return *qv::Database::saved_state(acc->db().path()); }
   std::int64_t stat(const std::string& field) {
     return qv::day_stat(doc(), qv::stats_day(), field);
   }

@@ -147,7 +147,8 @@ TEST_F(Intake, FailureGivesTheNotUnderstoodReplyAndLeavesTheDocument) {
   qv::BotParts p = brain->parts();
   p.menus = std::make_shared<Failing>(*brain);
   brain->set_parts(p);
-  const std::string before = read_file(acc->db().path());
+  auto disk = [&] { return read_file(acc->db().path()) + read_file(acc->db().journal_path()); };
+  const std::string before = disk();
   const Json doc_before = doc();
   std::int64_t log_id = qv::log_book().last_id();
 
@@ -156,7 +157,7 @@ TEST_F(Intake, FailureGivesTheNotUnderstoodReplyAndLeavesTheDocument) {
   EXPECT_FALSE(r.mark_read);
   EXPECT_EQ(r.actions[0], qv::send_action(CUST, setting_text("not_found_msg"), 0));
   EXPECT_EQ(doc(), doc_before);  // incoming and last_seen undone in memory
-  EXPECT_EQ(read_file(acc->db().path()), before);
+  EXPECT_EQ(disk(), before);
   auto errors = qv::log_book().entries_after("error", log_id);
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().message,

@@ -109,7 +109,7 @@ TEST_F(MenuChainTest, VerificationOfANewSender) {
       account.db().snapshot()["pending_verifications"][kJid]["otp"].get<std::string>();
   r = say(code);
   EXPECT_EQ(types(r), (std::vector<std::string>{"send", "poll"})) << "a member gets navigation";
-  Json saved = Json::parse(qvtest::read_file(account.db().path()));
+  Json saved = *qv::Database::saved_state(account.db().path());
   ASSERT_EQ(saved["registered_users"].size(), 1u) << "the member reached the file";
   EXPECT_EQ(saved["registered_users"][0]["mobile_number"], "+923001234567");
   EXPECT_FALSE(saved["pending_verifications"].contains(kJid));

@@ -1,6 +1,7 @@
 // Conversations in progress: complaint capture, voice notes without text, the
 // expiry of waits, answers to a waiting rule and sticky rules.
 #include "bot/bot_fixture.hpp"
+#include "core/database.hpp"
 #include "core/helpers.hpp"
 
 using namespace qvtest;
@@ -152,4 +153,32 @@ TEST_F(Waits, MenuWordWithNothingWaiting) {
   const std::int64_t r0 = stat("replies");
   EXPECT_TRUE(is_menu(msg("menu")));
   EXPECT_EQ(stat("replies"), r0 + 1);
+}
+
+// A complaint that cannot be saved (the disk is full) is neither confirmed nor
+// kept: the customer gets the "not understood" reply, and nothing of it reaches
+// the file later, when saves work again.
+TEST_F(Waits, ComplaintOnAFullDiskIsNeitherConfirmedNorSavedLater) {
+  msg("#c");
+  ASSERT_TRUE(complaint_wait().has_value());
+  const Json before = file();
+  qv::Database::set_save_step_hook([](std::string_view step) {
+    if (step == "appended") throw std::runtime_error("No space left on device");
+  });
+  ReplyResult r = brain->handle_incoming(CUST, "Water is leaking", "Ali");
+  qv::Database::set_save_step_hook({});
+  EXPECT_EQ(texts(r), setting_text("not_found_msg"));
+  EXPECT_EQ(complaints(), 0u);
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(doc(), file()) << "what memory holds and what the disk holds agree";
+
+  // Saves work again: the next complaint is the first one, and the lost one never appears.
+  msg("#c");
+  r = brain->handle_incoming(CUST, "Roof is leaking", "Ali");
+  EXPECT_EQ(texts(r),
+            qv::fill(setting_text("complaint_received_msg"), {qv::FillArg("id", Json("C-0001"))}));
+  Json saved = file();
+  ASSERT_EQ(saved["complaints"].size(), 1u);
+  EXPECT_EQ(saved["complaints"][0]["text"], "Roof is leaking");
+  EXPECT_EQ(doc(), saved);
 }

@@ -1,5 +1,6 @@
 // The account store: load and repair, trimming, transactions with rollback,
-// atomic saves that survive a crash at any step, and shared saves.
+// journal appends and whole saves that survive a crash at any step, and shared
+// saves.
 #include "core/database.hpp"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "core/clock.hpp"
 #include "core/faq_record.hpp"
+#include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
@@ -42,6 +44,11 @@ class Store : public ::testing::Test {
   fs::path doc() const { return tmp_ / "acc" / "bot_data.json"; }
   fs::path bak() const { return tmp_ / "acc" / "bot_data.json.bak"; }
   std::string file() const { return qvtest::read_file(doc()); }
+  fs::path journal() const { return tmp_ / "acc" / "bot_data.json.journal"; }
+  // Everything a save may have written: the document and its journal.
+  std::string disk() const { return file() + "\n--\n" + qvtest::read_file(journal()); }
+  // The document as a fresh load would find it on disk.
+  Json saved() const { return Database::saved_state(doc()).value_or(Json()); }
   void put(const std::string& text) const { qvtest::write_file(doc(), text); }
   void put_doc(const Json& d) const { put(d.dump()); }
 
@@ -60,8 +67,11 @@ class Store : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  // The file must be exactly the document as the store holds it.
-  void expect_file_matches(Database& db) const {
+  // The files must hold exactly the document as the store holds it.
+  void expect_file_matches(Database& db) const { EXPECT_EQ(saved(), db.snapshot()); }
+  // After a whole save, the document's text alone is the document.
+  void expect_text_matches(Database& db) const {
+    db.fold();
     EXPECT_EQ(file(), qv::to_json_text(db.snapshot(), 4));
   }
 
@@ -549,20 +559,20 @@ TEST_F(Store, TransactionSavesAndSnapshotIsIsolated) {
     return 7;
   });
   EXPECT_EQ(r, 7);
-  EXPECT_EQ(Json::parse(file())["settings"]["bot_name"], "Zoya");
+  EXPECT_EQ(saved()["settings"]["bot_name"], "Zoya");
   expect_file_matches(db);
 
   Json snap = db.snapshot();
   snap["settings"]["bot_name"] = "changed";
   snap["registered_users"].push_back({{"jid", "x"}});
   EXPECT_EQ(db.snapshot()["settings"]["bot_name"], "Zoya");
-  EXPECT_EQ(Json::parse(file())["settings"]["bot_name"], "Zoya");
+  EXPECT_EQ(saved()["settings"]["bot_name"], "Zoya");
 }
 
 TEST_F(Store, FailingBlockLeavesMemoryAndFileAsBefore) {
   Database db(doc());
   db.tx([](Json& d) { d["settings"]["bot_name"] = "before"; });
-  std::string before = file();
+  std::string before = disk();
   Json mem = db.snapshot();
   EXPECT_THROW(db.tx([](Json& d) {
     d["settings"]["bot_name"] = "half";
@@ -573,7 +583,7 @@ TEST_F(Store, FailingBlockLeavesMemoryAndFileAsBefore) {
   }),
                std::runtime_error);
   EXPECT_EQ(db.snapshot(), mem);
-  EXPECT_EQ(file(), before);
+  EXPECT_EQ(disk(), before) << "a rolled-back block leaves nothing on disk";
   // The next transaction saves only its own change.
   db.tx([](Json& d) { d["spam_delay"] = 20; });
   mem["spam_delay"] = 20;
@@ -591,6 +601,7 @@ TEST_F(Store, FailingBlockLeavesMemoryAndFileAsBefore) {
   EXPECT_THROW(db.tx([](Json& d) { d = 5; }), std::runtime_error);
   EXPECT_EQ(db.snapshot(), mem);
   expect_file_matches(db);
+  expect_text_matches(db);
 }
 
 TEST_F(Store, NestedTransactionsBothSaveAndFailuresUndoTheirOwnPart) {
@@ -600,9 +611,9 @@ TEST_F(Store, NestedTransactionsBothSaveAndFailuresUndoTheirOwnPart) {
     settings["bot_name"] = "outer";
     db.tx([](Json& inner) { inner["spam_delay"] = 30; });
     // The inner save already holds the outer change made so far.
-    Json saved = Json::parse(file());
-    EXPECT_EQ(saved["spam_delay"], 30);
-    EXPECT_EQ(saved["settings"]["bot_name"], "outer");
+    Json now = saved();
+    EXPECT_EQ(now["spam_delay"], 30);
+    EXPECT_EQ(now["settings"]["bot_name"], "outer");
 
     EXPECT_THROW(db.tx([](Json& inner) {
       inner["delay_seconds"] = 99;
@@ -615,23 +626,23 @@ TEST_F(Store, NestedTransactionsBothSaveAndFailuresUndoTheirOwnPart) {
     // A reference taken before the inner transactions still works and counts.
     settings["bot_logo"] = "logo.png";
   });
-  Json saved = Json::parse(file());
-  EXPECT_EQ(saved["settings"]["bot_logo"], "logo.png");
-  EXPECT_EQ(saved["spam_delay"], 30);
-  EXPECT_EQ(saved["delay_seconds"], 5);
+  Json now = saved();
+  EXPECT_EQ(now["settings"]["bot_logo"], "logo.png");
+  EXPECT_EQ(now["spam_delay"], 30);
+  EXPECT_EQ(now["delay_seconds"], 5);
   expect_file_matches(db);
 }
 
 TEST_F(Store, FailingOuterTransactionTakesBackWhatItsInnerOneSaved) {
   Database db(doc());
-  std::string before = file();
+  Json before = saved();
   EXPECT_THROW(db.tx([&](Json& d) {
     d["settings"]["bot_name"] = "outer";
     db.tx([](Json& inner) { inner["spam_delay"] = 30; });
     throw std::runtime_error("outer fails");
   }),
                std::runtime_error);
-  EXPECT_EQ(file(), before);
+  EXPECT_EQ(saved(), before);
   EXPECT_EQ(db.snapshot()["spam_delay"], 15);
 }
 
@@ -640,12 +651,15 @@ TEST_F(Store, TransactionThatChangesNothingDoesNotRewriteTheFile) {
   db.tx([](Json& d) { d["spam_delay"] = 16; });
   struct stat before {};
   ASSERT_EQ(::stat(doc().c_str(), &before), 0);
+  const std::string journal_before = qvtest::read_file(journal());
   db.tx([](Json& d) { d["spam_delay"] = 16; });
   db.tx([](Json& d) { (void)d["settings"]["bot_name"]; });
+  db.tx([](Json& d) { (void)d["registered_users"].size(); });
   db.read([](const Json& d) { return d["settings"].size(); });
   struct stat after {};
   ASSERT_EQ(::stat(doc().c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(qvtest::read_file(journal()), journal_before);
 }
 
 TEST_F(Store, ReplaceAllRepairsAndSaves) {
@@ -658,7 +672,8 @@ TEST_F(Store, ReplaceAllRepairsAndSaves) {
   Json d = db.snapshot();
   EXPECT_EQ(d["delay_seconds"], 0);
   EXPECT_EQ(d["registered_users"][0]["name"], "Customer 1");
-  expect_file_matches(db);
+  // Whole on disk at once: whatever reads the file next sees the new document.
+  EXPECT_EQ(file(), qv::to_json_text(d, 4));
   EXPECT_EQ(qvtest::read_file(bak()), previous);
 }
 
@@ -669,32 +684,95 @@ TEST_F(Store, BackupCopyFailingDoesNotStopTheSave) {
   fs::remove(bak());
   qvtest::write_file(bak() / "blocker", "x");  // a folder where the copy should go
   db.tx([](Json& d) { d["spam_delay"] = 44; });
+  db.fold();
   EXPECT_EQ(Json::parse(file())["spam_delay"], 44);
 }
 
-TEST_F(Store, FailedSaveReachesTheCallerAndKeepsTheOldFile) {
+// A save that fails (a full disk) fails every transaction it covered, and the
+// document goes back to what the disk holds: nothing reaches the file later.
+TEST_F(Store, FailedSaveFailsTheCallerAndTheChangeIsGoneEverywhere) {
   Database db(doc());
-  std::string before = file();
-  Database::set_save_step_hook([](std::string_view step) {
-    if (step == "written") throw std::runtime_error("No space left on device");
-  });
-  EXPECT_THROW(db.tx([](Json& d) { d["spam_delay"] = 50; }), std::runtime_error);
-  EXPECT_EQ(file(), before);
-  Database::set_save_step_hook({});
+  const Json before = db.snapshot();
+  for (const char* step : {"appended", "written"}) {
+    SCOPED_TRACE(step);
+    std::string when = step;
+    Database::set_save_step_hook([when](std::string_view s) {
+      if (s == when) throw std::runtime_error("No space left on device");
+    });
+    if (when == "appended") {
+      EXPECT_THROW(db.tx([](Json& d) {
+        d["spam_delay"] = 50;
+        d["registered_users"].push_back({{"jid", "5@s"}, {"wa_name", "x"}});
+      }),
+                   std::runtime_error);
+      EXPECT_EQ(db.snapshot(), before) << "memory goes back to the state on disk";
+    } else {
+      // A whole save that fails leaves the journal in charge.
+      db.tx([](Json& d) { d["delay_seconds"] = 7; });
+      EXPECT_THROW(db.fold(), std::runtime_error);
+      EXPECT_EQ(db.snapshot()["delay_seconds"], 7);
+    }
+    Database::set_save_step_hook({});
+    EXPECT_EQ(saved(), db.snapshot());
+  }
   db.tx([](Json& d) { d["delay_seconds"] = 6; });
-  Json saved = Json::parse(file());
-  EXPECT_EQ(saved["delay_seconds"], 6);
-  EXPECT_EQ(saved["spam_delay"], 50);  // kept in memory and saved with the next change
+  Json now = saved();
+  EXPECT_EQ(now["delay_seconds"], 6);
+  EXPECT_EQ(now["spam_delay"], 15) << "a failed change is never saved later";
+  EXPECT_EQ(now["registered_users"].size(), 0u);
+  expect_file_matches(db);
+}
+
+// Transactions waiting on a save that fails all fail with it, each with its
+// change taken back; the ones after it save normally.
+TEST_F(Store, EveryTransactionAFailedSaveCoveredFails) {
+  Database db(doc());
+  std::atomic<bool> fail{true};
+  std::atomic<int> appends{0};
+  Database::set_save_step_hook([&](std::string_view s) {
+    if (s != "appended") return;
+    ++appends;
+    // The first append waits until every thread has staged its change.
+    if (fail) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      throw std::runtime_error("No space left on device");
+    }
+  });
+  constexpr int kThreads = 6;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      try {
+        db.tx([&](Json& d) { d["stats"]["t" + std::to_string(t)] = 1; });
+      } catch (const std::runtime_error&) {
+        ++failed;
+      }
+    });
+  for (auto& th : threads) th.join();
+  fail = false;
+  Database::set_save_step_hook({});
+  Json mem = db.snapshot();
+  int kept = 0;
+  for (int t = 0; t < kThreads; ++t) kept += mem["stats"].contains("t" + std::to_string(t));
+  EXPECT_GE(failed.load(), 1);
+  EXPECT_EQ(kept + failed.load(), kThreads) << "each change is either kept or its caller failed";
+  expect_file_matches(db);
+  db.tx([](Json& d) { d["stats"]["after"] = 1; });
+  expect_file_matches(db);
 }
 
 // A process killed at any step of a save leaves a document that loads as one
-// of the two states, never as damage.
+// of the two states, never as damage; a change whose transaction returned is
+// always there.
 TEST_F(Store, CrashAtEveryStepOfASaveLeavesALoadableDocument) {
-  for (const char* step : {"written", "synced", "backed_up", "replaced"}) {
+  for (const char* step : {"appended", "written", "synced", "backed_up", "replaced",
+                           "journal_replaced"}) {
     SCOPED_TRACE(step);
     fs::remove_all(tmp_ / "acc");
     fs::remove_all(tmp_ / "backups");
     { Database db(doc()); }
+    const bool in_append = std::string(step) == "appended";
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -704,6 +782,7 @@ TEST_F(Store, CrashAtEveryStepOfASaveLeavesALoadableDocument) {
         if (s == when) ::_exit(3);
       });
       db.tx([](Json& d) { d["spam_delay"] = 77; });
+      db.fold();
       ::_exit(0);
     }
     int status = finish(pid);
@@ -713,12 +792,15 @@ TEST_F(Store, CrashAtEveryStepOfASaveLeavesALoadableDocument) {
     Database db(doc());
     EXPECT_TRUE(db_logs().empty()) << db_logs()[0];
     Json spam = db.snapshot()["spam_delay"];
-    EXPECT_TRUE(spam == 15 || spam == 77) << spam;
-    EXPECT_EQ(spam == 77, std::string(step) == "replaced");
+    if (in_append)
+      EXPECT_TRUE(spam == 15 || spam == 77) << spam;
+    else
+      EXPECT_EQ(spam, 77) << "the transaction had returned";
     // The save after the restart leaves the document whole too (a backup copy
     // that is still the document itself must not be written over).
     db.tx([](Json& d) { d["delay_seconds"] = 8; });
     expect_file_matches(db);
+    expect_text_matches(db);
   }
 }
 
@@ -745,10 +827,12 @@ TEST_F(Store, KilledWriterAtRandomMomentsLeavesALoadableDocument) {
     finish(pid);
     log_mark_ = qv::log_book().last_id();
     Database db(doc());
-    EXPECT_TRUE(db_logs().empty());
+    for (const auto& line : db_logs())  // at most a record cut short by the kill
+      EXPECT_NE(line.find("ends early (the last record is incomplete)"), std::string::npos)
+          << line;
     Json d = db.snapshot();
     EXPECT_EQ(d["registered_users"].size(), static_cast<std::size_t>(d.value("n", 0)))
-        << "the file holds one whole state";
+        << "the files hold one whole state";
   }
 }
 
@@ -757,12 +841,16 @@ TEST_F(Store, KilledWriterAtRandomMomentsLeavesALoadableDocument) {
 TEST_F(Store, OpenFilesKeepTheirStateThroughLaterSaves) {
   Database db(doc());
   db.tx([](Json& d) { d["spam_delay"] = 1; });
+  db.fold();
   const std::string doc_text = file(), bak_text = qvtest::read_file(bak());
   int doc_fd = ::open(doc().c_str(), O_RDONLY | O_CLOEXEC);
   int bak_fd = ::open(bak().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(doc_fd, 0);
   ASSERT_GE(bak_fd, 0);
-  for (int i = 2; i <= 5; ++i) db.tx([&](Json& d) { d["spam_delay"] = i; });
+  for (int i = 2; i <= 5; ++i) {
+    db.tx([&](Json& d) { d["spam_delay"] = i; });
+    db.fold();
+  }
   auto read_all = [](int fd) {
     std::string out;
     char buf[4096];
@@ -791,28 +879,32 @@ TEST_F(Store, ConcurrentTransactionsAreAllSavedInOrder) {
           d["stats"]["t" + std::to_string(t)] = i;
           d["spam_logs"].push_back({{"timestamp", kNow}, {"t", t}});
         });
-        // Our change is on disk now (the file may already hold later ones).
-        Json saved = Json::parse(qvtest::read_file(doc()));
-        if (saved["stats"]["t" + std::to_string(t)].get<int>() < i) ++bad;
+        // Our change is on disk now (the files may already hold later ones).
+        Json now = saved();
+        if (now["stats"]["t" + std::to_string(t)].get<int>() < i) ++bad;
       }
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(bad.load(), 0);
-  Json saved = Json::parse(file());
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(saved["stats"]["t" + std::to_string(t)], kEach);
-  EXPECT_EQ(saved["spam_logs"].size(), static_cast<std::size_t>(kThreads * kEach));
+  Json now = saved();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(now["stats"]["t" + std::to_string(t)], kEach);
+  EXPECT_EQ(now["spam_logs"].size(), static_cast<std::size_t>(kThreads * kEach));
   expect_file_matches(db);
 }
 
 // The saved text reuses what no transaction reached; whatever path a change
 // takes, the file must still be exactly the document.
 TEST_F(Store, SavedTextFollowsEveryKindOfChange) {
+  // Small bounds: the journal is folded in the background now and then as well.
+  Database::set_journal_bounds(4096, 20);
   Database db(doc());
   std::mt19937 rng(11);
   auto key = [&] { return "k" + std::to_string(rng() % 6); };
   for (int round = 0; round < 300; ++round) {
-    int kind = static_cast<int>(rng() % 12);
-    db.tx([&](Json& d) {
+    int kind = static_cast<int>(rng() % 17);
+    auto block = [&](Json& d) {
+      Json& users = d["registered_users"];
+      const std::size_t pick = users.empty() ? 0 : rng() % users.size();
       switch (kind) {
         case 0:
           d[key()] = round;
@@ -856,13 +948,127 @@ TEST_F(Store, SavedTextFollowsEveryKindOfChange) {
         case 10:
           std::swap(d["orders"], d["complaints"]);
           break;
+        case 12:  // one field of one member, as a message does
+          if (!users.empty()) users[pick]["credits"] = round;
+          break;
+        case 13:  // a member leaves from the middle
+          if (!users.empty()) users.erase(users.begin() + static_cast<std::ptrdiff_t>(pick));
+          break;
+        case 14: {  // map entries removed and added again (they move to the end)
+          Json& alias = d["jid_alias"];
+          alias["a" + std::to_string(round % 7)] = round;
+          if (alias.size() > 3) alias.erase(alias.begin());
+          break;
+        }
+        case 15:  // a block that fails after changing things
+          users.push_back({{"jid", "gone"}});
+          if (!users.empty()) users[pick]["credits"] = -1;
+          d["stats"]["x"] = 1;
+          throw std::runtime_error("boom");
         default:
           d["/web_chats/x"_json_pointer].push_back(round);
           break;
       }
-    });
-    ASSERT_EQ(file(), qv::to_json_text(db.snapshot(), 4)) << "round " << round << " kind " << kind;
+    };
+    try {
+      db.tx(block);
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_EQ(saved(), db.snapshot()) << "round " << round << " kind " << kind;
+    if (round % 50 == 49) expect_text_matches(db);
   }
+  Database::set_journal_bounds(8u << 20, 5000);
+}
+
+}  // namespace
+
+namespace {
+
+// Member lookups through the store's index answer exactly as a walk of every
+// record does, whatever a transaction did to the list before asking.
+TEST_F(Store, MemberLookupsAgreeWithAFullWalkAfterAnyChange) {
+  Database db(doc());
+  std::mt19937 rng(5);
+  auto id = [&](int n) { return "9230" + std::to_string(n) + "@s.whatsapp.net"; };
+  auto lid = [&](int n) { return std::to_string(n) + "@lid"; };
+  db.tx([&](Json& d) {
+    for (int i = 0; i < 300; ++i)
+      d["registered_users"].push_back({{"jid", id(i)}, {"lid", i % 3 ? "" : lid(i)}});
+  });
+  auto check = [&](const Json& d, const char* when) {
+    for (int n = 0; n < 40; ++n) {
+      int k = static_cast<int>(rng() % 330);
+      for (const std::string& key : {id(k), lid(k)})
+        for (bool exact : {true, false})
+          ASSERT_EQ(qv::member_position(d, key, exact), Database::find_member_scan(d, key, exact))
+              << when << " " << key << " exact " << exact;
+    }
+  };
+  for (int round = 0; round < 120; ++round) {
+    int kind = static_cast<int>(rng() % 7);
+    auto change = [&](Json& d) {
+      Json& users = d["registered_users"];
+      std::size_t pick = rng() % users.size();
+      int k = static_cast<int>(rng() % 330);
+      switch (kind) {
+        case 0:
+          users[pick]["jid"] = id(k);  // an id moves to another record
+          break;
+        case 1:
+          users.push_back({{"jid", id(k)}});
+          break;
+        case 2:
+          users.erase(users.begin() + static_cast<std::ptrdiff_t>(pick));
+          break;
+        case 3:
+          users[pick] = Json{{"jid", id(k)}, {"lid", lid(k)}};
+          break;
+        case 4:
+          std::swap(users[pick], users[rng() % users.size()]);
+          break;
+        case 5:
+          qv::member_of(d, id(k)) ? (void)((*qv::member_of(d, id(k)))["lid"] = lid(k + 1))
+                                  : (void)0;
+          break;
+        default:
+          users.insert(users.begin(), Json{{"jid", id(k)}});
+          break;
+      }
+    };
+    db.tx([&](Json& d) {
+      change(d);
+      check(d, "inside the transaction");
+    });
+    db.read([&](const Json& d) { check(d, "after it"); });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Saves look only at the pending verifications a transaction reached, yet one
+// that ages past a day is still gone at the first save after, as is one that
+// arrives already too old.
+TEST_F(Store, PendingVerificationsAgeOutAtTheFirstSaveAfterADay) {
+  Database db(doc());
+  db.tx([](Json& d) {
+    for (int i = 0; i < 50; ++i)
+      d["pending_verifications"]["p" + std::to_string(i)] = {{"created", kNow + i * 1000}};
+  });
+  clock_.advance(std::chrono::milliseconds(kDay + 10'500));  // p0..p10 are past the day now
+  db.tx([](Json& d) {
+    d["spam_delay"] = 9;
+    d["pending_verifications"]["late"] = {{"created", kNow - 5}};  // too old already
+    d["pending_verifications"]["new"] = {{"created", kNow + kDay}};
+  });
+  Json pv = db.snapshot()["pending_verifications"];
+  EXPECT_EQ(pv.size(), 40u);
+  EXPECT_FALSE(pv.contains("p10"));
+  EXPECT_TRUE(pv.contains("p11"));
+  EXPECT_FALSE(pv.contains("late"));
+  EXPECT_TRUE(pv.contains("new"));
+  expect_file_matches(db);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(BridgeIncomingTest, AnswersToTheMemberGoBackToTheChat) {
 }
 
 TEST_F(BridgeIncomingTest, SharedChatsAreNotResolved) {
-  const std::string before = qvtest::read_file(a1->dir / "bot_data.json");
+  const std::string before = (qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal"));
   for (std::string jid : {"1203630@g.us", "1203630@broadcast", "1203630@newsletter", ""}) {
     SCOPED_TRACE(jid);
     Json r = post_ok("/internal/incoming",
@@ -170,7 +170,7 @@ TEST_F(BridgeIncomingTest, SharedChatsAreNotResolved) {
     EXPECT_EQ(only_call().jid, jid);
     EXPECT_EQ(r, (Json{{"mark_read", false}, {"actions", Json::array()}}));
   }
-  EXPECT_EQ(qvtest::read_file(a1->dir / "bot_data.json"), before);
+  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal")), before);
 }
 
 // The read-only check gives what resolve_identity gives, exactly when resolving
@@ -220,10 +220,10 @@ TEST_F(BridgeIncomingTest, RepeatSendersLeaveTheFileAlone) {
   const Json msg = {{"jid", "923001234567@s.whatsapp.net"}, {"text", "hi"},
                     {"alt", {"11122233344455@lid"}}};
   post_ok("/internal/incoming", msg);  // first contact: the alias is recorded
-  const std::string after_first = qvtest::read_file(a1->dir / "bot_data.json");
+  const std::string after_first = (qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal"));
   EXPECT_NE(after_first.find("11122233344455@lid"), std::string::npos);
   post_ok("/internal/incoming", msg);
-  EXPECT_EQ(qvtest::read_file(a1->dir / "bot_data.json"), after_first);
+  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal")), after_first);
   EXPECT_EQ(calls.size(), 2u);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <thread>
+#include <tuple>
 
 #include "bridge_fixture.hpp"
 #include "core/clock.hpp"
@@ -41,11 +42,14 @@ class BridgeOutgoingTest : public qvtest::BridgeFixture {
     if (!participant.is_null()) body["participant"] = participant;
     post_ok("/internal/receipt", body);
   }
-  // The file's identity and time: an unchanged pair means it was not written again.
-  std::pair<ino_t, std::int64_t> file_stamp() {
-    struct stat st {};
+  // The file's identity and time, and its journal's length: the same three mean
+  // nothing was saved.
+  std::tuple<ino_t, std::int64_t, std::int64_t> file_stamp() {
+    struct stat st {}, journal {};
     ::stat((a1->dir / "bot_data.json").c_str(), &st);
-    return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+    ::stat((a1->dir / "bot_data.json.journal").c_str(), &journal);
+    return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(journal.st_size)};
   }
 };
 

@@ -318,7 +318,7 @@ class BridgeSlowClientTest : public qvtest::BridgeFixture {
 };
 
 TEST_F(BridgeSlowClientTest, UnfinishedRequestsAreRefusedAndWriteNothing) {
-  const std::string before = qvtest::read_file(a1->dir / "bot_data.json");
+  const std::string before = (qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal"));
   {
     // A body that stops half way: 408, no route runs.
     BridgeClient c(bridge->port());
@@ -347,7 +347,7 @@ TEST_F(BridgeSlowClientTest, UnfinishedRequestsAreRefusedAndWriteNothing) {
     EXPECT_TRUE(c.closed());
   }
   EXPECT_TRUE(bridge->server().wait_idle(std::chrono::seconds(5)));
-  EXPECT_EQ(qvtest::read_file(a1->dir / "bot_data.json"), before);
+  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal")), before);
   EXPECT_TRUE(lines("activity", "info").empty());
 }
 

@@ -556,7 +556,8 @@ TEST_F(TopicSwitchTest, AFailedSaveLogsNothingAndKeepsTheCache) {
   _topic_ex_subs("pizza");
   mark_log();
   Database::set_save_step_hook([](std::string_view step) {
-    if (step == "written") throw std::runtime_error("No space left on device");
+    if (step == "appended" || step == "written")
+      throw std::runtime_error("No space left on device");
   });
   EXPECT_THROW((void)svc_set_topic("bbq"), std::runtime_error);
   Database::set_save_step_hook({});

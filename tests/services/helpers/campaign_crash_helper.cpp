@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
 
   if (point == "setup" || point == "setup-broadcast") {
     db.tx([](Json& d) {
-      for (int i = 1; i <= 12; ++i)
+      for (int i = 1; i <= 40; ++i)
         d["registered_users"].push_back({{"jid", "9230000000" + std::to_string(10 + i) + "@s.whatsapp.net"},
                                          {"name", "M" + std::to_string(i)},
                                          {"wa_name", ""}});
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   int saves = 0;
   if (point == "save")
     qv::Database::set_save_step_hook([&](std::string_view step) {
-      if (step == "written" && ++saves == at) die();
+      if ((step == "appended" || step == "written") && ++saves == at) die();
     });
   qv::set_campaign_result_handler([](Json& d, const std::string& id, bool ok,
                                      const std::string& wa_id,
