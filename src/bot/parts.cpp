@@ -6,6 +6,7 @@
 #include "bot/menu_steps.hpp"
 #include "bot/order_steps.hpp"
 #include "bot/standins.hpp"
+#include "bot/wa_admin_chat.hpp"
 #include "core/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
@@ -25,7 +26,7 @@ BotParts default_bot_parts(BotBrain& brain) {
   BotParts p;
   p.menus = std::make_shared<BotMenuSteps>(brain);
   p.cart = std::make_shared<CartOrderSteps>(brain);
-  p.admin = std::make_shared<StandInAdminChat>();
+  p.admin = std::make_shared<WaAdminChat>();
   p.ai = std::make_shared<OfflineAiRouter>();
   p.lookups = std::make_shared<BotLiveLookups>();
   p.send_all = [](const std::string&) {
