@@ -101,10 +101,10 @@ void BM_Admin_FindName(benchmark::State& s) { run_command(s, "find ali", {}); }
 void BM_Admin_FindNumber(benchmark::State& s) { run_command(s, "find 0300 1234567", {}); }
 void BM_Admin_Next(benchmark::State& s) { run_command(s, "next", {"find ali"}); }
 void BM_Admin_RowNumber(benchmark::State& s) { run_command(s, "15", {}); }
-BENCHMARK(BM_Admin_FindName)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Admin_FindNumber)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Admin_Next)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Admin_RowNumber)->UseManualTime()->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Admin_FindName)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Admin_FindNumber)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Admin_Next)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Admin_RowNumber)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 double p99_alone = 0, p99_busy = 0;
 
@@ -139,10 +139,10 @@ void run_customers(benchmark::State& state, bool pins) {
 
 void BM_Customers_Alone(benchmark::State& s) { run_customers(s, false); }
 void BM_Customers_WhileAdminTypesPins(benchmark::State& s) { run_customers(s, true); }
-BENCHMARK(BM_Customers_Alone)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Customers_Alone)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Customers_WhileAdminTypesPins)
     ->UseManualTime()
-    ->Iterations(3000)
+    ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

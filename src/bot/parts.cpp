@@ -1,5 +1,7 @@
 // The neighbours every new BotBrain gets. When a neighbour's real code lands,
 // it replaces its stand-in here; the handling chain does not change.
+#include <mutex>
+
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
 #include "bot/live_lookup.hpp"
@@ -12,6 +14,16 @@
 #include "shop/complaints.hpp"
 
 namespace qv {
+
+namespace {
+std::mutex g_send_all_mu;
+SendAllFn g_send_all;
+}  // namespace
+
+void set_send_all_starter(SendAllFn fn) {
+  std::lock_guard lock(g_send_all_mu);
+  g_send_all = std::move(fn);
+}
 
 bool OfflineAiRouter::enabled(const Json& d) { return truthy(setting(d, "ai_enabled")); }
 
@@ -29,8 +41,14 @@ BotParts default_bot_parts(BotBrain& brain) {
   p.admin = std::make_shared<WaAdminChat>();
   p.ai = std::make_shared<OfflineAiRouter>();
   p.lookups = std::make_shared<BotLiveLookups>();
-  p.send_all = [](const std::string&) {
-    return SvcResult{false, "Send to all is not available yet"};
+  p.send_all = [](const std::string& text) {
+    SendAllFn start;
+    {
+      std::lock_guard lock(g_send_all_mu);
+      start = g_send_all;
+    }
+    if (!start) return SvcResult{false, "Send to all is not available yet"};
+    return start(text);
   };
   return p;
 }

@@ -368,6 +368,11 @@ Json& Database::_normalize(Json& d, std::vector<std::string>* replaced) {
     if (!c.contains("month")) c["month"] = month;
     auto recipients = c.find("recipients");
     if (recipients == c.end() || !recipients->is_array()) continue;
+    // A list message names no recipient by id: while it waits in the queue, its
+    // recipients wait with it.
+    if (c.value("kind", Json()) == "broadcast" && c.contains("msg_id") &&
+        pending_ids.count(text_of(c["msg_id"])))
+      continue;
     for (Json& r : *recipients) {
       if (!r.is_object()) continue;
       auto status = r.find("status");

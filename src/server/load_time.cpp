@@ -16,9 +16,13 @@
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
 #include "server/server_state.hpp"
+#include "services/campaign_runner.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
+#include "server/server_state.hpp"
+#include "web/web_handler.hpp"
+#include "web/website.hpp"
 
 namespace qv {
 
@@ -44,6 +48,17 @@ void build_load_time_objects(bool sole_instance) {
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_bot_part();
   register_engine_part();
+  register_website_part();
+  web_register_server_mode({
+      [] { return SERVER().on.load(); },
+      [] { return SERVER().stop_token; },
+      [] {
+        SERVER().stop_event.set();
+        return true;
+      },
+      [] { return !setup_needed(); },
+  });
+  register_campaigns_part();
   install_component_hooks();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
