@@ -154,10 +154,10 @@ int main(int argc, char** argv) {
   auto ns = [&](const char* name) { return c.ns.count(name) ? c.ns[name] : 0.0; };
   const double pass = ns("BM_PlainMemberPass");
   std::printf("\nPlain pass over the members: %.0f us\n", pass / 1000);
-  for (const char* name : {"BM_Admin_FindName/manual_time", "BM_Admin_FindNumber/manual_time",
-                           "BM_Admin_Next/manual_time", "BM_Admin_RowNumber/manual_time"}) {
+  for (const char* name : {"BM_Admin_FindName/iterations:20/manual_time", "BM_Admin_FindNumber/iterations:20/manual_time",
+                           "BM_Admin_Next/iterations:20/manual_time", "BM_Admin_RowNumber/iterations:20/manual_time"}) {
     const double v = ns(name);
-    std::printf("%-34s %8.0f us = %.2fx the pass (target <= 3x)%s\n", name, v / 1000,
+    std::printf("%-46s %8.0f us = %.2fx the pass (target <= 3x)%s\n", name, v / 1000,
                 pass > 0 ? v / pass : 0, pass > 0 && v <= 3 * pass ? "" : "  MISSED");
   }
   std::printf("Customers' handling p99: %.0f us alone, %.0f us while an admin types PINs = "
