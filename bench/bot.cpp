@@ -27,6 +27,7 @@
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "text/understand.hpp"
+#include "bot_account.hpp"
 
 namespace {
 
@@ -34,109 +35,7 @@ namespace fs = std::filesystem;
 using qv::Json;
 using Clock = std::chrono::steady_clock;
 
-// QV_BENCH_MEMBERS overrides the member count (to see what the save's size does).
-const int kMembers = [] {
-  const char* v = std::getenv("QV_BENCH_MEMBERS");
-  return v && std::atoi(v) > 0 ? std::atoi(v) : 20000;
-}();
-constexpr int kRules = 600;
-
-const char* const kWords[] = {
-    "pizza",  "burger",   "shawarma", "biryani",  "karahi",  "deal",     "family", "small",
-    "large",  "medium",   "chicken",  "beef",     "special", "combo",    "fries",  "drink",
-    "price",  "list",     "delivery", "charges",  "timing",  "location", "branch", "offer",
-    "weekly", "discount", "payment",  "jazzcash", "order",   "status",   "refund", "catering",
-    "party",  "booking",  "menu",     "sauce",    "cheese",  "extra",    "spicy",  "platter"};
-
-std::string member_jid(int i) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "92300%07d@s.whatsapp.net", i);
-  return buf;
-}
-
-// 60 top-level rules (the first ten answer with text, the others open sub-menus)
-// and 540 rules below them; questions of two to four words.
-Json make_rules() {
-  std::mt19937 rng(11);
-  auto word = [&] { return std::string(kWords[rng() % std::size(kWords)]); };
-  Json faqs = Json::array();
-  for (int i = 0; i < kRules; ++i) {
-    char id[16], parent[16] = "";
-    std::snprintf(id, sizeof id, "%08x", i + 1);
-    if (i >= 60) std::snprintf(parent, sizeof parent, "%08x", 11 + (i % 50));
-    std::string q = word() + " " + word();
-    if (rng() % 2) q += " " + word();
-    faqs.push_back({{"id", id},
-                    {"parent", parent},
-                    {"question", q},
-                    {"answer", "Answer of " + q + ": details, prices and timings."},
-                    {"keywords", i % 3 == 0 ? word() + ", " + word() : ""},
-                    {"emoji", ""},
-                    {"source", "text"}});
-  }
-  return faqs;
-}
-
-Json make_members() {
-  Json users = Json::array();
-  for (int i = 0; i < kMembers; ++i) {
-    std::string n = std::to_string(i);
-    users.push_back({{"jid", member_jid(i)},
-                     {"lid", ""},
-                     {"pn_jid", member_jid(i)},
-                     {"mobile_number", "+92300" + n},
-                     {"registered_at", "01/03/2025 10:00:00 AM"},
-                     {"name", "Customer " + n},
-                     {"wa_name", "Customer " + n},
-                     {"source", "otp"},
-                     {"credits", 10},
-                     {"sub_until", 0},
-                     {"last_seen", ""}});
-  }
-  return users;
-}
-
-// The account, built once for the whole run.
-struct Env {
-  fs::path dir;
-  qv::Account* acc = nullptr;
-  qv::BotBrain* brain = nullptr;
-  std::unique_ptr<qv::using_account> bind;
-  // Each message a second later: a member's next copy of a text is no repeat.
-  qv::PinnedClock clock{qv::make_utc(2025, 3, 3, 10, 0, 0)};
-
-  Env() {
-    char tmpl[] = "/tmp/qvbench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    qv::init_program_paths(dir / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
-    bind = std::make_unique<qv::using_account>(acc);
-    brain = &qv::BRAIN();
-    acc->db().tx([](Json& d) {
-      d["faqs"] = make_rules();
-      d["registered_users"] = make_members();
-    });
-  }
-  ~Env() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  static Env& get() {
-    static Env env;
-    return env;
-  }
-};
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
-  return v[at];
-}
+using namespace qvbench;
 
 // Sends `text(i)` from member i for each iteration; reports handling and save apart.
 template <class TextFn>
@@ -149,18 +48,12 @@ void run_messages(benchmark::State& state, TextFn text) {
     const std::string msg = text(i);
     ++i;
     env.clock.advance(std::chrono::seconds(1));
-    qv::chain_timing().reset();
-    const auto t0 = Clock::now();
-    qv::ReplyResult r = env.brain->handle_incoming(jid, msg, "Customer", "whatsapp");
-    const double total = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    benchmark::DoNotOptimize(r);
-    const qv::ChainTiming& ct = qv::chain_timing();
-    const double saved = static_cast<double>(ct.tx_ns - ct.block_ns) / 1000.0;
-    handling.push_back(total - saved);
-    block.push_back(static_cast<double>(ct.block_ns) / 1000.0);
-    save.push_back(saved);
-    state.SetIterationTime((total - saved) / 1e6);
-    if (r.actions.empty()) state.SkipWithError("no reply");
+    TimedReply t = timed_message(env, jid, msg, "Customer");
+    handling.push_back(t.handling_us);
+    block.push_back(t.in_tx_us);
+    save.push_back(t.save_us);
+    state.SetIterationTime(t.handling_us / 1e6);
+    if (t.reply.actions.empty()) state.SkipWithError("no reply");
   }
   state.counters["handle_median_us"] = percentile(handling, 0.5);
   state.counters["handle_p99_us"] = percentile(handling, 0.99);

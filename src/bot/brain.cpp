@@ -177,7 +177,10 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
 
   flush_web_pending();
 
-  if (result.note && !result.note->empty()) {
+  if (result.note && *result.note == NOTE_ADMIN_PIN) {
+    log_activity(*result.note + ": " + who);  // never the typed PIN
+    result.note.reset();
+  } else if (result.note && !result.note->empty()) {
     log_activity(*result.note + ": " + who + " \"" + brief + "\"");
     result.note.reset();
   } else if (!result.actions.empty()) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "bot/chain.hpp"
+#include "bot/wa_admins.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "text/matching.hpp"
@@ -52,6 +53,13 @@ ReplyResult BotBrain::_handle(const std::string& jid, const std::string& text,
   t.audio = audio;
   t.voice_secs = voice_secs;
 
+  if (channel != "web" && parts_.admin->asks_pin(jid))
+    parts_.admin->prepare_pin(jid, text, [&] {
+      return db_.read([&](const Json& d) {
+        const Json* a = wa_admin_of(d, jid);
+        return a ? *a : Json();
+      });
+    });
   if (Step r = phase_checks(t)) return std::move(*r);
   if (t.ai_text) {
     if (Step r = phase_ai(t)) return std::move(*r);

@@ -28,9 +28,11 @@ BotBrain::Step BotBrain::step_admin_session(Json& d, Turn& t) {
     bump_stat(d, "replies");
     return reply(t.mark_read, parts_.menus->menu_actions(d, t.jid, t.delay));
   }
+  const bool secret = parts_.admin->asks_pin(t.jid);
   std::optional<std::string> answer = parts_.admin->handle(d, t.jid, t.text);
   if (!answer) return std::nullopt;  // no longer an admin: a customer message
-  ReplyResult r = reply(t.mark_read, {_send(t.jid, *answer, 0)}, "WhatsApp admin");
+  ReplyResult r = reply(t.mark_read, {_send(t.jid, *answer, 0)},
+                        std::string(secret ? NOTE_ADMIN_PIN : "WhatsApp admin"));
   std::optional<AfterTask> after = parts_.admin->take_after(t.jid);
   if (after && !after->action.empty()) r.after = std::move(after);
   return r;

@@ -109,6 +109,13 @@ class AdminChat {
   // Removes and returns the session's follow-up ("send_all", text), if any.
   virtual std::optional<AfterTask> take_after(const std::string& jid) = 0;
   virtual void leave(const std::string& jid) = 0;
+  // The session waits for a PIN: the message's text must reach no log.
+  virtual bool asks_pin(const std::string&) { return false; }
+  // Runs before the message's transaction while the session waits for a PIN:
+  // the slow PIN derivation happens here, on a copy of the admin's record that
+  // `read_record` gives, so it never holds other customers' messages.
+  virtual void prepare_pin(const std::string&, const std::string&,
+                           const std::function<Json()>&) {}
 };
 
 // Routes a message the built-in matching could not place.

@@ -1,5 +1,4 @@
-// The neighbours every new BotBrain gets. When a neighbour's real code lands,
-// it replaces its stand-in here; the handling chain does not change.
+// The neighbours every new BotBrain gets.
 #include <mutex>
 
 #include "bot/ai_routing.hpp"
@@ -8,7 +7,7 @@
 #include "bot/live_lookup.hpp"
 #include "bot/menu_steps.hpp"
 #include "bot/order_steps.hpp"
-#include "bot/standins.hpp"
+#include "bot/wa_admin_chat.hpp"
 #include "core/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
@@ -29,7 +28,7 @@ BotParts default_bot_parts(BotBrain& brain) {
   BotParts p;
   p.menus = std::make_shared<BotMenuSteps>(brain);
   p.cart = std::make_shared<CartOrderSteps>(brain);
-  p.admin = std::make_shared<StandInAdminChat>();
+  p.admin = std::make_shared<WaAdminChat>();
   p.ai = std::make_shared<AccountAiRouter>();
   p.lookups = std::make_shared<BotLiveLookups>();
   p.send_all = [](const std::string& text) {

@@ -44,6 +44,8 @@ inline constexpr std::string_view TOKEN_BACK = "#b";
 inline constexpr std::string_view TOKEN_COMPLAINT = "#c";
 inline constexpr std::string_view TOKEN_ORDERS = "#o";
 inline constexpr std::string_view TOKEN_ADMIN = "#a";
+// Note of a reply to a message typed on the admin panel's PIN screen.
+inline constexpr std::string_view NOTE_ADMIN_PIN = "WhatsApp admin PIN";
 inline constexpr std::string_view TOKEN_CHECKOUT = "#k";
 inline constexpr std::string_view TOKEN_CANCEL_CART = "#x";
 inline constexpr std::string_view TOKEN_REMOVE = "#d";

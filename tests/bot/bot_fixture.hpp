@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,7 @@
 #include "accounts/app_config.hpp"
 #include "bot/brain.hpp"
 #include "bot/standin_steps.hpp"
-#include "bot/standins.hpp"
+#include "bot/wa_admins.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/helpers.hpp"
@@ -79,6 +80,46 @@ class FakeLookups : public qv::LiveLookups {
   }
 };
 
+// An admin chat that keeps to what the chain relies on: sessions that last
+// `SESSION` seconds after their last message, "⚙️ Admin panel" on opening and
+// the text echoed back.
+class StandInAdminChat : public qv::AdminChat {
+ public:
+  static constexpr double SESSION = 1800;
+  bool active(const std::string& jid) override {
+    std::lock_guard g(mu_);
+    auto it = sessions_.find(jid);
+    return it != sessions_.end() && now() - it->second < SESSION;
+  }
+  std::optional<std::string> open(Json& d, const std::string& jid) override {
+    if (!qv::wa_admin_of(static_cast<const Json&>(d), jid)) return std::nullopt;
+    std::lock_guard g(mu_);
+    sessions_[jid] = now();
+    return std::string("⚙️ Admin panel");
+  }
+  std::optional<std::string> handle(Json& d, const std::string& jid,
+                                    const std::string& text) override {
+    const bool admin = qv::wa_admin_of(static_cast<const Json&>(d), jid) != nullptr;
+    std::lock_guard g(mu_);
+    if (!admin || !sessions_.count(jid)) {
+      sessions_.erase(jid);
+      return std::nullopt;
+    }
+    sessions_[jid] = now();
+    return "⚙️ Admin panel: " + text;
+  }
+  std::optional<qv::AfterTask> take_after(const std::string&) override { return std::nullopt; }
+  void leave(const std::string& jid) override {
+    std::lock_guard g(mu_);
+    sessions_.erase(jid);
+  }
+
+ private:
+  static double now() { return static_cast<double>(qv::now_ms()) / 1000.0; }
+  std::mutex mu_;
+  std::map<std::string, double> sessions_;
+};
+
 // An AI router with a fixed decision.
 class FakeAi : public qv::AiRouter {
  public:
@@ -122,7 +163,7 @@ class BotFixture : public ::testing::Test {
     qv::BotParts p = brain->parts();
     p.menus = std::make_shared<qv::StandInMenus>(*brain);
     p.cart = std::make_shared<qv::StandInCart>(*brain);
-    p.admin = std::make_shared<qv::StandInAdminChat>();
+    p.admin = std::make_shared<StandInAdminChat>();
     p.lookups = lookups;
     p.ai = ai;
     brain->set_parts(p);

@@ -84,7 +84,7 @@ TEST_F(Gates, FormerAdminWithASessionIsACustomerAgain) {
 
 TEST_F(Gates, AdminFollowUpLeavesTheBrainOnceAndRunsAfterTheLock) {
   // An admin chat that leaves a confirmed send-to-all in the session.
-  struct AfterChat : qv::StandInAdminChat {
+  struct AfterChat : StandInAdminChat {
     std::optional<qv::AfterTask> after{qv::AfterTask{"send_all", "Sale today"}};
     std::optional<qv::AfterTask> take_after(const std::string&) override {
       return std::exchange(after, std::nullopt);

@@ -8,6 +8,7 @@
 
 #include "e2e_fixture.hpp"
 #include "engine_fixture.hpp"
+#include "bot/wa_pin.hpp"
 #include "shop/outgoing.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
@@ -131,6 +132,35 @@ TEST_F(EngineEndToEnd, QrChatStaffMessageCrashAndLogout) {
   EXPECT_TRUE(qvtest::wait_for([&] { return !qvtest::process_alive(second); }));
   EXPECT_EQ(qvtest::read_file(acc->qr_file), "DISCONNECTED");
   EXPECT_EQ(stand_in.pids(), (std::set<pid_t>{first, second}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineEndToEnd, AdminPanelBehindItsPinOverTheSocket) {
+  acc->db().tx([](Json& d) {
+    d["wa_admins"] = Json::array({{{"jid", kChat}, {"pin", qv::make_pin_record("4321")}}});
+  });
+  ASSERT_TRUE(eng->start_engine().ok());
+  pid_t pid = engine_with_socket();
+  ASSERT_GT(pid, 0);
+  stand_in.emit("creds.update", Json::object());
+  ASSERT_TRUE(qvtest::wait_for([&] { return eng->has_session(); }));
+  stand_in.open(kShop);
+  ASSERT_TRUE(reaches("connected"));
+
+  auto nth_text = [&](std::size_t n) {
+    EXPECT_TRUE(qvtest::wait_for([&] { return stand_in.texts_to(kChat, pid).size() > n; }));
+    auto texts = stand_in.texts_to(kChat, pid);
+    return texts.size() > n ? texts[n] : std::string();
+  };
+  stand_in.customer_says(kChat, "A1", "admin");
+  EXPECT_EQ(nth_text(0), "🔒 Admin panel ka PIN bhejein:");
+  stand_in.customer_says(kChat, "A2", "PIN 43-21");
+  EXPECT_EQ(nth_text(1).rfind("⚙️ *Admin panel* (", 0), 0u);
+  stand_in.customer_says(kChat, "A3", "1");
+  EXPECT_EQ(nth_text(2).rfind("📊 *Aaj ka hisaab*\n\nMembers: 1\n", 0), 0u);
 }
 
 }  // namespace

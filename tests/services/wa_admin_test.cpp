@@ -17,6 +17,7 @@
 #include "bot/wa_admins.hpp"
 #include "bot/wa_pin.hpp"
 #include "core/digest.hpp"
+#include "services/campaign_runner.hpp"
 #include "services/contacts.hpp"
 #include "services/wa_admin_service.hpp"
 
@@ -230,6 +231,38 @@ TEST_F(Contacts, OlderPinFormAndTheAdminDoor) {
   clock.advance(std::chrono::minutes(5));
   auto r = brain->_handle(CUST, "admin", "Ali", "whatsapp", "", 0.0);
   EXPECT_EQ(r.note, std::optional<std::string>("WhatsApp admin"));
+}
+
+TEST_F(Contacts, SendToAllFromTheAdminChatStartsACampaign) {
+  qv::register_campaigns_part();
+  ASSERT_TRUE(qv::svc_wa_admin_save(CUST, "employee", Json{{"broadcast", 2}}).ok);
+  edit([](Json& d) {
+    d["registered_users"].push_back({{"jid", "923005550001@s.whatsapp.net"}, {"name", "B"}});
+    d["registered_users"].push_back({{"jid", "923005550002@s.whatsapp.net"}, {"name", "C"}});
+    d["blocked_users"] = Json::array({"923005550001@s.whatsapp.net"});
+  });
+  auto say = [&](const std::string& text) {
+    clock.advance(std::chrono::seconds(20));
+    return texts(brain->handle_incoming(CUST, text, "Ali", "whatsapp"));
+  };
+  say("admin");
+  say("2");
+  EXPECT_EQ(say("send: hello"),
+            "Ye message *3* members ko jayega:\n\nhello\n\nBhejna hai? *yes* / *no*");
+  EXPECT_EQ(say("yes"), "✅ Bhejna shuru ho raha hai (Send to all, safety delays ke sath).");
+  Json camps = doc()["campaigns"];
+  ASSERT_EQ(camps.size(), 1u);
+  EXPECT_EQ(camps[0]["message"], "hello");
+  EXPECT_EQ(camps[0]["recipients"].size(), 2u);  // the blocked member left out
+  for (const Json& r : camps[0]["recipients"])
+    EXPECT_NE(r["jid"], "923005550001@s.whatsapp.net");
+
+  edit([](Json& d) { d["registered_users"] = Json::array(); });
+  EXPECT_EQ(say("send: again").rfind("Ye message *0* members", 0), 0u);
+  const std::string r = say("yes");
+  EXPECT_EQ(r.rfind("✅ Bhejna shuru ho raha hai", 0), 0u) << r;
+  EXPECT_NE(r.find(" | ❌ "), std::string::npos) << r;
+  EXPECT_EQ(doc()["campaigns"].size(), 1u);
 }
 
 }  // namespace

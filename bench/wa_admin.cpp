@@ -1,0 +1,169 @@
+// The WhatsApp admin panel on an account of 20,000 members and 600 rules: an
+// admin on the members screen sends "find ali", "find 0300 1234567", "next" and
+// a bare row number, each as a whole message through handle_incoming, the
+// document save measured apart. Target: each at most 3x one plain pass over the
+// members that reads every name and mobile number.
+//
+// Then the PIN: while one admin types PINs in a loop (the slow derivation runs
+// before the message's transaction), the handling p99 of other customers' menu
+// replies stays within 1.2x of its value without him.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bot/chain.hpp"
+#include "bot/wa_pin.hpp"
+#include "bot_account.hpp"
+#include "collector.hpp"
+
+namespace {
+
+using namespace qvbench;
+using Clock = std::chrono::steady_clock;
+
+const std::string kAdmin = member_jid(0);
+const std::string kPinAdmin = member_jid(1);
+
+Env& admin_env() {
+  static Env& env = [] () -> Env& {
+    Env& e = Env::get();
+    e.acc->db().tx([](Json& d) {
+      Json& users = d["registered_users"];
+      for (std::size_t i = 0; i < users.size(); i += 100)
+        users[i]["name"] = "Ali " + std::to_string(i);
+      users[12345]["mobile_number"] = "+923001234567";
+      d["wa_admins"] = Json::array({{{"jid", kAdmin}, {"role", "master"}},
+                                    {{"jid", kPinAdmin}, {"role", "master"},
+                                     {"pin", qv::make_pin_record("2468")}}});
+    });
+    return e;
+  }();
+  return env;
+}
+
+struct Timed {
+  double handling_us = 0, save_us = 0;
+};
+
+Timed send(Env& env, const std::string& jid, const std::string& text) {
+  TimedReply t = timed_message(env, jid, text, "Admin");
+  return {t.handling_us, t.save_us};
+}
+
+void BM_PlainMemberPass(benchmark::State& state) {
+  Env& env = admin_env();
+  for (auto _ : state)
+    env.acc->db().read([&](const Json& d) {
+      std::size_t n = 0;
+      for (const Json& m : d["registered_users"]) {
+        n += m["name"].get_ref<const std::string&>().size();
+        n += m["mobile_number"].get_ref<const std::string&>().size();
+      }
+      benchmark::DoNotOptimize(n);
+    });
+}
+BENCHMARK(BM_PlainMemberPass)->Unit(benchmark::kMicrosecond);
+
+// One admin command on the members screen; before it, `setup` puts the screen
+// in the state the command needs (not timed).
+void run_command(benchmark::State& state, const std::string& text,
+                 const std::vector<std::string>& setup) {
+  Env& env = admin_env();
+  std::vector<double> handling, save;
+  for (auto _ : state) {
+    state.PauseTiming();
+    env.brain->parts().admin->leave(kAdmin);
+    for (const std::string& s : std::vector<std::string>{"admin", "4"}) {
+      env.clock.advance(std::chrono::seconds(20));
+      send(env, kAdmin, s);
+    }
+    for (const std::string& s : setup) {
+      env.clock.advance(std::chrono::seconds(20));
+      send(env, kAdmin, s);
+    }
+    env.clock.advance(std::chrono::seconds(20));
+    state.ResumeTiming();
+    Timed t = send(env, kAdmin, text);
+    handling.push_back(t.handling_us);
+    save.push_back(t.save_us);
+    state.SetIterationTime(t.handling_us / 1e6);
+  }
+  state.counters["handle_median_us"] = percentile(handling, 0.5);
+  state.counters["save_median_us"] = percentile(save, 0.5);
+}
+
+void BM_Admin_FindName(benchmark::State& s) { run_command(s, "find ali", {}); }
+void BM_Admin_FindNumber(benchmark::State& s) { run_command(s, "find 0300 1234567", {}); }
+void BM_Admin_Next(benchmark::State& s) { run_command(s, "next", {"find ali"}); }
+void BM_Admin_RowNumber(benchmark::State& s) { run_command(s, "15", {}); }
+BENCHMARK(BM_Admin_FindName)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Admin_FindNumber)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Admin_Next)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Admin_RowNumber)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+double p99_alone = 0, p99_busy = 0;
+
+// Customers' menu replies (each from a member of its own, so none is a repeat);
+// with `pins`, another thread keeps an admin typing PINs meanwhile.
+void run_customers(benchmark::State& state, bool pins) {
+  Env& env = admin_env();
+  std::atomic<bool> stop{false};
+  std::thread admin;
+  if (pins)
+    admin = std::thread([&] {
+      qv::using_account bound(env.acc);
+      const char* const texts[] = {"admin", "pin 2468", "menu", "admin panel", "2468 ok",
+                                   "exit", "#a", "my pin 2-4-6-8", "hi"};
+      for (std::size_t i = 0; !stop; ++i)
+        env.brain->handle_incoming(kPinAdmin, texts[i % 9], "Admin", "whatsapp");
+    });
+  std::vector<double> handling;
+  static int next = 100;  // members after the admins, fresh in each run
+  for (auto _ : state) {
+    const int i = next++ % kMembers;
+    Timed t = send(env, member_jid(i < 2 ? i + 2 : i), std::to_string(1 + i % 10));
+    handling.push_back(t.handling_us);
+    state.SetIterationTime(t.handling_us / 1e6);
+  }
+  stop = true;
+  if (admin.joinable()) admin.join();
+  const double p99 = percentile(handling, 0.99);
+  state.counters["handle_p99_us"] = p99;
+  (pins ? p99_busy : p99_alone) = p99;
+}
+
+void BM_Customers_Alone(benchmark::State& s) { run_customers(s, false); }
+void BM_Customers_WhileAdminTypesPins(benchmark::State& s) { run_customers(s, true); }
+BENCHMARK(BM_Customers_Alone)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Customers_WhileAdminTypesPins)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  qvbench::Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  auto ns = [&](const char* name) { return c.ns.count(name) ? c.ns[name] : 0.0; };
+  const double pass = ns("BM_PlainMemberPass");
+  std::printf("\nPlain pass over the members: %.0f us\n", pass / 1000);
+  for (const char* name : {"BM_Admin_FindName/iterations:20/manual_time", "BM_Admin_FindNumber/iterations:20/manual_time",
+                           "BM_Admin_Next/iterations:20/manual_time", "BM_Admin_RowNumber/iterations:20/manual_time"}) {
+    const double v = ns(name);
+    std::printf("%-46s %8.0f us = %.2fx the pass (target <= 3x)%s\n", name, v / 1000,
+                pass > 0 ? v / pass : 0, pass > 0 && v <= 3 * pass ? "" : "  MISSED");
+  }
+  std::printf("Customers' handling p99: %.0f us alone, %.0f us while an admin types PINs = "
+              "%.2fx (target <= 1.2x)%s\n",
+              p99_alone, p99_busy, p99_alone > 0 ? p99_busy / p99_alone : 0,
+              p99_alone > 0 && p99_busy <= 1.2 * p99_alone ? "" : "  MISSED");
+  benchmark::Shutdown();
+  return 0;
+}
