@@ -232,14 +232,20 @@ std::optional<std::string> resolve_identity_unchanged(const Json& d, std::string
 }
 
 Json* member_of(Json& d, std::string_view jid) {
-  return const_cast<Json*>(member_of(static_cast<const Json&>(d), jid));
+  const Json* found = member_of(static_cast<const Json&>(d), jid);
+  // The caller may change the record: mark the member list for the next save.
+  if (found) (void)d.find("registered_users")->is_array();
+  return const_cast<Json*>(found);
 }
 
 const Json* member_of(const Json& d, std::string_view jid) {
   if (!d.is_object()) return nullptr;
-  auto users = d.find("registered_users");
-  if (users == d.end() || !users->is_array()) return nullptr;
-  for (const Json& u : *users) {
+  // The map's own const lookup: the library's find would mark the member list
+  // as changed, and the next save of the document would write it all again.
+  const auto& root = d.get_ref<const Json::object_t&>();
+  auto users = root.find(std::string_view("registered_users"));
+  if (users == root.end() || !users->second.is_array()) return nullptr;
+  for (const Json& u : users->second) {
     if (!u.is_object()) continue;
     auto it = u.find("jid");
     if (it != u.end() && it->is_string() && it->get_ref<const std::string&>() == jid) return &u;
