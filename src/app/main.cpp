@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/http_server.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
@@ -57,6 +58,7 @@ int run_desktop(int argc, char** argv) {
 int run(int argc, char** argv) {
   fix_std_streams();
   signal(SIGPIPE, SIG_IGN);  // a closed socket or pipe is an error value, not a death
+  qv::raise_open_file_limit();
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   qv::init_program_paths(qv::find_app_exe(argc > 0 ? argv[0] : nullptr));

@@ -6,11 +6,19 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -19,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -31,14 +41,15 @@
 
 namespace qv {
 
+namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Connections refused above the cap are answered on short-lived threads of their
-// own; beyond this many at once they are simply closed.
+// Connections refused above the cap are answered by the loop; beyond this many at
+// once they are simply closed.
 constexpr std::size_t kMaxRefusing = 32;
 
 std::string_view trim_blanks(std::string_view s) {
@@ -173,19 +184,6 @@ bool write_all(int fd, std::initializer_list<std::string_view> pieces,
   return true;
 }
 
-// Half-closes, then reads and drops what the client still sends for a while, so that
-// the answer is not lost to a reset caused by unread bytes.
-void linger_close(int fd, std::chrono::milliseconds linger) {
-  ::shutdown(fd, SHUT_WR);
-  auto until = Clock::now() + linger;
-  char scratch[16384];
-  while (wait_fd(fd, POLLIN, until) == 1) {
-    ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
-    if (n == 0) break;
-    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
-  }
-}
-
 std::string peer_text(const sockaddr_storage& ss, std::uint16_t* port) {
   char buf[INET6_ADDRSTRLEN] = "";
   if (ss.ss_family == AF_INET) {
@@ -199,6 +197,10 @@ std::string peer_text(const sockaddr_storage& ss, std::uint16_t* port) {
   }
   return buf;
 }
+
+// Bodies nested deeper than this are not read as JSON: later writers and walkers
+// recurse, and no request of ours needs more.
+constexpr int kMaxJsonNesting = 200;
 
 class StringSource : public detail::BodySource {
  public:
@@ -311,6 +313,7 @@ Json HttpRequest::body_json(std::size_t limit) {
       *content_length_ > limit)
     return Json::object();
   if (read_body(limit) != BodyStatus::ok) return Json::object();
+  if (json_nesting_depth(body_) > kMaxJsonNesting) return Json::object();
   Json v = Json::parse(body_, nullptr, /*allow_exceptions=*/false);
   if (!v.is_object()) return Json::object();
   return v;
@@ -395,67 +398,248 @@ HttpResponse HttpRouter::operator()(HttpRequest& req) const {
   return r->handler(req);
 }
 
+// ---------------------------------------------------------------- parking
+
+struct HttpWake::State {
+  std::mutex mu;
+  bool fired = false;
+  std::function<void()> on_fire;  // set while a server waits on it
+};
+
+HttpWake HttpWake::make() {
+  HttpWake w;
+  w.s_ = std::make_shared<State>();
+  return w;
+}
+
+void HttpWake::fire() const {
+  if (!s_) return;
+  std::function<void()> f;
+  {
+    std::lock_guard lock(s_->mu);
+    if (s_->fired) return;
+    s_->fired = true;
+    f = std::move(s_->on_fire);
+  }
+  if (f) f();
+}
+
+bool HttpWake::fired() const {
+  if (!s_) return false;
+  std::lock_guard lock(s_->mu);
+  return s_->fired;
+}
+
+HttpResponse HttpResponse::park(std::chrono::steady_clock::time_point deadline, HttpWake wake,
+                                HttpContinuation then) {
+  if (!wake.state() || !then) throw std::invalid_argument("a park needs a wake and a continuation");
+  HttpResponse r(200);
+  r.park_ = std::make_shared<Park>(Park{deadline, std::move(wake), std::move(then)});
+  return r;
+}
+
+// ---------------------------------------------------------------- worker pool
+
+namespace {
+
+// Threads that run handlers: started when a job finds no idle worker (up to `max`),
+// ended after `idle` without work. Jobs beyond the cap wait in the queue.
+class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
+ public:
+  WorkerPool(std::size_t max, std::chrono::milliseconds idle)
+      : max_(std::max<std::size_t>(1, max)), idle_time_(idle) {}
+
+  void submit(std::function<void()> job) {
+    bool start = false;
+    {
+      std::lock_guard lock(mu_);
+      jobs_.push_back(std::move(job));
+      if (idle_ < jobs_.size() && threads_ < max_) {
+        ++threads_;
+        start = true;
+      }
+    }
+    cv_.notify_one();
+    if (start) {
+      try {
+        std::thread([self = shared_from_this()] { self->work(); }).detach();
+      } catch (const std::exception&) {
+        std::lock_guard lock(mu_);
+        --threads_;  // the queued job waits for a worker that exists
+      }
+    }
+  }
+
+  std::size_t threads() const {
+    std::lock_guard lock(mu_);
+    return threads_;
+  }
+
+  // Lets the workers end once the queue is empty, and waits for them.
+  void finish() {
+    std::unique_lock lock(mu_);
+    closing_ = true;
+    cv_.notify_all();
+    done_cv_.wait(lock, [this] { return threads_ == 0; });
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mu_);
+    while (true) {
+      if (jobs_.empty()) {
+        if (closing_) break;
+        ++idle_;
+        bool woke = cv_.wait_for(lock, idle_time_, [this] { return !jobs_.empty() || closing_; });
+        --idle_;
+        if (!woke) break;
+        continue;
+      }
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();  // jobs catch their own errors
+      job = nullptr;
+      lock.lock();
+    }
+    --threads_;
+    done_cv_.notify_all();
+  }
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_, done_cv_;
+  std::deque<std::function<void()>> jobs_;
+  const std::size_t max_;
+  const std::chrono::milliseconds idle_time_;
+  std::size_t threads_ = 0, idle_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- server state
 
-struct HttpServer::State {
+class HttpConnection;
+
+struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   HttpHandler handler;
   HttpServerOptions opt;
   std::stop_source stop;
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::optional<asio::posix::stream_descriptor> listener;
+  std::shared_ptr<WorkerPool> pool;
+  std::thread loop;
 
   mutable std::mutex mu;
   std::condition_variable idle_cv;
-  struct Live {
-    int fd;
-    bool refusing;
-  };
-  std::map<std::uint64_t, Live> live;
+  std::map<std::uint64_t, std::shared_ptr<HttpConnection>> live;  // loop thread changes it
   std::uint64_t next_id = 0;
-  std::size_t serving = 0;
   std::size_t refusing = 0;
-
+  std::size_t parked = 0;
   bool started = false;
   bool stopped = false;
   int listen_fd = -1;
-  int wake[2] = {-1, -1};
   std::uint16_t port = 0;
-  std::thread acceptor;
 
-  void finish(std::uint64_t id, int fd) {
+  std::size_t live_count() const { return live.size() + refusing; }
+  void accept_next();
+  void on_accept(int fd, const sockaddr_storage& ss);
+  void make_room();
+  void refuse_busy(int fd, asio::ip::tcp proto);
+  void forget(std::uint64_t id) {
     {
       std::lock_guard lock(mu);
-      auto it = live.find(id);
-      if (it != live.end()) {
-        (it->second.refusing ? refusing : serving)--;
-        live.erase(it);
-      }
+      live.erase(id);
     }
-    ::close(fd);
     idle_cv.notify_all();
   }
 };
 
 // ---------------------------------------------------------------- one connection
 
-class HttpConnection {
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   using Parser = http::request_parser<http::string_body>;
+  enum class Phase { head, running, parked, writing, lingering, closed };
 
-  HttpConnection(std::shared_ptr<HttpServer::State> st, int fd, std::string peer,
-                 std::uint16_t peer_port)
+  HttpConnection(std::shared_ptr<HttpServer::State> st, std::uint64_t id, int fd,
+                 asio::ip::tcp proto, std::string peer, std::uint16_t peer_port)
       : st_(std::move(st)),
         opt_(st_->opt),
+        id_(id),
+        sock_(st_->io, proto, fd),
         fd_(fd),
+        timer_(st_->io),
         peer_(std::move(peer)),
         peer_port_(peer_port) {}
 
-  void serve() {
-    while (!st_->stop.stop_requested()) {
-      if (!serve_one()) return;
-    }
+  Phase phase() const { return phase_; }
+  Clock::time_point waiting_since() const { return waiting_since_; }
+
+  // ------------------------------------------------ loop thread
+
+  // Waits for (the rest of) the next request's headers.
+  void begin_head(bool crowded) {
+    if (st_->stopped) return close_now();
+    phase_ = Phase::head;
+    ++gen_;
+    parser_.emplace();
+    parser_->header_limit(
+        static_cast<std::uint32_t>(std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    parser_->eager(false);
+    length_invalid_ = false;
+    first_byte_ = false;
+    waiting_since_ = Clock::now();
+    // A new connection has the header timeout for its first request; an open one waits
+    // the idle timeout for the next, then the header timeout from its first byte.
+    deadline_ = waiting_since_ + (served_ == 0 ? opt_.header_timeout : opt_.idle_timeout);
+    crowded_ = crowded;
+    crowded_until_ = waiting_since_ + opt_.crowded_header_timeout;
+    if (crowded) deadline_ = std::min(deadline_, crowded_until_);
+    arm_timer();
+    parse_head();
+  }
+
+  // The server stops: everything but a running handler ends now.
+  void on_stop() {
+    if (phase_ == Phase::running)
+      ::shutdown(fd_, SHUT_RDWR);  // its worker notices and closes
+    else
+      close_now();
+  }
+
+  void close_now() {
+    if (phase_ == Phase::closed) return;
+    if (phase_ == Phase::parked) unpark();
+    if (out_) run_after_send(std::exchange(out_, nullptr));
+    phase_ = Phase::closed;
+    ++gen_;
+    beast::error_code ec;
+    timer_.cancel();
+    sock_.close(ec);
+    st_->forget(id_);
+  }
+
+  // ------------------------------------------------ worker threads
+
+  void run_first() {
+    guard([&] { serve_request(); });
   }
 
  private:
   enum class Io { ok, timeout, closed };
+
+  // An answer on its way out. The loop writes it, so a client that reads slowly
+  // holds no worker.
+  struct Outgoing {
+    std::string head, body;
+    std::size_t sent = 0;
+    bool keep = false;
+    std::function<void()> after_send;
+  };
+
 
   // Body reads go back to the connection, but only while its request is current.
   class ConnSource : public detail::BodySource {
@@ -472,6 +656,226 @@ class HttpConnection {
     HttpConnection* c_;
     bool expect_continue_;
   };
+
+  void guard(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      add_log(opt_.log_source, std::string("HTTP connection failed: ") + e.what(), "error");
+      post_close();
+    } catch (...) {
+      add_log(opt_.log_source, "HTTP connection failed", "error");
+      post_close();
+    }
+  }
+
+  void post_close() {
+    asio::post(st_->io, [self = shared_from_this()] { self->close_now(); });
+  }
+
+  void arm_timer() {
+    timer_.expires_at(deadline_);
+    timer_.async_wait([self = shared_from_this(), gen = gen_](beast::error_code ec) {
+      if (ec || gen != self->gen_) return;
+      self->on_deadline();
+    });
+  }
+
+  void on_deadline() {
+    if (phase_ == Phase::head) {
+      if (!first_byte_) return close_now();  // nothing sent: closed without an answer
+      to_worker([this] { refuse(408, "Request timeout"); });
+    } else if (phase_ == Phase::parked) {
+      wake_up();
+    } else if (phase_ == Phase::lingering) {
+      close_now();
+    } else if (phase_ == Phase::writing) {
+      written(false);  // stalled past the write timeout
+    }
+  }
+
+  // After a last answer: half-closes, then drops what the client still sends for a
+  // while, so the answer is not lost to a reset caused by unread bytes. On the loop,
+  // so a client that keeps sending holds no worker.
+  void linger() {
+    if (st_->stopped || phase_ == Phase::closed) return close_now();
+    phase_ = Phase::lingering;
+    ++gen_;
+    ::shutdown(fd_, SHUT_WR);
+    deadline_ = Clock::now() + opt_.linger_timeout;
+    arm_timer();
+    drain();
+  }
+
+  void drain() {
+    sock_.async_read_some(buf_.prepare(16384), [self = shared_from_this(), gen = gen_](
+                                                   beast::error_code ec, std::size_t) {
+      if (gen != self->gen_ || self->phase_ != Phase::lingering) return;
+      if (ec) return self->close_now();  // the client's end: done
+      self->drain();                     // the bytes are dropped, never committed
+    });
+  }
+
+  void post_linger() {
+    if (st_->stop.stop_requested()) return post_close();
+    asio::post(st_->io, [self = shared_from_this()] { self->linger(); });
+  }
+
+  // Hands the connection to a worker; the loop leaves the socket alone meanwhile.
+  void to_worker(std::function<void()> fn) {
+    phase_ = Phase::running;
+    ++gen_;
+    timer_.cancel();
+    st_->pool->submit([self = shared_from_this(), fn = std::move(fn)] { self->guard(fn); });
+  }
+
+  void parse_head() {
+    while (!parser_->is_header_done()) {
+      if (buf_.size() > 0) {
+        if (!first_byte_) {
+          // The whole headers get the header timeout from their first byte.
+          first_byte_ = true;
+          deadline_ = Clock::now() + opt_.header_timeout;
+          if (crowded_) deadline_ = std::min(deadline_, crowded_until_);
+          arm_timer();
+        }
+        beast::error_code ec;
+        std::size_t used = parser_->put(buf_.data(), ec);
+        if (ec == http::error::bad_content_length) {
+          if (reparse_without_length()) break;
+          return;
+        }
+        if (ec == http::error::header_limit)
+          return to_worker([this] { refuse(431, "Request header fields too large"); });
+        if (ec && ec != http::error::need_more)
+          return to_worker([this] { refuse(400, "Bad request"); });
+        buf_.consume(used);
+        if (!ec && used > 0) continue;
+      }
+      sock_.async_read_some(
+          buf_.prepare(16384),
+          [self = shared_from_this(), gen = gen_](beast::error_code ec, std::size_t n) {
+            if (gen != self->gen_ || self->phase_ != Phase::head) return;
+            if (ec) return self->close_now();
+            self->buf_.commit(n);
+            self->parse_head();
+          });
+      return;
+    }
+    ++served_;
+    to_worker([this] { serve_request(); });
+  }
+
+  // The headers are whole in the buffer but their Content-Length is not a number:
+  // parse them again without it. The body is then never read and the connection
+  // ends after the answer. False: the connection has been handed on to end.
+  bool reparse_without_length() {
+    auto data = buf_.data();
+    std::string_view raw(static_cast<const char*>(data.data()), data.size());
+    auto end = raw.find("\r\n\r\n");
+    if (end == std::string_view::npos) {
+      to_worker([this] { refuse(400, "Bad request"); });
+      return false;
+    }
+    std::string head;
+    std::string_view rest = raw.substr(0, end + 2);
+    while (!rest.empty()) {
+      auto eol = rest.find("\r\n");
+      std::string_view line = rest.substr(0, eol + 2);
+      rest.remove_prefix(line.size());
+      auto colon = line.find(':');
+      if (colon != std::string_view::npos && ascii_iequals(line.substr(0, colon), "content-length"))
+        continue;
+      head += line;
+    }
+    head += "\r\n";
+    parser_.emplace();
+    parser_->header_limit(
+        static_cast<std::uint32_t>(std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    parser_->eager(false);
+    beast::error_code ec;
+    parser_->put(asio::buffer(head), ec);
+    if (ec || !parser_->is_header_done()) {
+      to_worker([this] { refuse(400, "Bad request"); });
+      return false;
+    }
+    buf_.consume(end + 4);
+    length_invalid_ = true;
+    return true;
+  }
+
+  // ------------------------------------------------ parking (loop thread)
+
+  void park(std::shared_ptr<HttpResponse::Park> p) {
+    if (st_->stopped) return close_now();
+    park_ = std::move(p);
+    phase_ = Phase::parked;
+    ++gen_;
+    {
+      std::lock_guard lock(st_->mu);
+      ++st_->parked;
+    }
+    deadline_ = park_->deadline;
+    arm_timer();
+    watch_client();
+    auto& ws = *park_->wake.state();
+    std::weak_ptr<HttpServer::State> wst = st_;
+    std::weak_ptr<HttpConnection> wc = shared_from_this();
+    std::uint64_t gen = gen_;
+    bool already;
+    {
+      std::lock_guard lock(ws.mu);
+      already = ws.fired;
+      if (!already)
+        ws.on_fire = [wst, wc, gen] {
+          if (auto st = wst.lock())
+            asio::post(st->io, [wc, gen] {
+              if (auto c = wc.lock(); c && c->gen_ == gen && c->phase_ == Phase::parked)
+                c->wake_up();
+            });
+        };
+    }
+    if (already) wake_up();
+  }
+
+  // Notices a client that goes away while its request is parked. Bytes it sends
+  // meanwhile (a next request) are kept for later.
+  void watch_client() {
+    sock_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(),
+                                                    gen = gen_](beast::error_code ec) {
+      if (ec || gen != self->gen_ || self->phase_ != Phase::parked) return;
+      if (self->buf_.size() >= self->opt_.max_header_bytes) return;  // stop reading ahead
+      auto space = self->buf_.prepare(16384);
+      ssize_t n = ::recv(self->fd_, space.data(), space.size(), 0);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        return self->close_now();
+      if (n > 0) self->buf_.commit(static_cast<std::size_t>(n));
+      self->watch_client();
+    });
+  }
+
+  void unpark() {
+    if (park_) {
+      auto& ws = *park_->wake.state();
+      std::lock_guard lock(ws.mu);
+      ws.on_fire = nullptr;
+    }
+    {
+      std::lock_guard lock(st_->mu);
+      --st_->parked;
+    }
+  }
+
+  void wake_up() {
+    unpark();
+    beast::error_code ec;
+    sock_.cancel(ec);
+    auto p = std::move(park_);
+    to_worker([this, p] { finish(run_guarded([&] { return p->then(*req_); })); });
+  }
+
+  // ------------------------------------------------ worker side
 
   // Reads what is there, waiting until the deadline for something to arrive.
   Io fill(Clock::time_point deadline) {
@@ -494,88 +898,8 @@ class HttpConnection {
   // Sends a short answer of the server's own and ends the connection.
   void refuse(int status, std::string_view text) {
     HttpResponse r = HttpResponse::text(status, std::string(text));
-    send(r, /*head_only=*/false, /*keep=*/false, 11);
-    if (!st_->stop.stop_requested()) linger_close(fd_, opt_.linger_timeout);
-  }
-
-  // Parses one request's headers. Leaves the parser ready for the body.
-  // Returns false when the connection is to end (any answer already sent).
-  bool read_head(bool& length_invalid) {
-    length_invalid = false;
-    parser_.emplace();
-    parser_->header_limit(
-        static_cast<std::uint32_t>(std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
-    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    parser_->eager(false);
-    // A new connection has the header timeout for its first request; an open one waits
-    // the idle timeout for the next, then the header timeout from its first byte.
-    auto idle_until = Clock::now() + (served_ == 0 ? opt_.header_timeout : opt_.idle_timeout);
-    std::optional<Clock::time_point> head_until;
-    if (buf_.size() > 0) head_until = Clock::now() + opt_.header_timeout;
-    while (!parser_->is_header_done()) {
-      if (buf_.size() > 0) {
-        if (!head_until) head_until = Clock::now() + opt_.header_timeout;
-        beast::error_code ec;
-        std::size_t used = parser_->put(buf_.data(), ec);
-        if (ec == http::error::bad_content_length) return reparse_without_length(length_invalid);
-        if (ec == http::error::header_limit) {
-          refuse(431, "Request header fields too large");
-          return false;
-        }
-        if (ec && ec != http::error::need_more) {
-          refuse(400, "Bad request");
-          return false;
-        }
-        buf_.consume(used);
-        if (!ec && used > 0) continue;
-      }
-      Io io = fill(head_until ? *head_until : idle_until);
-      if (io == Io::closed || st_->stop.stop_requested()) return false;
-      if (io == Io::timeout) {
-        if (buf_.size() > 0) refuse(408, "Request timeout");
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // The headers are whole in the buffer but their Content-Length is not a number:
-  // parse them again without it. The body is then never read and the connection
-  // ends after the answer.
-  bool reparse_without_length(bool& length_invalid) {
-    auto data = buf_.data();
-    std::string_view raw(static_cast<const char*>(data.data()), data.size());
-    auto end = raw.find("\r\n\r\n");
-    if (end == std::string_view::npos) {
-      refuse(400, "Bad request");
-      return false;
-    }
-    std::string head;
-    std::string_view rest = raw.substr(0, end + 2);
-    while (!rest.empty()) {
-      auto eol = rest.find("\r\n");
-      std::string_view line = rest.substr(0, eol + 2);
-      rest.remove_prefix(line.size());
-      auto colon = line.find(':');
-      if (colon != std::string_view::npos && ascii_iequals(line.substr(0, colon), "content-length"))
-        continue;
-      head += line;
-    }
-    head += "\r\n";
-    parser_.emplace();
-    parser_->header_limit(
-        static_cast<std::uint32_t>(std::min<std::size_t>(opt_.max_header_bytes, UINT32_MAX)));
-    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    parser_->eager(false);
-    beast::error_code ec;
-    parser_->put(boost::asio::buffer(head), ec);
-    if (ec || !parser_->is_header_done()) {
-      refuse(400, "Bad request");
-      return false;
-    }
-    buf_.consume(end + 4);
-    length_invalid = true;
-    return true;
+    if (!send(r, /*head_only=*/false, /*keep=*/false, 11)) return post_close();
+    post_linger();
   }
 
   BodyStatus read_body(std::size_t limit, std::string& out, bool expect_continue) {
@@ -606,7 +930,8 @@ class HttpConnection {
     return BodyStatus::ok;
   }
 
-  bool send(const HttpResponse& r, bool head_only, bool keep, int version) {
+  // The status line and headers of an answer, as they go out.
+  std::string head_text(const HttpResponse& r, bool head_only, bool keep, int version) const {
     std::string head =
         "HTTP/1.1 " + std::to_string(r.status) + " " + reason_phrase(r.status) + "\r\n";
     auto add = [&head](std::string_view k, std::string_view v) {
@@ -640,193 +965,401 @@ class HttpConnection {
     else if (version < 11)
       add("Connection", "keep-alive");
     head += "\r\n";
-    std::string_view body = (head_only || !with_body) ? std::string_view() : r.body;
+    return head;
+  }
+
+  static bool sends_body(const HttpResponse& r, bool head_only) {
+    return !head_only && status_has_body(r.status);
+  }
+
+  // Writes a short answer from the worker (the server's own refusals).
+  bool send(const HttpResponse& r, bool head_only, bool keep, int version) {
+    std::string head = head_text(r, head_only, keep, version);
+    std::string_view body = sends_body(r, head_only) ? std::string_view(r.body) : std::string_view();
     return write_all(fd_, {head, body}, opt_.write_timeout);
   }
 
-  HttpResponse run_handler(HttpRequest& req) {
-    if (std::find(opt_.methods.begin(), opt_.methods.end(), req.method()) == opt_.methods.end())
-      return HttpResponse::text(501, "Not implemented");
-    // Each request starts unbound, whatever the previous one on this thread did.
-    using_account unbound(nullptr);
+  // One run of a handler or continuation, with the options' bindings.
+  HttpResponse run_guarded(const std::function<HttpResponse()>& fn) {
+    // Each run starts with the server's binding, whatever the thread did before.
+    using_account bind(opt_.account);
     std::string what;
     try {
-      return st_->handler(req);
+      if (!opt_.around_run) return fn();
+      std::optional<HttpResponse> out;
+      opt_.around_run([&] { out = fn(); });
+      if (out) return std::move(*out);
+      what = "no answer";
     } catch (const std::exception& e) {
       what = e.what();
     } catch (...) {
       what = "unknown error";
     }
     add_log(opt_.log_source,
-            "HTTP handler error on " + req.method() + " " + std::string(req.path()) + ": " + what,
+            "HTTP handler error on " + req_->method() + " " + std::string(req_->path()) + ": " +
+                what,
             "error");
     return HttpResponse::text(500, "Internal server error");
   }
 
-  bool serve_one() {
-    bool length_invalid = false;
-    if (!read_head(length_invalid)) return false;
-    ++served_;
+  void serve_request() {
     auto& msg = parser_->get();
-
-    HttpRequest req;
+    req_.reset(new HttpRequest());
+    HttpRequest& req = *req_;
     req.method_ = std::string(msg.method_string());
     req.target_ = std::string(msg.target());
     req.version_ = static_cast<int>(msg.version());
     for (const auto& f : msg) req.headers_.emplace_back(f.name_string(), f.value());
     req.peer_address_ = peer_;
     req.peer_port_ = peer_port_;
-    req.length_invalid_ = length_invalid;
-    if (!length_invalid) {
+    req.length_invalid_ = length_invalid_;
+    if (!length_invalid_) {
       req.chunked_ = parser_->chunked();
       if (auto cl = parser_->content_length()) req.content_length_ = *cl;
     }
     req.stop_ = st_->stop.get_token();
-    bool keep_requested = msg.keep_alive();
+    keep_requested_ = msg.keep_alive();
 
     // A transfer coding other than chunked leaves the body's end unknown.
-    if (auto te = req.header("Transfer-Encoding"); te && !req.chunked_ && !length_invalid) {
-      refuse(400, "Bad request");
-      return false;
-    }
+    if (auto te = req.header("Transfer-Encoding"); te && !req.chunked_ && !length_invalid_)
+      return refuse(400, "Bad request");
 
     auto expect = req.header("Expect");
     bool expect_continue =
         expect && req.version_ >= 11 && ascii_iequals(trim_blanks(*expect), "100-continue");
-    auto source = std::make_shared<ConnSource>(this, expect_continue);
-    req.source_ = source;
+    source_ = std::make_shared<ConnSource>(this, expect_continue);
+    req.source_ = source_;
 
-    HttpResponse resp = run_handler(req);
-    source->detach();
+    if (std::find(opt_.methods.begin(), opt_.methods.end(), req.method()) == opt_.methods.end())
+      return finish(HttpResponse::text(501, "Not implemented"));
+    finish(run_guarded([&] { return st_->handler(req); }));
+  }
 
+  // Parks the request, or sends the answer and goes on with the connection.
+  void finish(HttpResponse resp) {
+    if (auto p = resp.parked()) {
+      asio::post(st_->io, [self = shared_from_this(), p] { self->park(p); });
+      return;
+    }
+    HttpRequest& req = *req_;
+    if (source_) source_->detach();
     if (resp.status < 200 || resp.status > 999) {
       add_log(opt_.log_source, "HTTP handler gave status " + std::to_string(resp.status), "error");
       resp = HttpResponse::text(500, "Internal server error");
     }
     if (auto c = resp.find_header("Connection"); c && ascii_iequals(trim_blanks(*c), "close"))
       resp.close = true;
-    bool keep = keep_requested && req.body_consumed() && !resp.close && !st_->stop.stop_requested();
-    bool sent = send(resp, req.is_head(), keep, req.version_);
-    if (!sent) return false;
-    if (!keep) {
-      if (!st_->stop.stop_requested()) linger_close(fd_, opt_.linger_timeout);
-      return false;
+    bool stopping = st_->stop.stop_requested();
+    bool keep = keep_requested_ && req.body_consumed() && !resp.close && !stopping;
+    bool head_only = req.is_head();
+    int version = req.version_;
+    req_.reset();
+    source_.reset();
+    auto out = std::make_shared<Outgoing>();
+    out->after_send = std::move(resp.after_send);
+    if (stopping) {
+      run_after_send(out, true);
+      return post_close();
     }
-    return true;
+    out->head = head_text(resp, head_only, keep, version);
+    if (sends_body(resp, head_only)) out->body = std::move(resp.body);
+    out->keep = keep;
+    // Most answers fit the socket's buffer at once; only the rest waits on the loop.
+    int sent = try_send(*out);
+    if (sent < 0) {
+      run_after_send(out, true);
+      return post_close();
+    }
+    if (sent == 0) {
+      asio::post(st_->io, [self = shared_from_this(), out] { self->write_out(out); });
+      return;
+    }
+    run_after_send(out, true);
+    if (!keep) return post_linger();
+    asio::post(st_->io, [self = shared_from_this()] { self->begin_head(false); });
+  }
+
+  // Writes what the socket takes now without waiting. 1: all of it, 0: some is left,
+  // -1: the connection failed.
+  int try_send(Outgoing& o) {
+    while (true) {
+      std::size_t hs = o.head.size();
+      iovec iov[2];
+      int n_iov = 0;
+      if (o.sent < hs) iov[n_iov++] = {o.head.data() + o.sent, hs - o.sent};
+      std::size_t body_from = o.sent > hs ? o.sent - hs : 0;
+      if (body_from < o.body.size())
+        iov[n_iov++] = {o.body.data() + body_from, o.body.size() - body_from};
+      if (n_iov == 0) return 1;
+      msghdr msg{};
+      msg.msg_iov = iov;
+      msg.msg_iovlen = static_cast<std::size_t>(n_iov);
+      ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+      }
+      o.sent += static_cast<std::size_t>(n);
+    }
+  }
+
+  // ------------------------------------------------ writing (loop thread)
+
+  // On a worker: now; on the loop: handed to a worker.
+  void run_after_send(const std::shared_ptr<Outgoing>& out, bool on_worker = false) {
+    auto fn = std::move(out->after_send);
+    out->after_send = nullptr;
+    if (!fn) return;
+    auto run = [fn = std::move(fn), source = opt_.log_source] {
+      try {
+        fn();
+      } catch (const std::exception& e) {
+        add_log(source, std::string("HTTP after-send step failed: ") + e.what(), "error");
+      }
+    };
+    if (on_worker)
+      run();
+    else
+      st_->pool->submit(std::move(run));
+  }
+
+  void write_out(std::shared_ptr<Outgoing> out) {
+    if (st_->stopped || phase_ == Phase::closed) {
+      run_after_send(out);
+      return close_now();
+    }
+    phase_ = Phase::writing;
+    ++gen_;
+    out_ = std::move(out);
+    write_more();
+  }
+
+  void write_more() {
+    Outgoing& o = *out_;
+    std::size_t hs = o.head.size();
+    if (o.sent >= hs + o.body.size()) return written(true);
+    std::array<asio::const_buffer, 2> bufs;
+    if (o.sent < hs) {
+      bufs = {asio::buffer(o.head.data() + o.sent, hs - o.sent), asio::buffer(o.body)};
+    } else {
+      bufs = {asio::buffer(o.body.data() + (o.sent - hs), o.body.size() - (o.sent - hs)),
+              asio::const_buffer()};
+    }
+    // The write timeout is the longest stall, so each step has it anew.
+    deadline_ = Clock::now() + opt_.write_timeout;
+    arm_timer();
+    sock_.async_write_some(bufs, [self = shared_from_this(), gen = gen_](beast::error_code ec,
+                                                                         std::size_t n) {
+      if (gen != self->gen_ || self->phase_ != Phase::writing) return;
+      if (ec) return self->written(false);
+      self->out_->sent += n;
+      self->write_more();
+    });
+  }
+
+  void written(bool ok) {
+    auto out = std::move(out_);
+    timer_.cancel();
+    run_after_send(out);
+    if (!ok) return close_now();
+    if (!out->keep) return linger();
+    begin_head(false);
   }
 
   std::shared_ptr<HttpServer::State> st_;
   const HttpServerOptions& opt_;
-  int fd_;
+  const std::uint64_t id_;
+  asio::ip::tcp::socket sock_;
+  const int fd_;
+  asio::steady_timer timer_;
   std::string peer_;
   std::uint16_t peer_port_;
+
+  // Changed by the loop thread, or by the one worker that holds the connection.
+  Phase phase_ = Phase::head;
+  std::uint64_t gen_ = 0;  // outdated loop callbacks see another value and do nothing
+  Clock::time_point waiting_since_{};
+  Clock::time_point deadline_{};
+  bool first_byte_ = false;
+  bool crowded_ = false;
+  Clock::time_point crowded_until_{};
+  bool length_invalid_ = false;
+  bool keep_requested_ = false;
   beast::flat_buffer buf_;
   std::optional<Parser> parser_;
   std::uint64_t served_ = 0;  // requests read on this connection
+  std::unique_ptr<HttpRequest> req_;
+  std::shared_ptr<ConnSource> source_;
+  std::shared_ptr<HttpResponse::Park> park_;
+  std::shared_ptr<Outgoing> out_;  // the answer being written
 };
 
 // ---------------------------------------------------------------- server
 
-namespace {
-
-void refuse_busy(const HttpServerOptions& opt, int fd) {
-  std::string body = "Server busy, please retry.\n";
-  std::string head = "HTTP/1.1 503 Service Unavailable\r\n";
-  if (!opt.server_header.empty()) head += "Server: " + opt.server_header + "\r\n";
-  head += "Date: " + http_date() + "\r\nContent-Type: text/plain; charset=utf-8\r\n";
-  head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  head += "Retry-After: 1\r\nConnection: close\r\n\r\n";
-  if (write_all(fd, {head, body}, std::min(opt.write_timeout, std::chrono::milliseconds(2000))))
-    linger_close(fd, std::min(opt.linger_timeout, std::chrono::milliseconds(1000)));
+void HttpServer::State::accept_next() {
+  listener->async_wait(asio::posix::stream_descriptor::wait_read,
+                       [self = shared_from_this()](beast::error_code ec) {
+                         if (ec || self->stopped) return;
+                         bool told_full = false;
+                         // Take every pending connection, then wait again.
+                         for (int i = 0; i < 64; ++i) {
+                           sockaddr_storage ss{};
+                           socklen_t len = sizeof ss;
+                           int fd = ::accept4(self->listen_fd, reinterpret_cast<sockaddr*>(&ss),
+                                              &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                           if (fd < 0) {
+                             int e = errno;
+                             if (e == EINTR) continue;
+                             if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
+                               // Out of descriptors: say so and let live connections finish.
+                               if (!told_full)
+                                 add_log(self->opt.log_source,
+                                         std::string("HTTP server cannot accept: ") + strerror(e),
+                                         "error");
+                               told_full = true;
+                               auto t = std::make_shared<asio::steady_timer>(
+                                   self->io, std::chrono::milliseconds(100));
+                               t->async_wait([self, t](beast::error_code) { self->accept_next(); });
+                               return;
+                             }
+                             break;  // EAGAIN and the rest: wait for the next one
+                           }
+                           self->on_accept(fd, ss);
+                         }
+                         self->accept_next();
+                       });
 }
 
-void accept_loop(std::shared_ptr<HttpServer::State> st) {
-  bool told_full = false;
-  while (!st->stop.stop_requested()) {
-    pollfd fds[2] = {{st->listen_fd, POLLIN, 0}, {st->wake[0], POLLIN, 0}};
-    int r = ::poll(fds, 2, -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      add_log(st->opt.log_source, std::string("HTTP server poll failed: ") + strerror(errno),
-              "error");
+// Near the cap, connections that still have not sent a whole request header within
+// the short deadline make room for new ones.
+void HttpServer::State::make_room() {
+  auto limit = Clock::now() - opt.crowded_header_timeout;
+  std::vector<std::shared_ptr<HttpConnection>> stale;
+  {
+    std::lock_guard lock(mu);
+    for (auto& [id, c] : live)
+      if (c->phase() == HttpConnection::Phase::head && c->waiting_since() <= limit)
+        stale.push_back(c);
+  }
+  for (auto& c : stale) c->close_now();
+}
+
+void HttpServer::State::on_accept(int fd, const sockaddr_storage& ss) {
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  std::uint16_t peer_port = 0;
+  std::string peer = peer_text(ss, &peer_port);
+  auto proto = ss.ss_family == AF_INET6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4();
+  std::size_t cap = opt.max_connections;
+  std::size_t n;
+  {
+    std::lock_guard lock(mu);
+    n = live.size();
+  }
+  bool crowded = n * 10 >= cap * 9;
+  if (crowded) {
+    make_room();
+    std::lock_guard lock(mu);
+    n = live.size();
+  }
+  if (n >= cap) return refuse_busy(fd, proto);
+  std::shared_ptr<HttpConnection> conn;
+  try {
+    std::lock_guard lock(mu);
+    std::uint64_t id = next_id++;
+    conn = std::make_shared<HttpConnection>(shared_from_this(), id, fd, proto, std::move(peer),
+                                            peer_port);
+    live[id] = conn;
+  } catch (const std::exception& e) {
+    add_log(opt.log_source, std::string("HTTP connection failed: ") + e.what(), "error");
+    ::close(fd);
+    return;
+  }
+  conn->begin_head(crowded);
+}
+
+// A short 503 written from the loop; the connection then closes.
+void HttpServer::State::refuse_busy(int fd, asio::ip::tcp proto) {
+  {
+    std::lock_guard lock(mu);
+    if (refusing >= kMaxRefusing) {
+      ::close(fd);
       return;
     }
-    if (fds[1].revents || st->stop.stop_requested()) return;
-    sockaddr_storage ss{};
-    socklen_t len = sizeof ss;
-    int fd = ::accept4(st->listen_fd, reinterpret_cast<sockaddr*>(&ss), &len,
-                       SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) {
-      int e = errno;
-      if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
-        // Out of descriptors: say so once and let live connections finish.
-        if (!told_full)
-          add_log(st->opt.log_source, std::string("HTTP server cannot accept: ") + strerror(e),
-                  "error");
-        told_full = true;
-        pollfd w{st->wake[0], POLLIN, 0};
-        ::poll(&w, 1, 100);
-      }
-      continue;
-    }
-    told_full = false;
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::uint16_t peer_port = 0;
-    std::string peer = peer_text(ss, &peer_port);
-
-    std::uint64_t id;
-    bool refusing;
-    {
-      std::lock_guard lock(st->mu);
-      refusing = st->serving >= st->opt.max_connections;
-      if (st->stopped || (refusing && st->refusing >= kMaxRefusing)) {
-        ::close(fd);
-        continue;
-      }
-      id = st->next_id++;
-      st->live[id] = {fd, refusing};
-      (refusing ? st->refusing : st->serving)++;
-    }
-    try {
-      std::thread([st, fd, id, refusing, peer = std::move(peer), peer_port]() mutable {
-        try {
-          if (refusing) {
-            refuse_busy(st->opt, fd);
-          } else {
-            HttpConnection conn(st, fd, std::move(peer), peer_port);
-            conn.serve();
-          }
-        } catch (const std::exception& e) {
-          add_log(st->opt.log_source, std::string("HTTP connection failed: ") + e.what(), "error");
-        } catch (...) {
-          add_log(st->opt.log_source, "HTTP connection failed", "error");
-        }
-        st->finish(id, fd);
-      }).detach();
-    } catch (const std::exception& e) {
-      add_log(st->opt.log_source, std::string("HTTP server cannot start a thread: ") + e.what(),
-              "error");
-      st->finish(id, fd);
-    }
+    ++refusing;
   }
+  std::string body = "Server busy, please retry.\n";
+  auto text = std::make_shared<std::string>("HTTP/1.1 503 Service Unavailable\r\n");
+  if (!opt.server_header.empty()) *text += "Server: " + opt.server_header + "\r\n";
+  *text += "Date: " + http_date() + "\r\nContent-Type: text/plain; charset=utf-8\r\n";
+  *text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  *text += "Retry-After: 1\r\nConnection: close\r\n\r\n" + body;
+  struct Refusal {
+    asio::ip::tcp::socket sock;
+    asio::steady_timer timer;
+    char scratch[4096];
+  };
+  auto r = std::make_shared<Refusal>(Refusal{asio::ip::tcp::socket(io, proto, fd),
+                                             asio::steady_timer(io), {}});
+  auto self = shared_from_this();
+  auto done = [self, r] {
+    beast::error_code ec;
+    r->timer.cancel();
+    r->sock.close(ec);
+    {
+      std::lock_guard lock(self->mu);
+      --self->refusing;
+    }
+    self->idle_cv.notify_all();
+  };
+  auto finished = std::make_shared<bool>(false);
+  auto once = [done, finished] {
+    if (!std::exchange(*finished, true)) done();
+  };
+  r->timer.expires_after(std::min(opt.write_timeout, std::chrono::milliseconds(2000)) +
+                         std::min(opt.linger_timeout, std::chrono::milliseconds(1000)));
+  r->timer.async_wait([once](beast::error_code ec) {
+    if (!ec) once();
+  });
+  asio::async_write(r->sock, asio::buffer(*text), [r, text, once](beast::error_code ec, std::size_t) {
+    if (ec) return once();
+    beast::error_code ignored;
+    r->sock.shutdown(asio::socket_base::shutdown_send, ignored);
+    // Drain what the client still sends, so the answer is not lost to a reset.
+    auto drain = std::make_shared<std::function<void()>>();
+    *drain = [r, once, drain] {
+      r->sock.async_read_some(asio::buffer(r->scratch), [once, drain](beast::error_code e,
+                                                                      std::size_t) {
+        if (e) {
+          once();
+          *drain = nullptr;
+          return;
+        }
+        (*drain)();
+      });
+    };
+    (*drain)();
+  });
 }
-
-}  // namespace
 
 HttpServer::HttpServer(HttpHandler handler, HttpServerOptions options)
     : state_(std::make_shared<State>()) {
   state_->handler = std::move(handler);
   state_->opt = std::move(options);
+  state_->pool = std::make_shared<WorkerPool>(state_->opt.max_workers, state_->opt.worker_idle);
 }
 
 HttpServer::~HttpServer() {
   stop();
-  std::unique_lock lock(state_->mu);
-  state_->idle_cv.wait(lock, [this] { return state_->live.empty(); });
-  lock.unlock();
-  for (int& fd : state_->wake)
-    if (fd >= 0) ::close(std::exchange(fd, -1));
+  State& st = *state_;
+  {
+    std::unique_lock lock(st.mu);
+    st.idle_cv.wait(lock, [&] { return st.live.empty() && st.refusing == 0; });
+  }
+  // With every connection gone the loop runs out of work and ends.
+  st.work.reset();
+  if (st.loop.joinable()) st.loop.join();
+  st.pool->finish();
 }
 
 void HttpServer::start() {
@@ -854,6 +1387,7 @@ void HttpServer::start() {
     throw std::system_error(e, std::generic_category(),
                             std::string("HTTP server ") + what + " " + where);
   };
+  // Address reuse, never port sharing: a port another program holds is seen as busy.
   int fd = ::socket(ai->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) fail(-1, "socket");
   int one = 1;
@@ -866,12 +1400,23 @@ void HttpServer::start() {
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) fail(fd, "getsockname");
   std::uint16_t port = 0;
   peer_text(ss, &port);
-  if (::pipe2(st.wake, O_CLOEXEC | O_NONBLOCK) != 0) fail(fd, "pipe");
 
   std::lock_guard lock(st.mu);
   st.listen_fd = fd;
+  st.listener.emplace(st.io, fd);
   st.port = port;
-  st.acceptor = std::thread(accept_loop, state_);
+  st.work.emplace(st.io.get_executor());
+  st.accept_next();
+  st.loop = std::thread([s = state_.get()] {
+    while (true) {
+      try {
+        s->io.run();
+        return;
+      } catch (const std::exception& e) {
+        add_log(s->opt.log_source, std::string("HTTP server loop error: ") + e.what(), "error");
+      }
+    }
+  });
 }
 
 void HttpServer::stop() {
@@ -880,17 +1425,28 @@ void HttpServer::stop() {
     std::lock_guard lock(st.mu);
     if (!st.started || st.stopped) return;
     st.stopped = true;
-    // Connections first, so a handler woken by the stop request cannot answer.
-    for (auto& [id, c] : st.live) ::shutdown(c.fd, SHUT_RDWR);
   }
   st.stop.request_stop();
-  if (st.wake[1] >= 0) {
-    ssize_t ignored = ::write(st.wake[1], "x", 1);
-    (void)ignored;
-  }
-  if (st.acceptor.joinable()) st.acceptor.join();
-  std::lock_guard lock(st.mu);
-  if (st.listen_fd >= 0) ::close(std::exchange(st.listen_fd, -1));
+  if (!st.loop.joinable()) return;  // never started: nothing to close
+  // The loop closes the listener and the connections; wait until it has.
+  auto done = std::make_shared<std::promise<void>>();
+  auto fut = done->get_future();
+  asio::post(st.io, [s = state_, done] {
+    beast::error_code ec;
+    if (s->listener) {
+      s->listener->cancel(ec);
+      s->listener->close(ec);
+      s->listen_fd = -1;
+    }
+    std::vector<std::shared_ptr<HttpConnection>> all;
+    {
+      std::lock_guard lock(s->mu);
+      for (auto& [id, c] : s->live) all.push_back(c);
+    }
+    for (auto& c : all) c->on_stop();
+    done->set_value();
+  });
+  if (std::this_thread::get_id() != st.loop.get_id()) fut.wait();
 }
 
 std::uint16_t HttpServer::port() const {
@@ -907,12 +1463,26 @@ bool HttpServer::running() const {
 
 std::size_t HttpServer::live_connections() const {
   std::lock_guard lock(state_->mu);
-  return state_->live.size();
+  return state_->live_count();
 }
+
+std::size_t HttpServer::parked_requests() const {
+  std::lock_guard lock(state_->mu);
+  return state_->parked;
+}
+
+std::size_t HttpServer::worker_threads() const { return state_->pool->threads(); }
 
 bool HttpServer::wait_idle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(state_->mu);
-  return state_->idle_cv.wait_for(lock, timeout, [this] { return state_->live.empty(); });
+  return state_->idle_cv.wait_for(lock, timeout, [this] { return state_->live_count() == 0; });
+}
+
+void raise_open_file_limit() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= rl.rlim_max) return;
+  rl.rlim_cur = rl.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &rl);
 }
 
 }  // namespace qv

@@ -1,10 +1,17 @@
 #pragma once
-// The program's HTTP/1.1 server: one thread per connection, so a long poll or a
-// slow bot answer holds only its own connection. Requests are parsed with
-// Boost.Beast; sockets, timeouts and the connection cap are our own.
+// The program's HTTP/1.1 server. One event loop (Boost.Asio) per server holds every
+// connection while it waits: for the next request on a kept-alive connection, for
+// the rest of a request's headers, for an event a parked request waits on, or for a
+// slow client to take its answer. A worker thread is held only while a handler runs:
+// workers come from a pool that grows on demand up to a cap and shrinks when idle;
+// beyond the cap, requests wait in the pool's queue (bounded by the connection cap)
+// instead of being refused.
+// Requests are parsed with Boost.Beast.
 //
 // What every server built on it gets:
 // - a cap on live connections (above it a short 503 and the connection closes);
+//   near the cap, connections that have not sent a whole request header within
+//   crowded_header_timeout are closed first, so idle sockets cannot lock others out;
 // - read timeouts: waiting for the next request, reading its headers, pauses in a body;
 // - bodies are read only when the handler asks, with the limit it chooses after seeing
 //   the headers; a body that is refused or left unread ends the connection after the
@@ -13,8 +20,12 @@
 //   methods outside HttpServerOptions::methods get 501 without reaching the handler;
 // - response headers go out in the order the handler wrote them, with no automatic
 //   compression or ranges;
-// - sockets are close-on-exec; the thread's account binding is reset for every request;
-// - an exception in a handler becomes a 500 and a log line, never the end of the process.
+// - sockets are close-on-exec; every run of a handler or continuation starts with the
+//   account binding of the options (none by default), whatever the thread held before;
+// - an exception in a handler becomes a 500 and a log line, never the end of the process;
+// - parking: a handler may answer later (HttpResponse::park); the parked request holds
+//   no thread, a client that goes away while parked frees its connection, and stop()
+//   ends parked requests at once.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +44,7 @@
 namespace qv {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+class AccountCore;
 
 enum class BodyStatus {
   ok,          // the whole body was read (possibly empty)
@@ -122,6 +134,28 @@ class HttpRequest {
   std::stop_token stop_;
 };
 
+class HttpResponse;
+
+// Ends a parked request's wait. Any thread may fire it at any time, also after the
+// request has ended or the server has gone; only the first fire counts, and firing
+// never blocks on the request. A new park needs a new handle.
+class HttpWake {
+ public:
+  static HttpWake make();
+  void fire() const;
+  bool fired() const;
+
+  struct State;
+  const std::shared_ptr<State>& state() const { return s_; }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+// Runs on a worker when the wake fires or the deadline passes (wake.fired() tells
+// which); gives the answer, or a new park.
+using HttpContinuation = std::function<HttpResponse(HttpRequest&)>;
+
 class HttpResponse {
  public:
   HttpResponse() = default;
@@ -130,6 +164,8 @@ class HttpResponse {
   int status = 200;
   std::string body;
   bool close = false;  // end the connection after this answer
+  // Runs on the worker once the answer has been written (or could not be).
+  std::function<void()> after_send;
 
   // Appends a header; they are sent in the order written. Throws std::invalid_argument
   // for a name that is not a token or a value holding CR, LF or NUL.
@@ -144,8 +180,20 @@ class HttpResponse {
   // JSON already written by another writer.
   static HttpResponse json_text(std::string text, int status = 200);
 
+  // An answer given later: the request waits, without a thread, until `wake` fires or
+  // `deadline` passes, then `then` runs on a worker.
+  static HttpResponse park(std::chrono::steady_clock::time_point deadline, HttpWake wake,
+                           HttpContinuation then);
+  struct Park {
+    std::chrono::steady_clock::time_point deadline;
+    HttpWake wake;
+    HttpContinuation then;
+  };
+  const std::shared_ptr<Park>& parked() const { return park_; }
+
  private:
   HttpHeaders headers_;
+  std::shared_ptr<Park> park_;
 };
 
 using HttpHandler = std::function<HttpResponse(HttpRequest&)>;
@@ -183,6 +231,14 @@ struct HttpServerOptions {
   std::string server_header;          // value of the Server header; empty: none sent
   std::string log_source = "http";    // source of the log line for a failed handler
   std::size_t max_connections = 256;
+  // Workers that run handlers at once; more requests wait in the queue.
+  std::size_t max_workers = 64;
+  // A worker with nothing to do this long ends.
+  std::chrono::milliseconds worker_idle{std::chrono::seconds(10)};
+  // Bound to every run of a handler or continuation (nullptr: unbound).
+  AccountCore* account = nullptr;
+  // Wraps every run of a handler or continuation, for bindings of higher layers.
+  std::function<void(const std::function<void()>&)> around_run;
   std::vector<std::string> methods{"GET", "HEAD", "POST"};  // others: 501
   std::size_t max_header_bytes = 64 * 1024;                 // request line and headers
   // An open connection waits this long for its next request.
@@ -193,12 +249,15 @@ struct HttpServerOptions {
   std::chrono::milliseconds body_timeout{std::chrono::seconds(30)};   // longest pause in a body
   std::chrono::milliseconds write_timeout{std::chrono::seconds(30)};  // longest stall writing
   std::chrono::milliseconds linger_timeout{std::chrono::seconds(2)};  // draining before a close
+  // With the connections at 90 % of the cap, a connection still without a whole
+  // request header after this long is closed to make room.
+  std::chrono::milliseconds crowded_header_timeout{std::chrono::milliseconds(2500)};
 };
 
 class HttpServer {
  public:
   explicit HttpServer(HttpHandler handler, HttpServerOptions options = {});
-  // Stops, then waits for the connection threads (their handlers see stop_token()).
+  // Stops, then waits for the running handlers (they see stop_token()).
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -206,15 +265,18 @@ class HttpServer {
   // Binds and starts accepting. Throws std::system_error when the address cannot be
   // bound, std::logic_error when called twice.
   void start();
-  // Closes the listener and every live connection (a handler still running finishes
-  // on its own thread; its answer is dropped). Does not wait for handlers.
+  // Closes the listener and every live connection, parked requests included (their
+  // continuations never run). A handler still running finishes on its worker; its
+  // answer is dropped. Does not wait for running handlers.
   void stop();
 
   std::uint16_t port() const;  // the bound port, 0 before start
   const std::string& address() const;
   bool running() const;
   std::size_t live_connections() const;  // connections being served, refused ones included
-  // Waits until no connection thread is left; false on timeout.
+  std::size_t parked_requests() const;
+  std::size_t worker_threads() const;  // workers alive now, busy or idle
+  // Waits until no connection is left; false on timeout.
   bool wait_idle(std::chrono::milliseconds timeout);
 
   struct State;
@@ -222,5 +284,9 @@ class HttpServer {
  private:
   std::shared_ptr<State> state_;
 };
+
+// Raises the process's open-file soft limit to its hard limit (a stock login allows
+// 1,024 descriptors; a website holds one per waiting chat page).
+void raise_open_file_limit();
 
 }  // namespace qv

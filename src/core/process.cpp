@@ -1,5 +1,6 @@
 #include "core/process.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -113,6 +114,16 @@ std::optional<int> poll_child(pid_t pid) {
 void kill_tree(pid_t pid, int sig) {
   if (pid <= 0) return;
   if (kill(-pid, sig) != 0) kill(pid, sig);
+}
+
+int process_thread_count() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
 }
 
 }  // namespace qv

@@ -40,4 +40,7 @@ std::optional<int> poll_child(pid_t pid);
 // Sends `sig` to the child's whole process group (falls back to the pid).
 void kill_tree(pid_t pid, int sig);
 
+// How many threads this process has now.
+int process_thread_count();
+
 }  // namespace qv

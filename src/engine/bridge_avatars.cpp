@@ -1,14 +1,13 @@
 // Customers' WhatsApp profile pictures, one file per phone number in the
 // account's "avatars" folder: <name>.jpg, <name>.png, or an empty <name>.none
 // when the engine's latest answer had no usable picture.
-#include <openssl/evp.h>
-
 #include <array>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "accounts/account.hpp"
+#include "core/digest.hpp"
 #include "core/fileio.hpp"
 #include "core/values.hpp"
 #include "engine/bridge.hpp"
@@ -19,20 +18,6 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string sha256_hex(std::string_view data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 failed");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
-  }
-  return out;
-}
 
 int base64_value(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';

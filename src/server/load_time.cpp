@@ -2,6 +2,7 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
 #include "bot/brain.hpp"
 #include "components/components.hpp"
 #include "core/clock.hpp"
@@ -14,9 +15,13 @@
 #include "rules/http_rules.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
+#include "server/server_state.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
+#include "server/server_state.hpp"
+#include "web/web_handler.hpp"
+#include "web/website.hpp"
 
 namespace qv {
 
@@ -42,10 +47,22 @@ void build_load_time_objects(bool sole_instance) {
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_bot_part();
   register_engine_part();
+  register_website_part();
+  web_register_server_mode({
+      [] { return SERVER().on.load(); },
+      [] { return SERVER().stop_token; },
+      [] {
+        SERVER().stop_event.set();
+        return true;
+      },
+      [] { return !setup_needed(); },
+  });
   install_component_hooks();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
   if (is_lang_code(lang)) set_current_lang(lang);
+  init_vault(sole_instance);  // a second copy reads the staff store but never writes it
+  set_has_users_resolver([] { return VAULT().has_users(); });
   if (sole_instance) ACCOUNTS().load();
 }
 

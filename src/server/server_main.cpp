@@ -24,6 +24,7 @@
 #include "services/single_instance.hpp"
 #include "text/startup.hpp"
 #include "text/strings.hpp"
+#include "web/website.hpp"
 
 namespace qv {
 
@@ -89,6 +90,7 @@ int server_main(const std::vector<std::string>& args) {
                      paths().BASE_DIR.string());
   start_all_campaigns();
   if (setup_needed()) setup_new_code();
+  web_start_on_launch();
   write_server_info();
   std::string base = local_base_address();
   std::printf("%s %s - server mode\n", APP_NAME, APP_VERSION);

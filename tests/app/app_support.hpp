@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -24,9 +25,16 @@ inline fs::path install_copy(const fs::path& dir) {
 }
 
 // The environment for a started copy: no Node.js or npm on PATH, so server mode's
-// background install never reaches the network from a test.
+// background install never reaches the network from a test; and, unless the test
+// chose one, a key folder of its own, so a staff store in the home folder of the
+// user running the tests is never read.
 inline std::map<std::string, std::string> app_env(std::map<std::string, std::string> extra = {}) {
   extra.emplace("PATH", "/nonexistent-qv-test-path");
+  const char* keys = std::getenv("QEL_KEY_DIR");
+  if (!keys || !*keys)
+    extra.emplace("QEL_KEY_DIR", (fs::temp_directory_path() /
+                                  ("qvtest-app-keys-" + std::to_string(::getpid())))
+                                     .string());
   return extra;
 }
 

@@ -352,3 +352,26 @@ TEST_F(BridgeSlowClientTest, UnfinishedRequestsAreRefusedAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any local user could open sockets that never send a request and so keep the
+// engine out; near the cap such sockets make room after a short deadline.
+TEST_F(BridgeServerTest, EngineGetsThroughWhileThreeHundredIdleSocketsAreOpen) {
+  std::vector<std::unique_ptr<BridgeClient>> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<BridgeClient>(bridge->port()));
+  // The engine retries a refused poll, as the 503's Retry-After asks.
+  std::optional<BridgeReply> r;
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(qvtest::wait_for(
+      [&] {
+        r = get("/internal/outgoing");
+        if (r && r->status == 503) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return r && r->status == 200;
+      },
+      std::chrono::seconds(15)));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(6));
+  EXPECT_TRUE(r->json().is_object());
+}
+
+}  // namespace

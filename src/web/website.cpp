@@ -1,0 +1,122 @@
+#include "web/website.hpp"
+
+#include <system_error>
+
+#include "accounts/account_manager.hpp"
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/log.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/values.hpp"
+#include "text/strings.hpp"
+#include "web/web_handler.hpp"
+
+namespace qv {
+
+HttpServerOptions website_server_options() {
+  HttpServerOptions o;
+  o.address = "127.0.0.1";
+  o.server_header = "QELWeb";
+  o.log_source = "web";
+  o.max_connections = 4096;  // a long poll and idle keep-alives per open chat page
+  o.methods = {"GET", "HEAD", "POST"};
+  return o;
+}
+
+WebsiteManager::~WebsiteManager() { stop(); }
+
+SvcResult WebsiteManager::start() {
+  {
+    std::lock_guard lock(mu_);
+    if (server_) return {true, ""};
+    Json raw = acc_->db().read([](const Json& d) { return setting(d, "web_port"); });
+    long long configured = 0;
+    if (truthy(raw)) {
+      std::string t = trim(text_of(raw));
+      std::size_t used = 0;
+      try {
+        configured = std::stoll(t, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used == 0 || used != t.size() || configured < 0 || configured > 65535)
+        throw std::invalid_argument("web_port is not a port number: " + t);
+    }
+    HttpServerOptions opt = options_;
+    opt.port = static_cast<std::uint16_t>(configured);
+    opt.account = acc_;
+    Account* acc = acc_;
+    opt.around_run = [acc](const std::function<void()>& run) {
+      using_serving bind(acc);
+      run();
+    };
+    auto server = std::make_unique<HttpServer>(make_web_handler(acc_), opt);
+    try {
+      server->start();
+    } catch (const std::system_error&) {
+      if (configured == 0) throw;
+      opt.port = 0;
+      server = std::make_unique<HttpServer>(make_web_handler(acc_), opt);
+      server->start();
+      add_log("web", "Port " + std::to_string(configured) + " is busy, another free port is used",
+              "warn");
+    }
+    port_ = server->port();
+    server_ = std::move(server);
+    running_ = true;
+  }
+  add_log("web", "Website server running on http://127.0.0.1:" + std::to_string(port_.load()));
+  return {true, tr("m_web_started")};
+}
+
+SvcResult WebsiteManager::stop() {
+  std::unique_ptr<HttpServer> old;
+  {
+    std::lock_guard lock(mu_);
+    old = std::move(server_);
+    running_ = false;
+  }
+  if (!old) return {true, tr("m_web_stopped")};
+  try {
+    old->stop();
+    old.reset();  // waits for the handlers still running
+  } catch (const std::exception&) {
+    // the server is gone either way
+  }
+  add_log("web", "Website server stopped");
+  return {true, tr("m_web_stopped")};
+}
+
+std::string WebsiteManager::local_url() const {
+  return running() ? "http://127.0.0.1:" + std::to_string(port()) : std::string();
+}
+
+HttpServer* WebsiteManager::server() const {
+  std::lock_guard lock(mu_);
+  return server_.get();
+}
+
+WebsiteManager& WEBSITE() { return current_part<WebsitePart>(AccountPart::website).site; }
+
+void register_website_part() {
+  register_account_part(AccountPart::website, [](Account& a) -> std::shared_ptr<AccountService> {
+    return std::make_shared<WebsitePart>(&a);
+  });
+}
+
+void web_start_on_launch() {
+  for (const auto& acc : ACCOUNTS().all()) {
+    using_account bind(acc.get());
+    try {
+      bool on = acc->db().read([](const Json& d) { return truthy(setting(d, "web_enabled")); });
+      if (!on) continue;
+      auto part = acc->part(AccountPart::website);
+      if (!part) continue;
+      static_cast<WebsitePart&>(*part).site.start();
+    } catch (const std::exception& e) {
+      add_log("web", std::string("Website auto-start error: ") + e.what(), "error");
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,165 @@
+// The website of the real program in server mode, seen with a raw HTTP client.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/app_support.hpp"
+#include "core/json.hpp"
+#include "core/process.hpp"
+#include "support/raw_http.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::Json;
+using qvtest::RawHttpClient;
+
+// One copy of the program in server mode; `start` runs it until `stop`.
+class RunningSite {
+ public:
+  explicit RunningSite(const fs::path& dir) : exe_(qvtest::install_copy(dir)), dir_(dir) {}
+  ~RunningSite() {
+    if (child_) {
+      qv::kill_tree(child_->pid, SIGKILL);
+      qv::wait_child(child_->pid);
+    }
+  }
+
+  void start() {
+    fs::remove(info_file());
+    child_ = qv::spawn_process({exe_.string(), "--server"}, qvtest::app_options());
+    ASSERT_TRUE(child_);
+    ASSERT_TRUE(qvtest::wait_for([&] {
+      Json j = Json::parse(qvtest::read_file(info_file()), nullptr, false);
+      if (!j.is_object() || !j["ports"].is_object() || j["ports"].empty()) return false;
+      info_ = j;
+      return true;
+    }));
+    port_ = static_cast<std::uint16_t>(info_["ports"]["a1"].get<int>());
+  }
+  // Stops through the stop command; the exit code of the program.
+  int stop() {
+    auto r = post("/setup/stop", R"({"token":")" + token() + "\"}");
+    EXPECT_TRUE(r && r->status == 200);
+    output_ = qvtest::drain(child_->out_fd);
+    int code = qv::wait_child(child_->pid);
+    child_.reset();
+    return code;
+  }
+
+  fs::path info_file() const { return dir_ / ".sys" / "server.json"; }
+  fs::path doc() const { return dir_ / "accounts" / "a1" / "bot_data.json"; }
+  std::string token() const { return info_["stop"].get<std::string>(); }
+  std::uint16_t port() const { return port_; }
+  const std::string& output() const { return output_; }
+
+  std::optional<qvtest::RawReply> send(const std::string& raw, bool head = false) {
+    RawHttpClient c(port_);
+    return c.request(raw, head);
+  }
+  std::optional<qvtest::RawReply> post(const std::string& path, const std::string& body,
+                                       const std::string& headers = {}) {
+    return send("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
+                "\r\n" + body);
+  }
+  std::string get_raw(const std::string& method, const std::string& path,
+                      const std::string& headers = {}) {
+    return method + " " + path + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) +
+           "\r\n" + headers + "\r\n";
+  }
+
+ private:
+  fs::path exe_, dir_;
+  std::optional<qv::Child> child_;
+  Json info_;
+  std::uint16_t port_ = 0;
+  std::string output_;
+};
+
+TEST(Website, AnswersInOneHeaderOrderAndStopsFromThisComputerOnly) {
+  qvtest::TempDir tmp;
+  // The interface in Urdu, so that a refusal's message is Urdu text.
+  qvtest::write_file(tmp / "app" / "app_settings.json", R"({"settings": {"ui_language": "ur"}})");
+  RunningSite site(tmp / "app");
+  site.start();
+  const std::vector<std::string> head = {"Server", "Date", "Content-Type", "Content-Length",
+                                         "X-Frame-Options", "X-Content-Type-Options",
+                                         "Referrer-Policy", "Content-Security-Policy",
+                                         "Permissions-Policy", "Cache-Control"};
+  auto page = site.send(site.get_raw("GET", "/"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->names(), head);
+  EXPECT_NE(page->body.find("<html lang=\"ur\" dir=\"rtl\">"), std::string::npos);
+  auto missing = site.send(site.get_raw("GET", "/index.htm", "CF-Ray: 1\r\n"));
+  auto with_hsts = head;
+  with_hsts.push_back("Strict-Transport-Security");
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->names(), with_hsts);
+  auto h = site.send(site.get_raw("HEAD", "/"), /*head=*/true);
+  EXPECT_EQ(h->status, 200);
+  EXPECT_EQ(h->header("Content-Length"), std::to_string(page->body.size()));
+  EXPECT_EQ(site.send(site.get_raw("PUT", "/"))->status, 501);
+  EXPECT_EQ(site.send("GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n")->status, 421);
+  EXPECT_EQ(site.post("/nothing", "{}", "Origin: null\r\n")->status, 403);
+
+  // The stop command: refused for a wrong or empty token, or with the right one when
+  // the tunnel carried it in.
+  EXPECT_EQ(site.post("/setup/stop", R"({"token":"nope"})")->status, 404);
+  EXPECT_EQ(site.post("/setup/stop", R"({"token":""})")->status, 404);
+  EXPECT_EQ(site.post("/setup/stop", R"({"token":")" + site.token() + "\"}", "CF-Ray: 5\r\n")
+                ->status,
+            404);
+
+  // The 121st POST from one address in a minute, with Urdu text counted in bytes.
+  const std::string visitor = "CF-Connecting-IP: 198.51.100.9\r\n";
+  std::optional<qvtest::RawReply> r;
+  for (int i = 0; i < 121; ++i) r = site.post("/nothing", "{}", visitor);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 429);
+  EXPECT_EQ(r->header("Content-Length"), std::to_string(r->body.size()));
+  std::string msg = r->json()["message"].get<std::string>();
+  EXPECT_GT(msg.size(), 10u);
+  EXPECT_NE(static_cast<unsigned char>(msg[0]) & 0x80, 0) << msg;  // not ASCII
+  EXPECT_EQ(site.stop(), 0);
+}
+
+TEST(Website, StopCommandEndsTheProgramCleanlyAndABusyPortFallsBack) {
+  qvtest::TempDir tmp;
+  RunningSite site(tmp / "app");
+  site.start();
+  EXPECT_EQ(site.stop(), 0);
+  std::string log = qvtest::read_file(tmp / "app" / "logs" / "system.log");
+  EXPECT_NE(log.find("Stopped from this computer (Stop command)"), std::string::npos);
+  EXPECT_NE(log.find("Website server stopped"), std::string::npos);
+
+  // Another program holds the configured port: the website runs elsewhere, said once.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::listen(fd, 4);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  int held = ntohs(a.sin_port);
+  Json d = Json::parse(qvtest::read_file(site.doc()));
+  d["settings"]["web_port"] = held;
+  qvtest::write_file(site.doc(), d.dump());
+  site.start();
+  EXPECT_NE(site.port(), held);
+  EXPECT_EQ(site.send(site.get_raw("GET", "/theme.css"))->status, 200);
+  EXPECT_EQ(site.stop(), 0);
+  ::close(fd);
+  log = qvtest::read_file(tmp / "app" / "logs" / "errors.log");
+  std::string warn = "Port " + std::to_string(held) + " is busy, another free port is used";
+  auto at = log.find(warn);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(warn, at + 1), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Contacts typed by staff and the WhatsApp admins saved on top of them.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
+#include "bot/brain.hpp"
+#include "core/clock.hpp"
+#include "core/context.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/runtime_fixtures.hpp"
+#include "core/values.hpp"
+#include "support/test_support.hpp"
+#include "bot/wa_admins.hpp"
+#include "bot/wa_pin.hpp"
+#include "core/digest.hpp"
+#include "services/contacts.hpp"
+#include "services/wa_admin_service.hpp"
+
+namespace {
+
+using qv::Json;
+const std::string CUST = "923001112222@s.whatsapp.net";
+
+// A real account with its real bot and one member, Ali.
+class Contacts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::init_program_paths(tmp.path() / "quelvane");
+    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
+    qv::register_bot_part();
+    qv::init_accounts();
+    qv::ACCOUNTS().load();
+    acc = &qv::ACCOUNTS().selected();
+    bind = std::make_unique<qv::using_account>(acc);
+    brain = &qv::BRAIN();
+    qv::PasswordVault::set_iter(1000);
+    edit([](Json& d) {
+      d["settings"]["otp_enabled"] = false;
+      d["settings"]["default_country_code"] = "92";
+      d["registered_users"] = Json::array(
+          {{{"jid", CUST}, {"mobile_number", "+923001112222"}, {"name", "Ali"}, {"credits", 0}}});
+    });
+    mark = qv::log_book().last_id();
+  }
+  void TearDown() override {
+    qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+    bind.reset();
+  }
+  void edit(const std::function<void(Json&)>& fn) {
+    acc->db().tx([&](Json& d) { fn(d); });
+  }
+  Json doc() { return acc->db().snapshot(); }
+  static std::string texts(const qv::ReplyResult& r) {
+    std::string out;
+    for (const Json& a : r.actions) {
+      if (!out.empty()) out += " | ";
+      out += qv::text_of(a.value("text", a.value("caption", Json())));
+    }
+    return out;
+  }
+  int activity(const std::string& line) {
+    int n = 0;
+    for (auto& e : qv::log_book().entries_after("activity", mark)) n += e.message == line;
+    return n;
+  }
+  Json members() { return doc()["registered_users"]; }
+  Json queue() { return doc()["pending_contact_saves"]; }
+  Json admins() { return doc().value("wa_admins", Json::array()); }
+
+  qvtest::TempDir tmp;
+  qvtest::ScopedTz tz{"UTC0"};
+  qvtest::ScopedZone zone{"+00:00"};
+  qv::PinnedClock clock{qv::make_utc(2025, 3, 3, 10, 0, 0)};
+  qv::Account* acc = nullptr;
+  std::unique_ptr<qv::using_account> bind;
+  qv::BotBrain* brain = nullptr;
+  std::int64_t mark = 0;
+};
+
+TEST_F(Contacts, TypedNumbersBecomeOrNameMembers) {
+  for (const char* typed : {"0300 1234567", "+92 300 1234567", "0092 300 1234567"}) {
+    auto r = qv::svc_add_contact("", typed);
+    EXPECT_TRUE(r.ok) << typed;
+  }
+  Json m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[1]["jid"], "923001234567@s.whatsapp.net");
+  EXPECT_EQ(m[1]["pn_jid"], m[1]["jid"]);
+  EXPECT_EQ(m[1]["mobile_number"], "+923001234567");
+  EXPECT_EQ(m[1]["name"], "Customer 1");
+  EXPECT_EQ(m[1]["source"], "manual");
+  EXPECT_EQ(activity("Contact saved: 923001234567 (+923001234567)"), 3);
+  EXPECT_EQ(queue(), Json::array({{{"phone", "923001234567"},
+                                  {"jid", "923001234567@s.whatsapp.net"},
+                                  {"name", "Customer 1"}}}));
+
+  // an empty name keeps the member's own; a long one is cut to 60 characters
+  auto kept = qv::svc_add_contact("", "923001112222");
+  EXPECT_EQ(kept.message, "This number already existed; its name was updated.");
+  EXPECT_EQ(members()[0]["name"], "Ali");
+  (void)qv::svc_add_contact("  " + std::string(70, 'n') + " ", "+923001234567");
+  EXPECT_EQ(members()[1]["name"], std::string(60, 'n'));
+  for (const Json& q : queue())
+    if (q["phone"] == "923001234567") EXPECT_EQ(q["name"], std::string(60, 'n'));
+  EXPECT_EQ(queue().size(), 2u);
+
+  Json before = doc();
+  for (const char* bad : {"0300 12a4567", "123456789", "1234567890123456"}) {
+    EXPECT_EQ(qv::svc_add_contact("x", bad).message,
+              "Wrong number. Write it with the country code, e.g. +923001234567.");
+  }
+  EXPECT_EQ(doc()["registered_users"], before["registered_users"]);
+}
+
+TEST_F(Contacts, WhatsAppAdminSaveAndRemove) {
+  const std::string pick = "Choose a member or write a new number.";
+  EXPECT_EQ(qv::svc_wa_admin_save("", "employee", Json()).message, pick);
+  EXPECT_EQ(qv::svc_wa_admin_save("", "employee", Json(), nullptr, "12ab").message,
+            "Wrong number. Write it with the country code, e.g. +923001234567.");
+  EXPECT_EQ(qv::svc_wa_admin_save("nobody@s.whatsapp.net", "employee", Json()).message,
+            "Member not found.");
+  EXPECT_THROW((void)qv::svc_wa_admin_save(CUST, "employee", Json::array({1})), std::invalid_argument);
+  EXPECT_TRUE(admins().empty());
+
+  // a jid with a number: the number is ignored
+  auto r = qv::svc_wa_admin_save(CUST, "employee", Json{{"members", 2}}, "12 345-678 9", "03009998888");
+  EXPECT_EQ(r.message, "WhatsApp admin saved.");
+  EXPECT_EQ(members().size(), 1u);
+  EXPECT_EQ(activity("WhatsApp admin saved: " + CUST + " (employee)"), 1);
+  Json a = admins()[0];
+  std::vector<std::string> keys;
+  for (auto it = a.begin(); it != a.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"jid", "role", "perms", "name", "number", "pin"}));
+  EXPECT_EQ(a["name"], "Ali");
+  EXPECT_EQ(a["number"], "+923001112222");
+  EXPECT_EQ(a["pin"]["iter"], 1000);
+  EXPECT_EQ(a["pin"]["salt"].get<std::string>().size(), 32u);
+  EXPECT_TRUE(qv::pin_matches(a["pin"], "1234 5678"));
+  EXPECT_FALSE(qv::pin_matches(a["pin"], "123456789"));
+
+  // saved again without a PIN: the PIN and its wrong-try count stay
+  edit([](Json& d) {
+    d["wa_admins"][0]["pin"]["fails"] = 2;
+    d["wa_admins"][0]["role"] = "master";
+    d["registered_users"][0]["name"] = "Ali Raza";
+  });
+  ASSERT_TRUE(qv::svc_wa_admin_save(CUST, "employee", Json{{"rules", 1}}).ok);
+  a = admins()[0];
+  EXPECT_EQ(admins().size(), 1u);
+  EXPECT_EQ(a["pin"]["fails"], 2);
+  EXPECT_EQ(a["role"], "employee");
+  EXPECT_EQ(a["name"], "Ali Raza");
+  EXPECT_EQ(a["perms"]["members"], 0);
+  EXPECT_EQ(a["perms"]["rules"], 1);
+
+  struct {
+    Json pin;
+    std::string right, wrong;
+  } pins[] = {
+      {4321, "4321", "1234"},
+      {"\xd9\xa1\xd9\xa2\xd9\xa3", "\xd9\xa1\xd9\xa2\xd9\xa3", "123"},  // Arabic-Indic 123
+  };
+  for (auto& p : pins) {
+    ASSERT_TRUE(qv::svc_wa_admin_save(CUST, "employee", Json(), p.pin).ok);
+    a = admins()[0];
+    EXPECT_FALSE(a["pin"].contains("fails"));  // a new PIN starts afresh
+    EXPECT_TRUE(qv::pin_matches(a["pin"], p.right)) << p.pin;
+    EXPECT_FALSE(qv::pin_matches(a["pin"], p.wrong)) << p.pin;
+  }
+  for (Json none : {Json(""), Json("no digits")}) {
+    ASSERT_TRUE(qv::svc_wa_admin_save(CUST, "employee", Json(), none).ok);
+    EXPECT_FALSE(admins()[0].contains("pin"));
+  }
+
+  EXPECT_EQ(qv::svc_wa_admin_remove("unknown@lid").message, "WhatsApp admin removed.");
+  EXPECT_EQ(admins().size(), 1u);
+  EXPECT_EQ(activity("WhatsApp admin removed: unknown@lid"), 1);
+  ASSERT_TRUE(qv::svc_wa_admin_remove(CUST).ok);
+  EXPECT_TRUE(admins().empty());
+}
+
+TEST_F(Contacts, TypedNumberPathAndPrivacyIds) {
+  auto r = qv::svc_wa_admin_save("", "employee", Json(), nullptr, "0300 5556666");
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(admins()[0]["jid"], "923005556666@s.whatsapp.net");
+  EXPECT_EQ(admins()[0]["name"], "Customer 1");
+  EXPECT_FALSE(admins()[0].contains("pin"));
+
+  // a member stored under its privacy id must be picked from the list
+  edit([](Json& d) {
+    d["registered_users"].push_back(
+        {{"jid", "5551@lid"}, {"mobile_number", "+923007770000"}, {"name", "Lid"}});
+  });
+  EXPECT_EQ(qv::svc_wa_admin_save("", "employee", Json(), nullptr, "03007770000").message,
+            "Choose a member or write a new number.");
+  EXPECT_EQ(admins().size(), 1u);
+}
+
+TEST_F(Contacts, TwoSavesOfOneJidLeaveOneRecord) {
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 4; ++i)
+    ts.emplace_back([this, i] {
+      qv::using_account bound(acc);
+      (void)qv::svc_wa_admin_save(CUST, "employee", Json{{"members", i % 3}}, "1234");
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(admins().size(), 1u);
+}
+
+TEST_F(Contacts, OlderPinFormAndTheAdminDoor) {
+  std::string salt = "abcdef0123456789";
+  Json pin = {{"salt", salt}, {"hash", qv::sha256_hex(salt + "2468")}};
+  EXPECT_TRUE(qv::pin_matches(pin, "2 4 6 8"));
+  EXPECT_FALSE(qv::pin_matches(pin, "246"));
+  EXPECT_TRUE(qv::pin_is_old_form(pin));
+  EXPECT_FALSE(qv::pin_matches(Json{{"salt", salt}}, "2468"));
+  EXPECT_FALSE(qv::pin_matches(pin, "none"));
+
+  // a saved admin's main menu offers the admin panel, which opens on WhatsApp
+  auto before = brain->_handle(CUST, "menu", "Ali", "whatsapp", "", 0.0);
+  EXPECT_EQ(texts(before).find("Admin panel"), std::string::npos) << texts(before);
+  ASSERT_TRUE(qv::svc_wa_admin_save(CUST, "employee", Json()).ok);
+  clock.advance(std::chrono::minutes(5));
+  auto menu = brain->_handle(CUST, "menu", "Ali", "whatsapp", "", 0.0);
+  EXPECT_NE(texts(menu).find("Admin panel"), std::string::npos) << texts(menu);
+  clock.advance(std::chrono::minutes(5));
+  auto r = brain->_handle(CUST, "admin", "Ali", "whatsapp", "", 0.0);
+  EXPECT_EQ(r.note, std::optional<std::string>("WhatsApp admin"));
+}
+
+}  // namespace
