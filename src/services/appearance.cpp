@@ -10,13 +10,10 @@
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/log.hpp"
+#include "core/themes.hpp"
 #include "rules/topic_examples.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
-#if __has_include("core/themes.hpp")
-#include "core/themes.hpp"
-#define QV_HAVE_THEMES 1
-#endif
 
 namespace qv {
 namespace {
@@ -60,16 +57,9 @@ void svc_set_language(const Json& code) {
 }
 
 void svc_set_theme(const Json& key) {
-#ifdef QV_HAVE_THEMES
   std::string theme(DEFAULT_THEME);
   if (key.is_string() && find_theme(key.get_ref<const std::string&>()))
     theme = key.get<std::string>();
-#else
-  std::string theme = "midnight_gold";
-  for (const char* k :
-       {"midnight_gold", "emerald_night", "royal_purple", "ocean_blue", "pearl_white"})
-    if (key.is_string() && key.get_ref<const std::string&>() == k) theme = k;
-#endif
   APP_CFG().set("ui_theme", theme);
 }
 

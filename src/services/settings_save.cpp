@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/hours_group.hpp"
@@ -17,6 +18,7 @@
 #include "core/price.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
+#include "core/themes.hpp"
 #include "core/timezones.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
@@ -25,17 +27,9 @@
 #include "shop/money.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
-#if __has_include("accounts/password_vault.hpp")
-#include "accounts/password_vault.hpp"
-#define QV_HAVE_VAULT 1
-#endif
 #if __has_include("core/secrets.hpp")
 #include "core/secrets.hpp"
 #define QV_HAVE_SECRETS 1
-#endif
-#if __has_include("core/themes.hpp")
-#include "core/themes.hpp"
-#define QV_HAVE_THEMES 1
 #endif
 
 namespace qv {
@@ -61,15 +55,7 @@ bool ai_engine_ok(std::string_view v) { return one_of(AI_ENGINES, v); }
 bool voice_engine_ok(std::string_view v) { return one_of(VOICE_ENGINES, v); }
 bool voice_language_ok(std::string_view v) { return one_of(VOICE_LANGUAGES, v); }
 bool voice_model_ok(std::string_view v) { return one_of(VOICE_MODEL_SIZES, v); }
-bool theme_ok(std::string_view v) {
-#ifdef QV_HAVE_THEMES
-  return find_theme(v) != nullptr;
-#else
-  static constexpr std::array<std::string_view, 5> keys{
-      "midnight_gold", "emerald_night", "royal_purple", "ocean_blue", "pearl_white"};
-  return one_of(keys, v);
-#endif
-}
+bool theme_ok(std::string_view v) { return find_theme(v) != nullptr; }
 bool zone_ok(std::string_view v) { return is_time_zone_code(v); }
 bool lang_ok(std::string_view v) { return is_lang_code(v); }
 
@@ -223,14 +209,6 @@ bool sealing_available() {
 #endif
 }
 
-bool staff_user_exists() {
-#ifdef QV_HAVE_VAULT
-  return VAULT().has_password();
-#else
-  return false;
-#endif
-}
-
 void plan_secret(SecretPlan& plan, const Json& form, const Json& settings, std::string_view key,
                  bool trimmed) {
   plan.clear = truthy(member_or_null(form, std::string(key) + "_clear"));
@@ -365,7 +343,7 @@ void apply_own(const SettingStep& step, SaveRun& run, Json& d, Json& s) {
   } else if (k == "default_country_code") {
     if (v) country_code(*v, s);
   } else if (k == "admin_panel") {
-    if (truthy(member_or_null(s, "web_admin_enabled")) && !staff_user_exists())
+    if (truthy(member_or_null(s, "web_admin_enabled")) && !VAULT().has_password())
       s["web_admin_enabled"] = false;
   } else if (k == "closure_from" || k == "closure_to") {
     if (v) closure_time(*v, s, k == "closure_from" ? "closure_from" : "closure_to");

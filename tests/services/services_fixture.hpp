@@ -9,10 +9,12 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
 #include "bot/brain.hpp"
 #include "core/context.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/vault_env.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
 #include "text/languages.hpp"
@@ -27,6 +29,9 @@ class ServicesTest : public ::testing::Test {
     qv::register_engine_part();
     qv::register_bot_part();
     qv::init_app_cfg(qv::paths().APP_CFG_FILE);
+    qv::PasswordVault::set_iter(1000);
+    vault = std::make_unique<qv::PasswordVault>();
+    qv::set_vault(vault.get());
     qv::init_accounts();
     qv::ACCOUNTS().load();
     ASSERT_TRUE(qv::ACCOUNTS().add("Two").ok);
@@ -36,6 +41,8 @@ class ServicesTest : public ::testing::Test {
     mark = qv::log_book().last_id();
   }
   void TearDown() override {
+    qv::set_vault(nullptr);
+    qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
     bind.reset();
     qv::set_current_lang("en");
   }
@@ -60,7 +67,9 @@ class ServicesTest : public ::testing::Test {
   }
   qv::Json app_file() { return qv::Json::parse(read_file(qv::paths().APP_CFG_FILE)); }
 
+  VaultEnv keys;  // sealing and the staff store in private folders
   TempDir tmp;
+  std::unique_ptr<qv::PasswordVault> vault;
   std::shared_ptr<qv::Account> a1, a2;
   std::unique_ptr<qv::using_account> bind;
   std::int64_t mark = 0;

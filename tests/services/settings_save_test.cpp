@@ -296,6 +296,13 @@ TEST_F(SaveSettings, PanelWithoutStaffUserIsTurnedOffAndItsSessionsDropped) {
   save(Json::object());
   EXPECT_EQ(settings()["web_admin_enabled"], false);
   EXPECT_EQ(drops, 2);
+
+  ASSERT_TRUE(vault->setup_master("boss", "secret1", "secret1").ok);
+  save({{"web_admin_enabled", true}});
+  EXPECT_EQ(settings()["web_admin_enabled"], true);
+  EXPECT_EQ(drops, 2);
+  save({{"web_admin_enabled", false}});
+  EXPECT_EQ(drops, 3);
 }
 
 TEST_F(SaveSettings, LogoIsOnlyAMediaFileAndTheOldOneGoesWhenUnused) {
