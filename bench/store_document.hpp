@@ -102,14 +102,17 @@ inline const Json& document() {
   return d;
 }
 
-inline fs::path seeded_file(const std::string& name) {
+// `doc` written as the account file <bench_dir>/<name>/bot_data.json.
+inline fs::path seeded_file(const std::string& name, const Json& doc) {
   fs::path p = bench_dir() / name / "bot_data.json";
   fs::create_directories(p.parent_path());
-  std::string text = qv::to_json_text(document(), 4);
+  std::string text = qv::to_json_text(doc, 4);
   FILE* f = std::fopen(p.c_str(), "wb");
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
   return p;
 }
+
+inline fs::path seeded_file(const std::string& name) { return seeded_file(name, document()); }
 
 }  // namespace qvbench

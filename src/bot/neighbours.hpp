@@ -141,6 +141,9 @@ class LiveLookups {
 
 // Starts a send-to-all campaign with a WhatsApp admin's confirmed text.
 using SendAllFn = std::function<SvcResult(const std::string& text)>;
+// The campaign service installs the real start at start-up (it sits above the
+// bot); until then a send-to-all is refused.
+void set_send_all_starter(SendAllFn fn);
 
 struct BotParts {
   std::shared_ptr<MenuSteps> menus;

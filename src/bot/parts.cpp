@@ -1,5 +1,8 @@
 // The neighbours every new BotBrain gets. When a neighbour's real code lands,
 // it replaces its stand-in here; the handling chain does not change.
+#include <mutex>
+
+#include "bot/ai_routing.hpp"
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
 #include "bot/live_lookup.hpp"
@@ -12,13 +15,14 @@
 
 namespace qv {
 
-bool OfflineAiRouter::enabled(const Json& d) { return truthy(setting(d, "ai_enabled")); }
+namespace {
+std::mutex g_send_all_mu;
+SendAllFn g_send_all;
+}  // namespace
 
-AiDecision OfflineAiRouter::decide(const Json& snapshot, const std::string& text) {
-  static const Json kNone = Json::array();
-  auto it = snapshot.find("faqs");
-  const Json& faqs = it != snapshot.end() && it->is_array() ? *it : kNone;
-  return OFFLINE_AI().decide(text, faqs, complaints_enabled(snapshot));
+void set_send_all_starter(SendAllFn fn) {
+  std::lock_guard lock(g_send_all_mu);
+  g_send_all = std::move(fn);
 }
 
 BotParts default_bot_parts(BotBrain& brain) {
@@ -26,10 +30,16 @@ BotParts default_bot_parts(BotBrain& brain) {
   p.menus = std::make_shared<BotMenuSteps>(brain);
   p.cart = std::make_shared<CartOrderSteps>(brain);
   p.admin = std::make_shared<StandInAdminChat>();
-  p.ai = std::make_shared<OfflineAiRouter>();
+  p.ai = std::make_shared<AccountAiRouter>();
   p.lookups = std::make_shared<BotLiveLookups>();
-  p.send_all = [](const std::string&) {
-    return SvcResult{false, "Send to all is not available yet"};
+  p.send_all = [](const std::string& text) {
+    SendAllFn start;
+    {
+      std::lock_guard lock(g_send_all_mu);
+      start = g_send_all;
+    }
+    if (!start) return SvcResult{false, "Send to all is not available yet"};
+    return start(text);
   };
   return p;
 }

@@ -2,9 +2,6 @@
 // Simple stand-ins for the chain's neighbours that are not built yet: the
 // WhatsApp admin chat. Each keeps to what the chain relies on and no more; the
 // real code replaces it in bot/parts.cpp.
-//
-// The AI router here is the real fallback path (the offline rule chooser); the
-// outside AI service joins it later.
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -31,14 +28,6 @@ class StandInAdminChat : public AdminChat {
   };
   std::mutex mu_;
   std::unordered_map<std::string, Session> sessions_;
-};
-
-// The AI router's offline path: the setting `ai_enabled` and the offline rule
-// chooser over the account's rules.
-class OfflineAiRouter : public AiRouter {
- public:
-  bool enabled(const Json& d) override;
-  AiDecision decide(const Json& snapshot, const std::string& text) override;
 };
 
 }  // namespace qv

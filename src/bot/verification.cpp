@@ -267,30 +267,4 @@ void otp_delivery_failed(Database& db, const std::string& jid) {
   });
 }
 
-std::string next_customer_name(Json& d) {
-  std::string prefix = trim(setting_str(d, "customer_prefix"));
-  if (prefix.empty()) prefix = "Customer";
-  Json& app = d["app"];
-  if (!app.is_object()) app = Json::object();
-  const std::int64_t seq =
-      clamp_int(app.value("customer_seq", Json(0)), 0, 0, INT64_MAX - 1) + 1;
-  app["customer_seq"] = seq;
-  return prefix + " " + std::to_string(seq);
-}
-
-void queue_contact_sync(Json& d, const Json& member) {
-  const std::string digits = digits_of(text_of(member.value("mobile_number", Json())));
-  const std::string name = text_of(member.value("name", Json()));
-  if (digits.empty() || name.empty()) return;
-  Json& saves = d["pending_contact_saves"];
-  if (!saves.is_array()) saves = Json::array();
-  Json request{{"phone", digits}, {"jid", digits + "@s.whatsapp.net"}, {"name", name}};
-  for (Json& s : saves)
-    if (s.is_object() && text_of(s.value("phone", Json())) == digits) {
-      s = std::move(request);
-      return;
-    }
-  saves.push_back(std::move(request));
-}
-
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bot/contact_saves.hpp"
 #include "bot/reply.hpp"
 #include "core/json.hpp"
 
@@ -86,13 +87,5 @@ class OtpVerifier {
 // The engine could not deliver the sender's code: an entry in either step goes
 // back to awaiting the phone number (its name kept). Opens its own transaction.
 void otp_delivery_failed(Database& db, const std::string& jid);
-
-// The automatic name of a new member: `customer_prefix` ("Customer" when blank),
-// a blank and the next customer number (d.app.customer_seq, advanced).
-std::string next_customer_name(Json& d);
-
-// Queues the member's phone to be saved as a contact (replacing an earlier
-// request for the same phone) when it has digits and the member has a name.
-void queue_contact_sync(Json& d, const Json& member);
 
 }  // namespace qv

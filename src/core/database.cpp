@@ -23,6 +23,7 @@
 #include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/secrets.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "core/values.hpp"
@@ -311,6 +312,7 @@ Json& Database::_normalize(Json& d, std::vector<std::string>* replaced) {
   Json& settings = d["settings"];
   for (const auto& [key, value] : DEFAULT_SETTINGS.items())
     if (settings.find(key) == settings.end()) settings[key] = value;
+  hide_plain_secrets(settings);  // the save after a load then holds no secret in the clear
   if (auto otp = settings.find("web_otp_msg"); otp != settings.end() && otp->is_string()) {
     const auto& text = otp->get_ref<const std::string&>();
     if (std::find(OLD_WEB_OTP_DEFAULTS.begin(), OLD_WEB_OTP_DEFAULTS.end(), text) !=
@@ -368,6 +370,11 @@ Json& Database::_normalize(Json& d, std::vector<std::string>* replaced) {
     if (!c.contains("month")) c["month"] = month;
     auto recipients = c.find("recipients");
     if (recipients == c.end() || !recipients->is_array()) continue;
+    // A list message names no recipient by id: while it waits in the queue, its
+    // recipients wait with it.
+    if (c.value("kind", Json()) == "broadcast" && c.contains("msg_id") &&
+        pending_ids.count(text_of(c["msg_id"])))
+      continue;
     for (Json& r : *recipients) {
       if (!r.is_object()) continue;
       auto status = r.find("status");
@@ -452,6 +459,23 @@ void Database::_clean(Json& d) {
 
 // ---- the store ------------------------------------------------------------
 
+// The file as it stands becomes its ".bak" copy: a hard link is instant; where
+// links are not possible the bytes are copied. Either way the copy is made
+// beside it and renamed, so ".bak" is always whole. Failures are not fatal.
+static void keep_backup_copy(const fs::path& file) {
+  fs::path bak = file;
+  bak += ".bak";
+  fs::path bak_tmp = file;
+  bak_tmp += ".bak.tmp";
+  ::unlink(bak_tmp.c_str());
+  bool kept = ::link(file.c_str(), bak_tmp.c_str()) == 0;
+  if (!kept) {
+    std::error_code ec;
+    kept = fs::copy_file(file, bak_tmp, ec);
+  }
+  if (!kept || ::rename(bak_tmp.c_str(), bak.c_str()) != 0) ::unlink(bak_tmp.c_str());
+}
+
 Database::Database(fs::path file) : path_(std::move(file)) {
   std::error_code ec;
   if (!path_.parent_path().empty()) create_private_dirs(path_.parent_path(), ec);
@@ -468,6 +492,9 @@ Database::Database(fs::path file) : path_(std::move(file)) {
   bak += ".bak";
   narrow_to_owner(path_);
   narrow_to_owner(bak);
+  // The old file, now the backup copy, held a secret in the clear: the repaired
+  // document becomes the backup as well.
+  if (plain_secrets_loaded_) keep_backup_copy(path_);
 }
 
 Database::~Database() = default;
@@ -533,6 +560,12 @@ Json Database::_load() {
     doc = default_db();
     source = nullptr;
   }
+
+  if (auto s = doc->find("settings"); s != doc->end() && s->is_object())
+    for (std::string_view key : SECRET_SETTINGS)
+      if (auto v = s->find(key); v != s->end() && !text_or_empty(*v).empty() &&
+                                 !text_or_empty(*v).starts_with(SECRET_PREFIX))
+        plain_secrets_loaded_ = true;
 
   std::vector<std::string> replaced;
   _normalize(*doc, &replaced);
@@ -736,8 +769,6 @@ void Database::wait_saved(std::uint64_t ticket) {
 void Database::_write(const Rope& rope) {
   fs::path tmp = path_;
   tmp += ".tmp";
-  fs::path bak = path_;
-  bak += ".bak";
   // Every save writes a new file. A file that has been the document (now the
   // backup copy) is never written again: a reader that opened it, in this
   // process or another, must go on reading the whole state it opened.
@@ -760,20 +791,8 @@ void Database::_write(const Rope& rope) {
     throw std::system_error(errno, std::generic_category(), "cannot write " + tmp.string());
   save_step("synced");
 
-  // The file as it stands becomes the backup copy: a hard link is instant; where
-  // links are not possible the bytes are copied. Either way the copy is made
-  // beside it and renamed, so ".bak" is always whole. A failure here is not fatal.
-  if (::access(path_.c_str(), F_OK) == 0) {
-    fs::path bak_tmp = path_;
-    bak_tmp += ".bak.tmp";
-    ::unlink(bak_tmp.c_str());
-    bool kept = ::link(path_.c_str(), bak_tmp.c_str()) == 0;
-    if (!kept) {
-      std::error_code ec;
-      kept = fs::copy_file(path_, bak_tmp, ec);
-    }
-    if (!kept || ::rename(bak_tmp.c_str(), bak.c_str()) != 0) ::unlink(bak_tmp.c_str());
-  }
+  // The file as it stands becomes the backup copy.
+  if (::access(path_.c_str(), F_OK) == 0) keep_backup_copy(path_);
   save_step("backed_up");
 
   if (::rename(tmp.c_str(), path_.c_str()) != 0)

@@ -132,6 +132,7 @@ class Database {
   };
 
   Json _load();
+  bool plain_secrets_loaded_ = false;  // the file read held a secret in the clear
   // Under the lock: the document's current text, reusing the chunks of entries
   // nobody reached since the last outermost save.
   RopePtr build_rope_locked();

@@ -65,6 +65,10 @@ std::string text_of(const Json& v) {
   }
 }
 
+bool text_is(const Json& v, std::string_view want) {
+  return v.is_string() ? v.get_ref<const std::string&>() == want : text_of(v) == want;
+}
+
 std::string text_or_empty(const Json& v) { return truthy(v) ? text_of(v) : std::string(); }
 
 const Json& member_or_null(const Json& obj, std::string_view key) {

@@ -22,6 +22,10 @@ std::string text_or_empty(const Json& v);
 // object. The reference stays valid while the object is unchanged.
 const Json& member_or_null(const Json& obj, std::string_view key);
 
+// Whether text_of(v) == want; a stored text is compared without a copy (for
+// walks over many records).
+bool text_is(const Json& v, std::string_view want);
+
 // Truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else true
 // (the string "false" too).
 bool truthy(const Json& v);

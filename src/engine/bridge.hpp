@@ -152,8 +152,6 @@ void reset_contact_warning();
 std::string avatar_path(std::string_view phone);
 // Stores an AvatarReport as <name>.jpg, <name>.png or an empty <name>.none.
 void store_avatar(const Json& body);
-// Strict standard Base64 (alphabet, "=" padding, no blanks); nothing when invalid.
-std::optional<std::string> decode_base64_strict(std::string_view text);
 
 // Merges a BroadcastListsReport into wa_broadcast_lists.
 void store_broadcast_lists(const Json& data);

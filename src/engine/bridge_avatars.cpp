@@ -7,6 +7,7 @@
 #include <string>
 
 #include "accounts/account.hpp"
+#include "core/base64.hpp"
 #include "core/digest.hpp"
 #include "core/fileio.hpp"
 #include "core/values.hpp"
@@ -19,41 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int base64_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 bool starts_with_bytes(std::string_view data, std::string_view magic) {
   return data.substr(0, magic.size()) == magic;
 }
 
 }  // namespace
-
-std::optional<std::string> decode_base64_strict(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t pad = 0;
-  while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < text.size() - pad; ++i) {
-    int v = base64_value(static_cast<unsigned char>(text[i]));
-    if (v < 0) return std::nullopt;
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
 
 std::string avatar_path(std::string_view phone) {
   std::string digits;

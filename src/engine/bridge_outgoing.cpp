@@ -306,7 +306,7 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
   const Json& hist = field(cd, "outgoing_history");
   if (hist.is_array()) {
     for (std::size_t i = 0; i < hist.size(); ++i) {
-      if (!hist[i].is_object() || text_of(field(hist[i], "wa_id")) != wa_id) continue;
+      if (!hist[i].is_object() || !text_is(field(hist[i], "wa_id"), wa_id)) continue;
       raise_entry(hist[i], status, [&]() -> Json& { return d["outgoing_history"][i]; });
       return true;
     }
@@ -319,7 +319,7 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
     if (!camp.is_object()) continue;
     const Json& recips = field(camp, "recipients");
     const std::size_t n = recips.is_array() ? recips.size() : 0;
-    if (text_of(field(camp, "kind")) == "broadcast" && text_of(field(camp, "wa_id")) == wa_id) {
+    if (text_is(field(camp, "kind"), "broadcast") && text_is(field(camp, "wa_id"), wa_id)) {
       // One message to a whole list: the participant says whose phone answered.
       if (!part.empty()) {
         for (std::size_t r = 0; r < n; ++r) {
@@ -336,7 +336,7 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
     }
     for (std::size_t r = 0; r < n; ++r) {
       const Json& rec = recips[r];
-      if (!rec.is_object() || text_of(field(rec, "wa_id")) != wa_id) continue;
+      if (!rec.is_object() || !text_is(field(rec, "wa_id"), wa_id)) continue;
       raise_entry(rec, status, [&]() -> Json& { return d["campaigns"][c]["recipients"][r]; });
       return true;
     }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/http_server.hpp"  // HttpHeaders: names and values in order
+#include "core/http_client.hpp"
 #include "core/json.hpp"
 
 namespace qv {
@@ -24,13 +24,6 @@ class HttpStatusError : public std::runtime_error {
 
  private:
   int status_;
-};
-
-// Any other request failure. The description never holds a URL's query or a
-// header value: those carry the owner's keys and the customer's value.
-class HttpFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 struct HttpRuleRequest {
@@ -50,11 +43,10 @@ struct RuleLookup {
   std::string raw;  // the answer as decoded text; empty when the request failed
 };
 
-struct HttpRuleLimits {
-  std::chrono::milliseconds timeout{20000};  // each wait on the network
-  std::size_t max_body = 3000000;            // answer bytes read, the rest is dropped
+// Any other request failure is an HttpFailure (core/http_client.hpp). An answer
+// longer than max_body is cut there and the rest dropped.
+struct HttpRuleLimits : HttpLimits {
   int max_redirects = 10;
-  std::string ca_file;  // trusted authorities; empty for the system's own
 };
 
 class HttpRuleClient {

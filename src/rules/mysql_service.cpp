@@ -16,6 +16,7 @@
 #include "core/faq_record.hpp"
 #include "core/helpers.hpp"
 #include "core/log.hpp"
+#include "core/secrets.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
@@ -222,8 +223,9 @@ MySqlConfig MySQLService::config(const Json& d) {
   return c;
 }
 
+// Stored sealed; opened only here, to connect.
 std::string MySQLService::stored_password(const Json& d) {
-  return setting_str(d, "mysql_password");
+  return reveal_secret(setting(d, "mysql_password"));
 }
 
 MySqlConnection MySQLService::connect(const MySqlConfig& cfg) const {

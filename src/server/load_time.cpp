@@ -4,6 +4,7 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "bot/brain.hpp"
+#include "bot/gemini_client.hpp"
 #include "components/components.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
@@ -16,6 +17,7 @@
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
 #include "server/server_state.hpp"
+#include "services/campaign_runner.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
@@ -30,6 +32,8 @@ void build_load_time_objects(bool sole_instance) {
   MYSQL();       // and the MySQL client library
   // The MySQL driver counts as installed while its plug-in is.
   MySQLService::set_driver_check([] { return !find_plugin("mysql").empty(); });
+  GEMINI();
+  OFFLINE_AI();
   init_texts();
   init_topics();
   init_app_cfg(paths().APP_CFG_FILE);
@@ -57,6 +61,7 @@ void build_load_time_objects(bool sole_instance) {
       },
       [] { return !setup_needed(); },
   });
+  register_campaigns_part();
   install_component_hooks();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));

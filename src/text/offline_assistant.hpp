@@ -18,6 +18,7 @@ struct AiDecision {
   int index = -1;               // "rule": position in the rule list given
   std::vector<int> indexes;     // "suggest": 1 to 3 positions, best first
   bool details = false;         // "complaint": the message already explains it
+  double confidence = 0.0;      // "rule": how sure the engine is (0 to 1)
 
   // {"action": ...} plus only the key its action carries.
   Json to_json() const;

@@ -1,5 +1,6 @@
 // Profile pictures and WhatsApp broadcast lists through a real bridge.
 #include "bridge_fixture.hpp"
+#include "core/base64.hpp"
 #include "core/clock.hpp"
 
 namespace {
@@ -7,30 +8,7 @@ namespace {
 using qv::Json;
 namespace fs = std::filesystem;
 
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    std::uint32_t v = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) |
-                      std::uint8_t(bytes[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
-  }
-  if (i + 1 == bytes.size()) {
-    std::uint32_t v = std::uint8_t(bytes[i]) << 16;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == bytes.size()) {
-    std::uint32_t v = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
+std::string base64(std::string_view bytes) { return qv::encode_base64(bytes); }
 
 const std::string kJpegHead = "\xFF\xD8\xFF\xE0";
 const std::string kPngHead("\x89PNG\r\n\x1A\n", 8);

@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -64,6 +65,9 @@ struct CannedReply {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   bool stall = false;  // read the request, then answer nothing until the server stops
+  // After the headers, the body one byte at a time with this pause between bytes.
+  std::chrono::milliseconds drip{0};
+  bool cut_short = false;  // announce one byte more than is sent, then close
 };
 
 // A self-signed certificate for 127.0.0.1 made with the openssl command.
@@ -193,10 +197,22 @@ class TestHttpServer {
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\n";
     for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
-    out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    out += reply.body;
+    out += "Content-Length: " + std::to_string(reply.body.size() + (reply.cut_short ? 1 : 0)) +
+           "\r\nConnection: close\r\n\r\n";
     boost::system::error_code ec;
+    if (reply.drip.count() == 0) {
+      out += reply.body;
+      asio::write(stream, asio::buffer(out), ec);
+      return;
+    }
     asio::write(stream, asio::buffer(out), ec);
+    for (char c : reply.body) {
+      if (ec) return;
+      std::unique_lock lock(mu_);
+      if (stop_cv_.wait_for(lock, reply.drip, [this] { return stopping_; })) return;
+      lock.unlock();
+      asio::write(stream, asio::buffer(&c, 1), ec);
+    }
   }
 
   Handler handler_;

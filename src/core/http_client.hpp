@@ -1,0 +1,56 @@
+#pragma once
+// The program's one piece of libcurl code: a single HTTP/1.1 request on a fresh
+// connection, no redirect followed, TLS verified, the answer read up to a cap,
+// and every wait on the network bounded. The rule lookups, the AI service client
+// and downloads build on it.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/http_server.hpp"  // HttpHeaders: names and values in order
+
+namespace qv {
+
+// A request that could not be made or finished. The description never holds a
+// URL's query or a header value: those may carry keys and customers' words.
+class HttpFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct HttpLimits {
+  // Longest wait without data: connecting, then any stretch of the transfer.
+  std::chrono::milliseconds timeout{20000};
+  std::size_t max_body = 3000000;  // answer bytes read; `capped` tells of more
+  std::string ca_file;             // trusted authorities; empty for the system's own
+};
+
+struct HttpReply {
+  long status = 0;
+  std::string reason;  // the status line's words ("Not Found")
+  std::string content_type;
+  std::string location;
+  std::string body;
+  bool capped = false;  // the answer was longer than max_body and was cut there
+};
+
+// Sends one request ("GET" or "POST" with `body`) and returns the final answer
+// whatever its status. "Accept-Encoding: identity" and an empty "Expect" are
+// added unless given. A header value with a line break, a NUL or a character
+// outside ISO-8859-1 is refused. Throws HttpFailure.
+HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
+                    const std::optional<std::string>& body, const HttpLimits& limits);
+
+// Percent-encoding of UTF-8 bytes: letters, digits, "-", ".", "_", "~" and the
+// characters of `keep` stay; a blank becomes "+" when `plus_for_space`; every
+// other byte becomes %XX (upper-case hex).
+std::string percent_encode(std::string_view v, std::string_view keep = {},
+                           bool plus_for_space = false);
+
+// The header's value in `h` (names compared without letter case), if present.
+const std::string* find_header(const HttpHeaders& h, std::string_view name);
+
+}  // namespace qv

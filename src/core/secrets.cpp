@@ -1,0 +1,59 @@
+#include "core/secrets.hpp"
+
+#include <exception>
+
+#include "core/base64.hpp"
+#include "core/log.hpp"
+#include "core/seal.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+
+namespace qv {
+
+namespace {
+
+std::string hide_text(std::string_view v) {
+  if (v.empty() || v.starts_with(SECRET_PREFIX)) return std::string(v);
+  return std::string(SECRET_PREFIX) + encode_base64(_seal(v));
+}
+
+std::string reveal_text(std::string_view v) {
+  if (!v.starts_with(SECRET_PREFIX)) return std::string(v);
+  try {
+    auto blob = decode_base64_strict(v.substr(SECRET_PREFIX.size()));
+    if (!blob) return {};
+    std::string plain = _unseal(*blob);
+    return is_valid_utf8(plain) ? plain : std::string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string hide_secret(const Json& value) { return hide_text(text_or_empty(value)); }
+
+std::string reveal_secret(const Json& value) { return reveal_text(text_or_empty(value)); }
+
+bool hide_plain_secrets(Json& settings) {
+  if (!settings.is_object()) return false;
+  bool changed = false;
+  for (std::string_view key : SECRET_SETTINGS) {
+    auto it = settings.find(key);
+    if (it == settings.end() || !(it->is_string() || it->is_number())) continue;
+    const std::string stored = text_or_empty(*it);
+    if (stored.empty() || stored.starts_with(SECRET_PREFIX)) continue;
+    try {
+      *it = hide_text(stored);
+      changed = true;
+    } catch (const std::exception& e) {
+      add_log("db",
+              "The setting " + std::string(key) +
+                  " stays stored in plain form: it could not be sealed (" + e.what() + ")",
+              "warn");
+    }
+  }
+  return changed;
+}
+
+}  // namespace qv

@@ -1,0 +1,423 @@
+// The campaign sender, stepped by hand with a pinned clock, a fake engine state
+// and a seeded random source.
+#include "services/campaign_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+#include "bot/brain.hpp"
+#include "campaign_fixture.hpp"
+#include "engine/bridge.hpp"
+#include "core/settings_lookup.hpp"
+#include "services/campaigns.hpp"
+
+namespace {
+
+using qv::Json;
+using qvtest::member;
+using namespace std::chrono_literals;
+
+class Runner : public qvtest::CampaignStore {
+ protected:
+  void SetUp() override {
+    CampaignStore::SetUp();
+    runner = std::make_unique<qv::CampaignRunner>(db(), [this] {
+      std::lock_guard lock(state_mu);
+      return engine_state;
+    });
+    runner->set_uniform([this](double lo, double hi) {
+      gaps.emplace_back(lo, hi);
+      return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(gen);
+    });
+    edit([](Json& d) {
+      d["registered_users"] = Json::array({member("1@s.whatsapp.net", "Ali", "+921"),
+                                           member("2@s.whatsapp.net", "", "+922"),
+                                           member("3@s.whatsapp.net", "Cy", "+923")});
+    });
+  }
+  void TearDown() override {
+    runner.reset();
+    CampaignStore::TearDown();
+  }
+
+  void set_engine(const std::string& s) {
+    std::lock_guard lock(state_mu);
+    engine_state = s;
+  }
+  double now_s() { return static_cast<double>(qv::now_ms()) / 1000.0; }
+  // Steps once after moving the clock past next_at.
+  void step_when_due() {
+    if (runner->next_at() > now_s())
+      clock.advance(std::chrono::milliseconds(
+          static_cast<std::int64_t>((runner->next_at() - now_s()) * 1000) + 1));
+    runner->_step();
+  }
+  Json queue() { return doc()["pending_outgoing_messages"]; }
+  // The engine takes the queue and reports each message; returns their ids.
+  std::vector<std::string> deliver_all(bool ok = true) {
+    std::vector<std::string> ids;
+    edit([&](Json& d) {
+      for (const Json& m : d["pending_outgoing_messages"]) ids.push_back(m["id"]);
+      d["pending_outgoing_messages"] = Json::array();
+      for (const auto& id : ids)
+        qv::CampaignRunner::on_result(d, id, ok, "WA-" + id, std::nullopt);
+    });
+    return ids;
+  }
+  Json camp_by_name(const std::string& name) {
+    const Json d = doc();
+    for (const Json& c : d["campaigns"])
+      if (c["name"] == name) return c;
+    return Json();
+  }
+  void add_campaign(Json c) {
+    edit([&](Json& d) { d["campaigns"].insert(d["campaigns"].begin(), std::move(c)); });
+  }
+  static Json send_all(const std::string& name, const Json& jids, const std::string& state = "running") {
+    Json rs = Json::array();
+    for (const Json& j : jids) rs.push_back({{"jid", j}, {"status", "pending"}});
+    return Json{{"id", name}, {"kind", "send_all"}, {"name", name}, {"target", "All members"},
+                {"message", "Hi {name}"}, {"month", qv::month_key()}, {"state", state},
+                {"sent", 0}, {"failed", 0}, {"recipients", rs}};
+  }
+  static Json broadcast(const std::string& name, const std::string& message = "Sale") {
+    return Json{{"id", name}, {"kind", "broadcast"}, {"name", name}, {"target", "VIP"},
+                {"list_jid", "77@broadcast"}, {"message", message}, {"month", qv::month_key()},
+                {"state", "running"}, {"sent", 0}, {"failed", 0},
+                {"recipients", Json::array({{{"jid", "5@s.whatsapp.net"}, {"digits", "5"}, {"status", "pending"}},
+                                            {{"jid", "6@s.whatsapp.net"}, {"digits", "6"}, {"status", "pending"}}})}};
+  }
+
+  std::mutex state_mu;
+  std::string engine_state = "connected";
+  std::mt19937 gen{42};
+  std::vector<std::pair<double, double>> gaps;
+  std::unique_ptr<qv::CampaignRunner> runner;
+};
+
+TEST_F(Runner, FirstStepQueuesAndOnlyTheResultMarksSent) {
+  ASSERT_TRUE(qv::svc_create_campaign("", "all", "Hi {name}", "send_all").ok);
+  runner->_step();
+  Json q = queue();
+  ASSERT_EQ(q.size(), 1u);
+  const std::string id = q[0]["id"];
+  EXPECT_EQ(id.size(), 15u);
+  EXPECT_EQ(id.rfind("bc-", 0), 0u);
+  EXPECT_EQ(q[0], (Json{{"id", id}, {"jid", "1@s.whatsapp.net"}, {"message", "Hi Ali"},
+                        {"created", qv::now_ms()}}));
+  Json r0 = doc()["campaigns"][0]["recipients"][0];
+  EXPECT_EQ(r0["status"], "queued");
+  EXPECT_EQ(r0["msg_id"], id);
+  EXPECT_EQ(doc()["campaigns"][0]["sent"], 0);
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_GE(runner->next_at(), now_s() + 8);
+  EXPECT_LE(runner->next_at(), now_s() + 15);
+
+  runner->_step();  // before next_at: nothing
+  EXPECT_EQ(queue().size(), 1u);
+  step_when_due();
+  EXPECT_EQ(queue()[1]["message"], "Hi +922") << "no name: the number fills {name}";
+
+  deliver_all();
+  Json c = doc()["campaigns"][0];
+  EXPECT_EQ(c["recipients"][0]["status"], "sent");
+  EXPECT_EQ(c["recipients"][0]["wa_id"], "WA-" + id);
+  EXPECT_EQ(c["recipients"][0]["time"], qv::fmt_datetime());
+  EXPECT_EQ(c["sent"], 2);
+  EXPECT_EQ(qv::sendall_usage(doc())["today"], 2);
+  step_when_due();
+  step_when_due();
+  deliver_all(false);
+  step_when_due();
+  c = doc()["campaigns"][0];
+  EXPECT_EQ(c["state"], "done");
+  EXPECT_EQ(c["failed"], 1);
+  EXPECT_EQ(c["finished"], qv::fmt_datetime());
+  EXPECT_EQ(logs("activity").back(), "Send to all 'All members' finished: 2 sent, 1 failed");
+}
+
+TEST_F(Runner, AFormerMemberStillGetsTheMessageWithAnEmptyName) {
+  add_campaign(send_all("Gone", {"gone@s.whatsapp.net"}));
+  runner->_step();
+  EXPECT_EQ(queue()[0]["message"], "Hi ");
+  EXPECT_EQ(queue()[0]["jid"], "gone@s.whatsapp.net");
+}
+
+TEST_F(Runner, GapsHaveFloors) {
+  struct Case {
+    Json min, max;
+    double lo, hi;
+  } cases[] = {{nullptr, nullptr, 8, 15}, {0, 0, 8, 15},  {2, 2, 3, 3},
+               {10, 10, 10, 10},          {8, 5, 8, 8},   {"junk", Json::array(), 8, 15},
+               {"20", "30", 20, 30}};
+  for (const Case& c : cases) {
+    edit([&](Json& d) {
+      d["settings"]["bc_delay_min"] = c.min;
+      d["settings"]["bc_delay_max"] = c.max;
+      d["campaigns"] = Json::array({send_all("G", {"1@s.whatsapp.net"})});
+      d["pending_outgoing_messages"] = Json::array();
+    });
+    gaps.clear();
+    step_when_due();
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0], std::make_pair(c.lo, c.hi)) << c.min.dump() << " " << c.max.dump();
+  }
+}
+
+TEST_F(Runner, BatchPauseCountsAcrossCampaigns) {
+  edit([](Json& d) {
+    d["settings"]["bc_batch_size"] = 2;
+    d["settings"]["bc_batch_pause"] = 60;
+    d["settings"]["bc_delay_min"] = 10;
+    d["settings"]["bc_delay_max"] = 10;
+  });
+  add_campaign(send_all("Old", {"1@s.whatsapp.net"}));
+  add_campaign(send_all("New", {"2@s.whatsapp.net", "3@s.whatsapp.net", "1@s.whatsapp.net"}));
+  std::vector<double> waits;
+  auto queued_step = [&] {
+    std::size_t before = queue().size();
+    step_when_due();
+    deliver_all();
+    if (queue().size() != before || runner->next_at() > now_s()) waits.push_back(runner->next_at() - now_s());
+  };
+  queued_step();  // Old's one message
+  EXPECT_EQ(runner->sent_in_batch(), 1);
+  queued_step();  // Old finishes: no message, no gap
+  EXPECT_EQ(camp_by_name("Old")["state"], "done");
+  queued_step();  // New's first: the second of the batch
+  queued_step();
+  queued_step();
+  ASSERT_EQ(waits.size(), 4u);
+  EXPECT_DOUBLE_EQ(waits[0], 10);
+  EXPECT_DOUBLE_EQ(waits[1], 70) << "the batch of 2 spans both campaigns";
+  EXPECT_DOUBLE_EQ(waits[2], 10);
+  EXPECT_DOUBLE_EQ(waits[3], 70);
+}
+
+TEST_F(Runner, DailyCapHoldsSendToAllWhileABroadcastStillGoes) {
+  edit([](Json& d) {
+    d["settings"]["bc_daily_limit"] = 2;
+    qv::bump_stat(d, "sendall_sent", 2);
+  });
+  add_campaign(send_all("X", {"1@s.whatsapp.net"}));
+  add_campaign(send_all("Y", {"2@s.whatsapp.net"}));
+  add_campaign(broadcast("Z"));
+  runner->_step();
+  EXPECT_EQ(camp_by_name("X")["state"], "limit");
+  EXPECT_EQ(camp_by_name("Y")["state"], "limit");
+  ASSERT_EQ(queue().size(), 1u);
+  EXPECT_EQ(queue()[0]["jid"], "77@broadcast");
+  const std::string warn = "'Send to all' paused until tomorrow: daily safety cap 2 reached";
+  EXPECT_EQ(logs("error", true), (std::vector<std::string>{warn, warn}));
+  deliver_all();
+  step_when_due();
+  step_when_due();
+  EXPECT_TRUE(logs("error").empty()) << "each campaign is warned once";
+  EXPECT_EQ(camp_by_name("Z")["state"], "done");
+
+  clock.advance(24h);
+  step_when_due();
+  EXPECT_EQ(camp_by_name("X")["state"], "running");
+  EXPECT_EQ(camp_by_name("Y")["state"], "limit") << "the newer waits for its own turn";
+  ASSERT_EQ(queue().size(), 1u);
+  EXPECT_EQ(queue()[0]["jid"], "1@s.whatsapp.net");
+  EXPECT_TRUE(logs("error").empty());
+}
+
+TEST_F(Runner, BlockedSkippedPausedPassedOverAndOlderResultsHoldNewer) {
+  edit([](Json& d) { d["blocked_users"] = Json::array({"2@s.whatsapp.net", "3@s.whatsapp.net"}); });
+  add_campaign(send_all("Paused", {"1@s.whatsapp.net"}, "paused"));
+  add_campaign(send_all("Cancelled", {"1@s.whatsapp.net"}, "cancelled"));
+  add_campaign(send_all("Blocked", {"2@s.whatsapp.net", "3@s.whatsapp.net"}));
+  add_campaign(send_all("Holder", {"1@s.whatsapp.net"}));
+  add_campaign(broadcast("Later"));
+  runner->_step();
+  runner->_step();  // no pacing after a skip
+  runner->_step();
+  Json b = camp_by_name("Blocked");
+  EXPECT_EQ(b["recipients"][0]["status"], "skipped");
+  EXPECT_EQ(b["recipients"][1]["status"], "skipped");
+  EXPECT_EQ(b["state"], "done");
+  EXPECT_EQ(logs("activity").back(), "Send to all 'Blocked' finished: 0 sent, 0 failed");
+  EXPECT_TRUE(queue().empty());
+
+  runner->_step();  // Holder's message
+  ASSERT_EQ(queue().size(), 1u);
+  for (int i = 0; i < 3; ++i) step_when_due();
+  EXPECT_EQ(queue().size(), 1u) << "the broadcast waits for Holder's result";
+  EXPECT_EQ(camp_by_name("Later")["state"], "running");
+  deliver_all();
+  step_when_due();  // Holder done
+  step_when_due();  // the broadcast goes
+  EXPECT_EQ(queue().size(), 1u);
+  EXPECT_EQ(queue()[0]["broadcast"], true);
+  EXPECT_EQ(camp_by_name("Paused")["recipients"][0]["status"], "pending");
+  EXPECT_EQ(camp_by_name("Cancelled")["recipients"][0]["status"], "pending");
+}
+
+TEST_F(Runner, NothingGoesWhileTheEngineIsNotConnected) {
+  ASSERT_TRUE(qv::svc_create_campaign("", "all", "Hi", "send_all").ok);
+  for (const char* s : {"stopped", "qr", "banned", "logged_out", "starting"}) {
+    set_engine(s);
+    clock.advance(1h);
+    runner->_step();
+    EXPECT_TRUE(queue().empty()) << s;
+  }
+  set_engine("connected");
+  runner->_step();
+  EXPECT_EQ(queue().size(), 1u) << "sending picks up at the first connected step";
+}
+
+TEST_F(Runner, AMessageWhoseResultNeverComesTurnsUnknown) {
+  runner->set_timings({10ms, 5min, 1min});
+  add_campaign(send_all("Lost", {"1@s.whatsapp.net", "2@s.whatsapp.net"}));
+  step_when_due();
+  step_when_due();
+  std::vector<std::string> ids;
+  edit([&](Json& d) {  // the engine takes both; only the second is answered
+    for (const Json& m : d["pending_outgoing_messages"]) ids.push_back(m["id"]);
+    d["pending_outgoing_messages"] = Json::array();
+    qv::CampaignRunner::on_result(d, ids[1], true, "W2", std::nullopt);
+  });
+  step_when_due();
+  clock.advance(4min);
+  set_engine("stopped");  // time without a connection does not count
+  runner->_step();
+  set_engine("connected");
+  runner->_step();
+  clock.advance(4min);
+  runner->_step();
+  EXPECT_EQ(camp_by_name("Lost")["recipients"][0]["status"], "queued");
+  clock.advance(1min + 1s);
+  runner->_step();
+  Json c = camp_by_name("Lost");
+  EXPECT_EQ(c["recipients"][0]["status"], "unknown");
+  EXPECT_EQ(c["state"], "done") << "the campaign goes on";
+  EXPECT_EQ(logs("error").size(), 1u);
+
+  edit([&](Json& d) { qv::CampaignRunner::on_result(d, ids[0], true, "W1", std::nullopt); });
+  c = camp_by_name("Lost");
+  EXPECT_EQ(c["recipients"][0]["status"], "sent") << "a late result still counts";
+  EXPECT_EQ(c["sent"], 2);
+  edit([&](Json& d) { qv::CampaignRunner::on_result(d, ids[0], true, "W1", std::nullopt); });
+  EXPECT_EQ(camp_by_name("Lost")["sent"], 2) << "a repeated result counts once";
+  EXPECT_EQ(qv::sendall_usage(doc())["today"], 2);
+}
+
+TEST_F(Runner, BroadcastTextAndResults) {
+  add_campaign(broadcast("Fail", " Big  {name} , sale\t\t\tnow  ! \xD8\x8C "));
+  runner->_step();
+  ASSERT_EQ(queue().size(), 1u);
+  Json q = queue()[0];
+  EXPECT_EQ(q["message"], "Big, sale now!\xD8\x8C");
+  EXPECT_EQ(q["broadcast"], true);
+  EXPECT_EQ(camp_by_name("Fail")["msg_id"], q["id"]);
+  EXPECT_EQ(camp_by_name("Fail")["recipients"][1]["status"], "queued");
+  EXPECT_GE(runner->next_at(), now_s() + 2);
+  EXPECT_LE(runner->next_at(), now_s() + 4);
+  deliver_all(false);
+  Json c = camp_by_name("Fail");
+  EXPECT_EQ(c["state"], "done");
+  EXPECT_EQ(c["sent"], 0);
+  EXPECT_EQ(c["failed"], 2);
+  EXPECT_FALSE(c.contains("finished"));
+  EXPECT_EQ(c["recipients"][0]["status"], "failed");
+  EXPECT_EQ(logs("error").back(), "Broadcast to VIP failed");
+
+  add_campaign(broadcast("Ok"));
+  step_when_due();
+  auto ids = deliver_all(true);
+  edit([&](Json& d) { qv::CampaignRunner::on_result(d, ids[0], true, "again", std::nullopt); });
+  c = camp_by_name("Ok");
+  EXPECT_EQ(c["state"], "done");
+  EXPECT_EQ(c["sent"], 2);
+  EXPECT_EQ(c["wa_id"], "WA-" + ids[0]);
+  EXPECT_EQ(c["finished"], qv::fmt_datetime());
+  EXPECT_EQ(qv::day_stat(doc(), qv::stats_day(), "broadcast_sent"), 1);
+}
+
+TEST_F(Runner, ResultsOfOtherMessagesAreNotTheCampaigns) {
+  add_campaign(send_all("S", {"1@s.whatsapp.net"}));
+  runner->_step();
+  const std::string id = queue()[0]["id"];
+  const Json before = doc()["campaigns"];
+  edit([&](Json& d) {
+    for (const Json& other : {Json(nullptr), Json("web-1"), Json(5), Json(""), Json("BC-x")})
+      EXPECT_FALSE(qv::CampaignRunner::on_result(d, other, true, "w", std::nullopt)) << other.dump();
+    EXPECT_TRUE(qv::CampaignRunner::on_result(d, "bc-000000000000", true, "w", std::nullopt));
+  });
+  EXPECT_EQ(doc()["campaigns"], before);
+  edit([&](Json& d) { qv::CampaignRunner::on_result(d, id, true, "w", std::string("seen")); });
+  Json r = camp_by_name("S")["recipients"][0];
+  EXPECT_EQ(r["status"], "seen") << "a receipt that came first raises the status";
+  EXPECT_EQ(r["status_time"], qv::fmt_datetime());
+  EXPECT_EQ(camp_by_name("S")["sent"], 1);
+}
+
+TEST_F(Runner, ReloadKeepsAListMessageThatStillWaits) {
+  add_campaign(broadcast("Waits"));
+  add_campaign(send_all("Taken", {"1@s.whatsapp.net"}));
+  runner->_step();  // the older broadcast queues its list message
+  edit([](Json& d) {
+    d["campaigns"][0]["recipients"][0]["status"] = "queued";  // taken by an engine that died
+    d["campaigns"][0]["recipients"][0]["msg_id"] = "bc-aaaaaaaaaaaa";
+  });
+  runner.reset();
+  bind.reset();
+  acc.reset();
+  acc = std::make_unique<qvtest::StoreAccount>(tmp / "acc");
+  bind = std::make_unique<qv::using_account>(acc.get());
+  EXPECT_EQ(camp_by_name("Waits")["recipients"][0]["status"], "queued");
+  EXPECT_EQ(camp_by_name("Taken")["recipients"][0]["status"], "unknown");
+}
+
+TEST_F(Runner, StopIsFinalAndErrorsAreNotRepeatedEveryStep) {
+  std::atomic<int> steps{0};
+  auto failing = std::make_unique<qv::CampaignRunner>(db(), [&]() -> std::string {
+    ++steps;
+    throw std::runtime_error("engine status unreadable");
+  });
+  failing->set_timings({5ms, 10min, 1min});
+  failing->start();
+  ASSERT_TRUE(qvtest::wait_for([&] { return steps >= 5; }));
+  EXPECT_EQ(logs("error"), std::vector<std::string>{"Bulk sender error: engine status unreadable"});
+  clock.advance(61s);
+  const int seen = steps;
+  ASSERT_TRUE(qvtest::wait_for([&] { return steps >= seen + 3; }));
+  EXPECT_EQ(logs("error").size(), 2u);
+  failing->stop();
+  failing->start();  // a stopped runner stays stopped
+  failing.reset();   // returns once the thread has ended
+
+  runner->stop();
+  runner->start();
+  EXPECT_FALSE(runner->started());
+}
+
+}  // namespace
+
+namespace {
+
+// The program's wiring: a WhatsApp admin's send-to-all starts a campaign, and the
+// bridge hands the engine's result of its message to the campaign.
+TEST_F(Runner, BotSendToAllAndBridgeResultsReachTheCampaign) {
+  qv::register_campaigns_part();
+  qv::BotBrain brain(db());
+  auto r = brain.parts().send_all("Salam {name}");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(doc()["campaigns"][0]["message"], "Salam {name}");
+  runner->_step();
+  const std::string id = queue()[0]["id"];
+  qv::outgoing_result({{"id", id}, {"ok", true}, {"wa_id", "WX"}, {"to", "x"}});
+  EXPECT_EQ(doc()["campaigns"][0]["recipients"][0]["status"], "sent");
+  EXPECT_EQ(doc()["campaigns"][0]["sent"], 1);
+  qv::outgoing_result({{"id", nullptr}, {"ok", true}});  // no id: nobody's message
+  qv::outgoing_result({{"id", "bc-ffffffffffff"}, {"ok", false}, {"error", "gone"}});
+  EXPECT_EQ(logs("error").back(), "Bulk message failed: gone");
+  qv::set_campaign_result_handler({});
+  qv::set_send_all_starter({});
+}
+
+}  // namespace
