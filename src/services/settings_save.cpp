@@ -16,6 +16,7 @@
 #include "core/log.hpp"
 #include "core/media.hpp"
 #include "core/price.hpp"
+#include "core/secrets.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "core/themes.hpp"
@@ -27,10 +28,6 @@
 #include "shop/money.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
-#if __has_include("core/secrets.hpp")
-#include "core/secrets.hpp"
-#define QV_HAVE_SECRETS 1
-#endif
 
 namespace qv {
 namespace {
@@ -192,35 +189,17 @@ struct SaveRun {
   std::string logo_to_delete;
 };
 
-std::string seal_secret(std::string_view plain) {
-#ifdef QV_HAVE_SECRETS
-  return hide_secret(plain);
-#else
-  (void)plain;
-  throw std::logic_error("secret settings cannot be stored yet");
-#endif
-}
-
-bool sealing_available() {
-#ifdef QV_HAVE_SECRETS
-  return true;
-#else
-  return false;
-#endif
-}
-
 void plan_secret(SecretPlan& plan, const Json& form, const Json& settings, std::string_view key,
                  bool trimmed) {
   plan.clear = truthy(member_or_null(form, std::string(key) + "_clear"));
-  if (!sealing_available()) return;
   const Json* v = form_value(form, key);
-  if (v && truthy(*v) && !plan.clear) plan.given = seal_secret(clean_text(*v, trimmed, 200));
+  if (v && truthy(*v) && !plan.clear) plan.given = hide_secret(clean_text(*v, trimmed, 200));
   const Json& stored = member_or_null(settings, key);
   if (stored.is_string()) {
     const auto& s = stored.get_ref<const std::string&>();
-    if (!s.empty() && !s.starts_with("enc:")) {
+    if (!s.empty() && !s.starts_with(SECRET_PREFIX)) {
       plan.stored_plain = s;
-      plan.stored_sealed = seal_secret(s);
+      plan.stored_sealed = hide_secret(s);
     }
   }
 }

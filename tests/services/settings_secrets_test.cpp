@@ -1,7 +1,6 @@
 // Secret settings are stored only sealed, sealed before anything is written.
 #include <gtest/gtest.h>
 
-#if __has_include("core/secrets.hpp")
 #include <stdexcept>
 #include <string>
 
@@ -74,4 +73,3 @@ TEST_F(SettingsSecrets, AVaultThatCannotSealStoresNothing) {
 }
 
 }  // namespace
-#endif
