@@ -103,11 +103,27 @@ class LogFile {
     return write_all(fd_, line);
   }
 
-  void truncate() {
+  // Empties the current file under the same flock as rotation, so a rotation in
+  // another process never moves the old text aside half way and brings it back.
+  // Returns "" or the reason the file could not be emptied.
+  std::string truncate() {
     std::lock_guard lock(mu_);
-    if (current_locked() && ::ftruncate(fd_, 0) != 0) {
-      // a file that cannot be emptied keeps its lines; the ring is cleared anyway
+    if (!current_locked()) return std::strerror(errno);
+    for (int tries = 0; tries < 2; ++tries) {
+      const int fd = fd_;
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      if (!names_file(fd)) {  // rotated meanwhile: empty the new file instead
+        ::flock(fd, LOCK_UN);
+        if (!open_locked()) return std::strerror(errno);
+        continue;
+      }
+      const int rc = ::ftruncate(fd, 0);
+      const int err = errno;
+      ::flock(fd, LOCK_UN);
+      return rc == 0 ? std::string() : std::string(std::strerror(err));
     }
+    return "the file was rotated while it was being cleared";
   }
 
  private:
@@ -125,12 +141,16 @@ class LogFile {
   // Makes fd_ the file that the path names now (it may have been rotated by
   // another process, or deleted by hand). False when there is no file to write.
   bool current_locked() {
+    if (fd_ >= 0 && names_file(fd_)) return true;
+    return open_locked() || fd_ >= 0;
+  }
+
+  // Whether the path still names the file open as `fd`.
+  bool names_file(int fd) const {
     struct stat on_path {
     }, open_one{};
-    if (fd_ >= 0 && ::stat(path_.c_str(), &on_path) == 0 && ::fstat(fd_, &open_one) == 0 &&
-        same_file(on_path, open_one))
-      return true;
-    return open_locked() || fd_ >= 0;
+    return ::stat(path_.c_str(), &on_path) == 0 && ::fstat(fd, &open_one) == 0 &&
+           same_file(on_path, open_one);
   }
 
   // Never for an empty file (a single huge line would only push out a backup
@@ -148,10 +168,7 @@ class LogFile {
     const int old_fd = fd_;
     while (::flock(old_fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    struct stat on_path {
-    }, open_one{};
-    const bool still_ours = ::stat(path_.c_str(), &on_path) == 0 &&
-                            ::fstat(old_fd, &open_one) == 0 && same_file(on_path, open_one);
+    const bool still_ours = names_file(old_fd);
     bool ok = true;
     if (still_ours) {
       for (int n = LOG_BACKUPS - 1; n >= 1; --n)
@@ -311,7 +328,7 @@ std::int64_t LogBook::last_id() const {
   return rings_->seq;
 }
 
-bool LogBook::clear(std::string_view kind) {
+bool LogBook::clear(std::string_view kind, std::string* file_error) {
   const int k = log_kind_index(kind);
   if (k < 0) return false;
   const auto ki = static_cast<std::size_t>(k);
@@ -325,7 +342,8 @@ bool LogBook::clear(std::string_view kind) {
     std::lock_guard lock(rings_->files_mu);
     file = rings_->files[ki];
   }
-  if (file) file->truncate();
+  std::string err = file ? file->truncate() : std::string();
+  if (file_error) *file_error = std::move(err);
   return true;
 }
 

@@ -79,8 +79,9 @@ class LogBook {
   std::int64_t last_id() const;
 
   // Empties a kind's ring, count and current file (not its backups); the id
-  // sequence goes on. False for an unknown kind.
-  bool clear(std::string_view kind);
+  // sequence goes on. False for an unknown kind. When the file cannot be
+  // emptied, `file_error` (if given) gets the reason, else "".
+  bool clear(std::string_view kind, std::string* file_error = nullptr);
 
   // The kind's current file (empty before open_files or for an unknown kind).
   std::filesystem::path file_path(std::string_view kind) const;

@@ -52,12 +52,6 @@ class EngineEndToEnd : public qvtest::EngineEndToEndBase {
     })) << "no engine made its socket";
     return pid;
   }
-  Json history_entry(const std::string& id) {
-    Json d = acc->db().snapshot();
-    for (const Json& e : d["outgoing_history"])
-      if (e.value("id", "") == id) return e;
-    return Json();
-  }
 
   qvtest::StandIn stand_in{tmp / "stand-in"};
   qvtest::ScopedEnv control{"STAND_IN_CONTROL", (tmp / "stand-in").string()};

@@ -62,6 +62,13 @@ class EngineEndToEndBase : public ::testing::Test {
                std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
     return wait_for([&] { return eng->state() == state; }, timeout);
   }
+  // The outgoing_history entry with this id (null when there is none).
+  qv::Json history_entry(const std::string& id) {
+    const qv::Json d = acc->db().snapshot();
+    for (const qv::Json& e : d["outgoing_history"])
+      if (e.value("id", "") == id) return e;
+    return qv::Json();
+  }
   // Whether a log line of the engine since the test began holds `text`.
   bool logged(const std::string& text) const {
     for (const char* kind : {"activity", "error", "system"})

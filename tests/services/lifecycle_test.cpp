@@ -1,4 +1,6 @@
 // Stopping everything at the end: order, errors and running once.
+#include "services/lifecycle.hpp"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -10,7 +12,6 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "core/paths.hpp"
-#include "services/lifecycle.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(Shutdown, StopsEveryAccountsServicesInOrderThenTheBridgeOnce) {
   qv::shutdown();
   qv::shutdown();  // a second call (signal and normal end) does nothing
   EXPECT_TRUE(qv::shutdown_done());
-  EXPECT_EQ(g_stops, (std::vector<std::string>{
-                         "a1 campaigns", "a1 tunnel", "a1 website", "a1 engine",
-                         "a2 campaigns", "a2 tunnel", "a2 website", "a2 engine", "bridge"}));
+  EXPECT_EQ(g_stops, (std::vector<std::string>{"a1 campaigns", "a1 tunnel", "a1 website",
+                                               "a1 engine", "a2 campaigns", "a2 tunnel",
+                                               "a2 website", "a2 engine", "bridge"}));
 }

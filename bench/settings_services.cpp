@@ -1,0 +1,147 @@
+// Staff services on the store benchmark's document (store_document.hpp): the
+// dashboard against one snapshot, a settings save with every key of the form
+// and a staff message against a one-field transaction. Ends with each figure
+// beside its target.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "bot/brain.hpp"
+#include "core/context.hpp"
+#include "core/paths.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/settings_table.hpp"
+#include "engine/engine_manager.hpp"
+#include "services/maintenance.hpp"
+#include "services/member_tools.hpp"
+#include "services/settings_save.hpp"
+#include "shop/hours.hpp"
+#include "store_document.hpp"
+#include "text/strings.hpp"
+
+namespace {
+
+using namespace qvbench;
+
+qv::Account& account() {
+  static qv::Account* acc =
+      [] {
+        qv::init_program_paths(bench_dir() / "program" / "quelvane");
+        qv::register_engine_part();
+        qv::register_bot_part();
+        qv::init_app_cfg(qv::paths().APP_CFG_FILE);
+        qv::init_accounts();
+        qv::ACCOUNTS().load();
+        auto a = qv::ACCOUNTS().get("a1");
+        a->db().replace_all(document());
+        return new std::shared_ptr<qv::Account>(a);  // never destroyed
+      }()
+          ->get();
+  return *acc;
+}
+
+// A form with every key the save reads, at the stored values.
+Json full_form() {
+  Json form = Json::object();
+  for (const auto& step : qv::setting_rules()) {
+    const std::string key(step.key);
+    if (qv::DEFAULT_SETTINGS.contains(key)) form[key] = qv::DEFAULT_SETTINGS[key];
+  }
+  for (auto key : qv::DIALOG_KEYS) form[std::string(key)] = qv::DEFAULT_SETTINGS[std::string(key)];
+  for (auto kind : qv::HOURS_KINDS)
+    for (auto part : qv::HOURS_PARTS) {
+      const std::string key = std::string(kind) + std::string(part);
+      form[key] = qv::DEFAULT_SETTINGS[key];
+    }
+  for (const char* key : {"seen_delay_min", "seen_delay_max", "auto_lock_minutes",
+                          "minimize_to_tray", "lock_on_start", "ui_language", "time_zone"})
+    form[key] =
+        qv::APP_CFG().get(key).is_null() ? qv::DEFAULT_SETTINGS[key] : qv::APP_CFG().get(key);
+  form["gemini_key_clear"] = false;
+  form["mysql_password_clear"] = false;
+  return form;
+}
+
+void BM_Snapshot(benchmark::State& state) {
+  qv::using_account bound(&account());
+  for (auto _ : state) benchmark::DoNotOptimize(qv::DB().snapshot());
+}
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_Dashboard(benchmark::State& state) {
+  qv::using_account bound(&account());
+  for (auto _ : state) benchmark::DoNotOptimize(qv::svc_dashboard());
+}
+BENCHMARK(BM_Dashboard)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_OneFieldTx(benchmark::State& state) {
+  qv::using_account bound(&account());
+  long n = 0;
+  for (auto _ : state) qv::DB().tx([&](Json& d) { qv::bump_stat(d, "incoming", ++n % 3 + 1); });
+}
+BENCHMARK(BM_OneFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
+
+void BM_SaveSettings(benchmark::State& state) {
+  qv::using_account bound(&account());
+  Json form = full_form();
+  long n = 0;
+  for (auto _ : state) {
+    // Something changes in each half, so both transactions write.
+    form["welcome_msg"] = "Welcome " + std::to_string(++n);
+    form["bot_name"] = "Shop " + std::to_string(n);
+    auto r = qv::svc_save_settings(5, 15, form);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+  }
+}
+BENCHMARK(BM_SaveSettings)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(3);
+
+void BM_SendMessage(benchmark::State& state) {
+  qv::using_account bound(&account());
+  const std::string jid = document()["registered_users"][12345]["jid"];
+  for (auto _ : state) {
+    auto r = qv::svc_send_message(jid, "Your order is ready");
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+  }
+}
+BENCHMARK(BM_SendMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qv::init_texts();
+  benchmark::Initialize(&argc, argv);
+  Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
+  const double snap = find_median(c.ns, "BM_Snapshot"), dash = find_median(c.ns, "BM_Dashboard");
+  const double tx = find_median(c.ns, "BM_OneFieldTx"), save = find_median(c.ns, "BM_SaveSettings");
+  const double send = find_median(c.ns, "BM_SendMessage");
+  if (snap > 0 && dash > 0)
+    std::printf("dashboard / one snapshot: %.3f (target <= 0.05): %s\n", dash / snap,
+                verdict(dash <= 0.05 * snap));
+  // Processor time decides, median of three runs: the disk of a shared machine
+  // makes the wall-clock figures of single saves too noisy. Wall clock beside it.
+  const double tx_cpu = find_median(c.cpu_ns, "BM_OneFieldTx");
+  const double save_cpu = find_median(c.cpu_ns, "BM_SaveSettings");
+  const double send_cpu = find_median(c.cpu_ns, "BM_SendMessage");
+  if (tx_cpu > 0 && save_cpu > 0)
+    std::printf(
+        "save every setting / one-field transaction, processor time: %.2f (target <= 3): %s"
+        "  (wall clock %.2f)\n",
+        save_cpu / tx_cpu, verdict(save_cpu <= 3 * tx_cpu), save / tx);
+  if (tx_cpu > 0 && send_cpu > 0)
+    std::printf(
+        "staff message / one-field transaction, processor time: %.2f (target <= 1.2): %s"
+        "  (wall clock %.2f)\n",
+        send_cpu / tx_cpu, verdict(send_cpu <= 1.2 * tx_cpu), send / tx);
+  benchmark::Shutdown();
+  return 0;
+}
