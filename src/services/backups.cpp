@@ -116,6 +116,30 @@ fs::path write_backup_copy(const std::string& prefix, std::string_view text) {
                         ".json", text, 0600);
 }
 
+fs::path replace_keeping_copy(Database& db, Json doc) {
+  // Held from the snapshot through the replace: a message queued, or marked
+  // as sent, meanwhile waits for the restore instead of being lost or undone.
+  std::lock_guard lock(db.mutex());
+  Json current = db.snapshot();
+  fs::path copy = write_backup_copy("before-restore-", backup_json_text(current));
+  doc.erase("_backup");
+  auto queue = current.find("pending_outgoing_messages");
+  doc["pending_outgoing_messages"] =
+      queue != current.end() && queue->is_array() ? *queue : Json::array();
+  try {
+    db.replace_all(std::move(doc));
+  } catch (...) {
+    // The new document never reached the disk whole: memory goes back too.
+    try {
+      db.replace_all(std::move(current));
+    } catch (const std::exception&) {
+      // Logged by the save; the caller has the first error.
+    }
+    throw;
+  }
+  return copy;
+}
+
 SvcResult svc_restore_from(const fs::path& path) {
   Json doc;
   try {
@@ -131,30 +155,7 @@ SvcResult svc_restore_from(const fs::path& path) {
   auto faqs = doc.find("faqs");
   if (faqs == doc.end() || !faqs->is_array()) return {false, tr("m_restore_bad")};
 
-  Database& db = DB();
-  fs::path copy;
-  {
-    // Held from the snapshot through the replace: a message queued, or marked
-    // as sent, meanwhile waits for the restore instead of being lost or undone.
-    std::lock_guard lock(db.mutex());
-    Json current = db.snapshot();
-    copy = write_backup_copy("before-restore-", backup_json_text(current));
-    doc.erase("_backup");
-    auto queue = current.find("pending_outgoing_messages");
-    doc["pending_outgoing_messages"] =
-        queue != current.end() && queue->is_array() ? *queue : Json::array();
-    try {
-      db.replace_all(std::move(doc));
-    } catch (...) {
-      // The new document never reached the disk whole: memory goes back too.
-      try {
-        db.replace_all(std::move(current));
-      } catch (const std::exception&) {
-        // Logged by the save; the caller has the first error.
-      }
-      throw;
-    }
-  }
+  fs::path copy = replace_keeping_copy(DB(), std::move(doc));
   add_log("db", "Backup restored. Previous data saved to " + copy.string());
   log_activity("Backup restored from " + path.string());
   return {true, tr("m_restore_done")};

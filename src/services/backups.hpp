@@ -10,6 +10,8 @@
 
 namespace qv {
 
+class Database;
+
 // The current account's document as a backup: the queue of outgoing messages
 // empty and `_backup` (app, version, created, number) as the last key.
 Json backup_snapshot();
@@ -29,6 +31,11 @@ std::optional<std::filesystem::path> saved_backup_path(const Json& name);
 // Restores the current account from `path`, keeping the messages queued now and
 // a before-restore copy of the current data in the backups folder.
 SvcResult svc_restore_from(const std::filesystem::path& path);
+
+// The locked part of a restore: keeps a before-restore copy of `db`'s document,
+// then replaces it with `doc` (its `_backup` dropped, the live queue kept), all
+// under the store's lock. Returns the copy's path.
+std::filesystem::path replace_keeping_copy(Database& db, Json doc);
 
 // Writes `text` as a new file "<prefix><local stamp>.json" (then -2, -3, ...)
 // in the backups folder; returns its path. Throws when it cannot be written.
