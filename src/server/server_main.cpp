@@ -104,8 +104,7 @@ int server_main(const std::vector<std::string>& args) {
     std::printf("  Admin panel: %s/admin\n", base.c_str());
   std::fflush(stdout);
   spawn([] { server_auto_install(); }, "auto install");
-  spawn([] { os_autostart_apply(truthy(APP_CFG().get("start_with_os"))); },
-        "start with the computer");
+  os_autostart_apply_async(truthy(APP_CFG().get("start_with_os")));
 
   while (!server.stop_event.wait_for_ms(1000)) {
   }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "core/context.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/process.hpp"
@@ -119,6 +120,10 @@ bool os_autostart_apply(bool on) {
     add_log("app", std::string("Start with the computer could not be set: ") + e.what(), "error");
     return false;
   }
+}
+
+void os_autostart_apply_async(bool on) {
+  spawn([on] { os_autostart_apply(on); }, "start with the computer");
 }
 
 bool os_autostart_state() {

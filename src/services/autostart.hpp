@@ -20,6 +20,10 @@ std::vector<std::string> os_autostart_command();
 // and systemctl is on PATH. True when systemctl did it; never throws.
 bool os_autostart_apply(bool on);
 
+// os_autostart_apply in a worker thread of its own, result ignored: what every
+// start of the program and every change of the setting calls.
+void os_autostart_apply_async(bool on);
+
 // True when systemctl says the unit is "enabled"; any error gives false.
 bool os_autostart_state();
 

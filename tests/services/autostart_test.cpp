@@ -169,6 +169,17 @@ TEST_F(Autostart, StateIsOnlyEnabled) {
   EXPECT_TRUE(app_lines().empty());
 }
 
+TEST_F(Autostart, TheAsyncFormNeverBlocksItsCaller) {
+  qvtest::write_file(user_units() / "quelvane.service", "[Unit]\n");
+  put("hang", "");
+  qv::autostart_env().switch_limit = std::chrono::milliseconds(3000);
+  qv::os_autostart_apply_async(true);
+  EXPECT_TRUE(app_lines().empty());  // back while systemctl still hangs
+  EXPECT_TRUE(qvtest::wait_for([&] { return args() == "--user enable quelvane.service\n"; }));
+  // Let it end (stopped at its limit) before the stand-in's folder goes away.
+  EXPECT_TRUE(qvtest::wait_for([&] { return !app_lines().empty(); }));
+}
+
 TEST(AutostartCommand, NamesTheProgramAndServerMode) {
   qvtest::TempDir tmp;
   qv::init_program_paths(tmp.path() / "quelvane");
