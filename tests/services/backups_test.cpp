@@ -166,7 +166,9 @@ TEST_F(Backups, BadFilesChangeNothing) {
     auto r = qv::svc_restore_from(file);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message.rfind(want, 0), 0u) << r.message;
-    if (want.back() == ' ') EXPECT_GT(r.message.size(), want.size());  // the platform's reason
+    if (want.back() == ' ') {
+      EXPECT_GT(r.message.size(), want.size());  // the platform's reason
+    }
   }
   EXPECT_TRUE(copies().empty());
   EXPECT_TRUE(lines("activity").empty());
