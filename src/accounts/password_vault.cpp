@@ -208,11 +208,7 @@ void PasswordVault::keep_unreadable_copies() {
   std::vector<std::pair<fs::path, std::string>> left;
   for (auto& [path, bytes] : unreadable_copies_) {
     try {
-      make_private_dirs(dir);
-      std::string name = "sv.dat.unreadable-" + stamp_now();
-      fs::path target = dir / name;
-      for (int i = 2; fs::exists(target); ++i) target = dir / (name + "-" + std::to_string(i));
-      write_file_atomic(target, bytes, 0600);
+      fs::path target = write_new_file(dir, "sv.dat.unreadable-" + stamp_now(), "", bytes, 0600);
       add_log("security",
               "User store copy " + path.string() + " could not be read: kept as " +
                   target.string() + " before it is replaced",

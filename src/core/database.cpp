@@ -136,40 +136,9 @@ std::string account_tag(const fs::path& doc) {
 // std::system_error when the copy is not whole and safely written, leaving no
 // partial copy behind.
 fs::path keep_damaged_copy(const fs::path& doc, const std::string& bytes) {
-  fs::path dir = backup_dir_for(doc);
-  std::error_code ec;
-  create_private_dirs(dir, ec);
-  if (ec) throw std::system_error(ec, "cannot create " + dir.string());
-  std::string stem = "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(doc);
-  for (int n = 1; n < 1000; ++n) {
-    fs::path cand =
-        n == 1 ? dir / (stem + ".json") : dir / (stem + "-" + std::to_string(n) + ".json");
-    int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      throw std::system_error(errno, std::generic_category(), "cannot write " + cand.string());
-    }
-    try {
-      write_all(fd, bytes, "cannot write the copy");
-      if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
-        throw std::system_error(errno, std::generic_category(), "cannot flush the copy");
-      int rc = ::close(fd);
-      fd = -1;
-      if (rc != 0) throw std::system_error(errno, std::generic_category(), "cannot write the copy");
-    } catch (...) {
-      if (fd >= 0) ::close(fd);
-      ::unlink(cand.c_str());
-      throw;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
-    return cand;
-  }
-  throw std::system_error(std::make_error_code(std::errc::file_exists),
-                          "no free name for a copy in " + dir.string());
+  return write_new_file(backup_dir_for(doc),
+                        "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(doc),
+                        ".json", bytes, 0600);
 }
 
 // The highest number of an automatic member name ("<prefix> <n>") in use; 0

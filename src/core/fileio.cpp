@@ -20,21 +20,70 @@ void write_file_atomic(const fs::path& path, std::string_view data, unsigned mod
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0)
     throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
+  // A failure leaves neither a partial file nor the temp file behind.
+  auto fail = [&](const std::string& what, int err) {
+    ::unlink(tmp.c_str());
+    throw std::runtime_error(what + ": " + std::strerror(err));
+  };
   try {
     write_all(fd, data, "write");
   } catch (const std::system_error& e) {
     ::close(fd);
-    throw std::runtime_error("cannot write " + tmp.string() + ": " + e.code().message());
+    fail("cannot write " + tmp.string(), e.code().value());
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0)
-    throw std::runtime_error("cannot write " + tmp.string() + ": " + std::strerror(errno));
-  if (::rename(tmp.c_str(), path.c_str()) != 0)
-    throw std::runtime_error("cannot replace " + path.string() + ": " + std::strerror(errno));
+  if (::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    fail("cannot write " + tmp.string(), err);
+  }
+  if (::close(fd) != 0) fail("cannot write " + tmp.string(), errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace " + path.string(), errno);
   int dfd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
+  }
+}
+
+fs::path write_new_file(const fs::path& dir, const std::string& stem, const std::string& ext,
+                        std::string_view data, unsigned mode) {
+  std::error_code ec;
+  create_private_dirs(dir, ec);
+  if (ec) throw std::system_error(ec, "cannot create " + dir.string());
+  // The temp name is unique to this call, so two writers never share one.
+  std::string tmpl = (dir / ("." + stem + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write in " + dir.string());
+  const fs::path tmp = tmpl;
+  try {
+    ::fchmod(fd, mode);
+    write_all(fd, data, "cannot write the copy");
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
+      throw std::system_error(errno, std::generic_category(), "cannot flush the copy");
+    int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0) throw std::system_error(errno, std::generic_category(), "cannot write the copy");
+    for (int n = 1; n < 1000; ++n) {
+      fs::path cand = dir / (n == 1 ? stem + ext : stem + "-" + std::to_string(n) + ext);
+      if (::link(tmp.c_str(), cand.c_str()) != 0) {
+        if (errno == EEXIST) continue;
+        throw std::system_error(errno, std::generic_category(), "cannot write " + cand.string());
+      }
+      ::unlink(tmp.c_str());
+      int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+      }
+      return cand;
+    }
+    throw std::system_error(std::make_error_code(std::errc::file_exists),
+                            "no free name for a copy in " + dir.string());
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    throw;
   }
 }
 
@@ -82,23 +131,32 @@ void write_all(int fd, std::string_view data, const char* what) {
   }
 }
 
-std::optional<std::string> read_file_text(const fs::path& path) {
+std::string read_whole_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
   std::string out;
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      int err = errno;
       ::close(fd);
-      return std::nullopt;
+      throw std::system_error(err, std::generic_category(), path.string());
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
   return out;
+}
+
+std::optional<std::string> read_file_text(const fs::path& path) {
+  try {
+    return read_whole_file(path);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace qv

@@ -13,6 +13,15 @@ namespace qv {
 void write_file_atomic(const std::filesystem::path& path, std::string_view data,
                        unsigned mode = 0644);
 
+// Writes `data` as a new file in `dir` (created privately when missing) under
+// the first free name of stem + ext, stem + "-2" + ext, stem + "-3" + ext, ...:
+// temp file, flushed, then linked into place, which claims the name only when no
+// other file has it. Returns the path; throws std::system_error and leaves no
+// partial file when it cannot be written whole.
+std::filesystem::path write_new_file(const std::filesystem::path& dir, const std::string& stem,
+                                     const std::string& ext, std::string_view data,
+                                     unsigned mode = 0600);
+
 // Creates `dir` and any missing folders above it as private folders (0700): they
 // hold customers' data and the owner's keys. Folders that exist keep their modes.
 // The first form throws std::filesystem::filesystem_error; the second sets `ec`.
@@ -26,6 +35,9 @@ bool narrow_to_owner(const std::filesystem::path& path);
 // Writes all of `data` to an open descriptor, retrying short writes and EINTR.
 // Throws std::system_error naming `what` on failure.
 void write_all(int fd, std::string_view data, const char* what = "write");
+
+// The whole file; throws std::system_error naming the file and the reason.
+std::string read_whole_file(const std::filesystem::path& path);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read_file_text(const std::filesystem::path& path);

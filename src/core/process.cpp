@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -124,6 +126,51 @@ int process_thread_count() {
     ::closedir(d);
   }
   return n;
+}
+
+RunResult run_limited(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                      SpawnOptions opt) {
+  using Clock = std::chrono::steady_clock;
+  RunResult r;
+  opt.capture_output = true;
+  opt.new_group = true;
+  auto child = spawn_process(argv, opt, &r.error);
+  if (!child) return r;
+  r.started = true;
+  const auto until = Clock::now() + limit;
+  auto left_ms = [&] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    return ms < 0 ? 0 : static_cast<int>(ms);
+  };
+  bool open = child->out_fd >= 0;
+  char buf[4096];
+  while (open) {
+    int ms = left_ms();
+    if (ms == 0) break;
+    pollfd p{child->out_fd, POLLIN, 0};
+    int n = ::poll(&p, 1, ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ssize_t got = ::read(child->out_fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      open = false;
+      break;
+    }
+    if (r.output.size() < 65536) r.output.append(buf, static_cast<size_t>(got));
+  }
+  if (child->out_fd >= 0) ::close(child->out_fd);
+  // The output may close before the child ends: wait out the rest of the limit.
+  std::optional<int> code;
+  while (!(code = poll_child(child->pid)) && left_ms() > 0)
+    ::usleep(static_cast<useconds_t>(std::min(left_ms(), 5) * 1000));
+  if (!code) {
+    r.timed_out = true;
+    kill_tree(child->pid, SIGKILL);
+    code = wait_child(child->pid);
+  }
+  r.status = *code;
+  return r;
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // closed, stdin from /dev/null and either the parent's output or one pipe.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -39,6 +40,20 @@ std::optional<int> poll_child(pid_t pid);
 
 // Sends `sig` to the child's whole process group (falls back to the pid).
 void kill_tree(pid_t pid, int sig);
+
+// What run_limited saw of one finished (or stopped) child.
+struct RunResult {
+  bool started = false;    // false: it could not be started (see error)
+  bool timed_out = false;  // it passed its limit and its whole group was killed
+  int status = 0;          // exit code, or minus the signal that ended it
+  std::string output;      // what it wrote to the captured stream(s), at most 64 KiB
+  std::string error;       // why it could not be started
+};
+
+// Runs argv with its output captured, waiting at most `limit`; past it the
+// child's whole process group is killed and reaped, so no child outlives the call.
+RunResult run_limited(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                      SpawnOptions opt = {});
 
 // How many threads this process has now.
 int process_thread_count();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
 #include "components/components.hpp"
 #include "core/crash.hpp"
 #include "core/database.hpp"
@@ -16,10 +17,12 @@
 #include "core/json.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "server/server_cli.hpp"
 #include "server/server_state.hpp"
+#include "services/autostart.hpp"
 #include "services/lifecycle.hpp"
 #include "services/single_instance.hpp"
 #include "text/startup.hpp"
@@ -101,6 +104,7 @@ int server_main(const std::vector<std::string>& args) {
     std::printf("  Admin panel: %s/admin\n", base.c_str());
   std::fflush(stdout);
   spawn([] { server_auto_install(); }, "auto install");
+  os_autostart_apply_async(truthy(APP_CFG().get("start_with_os")));
 
   while (!server.stop_event.wait_for_ms(1000)) {
   }

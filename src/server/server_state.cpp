@@ -20,34 +20,6 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-namespace {
-bool (*g_has_users)() = nullptr;
-
-}  // namespace
-
-void StopEvent::set() {
-  {
-    std::lock_guard lock(mu_);
-    set_ = true;
-  }
-  cv_.notify_all();
-}
-
-bool StopEvent::is_set() const {
-  std::lock_guard lock(mu_);
-  return set_;
-}
-
-bool StopEvent::wait_for_ms(int ms) {
-  std::unique_lock lock(mu_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return set_; });
-}
-
-ServerState& SERVER() {
-  static ServerState* s = new ServerState();  // never destroyed: threads may read it at exit
-  return *s;
-}
-
 void write_private(const fs::path& path, const std::string& text) {
   create_private_dirs(path.parent_path());
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -67,10 +39,6 @@ void write_private(const fs::path& path, const std::string& text) {
   }
   if (::close(fd) != 0) throw std::runtime_error(path.string() + ": " + std::strerror(errno));
 }
-
-void set_has_users_resolver(bool (*has_users)()) { g_has_users = has_users; }
-
-bool setup_needed() { return !(g_has_users && g_has_users()); }
 
 std::string new_stop_token() { return random_hex(16); }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -28,8 +29,28 @@ inline fs::path install_copy(const fs::path& dir) {
 // background install never reaches the network from a test; and, unless the test
 // chose one, a key folder of its own, so a staff store in the home folder of the
 // user running the tests is never read.
+// A folder whose only program is a stand-in systemctl that does nothing, so a
+// started copy's start with the computer never reaches the real one.
+inline fs::path stand_in_bin() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("qvtest-app-bin-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    fs::path exe = d / "systemctl";
+    if (!fs::exists(exe)) {
+      FILE* f = std::fopen(exe.c_str(), "w");
+      if (f) {
+        std::fputs("#!/bin/sh\nexit 0\n", f);
+        std::fclose(f);
+      }
+      fs::permissions(exe, fs::perms::owner_all);
+    }
+    return d;
+  }();
+  return dir;
+}
+
 inline std::map<std::string, std::string> app_env(std::map<std::string, std::string> extra = {}) {
-  extra.emplace("PATH", "/nonexistent-qv-test-path");
+  extra.emplace("PATH", stand_in_bin().string() + ":/nonexistent-qv-test-path");
   const char* keys = std::getenv("QEL_KEY_DIR");
   if (!keys || !*keys)
     extra.emplace("QEL_KEY_DIR", (fs::temp_directory_path() /

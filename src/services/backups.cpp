@@ -1,0 +1,164 @@
+#include "services/backups.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+#include "core/clock.hpp"
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/fileio.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/values.hpp"
+#include "text/strings.hpp"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxListed = 100;
+// Real documents nest a handful of levels; deeper text is refused before parsing.
+constexpr int kMaxDepth = 512;
+
+bool name_rule(const std::string& name) {
+  static constexpr std::string_view ext = ".json";
+  if (name.size() <= ext.size() || name.size() > 120 + ext.size()) return false;
+  if (name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return false;
+  for (size_t i = 0; i + ext.size() < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == ' ' || c == '_' || c == '.' || c == '(' || c == ')' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+LocalDateTime local_of(const struct timespec& ts) {
+  SysTime t{std::chrono::milliseconds(static_cast<std::int64_t>(ts.tv_sec) * 1000 +
+                                      ts.tv_nsec / 1000000)};
+  return machine_local(t);
+}
+
+}  // namespace
+
+std::string backup_json_text(const Json& doc) { return to_json_text(doc, 2, false); }
+
+Json backup_snapshot() {
+  Json doc = DB().snapshot();
+  doc["pending_outgoing_messages"] = Json::array();
+  doc.erase("_backup");  // a restored file's own never survives; ours goes last
+  doc["_backup"] = Json{{"app", APP_NAME},
+                        {"version", APP_VERSION},
+                        {"created", fmt_datetime()},
+                        {"number", current_account().name()}};
+  return doc;
+}
+
+SvcResult svc_backup_to(const fs::path& path) {
+  write_file_atomic(path, backup_json_text(backup_snapshot()));
+  log_activity("Backup saved: " + path.string());
+  return {true, tr("m_backup_saved")};
+}
+
+Json saved_backups() {
+  struct Row {
+    std::string name;
+    std::int64_t size_kb;
+    struct timespec mtime;
+  };
+  std::vector<Row> rows;
+  const fs::path dir = paths().BACKUP_DIR;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.size() < 5 || lower.compare(lower.size() - 5, 5, ".json") != 0) continue;
+    struct stat st {};
+    // Links are left out: one planted here must not hand out a file elsewhere.
+    if (::lstat(it->path().c_str(), &st) != 0) break;
+    if (!S_ISREG(st.st_mode)) continue;
+    rows.push_back({name, std::max<std::int64_t>(1, st.st_size / 1024), st.st_mtim});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    if (a.mtime.tv_sec != b.mtime.tv_sec) return a.mtime.tv_sec > b.mtime.tv_sec;
+    return a.mtime.tv_nsec > b.mtime.tv_nsec;
+  });
+  Json out = Json::array();
+  for (size_t i = 0; i < rows.size() && i < kMaxListed; ++i)
+    out.push_back(Json{{"name", rows[i].name},
+                       {"size_kb", rows[i].size_kb},
+                       {"time", fmt_datetime(local_of(rows[i].mtime))}});
+  return out;
+}
+
+std::optional<fs::path> saved_backup_path(const Json& name) {
+  std::string text = name.is_string() ? name.get<std::string>() : name.is_null() ? "" : text_of(name);
+  size_t slash = text.find_last_of('/');
+  if (slash != std::string::npos) text = text.substr(slash + 1);
+  if (!name_rule(text)) return std::nullopt;
+  fs::path p = paths().BACKUP_DIR / text;
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return p;
+}
+
+fs::path write_backup_copy(const std::string& prefix, std::string_view text) {
+  return write_new_file(paths().BACKUP_DIR,
+                        prefix + format_datetime(machine_local(clock_now()), "%Y%m%d-%H%M%S"),
+                        ".json", text, 0600);
+}
+
+fs::path replace_keeping_copy(Database& db, Json doc) {
+  // Held from the snapshot through the replace: a message queued, or marked
+  // as sent, meanwhile waits for the restore instead of being lost or undone.
+  std::lock_guard lock(db.mutex());
+  Json current = db.snapshot();
+  fs::path copy = write_backup_copy("before-restore-", backup_json_text(current));
+  doc.erase("_backup");
+  auto queue = current.find("pending_outgoing_messages");
+  doc["pending_outgoing_messages"] =
+      queue != current.end() && queue->is_array() ? *queue : Json::array();
+  try {
+    db.replace_all(std::move(doc));
+  } catch (...) {
+    // The new document never reached the disk whole: memory goes back too.
+    try {
+      db.replace_all(std::move(current));
+    } catch (const std::exception&) {
+      // Logged by the save; the caller has the first error.
+    }
+    throw;
+  }
+  return copy;
+}
+
+SvcResult svc_restore_from(const fs::path& path) {
+  Json doc;
+  try {
+    std::string text = read_whole_file(path);
+    if (json_nesting_depth(text) > kMaxDepth)
+      throw std::runtime_error("the file nests deeper than " + std::to_string(kMaxDepth) +
+                               " levels");
+    doc = Json::parse(text);
+  } catch (const std::exception& e) {
+    return {false, tr("m_restore_read", {{"e", e.what()}})};
+  }
+  if (!doc.is_object()) return {false, tr("m_restore_bad")};
+  auto faqs = doc.find("faqs");
+  if (faqs == doc.end() || !faqs->is_array()) return {false, tr("m_restore_bad")};
+
+  fs::path copy = replace_keeping_copy(DB(), std::move(doc));
+  add_log("db", "Backup restored. Previous data saved to " + copy.string());
+  log_activity("Backup restored from " + path.string());
+  return {true, tr("m_restore_done")};
+}
+
+}  // namespace qv
