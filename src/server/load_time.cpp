@@ -17,7 +17,9 @@
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
 #include "server/server_state.hpp"
+#include "services/autostart.hpp"
 #include "services/campaign_runner.hpp"
+#include "services/settings_save.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
@@ -62,6 +64,9 @@ void build_load_time_objects(bool sole_instance) {
       [] { return !setup_needed(); },
   });
   register_campaigns_part();
+  // A changed start-with-the-computer choice is applied at once (the hook runs
+  // off the caller's thread).
+  set_os_autostart_hook([](bool on) { (void)os_autostart_apply(on); });
   install_component_hooks();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
