@@ -9,6 +9,7 @@
 #include <string>
 
 #include "accounts/account.hpp"
+#include "core/digest.hpp"
 #include "core/fileio.hpp"
 #include "core/values.hpp"
 #include "engine/bridge.hpp"
@@ -19,20 +20,6 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string sha256_hex(std::string_view data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 failed");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
-  }
-  return out;
-}
 
 int base64_value(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
