@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -84,6 +85,15 @@ void web_handle_text(const std::string& jid, const std::string& text,
 bool web_chat_clear(const std::string& jid);
 SvcResult svc_web_chat_clear(const std::string& jid);
 SvcResult svc_web_block(const std::string& jid, bool block);
+
+// ---- media files
+
+// Rule pictures and the logo: the only files /media/ serves.
+std::set<std::string> public_media_names(const Json& d);
+// Serves a media file: `is_public` true for /media/ (public names only), false for
+// /api/media/ (the caller's own voice notes), none for staff. Every refusal is the
+// same 404.
+HttpResponse web_media(WebHandler& h, std::string_view name, std::optional<bool> is_public);
 
 // Registers the customer chat's routes into the website's tables.
 void web_chat_register();

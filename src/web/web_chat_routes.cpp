@@ -162,6 +162,12 @@ void web_chat_register() {
   web_register_post("/api/send", api_send);
   web_register_post("/api/chat/clear", api_chat_clear);
   web_register_get("/api/poll", api_poll);
+  web_register_get_prefix("/media/", [](WebHandler& h, std::string_view rest) {
+    return web_media(h, rest, true);
+  });
+  web_register_get_prefix("/api/media/", [](WebHandler& h, std::string_view rest) {
+    return web_media(h, rest, false);
+  });
   set_web_notice_store(
       [](const std::string& jid, const std::string& text) { web_store_message(jid, "bot", text); });
 }

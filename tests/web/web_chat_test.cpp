@@ -1,5 +1,6 @@
 // The customer chat after login: history, sending, clearing, the long poll, the
 // chat store, the hub and the reply worker, over the website server and the real bot.
+#include <filesystem>
 #include <thread>
 
 #include "core/media.hpp"
@@ -337,6 +338,63 @@ TEST_F(WebChat, TypingMarksEndOnABotMessageOrAfterEightSeconds) {
   // A run-out mark goes with the next push of anyone.
   hub.push("b", Json{{"type", "blocked"}});
   EXPECT_EQ(hub.marks(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebChat, MediaFilesAreServedOnlyToWhoMayHaveThem) {
+  namespace fs = std::filesystem;
+  const fs::path dir = [&] {
+    qv::using_account bind(acc.get());
+    return qv::media_dir();
+  }();
+  for (auto name : {"logo.png", "rule.JPG", "other.png", "mine.ogg", "theirs.ogg", "x.bin"})
+    qvtest::write_file(dir / name, std::string("data-") + name);
+  set({{"bot_logo", "logo.png"}});
+  acc->db().tx([](Json& d) { d["faqs"][0]["image"] = "rule.JPG"; });
+  std::string other = login(num(2));
+  {
+    qv::using_account bind(acc.get());
+    qv::web_store_message(jid, "user", "", Json(), "", "mine.ogg");
+    qv::web_store_message(jid_of(other), "user", "", Json(), "", "theirs.ogg");
+  }
+  struct Case {
+    std::string path;
+    bool with_session;
+    int status;
+    const char* type;
+  };
+  const std::string long_name(121, 'a');
+  for (const auto& c : std::vector<Case>{
+           {"/media/logo.png", false, 200, "image/png"},
+           {"/media/logo.png?v=2", false, 200, "image/png"},
+           {"/media/Logo.png", false, 404, nullptr},
+           {"/media/rule.JPG", false, 200, "image/jpeg"},
+           {"/media/other.png", false, 404, nullptr},
+           {"/media/%2e%2e%2fbot_data.json", false, 404, nullptr},
+           {"/media/.logo.png", false, 404, nullptr},
+           {"/media/" + long_name, false, 404, nullptr},
+           {"/media/logo.png%00", false, 404, nullptr},
+           {"/api/media/mine.ogg", true, 200, "audio/ogg"},
+           {"/api/media/mine.ogg", false, 404, nullptr},
+           {"/api/media/theirs.ogg", true, 404, nullptr},
+           {"/api/media/logo.png", true, 404, nullptr},
+       }) {
+    auto r = c.with_session ? get_as(token, c.path) : get(c.path, from());
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path;
+    if (c.status == 404) {
+      EXPECT_EQ(r->body, "Not found") << c.path;
+      continue;
+    }
+    EXPECT_EQ(r->header("Content-Type"), c.type) << c.path;
+    EXPECT_EQ(r->header("Cache-Control"),
+              c.path.starts_with("/media/") ? "private, max-age=3600" : "no-store")
+        << c.path;
+    EXPECT_TRUE(r->body.starts_with("data-")) << c.path;
+  }
 }
 
 }  // namespace
