@@ -23,7 +23,8 @@ std::int64_t query_whole(WebHandler& h, std::string_view name) {
   auto v = h.request().query_param(name);
   if (!v) return 0;
   if (auto n = parse_whole_number(*v)) return *n;
-  std::string_view s = trim(*v);
+  const std::string trimmed(trim(*v));
+  std::string_view s = trimmed;
   bool neg = !s.empty() && s.front() == '-';
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
   if (s.empty() || ascii_digits(s).find_first_not_of("0123456789") != std::string::npos) return 0;
