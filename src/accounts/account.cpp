@@ -1,10 +1,9 @@
 #include "accounts/account.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/digest.hpp"
 #include "core/faq_record.hpp"
 #include "core/fileio.hpp"
 #include "core/identity.hpp"
@@ -62,19 +61,7 @@ void register_account_part(AccountPart part, AccountPartFactory factory) {
   g_factories[static_cast<size_t>(part)] = std::move(factory);
 }
 
-std::string new_engine_token() {
-  std::string raw = random_bytes(32);
-  unsigned char b64[64];
-  int n = EVP_EncodeBlock(b64, reinterpret_cast<const unsigned char*>(raw.data()),
-                          static_cast<int>(raw.size()));
-  std::string s(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
-  while (!s.empty() && s.back() == '=') s.pop_back();
-  for (char& c : s) {
-    if (c == '+') c = '-';
-    else if (c == '/') c = '_';
-  }
-  return s;
-}
+std::string new_engine_token() { return base64url(random_bytes(32)); }
 
 Account::Account(const Json& info) {
   if (!info.is_object() || !info.contains("id") || text_of(info["id"]).empty())

@@ -1,5 +1,7 @@
 #include "core/digest.hpp"
 
+#include "core/base64.hpp"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -70,6 +72,18 @@ std::uint64_t pbkdf2_derivations() { return g_derivations.load(std::memory_order
 bool equal_constant_time(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string base64url(std::string_view data) {
+  std::string s = encode_base64(data);
+  while (!s.empty() && s.back() == '=') s.pop_back();
+  for (char& c : s) {
+    if (c == '+')
+      c = '-';
+    else if (c == '/')
+      c = '_';
+  }
+  return s;
 }
 
 }  // namespace qv

@@ -27,4 +27,7 @@ std::uint64_t pbkdf2_derivations();
 // Equal texts, compared in time that does not depend on where they differ.
 bool equal_constant_time(std::string_view a, std::string_view b);
 
+// URL- and file-name-safe Base64 without padding (tokens, file names).
+std::string base64url(std::string_view data);
+
 }  // namespace qv

@@ -97,13 +97,14 @@ int hex_value(char c) {
   return -1;
 }
 
-// Form decoding: '+' is a blank, %XX a byte; a broken escape stays as written.
-std::string form_decode(std::string_view s) {
+}  // namespace
+
+std::string url_decode(std::string_view s, bool plus_is_blank) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '+') {
+    if (c == '+' && plus_is_blank) {
       out += ' ';
     } else if (c == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 &&
                hex_value(s[i + 2]) >= 0) {
@@ -115,6 +116,11 @@ std::string form_decode(std::string_view s) {
   }
   return out;
 }
+
+namespace {
+
+// Form decoding: '+' is a blank, %XX a byte; a broken escape stays as written.
+std::string form_decode(std::string_view s) { return url_decode(s, true); }
 
 std::string http_date() {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -136,6 +136,10 @@ class HttpRequest {
 
 class HttpResponse;
 
+// %XX escapes decoded (a broken escape stays as written); '+' becomes a blank only
+// when asked.
+std::string url_decode(std::string_view s, bool plus_is_blank = false);
+
 // Ends a parked request's wait. Any thread may fire it at any time, also after the
 // request has ended or the server has gone; only the first fire counts, and firing
 // never blocks on the request. A new park needs a new handle.

@@ -229,4 +229,9 @@ bool engine_bridge_started() {
 
 int INTERNAL_PORT() { return internal_port(); }
 
+VoiceTranscript transcribe_voice(const std::string& path) {
+  VoiceTranscriber transcribe = bridge_detail::voice();
+  return transcribe ? transcribe(path) : VoiceTranscript{};
+}
+
 }  // namespace qv

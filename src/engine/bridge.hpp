@@ -61,6 +61,9 @@ struct VoiceTranscript {
 };
 using VoiceTranscriber = std::function<VoiceTranscript(const std::string& path)>;
 void set_voice_transcriber(VoiceTranscriber fn);
+// The installed transcriber's result for a media file's full path (none installed:
+// empty text, length 0).
+VoiceTranscript transcribe_voice(const std::string& path);
 
 // The campaigns' share of a send result (CampaignRunner.on_result): runs inside
 // the document transaction; true when the message was a campaign message (its id

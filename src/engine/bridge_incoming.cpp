@@ -55,8 +55,7 @@ Json answer_message(const Json& body) {
       audio.clear();  // unsafe name or no such file: handled as a text message
     } else {
       // The transcript replaces the sent text, even when it is empty.
-      VoiceTranscriber transcribe = bridge_detail::voice();
-      VoiceTranscript t = transcribe ? transcribe(path) : VoiceTranscript{};
+      VoiceTranscript t = transcribe_voice(path);
       text = std::move(t.text);
       voice_secs = t.seconds;
     }

@@ -25,6 +25,8 @@
 #include "text/strings.hpp"
 #include "server/server_state.hpp"
 #include "web/web_handler.hpp"
+#include "web/chat_hub.hpp"
+#include "web/web_chat.hpp"
 #include "web/website.hpp"
 
 namespace qv {
@@ -53,7 +55,9 @@ void build_load_time_objects(bool sole_instance) {
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_bot_part();
   register_engine_part();
+  register_hub_part();
   register_website_part();
+  web_chat_register();
   web_register_server_mode({
       [] { return SERVER().on.load(); },
       [] { return SERVER().stop_token; },

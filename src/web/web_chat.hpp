@@ -1,0 +1,101 @@
+#pragma once
+// The website customer chat: login by a code sent over WhatsApp, the customer
+// session of each request, and the lookups the chat routes rest on.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/json.hpp"
+#include "core/svc_result.hpp"
+#include "web/web_handler.hpp"
+
+namespace qv {
+
+// The chat's waiting times, shortened by tests.
+struct WebChatTimings {
+  double code_life = 600;    // seconds a login code stays valid
+  double poll_hold = 25;     // longest hold of one poll
+  double poll_step = 5;      // longest single wait between two looks at the chat
+  double reply_pause = 0.2;  // pause before each stored bot reply
+};
+WebChatTimings web_chat_timings();
+void set_web_chat_timings(const WebChatTimings& t);
+
+inline constexpr int WEB_OTP_MAX_TRIES = 5;
+
+// A login code waiting for its verification.
+struct PendingLoginCode {
+  std::string code;
+  double expires = 0;  // epoch seconds
+  int tries = 0;
+};
+
+// Pending codes by (account id, phone digits), in memory only, under WEB_OTP_LOCK.
+std::mutex& WEB_OTP_LOCK();
+std::map<std::pair<std::string, std::string>, PendingLoginCode>& WEB_OTPS();
+
+// The member record of a customer jid (exact match of `jid`), or none.
+std::optional<Json> web_member(const std::string& jid);
+// True when the jid is on the website block list.
+bool web_is_blocked(const std::string& jid);
+
+// The request's customer session (stored fields plus `hash`), or none when there is
+// no valid session, the customer is blocked on the website or no longer a member.
+std::optional<Json> chat_session(WebHandler& h);
+
+HttpResponse api_otp_request(WebHandler& h, Json& body);
+HttpResponse api_otp_verify(WebHandler& h, Json& body);
+HttpResponse api_logout(WebHandler& h, Json& body);
+HttpResponse api_history(WebHandler& h);
+HttpResponse api_send(WebHandler& h, Json& body);
+HttpResponse api_chat_clear(WebHandler& h, Json& body);
+HttpResponse api_poll(WebHandler& h);
+
+inline constexpr std::size_t WEB_CHAT_KEEP = 300;
+inline constexpr std::size_t WEB_CHAT_PAGE = 50;
+inline constexpr std::size_t WEB_POLL_MAX = 150;
+
+// ---- the chat store
+
+// Stores one message in the customer's chat (its own transaction; call with no
+// transaction open) and then wakes the customer's polls. Returns the stored record.
+Json web_store_message(const std::string& jid, const std::string& sender, const std::string& text,
+                       const Json& menu = Json(), const std::string& image = "",
+                       const std::string& audio = "", const Json& buttons = Json());
+// Drops messages older than web_chat_keep_days, inside the caller's transaction.
+bool web_chats_purge(Json& d);
+// A stored message's ts (0 when it has none).
+std::int64_t web_ts_of(const Json& m);
+// A copy of the customer's chat (empty when there is none).
+Json web_chat_of(const std::string& jid);
+
+// The menu card of one level of the rule tree for a customer; `d` is a snapshot.
+Json web_menu(const Json& d, const std::optional<std::string>& jid = std::nullopt,
+              const std::string& level = "");
+
+// ---- intake and services
+
+// Stores the customer's message and starts the bot's reply in a worker.
+void web_handle_text(const std::string& jid, const std::string& text,
+                     const std::string& display = "", const std::string& audio = "");
+bool web_chat_clear(const std::string& jid);
+SvcResult svc_web_chat_clear(const std::string& jid);
+SvcResult svc_web_block(const std::string& jid, bool block);
+
+// ---- media files
+
+// Rule pictures and the logo: the only files /media/ serves.
+std::set<std::string> public_media_names(const Json& d);
+// Serves a media file: `is_public` true for /media/ (public names only), false for
+// /api/media/ (the caller's own voice notes), none for staff. Every refusal is the
+// same 404.
+HttpResponse web_media(WebHandler& h, std::string_view name, std::optional<bool> is_public);
+
+// Registers the customer chat's routes into the website's tables.
+void web_chat_register();
+
+}  // namespace qv
