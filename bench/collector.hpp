@@ -2,6 +2,7 @@
 // Collects benchmark results so a program can print its targets at the end.
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class Collector : public benchmark::ConsoleReporter {
       cpu_ns[r.benchmark_name()] = r.GetAdjustedCPUTime() * unit_ns(r.time_unit);
       auto it = r.counters.find("items_per_second");
       if (it != r.counters.end()) per_second[r.benchmark_name()] = it->second;
+      for (const auto& [name, c] : r.counters) counters[r.benchmark_name()][name] = c.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -35,7 +37,33 @@ class Collector : public benchmark::ConsoleReporter {
         return 1;
     }
   }
+  // Time per iteration (ns) of the first run whose name starts with `prefix`; 0 if none.
+  double time(const std::string& prefix) const {
+    for (const auto& [k, v] : ns)
+      if (k.rfind(prefix, 0) == 0) return v;
+    return 0;
+  }
+  // The first run whose name holds every one of `parts`.
+  std::string name_with(std::initializer_list<std::string> parts) const {
+    for (const auto& [k, v] : ns) {
+      bool all = true;
+      for (const auto& p : parts) all = all && k.find(p) != std::string::npos;
+      if (all) return k;
+    }
+    return "~";
+  }
+  // A counter of the first run whose name starts with `prefix`; 0 if none.
+  double counter(const std::string& prefix, const std::string& name) const {
+    for (const auto& [k, v] : counters)
+      if (k.rfind(prefix, 0) == 0) {
+        auto it = v.find(name);
+        return it == v.end() ? 0 : it->second;
+      }
+    return 0;
+  }
+
   std::map<std::string, double> ns, cpu_ns, per_second;
+  std::map<std::string, std::map<std::string, double>> counters;
 };
 
 // The median of repeated runs of the benchmark named `prefix`, else its one run.

@@ -43,6 +43,7 @@ inline Json busy_document() {
   Json& users = d["registered_users"];
   for (int i = 0; i < 20000; ++i)
     users.push_back({{"jid", jid(i)},
+                     {"lid", std::to_string(170000000000000 + i) + "@lid"},
                      {"phone", "+92300" + std::to_string(1000000 + i)},
                      {"name", "Customer " + std::to_string(i + 1)},
                      {"wa_name", "Ali Khan " + std::to_string(i)},
