@@ -117,6 +117,7 @@ TEST(Setup, CodeTriesAreCountedAndTheMasterAdminFinishesTheSetup) {
   EXPECT_EQ(d["settings"]["web_enabled"], true);
   EXPECT_EQ(d["settings"]["web_admin_enabled"], true);
 
+  EXPECT_NE(site.output().find("  Setup code: " + renewed + "\n"), std::string::npos);
   std::string log = logs(site);
   EXPECT_NE(log.find("First setup finished (server mode)"), std::string::npos);
   EXPECT_NE(log.find("Wrong setup code (7)"), std::string::npos);

@@ -51,4 +51,16 @@ TEST_F(SetupRoute, AFinishThatCannotSaveAnswersTheServerErrorAndChangesNoSetting
   EXPECT_EQ(post("/setup/api", R"({"code": "482913"})")->json()["done"], true);
 }
 
+TEST_F(SetupRoute, StatusGivesThePublicAddressOnlyWhileTheTunnelRuns) {
+  auto state = std::make_shared<std::string>("starting");
+  qv::web_register_tunnel_status([state](qv::Account&) {
+    return Json{{"state", *state}, {"url", "https://lucky.quelvane.site"}};
+  });
+  const auto public_url = [&] { return get("/setup/status")->json()["public_url"]; };
+  EXPECT_EQ(public_url(), "");
+  *state = "running";
+  EXPECT_EQ(public_url(), "https://lucky.quelvane.site");
+  EXPECT_EQ(get("/setup/status", "CF-Connecting-IP: 127.0.0.1\r\n")->status, 404);
+}
+
 }  // namespace
