@@ -193,11 +193,15 @@ TEST(CommandLine, StatusPrintsTheAnswerIndentedWithItsTextAsItIs) {
 TEST(CommandLine, UnknownWordsMissingServiceAndAGoneService) {
   {
     Service s;
-    auto r = run_cli({"bob", "setup"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.out, qv::tr("cli_usage") + "\n");
+    // The first word without a dash is the command word, an option's value too.
+    std::FILE* out = std::tmpfile();
+    qv::set_cli_streams(nullptr, out, nullptr);
+    EXPECT_EQ(qv::run_command_line({"--server", "--user", "bob", "setup"}), 2);
+    qv::set_cli_streams(nullptr, nullptr, nullptr);
+    EXPECT_EQ(slurp(out), qv::tr("cli_usage") + "\n");
+    std::fclose(out);
     s.close();
-    r = run_cli({"status"});  // server.json left behind
+    auto r = run_cli({"status"});  // server.json left behind
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
