@@ -6,6 +6,7 @@
 #include "bot/brain.hpp"
 #include "bot/gemini_client.hpp"
 #include "components/components.hpp"
+#include "components/resources.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
@@ -25,6 +26,7 @@
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "server/server_state.hpp"
+#include "web/rate_limiter.hpp"
 #include "web/web_handler.hpp"
 #include "web/chat_hub.hpp"
 #include "web/web_chat.hpp"
@@ -79,6 +81,8 @@ void build_load_time_objects(bool sole_instance) {
   if (is_lang_code(lang)) set_current_lang(lang);
   init_vault(sole_instance);  // a second copy reads the staff store but never writes it
   set_has_users_resolver([] { return VAULT().has_users(); });
+  RESOURCES();  // reads the machine's memory once; sampling starts with the mode
+  RATE();
   if (sole_instance) ACCOUNTS().load();
 }
 

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <limits>
 
+#include "components/resources.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/helpers.hpp"
@@ -156,6 +157,7 @@ HttpResponse api_poll(WebHandler& h) {
 }
 
 void web_chat_register() {
+  set_web_chats_purge_hook(web_chats_purge);  // the hourly clean-up drops old messages
   web_register_post("/api/auth/request", api_otp_request);
   web_register_post("/api/auth/verify", api_otp_verify);
   web_register_post("/api/auth/logout", api_logout);
