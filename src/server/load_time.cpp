@@ -38,7 +38,7 @@ void build_load_time_objects(bool sole_instance) {
   HTTP_RULES();  // sets up the HTTP client library before any thread starts
   MYSQL();       // and the MySQL client library
   // The MySQL driver counts as installed while its plug-in is.
-  MySQLService::set_driver_check([] { return !find_plugin("mysql").empty(); });
+  MySQLService::set_driver_check([] { return plugin_find("pymysql").has_value(); });
   GEMINI();
   OFFLINE_AI();
   init_texts();
