@@ -16,6 +16,7 @@
 #include "engine/node_runtime.hpp"
 #include "services/lifecycle.hpp"
 #include "text/strings.hpp"
+#include "web/tunnel.hpp"
 
 namespace qv {
 
@@ -33,11 +34,7 @@ bool ComponentManager::installed(const std::string& key) const {
     return tool_engine().node_major() >= 20;
   }
   if (key == "engine") return engine_deps_ok();
-  if (key == "cloudflared") {
-    std::error_code ec;
-    return fs::is_regular_file(paths().BIN_DIR / "cloudflared", ec) ||
-           find_on_path("cloudflared").has_value();
-  }
+  if (key == "cloudflared") return cloudflared_path().has_value();
   if (key == "qrcode") return qrcode_available();
   return false;
 }

@@ -26,6 +26,8 @@ struct HttpLimits {
   std::chrono::milliseconds timeout{20000};
   std::size_t max_body = 3000000;  // answer bytes read; `capped` tells of more
   std::string ca_file;             // trusted authorities; empty for the system's own
+  std::chrono::milliseconds total{0};  // limit of the whole request; 0: none
+  bool no_proxy = false;           // straight to the host, whatever proxy is configured
 };
 
 struct HttpReply {

@@ -27,6 +27,8 @@
 #include "web/web_handler.hpp"
 #include "web/chat_hub.hpp"
 #include "web/web_chat.hpp"
+#include "web/site_names.hpp"
+#include "web/tunnel.hpp"
 #include "web/website.hpp"
 
 namespace qv {
@@ -57,6 +59,7 @@ void build_load_time_objects(bool sole_instance) {
   register_engine_part();
   register_hub_part();
   register_website_part();
+  register_tunnel_part();
   web_chat_register();
   web_register_server_mode({
       [] { return SERVER().on.load(); },
@@ -78,6 +81,7 @@ void build_load_time_objects(bool sole_instance) {
   init_vault(sole_instance);  // a second copy reads the staff store but never writes it
   set_has_users_resolver([] { return VAULT().has_users(); });
   if (sole_instance) ACCOUNTS().load();
+  if (sole_instance) site_names_at_start();
 }
 
 }  // namespace qv

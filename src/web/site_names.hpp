@@ -28,6 +28,8 @@ std::string site_name_service_address();
 // only to a loopback host), TLS verified, bounded in time and size; an answer
 // counts only with a 2xx status and a JSON object body.
 std::optional<Json> post_site_name_request(const Json& request);
+// The real transport's time limit (no data for this long) and answer size cap.
+void set_site_name_limits(std::chrono::milliseconds timeout, std::size_t max_body);
 
 class SiteNameService {
  public:
