@@ -156,6 +156,16 @@ TEST_F(Services, GoingOnlineAsksForANameOnlyWhenNeeded) {
   EXPECT_EQ(qv::svc_tunnel_stop().message, qv::tr("m_tunnel_stopped"));
 }
 
+TEST_F(Services, AWebsiteThatCannotStartEndsGoingOnlineBeforeAnyRequest) {
+  qv::using_account b(acc.get());
+  site().stop();
+  set({{"web_port", "abc"}});
+  EXPECT_ANY_THROW(qv::svc_tunnel_start(Json("shop")));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(tunnel().pid(), -1);
+  EXPECT_TRUE(switch_on());
+}
+
 TEST_F(Services, TheServiceAlreadyHoldingANameSkipsThePrompt) {
   qv::using_account b(acc.get());
   std::string token = std::string(MARKER) + "|";
@@ -204,6 +214,10 @@ TEST_F(Services, TheLaunchStartsPublicLinksOnlyWhenAskedAndPossible) {
   auto* t2 = qv::tunnel_of(*b);
   EXPECT_TRUE(qvtest::wait_for([&] { return t2->state() == "running"; }));
   EXPECT_EQ(site().status()["public_url"], "https://shop.names.test");
+  // The public address follows the tunnel alone, also with the website stopped.
+  site().stop();
+  EXPECT_EQ(site().status()["public_url"], "https://shop.names.test");
+  EXPECT_EQ(site().status()["local_url"], "");
   t2->stop();
   static_cast<qv::WebsitePart&>(*b->part(qv::AccountPart::website)).site.stop();
 }
