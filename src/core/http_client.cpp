@@ -1,4 +1,5 @@
 #include "core/http_client.hpp"
+#include "core/curl_options.hpp"
 
 #include <curl/curl.h>
 
@@ -42,10 +43,14 @@ struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
+}  // namespace
+
 void ensure_curl() {
   static CurlGlobal once;  // thread-safe start before the first handle
   (void)once;
 }
+
+namespace {
 
 // Header values go out as ISO-8859-1; anything that cannot, or that would end
 // the header line, stops the request.
@@ -161,6 +166,27 @@ HttpCookieJar::HttpCookieJar() {
 
 HttpCookieJar::~HttpCookieJar() { curl_share_cleanup(static_cast<CURLSH*>(share_)); }
 
+void curl_common_options(CURL* c, const std::string& url, const HttpLimits& limits) {
+  long wait_s = std::max<long>(1, static_cast<long>((limits.timeout.count() + 999) / 1000));
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);  // the address is sent as written
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);  // no byte for the whole wait: give up
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, wait_s);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
+  if (limits.total.count() > 0)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+  if (limits.no_proxy) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+}
+
 namespace {
 
 HttpReply perform(const std::string& method, const std::string& url, const HttpHeaders& headers,
@@ -190,22 +216,8 @@ HttpReply perform(const std::string& method, const std::string& url, const HttpH
   t.sink = sink;
   t.handle = h.get();
   char errbuf[CURL_ERROR_SIZE] = {0};
-  long wait_s = std::max<long>(1, static_cast<long>((limits.timeout.count() + 999) / 1000));
   CURL* c = h.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);  // the address is sent as written
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);  // no byte for the whole wait: give up
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, wait_s);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
+  curl_common_options(c, url, limits);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   if (limits.cookies) {
     curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(limits.cookies->share()));

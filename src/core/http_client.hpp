@@ -42,6 +42,8 @@ struct HttpLimits {
   std::size_t max_body = 3000000;  // answer bytes read; `capped` tells of more
   std::string ca_file;             // trusted authorities; empty for the system's own
   HttpCookieJar* cookies = nullptr;  // none: no cookie is kept or sent
+  std::chrono::milliseconds total{0};  // limit of the whole request; 0: none
+  bool no_proxy = false;           // straight to the host, whatever proxy is configured
 };
 
 struct HttpReply {

@@ -30,6 +30,8 @@
 #include "web/web_handler.hpp"
 #include "web/chat_hub.hpp"
 #include "web/web_chat.hpp"
+#include "web/site_names.hpp"
+#include "web/tunnel.hpp"
 #include "web/website.hpp"
 
 namespace qv {
@@ -60,6 +62,7 @@ void build_load_time_objects(bool sole_instance) {
   register_engine_part();
   register_hub_part();
   register_website_part();
+  register_tunnel_part();
   web_chat_register();
   register_setup_routes();
   web_register_server_mode({
@@ -84,6 +87,7 @@ void build_load_time_objects(bool sole_instance) {
   RESOURCES();  // reads the machine's memory once; sampling starts with the mode
   RATE();
   if (sole_instance) ACCOUNTS().load();
+  if (sole_instance) site_names_at_start();
 }
 
 }  // namespace qv
