@@ -16,7 +16,6 @@
 #include "rules/mysql_service.hpp"
 #include "services/lifecycle.hpp"
 #include "text/strings.hpp"
-#include "web/tunnel.hpp"
 
 namespace qv {
 
@@ -49,7 +48,11 @@ namespace {
   throw std::runtime_error(key + ": not available in this build");
 }
 
-bool default_cloudflared_present() { return cloudflared_path().has_value(); }
+bool default_cloudflared_present() {
+  std::error_code ec;
+  return fs::is_regular_file(paths().BIN_DIR / "cloudflared", ec) ||
+         find_on_path("cloudflared").has_value();
+}
 
 }  // namespace
 

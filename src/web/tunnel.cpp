@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "components/components.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/http_client.hpp"
@@ -381,6 +382,16 @@ void register_tunnel_part() {
   web_register_tunnel_status([](Account& a) {
     TunnelManager* t = tunnel_of(a);
     return t ? t->status() : Json{{"state", "stopped"}};
+  });
+  set_component_presence_check("cloudflared", [] { return cloudflared_path().has_value(); });
+  set_component_installer("cloudflared", [](ComponentManager& c) {
+    c._set("cloudflared", JobUpdate{.progress = 0, .text = "Starting..."});
+    auto error = install_cloudflared(
+        [&c](int percent, const std::string& text) {
+          c._set("cloudflared", JobUpdate{.progress = percent, .text = text});
+        },
+        [] { return false; });
+    if (error) throw std::runtime_error(*error);
   });
 }
 
