@@ -199,8 +199,8 @@ void http_download(const std::string& url, const std::filesystem::path& target,
     CURLcode rc = curl_easy_perform(e);
     if (!h.failure.empty()) throw HttpFailure(h.failure);
     if (rc == CURLE_PARTIAL_FILE) throw HttpFailure("download incomplete");
-    if (rc == CURLE_WEIRD_SERVER_REPLY && std::string_view(errbuf).find("Content-Length") !=
-                                              std::string_view::npos)
+    if (rc == CURLE_WEIRD_SERVER_REPLY &&
+        std::string_view(errbuf).find("Content-Length") != std::string_view::npos)
       throw HttpFailure("download length is not a number");
     if (rc != CURLE_OK) {
       if (rc == CURLE_OPERATION_TIMEDOUT) throw HttpFailure("download timed out");

@@ -92,8 +92,8 @@ std::optional<Json> post_site_name_request(const Json& request) {
     limits.max_body = g_max_body;
   }
   try {
-    HttpReply r = http_send("POST", address, {{"Content-Type", "application/json"}},
-                            request.dump(), limits);
+    HttpReply r =
+        http_send("POST", address, {{"Content-Type", "application/json"}}, request.dump(), limits);
     if (r.status < 200 || r.status >= 300 || r.capped) return std::nullopt;
     Json answer = Json::parse(r.body, nullptr, false);
     if (answer.is_discarded() || !answer.is_object()) return std::nullopt;
@@ -110,9 +110,7 @@ std::string installation_id() {
   const auto file = paths().BASE_DIR / ".sys" / "install-id";
   if (auto text = read_file_text(file)) {
     std::string id = trim(*text);
-    if (id.size() == 32 &&
-        id.find_first_not_of("0123456789abcdef") == std::string::npos)
-      return id;
+    if (id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos) return id;
   }
   std::string id = random_hex(16);
   create_private_dirs(file.parent_path());

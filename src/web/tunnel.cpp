@@ -196,8 +196,8 @@ SvcResult TunnelManager::start(int port) {
 void TunnelManager::log_line(const std::string& raw) {
   std::string line = trim(raw);
   if (line.empty()) return;
-  bool warn = raw.find(" ERR ") != std::string::npos ||
-              ascii_lower(raw).find("error") != std::string::npos;
+  bool warn =
+      raw.find(" ERR ") != std::string::npos || ascii_lower(raw).find("error") != std::string::npos;
   add_log("tunnel", line, warn ? "warn" : "info");
 }
 
@@ -249,8 +249,7 @@ void TunnelManager::_reader(std::shared_ptr<ChildProcess> proc, int fd) {
     started_at_.reset();
   }
   if (restart) {
-    add_log("tunnel", "Cloudflare tunnel stopped unexpectedly, starting it again in 10 s",
-            "error");
+    add_log("tunnel", "Cloudflare tunnel stopped unexpectedly, starting it again in 10 s", "error");
     auto self = shared_from_this();
     Account* acc = acc_;
     spawn(
@@ -327,7 +326,8 @@ void TunnelManager::_watch_ready(std::shared_ptr<ChildProcess> proc) {
         std::lock_guard lock(mu_);
         if (change_allowed(proc)) message_ = tr("m_tunnel_timeout");
       }
-      add_log("tunnel", "Not connected to Cloudflare after 60 s, still trying (internet / firewall?)",
+      add_log("tunnel",
+              "Not connected to Cloudflare after 60 s, still trying (internet / firewall?)",
               "warn");
     }
     std::this_thread::sleep_for(t.poll_interval);
@@ -429,7 +429,8 @@ MachineFacts this_machine() {
 
 std::string cloudflared_download_key(const MachineFacts& m) {
   std::string machine = ascii_lower(m.machine);
-  std::string arch = machine == "amd64" || machine == "x86_64" || machine == "arm64" ? "amd64" : "386";
+  std::string arch =
+      machine == "amd64" || machine == "x86_64" || machine == "arm64" ? "amd64" : "386";
   return std::string(m.windows ? "windows-" : "linux-") + arch;
 }
 
@@ -467,10 +468,9 @@ std::optional<std::string> install_cloudflared(const InstallProgress& progress,
     const std::filesystem::path bin = paths().BIN_DIR;
     std::filesystem::create_directories(bin);
     // Only the owner may put programs here.
-    std::filesystem::permissions(bin,
-                                 std::filesystem::perms::group_write |
-                                     std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::remove);
+    std::filesystem::permissions(
+        bin, std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+        std::filesystem::perm_options::remove);
     add_log("installer", "Downloading " + it->second);
     DownloadOptions opt;
     opt.timeout = source.timeout;

@@ -24,9 +24,9 @@ namespace qv {
 
 // The waits of the tunnel; tests shorten them.
 struct TunnelTimings {
-  std::chrono::milliseconds poll_interval{1500};  // between readiness polls
-  std::chrono::milliseconds poll_timeout{3000};   // one readiness poll
-  std::chrono::milliseconds ready_warn{60000};    // no address after this: one warning
+  std::chrono::milliseconds poll_interval{1500};   // between readiness polls
+  std::chrono::milliseconds poll_timeout{3000};    // one readiness poll
+  std::chrono::milliseconds ready_warn{60000};     // no address after this: one warning
   std::chrono::milliseconds restart_delay{10000};  // after an unexpected exit
   KillTimings kill;                                // 6 s polite, then 3 s after the kill
   // Seconds on a steady clock; the readiness warning is measured on it.
@@ -56,8 +56,8 @@ class TunnelManager : public std::enable_shared_from_this<TunnelManager> {
   // (true, m_tunnel_stopped) always; returns once the client and its children ended.
   SvcResult stop();
 
-  pid_t pid() const;        // the running client's process id, or -1
-  int port() const;         // the website port of the last start
+  pid_t pid() const;         // the running client's process id, or -1
+  int port() const;          // the website port of the last start
   int metrics_port() const;  // the metrics port of the last launch
 
  private:

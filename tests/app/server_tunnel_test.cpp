@@ -18,8 +18,9 @@ TEST(ServerTunnel, EveryAccountWithANameGoesOnlineAndItsClientEndsWithTheServer)
   const fs::path base = tmp / "app";
   auto exe = qvtest::install_copy(base);
   const std::string marker = "srv-MARKER-81d2";
-  qvtest::write_file(base / "app_settings.json",
-                     R"({"accounts":[{"id":"a1","name":"One"},{"id":"a2","name":"Two"}],"selected":"a1"})");
+  qvtest::write_file(
+      base / "app_settings.json",
+      R"({"accounts":[{"id":"a1","name":"One"},{"id":"a2","name":"Two"}],"selected":"a1"})");
   for (std::string id : {"a1", "a2"}) {
     Json doc = {{"settings",
                  {{"web_port", 0},
@@ -53,13 +54,14 @@ TEST(ServerTunnel, EveryAccountWithANameGoesOnlineAndItsClientEndsWithTheServer)
   ASSERT_TRUE(info.is_object());
   qvtest::RawHttpClient c(static_cast<std::uint16_t>(info["ports"]["a1"].get<int>()));
   std::string body = R"({"token":")" + info["stop"].get<std::string>() + "\"}";
-  auto r = c.request("POST /setup/stop HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  auto r = c.request(
+      "POST /setup/stop HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body);
   ASSERT_TRUE(r && r->status == 200);
   out = qvtest::drain(server->out_fd);
   qv::wait_child(server->pid);
-  for (pid_t p : clients)
-    EXPECT_TRUE(qvtest::wait_for([p] { return ::kill(p, 0) != 0; })) << p;
+  for (pid_t p : clients) EXPECT_TRUE(qvtest::wait_for([p] { return ::kill(p, 0) != 0; })) << p;
 
   for (const auto& f : fs::recursive_directory_iterator(base)) {
     if (!f.is_regular_file() || f.path().parent_path() == base / "bin" ||

@@ -62,9 +62,9 @@ TEST_F(Install, ReportsProgressPerPieceAndTheDownloadedClientRunsATunnel) {
   auto err = qv::install_cloudflared(on_progress(), nullptr, source(host));
   ASSERT_FALSE(err) << *err;
   EXPECT_EQ(progress, (std::vector<std::pair<int, std::string>>{{24, "Downloading 25%"},
-                                                                 {49, "Downloading 50%"},
-                                                                 {73, "Downloading 75%"},
-                                                                 {98, "Downloading 100%"}}));
+                                                                {49, "Downloading 50%"},
+                                                                {73, "Downloading 75%"},
+                                                                {98, "Downloading 100%"}}));
   struct stat st {};
   ASSERT_EQ(::stat((bin() / "cloudflared").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -121,9 +121,10 @@ TEST_F(Install, AFailedDownloadKeepsTheClientThatWasThere) {
        "https only", std::nullopt},
       {"redirect loop", "HTTP/1.1 302 Found\r\nLocation: /dl/cf\r\nContent-Length: 0\r\n\r\n",
        "too many times", std::nullopt},
-      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: lots\r\n\r\nabc",
-       "not a number", std::nullopt},
-      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly this", "incomplete", std::nullopt},
+      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: lots\r\n\r\nabc", "not a number",
+       std::nullopt},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly this", "incomplete",
+       std::nullopt},
       {"checksum", StandInHttp::answer(200, "new client"), "checksum", std::string(64, '0')},
   };
   for (const auto& c : cases) {

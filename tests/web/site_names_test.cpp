@@ -33,7 +33,9 @@ class SiteNames : public qvtest::TunnelFixture {
   std::string host_of(qv::Account& a) {
     return qv::text_of(a.db().snapshot()["settings"].value("web_sub_host", Json("")));
   }
-  Json token_of(qv::Account& a) { return a.db().snapshot()["settings"].value("web_sub_token", Json("")); }
+  Json token_of(qv::Account& a) {
+    return a.db().snapshot()["settings"].value("web_sub_token", Json(""));
+  }
   qv::SvcResult call(const Json& answer, const std::string& action = "sub_get") {
     next = answer;
     return qv::SITE_NAMES().sub_call(action, *acc);
@@ -44,7 +46,9 @@ class SiteNames : public qvtest::TunnelFixture {
 
 TEST_F(SiteNames, BeforeAnyAnswerEveryReadGivesItsDefault) {
   Json v = qv::sub_view(acc.get());
-  EXPECT_EQ(v.dump(), R"({"enabled":false,"base":"","host":"","status":"","rename_allowed":false,"request":null})");
+  EXPECT_EQ(
+      v.dump(),
+      R"({"enabled":false,"base":"","host":"","status":"","rename_allowed":false,"request":null})");
   EXPECT_EQ(qv::SITE_NAMES().notices("software"), Json::array());
   EXPECT_EQ(qv::SITE_NAMES().notices("panel"), Json::array());
   EXPECT_FALSE(qv::SITE_NAMES().sub_info("a1"));
@@ -72,8 +76,12 @@ TEST_F(SiteNames, AnswersSetClearAndHideTheAccountsNamesAndTokens) {
 
   call(Json{{"sub", {{"enabled", true}, {"base", "names.test"}}},
             {"subdomains",
-             {{{"acc_id", "a1"}, {"host", "one.names.test"}, {"token", "T1"}, {"status", "active"},
-               {"rename_allowed", 1}, {"request", {{"name", "uno"}}}},
+             {{{"acc_id", "a1"},
+               {"host", "one.names.test"},
+               {"token", "T1"},
+               {"status", "active"},
+               {"rename_allowed", 1},
+               {"request", {{"name", "uno"}}}},
               "not a map",
               {{"acc_id", "a2"}, {"host", "two.names.test"}, {"token", "T2"}, {"status", "active"}},
               {{"acc_id", "a2"}, {"host", "two-later.names.test"}, {"token", "T2b"}},
@@ -99,8 +107,9 @@ TEST_F(SiteNames, AnswersSetClearAndHideTheAccountsNamesAndTokens) {
 
   // Same host, new token: only the token changes and nothing is logged.
   auto before = lines("tunnel", "info").size();
-  call(Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "one.names.test"}, {"token", "T1new"}},
-                            {{"acc_id", "a2"}, {"host", "two-later.names.test"}}}}});
+  call(Json{{"subdomains",
+             {{{"acc_id", "a1"}, {"host", "one.names.test"}, {"token", "T1new"}},
+              {{"acc_id", "a2"}, {"host", "two-later.names.test"}}}}});
   EXPECT_EQ(qv::reveal_secret(token_of(*acc)), "T1new");
   EXPECT_EQ(qv::reveal_secret(token_of(*b)), "T2b");  // no token: the stored one stays
   EXPECT_EQ(lines("tunnel", "info").size(), before);
@@ -126,21 +135,25 @@ TEST_F(SiteNames, LiveTunnelsFollowTheirNamesOrGoOffline) {
   ASSERT_TRUE(tunnel().start(site().port()).ok);
   ASSERT_TRUE(state_is("running"));
   Json tok = token_of(*acc);
-  call(Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "moved.names.test"}, {"status", "active"}}}}});
+  call(Json{
+      {"subdomains", {{{"acc_id", "a1"}, {"host", "moved.names.test"}, {"status", "active"}}}}});
   EXPECT_EQ(tunnel().status()["url"], "https://moved.names.test");
   EXPECT_EQ(tunnel().state(), "running");
-  call(Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "moved.names.test"}, {"status", "paused"}}}}});
+  call(Json{
+      {"subdomains", {{{"acc_id", "a1"}, {"host", "moved.names.test"}, {"status", "paused"}}}}});
   EXPECT_EQ(tunnel().state(), "stopped");
   EXPECT_EQ(count("tunnel", "warn", "moved.names.test is paused"), 1u);
   // A stopped tunnel is not stopped again; it only takes the new host.
   auto stops = count("tunnel", "info", "Cloudflare tunnel stopped");
-  call(Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "third.names.test"}, {"status", "disabled"}}}}});
+  call(Json{
+      {"subdomains", {{{"acc_id", "a1"}, {"host", "third.names.test"}, {"status", "disabled"}}}}});
   EXPECT_EQ(count("tunnel", "info", "Cloudflare tunnel stopped"), stops);
   EXPECT_EQ(tunnel().status()["host"], "third.names.test");
   // A disabled name does not start.
   EXPECT_EQ(tunnel().start(site().port()).message, qv::tr("m_sub_disabled"));
   // Removed from the list while live: "removed".
-  call(Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "third.names.test"}, {"status", "active"}}}}});
+  call(Json{
+      {"subdomains", {{{"acc_id", "a1"}, {"host", "third.names.test"}, {"status", "active"}}}}});
   set({{"web_sub_token", tok}});
   ASSERT_TRUE(tunnel().start(site().port()).ok);
   call(Json{{"subdomains", Json::array()}});
@@ -175,14 +188,19 @@ TEST_F(SiteNames, RefusalCodesBecomeTheirTexts) {
 }
 
 TEST_F(SiteNames, NoticesAreFilteredAndCleanedForEachSide) {
-  call(Json{{"notices",
-             {{{"id", 1}, {"title", std::string(200, 'a')}, {"show_on", "panel"}, {"level", "urgent"}},
-              {{"id", "7"}, {"title", "both"}, {"level", "Urgent"}},
-              {{"id", 0}, {"title", "zero"}},
-              {{"title", "no id"}},
-              {{"id", 3}, {"show_on", "elsewhere"}},
-              {{"id", 4}, {"show_on", "software"}, {"body", "b"}, {"time", "today"}, {"level", "warning"}},
-              "not a map"}}});
+  call(Json{
+      {"notices",
+       {{{"id", 1}, {"title", std::string(200, 'a')}, {"show_on", "panel"}, {"level", "urgent"}},
+        {{"id", "7"}, {"title", "both"}, {"level", "Urgent"}},
+        {{"id", 0}, {"title", "zero"}},
+        {{"title", "no id"}},
+        {{"id", 3}, {"show_on", "elsewhere"}},
+        {{"id", 4},
+         {"show_on", "software"},
+         {"body", "b"},
+         {"time", "today"},
+         {"level", "warning"}},
+        "not a map"}}});
   Json panel = qv::SITE_NAMES().notices("panel");
   ASSERT_EQ(panel.size(), 2u);
   EXPECT_EQ(panel[0].dump(), R"({"id":1,"title":")" + std::string(160, 'a') +
@@ -214,27 +232,36 @@ TEST_F(SiteNames, OwnerServicesCleanWhatTheySendAndCheckFirst) {
   EXPECT_EQ(sent[0]["note"], "Because We Moved");
   EXPECT_EQ(sent[0]["acc_id"], "a1");
   EXPECT_EQ(sent[0]["port"], site().port());
-  EXPECT_EQ(sent[0]["subs"][0], (Json{{"acc_id", "a1"}, {"acc_name", acc->name()}, {"port", site().port()}}));
+  EXPECT_EQ(sent[0]["subs"][0],
+            (Json{{"acc_id", "a1"}, {"acc_name", acc->name()}, {"port", site().port()}}));
   EXPECT_EQ(activity("Website name change requested: lucky-store"), 1u);
 
   // Rename: locked until the service allows it.
   EXPECT_EQ(qv::svc_sub_rename(Json("new")).message, qv::tr("m_sub_locked"));
   EXPECT_EQ(sent.size(), 1u);
-  call(Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "one.names.test"}, {"rename_allowed", true}}}}});
-  next = Json{{"sub_ok", true}, {"subdomains", {{{"acc_id", "a1"}, {"host", "brand-new.names.test"}}}}};
+  call(Json{
+      {"subdomains", {{{"acc_id", "a1"}, {"host", "one.names.test"}, {"rename_allowed", true}}}}});
+  next = Json{{"sub_ok", true},
+              {"subdomains", {{{"acc_id", "a1"}, {"host", "brand-new.names.test"}}}}};
   r = qv::svc_sub_rename(Json(std::string("  ") + std::string(50, 'N')));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.message, qv::tr("m_sub_renamed", {{"h", "brand-new.names.test"}}));
   EXPECT_EQ(sent.back()["name"], std::string(40, 'n'));
   EXPECT_EQ(activity("Website name changed: brand-new.names.test"), 1u);
   // A refusal comes back as it is, with no activity line.
-  call(Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "brand-new.names.test"}, {"rename_allowed", true}}}}});
-  next = Json{{"sub_error", "blocked"}, {"subdomains", {{{"acc_id", "a1"}, {"host", "brand-new.names.test"}, {"rename_allowed", true}}}}};
+  call(Json{{"subdomains",
+             {{{"acc_id", "a1"}, {"host", "brand-new.names.test"}, {"rename_allowed", true}}}}});
+  next = Json{{"sub_error", "blocked"},
+              {"subdomains",
+               {{{"acc_id", "a1"}, {"host", "brand-new.names.test"}, {"rename_allowed", true}}}}};
   EXPECT_EQ(qv::svc_sub_rename(Json("bad")).message, qv::tr("m_sub_blocked"));
   EXPECT_EQ(activity("Website name changed"), 1u);
 
   // The custom domain: cut after stripping, stored as it came, no account change.
-  next = Json{{"request_ok", true}, {"message", "ok"}, {"domain", {{"domain", "shop.example"}, {"status", "pending"}}}, {"subdomains", Json::array()}};
+  next = Json{{"request_ok", true},
+              {"message", "ok"},
+              {"domain", {{"domain", "shop.example"}, {"status", "pending"}}},
+              {"subdomains", Json::array()}};
   r = qv::SITE_NAMES().request_domain(Json("  " + std::string(200, 'd') + "  "));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(sent.back()["domain"], std::string(190, 'd'));
@@ -248,8 +275,9 @@ TEST_F(SiteNames, TheTransportTakesOnlyA2xxJsonObjectAndKeepsAnIdentity) {
   std::string raw;
   StandInHttp service([&](const StandInRequest&) { return raw; });
   ::setenv("QV_SITE_NAME_SERVICE", service.url("/api").c_str(), 1);
-  raw = StandInHttp::answer(200, R"({"sub":{"enabled":true,"base":"names.test"},)"
-                                 R"("subdomains":[{"acc_id":"a1","host":"h.names.test","token":"TT"}]})");
+  raw = StandInHttp::answer(
+      200, R"({"sub":{"enabled":true,"base":"names.test"},)"
+           R"("subdomains":[{"acc_id":"a1","host":"h.names.test","token":"TT"}]})");
   auto r = qv::SITE_NAMES().sub_call("sub_get", *acc);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(host_of(*acc), "h.names.test");
@@ -284,6 +312,13 @@ TEST_F(SiteNames, TheTransportTakesOnlyA2xxJsonObjectAndKeepsAnIdentity) {
     EXPECT_EQ(qv::SITE_NAMES().sub_base(), "names.test");
   }
   service.delay_ms = 0;
+  // At start, one sub_get in the background shows the names before any action.
+  raw = StandInHttp::answer(200, R"({"sub":{"enabled":true,"base":"later.test"}})");
+  auto asked = service.requests().size();
+  qv::site_names_at_start();
+  ASSERT_TRUE(qvtest::wait_for([&] { return qv::SITE_NAMES().sub_base() == "later.test"; }));
+  EXPECT_EQ(service.requests().size(), asked + 1);
+  EXPECT_EQ(Json::parse(service.requests().back().body)["action"], "sub_get");
   // Nobody listening.
   ::setenv("QV_SITE_NAME_SERVICE",
            ("http://127.0.0.1:" + std::to_string(qv::_free_local_port()) + "/x").c_str(), 1);

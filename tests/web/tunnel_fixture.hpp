@@ -58,8 +58,7 @@ class TunnelFixture : public WebFixture {
   fs::path bin() const { return qv::paths().BIN_DIR; }
   void install_fake() {
     fs::create_directories(bin());
-    fs::copy_file(QV_FAKE_CLOUDFLARED, bin() / "cloudflared",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(QV_FAKE_CLOUDFLARED, bin() / "cloudflared", fs::copy_options::overwrite_existing);
   }
   // Website-name credentials; the stand-in reads its script from the token.
   void creds(const std::string& script, const std::string& host = "shop.names.test") {

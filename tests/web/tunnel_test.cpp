@@ -26,10 +26,9 @@ TEST_F(Tunnel, LaunchesWithTheExactCommandLineAndTheTokenOnlyInItsEnvironment) {
   auto rec = record();
   std::vector<std::string> args;
   for (auto [it, end] = rec.equal_range("arg"); it != end; ++it) args.push_back(it->second);
-  EXPECT_EQ(args, (std::vector<std::string>{(bin() / "cloudflared").string(), "tunnel",
-                                            "--no-autoupdate", "--metrics",
-                                            "127.0.0.1:" + std::to_string(tunnel().metrics_port()),
-                                            "run"}));
+  EXPECT_EQ(args, (std::vector<std::string>{
+                      (bin() / "cloudflared").string(), "tunnel", "--no-autoupdate", "--metrics",
+                      "127.0.0.1:" + std::to_string(tunnel().metrics_port()), "run"}));
   std::vector<std::string> tokens;
   for (auto [it, end] = rec.equal_range("env"); it != end; ++it)
     if (it->second.find(MARKER) != std::string::npos) tokens.push_back(it->second);
@@ -86,7 +85,10 @@ TEST_F(Tunnel, RefusalsChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    if (c.client) install_fake(); else fs::remove(bin() / "cloudflared");
+    if (c.client)
+      install_fake();
+    else
+      fs::remove(bin() / "cloudflared");
     set({{"web_sub_host", c.host},
          {"web_sub_token", c.script.empty() ? "" : qv::hide_secret(Json(c.script))}});
     qv::SITE_NAMES().set_transport([&](const Json&) -> std::optional<Json> {
@@ -128,8 +130,9 @@ TEST_F(Tunnel, TwoStartsAtOnceLaunchOneClient) {
 }
 
 TEST_F(Tunnel, OutputLinesAreLoggedByWeightAndBadOutputIsHarmless) {
-  creds("print=2026 ERR failed to dial;print=Some Error here;print=xERRx plain;print=   ;garbage;"
-        "exit_after=300");
+  creds(
+      "print=2026 ERR failed to dial;print=Some Error here;print=xERRx plain;print=   ;garbage;"
+      "exit_after=300");
   ASSERT_TRUE(tunnel().start(site().port()).ok);
   ASSERT_TRUE(state_is("error"));
   EXPECT_EQ(count("tunnel", "warn", "2026 ERR failed to dial"), 1u);

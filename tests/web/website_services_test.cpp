@@ -1,11 +1,12 @@
 // The website's switch services, the start at launch with its public link, and
 // the tunnel services' flows, on the current account.
+#include "web/website_services.hpp"
+
 #include <gtest/gtest.h>
 
 #include "accounts/account_manager.hpp"
 #include "core/server_mode.hpp"
 #include "web/tunnel_fixture.hpp"
-#include "web/website_services.hpp"
 
 namespace {
 
@@ -121,7 +122,8 @@ TEST_F(Services, GoingOnlineAsksForANameOnlyWhenNeeded) {
   }
   // A refused claim echoes the cleaned name.
   next = [](const Json& req) -> std::optional<Json> {
-    if (req["action"] == "sub_get") return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
+    if (req["action"] == "sub_get")
+      return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
     return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}, {"sub_error", "taken"}};
   };
   r = qv::svc_tunnel_start(Json("  My-Shop  "));
@@ -136,7 +138,9 @@ TEST_F(Services, GoingOnlineAsksForANameOnlyWhenNeeded) {
     if (req["action"] == "sub_get") return Json{{"sub", {{"enabled", true}}}};
     return Json{{"sub_ok", true},
                 {"subdomains",
-                 {{{"acc_id", "a1"}, {"host", "my-shop.names.test"}, {"token", token},
+                 {{{"acc_id", "a1"},
+                   {"host", "my-shop.names.test"},
+                   {"token", token},
                    {"status", "active"}}}}};
   };
   r = qv::svc_tunnel_start(Json("  My-Shop  "));
@@ -170,7 +174,8 @@ TEST_F(Services, TheServiceAlreadyHoldingANameSkipsThePrompt) {
   qv::using_account b(acc.get());
   std::string token = std::string(MARKER) + "|";
   next = [token](const Json&) -> std::optional<Json> {
-    return Json{{"subdomains", {{{"acc_id", "a1"}, {"host", "held.names.test"}, {"token", token}}}}};
+    return Json{
+        {"subdomains", {{{"acc_id", "a1"}, {"host", "held.names.test"}, {"token", token}}}}};
   };
   auto r = qv::svc_tunnel_start();
   EXPECT_TRUE(r.ok) << r.message;

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) rec << "arg " << argv[i] << "\n";
     for (char** e = environ; *e; ++e) rec << "env " << *e << "\n";
     rec << "cwd " << fs::current_path().string() << "\n";
-    struct stat in {}, null {};
+    struct stat in {
+    }, null{};
     bool devnull = ::fstat(0, &in) == 0 && ::stat("/dev/null", &null) == 0 &&
                    in.st_rdev == null.st_rdev && S_ISCHR(in.st_mode);
     rec << "stdin_null " << (devnull ? 1 : 0) << "\n";
