@@ -163,11 +163,22 @@ void web_chat_register() {
   web_register_post("/api/send", api_send);
   web_register_post("/api/chat/clear", api_chat_clear);
   web_register_get("/api/poll", api_poll);
+  web_register_get("/api/me", api_me);
+  web_register_get("/api/avatar", api_avatar);
+  web_register_raw_post("/api/voice", api_voice);
   web_register_get_prefix("/media/", [](WebHandler& h, std::string_view rest) {
     return web_media(h, rest, true);
   });
   web_register_get_prefix("/api/media/", [](WebHandler& h, std::string_view rest) {
     return web_media(h, rest, false);
+  });
+  // Staff see every media file, behind the admin panel's own session check; without
+  // the admin module the path stays unknown.
+  web_register_get_prefix("/admin/media/", [](WebHandler& h, std::string_view rest) {
+    auto admin = web_admin_hooks();
+    if (!admin || !admin->auth) return h.send_bytes(404, "Not found", "text/plain; charset=utf-8");
+    if (auto refused = admin->auth(h, false)) return std::move(*refused);
+    return web_media(h, rest, std::nullopt);
   });
   set_web_notice_store(
       [](const std::string& jid, const std::string& text) { web_store_message(jid, "bot", text); });
