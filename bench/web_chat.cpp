@@ -32,6 +32,7 @@
 #include "core/paths.hpp"
 #include "core/process.hpp"
 #include "core/settings_lookup.hpp"
+#include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "text/strings.hpp"
 #include "web/chat_hub.hpp"
@@ -297,25 +298,91 @@ class Polls {
   std::map<std::string, std::pair<std::string, std::vector<Clock::time_point>>> got_;
 };
 
+// 32 senders posting "menu" messages of new customers to the engine bridge until
+// `stop`; the latencies, and the count of requests not answered 200.
+std::vector<double> bridge_stream(const Setup& s, std::uint16_t port, std::atomic<bool>& stop,
+                                  std::atomic<int>& failed) {
+  std::mutex mu;
+  std::vector<double> lat;
+  std::vector<std::thread> senders;
+  std::atomic<long> customer{0};
+  for (int c = 0; c < 32; ++c)
+    senders.emplace_back([&] {
+      int fd = connect_loopback(port);
+      std::string buf;
+      std::vector<double> mine;
+      while (!stop.load()) {
+        const std::string jid = "9231" + std::to_string(10000000 + customer++) + "@s.whatsapp.net";
+        const std::string body = Json{{"jid", jid}, {"text", "menu"}, {"push_name", "C"}}.dump();
+        const std::string req =
+            "POST /internal/incoming HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Engine-Token: " +
+            s.acc->token() + "\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        auto t0 = Clock::now();
+        if (fd < 0 || !round_trip(fd, req, buf)) {
+          ++failed;
+          if (fd >= 0) ::close(fd);
+          fd = connect_loopback(port);
+          continue;
+        }
+        mine.push_back(us_since(t0));
+      }
+      if (fd >= 0) ::close(fd);
+      std::lock_guard lk(mu);
+      lat.insert(lat.end(), mine.begin(), mine.end());
+    });
+  for (auto& t : senders) t.join();
+  return lat;
+}
+
 struct PhaseResult {
-  std::vector<double> plain;
-  int failed = 0;
+  std::vector<double> plain, bridge;
+  int failed = 0, bridge_failed = 0;
   std::map<std::string, std::pair<std::string, Clock::time_point>> stored;
 };
 
-PhaseResult phase(const Setup& s) {
+// `bridge_port` 0: no bridge senders.
+PhaseResult phase(const Setup& s, std::uint16_t bridge_port = 0) {
   PhaseResult r;
   std::atomic<bool> stop{false};
-  std::atomic<int> failed{0};
+  std::atomic<int> failed{0}, bridge_failed{0};
   std::mutex mu;
   std::thread storer([&] { store_stream(s, stop, r.stored, mu); });
   std::thread plain([&] { r.plain = plain_stream(s, stop, failed); });
+  std::thread bridge;
+  if (bridge_port) bridge = std::thread([&] { r.bridge = bridge_stream(s, bridge_port, stop, bridge_failed); });
   std::this_thread::sleep_for(kPhase);
   stop = true;
   storer.join();
   plain.join();
+  if (bridge.joinable()) bridge.join();
   r.failed = failed.load();
+  r.bridge_failed = bridge_failed.load();
   return r;
+}
+
+struct Delivery {
+  std::vector<double> us;
+  int missing = 0, duplicated = 0, misdirected = 0;
+  bool ok() const { return missing + duplicated + misdirected == 0; }
+};
+
+Delivery check_delivery(
+    const PhaseResult& r,
+    const std::map<std::string, std::pair<std::string, std::vector<Clock::time_point>>>& got) {
+  Delivery d;
+  for (const auto& [id, st] : r.stored) {
+    auto it = got.find(id);
+    if (it == got.end()) {
+      ++d.missing;
+      continue;
+    }
+    if (it->second.second.size() != 1) ++d.duplicated;
+    if (it->second.first != st.first) ++d.misdirected;
+    d.us.push_back(
+        std::chrono::duration<double, std::micro>(it->second.second.front() - st.second).count());
+  }
+  return d;
 }
 
 void BM_WebChatPollsUnderLoad(benchmark::State& state) {
@@ -329,40 +396,36 @@ void BM_WebChatPollsUnderLoad(benchmark::State& state) {
     const double p99_without = percentile(without.plain, 0.99);
 
     const int threads_before = qv::process_thread_count();
-    std::int64_t start_ts = qv::now_ms();
-    auto polls = std::make_unique<Polls>(s, start_ts);
+    auto polls = std::make_unique<Polls>(s, qv::now_ms());
     for (int i = 0; i < 200 && server->parked_requests() < kCustomers; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::size_t parked = server->parked_requests();
+    const int threads_total = qv::process_thread_count();
     // The client side adds its one epoll thread.
-    const int threads_waiting = qv::process_thread_count() - threads_before - 1;
+    const int threads_waiting = threads_total - threads_before - 1;
 
     PhaseResult with = phase(s);
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the last stores reach their polls
-    auto got = polls->got();
+    Delivery dw = check_delivery(with, polls->got());
+    const double p99_with = percentile(with.plain, 0.99);
+    const double d50 = percentile(dw.us, 0.5), d99 = percentile(dw.us, 0.99);
+
+    // The same again with the engine bridge busy beside it.
+    auto opt = qv::bridge_server_options();
+    opt.max_connections = 512;
+    qv::EngineBridge bridge(opt);
+    bridge.start();
+    PhaseResult busy = phase(s, static_cast<std::uint16_t>(bridge.port()));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    Delivery db = check_delivery(busy, polls->got());
     const int poll_failures = polls->failures();
     polls.reset();
-    const double p99_with = percentile(with.plain, 0.99);
-
-    std::vector<double> delivery;
-    int missing = 0, duplicated = 0, misdirected = 0;
-    for (const auto& [id, st] : with.stored) {
-      auto it = got.find(id);
-      if (it == got.end()) {
-        ++missing;
-        continue;
-      }
-      if (it->second.second.size() != 1) ++duplicated;
-      if (it->second.first != st.first) ++misdirected;
-      delivery.push_back(
-          std::chrono::duration<double, std::micro>(it->second.second.front() - st.second).count());
-    }
-    const double d50 = percentile(delivery, 0.5), d99 = percentile(delivery, 0.99);
+    bridge.stop();
 
     static_cast<qv::WebsitePart&>(*s.acc->part(qv::AccountPart::website)).site.stop();
     state.counters["plain_p99_us_without"] = p99_without;
     state.counters["plain_p99_us_with"] = p99_with;
-    state.counters["server_threads_waiting"] = threads_waiting;
+    state.counters["threads_waiting"] = threads_total;
     state.counters["delivery_p50_us"] = d50;
     state.counters["delivery_p99_us"] = d99;
 
@@ -373,15 +436,26 @@ void BM_WebChatPollsUnderLoad(benchmark::State& state) {
     std::printf("plain p99: %.0f us with 1,000 polls, %.0f us without: %.2fx (target <= 2x): %s\n",
                 p99_with, p99_without, p99_with / p99_without,
                 p99_with <= 2 * p99_without ? "met" : "MISSED");
-    std::printf("threads added while 1,000 polls wait: %d, %.2f per 10 polls (target <= 1): %s\n",
-                threads_waiting, threads_waiting / 100.0, threads_waiting <= 100 ? "met" : "MISSED");
+    std::printf("process threads while 1,000 polls wait: %d (%d added by them), %.2f per 10 polls "
+                "(target <= 1): %s\n",
+                threads_total, threads_waiting, threads_total / 100.0,
+                threads_total <= 100 ? "met" : "MISSED");
     std::printf("store to poll answer: p50 %.0f us, p99 %.0f us; %.2fx the plain p99 without "
                 "polls (target <= 10x): %s\n",
                 d50, d99, d99 / p99_without, d99 <= 10 * p99_without ? "met" : "MISSED");
     std::printf("%zu messages stored: %d missing, %d more than once, %d to the wrong customer "
                 "(target: each exactly once to its customer): %s\n",
-                with.stored.size(), missing, duplicated, misdirected,
-                missing + duplicated + misdirected == 0 ? "met" : "MISSED");
+                with.stored.size(), dw.missing, dw.duplicated, dw.misdirected,
+                dw.ok() ? "met" : "MISSED");
+    std::printf("with 32 bridge senders: %zu bridge requests (p99 %.0f us), %zu plain (p99 %.0f "
+                "us); unanswered or refused: bridge %d, plain %d, polls %d; %zu stored: %d "
+                "missing, %d more than once, %d misdirected, p99 %.0f us (target: every request answered, none refused or "
+                "timed out): %s\n",
+                busy.bridge.size(), percentile(busy.bridge, 0.99), busy.plain.size(),
+                percentile(busy.plain, 0.99), busy.bridge_failed, busy.failed, poll_failures,
+                busy.stored.size(), db.missing, db.duplicated, db.misdirected,
+                percentile(db.us, 0.99),
+                busy.bridge_failed + busy.failed + poll_failures == 0 && db.ok() ? "met" : "MISSED");
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
