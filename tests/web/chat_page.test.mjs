@@ -67,8 +67,8 @@ async function pauseClock(page) {
   const now = await page.evaluate(() => Date.now());
   await page.clock.pauseAt(now + 10);
 }
-async function until(pred, what) {
-  for (let i = 0; i < 300; i++) {
+async function until(pred, what, ms = 20000) {
+  for (const end = Date.now() + ms; Date.now() < end; ) {
     if (await pred()) return;
     await sleep(20);
   }
@@ -107,6 +107,9 @@ test('login by the code sent on WhatsApp, then menus, buttons and pictures', asy
   await page.unroute('**/api/auth/request');
   assert.equal(await page.locator('.intro').textContent(), 'We sent a 6-digit code on WhatsApp to +9230•••67. Enter it below.');
 
+  // The first code reaches WhatsApp before the second is asked for, so the newest one is read.
+  await until(() => site.textsTo(JID).length === 1, 'the first code on WhatsApp');
+
   // A wrong code, then back to the number, which is kept.
   await page.fill('.card input', '000000');
   await page.keyboard.press('Enter');
@@ -118,13 +121,8 @@ test('login by the code sent on WhatsApp, then menus, buttons and pictures', asy
   const before = site.textsTo(JID).length;
   await page.click('.card .btn');
   await page.locator('.card input.code').waitFor();
-  const code = await (async () => {
-    for (let i = 0; i < 300; i++) {
-      if (site.textsTo(JID).length > before) return /\d{6}/.exec(lastText())[0];
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    throw new Error('no code reached WhatsApp');
-  })();
+  await until(() => site.textsTo(JID).length > before, 'the second code on WhatsApp');
+  const code = /\d{6}/.exec(lastText())[0];
   await page.fill('.card input', code);
   await page.click('.card .btn');
 
