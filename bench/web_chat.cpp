@@ -188,7 +188,7 @@ std::vector<double> plain_stream(const Setup& s, std::atomic<bool>& stop, std::a
 // stored id with its time.
 void store_stream(const Setup& s, std::atomic<bool>& stop,
                   std::map<std::string, std::pair<std::string, Clock::time_point>>& stored,
-                  std::mutex& mu) {
+                  std::vector<double>& store_us, std::mutex& mu) {
   qv::using_account bind(s.acc.get());
   std::mt19937 rng(7);
   auto next = Clock::now();
@@ -201,6 +201,7 @@ void store_stream(const Setup& s, std::atomic<bool>& stop,
     Json m = qv::web_store_message(jid, "bot", "hello");
     std::lock_guard lk(mu);
     stored[m["id"].get<std::string>()] = {jid, t0};
+    store_us.push_back(us_since(t0));
   }
 }
 
@@ -336,7 +337,7 @@ std::vector<double> bridge_stream(const Setup& s, std::uint16_t port, std::atomi
 }
 
 struct PhaseResult {
-  std::vector<double> plain, bridge;
+  std::vector<double> plain, bridge, store;
   int failed = 0, bridge_failed = 0;
   std::map<std::string, std::pair<std::string, Clock::time_point>> stored;
 };
@@ -347,7 +348,7 @@ PhaseResult phase(const Setup& s, std::uint16_t bridge_port = 0) {
   std::atomic<bool> stop{false};
   std::atomic<int> failed{0}, bridge_failed{0};
   std::mutex mu;
-  std::thread storer([&] { store_stream(s, stop, r.stored, mu); });
+  std::thread storer([&] { store_stream(s, stop, r.stored, r.store, mu); });
   std::thread plain([&] { r.plain = plain_stream(s, stop, failed); });
   std::thread bridge;
   if (bridge_port) bridge = std::thread([&] { r.bridge = bridge_stream(s, bridge_port, stop, bridge_failed); });
@@ -443,6 +444,8 @@ void BM_WebChatPollsUnderLoad(benchmark::State& state) {
     std::printf("store to poll answer: p50 %.0f us, p99 %.0f us; %.2fx the plain p99 without "
                 "polls (target <= 10x): %s\n",
                 d50, d99, d99 / p99_without, d99 <= 10 * p99_without ? "met" : "MISSED");
+    std::printf("  of which the store itself (its document save): p50 %.0f us, p99 %.0f us\n",
+                percentile(with.store, 0.5), percentile(with.store, 0.99));
     std::printf("%zu messages stored: %d missing, %d more than once, %d to the wrong customer "
                 "(target: each exactly once to its customer): %s\n",
                 with.stored.size(), dw.missing, dw.duplicated, dw.misdirected,

@@ -121,17 +121,24 @@ struct PollState {
 // One look at the chat: the answer, or a park until the customer's next push or
 // the next step. Runs on a worker each time; no thread waits in between.
 HttpResponse poll_step(WebHandler& h, const std::shared_ptr<PollState>& st) {
+  // Listen before looking: a store that lands between the look and the park still
+  // wakes this poll (a fired handle parks for no time at all).
+  HttpWake wake = HttpWake::make();
+  HUB().add_waiter(st->jid, wake);
   Json msgs = newer_than(web_chat_of(st->jid), st->after);
   const bool typing = HUB().is_typing(st->jid);
   const auto now = std::chrono::steady_clock::now();
-  if (!msgs.empty() || typing != st->shown_typing || now >= st->deadline)
+  if (!msgs.empty() || typing != st->shown_typing || now >= st->deadline) {
+    wake.fire();  // leaves no live handle in the hub
     return h.send_json(Json{{"ok", true}, {"messages", std::move(msgs)}, {"typing", typing}});
-  if (!chat_session(h)) return not_logged_in(h);
+  }
+  if (!chat_session(h)) {
+    wake.fire();
+    return not_logged_in(h);
+  }
   const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(web_chat_timings().poll_step));
   const auto until = std::min(st->deadline, now + step);
-  HttpWake wake = HttpWake::make();
-  HUB().add_waiter(st->jid, wake);
   return HttpResponse::park(until, wake, [st, wake](HttpRequest& req) {
     wake.fire();  // a step that ran out leaves no live handle in the hub
     WebHandler next(req, st->acc);

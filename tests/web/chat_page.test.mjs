@@ -328,17 +328,15 @@ test('a poll that never answers is aborted at 35 s and retried', async () => {
 
 test('a 401 from the poll reloads the page to the login screen', async () => {
   const page = await pageAs(seeded);
+  // After the reload the visitor is logged out, on a website that takes members only.
+  const me = await (await fetch(`http://127.0.0.1:${site.port}/api/me`)).json();
   let mes = 0;
-  await page.route('**/api/me', (r) =>
-    ++mes === 1
-      ? r.continue()
-      : r.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ business: 'Shop', logged_in: false, strings: {}, online: true, allow_new: false }) }),
-  );
+  await page.route('**/api/me', (r) => (++mes === 1 ? r.continue() : r.fulfill({ json: { ...me, allow_new: false } })));
   await page.route('**/api/poll*', (r) => r.fulfill({ status: 401, contentType: 'application/json', body: '{"ok":false}' }));
   await page.goto(site.url + '/');
   await page.locator('.card input[type=tel]').waitFor();
   assert.equal(mes, 2);
-  assert.equal(await page.locator('.note').textContent(), 'web_members_only_note');
+  assert.equal(await page.locator('.note').textContent(), 'Only registered customers can log in.');
   await page.close();
 });
 
