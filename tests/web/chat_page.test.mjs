@@ -264,6 +264,22 @@ test('refusals, the reply watch and the send-again button', async () => {
   assert.equal(await page.locator('.retry').count(), 0);
   await page.locator('.row.me .txt', { hasText: 'anyone there?' }).waitFor();
   assert.deepEqual(sent[0], { text: 'anyone there?', display: 'anyone there?' });
+
+  // Once more without an answer; then the bot's next message removes the button.
+  await page.locator('.row.bot').last().waitFor();
+  await settle();
+  await page.route('**/api/send', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '{"ok":true}' }), { times: 1 });
+  await page.fill('.input', 'still there?');
+  await page.keyboard.press('Enter');
+  await settle();
+  await page.clock.runFor(8100);
+  await settle();
+  await page.clock.runFor(7100);
+  await page.locator('.retry').waitFor();
+  await page.evaluate(() =>
+    fetch('/api/send', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"text":"menu"}' }),
+  );
+  await page.locator('.retry').waitFor({ state: 'detached' });
   await clean(page, true);
   await page.close();
 });
