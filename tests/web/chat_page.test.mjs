@@ -184,6 +184,7 @@ test('login by the code sent on WhatsApp, then menus, buttons and pictures', asy
   const pic = page.locator('.row.bot img.pic').last();
   await pic.waitFor();
   assert.match(await pic.getAttribute('src'), /^\/media\/shop\.png$/);
+  assert.match(await pic.locator('xpath=..').locator('.txt').textContent(), /^Our shop/);
   await page.waitForFunction(() => [...document.querySelectorAll('img.pic')].some((i) => i.complete && i.naturalWidth === 2));
 
   // Markup in rules and in the customer's own text stays text and runs nothing.
@@ -260,14 +261,15 @@ test('refusals, the reply watch and the send-again button', async () => {
   await page.unroute('**/api/send');
   const sent = [];
   page.on('request', (r) => r.url().endsWith('/api/send') && sent.push(JSON.parse(r.postData())));
+  const bots = await page.locator('.row.bot').count();
   await page.click('.retry');
   assert.equal(await page.locator('.retry').count(), 0);
   await page.locator('.row.me .txt', { hasText: 'anyone there?' }).waitFor();
   assert.deepEqual(sent[0], { text: 'anyone there?', display: 'anyone there?' });
 
   // Once more without an answer; then the bot's next message removes the button.
-  await page.locator('.row.bot').last().waitFor();
-  await settle();
+  await page.waitForFunction((n) => document.querySelectorAll('.row.bot').length > n, bots);
+  await sleep(500);
   await page.route('**/api/send', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '{"ok":true}' }), { times: 1 });
   await page.fill('.input', 'still there?');
   await page.keyboard.press('Enter');
