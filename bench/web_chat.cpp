@@ -364,6 +364,7 @@ PhaseResult phase(const Setup& s, std::uint16_t bridge_port = 0) {
 
 struct Delivery {
   std::vector<double> us;
+  std::vector<double> after_store;  // the same, less the store's own time
   int missing = 0, duplicated = 0, misdirected = 0;
   bool ok() const { return missing + duplicated + misdirected == 0; }
 };
@@ -382,6 +383,17 @@ Delivery check_delivery(
     if (it->second.first != st.first) ++d.misdirected;
     d.us.push_back(
         std::chrono::duration<double, std::micro>(it->second.second.front() - st.second).count());
+  }
+  // The stores ran in this order, so the n-th store time belongs to the n-th stored id by time.
+  std::vector<std::pair<Clock::time_point, std::string>> order;
+  for (const auto& [id, st] : r.stored) order.emplace_back(st.second, id);
+  std::sort(order.begin(), order.end());
+  for (std::size_t i = 0; i < order.size() && i < r.store.size(); ++i) {
+    auto it = got.find(order[i].second);
+    if (it == got.end()) continue;
+    const double total =
+        std::chrono::duration<double, std::micro>(it->second.second.front() - order[i].first).count();
+    d.after_store.push_back(std::max(0.0, total - r.store[i]));
   }
   return d;
 }
@@ -444,8 +456,10 @@ void BM_WebChatPollsUnderLoad(benchmark::State& state) {
     std::printf("store to poll answer: p50 %.0f us, p99 %.0f us; %.2fx the plain p99 without "
                 "polls (target <= 10x): %s\n",
                 d50, d99, d99 / p99_without, d99 <= 10 * p99_without ? "met" : "MISSED");
-    std::printf("  of which the store itself (its document save): p50 %.0f us, p99 %.0f us\n",
-                percentile(with.store, 0.5), percentile(with.store, 0.99));
+    std::printf("  of which the store itself (its document save): p50 %.0f us, p99 %.0f us; from "
+                "the store's end to the answer: p50 %.0f us, p99 %.0f us\n",
+                percentile(with.store, 0.5), percentile(with.store, 0.99),
+                percentile(dw.after_store, 0.5), percentile(dw.after_store, 0.99));
     std::printf("%zu messages stored: %d missing, %d more than once, %d to the wrong customer "
                 "(target: each exactly once to its customer): %s\n",
                 with.stored.size(), dw.missing, dw.duplicated, dw.misdirected,
