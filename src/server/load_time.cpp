@@ -13,6 +13,8 @@
 #include "core/settings_table.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
+#include "engine/voice_hook.hpp"
+#include "bot/voice.hpp"
 #include "rules/http_rules.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
@@ -38,6 +40,7 @@ void build_load_time_objects(bool sole_instance) {
   MySQLService::set_driver_check([] { return !find_plugin("mysql").empty(); });
   GEMINI();
   OFFLINE_AI();
+  VOICE();
   init_texts();
   init_topics();
   init_app_cfg(paths().APP_CFG_FILE);
@@ -55,6 +58,7 @@ void build_load_time_objects(bool sole_instance) {
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_bot_part();
   register_engine_part();
+  install_voice_hooks();
   register_hub_part();
   register_website_part();
   web_chat_register();
