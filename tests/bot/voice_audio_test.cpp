@@ -59,6 +59,17 @@ TEST_F(VoiceAudioTest, OnlyTheFirstAudioStreamIsHeard) {
   EXPECT_GT(peak(note->samples), 0.3f);
 }
 
+TEST_F(VoiceAudioTest, SpokenWordsFromASpeechSynthesizer) {
+  auto p = tmp.path() / "spoken.wav";
+  std::string cmd = "espeak-ng -v en -w '" + p.string() + "' 'menu number two please' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto note = qv::decode_voice(p.string());
+  ASSERT_TRUE(note);
+  EXPECT_GT(note->seconds(), 0.8);
+  EXPECT_LT(note->seconds(), 4.0);
+  EXPECT_GT(peak(note->samples), 0.05f);
+}
+
 TEST_F(VoiceAudioTest, OddRatesAndManyChannels) {
   auto p = audio("odd.wav", qvtest::sine_args(2, 11025, 6));
   auto note = qv::decode_voice(p.string());

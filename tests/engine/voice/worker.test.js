@@ -32,8 +32,12 @@ function worker(dir) {
   };
 }
 
+const made = [];
+test.after(() => { for (const d of made) fs.rmSync(d, { recursive: true, force: true }); });
+
 function folder(mode, withVad) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-voice-worker-'));
+  made.push(dir);
   fs.writeFileSync(path.join(dir, 'model.bin'), mode);
   if (withVad) fs.writeFileSync(path.join(dir, 'vad.bin'), 'vad');
   return dir;
