@@ -14,6 +14,8 @@
 #include "core/settings_table.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
+#include "engine/voice_hook.hpp"
+#include "bot/voice.hpp"
 #include "rules/http_rules.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
@@ -43,6 +45,7 @@ void build_load_time_objects(bool sole_instance) {
   MySQLService::set_driver_check([] { return plugin_find("pymysql").has_value(); });
   GEMINI();
   OFFLINE_AI();
+  VOICE();
   init_texts();
   init_topics();
   init_app_cfg(paths().APP_CFG_FILE);
@@ -60,6 +63,7 @@ void build_load_time_objects(bool sole_instance) {
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_bot_part();
   register_engine_part();
+  install_voice_hooks();
   register_hub_part();
   register_website_part();
   register_tunnel_part();
