@@ -234,6 +234,20 @@ void set_component_installer(std::string_view key, ComponentInstaller fn) {
   COMPONENTS().set_installer(key, std::move(fn));
 }
 
+void set_component_install_body(std::string_view key, InstallBody body) {
+  set_component_installer(key, [k = std::string(key), body = std::move(body)](ComponentManager& c) {
+    c._set(k, JobUpdate{.progress = 0, .text = "Starting..."});
+    InstallOutcome error = body(
+        [&c, &k](int percent, const std::string& text) {
+          JobUpdate u{.text = text};
+          if (percent >= 0) u.progress = percent;
+          c._set(k, u);
+        },
+        [] { return false; });
+    if (error) throw std::runtime_error(*error);
+  });
+}
+
 void set_component_presence_check(std::string_view key, std::function<bool()> fn) {
   COMPONENTS().set_presence_check(key, std::move(fn));
 }

@@ -43,6 +43,15 @@ class ComponentManager;
 // failure by throwing (the message goes to the errors log).
 using ComponentInstaller = std::function<void(ComponentManager&)>;
 
+// Installers written apart from the job runner report through these instead.
+// Progress: a whole percentage (-1: none known) and a short text.
+using InstallProgress = std::function<void(int pct, const std::string& text)>;
+// True once the install should stop.
+using InstallCancelled = std::function<bool()>;
+// nullopt: done; else the error text.
+using InstallOutcome = std::optional<std::string>;
+using InstallBody = std::function<InstallOutcome(const InstallProgress&, const InstallCancelled&)>;
+
 class ComponentManager {
  public:
   static constexpr std::array<std::string_view, 6> KEYS = {"node",        "engine", "qrcode",
@@ -100,6 +109,9 @@ ComponentManager& COMPONENTS();
 // Until one is registered, the job fails with "<key>: not available in this build"
 // and the component counts as absent.
 void set_component_installer(std::string_view key, ComponentInstaller fn);
+// Runs `body` as the job of `key`: "Starting..." first, its progress into the
+// record, its error text as the failure.
+void set_component_install_body(std::string_view key, InstallBody body);
 void set_component_presence_check(std::string_view key, std::function<bool()> fn);
 
 // Lets the engine manager start and watch the engine package install.

@@ -282,3 +282,14 @@ InstallOutcome _install_voice(const InstallProgress& report, const InstallCancel
 }
 
 }  // namespace qv
+
+namespace qv {
+
+void register_voice_component() {
+  set_component_install_body("voice", _install_voice);
+  set_component_presence_check("voice", [] {
+    return VoiceEngine::whisper_installed() && VoiceEngine::model_ready(voice_model_size());
+  });
+}
+
+}  // namespace qv

@@ -6,14 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "components/components.hpp"
+
 namespace qv {
 
-// Progress of an install: a whole percentage (-1: none known) and a short text.
-using InstallProgress = std::function<void(int pct, const std::string& text)>;
-// True once the install should stop.
-using InstallCancelled = std::function<bool()>;
-// nullopt: done; else the error text.
-using InstallOutcome = std::optional<std::string>;
 
 // Fetches the speech package into the plug-in folder (the package installer's
 // job). Until one is set, a missing package fails the install.
@@ -32,5 +28,8 @@ InstallOutcome download_model(const std::string& size, const std::filesystem::pa
 
 // The install job's body for the component "voice".
 InstallOutcome _install_voice(const InstallProgress& report, const InstallCancelled& cancelled);
+
+// Puts the above and the presence check (package and model on disk) into the jobs.
+void register_voice_component();
 
 }  // namespace qv

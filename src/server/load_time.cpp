@@ -7,6 +7,7 @@
 #include "bot/gemini_client.hpp"
 #include "components/components.hpp"
 #include "components/resources.hpp"
+#include "components/voice_install.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
@@ -83,6 +84,7 @@ void build_load_time_objects(bool sole_instance) {
   // off the caller's thread).
   set_os_autostart_hook([](bool on) { (void)os_autostart_apply(on); });
   install_component_hooks();
+  register_voice_component();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
   if (is_lang_code(lang)) set_current_lang(lang);

@@ -384,14 +384,8 @@ void register_tunnel_part() {
     return t ? t->status() : Json{{"state", "stopped"}};
   });
   set_component_presence_check("cloudflared", [] { return cloudflared_path().has_value(); });
-  set_component_installer("cloudflared", [](ComponentManager& c) {
-    c._set("cloudflared", JobUpdate{.progress = 0, .text = "Starting..."});
-    auto error = install_cloudflared(
-        [&c](int percent, const std::string& text) {
-          c._set("cloudflared", JobUpdate{.progress = percent, .text = text});
-        },
-        [] { return false; });
-    if (error) throw std::runtime_error(*error);
+  set_component_install_body("cloudflared", [](const InstallProgress& p, const InstallCancelled& c) {
+    return install_cloudflared(p, c);
   });
 }
 

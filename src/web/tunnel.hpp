@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "accounts/account.hpp"
+#include "components/components.hpp"
 #include "core/json.hpp"
 #include "core/svc_result.hpp"
 #include "engine/engine_process.hpp"
@@ -125,8 +126,6 @@ struct CloudflaredSource {
 };
 CloudflaredSource default_cloudflared_source();
 
-using InstallProgress = std::function<void(int percent, const std::string& text)>;
-using InstallCancelled = std::function<bool()>;
 // Downloads the tunnel client into bin. Nothing on success, else the error text.
 // The install job sets "Starting..." before and decides the outcome by
 // cloudflared_path() after.
