@@ -234,18 +234,21 @@ void set_component_installer(std::string_view key, ComponentInstaller fn) {
   COMPONENTS().set_installer(key, std::move(fn));
 }
 
-void set_component_install_body(std::string_view key, InstallBody body) {
-  set_component_installer(key, [k = std::string(key), body = std::move(body)](ComponentManager& c) {
-    c._set(k, JobUpdate{.progress = 0, .text = "Starting..."});
+ComponentInstaller install_body_job(std::string key, InstallBody body) {
+  return [key = std::move(key), body = std::move(body)](ComponentManager& c) {
     InstallOutcome error = body(
-        [&c, &k](int percent, const std::string& text) {
+        [&c, &key](int percent, const std::string& text) {
           JobUpdate u{.text = text};
           if (percent >= 0) u.progress = percent;
-          c._set(k, u);
+          c._set(key, u);
         },
         [] { return false; });
     if (error) throw std::runtime_error(*error);
-  });
+  };
+}
+
+void set_component_install_body(std::string_view key, InstallBody body) {
+  set_component_installer(key, install_body_job(std::string(key), std::move(body)));
 }
 
 void set_component_presence_check(std::string_view key, std::function<bool()> fn) {

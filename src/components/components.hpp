@@ -109,8 +109,8 @@ ComponentManager& COMPONENTS();
 // Until one is registered, the job fails with "<key>: not available in this build"
 // and the component counts as absent.
 void set_component_installer(std::string_view key, ComponentInstaller fn);
-// Runs `body` as the job of `key`: "Starting..." first, its progress into the
-// record, its error text as the failure.
+// `body` as the job of `key`: its progress into the record, its error text as the failure.
+ComponentInstaller install_body_job(std::string key, InstallBody body);
 void set_component_install_body(std::string_view key, InstallBody body);
 void set_component_presence_check(std::string_view key, std::function<bool()> fn);
 

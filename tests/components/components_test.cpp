@@ -165,6 +165,27 @@ TEST_F(Components, OutcomeIsJudgedByThePresenceCheck) {
                                       "error plugins: Plugin install failed: voice"}));
 }
 
+TEST_F(Components, InstallBodyReportsIntoTheJob) {
+  qvtest::LogCapture log;
+  std::vector<qv::ComponentJob> seen;
+  c.set_listener([&](std::string_view, const qv::ComponentJob& j) { seen.push_back(j); });
+  c.set_presence_check("voice", [] { return false; });
+  c.set_installer("voice", qv::install_body_job("voice", [](const qv::InstallProgress& report,
+                                                             const qv::InstallCancelled&) {
+                    report(25, "Downloading 25%");
+                    report(-1, "Checking");  // no percentage: the last one stays
+                    return qv::InstallOutcome("digest mismatch");
+                  }));
+  ASSERT_TRUE(c.install("voice").ok());
+  finish("voice");
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[seen.size() - 3].text, "Downloading 25%");
+  EXPECT_EQ(seen[seen.size() - 2].progress, 25);
+  EXPECT_EQ(seen[seen.size() - 2].text, "Checking");
+  EXPECT_EQ(c.job("voice"), (qv::ComponentJob{false, 25, qv::tr("prog_failed"), false}));
+  EXPECT_EQ(log.lines("plugins").front(), "error plugins: Install of voice failed: digest mismatch");
+}
+
 TEST_F(Components, ReinstallOfAPresentComponentStartsAfresh) {
   c.set_presence_check("qrcode", [] { return true; });
   c.set_installer("qrcode", [](qv::ComponentManager&) {});
