@@ -1,8 +1,6 @@
 #pragma once
 // A stand-in package index on 127.0.0.1: project pages in the JSON form, package
 // files made by make_wheel, and the faults an index can have.
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +11,7 @@
 #include "components/pylib_parse.hpp"
 #include "core/digest.hpp"
 #include "core/json.hpp"
+#include "support/archive_maker.hpp"
 #include "support/file_site.hpp"
 
 namespace qvtest {
@@ -26,30 +25,9 @@ inline std::string make_wheel(const std::string& name, const std::string& versio
   for (const auto& r : requires_lines) meta += "Requires-Dist: " + r + "\r\n";
   meta += "\r\nRequires-Dist: not-a-header\r\n";
   members.emplace_back(name + "-" + version + ".dist-info/METADATA", meta);
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  std::string out;
-  archive_write_open(
-      a, &out, nullptr,
-      [](archive*, void* user, const void* buf, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(user)->append(static_cast<const char*>(buf), n);
-        return static_cast<la_ssize_t>(n);
-      },
-      nullptr);
-  for (const auto& [n, body] : members) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, n.c_str());
-    bool dir = !n.empty() && n.back() == '/';
-    archive_entry_set_filetype(e, dir ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(e, dir ? 0755 : 0644);
-    archive_entry_set_size(e, dir ? 0 : static_cast<la_int64_t>(body.size()));
-    archive_write_header(a, e);
-    if (!dir && !body.empty()) archive_write_data(a, body.data(), body.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return out;
+  std::vector<ArchiveMember> list;
+  for (auto& [n, body] : members) list.emplace_back(n, body);
+  return make_archive(list, ArchiveKind::Zip);
 }
 
 inline std::string module_manifest(const std::string& module) {
