@@ -256,3 +256,25 @@ TEST_F(PluginInstall, QrAndMysqlComponentsSwitchOnWithoutARestart) {
   EXPECT_EQ(qvtest::read_file(qv::paths().PYLIB_DIR / "qrcode" / "qrcode" / "plugin.json"),
             qvtest::module_manifest("qrcode"));
 }
+
+TEST_F(PluginInstall, QrPluginThatDoesNotLoadFailsTheJobQuietly) {
+  index.add_wheel("qrcode", "7.4.2", {}, {{"qrcode/plugin.json", "{damaged"}});
+  qv::set_qrcode_handle(nullptr);
+  qvtest::LogCapture log;
+  run_job("qrcode");
+  EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(false));
+  auto lines = log.lines("plugins");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("error plugins: qrcode still not importable: bad plug-in manifest of 'qrcode'", 0), 0u)
+      << lines[0];
+  EXPECT_EQ(lines[1], "error plugins: Plugin install failed: qrcode");
+  EXPECT_FALSE(qv::qrcode_handle());
+}
+
+TEST_F(PluginInstall, NoIndexAddressIsOneClearFailure) {
+  unsetenv("QV_PLUGIN_INDEX_URL");
+  qvtest::LogCapture log;
+  run_job("mysql");
+  EXPECT_EQ(log.lines("plugins")[0],
+            "error plugins: Install of mysql failed: no plug-in index is set (QV_PLUGIN_INDEX_URL)");
+}
