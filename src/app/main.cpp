@@ -66,6 +66,11 @@ int run(int argc, char** argv) {
   const auto& p = qv::paths();
   std::filesystem::current_path(p.BASE_DIR);
   qv::pylib_activate(p.PYLIB_DIR);
+  // An installed QR plug-in takes over from the built-in default.
+  try {
+    qv::set_qrcode_handle(qv::plugin_load("qrcode"));
+  } catch (const std::exception&) {
+  }
 
   for (int i = 0; i < argc; ++i)
     if (std::string(argv[i]) == "--supervise")

@@ -38,7 +38,7 @@ HttpReply follow(std::string url, F&& one) {
     if (!download_url_allowed(url)) refuse(url);
     HttpReply r = one(url);
     if (!is_redirect(r.status) || r.location.empty()) {
-      if (r.status < 200 || r.status > 299) throw std::runtime_error(status_text(r));
+      if (r.status < 200 || r.status > 299) throw HttpStatusError(r.status, status_text(r));
       return r;
     }
     if (hop >= MAX_HOPS) throw std::runtime_error("too many redirects");
@@ -80,7 +80,7 @@ std::string fetch_text(const std::string& url, std::chrono::milliseconds timeout
 DownloadResult download_to_file(const std::string& url, const std::filesystem::path& file,
                                 std::chrono::milliseconds timeout,
                                 const std::function<void(std::uint64_t, std::uint64_t)>& on_piece,
-                                const HttpHeaders& headers) {
+                                const HttpHeaders& headers, std::uint64_t fallback_total) {
   HttpLimits lim;
   lim.timeout = timeout;
   lim.max_body = 65536;  // the body of an error answer
@@ -97,7 +97,7 @@ DownloadResult download_to_file(const std::string& url, const std::filesystem::p
   HttpStreamSink sink;
   sink.chunk = PIECE;
   sink.on_head = [&](const HttpReply& head) {
-    total = content_length(head.content_length);
+    total = head.content_length.empty() ? fallback_total : content_length(head.content_length);
     if (fd < 0) {
       fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0)

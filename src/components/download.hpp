@@ -6,11 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "core/http_server.hpp"  // HttpHeaders
 
 namespace qv {
+
+// An answer with an HTTP status outside 2xx.
+class HttpStatusError : public std::runtime_error {
+ public:
+  HttpStatusError(long status, const std::string& what) : std::runtime_error(what), status(status) {}
+  long status;
+};
 
 // Reads the body of a 2xx answer, at most `max_body` bytes (more is an error).
 // Throws std::runtime_error with the reason ("HTTP 404 Not Found", ...).
@@ -24,10 +32,10 @@ struct DownloadResult {
 
 // Streams a 2xx body into `file` (truncated first; links are not followed) in
 // pieces of 262,144 bytes. `on_piece(done, total)` runs after each piece; total
-// is the announced length, 0 when none. The file is closed on every way out.
+// is the announced length, else `fallback_total` when no length is announced. The file is closed on every way out.
 DownloadResult download_to_file(const std::string& url, const std::filesystem::path& file,
                                 std::chrono::milliseconds timeout,
                                 const std::function<void(std::uint64_t, std::uint64_t)>& on_piece,
-                                const HttpHeaders& headers = {});
+                                const HttpHeaders& headers = {}, std::uint64_t fallback_total = 0);
 
 }  // namespace qv

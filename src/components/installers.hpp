@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "components/components.hpp"
 
@@ -16,6 +17,12 @@ void install_node(ComponentManager& c);
 void install_engine(ComponentManager& c);
 void install_qrcode(ComponentManager& c);
 void install_mysql(ComponentManager& c);
+
+// The root requirement lines of a plug-in component ("qrcode", "mysql", "voice").
+const std::vector<std::string>& plugin_roots(std::string_view key);
+// Installs the plug-in packages of `key`, the job showing the installer's
+// progress (texts cut to 60 characters); failures reach the caller.
+bool install_plugin_packages(ComponentManager& c, const std::string& key);
 
 // The Node.js build name for a processor name (compared in lower case), or
 // nothing when there is no build for it.

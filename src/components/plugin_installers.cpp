@@ -1,10 +1,53 @@
+// The plug-in components: their packages come from the project's package index
+// through PyLibInstaller; the job shows the installer's progress.
 #include <stdexcept>
 
 #include "components/installers.hpp"
+#include "components/pylib_installer.hpp"
+#include "core/log.hpp"
+#include "core/plugins.hpp"
+#include "core/unicode.hpp"
+#include "text/strings.hpp"
 
 namespace qv {
 
-void install_qrcode(ComponentManager&) { throw std::runtime_error("qrcode: not built yet"); }
-void install_mysql(ComponentManager&) { throw std::runtime_error("mysql: not built yet"); }
+const std::vector<std::string>& plugin_roots(std::string_view key) {
+  static const std::vector<std::string> qr{"qrcode"}, mysql{"PyMySQL"}, voice{"faster-whisper"}, none;
+  if (key == "qrcode") return qr;
+  if (key == "mysql") return mysql;
+  if (key == "voice") return voice;
+  return none;
+}
+
+bool install_plugin_packages(ComponentManager& c, const std::string& key) {
+  const auto& roots = plugin_roots(key);
+  auto report = [&c, key](int pct, const std::string& text) {
+    c._set(key, {.progress = pct, .text = cut_chars(text, 60)});
+  };
+  std::string joined;
+  for (const auto& r : roots) joined += (joined.empty() ? "" : ", ") + r;
+  add_log("installer", "Downloading plugin libraries: " + joined + " ...");
+  PyLibInstaller installer(report);
+  auto versions = installer.install(key, roots);
+  std::string done;
+  for (const auto& [name, ver] : versions) done += (done.empty() ? "" : ", ") + name + " " + ver;
+  add_log("installer", "Installed: " + done);
+  return true;
+}
+
+void install_qrcode(ComponentManager& c) {
+  c._set("qrcode", {.progress = -1, .text = tr("prog_installing")});
+  install_plugin_packages(c, "qrcode");
+  try {
+    set_qrcode_handle(plugin_load("qrcode"));
+  } catch (const std::exception& e) {
+    add_log("plugins", std::string("qrcode still not importable: ") + e.what(), "error");
+  }
+}
+
+void install_mysql(ComponentManager& c) {
+  c._set("mysql", {.progress = -1, .text = tr("prog_installing")});
+  install_plugin_packages(c, "mysql");
+}
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "bot/voice.hpp"
+#include "components/installers.hpp"
 #include "bot/voice_worker.hpp"
 #include "core/json.hpp"
 #include "core/log.hpp"
@@ -286,6 +287,15 @@ InstallOutcome _install_voice(const InstallProgress& report, const InstallCancel
 namespace qv {
 
 void register_voice_component() {
+  // The speech package comes from the plug-in index, shown in the running voice job.
+  set_voice_package_installer([](const InstallProgress&) -> InstallOutcome {
+    try {
+      if (install_plugin_packages(COMPONENTS(), "voice")) return std::nullopt;
+      return "the speech package could not be installed";
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  });
   set_component_install_body("voice", _install_voice);
   set_component_presence_check("voice", [] {
     return VoiceEngine::whisper_installed() && VoiceEngine::model_ready(voice_model_size());

@@ -17,7 +17,6 @@ inline constexpr bool IS_WINDOWS = true;
 inline constexpr bool IS_WINDOWS = false;
 #endif
 inline constexpr unsigned CREATE_NO_WINDOW = 0;  // no console windows to hide on Linux
-inline constexpr const char* PYPI_SIMPLE_URL = "https://pypi.org/simple/";
 
 struct ProgramPaths {
   fs::path APP_EXE;

@@ -34,6 +34,11 @@ std::function<bool()>& driver_check() {
   return *f;
 }
 
+std::function<void()>& driver_loader() {
+  static auto* f = new std::function<void()>();
+  return *f;
+}
+
 bool ident_char(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '$' || c == '-' || c == ' ';
@@ -172,6 +177,10 @@ void MySQLService::set_driver_check(std::function<bool()> check) {
   driver_check() = std::move(check);
 }
 
+void MySQLService::set_driver_loader(std::function<void()> load) {
+  driver_loader() = std::move(load);
+}
+
 bool MySQLService::driver_ok() {
   try {
     const auto& f = driver_check();
@@ -230,6 +239,13 @@ std::string MySQLService::stored_password(const Json& d) {
 
 MySqlConnection MySQLService::connect(const MySqlConfig& cfg) const {
   if (!driver_ok()) throw MySqlError("the MySQL driver is not installed");
+  if (const auto& load = driver_loader()) {
+    try {
+      load();
+    } catch (const std::exception&) {
+      throw MySqlError("the MySQL driver is not installed");
+    }
+  }
   if (cfg.port < 1 || cfg.port > 65535)
     throw MySqlValueError("invalid port: " + std::to_string(cfg.port));
   MySqlConnection conn(mysql_init(nullptr));

@@ -103,6 +103,9 @@ class MySQLService {
   static bool driver_ok();
   // Set at start-up, before other threads use the service.
   static void set_driver_check(std::function<bool()> check);
+  // Loads the driver before a connection is made (the plug-in runtime's load);
+  // a load that throws gives the driver-missing error. Set at start-up.
+  static void set_driver_loader(std::function<void()> load);
 
   // Probes a TCP connection to the local server's usual address.
   static MySqlServerInfo detect_server(

@@ -44,6 +44,7 @@ void build_load_time_objects(bool sole_instance) {
   MYSQL();       // and the MySQL client library
   // The MySQL driver counts as installed while its plug-in is.
   MySQLService::set_driver_check([] { return plugin_find("pymysql").has_value(); });
+  MySQLService::set_driver_loader([] { plugin_load("pymysql"); });
   GEMINI();
   OFFLINE_AI();
   VOICE();

@@ -112,6 +112,13 @@ TEST_F(MySqlTest, ConnectionTestReportsVersionDriverAndFailures) {
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_EQ(errors()[0], why);
   EXPECT_EQ(why.find("Wr0ng"), std::string::npos);
+
+  // A driver that is found but does not load connects nowhere either.
+  MySQLService::set_driver_loader([] { throw std::runtime_error("bad plug-in manifest"); });
+  auto [loaded, load_text] = svc.test(cfg);
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(load_text.find("the MySQL driver is not installed"), std::string::npos) << load_text;
+  MySQLService::set_driver_loader({});
 }
 
 TEST_F(MySqlTest, EveryStatementHasItsOwnConnectionClosedOnEveryWayOut) {

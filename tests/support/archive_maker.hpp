@@ -1,5 +1,5 @@
 #pragma once
-// Builds tar.xz archives in memory for installer tests.
+// Builds tar.xz and zip archives in memory for installer tests.
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -17,10 +17,16 @@ struct ArchiveMember {
   std::string link;  // a symbolic link to this target
 };
 
-inline std::string tar_xz(const std::vector<ArchiveMember>& members) {
+enum class ArchiveKind { TarXz, Zip };
+
+inline std::string make_archive(const std::vector<ArchiveMember>& members, ArchiveKind kind) {
   archive* a = archive_write_new();
-  archive_write_add_filter_xz(a);
-  archive_write_set_format_pax_restricted(a);
+  if (kind == ArchiveKind::Zip) {
+    archive_write_set_format_zip(a);
+  } else {
+    archive_write_add_filter_xz(a);
+    archive_write_set_format_pax_restricted(a);
+  }
   std::string out;
   archive_write_open(
       a, &out, nullptr,
@@ -51,6 +57,10 @@ inline std::string tar_xz(const std::vector<ArchiveMember>& members) {
   archive_write_close(a);
   archive_write_free(a);
   return out;
+}
+
+inline std::string tar_xz(const std::vector<ArchiveMember>& members) {
+  return make_archive(members, ArchiveKind::TarXz);
 }
 
 }  // namespace qvtest

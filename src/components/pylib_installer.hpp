@@ -1,0 +1,78 @@
+#pragma once
+// Installs one plug-in's packages from the project's package index (the JSON
+// form of the simple repository interface): resolution, sha256-checked
+// downloads, safe unpacking into a staging folder, the marker file and the swap
+// into the plug-in folder. Packages carry manifests and data only; nothing
+// unpacked is ever run.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "components/pylib_parse.hpp"
+#include "core/json.hpp"
+
+namespace qv {
+
+// The index's base address (".../simple/"); empty unless QV_PLUGIN_INDEX_URL sets it.
+std::string plugin_index_url();
+
+struct IndexFile {
+  std::string filename, url, version;
+  VersionKey key;
+  bool pre = false;
+  int rank = 0;
+  std::optional<std::string> sha256;
+  Json meta;  // null when none
+  std::uint64_t size = 0;
+  std::string path;  // set once downloaded
+};
+using IndexFileRef = std::shared_ptr<IndexFile>;  // records are shared, never copied
+
+struct ResolvedPackage {
+  std::string name;
+  IndexFileRef file;
+  std::vector<std::string> extras;  // a set in first-seen order; holds ""
+  std::vector<std::string> requires_lines;
+};
+using Resolution = std::vector<std::pair<std::string, ResolvedPackage>>;  // by normalised name
+
+// The marker file's text for one installed plug-in.
+std::string plugin_marker_text(const std::string& plugin, const std::string& python,
+                               const std::string& installed,
+                               const std::vector<std::pair<std::string, std::string>>& packages);
+
+class PyLibInstaller {
+ public:
+  using Report = std::function<void(int, const std::string&)>;
+  explicit PyLibInstaller(Report report = {}, const PlatformFacts& facts = PlatformFacts::of_this_computer());
+
+  Report report;
+  TagTable tags;
+  std::map<std::string, std::vector<IndexFileRef>> index_cache;
+  std::string pyver;
+  std::function<void(std::uint64_t, std::uint64_t)> on_bytes;
+  PlatformFacts facts;
+  std::string index_base;                    // plugin_index_url() at construction
+  std::filesystem::path download_dir;        // <temp>/qel-pylib
+  std::filesystem::path pylib_dir;           // PYLIB_DIR
+
+  // GET through the https rule with the installer's User-Agent; the body, read
+  // up to `max_body`. Throws ("refused (not https): <url>", HttpStatusError, ...).
+  std::string _open(const std::string& url, const std::string& accept, std::size_t max_body) const;
+  const std::vector<IndexFileRef>& _index(const std::string& name);
+  IndexFileRef _choose(const std::string& name, const std::vector<std::string>& specs);
+  std::vector<std::string> _requires(const IndexFileRef& f);
+  Resolution resolve(const std::vector<std::string>& roots);
+  std::string _download(const IndexFileRef& f);
+  static void _unpack(const std::filesystem::path& path, const std::filesystem::path& target);
+  std::vector<std::pair<std::string, std::string>> install(const std::string& plugin,
+                                                           const std::vector<std::string>& roots);
+};
+
+}  // namespace qv

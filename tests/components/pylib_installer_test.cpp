@@ -1,0 +1,280 @@
+#include "components/pylib_installer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "components/installer_fixture.hpp"
+#include "components/log_capture.hpp"
+#include "components/plugin_index.hpp"
+#include "core/plugins.hpp"
+#include "rules/mysql_service.hpp"
+#include "text/strings.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+class PluginInstall : public qvtest::InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    setenv("QV_PLUGIN_INDEX_URL", index.base().c_str(), 1);
+    qv::plugin_runtime_reset_for_tests();
+  }
+  void TearDown() override {
+    InstallerTest::TearDown();
+    unsetenv("QV_PLUGIN_INDEX_URL");
+    qv::plugin_runtime_reset_for_tests();
+    qv::set_qrcode_handle(qv::builtin_qrcode());
+  }
+  qv::PyLibInstaller installer(qv::PyLibInstaller::Report r = {}) {
+    qv::PyLibInstaller p(std::move(r));
+    p.download_dir = tmp / "downloads" / "qel-pylib";
+    return p;
+  }
+  std::vector<std::string> versions(const qv::Resolution& r) {
+    std::vector<std::string> out;
+    for (const auto& [k, p] : r) out.push_back(p.name + " " + p.file->version);
+    return out;
+  }
+
+  qvtest::PluginIndex index;
+};
+
+}  // namespace
+
+TEST_F(PluginInstall, OpenAllowsHttpsAndTheLocalHostOnly) {
+  auto p = installer();
+  for (const char* url : {"ftp://example.com/x", "http://example.com/simple/", "http://localhost.evil.com/x",
+                          "http://localhost@evil.com/x"})
+    EXPECT_EQ(error_of([&] { p._open(url, "", 100); }), std::string("refused (not https): ") + url);
+  EXPECT_NE(error_of([&] { p._open(index.site.url("/nothing"), "", 100); }).find("HTTP 404"), std::string::npos);
+  for (const char* url : {"HTTPS://example.invalid/x", "http://LOCALHOST:9/x"})
+    EXPECT_EQ(error_of([&] { p._open(url, "", 100); }).find("refused"), std::string::npos) << url;
+}
+
+TEST_F(PluginInstall, IndexFiltersCachesAndChoosesVersionBeforeTag) {
+  index.add_wheel("foo-bar", "1.0");
+  index.add_wheel("foo-bar", "1.1rc1");
+  index.add_wheel("foo-bar", "0.9", {}, {}, {{"yanked", "broken"}});
+  index.add_wheel("foo-bar", "0.8", {}, {}, {{"yanked", false}, {"requires-python", ""}});
+  index.add_wheel("foo-bar", "2.0", {}, {}, {{"requires-python", ">=3.11"}});
+  index.add("foo-bar", "foo_bar-1.0.tar.gz", "src");
+  index.add("foo-bar", "foo_bar-3.0-py3-none-any.WHL", "x");
+  index.add_wheel("foo-bar", "1.0", {}, {}, {{"hashes", nullptr}}, "cp310-none-any");
+  auto p = installer();
+  const auto& files = p._index("Foo_Bar");
+  EXPECT_EQ(&files, &p._index("foo-bar"));
+  EXPECT_EQ(index.site.requests(), std::vector<std::string>{"/simple/foo-bar/"});
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(f->filename);
+  EXPECT_EQ(names, (std::vector<std::string>{"foo_bar-1.0-py3-none-any.whl", "foo_bar-1.1rc1-py3-none-any.whl",
+                                             "foo_bar-0.8-py3-none-any.whl", "foo_bar-1.0-cp310-none-any.whl"}));
+  EXPECT_EQ(files[0]->url, index.site.url("/files/foo_bar-1.0-py3-none-any.whl"));
+  EXPECT_FALSE(files[3]->sha256);
+
+  struct Case {
+    std::vector<std::string> specs;
+    std::string want;
+  } cases[] = {
+      {{}, "foo_bar-1.0-cp310-none-any.whl"},  // final before pre-release; then the better tag
+      {{"", ">=1"}, "foo_bar-1.0-cp310-none-any.whl"},
+      {{">=1.1rc1"}, "foo_bar-1.1rc1-py3-none-any.whl"},
+      {{">1.0"}, "foo_bar-1.1rc1-py3-none-any.whl"},  // only a pre-release fits: second pass
+      {{"<1"}, "foo_bar-0.8-py3-none-any.whl"},
+  };
+  for (auto& cs : cases) EXPECT_EQ(p._choose("foo-bar", cs.specs)->filename, cs.want);
+  EXPECT_EQ(error_of([&] { p._choose("foo-bar", {"", ">=5"}); }),
+            "no version of 'foo-bar' fits >=5 for this computer");
+  EXPECT_EQ(error_of([&] { p._choose("Nope", {}); }), "package not found: Nope");
+  index.site.put("/simple/empty/", "{}");
+  EXPECT_EQ(error_of([&] { p._choose("empty", {""}); }),
+            "no download of 'empty' is made for this computer (Python 3.10.0)");
+  index.site.put("/simple/bad/", R"({"files": {}})");
+  EXPECT_NE(error_of([&] { p._index("bad"); }).find("files is not a list"), std::string::npos);
+}
+
+TEST_F(PluginInstall, ResolveFollowsExtrasMarkersAndRepairsAClash) {
+  index.add_wheel("a", "1.0", {"b; extra == 'x'", "c", "a"});
+  index.add_wheel("b", "1.0");
+  index.add_wheel("c", "1.0");
+  index.add_wheel("c", "2.0");
+  index.add_wheel("d", "1.0", {"c<2"}, {}, {{"core-metadata", true}});
+  index.site.put("/files/d-1.0-py3-none-any.whl.metadata", "Requires-Dist: c<2\n\n");
+  index.add_wheel("e", "1.0", {"c>=2"});
+  std::vector<std::string> checks;
+  auto p = installer([&](int pct, const std::string& t) {
+    EXPECT_EQ(pct, -1);
+    checks.push_back(t);
+  });
+  EXPECT_EQ(versions(p.resolve({"a"})), (std::vector<std::string>{"a 1.0", "c 2.0"}));
+  EXPECT_EQ(versions(p.resolve({"a[x]"})), (std::vector<std::string>{"a 1.0", "b 1.0", "c 2.0"}));
+  EXPECT_EQ(versions(p.resolve({"a", "a[x]"})), (std::vector<std::string>{"a 1.0", "c 2.0", "b 1.0"}));
+  checks.clear();
+  // c is chosen at 2.0 through a's line, d's line clashes; the next attempt takes c below 2.
+  EXPECT_EQ(versions(p.resolve({"a", "d"})), (std::vector<std::string>{"a 1.0", "d 1.0", "c 1.0"}));
+  EXPECT_EQ(checks, (std::vector<std::string>{"Checking a", "Checking d", "Checking c", "Checking a",
+                                              "Checking d", "Checking c"}));
+  EXPECT_EQ(error_of([&] { p.resolve({"e", "d"}); }), "no version of 'c' fits <2, >=2 for this computer");
+  EXPECT_EQ(error_of([&] { p.resolve({"a", "x @ https://example.com/x.whl; os_name == 'nt'"}) ; }),
+            "direct links are not supported: x @ https://example.com/x.whl; os_name == 'nt'");
+  EXPECT_TRUE(p.resolve({}).empty());
+}
+
+TEST_F(PluginInstall, DownloadsAreCheckedAndUnpackedSafely) {
+  index.add_wheel("good", "1.0", {}, {{"good/plugin.json", "{}"}});
+  index.add_wheel("bad", "1.0", {}, {}, {{"hashes", {{"sha256", std::string(64, 'a')}}}});
+  index.add_wheel("none", "1.0", {}, {}, {{"hashes", qv::Json::object()}});
+  auto p = installer();
+  auto bad = p._choose("bad", {});
+  EXPECT_EQ(error_of([&] { p._download(bad); }), "checksum mismatch (download damaged): bad-1.0-py3-none-any.whl");
+  auto none = p._choose("none", {});
+  EXPECT_EQ(error_of([&] { p._download(none); }), "no checksum given for none-1.0-py3-none-any.whl");
+  EXPECT_FALSE(fs::exists(p.download_dir / "bad-1.0-py3-none-any.whl.part"));
+  auto good = p._choose("good", {});
+  std::string path = p._download(good);
+  EXPECT_EQ(path, (p.download_dir / "good-1.0-py3-none-any.whl").string());
+  EXPECT_EQ(fs::status(p.download_dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  auto n = index.site.requests().size();
+  EXPECT_EQ(p._download(good), path);  // reused, not fetched again
+  EXPECT_EQ(index.site.requests().size(), n);
+
+  // Unpacking: the data folder's library files land at the root; unsafe names stop it.
+  auto wheel = tmp / "w-1.0-py3-none-any.whl";
+  qvtest::write_file(wheel, qvtest::make_wheel("w", "1.0", {},
+                                               {{"dir/", ""},
+                                                {"w-1.0.data/purelib/pkg/a.txt", "a"},
+                                                {"w-1.0.data/platlib/b.so", "b"},
+                                                {"w-1.0.data/data/x.txt", "x"},
+                                                {"w-1.0.data/headers/../../x", "x"},
+                                                {"x.data", "skipped"}}));
+  qv::PyLibInstaller::_unpack(wheel, tmp / "out");
+  EXPECT_EQ(qvtest::read_file(tmp / "out" / "pkg" / "a.txt"), "a");
+  EXPECT_EQ(qvtest::read_file(tmp / "out" / "b.so"), "b");
+  EXPECT_FALSE(fs::exists(tmp / "out" / "x.txt"));
+  EXPECT_FALSE(fs::exists(tmp / "out" / "x.data"));
+  EXPECT_FALSE(fs::exists(tmp / "x"));
+  for (const char* name : {"/etc/x", "a//b", "a/./b", "a/../b", "C:/x", "w-1.0.data/purelib/../x"}) {
+    qvtest::write_file(wheel, qvtest::make_wheel("w", "1.0", {}, {{"ok.txt", "fine"}, {name, "x"}}));
+    EXPECT_EQ(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "u"); }),
+              std::string("unsafe file name in w-1.0-py3-none-any.whl: ") + name);
+  }
+  EXPECT_TRUE(fs::exists(tmp / "u" / "ok.txt"));
+  qvtest::write_file(wheel, "PK\x03\x04 damaged");
+  EXPECT_NE(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "d"); }), "no error");
+}
+
+TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
+  // Metadata files on the index, so every package is downloaded during the install;
+  // bravo is two blocks long.
+  std::string noise(520000, '\0');
+  unsigned seed = 1;
+  for (auto& ch : noise) ch = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (std::string n : {"Delta", "alpha", "charlie", "bravo"}) {
+    index.add_wheel(n, "1.0", {}, {{n + "/f", n == "bravo" ? noise : "x"}}, {{"core-metadata", true}});
+    index.site.put("/files/" + n + "-1.0-py3-none-any.whl.metadata", "Name: " + n + "\n");
+  }
+  std::vector<std::pair<int, std::string>> seen;
+  auto p = installer([&](int pct, const std::string& t) {
+    if (pct >= 0) seen.emplace_back(pct, t);
+  });
+  fs::create_directories(p.pylib_dir / "demo" / "old");
+  auto got = p.install("demo", {"Delta", "alpha", "charlie", "bravo"});
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"alpha", "1.0"}, {"bravo", "1.0"}, {"charlie", "1.0"}, {"Delta", "1.0"}}));
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[0], std::make_pair(0, std::string("Downloading alpha 1.0 (1/4)")));
+  auto second = std::find(seen.begin(), seen.end(), std::make_pair(25, std::string("Downloading bravo 1.0 (2/4)")));
+  ASSERT_NE(second, seen.end());
+  ASSERT_GE(seen.end() - second, 3);
+  EXPECT_EQ((second + 1)->first, 37);
+  EXPECT_EQ((second + 2)->first, 50);  // all of it: where the third package starts
+  EXPECT_EQ(seen.back().first, 100);
+  fs::path folder = p.pylib_dir / "demo";
+  std::string marker = qvtest::read_file(folder / ".qel-plugin.json");
+  std::string head = "{\n \"plugin\": \"demo\",\n \"python\": \"3.10.0\",\n \"installed\": \"";
+  EXPECT_EQ(marker.substr(0, head.size()), head);
+  EXPECT_EQ(marker.substr(head.size() + 16),
+            "\",\n \"packages\": {\n  \"alpha\": \"1.0\",\n  \"bravo\": \"1.0\",\n  \"charlie\": \"1.0\",\n  \"Delta\": \"1.0\"\n }\n}");
+  EXPECT_TRUE(fs::exists(folder / "alpha" / "f"));
+  int old = 0;
+  for (const auto& e : fs::directory_iterator(p.pylib_dir)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("demo.old-", 0) == 0) {
+      ++old;
+      EXPECT_EQ(name.size(), 9u + 10u);
+      EXPECT_TRUE(fs::exists(e.path() / "old"));
+    }
+  }
+  EXPECT_EQ(old, 1);
+  EXPECT_FALSE(fs::exists(p.pylib_dir / "demo.tmp"));
+  EXPECT_TRUE(fs::is_empty(p.download_dir));
+  EXPECT_EQ(qv::plugin_search_path().front(), folder);
+  EXPECT_EQ(qv::plugin_marker_text("p", "3.10.0", "t", {}),
+            "{\n \"plugin\": \"p\",\n \"python\": \"3.10.0\",\n \"installed\": \"t\",\n \"packages\": {}\n}");
+  EXPECT_EQ(qv::plugin_marker_text("é", "3", "t", {}).find("\\u00e9") != std::string::npos, true);
+}
+
+TEST_F(PluginInstall, QrAndMysqlComponentsSwitchOnWithoutARestart) {
+  index.add_wheel("qrcode", "7.4.2", {}, {{"qrcode/plugin.json", qvtest::module_manifest("qrcode")}});
+  index.add_wheel("PyMySQL", "1.1.0", {}, {{"pymysql/plugin.json", qvtest::module_manifest("pymysql")}});
+  qv::set_qrcode_handle(nullptr);
+  EXPECT_FALSE(c.installed("qrcode"));
+  qvtest::LogCapture log;
+  run_job("qrcode");
+  EXPECT_EQ(c.job("qrcode"), (qv::ComponentJob{false, 100, qv::tr("prog_done"), true}));
+  ASSERT_TRUE(qv::qrcode_handle());
+  EXPECT_EQ(qv::qrcode_handle()->folder, qv::paths().PYLIB_DIR / "qrcode" / "qrcode");
+  EXPECT_EQ(log.lines("installer"),
+            (std::vector<std::string>{"info installer: Downloading plugin libraries: qrcode ...",
+                                      "info installer: Installed: qrcode 7.4.2"}));
+  qv::MySQLService::set_driver_check([] { return qv::plugin_find("pymysql").has_value(); });
+  EXPECT_FALSE(qv::MySQLService::driver_ok());
+  run_job("mysql");
+  EXPECT_EQ(c.job("mysql").ok, std::optional<bool>(true));
+  EXPECT_TRUE(qv::MySQLService::driver_ok());
+  qv::MySQLService::set_driver_check({});
+
+  // A tampered package fails the job and leaves the installed plug-in in use.
+  index.add_wheel("qrcode", "7.5", {}, {{"qrcode/plugin.json", "tampered"}},
+                  {{"hashes", {{"sha256", std::string(64, '0')}}}});
+  qvtest::LogCapture log2;
+  run_job("qrcode");
+  EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(false));
+  EXPECT_EQ(log2.lines("plugins"),
+            (std::vector<std::string>{
+                "error plugins: Install of qrcode failed: checksum mismatch (download damaged): qrcode-7.5-py3-none-any.whl",
+                "error plugins: Plugin install failed: qrcode"}));
+  EXPECT_EQ(qvtest::read_file(qv::paths().PYLIB_DIR / "qrcode" / "qrcode" / "plugin.json"),
+            qvtest::module_manifest("qrcode"));
+}
+
+TEST_F(PluginInstall, QrPluginThatDoesNotLoadFailsTheJobQuietly) {
+  index.add_wheel("qrcode", "7.4.2", {}, {{"qrcode/plugin.json", "{damaged"}});
+  qv::set_qrcode_handle(nullptr);
+  qvtest::LogCapture log;
+  run_job("qrcode");
+  EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(false));
+  auto lines = log.lines("plugins");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("error plugins: qrcode still not importable: bad plug-in manifest of 'qrcode'", 0), 0u)
+      << lines[0];
+  EXPECT_EQ(lines[1], "error plugins: Plugin install failed: qrcode");
+  EXPECT_FALSE(qv::qrcode_handle());
+}
+
+TEST_F(PluginInstall, NoIndexAddressIsOneClearFailure) {
+  unsetenv("QV_PLUGIN_INDEX_URL");
+  qvtest::LogCapture log;
+  run_job("mysql");
+  EXPECT_EQ(log.lines("plugins")[0],
+            "error plugins: Install of mysql failed: no plug-in index is set (QV_PLUGIN_INDEX_URL)");
+}
