@@ -43,13 +43,13 @@ class ModalDriver {
     QKeyEvent down(QEvent::KeyPress, qt_key, Qt::NoModifier);
     QApplication::sendEvent(target, &down);
   }); }
-  // Runs `fn` on the next modal dialog once it is shown.
-  static void arm(std::function<void(QWidget*)> fn) {
+  // Runs `fn` on the next modal dialog once it is shown (other than `skip`).
+  static void arm(std::function<void(QWidget*)> fn, const QWidget* skip = nullptr) {
     auto* timer = new QTimer();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fn]() {
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, skip]() {
       QWidget* w = QApplication::activeModalWidget();
-      if (!w || !w->isVisible()) return;
+      if (!w || !w->isVisible() || w == skip) return;
       timer->stop();
       timer->deleteLater();
       fn(w);
