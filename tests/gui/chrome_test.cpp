@@ -274,3 +274,51 @@ TEST_F(Chrome, WeekChartBars) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EdgeResizer, BandsCornersAndRefusal) {
+  QWidget win;
+  win.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  win.setGeometry(100, 200, 400, 300);
+  qv::EdgeResizer r(&win);
+  const int L = win.frameGeometry().left(), R = win.frameGeometry().right();
+  const int T = win.frameGeometry().top(), B = win.frameGeometry().bottom();
+  const int midy = (T + B) / 2, midx = (L + R) / 2;
+  struct Case {
+    QPoint p;
+    std::optional<Qt::Edges> edges;
+  } cases[] = {
+      {{L + 6, midy}, Qt::LeftEdge},  {{L + 7, midy}, std::nullopt},
+      {{L - 1, midy}, Qt::LeftEdge},  {{L - 2, midy}, std::nullopt},
+      {{R - 6, midy}, Qt::RightEdge}, {{R - 7, midy}, std::nullopt},
+      {{R + 1, midy}, Qt::RightEdge}, {{midx, T}, Qt::TopEdge},
+      {{midx, B + 1}, Qt::BottomEdge},
+      {{L, T}, Qt::LeftEdge | Qt::TopEdge},
+  };
+  for (const auto& c : cases) EXPECT_EQ(r.edges_at(c.p), c.edges) << c.p.x() << "," << c.p.y();
+  using E = Qt::Edge;
+  EXPECT_EQ(qv::EdgeResizer::cursor_for(E::LeftEdge | E::TopEdge), Qt::SizeFDiagCursor);
+  EXPECT_EQ(qv::EdgeResizer::cursor_for(E::RightEdge | E::BottomEdge), Qt::SizeFDiagCursor);
+  EXPECT_EQ(qv::EdgeResizer::cursor_for(E::RightEdge | E::TopEdge), Qt::SizeBDiagCursor);
+  EXPECT_EQ(qv::EdgeResizer::cursor_for(E::LeftEdge | E::BottomEdge), Qt::SizeBDiagCursor);
+  EXPECT_EQ(qv::EdgeResizer::cursor_for(E::RightEdge), Qt::SizeHorCursor);
+  EXPECT_EQ(qv::EdgeResizer::cursor_for(E::BottomEdge), Qt::SizeVerCursor);
+
+  // Where the platform refuses a system resize the press goes on to the widget.
+  win.show();
+  QCursor::setPos(L + 2, midy);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 150), QPointF(L + 2, midy), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  EXPECT_FALSE(r.handle(&win, &press));
+  QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 150), QPointF(L + 2, midy), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  EXPECT_FALSE(r.handle(&win, &right));
+  win.showMaximized();
+  qvtest::spin_until([&] { return win.isMaximized(); });
+  EXPECT_FALSE(r.edges_at({L, midy}));
+  r.release();
+  EXPECT_FALSE(r.cursor_set());
+}
+
+}  // namespace

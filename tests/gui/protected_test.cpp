@@ -124,7 +124,7 @@ TEST_F(Hidden, MasterOnlyRefusesOthersThroughTheWindow) {
   struct Host : QWidget, qv::WindowHost {
     std::vector<std::pair<QString, bool>> notes;
     void notify(const QString& t, bool e) override { notes.emplace_back(t, e); }
-    void rebuild_window() override {}
+    void rebuild_window(const QString&) override {}
   } host;
   EXPECT_FALSE(qv::master_only(&host));
   ASSERT_EQ(host.notes.size(), 1u);

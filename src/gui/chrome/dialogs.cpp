@@ -262,3 +262,73 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& who)
 QString MessageDialog::message() const { return text->toPlainText().trimmed(); }
 
 }  // namespace qv
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+
+namespace qv {
+
+std::optional<Qt::Edges> EdgeResizer::edges_at(const QPoint& gpos) const {
+  if (window_->isMaximized() || window_->isFullScreen()) return std::nullopt;
+  const QRect g = window_->frameGeometry();
+  const int left = g.left(), top = g.top(), right = g.right(), bottom = g.bottom();
+  const int x = gpos.x(), y = gpos.y(), m = MARGIN;
+  if (x < left - 1 || x > right + 1 || y < top - 1 || y > bottom + 1) return std::nullopt;
+  Qt::Edges e;
+  if (x <= left + m) e |= Qt::LeftEdge;
+  if (x >= right - m) e |= Qt::RightEdge;
+  if (y <= top + m) e |= Qt::TopEdge;
+  if (y >= bottom - m) e |= Qt::BottomEdge;
+  if (!e) return std::nullopt;
+  return e;
+}
+
+Qt::CursorShape EdgeResizer::cursor_for(Qt::Edges e) {
+  const bool l = e & Qt::LeftEdge, r = e & Qt::RightEdge, t = e & Qt::TopEdge, b = e & Qt::BottomEdge;
+  if ((l && t) || (r && b)) return Qt::SizeFDiagCursor;
+  if ((r && t) || (l && b)) return Qt::SizeBDiagCursor;
+  if (l || r) return Qt::SizeHorCursor;
+  return Qt::SizeVerCursor;
+}
+
+bool EdgeResizer::handle(QObject* obj, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress) return false;
+  auto* w = qobject_cast<QWidget*>(obj);
+  if (!w || w->window() != window_) return false;
+  if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+  auto edges = edges_at(QCursor::pos());
+  if (!edges) return false;
+  QWindow* h = window_->windowHandle();
+  if (!h) return false;
+  return h->startSystemResize(*edges);
+}
+
+void EdgeResizer::poll_cursor() {
+  const QPoint pos = QCursor::pos();
+  std::optional<Qt::Edges> edges;
+  if (window_->isVisible() && window_->isActiveWindow()) {
+    QWidget* at = QApplication::widgetAt(pos);
+    if (at && at->window() == window_) edges = edges_at(pos);
+  }
+  if (edges) {
+    QCursor c(cursor_for(*edges));
+    if (cursor_set_) {
+      QApplication::changeOverrideCursor(c);
+    } else {
+      QApplication::setOverrideCursor(c);
+      cursor_set_ = true;
+    }
+  } else if (cursor_set_) {
+    QApplication::restoreOverrideCursor();
+    cursor_set_ = false;
+  }
+}
+
+void EdgeResizer::release() {
+  if (!cursor_set_) return;
+  QApplication::restoreOverrideCursor();
+  cursor_set_ = false;
+}
+
+}  // namespace qv

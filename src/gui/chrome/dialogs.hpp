@@ -105,3 +105,29 @@ class MessageDialog : public ThemedDialog {
 };
 
 }  // namespace qv
+
+#include <QEvent>
+
+namespace qv {
+
+// Resizing a frameless window by its edges: a resize cursor while the mouse rests
+// in the band along the edges, and a left press there handed to the platform.
+class EdgeResizer {
+ public:
+  static constexpr int MARGIN = 6;
+  explicit EdgeResizer(QWidget* window) : window_(window) {}
+  // The edges under a global point, or nothing (also while maximised or full screen).
+  std::optional<Qt::Edges> edges_at(const QPoint& gpos) const;
+  static Qt::CursorShape cursor_for(Qt::Edges edges);
+  // True when a system resize started: the caller then consumes the event.
+  bool handle(QObject* obj, QEvent* event);
+  void poll_cursor();
+  void release();
+  bool cursor_set() const { return cursor_set_; }
+
+ private:
+  QWidget* window_;
+  bool cursor_set_ = false;
+};
+
+}  // namespace qv

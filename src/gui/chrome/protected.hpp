@@ -17,8 +17,10 @@ class WindowHost {
   virtual ~WindowHost() = default;
   // An error shows as a modal box; otherwise a status-bar note.
   virtual void notify(const QString& text, bool error = false) = 0;
-  // Schedules a rebuild of the whole window for the next turn of the event loop.
-  virtual void rebuild_window() = 0;
+  // Replaces this window by a newly built one (the controller's rebuild) and shows
+  // `note` (when not empty) in the new window's status bar. Called from the event
+  // loop, never from inside a handler of this window.
+  virtual void rebuild_window(const QString& note) = 0;
 };
 // The host of a widget's window: the window itself when it is a host, else nothing.
 WindowHost* host_of(QWidget* w);
