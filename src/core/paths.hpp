@@ -10,6 +10,8 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* APP_NAME = "Quelvane";
 inline constexpr const char* APP_VERSION = "2.0.0";
+// The publisher's name as users see it (notice titles).
+inline constexpr const char* APP_COMPANY = "Quelvane Software";
 inline constexpr bool IS_FROZEN = true;  // always the built executable in C++
 #ifdef _WIN32
 inline constexpr bool IS_WINDOWS = true;

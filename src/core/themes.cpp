@@ -1,5 +1,9 @@
 #include "core/themes.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
 namespace qv {
 
 const std::array<ThemePalette, 5> THEMES = {{
@@ -62,6 +66,45 @@ const ThemePalette* find_theme(std::string_view key) {
 const ThemePalette& theme_or_default(std::string_view key) {
   const ThemePalette* t = find_theme(key);
   return t ? *t : *find_theme(DEFAULT_THEME);
+}
+
+std::string_view font_for_lang(std::string_view lang) {
+  for (const auto& [code, font] : FONT_BY_LANG)
+    if (code == lang) return font;
+  return "Segoe UI";
+}
+
+std::string shade(std::string_view hex, double factor) {
+  while (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
+  auto digit = [&](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    throw std::invalid_argument("not a colour: " + std::string(hex));
+  };
+  if (hex.size() < 6) throw std::invalid_argument("not a colour: " + std::string(hex));
+  int out[3];
+  for (int i = 0; i < 3; ++i) {
+    double c = digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]);
+    double v = factor >= 1 ? c + (255 - c) * (factor - 1) : c * factor;
+    // Truncated toward zero, then held to a channel's range.
+    double t = v == v ? std::clamp(v, -1.0, 256.0) : 0.0;
+    out[i] = std::clamp(static_cast<int>(t), 0, 255);
+  }
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", out[0], out[1], out[2]);
+  return buf;
+}
+
+std::string grad(std::string_view c1, std::string_view c2, bool horizontal) {
+  std::string s = "qlineargradient(x1:0, y1:0, x2:";
+  s += horizontal ? "1, y2:0" : "0, y2:1";
+  s += ", stop:0 ";
+  s += c1;
+  s += ", stop:1 ";
+  s += c2;
+  s += ")";
+  return s;
 }
 
 }  // namespace qv

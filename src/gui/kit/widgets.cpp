@@ -1,0 +1,297 @@
+#include "gui/kit/widgets.hpp"
+
+#include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLinearGradient>
+#include <QMetaEnum>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "gui/kit/theme.hpp"
+
+namespace qv {
+
+namespace {
+
+QColor cur_color(const char* name) { return QColor(QString::fromStdString(tone_color(name))); }
+
+QPixmap blank(int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  return pm;
+}
+
+}  // namespace
+
+// ---- painted icons ------------------------------------------------------------------
+
+QPixmap app_icon_pixmap(int size) {
+  const double s = size;
+  QPixmap pm = blank(size);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  QLinearGradient g(0, 0, s, s);
+  g.setColorAt(0, cur_color("accent1"));
+  g.setColorAt(1, cur_color("accent2"));
+  p.setBrush(g);
+  QPainterPath box;
+  box.addRoundedRect(QRectF(0, 0, s, s), 0.22 * s, 0.22 * s);
+  p.fillPath(box, p.brush());
+  QPen pen(cur_color("accent_text"), 0.075 * s, Qt::SolidLine);
+  pen.setJoinStyle(Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  QPainterPath bubble(QPointF(0.27 * s, 0.30 * s));
+  bubble.lineTo(0.73 * s, 0.30 * s);
+  bubble.lineTo(0.73 * s, 0.62 * s);
+  bubble.lineTo(0.42 * s, 0.62 * s);
+  bubble.lineTo(0.27 * s, 0.76 * s);
+  bubble.closeSubpath();
+  p.drawPath(bubble);
+  p.end();
+  return pm;
+}
+
+QIcon win_button_icon(const QString& kind, const QString& color, int size) {
+  const int s = 2 * size;
+  QPixmap pm = blank(s);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen{QColor(color)};
+  pen.setWidth(2);
+  pen.setStyle(Qt::SolidLine);
+  pen.setCapStyle(Qt::SquareCap);
+  pen.setJoinStyle(Qt::BevelJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  if (kind == "min") {
+    p.drawLine(2, s / 2, s - 2, s / 2);
+  } else if (kind == "max") {
+    p.drawRect(2, 2, s - 4, s - 4);
+  } else if (kind == "restore") {
+    p.drawRect(2, 6, s - 8, s - 8);
+    p.drawLine(6, 2, s - 2, 2);
+    p.drawLine(s - 2, 2, s - 2, s - 6);
+  } else {
+    p.drawLine(3, 3, s - 3, s - 3);
+    p.drawLine(s - 3, 3, 3, s - 3);
+  }
+  p.end();
+  pm.setDevicePixelRatio(2);
+  return QIcon(pm);
+}
+
+QPixmap dot_pixmap(const QString& color, int size) {
+  QPixmap pm = blank(size);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(color));
+  p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+  p.end();
+  return pm;
+}
+
+QIcon std_icon(const QString& name) {
+  const QMetaEnum e = QMetaEnum::fromType<QStyle::StandardPixmap>();
+  bool ok = false;
+  int v = e.keyToValue(name.toUtf8().constData(), &ok);
+  if (!ok) throw std::invalid_argument("not a standard icon: " + name.toStdString());
+  return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(v));
+}
+
+// ---- factories --------------------------------------------------------------------------
+
+QPushButton* button(const QString& text, ButtonOpts o) {
+  // The icon is looked up first: an unknown name makes no button at all.
+  QIcon icon = o.icon.isEmpty() ? QIcon() : std_icon(o.icon);
+  auto* b = new QPushButton(text);
+  if (!o.kind.isEmpty()) b->setProperty("kind", o.kind);
+  b->setCursor(Qt::PointingHandCursor);
+  if (!o.icon.isEmpty()) b->setIcon(icon);
+  if (!o.tip.isEmpty()) b->setToolTip(o.tip);
+  if (o.is_default) b->setDefault(true);
+  if (o.slot)
+    QObject::connect(b, &QPushButton::clicked, b,
+                     guarded([slot = std::move(o.slot)](bool) { slot(); }, "button"));
+  return b;
+}
+
+QLabel* hint(const QString& text) {
+  auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  l->setObjectName("Hint");
+  return l;
+}
+
+QLabel* bold(const QString& text, double size_delta) {
+  auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
+  QFont f = l->font();
+  f.setBold(true);
+  if (size_delta != 0) f.setPointSizeF(f.pointSizeF() + size_delta);
+  l->setFont(f);
+  return l;
+}
+
+void tone_label(QLabel* label, const QString& text, const QString& tone) {
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setStyleSheet("color: " + QString::fromStdString(tone_color(tone.toStdString())) +
+                       "; font-weight: 700;");
+}
+
+QScrollArea* scroll_wrap(QWidget* widget) {
+  auto* area = new QScrollArea();
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  if (widget->objectName().isEmpty()) widget->setObjectName("Transparent");
+  area->setWidget(widget);
+  return area;
+}
+
+void repolish(QWidget* w) {
+  w->style()->unpolish(w);
+  w->style()->polish(w);
+  w->update();
+}
+
+QString html_escape(const QString& s) {
+  QString out = s;
+  out.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+  return out;
+}
+
+// ---- tables ---------------------------------------------------------------------------------
+
+int KitTableModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return placeholder_ ? 1 : static_cast<int>(rows_.size());
+}
+
+int KitTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant KitTableModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
+    return headers_[section];
+  return QAbstractTableModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags KitTableModel::flags(const QModelIndex& index) const {
+  if (placeholder_) return Qt::ItemIsEnabled;  // the empty-list line is never selectable
+  return QAbstractTableModel::flags(index);
+}
+
+QVariant KitTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (placeholder_) {
+    if (index.column() != 0) return {};
+    if (role == Qt::DisplayRole) return empty_text_;
+    if (role == Qt::ForegroundRole) return QColor(QString::fromStdString(tone_color("off")));
+    return {};
+  }
+  const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
+  if (role == ROLE_DATA) return row.data;
+  if (index.column() >= static_cast<int>(row.cells.size())) return {};
+  const TableCell& cell = row.cells[static_cast<std::size_t>(index.column())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return cell.text;
+    case Qt::ForegroundRole:
+      if (!cell.tone.isEmpty()) return QColor(QString::fromStdString(tone_color(cell.tone.toStdString())));
+      return {};
+    case Qt::FontRole:
+      if (!cell.tone.isEmpty()) {
+        QFont f;
+        f.setBold(true);
+        return f;
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+void KitTableModel::set_rows(std::vector<TableRow> rows, QString empty_text) {
+  beginResetModel();
+  placeholder_ = rows.empty();
+  rows_ = std::move(rows);
+  empty_text_ = std::move(empty_text);
+  endResetModel();
+}
+
+QTableView* make_table(const QStringList& headers, int stretch_col) {
+  auto* t = new QTableView();
+  t->setModel(new KitTableModel(headers, t));
+  t->verticalHeader()->hide();
+  t->verticalHeader()->setDefaultSectionSize(26);
+  t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode(QAbstractItemView::SingleSelection);
+  t->setAlternatingRowColors(true);
+  t->setWordWrap(false);
+  t->setSortingEnabled(false);
+  auto* h = t->horizontalHeader();
+  h->setHighlightSections(false);
+  h->setStretchLastSection(stretch_col < 0);
+  for (int i = 0; i < headers.size(); ++i)
+    h->setSectionResizeMode(i, i == stretch_col ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+  return t;
+}
+
+void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& empty_text) {
+  auto* m = static_cast<KitTableModel*>(table->model());
+  table->clearSpans();
+  const bool empty = rows.empty();
+  m->set_rows(std::move(rows), empty_text);
+  if (empty && m->columnCount() > 1) table->setSpan(0, 0, 1, m->columnCount());
+  table->setCurrentIndex(QModelIndex());
+  table->clearSelection();
+}
+
+QVariant selected_data(QTableView* table) {
+  QModelIndex cur = table->currentIndex();
+  if (!cur.isValid() || cur.row() < 0) return {};
+  return table->model()->index(cur.row(), 0).data(ROLE_DATA);
+}
+
+void tidy_layouts(QWidget* root) {
+  for (auto* g : root->findChildren<QGroupBox*>()) {
+    QLayout* l = g->layout();
+    if (!l) continue;
+    l->setContentsMargins(12, 16, 12, 12);
+    l->setSpacing(std::max(l->spacing(), 8));
+  }
+  for (auto* tw : root->findChildren<QTabWidget*>()) {
+    tw->setUsesScrollButtons(false);
+    tw->tabBar()->setElideMode(Qt::ElideRight);
+    tw->tabBar()->setExpanding(false);
+    tw->tabBar()->setDrawBase(false);
+  }
+  for (auto* f : root->findChildren<QFormLayout*>()) {
+    f->setVerticalSpacing(8);
+    f->setHorizontalSpacing(12);
+    f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    f->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    f->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,116 @@
+#pragma once
+// The small factories every page and dialog is built from: painted icons, buttons,
+// labels, read-only tables over a row model, layout tidying, and the guard that
+// keeps exceptions out of the event loop.
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QString>
+#include <QTableView>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/crash.hpp"
+
+namespace qv {
+
+// ---- painted icons ----------------------------------------------------------------
+
+QPixmap app_icon_pixmap(int size = 64);
+// "min", "max", "restore"; anything else is the close symbol. Drawn at twice `size`.
+QIcon win_button_icon(const QString& kind, const QString& color, int size = 10);
+QPixmap dot_pixmap(const QString& color, int size = 12);
+// The style's standard icon by its enumerator name ("SP_MediaPlay"); throws
+// std::invalid_argument for a name that is not one.
+QIcon std_icon(const QString& name);
+
+// ---- the guard ------------------------------------------------------------------------
+
+// Wraps a slot, timer or lambda so that an exception is logged as a crash entry
+// instead of crossing the event loop.
+template <class F>
+auto guarded(F fn, std::string where = {}) {
+  return [fn = std::move(fn), where = std::move(where)](auto&&... args) mutable {
+    try {
+      fn(std::forward<decltype(args)>(args)...);
+    } catch (...) {
+      log_thread_failure(std::current_exception(), where);
+    }
+  };
+}
+
+// ---- factories ----------------------------------------------------------------------
+
+struct ButtonOpts {
+  std::function<void()> slot;
+  QString icon;  // a standard icon name
+  QString tip;
+  bool is_default = false;
+  QString kind;  // "ghost", "danger", "warn"
+};
+QPushButton* button(const QString& text, ButtonOpts opts = {});
+// Labels show their text literally: names and notices are never read as markup.
+QLabel* hint(const QString& text);
+QLabel* bold(const QString& text, double size_delta = 0);
+void tone_label(QLabel* label, const QString& text, const QString& tone);
+QScrollArea* scroll_wrap(QWidget* widget);
+void repolish(QWidget* w);
+// "&", "<" and ">" escaped, for texts put into rich-text labels.
+QString html_escape(const QString& s);
+
+// ---- tables -----------------------------------------------------------------------------
+
+inline constexpr int ROLE_DATA = Qt::UserRole;        // 256: the record key
+inline constexpr int ROLE_SEARCH = ROLE_DATA + 1;     // 257: search text
+
+struct TableCell {
+  QString text;
+  QString tone;  // empty: none
+  TableCell(QString t = {}, QString tn = {}) : text(std::move(t)), tone(std::move(tn)) {}
+  TableCell(const char* t) : text(QString::fromUtf8(t)) {}
+  TableCell(const std::string& t) : text(QString::fromStdString(t)) {}
+  TableCell(long long n) : text(QString::number(n)) {}
+  TableCell(int n) : text(QString::number(n)) {}
+};
+struct TableRow {
+  QVariant data;
+  std::vector<TableCell> cells;
+};
+
+// Rows of a kit table: plain values, no item objects per cell.
+class KitTableModel : public QAbstractTableModel {
+ public:
+  explicit KitTableModel(QStringList headers, QObject* parent = nullptr)
+      : QAbstractTableModel(parent), headers_(std::move(headers)) {}
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  void set_rows(std::vector<TableRow> rows, QString empty_text);
+  bool placeholder() const { return placeholder_; }
+
+ private:
+  QStringList headers_;
+  std::vector<TableRow> rows_;
+  bool placeholder_ = false;
+  QString empty_text_;
+};
+
+// A read-only table of whole-row single selection; `stretch_col` -1 stretches the last.
+QTableView* make_table(const QStringList& headers, int stretch_col = -1);
+void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& empty_text);
+// The record key of the current row, or an invalid value.
+QVariant selected_data(QTableView* table);
+// Same margins and spacing everywhere below `root` (group boxes, tab widgets, forms).
+void tidy_layouts(QWidget* root);
+
+}  // namespace qv

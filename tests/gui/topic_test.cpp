@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "gui/chrome/protected.hpp"
+#include "gui/chrome/topic_dialog.hpp"
+#include "gui/gui_support.hpp"
+#include "rules/topics.hpp"
+#include "services/services_fixture.hpp"
+
+namespace {
+
+using qvtest::ModalDriver;
+
+struct Host : QWidget, qv::WindowHost {
+  std::vector<std::pair<QString, bool>> notes;
+  std::vector<QString> rebuilds;
+  void notify(const QString& t, bool e) override { notes.emplace_back(t, e); }
+  void rebuild_window(const QString& note) override { rebuilds.push_back(note); }
+};
+
+class Topics : public qvtest::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    qv::init_topics();
+  }
+  // Picks row `row` of the next topic dialog; `asked` records a question box.
+  void pick_row(int row, bool* asked = nullptr) {
+    ModalDriver::arm([=](QWidget* w) {
+      auto* d = dynamic_cast<qv::TopicDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      if (asked) {
+        *asked = false;
+        ModalDriver::arm([asked](QWidget* box) {
+          *asked = true;
+          for (auto* b : box->findChildren<QPushButton*>())
+            if (b->text() == "Yes") b->click();
+        }, w);
+      }
+      d->list->setCurrentRow(row);
+      d->pick();
+    });
+  }
+};
+
+TEST_F(Topics, ListSearchAndCurrentTag) {
+  qv::TopicDialog first(nullptr, true);
+  EXPECT_EQ(first.cur, "");
+  EXPECT_EQ(first.list->currentRow(), 0);
+  EXPECT_EQ(first.list->findItems("current", Qt::MatchContains).size(), 0);
+  first.search->setText("zzzz no such business");
+  EXPECT_EQ(first.list->count(), 0);
+  EXPECT_FALSE(first.empty->isHidden());
+  first.pick();  // nothing to choose: stays open, nothing chosen
+  EXPECT_FALSE(first.chosen);
+  first.search->clear();
+  EXPECT_GT(first.list->count(), 1);
+  EXPECT_TRUE(first.empty->isHidden());
+}
+
+TEST_F(Topics, FirstChoiceAsksNothingLaterChangesAsk) {
+  Host win;
+  pick_row(0);
+  EXPECT_TRUE(qv::choose_topic(&win, true));
+  EXPECT_TRUE(win.rebuilds.empty());  // true comes back before the rebuild
+  qvtest::spin_until([&] { return !win.rebuilds.empty(); });
+  ASSERT_EQ(win.rebuilds.size(), 1u);
+  EXPECT_FALSE(win.rebuilds[0].isEmpty());
+  std::string first_key = qv::current_topic(doc());
+  ASSERT_FALSE(first_key.empty());
+
+  {
+    qv::TopicDialog again(nullptr);
+    EXPECT_EQ(again.cur, first_key);
+    auto* item = again.list->currentItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->data(Qt::UserRole).toString().toStdString(), first_key);
+    EXPECT_NE(item->text().indexOf("current"), -1);
+  }
+
+  // The same topic again: false, no question.
+  pick_row(0);
+  EXPECT_FALSE(qv::choose_topic(&win));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  bool asked = false;
+  pick_row(1, &asked);
+  EXPECT_TRUE(qv::choose_topic(&win));
+  EXPECT_TRUE(asked);
+  EXPECT_NE(qv::current_topic(doc()), first_key);
+  qvtest::spin_until([&] { return win.rebuilds.size() == 2; });
+  EXPECT_TRUE(win.notes.empty());
+}
+
+}  // namespace
