@@ -6,8 +6,10 @@
 #include "components/resources.hpp"
 #include "core/crash.hpp"
 #include "core/paths.hpp"
+#include "gui/chrome/notices.hpp"
 #include "services/single_instance.hpp"
 #include "text/strings.hpp"
+#include "web/site_names.hpp"
 
 extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int argc, char** argv) {
   qv::install_exception_hooks();
@@ -17,6 +19,7 @@ extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int arg
     return 0;
   }
   qv::RESOURCES().start();
+  qv::set_notices_source([](const std::string& side) { return qv::SITE_NAMES().notices(side); });
   QMainWindow window;
   window.setWindowTitle(QString("%1 %2").arg(qv::APP_NAME, qv::APP_VERSION));
   window.setCentralWidget(new QLabel(QString(qv::APP_NAME)));

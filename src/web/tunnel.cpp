@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "components/components.hpp"
+#include "components/resources.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/http_client.hpp"
@@ -382,6 +383,11 @@ void register_tunnel_part() {
   web_register_tunnel_status([](Account& a) {
     TunnelManager* t = tunnel_of(a);
     return t ? t->status() : Json{{"state", "stopped"}};
+  });
+  set_tunnel_pid_reader([](Account& a) -> std::optional<pid_t> {
+    TunnelManager* t = tunnel_of(a);
+    pid_t pid = t ? t->pid() : -1;
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
   });
   set_component_presence_check("cloudflared", [] { return cloudflared_path().has_value(); });
   set_component_install_body("cloudflared", [](const InstallProgress& p, const InstallCancelled& c) {
