@@ -34,6 +34,7 @@
 #include "core/runtime_fixtures.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
+#include "support/accounts.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {
@@ -147,12 +148,7 @@ class BotFixture : public ::testing::Test {
   static qv::SysTime start_time() { return qv::make_utc(2025, 3, 3, 10, 0, 0); }
 
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
+    acc = open_bot_account(tmp.path());
     bind = std::make_unique<qv::using_account>(acc);
     brain = &qv::BRAIN();
     lookups = std::make_shared<FakeLookups>();

@@ -19,6 +19,7 @@
 #include "core/runtime_fixtures.hpp"
 #include "services/backups.hpp"
 #include "shop/outgoing.hpp"
+#include "support/accounts.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -31,12 +32,7 @@ const std::string URDU = "سلام، آپ کا آرڈر تیار ہے";
 class Backups : public ::testing::Test {
  protected:
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
+    acc = qvtest::open_bot_account(tmp.path());
     bind = std::make_unique<qv::using_account>(acc);
     edit([](Json& d) {
       d["faqs"] = Json::array({{{"question", "hours"}, {"answer", URDU}}});

@@ -13,6 +13,7 @@
 #include "core/paths.hpp"
 #include "core/runtime_fixtures.hpp"
 #include "core/values.hpp"
+#include "support/accounts.hpp"
 #include "support/test_support.hpp"
 #include "bot/wa_admins.hpp"
 #include "bot/wa_pin.hpp"
@@ -30,12 +31,7 @@ const std::string CUST = "923001112222@s.whatsapp.net";
 class Contacts : public ::testing::Test {
  protected:
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
+    acc = qvtest::open_bot_account(tmp.path());
     bind = std::make_unique<qv::using_account>(acc);
     brain = &qv::BRAIN();
     qv::PasswordVault::set_iter(1000);

@@ -1,0 +1,44 @@
+#pragma once
+// Accounts for tests and benchmarks: the program's own account manager on a
+// data folder, or a bare document store standing in for an account.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "bot/brain.hpp"
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/paths.hpp"
+
+namespace qvtest {
+
+// Points the program at `root`/quelvane, starts its account manager with the
+// bot part and gives the selected account (a new data folder has one, a1).
+inline qv::Account* open_bot_account(const std::filesystem::path& root) {
+  qv::init_program_paths(root / "quelvane");
+  qv::init_app_cfg(qv::paths().APP_CFG_FILE);
+  qv::register_bot_part();
+  qv::init_accounts();
+  qv::ACCOUNTS().load();
+  return &qv::ACCOUNTS().selected();
+}
+
+// An account that is only a document store in `dir`.
+class StoreAccount : public qv::AccountCore {
+ public:
+  explicit StoreAccount(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    db_ = std::make_unique<qv::Database>(dir / "bot_data.json");
+  }
+  const std::string& id() const override { return id_; }
+  std::string name() const override { return "Test"; }
+  qv::Database& db() override { return *db_; }
+
+ private:
+  std::string id_ = "a1";
+  std::unique_ptr<qv::Database> db_;
+};
+
+}  // namespace qvtest
