@@ -91,18 +91,10 @@ TEST_F(EngineEndToEnd, QrChatStaffMessageCrashAndLogout) {
   std::string id;
   acc->db().tx([&](Json& d) { id = qv::queue_message(d, kChat, "Your order is ready"); });
   ASSERT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == "sent"; }));
-  const std::string wa_id = history_entry(id).value("wa_id", "");
-  ASSERT_FALSE(wa_id.empty());
   auto texts = stand_in.texts_to(kChat, first);
   EXPECT_EQ(texts.back(), "Your order is ready");
   EXPECT_TRUE(acc->db().snapshot()["pending_outgoing_messages"].empty());
-  for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
-    stand_in.emit("messages.update",
-                  Json::array({{{"key", {{"remoteJid", kChat}, {"id", wa_id}, {"fromMe", true}}},
-                                {"update", {{"status", code}}}}}));
-    EXPECT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == status; }))
-        << status << ": " << history_entry(id).dump();
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_receipts_followed(stand_in, kChat, id));
 
   // A crashed engine is started again as a new process on the saved session.
   ASSERT_EQ(::kill(first, SIGKILL), 0);
