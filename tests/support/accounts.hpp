@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
@@ -25,19 +26,25 @@ inline qv::Account* open_bot_account(const std::filesystem::path& root) {
   return &qv::ACCOUNTS().selected();
 }
 
-// An account that is only a document store in `dir`.
+// An account a1 that is only a document store: bot_data.json in `dir` (made
+// when missing), or a store of the caller's.
 class StoreAccount : public qv::AccountCore {
  public:
-  explicit StoreAccount(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    db_ = std::make_unique<qv::Database>(dir / "bot_data.json");
-  }
+  explicit StoreAccount(const std::filesystem::path& dir)
+      : StoreAccount(open_in(dir), "Test") {}
+  StoreAccount(std::unique_ptr<qv::Database> db, std::string name)
+      : name_(std::move(name)), db_(std::move(db)) {}
   const std::string& id() const override { return id_; }
-  std::string name() const override { return "Test"; }
+  std::string name() const override { return name_; }
   qv::Database& db() override { return *db_; }
 
  private:
+  static std::unique_ptr<qv::Database> open_in(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    return std::make_unique<qv::Database>(dir / "bot_data.json");
+  }
   std::string id_ = "a1";
+  std::string name_;
   std::unique_ptr<qv::Database> db_;
 };
 
