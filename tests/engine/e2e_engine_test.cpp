@@ -45,11 +45,8 @@ class EngineEndToEnd : public qvtest::EngineEndToEndBase {
 
   // Waits for a running engine other than `before` to make its socket; its pid.
   pid_t engine_with_socket(pid_t before = 0) {
-    pid_t pid = 0;
-    EXPECT_TRUE(qvtest::wait_for([&] {
-      pid = eng->current_pid();
-      return pid > 0 && pid != before && stand_in.has_socket(pid);
-    })) << "no engine made its socket";
+    pid_t pid = stand_in.engine_with_socket(*eng, before);
+    EXPECT_NE(pid, 0) << "no engine made its socket";
     return pid;
   }
 

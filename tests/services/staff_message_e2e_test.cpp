@@ -46,11 +46,8 @@ TEST_F(StaffMessage, QueuedWhileOfflineThenSentDeliveredAndSeen) {
   EXPECT_EQ(history_entry(id)["to"], "923001234567");
 
   ASSERT_TRUE(eng->start_engine().ok());
-  pid_t pid = 0;
-  ASSERT_TRUE(qvtest::wait_for([&] {
-    pid = eng->current_pid();
-    return pid > 0 && stand_in.has_socket(pid);
-  }));
+  const pid_t pid = stand_in.engine_with_socket(*eng);
+  ASSERT_NE(pid, 0);
   stand_in.emit("creds.update", Json::object());
   stand_in.open({{"id", "923110000000:7@s.whatsapp.net"}, {"name", "Shop"}});
   ASSERT_TRUE(reaches("connected"));
