@@ -2,6 +2,7 @@
 // Accounts for tests and benchmarks: the program's own account manager on a
 // data folder, or a bare document store standing in for an account.
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,14 +16,20 @@
 
 namespace qvtest {
 
-// Points the program at `root`/quelvane, starts its account manager with the
-// bot part and gives the selected account (a new data folder has one, a1).
-inline qv::Account* open_bot_account(const std::filesystem::path& root) {
+// Points the program at `root`/quelvane, registers `parts` and starts its
+// account manager on that folder (a new data folder has one account, a1).
+inline void load_program_accounts(const std::filesystem::path& root,
+                                  std::initializer_list<void (*)()> parts) {
   qv::init_program_paths(root / "quelvane");
+  for (auto register_part : parts) register_part();
   qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-  qv::register_bot_part();
   qv::init_accounts();
   qv::ACCOUNTS().load();
+}
+
+// As load_program_accounts with the bot part; the selected account.
+inline qv::Account* open_bot_account(const std::filesystem::path& root) {
+  load_program_accounts(root, {qv::register_bot_part});
   return &qv::ACCOUNTS().selected();
 }
 
