@@ -20,6 +20,7 @@
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/paths.hpp"
+#include "support/accounts.hpp"
 
 namespace qvbench {
 
@@ -100,12 +101,7 @@ struct Env {
   Env() {
     char tmpl[] = "/tmp/qvbench-XXXXXX";
     dir = mkdtemp(tmpl);
-    qv::init_program_paths(dir / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
+    acc = qvtest::open_bot_account(dir);
     bind = std::make_unique<qv::using_account>(acc);
     brain = &qv::BRAIN();
     acc->db().tx([](Json& d) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "support/accounts.hpp"
 #include "targets.hpp"
 
 #include "accounts/account_manager.hpp"
@@ -66,12 +67,7 @@ World& world() {
     char tmpl[] = "/tmp/qvbench-bridge-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     fs::path dir = tmpl;
-    qv::init_program_paths(dir / "quelvane");
-    qv::register_engine_part();
-    qv::register_bot_part();
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
+    qvtest::load_program_accounts(dir, {qv::register_engine_part, qv::register_bot_part});
     if (!qv::ACCOUNTS().add("Large").ok) std::abort();
     auto* out = new World;
     out->small = qv::ACCOUNTS().get("a1");

@@ -16,6 +16,7 @@
 #include "services/campaign_runner.hpp"
 #include "services/campaigns.hpp"
 #include "store_document.hpp"
+#include "support/accounts.hpp"
 
 namespace {
 
@@ -67,21 +68,10 @@ Json campaign_document() {
   return d;
 }
 
-class BenchAccount : public qv::AccountCore {
- public:
-  explicit BenchAccount(const std::filesystem::path& file)
-      : db_(std::make_unique<qv::Database>(file)) {}
-  const std::string& id() const override { return id_; }
-  std::string name() const override { return "Bench"; }
-  qv::Database& db() override { return *db_; }
-
- private:
-  std::string id_ = "a1";
-  std::unique_ptr<qv::Database> db_;
-};
-
-BenchAccount& account() {
-  static auto* acc = new BenchAccount(qvbench::seeded_file("campaigns", campaign_document()));
+qvtest::StoreAccount& account() {
+  static auto* acc = new qvtest::StoreAccount(
+      std::make_unique<qv::Database>(qvbench::seeded_file("campaigns", campaign_document())),
+      "Bench");
   return *acc;
 }
 

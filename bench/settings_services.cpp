@@ -21,6 +21,7 @@
 #include "services/settings_save.hpp"
 #include "shop/hours.hpp"
 #include "store_document.hpp"
+#include "support/accounts.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -30,12 +31,8 @@ using namespace qvbench;
 qv::Account& account() {
   static qv::Account* acc =
       [] {
-        qv::init_program_paths(bench_dir() / "program" / "quelvane");
-        qv::register_engine_part();
-        qv::register_bot_part();
-        qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-        qv::init_accounts();
-        qv::ACCOUNTS().load();
+        qvtest::load_program_accounts(bench_dir() / "program",
+                                      {qv::register_engine_part, qv::register_bot_part});
         auto a = qv::ACCOUNTS().get("a1");
         a->db().replace_all(document());
         return new std::shared_ptr<qv::Account>(a);  // never destroyed

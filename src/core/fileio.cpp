@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -46,11 +47,14 @@ void write_file_atomic(const fs::path& path, std::string_view data, unsigned mod
   }
 }
 
-fs::path write_new_file(const fs::path& dir, const std::string& stem, const std::string& ext,
-                        std::string_view data, unsigned mode) {
-  std::error_code ec;
-  create_private_dirs(dir, ec);
-  if (ec) throw std::system_error(ec, "cannot create " + dir.string());
+namespace {
+
+// Writes `data` to a flushed temp file in `dir`, then links it under the first
+// of name(1), name(2), ... (up to `tries`) that no other file has. Returns the
+// name taken, or an empty path when all were taken; throws std::system_error
+// and leaves no partial file when it cannot be written whole.
+fs::path link_new_file(const fs::path& dir, const std::string& stem, std::string_view data,
+                       unsigned mode, int tries, const std::function<fs::path(int)>& name) {
   // The temp name is unique to this call, so two writers never share one.
   std::string tmpl = (dir / ("." + stem + ".XXXXXX")).string();
   int fd = ::mkstemp(tmpl.data());
@@ -64,8 +68,8 @@ fs::path write_new_file(const fs::path& dir, const std::string& stem, const std:
     int rc = ::close(fd);
     fd = -1;
     if (rc != 0) throw std::system_error(errno, std::generic_category(), "cannot write the copy");
-    for (int n = 1; n < 1000; ++n) {
-      fs::path cand = dir / (n == 1 ? stem + ext : stem + "-" + std::to_string(n) + ext);
+    for (int n = 1; n <= tries; ++n) {
+      fs::path cand = name(n);
       if (::link(tmp.c_str(), cand.c_str()) != 0) {
         if (errno == EEXIST) continue;
         throw std::system_error(errno, std::generic_category(), "cannot write " + cand.string());
@@ -78,13 +82,36 @@ fs::path write_new_file(const fs::path& dir, const std::string& stem, const std:
       }
       return cand;
     }
-    throw std::system_error(std::make_error_code(std::errc::file_exists),
-                            "no free name for a copy in " + dir.string());
+    ::unlink(tmp.c_str());
+    return {};
   } catch (...) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
     throw;
   }
+}
+
+}  // namespace
+
+fs::path write_new_file(const fs::path& dir, const std::string& stem, const std::string& ext,
+                        std::string_view data, unsigned mode) {
+  std::error_code ec;
+  create_private_dirs(dir, ec);
+  if (ec) throw std::system_error(ec, "cannot create " + dir.string());
+  fs::path taken = link_new_file(dir, stem, data, mode, 999, [&](int n) {
+    return dir / (n == 1 ? stem + ext : stem + "-" + std::to_string(n) + ext);
+  });
+  if (taken.empty())
+    throw std::system_error(std::make_error_code(std::errc::file_exists),
+                            "no free name for a copy in " + dir.string());
+  return taken;
+}
+
+bool write_file_if_absent(const fs::path& path, std::string_view data, unsigned mode) {
+  const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  return !link_new_file(dir, path.filename().string(), data, mode, 1, [&](int) {
+            return path;
+          }).empty();
 }
 
 void create_private_dirs(const fs::path& dir, std::error_code& ec) {

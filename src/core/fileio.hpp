@@ -22,6 +22,13 @@ std::filesystem::path write_new_file(const std::filesystem::path& dir, const std
                                      const std::string& ext, std::string_view data,
                                      unsigned mode = 0600);
 
+// Writes `data` as `path` only when no file stands there, in the same way:
+// temp file beside it, flushed, then linked into place. Returns false, leaving
+// the other file alone, when the name is taken; throws std::system_error and
+// leaves no partial file when it cannot be written whole.
+bool write_file_if_absent(const std::filesystem::path& path, std::string_view data,
+                          unsigned mode = 0600);
+
 // Creates `dir` and any missing folders above it as private folders (0700): they
 // hold customers' data and the owner's keys. Folders that exist keep their modes.
 // The first form throws std::filesystem::filesystem_error; the second sets `ec`.

@@ -53,36 +53,19 @@ std::string home_folder() {
 // The whole file; nullopt when it does not exist. Other errors are thrown so
 // that an unreadable key is never mistaken for a missing one.
 std::optional<std::string> read_key_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    fail_errno("cannot read key file", path, errno);
+  try {
+    return read_whole_file(path);
+  } catch (const std::system_error& e) {
+    if (e.code() == std::errc::no_such_file_or_directory) return std::nullopt;
+    fail_errno("cannot read key file", path, e.code().value());
   }
-  std::string out;
-  char buf[256];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      fail_errno("cannot read key file", path, err);
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > 4096) break;  // certainly not a key; no need to read it all
-  }
-  ::close(fd);
-  return out;
 }
 
-// The key folder and any missing parents; the folder itself is made 0700.
+// The key folder and any missing parents, made private (0700).
 void make_key_folder(const fs::path& dir) {
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) return;
-  if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    fail_errno("cannot make key folder", dir, errno);
+  create_private_dirs(dir, ec);
+  if (ec) fail_errno("cannot make key folder", dir, ec.value());
 }
 
 // Holds an exclusive lock on the key folder so that two programs starting at
@@ -109,28 +92,14 @@ class FolderLock {
 // up in the file either way.
 std::string create_key(const fs::path& path) {
   std::string key = random_bytes(KEY_LEN);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (errno != EEXIST) fail_errno("cannot write key file", path, errno);
-    auto other = read_key_file(path);
-    if (other && other->size() == KEY_LEN) return *other;
-    fail_errno("cannot write key file", path, EEXIST);
-  }
   try {
-    write_all(fd, key, "write key file");
+    if (write_file_if_absent(path, key, 0600)) return key;
   } catch (const std::system_error& e) {
-    ::close(fd);
-    ::unlink(path.c_str());
     throw std::runtime_error("cannot write key file " + path.string() + ": " + e.code().message());
   }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    fail_errno("cannot write key file", path, err);
-  }
-  ::close(fd);
-  return key;
+  auto other = read_key_file(path);
+  if (other && other->size() == KEY_LEN) return *other;
+  fail_errno("cannot write key file", path, EEXIST);
 }
 
 // A key file of the wrong length still protects whatever was sealed under the

@@ -35,17 +35,24 @@ std::string hide_secret(const Json& value) { return hide_text(text_or_empty(valu
 
 std::string reveal_secret(const Json& value) { return reveal_text(text_or_empty(value)); }
 
+std::optional<std::string> seal_if_plain(const Json& stored) {
+  if (!(stored.is_string() || stored.is_number())) return std::nullopt;
+  const std::string text = text_or_empty(stored);
+  if (text.empty() || text.starts_with(SECRET_PREFIX)) return std::nullopt;
+  return hide_text(text);
+}
+
 bool hide_plain_secrets(Json& settings) {
   if (!settings.is_object()) return false;
   bool changed = false;
   for (std::string_view key : SECRET_SETTINGS) {
     auto it = settings.find(key);
-    if (it == settings.end() || !(it->is_string() || it->is_number())) continue;
-    const std::string stored = text_or_empty(*it);
-    if (stored.empty() || stored.starts_with(SECRET_PREFIX)) continue;
+    if (it == settings.end()) continue;
     try {
-      *it = hide_text(stored);
-      changed = true;
+      if (auto sealed = seal_if_plain(*it)) {
+        *it = std::move(*sealed);
+        changed = true;
+      }
     } catch (const std::exception& e) {
       add_log("db",
               "The setting " + std::string(key) +

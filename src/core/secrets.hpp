@@ -4,6 +4,7 @@
 // give them away. Every writer stores through hide_secret and every reader reads
 // through reveal_secret.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ std::string hide_secret(const Json& value);
 // The plain secret of a stored value: a value without the prefix as it stands,
 // "" when a hidden value cannot be opened. Never throws.
 std::string reveal_secret(const Json& value);
+
+// The sealed form of a stored value still in plain form (a non-empty string or
+// number without the prefix); nothing for any other value. Throws when sealing
+// fails.
+std::optional<std::string> seal_if_plain(const Json& stored);
 
 // Hides every secret of `settings` still stored in plain form (a hand-edited or
 // older document). A secret that cannot be sealed stays as it is, with one

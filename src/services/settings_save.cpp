@@ -178,7 +178,7 @@ std::string default_text(std::string_view key) {
 // transaction opens, and an old plain-text value found stored, sealed likewise.
 struct SecretPlan {
   std::optional<std::string> given;  // hide_secret of the form's value
-  std::string stored_plain;          // a stored value not yet sealed
+  Json stored_plain;                 // a stored value not yet sealed (null: none)
   std::string stored_sealed;
   bool clear = false;
 };
@@ -195,12 +195,9 @@ void plan_secret(SecretPlan& plan, const Json& form, const Json& settings, std::
   const Json* v = form_value(form, key);
   if (v && truthy(*v) && !plan.clear) plan.given = hide_secret(clean_text(*v, trimmed, 200));
   const Json& stored = member_or_null(settings, key);
-  if (stored.is_string()) {
-    const auto& s = stored.get_ref<const std::string&>();
-    if (!s.empty() && !s.starts_with(SECRET_PREFIX)) {
-      plan.stored_plain = s;
-      plan.stored_sealed = hide_secret(s);
-    }
+  if (auto sealed = seal_if_plain(stored)) {
+    plan.stored_plain = stored;
+    plan.stored_sealed = std::move(*sealed);
   }
 }
 
@@ -209,7 +206,7 @@ void apply_secret(const SecretPlan& plan, Json& s, const std::string& key) {
     s[key] = "";
   } else if (plan.given) {
     s[key] = *plan.given;
-  } else if (!plan.stored_plain.empty() && s.value(key, Json()) == Json(plan.stored_plain)) {
+  } else if (!plan.stored_plain.is_null() && s.value(key, Json()) == plan.stored_plain) {
     s[key] = plan.stored_sealed;
   }
 }

@@ -34,6 +34,7 @@
 #include "core/runtime_fixtures.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
+#include "support/bot_account_test.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {
@@ -142,19 +143,10 @@ inline Json rule(const std::string& id, const std::string& question, const std::
   return f;
 }
 
-class BotFixture : public ::testing::Test {
+class BotFixture : public BotAccountTest {
  protected:
-  static qv::SysTime start_time() { return qv::make_utc(2025, 3, 3, 10, 0, 0); }
-
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
-    bind = std::make_unique<qv::using_account>(acc);
-    brain = &qv::BRAIN();
+    BotAccountTest::SetUp();
     lookups = std::make_shared<FakeLookups>();
     ai = std::make_shared<FakeAi>();
     ai->on = false;
@@ -185,16 +177,9 @@ class BotFixture : public ::testing::Test {
     });
   }
 
-  void TearDown() override { bind.reset(); }
-
-  // Changes the account document in one transaction.
-  void edit(const std::function<void(Json&)>& fn) {
-    acc->db().tx([&](Json& d) { fn(d); });
-  }
   void set(const std::string& key, const Json& v) {
     edit([&](Json& d) { d["settings"][key] = v; });
   }
-  Json doc() { return acc->db().snapshot(); }
   Json file() { return *qv::Database::saved_state(acc->db().path()); }
   std::int64_t stat(const std::string& field) {
     return qv::day_stat(doc(), qv::stats_day(), field);
@@ -209,15 +194,6 @@ class BotFixture : public ::testing::Test {
     return msg(text, jid, "web", "", 0.0, "");
   }
 
-  // Texts of the reply's send and image actions, joined by " | ".
-  static std::string texts(const ReplyResult& r) {
-    std::string out;
-    for (const Json& a : r.actions) {
-      if (!out.empty()) out += " | ";
-      out += qv::text_of(a.value("text", a.value("caption", Json())));
-    }
-    return out;
-  }
   static bool is_menu(const ReplyResult& r) {
     return !r.actions.empty() && qv::truthy(r.actions.front().value("menu", Json()));
   }
@@ -228,13 +204,6 @@ class BotFixture : public ::testing::Test {
     clock.set(start_time() + std::chrono::milliseconds(static_cast<std::int64_t>(s * 1000)));
   }
 
-  TempDir tmp;
-  ScopedTz tz{"UTC0"};
-  ScopedZone zone{"+00:00"};
-  qv::PinnedClock clock{start_time()};
-  qv::Account* acc = nullptr;
-  std::unique_ptr<qv::using_account> bind;
-  qv::BotBrain* brain = nullptr;
   std::shared_ptr<FakeLookups> lookups;
   std::shared_ptr<FakeAi> ai;
 };

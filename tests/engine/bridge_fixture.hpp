@@ -24,6 +24,7 @@
 #include "core/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "support/accounts.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
@@ -47,12 +48,7 @@ inline std::string raw_get(std::string_view path, std::string_view headers) {
 class BridgeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::register_engine_part();
-    qv::register_bot_part();
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
+    load_program_accounts(tmp.path(), {qv::register_engine_part, qv::register_bot_part});
     ASSERT_TRUE(qv::ACCOUNTS().add("Two").ok);
     a1 = qv::ACCOUNTS().get("a1");
     a2 = qv::ACCOUNTS().get("a2");

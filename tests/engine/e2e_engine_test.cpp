@@ -45,11 +45,8 @@ class EngineEndToEnd : public qvtest::EngineEndToEndBase {
 
   // Waits for a running engine other than `before` to make its socket; its pid.
   pid_t engine_with_socket(pid_t before = 0) {
-    pid_t pid = 0;
-    EXPECT_TRUE(qvtest::wait_for([&] {
-      pid = eng->current_pid();
-      return pid > 0 && pid != before && stand_in.has_socket(pid);
-    })) << "no engine made its socket";
+    pid_t pid = stand_in.engine_with_socket(*eng, before);
+    EXPECT_NE(pid, 0) << "no engine made its socket";
     return pid;
   }
 
@@ -91,18 +88,10 @@ TEST_F(EngineEndToEnd, QrChatStaffMessageCrashAndLogout) {
   std::string id;
   acc->db().tx([&](Json& d) { id = qv::queue_message(d, kChat, "Your order is ready"); });
   ASSERT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == "sent"; }));
-  const std::string wa_id = history_entry(id).value("wa_id", "");
-  ASSERT_FALSE(wa_id.empty());
   auto texts = stand_in.texts_to(kChat, first);
   EXPECT_EQ(texts.back(), "Your order is ready");
   EXPECT_TRUE(acc->db().snapshot()["pending_outgoing_messages"].empty());
-  for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
-    stand_in.emit("messages.update",
-                  Json::array({{{"key", {{"remoteJid", kChat}, {"id", wa_id}, {"fromMe", true}}},
-                                {"update", {{"status", code}}}}}));
-    EXPECT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == status; }))
-        << status << ": " << history_entry(id).dump();
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_receipts_followed(stand_in, kChat, id));
 
   // A crashed engine is started again as a new process on the saved session.
   ASSERT_EQ(::kill(first, SIGKILL), 0);

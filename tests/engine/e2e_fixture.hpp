@@ -15,6 +15,7 @@
 #include "core/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {
@@ -68,6 +69,19 @@ class EngineEndToEndBase : public ::testing::Test {
     for (const qv::Json& e : d["outgoing_history"])
       if (e.value("id", "") == id) return e;
     return qv::Json();
+  }
+  // Sends the delivered and the seen receipt of the sent message `id` to `chat`
+  // and expects its history entry to follow each.
+  void expect_receipts_followed(StandIn& stand_in, const std::string& chat, const std::string& id) {
+    const std::string wa_id = history_entry(id).value("wa_id", "");
+    ASSERT_FALSE(wa_id.empty());
+    for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+      stand_in.emit("messages.update",
+                    qv::Json::array({{{"key", {{"remoteJid", chat}, {"id", wa_id}, {"fromMe", true}}},
+                                      {"update", {{"status", code}}}}}));
+      EXPECT_TRUE(wait_for([&] { return history_entry(id).value("status", "") == status; }))
+          << status << ": " << history_entry(id).dump();
+    }
   }
   // Whether a log line of the engine since the test began holds `text`.
   bool logged(const std::string& text) const {

@@ -21,6 +21,27 @@ class EngineTest : public qvtest::EngineFixture {
  protected:
   std::string env_of(pid_t pid) const { return read_file(bin() / ("env." + std::to_string(pid))); }
   bool state_is(const std::string& s) const { return eng->state() == s; }
+  // An engine that crashed, with its restart due in five minutes (a start or
+  // stop wakes the wait).
+  void crash_into_pending_restart() {
+    auto t = qv::EngineTimings{};
+    t.restart_delay = std::chrono::minutes(5);
+    eng->set_timings(t);
+    set_mode("crash");
+    ASSERT_TRUE(eng->start_engine().ok());
+    ASSERT_TRUE(wait_for([&] { return eng->state() == "reconnecting"; }));
+  }
+  // An engine that ignores the request to stop, given `term_wait` before it is
+  // killed; `pid` is its process.
+  void start_stubborn(std::chrono::milliseconds term_wait, pid_t& pid) {
+    auto t = qv::EngineTimings{};
+    t.kill.term_wait = term_wait;
+    eng->set_timings(t);
+    set_mode("stubborn");
+    ASSERT_TRUE(eng->start_engine().ok());
+    ASSERT_TRUE(wait_pids(1));
+    pid = pids()[0];
+  }
 };
 
 }  // namespace
@@ -262,12 +283,7 @@ TEST_F(EngineTest, CrashWithAutomaticRestartOffStops) {
 }
 
 TEST_F(EngineTest, StopCancelsAPendingRestart) {
-  auto t = qv::EngineTimings{};
-  t.restart_delay = std::chrono::minutes(5);  // a start or stop wakes it
-  eng->set_timings(t);
-  set_mode("crash");
-  ASSERT_TRUE(eng->start_engine().ok());
-  ASSERT_TRUE(wait_for([&] { return eng->state() == "reconnecting"; }));
+  ASSERT_NO_FATAL_FAILURE(crash_into_pending_restart());
   EXPECT_EQ(eng->status().message, "The engine stopped. Restarting automatically in 5 seconds...");
   EXPECT_EQ(eng->stop_engine().message, "Bot stopped. The WhatsApp session is kept.");
   ASSERT_TRUE(wait_for([&] { return eng->restart_checks() == 1; }));
@@ -277,12 +293,7 @@ TEST_F(EngineTest, StopCancelsAPendingRestart) {
 }
 
 TEST_F(EngineTest, StartDuringAPendingRestartLeavesOneEngine) {
-  auto t = qv::EngineTimings{};
-  t.restart_delay = std::chrono::minutes(5);  // a start or stop wakes it
-  eng->set_timings(t);
-  set_mode("crash");
-  ASSERT_TRUE(eng->start_engine().ok());
-  ASSERT_TRUE(wait_for([&] { return eng->state() == "reconnecting"; }));
+  ASSERT_NO_FATAL_FAILURE(crash_into_pending_restart());
   set_mode("hold");
   EXPECT_EQ(eng->start_engine().message, "Starting the WhatsApp engine...");
   ASSERT_TRUE(wait_for([&] { return eng->restart_checks() == 1; }));
@@ -325,13 +336,8 @@ TEST_F(EngineTest, StopKeepsTheSessionAndTheLinkedAccount) {
 }
 
 TEST_F(EngineTest, StopKillsAnEngineThatIgnoresTheRequest) {
-  auto t = qv::EngineTimings{};
-  t.kill.term_wait = std::chrono::milliseconds(200);
-  eng->set_timings(t);
-  set_mode("stubborn");
-  ASSERT_TRUE(eng->start_engine().ok());
-  ASSERT_TRUE(wait_pids(1));
-  pid_t pid = pids()[0];
+  pid_t pid = 0;
+  ASSERT_NO_FATAL_FAILURE(start_stubborn(std::chrono::milliseconds(200), pid));
   auto began = std::chrono::steady_clock::now();
   (void)eng->stop_engine();
   EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
@@ -342,13 +348,8 @@ TEST_F(EngineTest, StopKillsAnEngineThatIgnoresTheRequest) {
 }
 
 TEST_F(EngineTest, StartDuringAStopWaitsForIt) {
-  auto t = qv::EngineTimings{};
-  t.kill.term_wait = std::chrono::milliseconds(400);
-  eng->set_timings(t);
-  set_mode("stubborn");
-  ASSERT_TRUE(eng->start_engine().ok());
-  ASSERT_TRUE(wait_pids(1));
-  pid_t old = pids()[0];
+  pid_t old = 0;
+  ASSERT_NO_FATAL_FAILURE(start_stubborn(std::chrono::milliseconds(400), old));
   std::thread stopper([&] { (void)eng->stop_engine(); });
   ASSERT_TRUE(wait_for([&] { return !eng->desired(); }));
   set_mode("hold");

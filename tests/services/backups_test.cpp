@@ -19,6 +19,7 @@
 #include "core/runtime_fixtures.hpp"
 #include "services/backups.hpp"
 #include "shop/outgoing.hpp"
+#include "support/bot_account_test.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -28,16 +29,10 @@ using qv::Json;
 
 const std::string URDU = "سلام، آپ کا آرڈر تیار ہے";
 
-class Backups : public ::testing::Test {
+class Backups : public qvtest::BotAccountTest {
  protected:
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
-    bind = std::make_unique<qv::using_account>(acc);
+    BotAccountTest::SetUp();
     edit([](Json& d) {
       d["faqs"] = Json::array({{{"question", "hours"}, {"answer", URDU}}});
       qv::queue_message(d, "923001112222@s.whatsapp.net", "first");
@@ -46,10 +41,8 @@ class Backups : public ::testing::Test {
   }
   void TearDown() override {
     qv::Database::set_save_step_hook({});
-    bind.reset();
+    BotAccountTest::TearDown();
   }
-  void edit(const std::function<void(Json&)>& fn) { acc->db().tx([&](Json& d) { fn(d); }); }
-  Json doc() { return acc->db().snapshot(); }
   static std::vector<std::string> texts(const Json& queue) {
     std::vector<std::string> out;
     for (const Json& m : queue) out.push_back(m.value("message", m.value("text", std::string())));
@@ -71,12 +64,6 @@ class Backups : public ::testing::Test {
     return out;
   }
 
-  qvtest::TempDir tmp;
-  qvtest::ScopedTz tz{"UTC0"};
-  qvtest::ScopedZone zone{"+00:00"};
-  qv::PinnedClock clock{qv::make_utc(2025, 3, 3, 10, 0, 0)};
-  qv::Account* acc = nullptr;
-  std::unique_ptr<qv::using_account> bind;
   std::int64_t mark = 0;
 };
 

@@ -79,11 +79,7 @@ class CampaignEndToEnd : public ::testing::Test {
   }
   void connect() {
     ASSERT_TRUE(eng->start_engine().ok());
-    pid_t pid = 0;
-    ASSERT_TRUE(qvtest::wait_for([&] {
-      pid = eng->current_pid();
-      return pid > 0 && stand_in.has_socket(pid);
-    }));
+    ASSERT_NE(stand_in.engine_with_socket(*eng), 0);
     stand_in.emit("creds.update", Json::object());
     stand_in.open(kShop);
     ASSERT_TRUE(qvtest::wait_for([&] { return eng->state() == "connected"; }));

@@ -11,27 +11,13 @@
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/log.hpp"
+#include "support/accounts.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {
 
 // 16/12/2026 12:00:00 UTC.
 inline const qv::SysTime kCampaignNow = qv::make_utc(2026, 12, 16, 12, 0, 0);
-
-class StoreAccount : public qv::AccountCore {
- public:
-  explicit StoreAccount(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    db_ = std::make_unique<qv::Database>(dir / "bot_data.json");
-  }
-  const std::string& id() const override { return id_; }
-  std::string name() const override { return "Test"; }
-  qv::Database& db() override { return *db_; }
-
- private:
-  std::string id_ = "a1";
-  std::unique_ptr<qv::Database> db_;
-};
 
 inline qv::Json member(const std::string& jid, const std::string& name,
                        const std::string& mobile = "") {

@@ -46,11 +46,8 @@ TEST_F(StaffMessage, QueuedWhileOfflineThenSentDeliveredAndSeen) {
   EXPECT_EQ(history_entry(id)["to"], "923001234567");
 
   ASSERT_TRUE(eng->start_engine().ok());
-  pid_t pid = 0;
-  ASSERT_TRUE(qvtest::wait_for([&] {
-    pid = eng->current_pid();
-    return pid > 0 && stand_in.has_socket(pid);
-  }));
+  const pid_t pid = stand_in.engine_with_socket(*eng);
+  ASSERT_NE(pid, 0);
   stand_in.emit("creds.update", Json::object());
   stand_in.open({{"id", "923110000000:7@s.whatsapp.net"}, {"name", "Shop"}});
   ASSERT_TRUE(reaches("connected"));
@@ -58,15 +55,7 @@ TEST_F(StaffMessage, QueuedWhileOfflineThenSentDeliveredAndSeen) {
   ASSERT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == "sent"; }))
       << history_entry(id).dump();
   EXPECT_EQ(stand_in.texts_to(kChat, pid).back(), "Your order is ready");
-  const std::string wa_id = history_entry(id).value("wa_id", "");
-  ASSERT_FALSE(wa_id.empty());
-  for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
-    stand_in.emit("messages.update",
-                  Json::array({{{"key", {{"remoteJid", kChat}, {"id", wa_id}, {"fromMe", true}}},
-                                {"update", {{"status", code}}}}}));
-    EXPECT_TRUE(qvtest::wait_for([&] { return history_entry(id).value("status", "") == status; }))
-        << status << ": " << history_entry(id).dump();
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_receipts_followed(stand_in, kChat, id));
 
   // Connected now: the answer says it is on its way.
   auto now = qv::svc_send_message(kChat, "Thanks");

@@ -13,6 +13,7 @@
 #include "core/paths.hpp"
 #include "core/runtime_fixtures.hpp"
 #include "core/values.hpp"
+#include "support/bot_account_test.hpp"
 #include "support/test_support.hpp"
 #include "bot/wa_admins.hpp"
 #include "bot/wa_pin.hpp"
@@ -27,17 +28,10 @@ using qv::Json;
 const std::string CUST = "923001112222@s.whatsapp.net";
 
 // A real account with its real bot and one member, Ali.
-class Contacts : public ::testing::Test {
+class Contacts : public qvtest::BotAccountTest {
  protected:
   void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-    qv::register_bot_part();
-    qv::init_accounts();
-    qv::ACCOUNTS().load();
-    acc = &qv::ACCOUNTS().selected();
-    bind = std::make_unique<qv::using_account>(acc);
-    brain = &qv::BRAIN();
+    BotAccountTest::SetUp();
     qv::PasswordVault::set_iter(1000);
     edit([](Json& d) {
       d["settings"]["otp_enabled"] = false;
@@ -49,19 +43,7 @@ class Contacts : public ::testing::Test {
   }
   void TearDown() override {
     qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
-    bind.reset();
-  }
-  void edit(const std::function<void(Json&)>& fn) {
-    acc->db().tx([&](Json& d) { fn(d); });
-  }
-  Json doc() { return acc->db().snapshot(); }
-  static std::string texts(const qv::ReplyResult& r) {
-    std::string out;
-    for (const Json& a : r.actions) {
-      if (!out.empty()) out += " | ";
-      out += qv::text_of(a.value("text", a.value("caption", Json())));
-    }
-    return out;
+    BotAccountTest::TearDown();
   }
   int activity(const std::string& line) {
     int n = 0;
@@ -72,13 +54,6 @@ class Contacts : public ::testing::Test {
   Json queue() { return doc()["pending_contact_saves"]; }
   Json admins() { return doc().value("wa_admins", Json::array()); }
 
-  qvtest::TempDir tmp;
-  qvtest::ScopedTz tz{"UTC0"};
-  qvtest::ScopedZone zone{"+00:00"};
-  qv::PinnedClock clock{qv::make_utc(2025, 3, 3, 10, 0, 0)};
-  qv::Account* acc = nullptr;
-  std::unique_ptr<qv::using_account> bind;
-  qv::BotBrain* brain = nullptr;
   std::int64_t mark = 0;
 };
 

@@ -180,6 +180,17 @@ class StandIn {
       if (e.value("ev", "") == "socket" && e.value("pid", 0) == pid) return true;
     return false;
   }
+  // Waits for the engine that `eng` runs, other than `before`, to make its
+  // socket; its pid, or 0 when none did in time.
+  template <class Engine>
+  pid_t engine_with_socket(Engine& eng, pid_t before = 0) const {
+    pid_t pid = 0;
+    bool made = wait_for([&] {
+      pid = eng.current_pid();
+      return pid > 0 && pid != before && has_socket(pid);
+    });
+    return made ? pid : 0;
+  }
   // Every engine that reported.
   std::set<pid_t> pids() const {
     std::set<pid_t> out;

@@ -10,25 +10,11 @@
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/log.hpp"
+#include "support/accounts.hpp"
 #include "support/test_support.hpp"
 #include "text/languages.hpp"
 
 namespace qvtest {
-
-class StoreAccount : public qv::AccountCore {
- public:
-  explicit StoreAccount(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    db_ = std::make_unique<qv::Database>(dir / "bot_data.json");
-  }
-  const std::string& id() const override { return id_; }
-  std::string name() const override { return "Test"; }
-  qv::Database& db() override { return *db_; }
-
- private:
-  std::string id_ = "a1";
-  std::unique_ptr<qv::Database> db_;
-};
 
 // A bound store account per test, and the activity lines written during it.
 class StoreTest {
