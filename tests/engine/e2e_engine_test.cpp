@@ -96,7 +96,9 @@ TEST_F(EngineEndToEnd, QrChatStaffMessageCrashAndLogout) {
   auto texts = stand_in.texts_to(kChat, first);
   EXPECT_EQ(texts.back(), "Your order is ready");
   EXPECT_TRUE(acc->db().snapshot()["pending_outgoing_messages"].empty());
-  for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+  for (const auto& step : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+    const int code = step.first;
+    const std::string status = step.second;
     stand_in.emit("messages.update",
                   Json::array({{{"key", {{"remoteJid", kChat}, {"id", wa_id}, {"fromMe", true}}},
                                 {"update", {{"status", code}}}}}));

@@ -60,7 +60,9 @@ TEST_F(StaffMessage, QueuedWhileOfflineThenSentDeliveredAndSeen) {
   EXPECT_EQ(stand_in.texts_to(kChat, pid).back(), "Your order is ready");
   const std::string wa_id = history_entry(id).value("wa_id", "");
   ASSERT_FALSE(wa_id.empty());
-  for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+  for (const auto& step : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+    const int code = step.first;
+    const std::string status = step.second;
     stand_in.emit("messages.update",
                   Json::array({{{"key", {{"remoteJid", kChat}, {"id", wa_id}, {"fromMe", true}}},
                                 {"update", {{"status", code}}}}}));
