@@ -23,6 +23,13 @@ struct PinnedStore {
   qv::PinnedClock clock;
 };
 
+// Copies of damaged documents are named by the (pinned) time, so a long run would
+// use up the names: each input starts without the earlier inputs' copies.
+inline void forget_damaged_copies() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratch() / "backups", ec);
+}
+
 // The program's settings and accounts in the scratch folder (the account parts
 // registered first); the first account, as a new install has it.
 inline std::shared_ptr<qv::Account> open_first_account() {

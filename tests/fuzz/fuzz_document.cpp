@@ -16,9 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto dir = qvfuzz::scratch() / "doc";
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  // Copies of damaged documents are named by the (pinned) time: start each run
-  // without the earlier runs' copies.
-  std::filesystem::remove_all(qvfuzz::scratch() / "backups", ec);
+  qvfuzz::forget_damaged_copies();
   const auto file = dir / "bot_data.json";
   qvfuzz::write_file(file, doc_bytes);
   if (!bak_bytes.empty()) qvfuzz::write_file(dir / "bot_data.json.bak", bak_bytes);

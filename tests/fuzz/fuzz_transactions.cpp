@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto dir = qvfuzz::scratch() / "tx";
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+  qvfuzz::forget_damaged_copies();
   const auto file = dir / "bot_data.json";
 
   std::optional<Database> db;
