@@ -62,7 +62,10 @@ std::vector<CartItem> CartStore::items(const std::string& jid) {
 std::vector<CartItem> CartStore::add(const Json& d, const std::string& jid, const Json& faq,
                                      const std::string& channel, std::int64_t qty) {
   // Everything read from the document and the rule before the lock.
-  const auto [price, cur] = item_price(d, faq);
+  // Named values, not a structured binding: the lambda below captures them.
+  auto priced = item_price(d, faq);
+  const double price = priced.first;
+  const std::string cur = std::move(priced.second);
   const std::string id = rule_field(faq, "id");
   const std::string name = rule_field(faq, "question");
   const std::int64_t limit = line_limit(faq);

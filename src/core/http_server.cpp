@@ -551,6 +551,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   std::size_t live_count() const { return live.size() + refusing; }
   void accept_next();
   void on_accept(int fd, const sockaddr_storage& ss);
+  void serve(int fd, asio::ip::tcp proto, std::string peer, std::uint16_t peer_port);
   void make_room();
   void refuse_busy(int fd, asio::ip::tcp proto);
   void forget(std::uint64_t id) {
@@ -1256,6 +1257,11 @@ void HttpServer::State::on_accept(int fd, const sockaddr_storage& ss) {
   std::uint16_t peer_port = 0;
   std::string peer = peer_text(ss, &peer_port);
   auto proto = ss.ss_family == AF_INET6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4();
+  serve(fd, proto, std::move(peer), peer_port);
+}
+
+void HttpServer::State::serve(int fd, asio::ip::tcp proto, std::string peer,
+                              std::uint16_t peer_port) {
   std::size_t cap = opt.max_connections;
   std::size_t n;
   {
@@ -1453,6 +1459,23 @@ void HttpServer::stop() {
     done->set_value();
   });
   if (std::this_thread::get_id() != st.loop.get_id()) fut.wait();
+}
+
+void HttpServer::adopt(int fd, std::string peer_address) {
+  {
+    std::lock_guard lock(state_->mu);
+    if (!state_->started || state_->stopped) {
+      ::close(fd);
+      throw std::logic_error("HTTP server not running");
+    }
+  }
+  asio::post(state_->io, [s = state_, fd, peer = std::move(peer_address)]() mutable {
+    if (s->stopped) return void(::close(fd));
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    s->serve(fd, asio::ip::tcp::v4(), std::move(peer), 0);
+  });
 }
 
 std::uint16_t HttpServer::port() const {

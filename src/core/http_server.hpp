@@ -274,6 +274,10 @@ class HttpServer {
   // answer is dropped. Does not wait for running handlers.
   void stop();
 
+  // Serves a stream socket connected by other means, one end of a socketpair (raw
+  // bytes in-process, no port); the server owns `fd` from now on. Only while running.
+  void adopt(int fd, std::string peer_address = "127.0.0.1");
+
   std::uint16_t port() const;  // the bound port, 0 before start
   const std::string& address() const;
   bool running() const;

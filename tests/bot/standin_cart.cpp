@@ -73,7 +73,9 @@ std::optional<Actions> StandInCart::order_step(Json& d, const std::string& jid, 
 
 std::vector<CartItem> StandInCart::cart_add(Json& d, const std::string& jid, const Json& faq,
                                             const std::string& channel, std::int64_t qty) {
-  const auto [price, cur] = item_price(d, faq);
+  const auto priced = item_price(d, faq);
+  const double price = priced.first;
+  const std::string cur = priced.second;
   const std::string id = rule_field(faq, "id");
   const std::string name = rule_field(faq, "question");
   const double at = now_s();

@@ -573,3 +573,33 @@ TEST(HttpResponseTest, HeadersThatWouldSplitTheAnswerAreRejected) {
 }
 
 }  // namespace
+
+namespace {
+
+// A socket connected by other means (one end of a socketpair) is served like an
+// accepted connection: keep-alive, then the close it asks for.
+TEST_F(HttpServerTest, AnAdoptedSocketIsServedLikeAnAcceptedOne) {
+  start();
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  server_->adopt(fds[1]);
+  const std::string req =
+      "GET /hello HTTP/1.1\r\nHost: x\r\n\r\nGET /hello HTTP/1.1\r\nHost: x\r\nConnection: "
+      "close\r\n\r\n";
+  ASSERT_EQ(::send(fds[0], req.data(), req.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(req.size()));
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::recv(fds[0], buf, sizeof buf, 0)) > 0;) got.append(buf, n);
+  ::close(fds[0]);
+  EXPECT_EQ(got.find("HTTP/1.1 200"), 0u) << got;
+  EXPECT_NE(got.find("HTTP/1.1 200", 1), std::string::npos) << got;
+  EXPECT_NE(got.find("Connection: close"), std::string::npos) << got;
+
+  HttpServer stopped([](HttpRequest&) { return HttpResponse(200); });
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  EXPECT_THROW(stopped.adopt(fds[1]), std::logic_error);
+  ::close(fds[0]);
+}
+
+}  // namespace

@@ -75,7 +75,9 @@ class EngineEndToEndBase : public ::testing::Test {
   void expect_receipts_followed(StandIn& stand_in, const std::string& chat, const std::string& id) {
     const std::string wa_id = history_entry(id).value("wa_id", "");
     ASSERT_FALSE(wa_id.empty());
-    for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+    for (const auto& step : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+      const int code = step.first;
+      const std::string status = step.second;  // a lambda below reads it
       stand_in.emit("messages.update",
                     qv::Json::array({{{"key", {{"remoteJid", chat}, {"id", wa_id}, {"fromMe", true}}},
                                       {"update", {{"status", code}}}}}));

@@ -116,7 +116,9 @@ TEST_F(CampaignEndToEnd, SendToAllReachesEachMemberOnceAndReceiptsRaiseIt) {
   EXPECT_TRUE(all_recipients("sent")) << c.dump();
   EXPECT_EQ(qv::sendall_usage(acc->db().snapshot())["today"], 3);
 
-  for (auto [code, status] : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+  for (const auto& step : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
+    const int code = step.first;
+    const std::string status = step.second;
     Json updates = Json::array();
     const Json current = campaign();
     for (const Json& r : current["recipients"])
