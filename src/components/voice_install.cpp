@@ -1,20 +1,15 @@
 #include "components/voice_install.hpp"
 
-#include <curl/curl.h>
-#include <openssl/evp.h>
-
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <mutex>
 #include <system_error>
 
 #include "bot/voice.hpp"
 #include "components/installers.hpp"
 #include "bot/voice_worker.hpp"
+#include "core/http_download.hpp"
 #include "core/json.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -25,8 +20,6 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr long kBlock = 262144;  // bytes per read and write
 
 std::mutex g_pkg_mu;
 std::function<InstallOutcome(const InstallProgress&)> g_pkg_installer;
@@ -72,15 +65,6 @@ bool is_hex64(const std::string& s) {
   return true;
 }
 
-// https anywhere; plain http only to this machine.
-bool allowed_url(const std::string& url) {
-  if (url.rfind("https://", 0) == 0) return true;
-  for (const char* local : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
-                            "http://localhost/", "http://[::1]:", "http://[::1]/"})
-    if (url.rfind(local, 0) == 0) return true;
-  return false;
-}
-
 // The files of `size`, in order, with "model.bin" last, each with its address
 // and digest from the package's list or the owner's model source.
 std::vector<ModelFile> model_files(const std::string& size) {
@@ -117,7 +101,7 @@ std::vector<ModelFile> model_files(const std::string& size) {
                                "': write the address and SHA-256 of each file into " +
                                src.string());
     if (!is_hex64(m.sha256)) throw std::runtime_error("bad SHA-256 for " + m.name);
-    if (!allowed_url(m.url)) throw std::runtime_error("refused address for " + m.name);
+    if (!download_address_allowed(m.url)) throw std::runtime_error("refused address for " + m.name);
     for (char& c : m.sha256) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (m.name == SPEECH_MODEL_FILE)
       model = m;
@@ -129,97 +113,44 @@ std::vector<ModelFile> model_files(const std::string& size) {
   return out;
 }
 
-struct Transfer {
-  std::FILE* file = nullptr;
-  EVP_MD_CTX* md = nullptr;
-  std::uint64_t got = 0;
-  double before = 0, all = 0;  // bytes of earlier files, of all files
-  const InstallProgress* report = nullptr;
-  const InstallCancelled* cancelled = nullptr;
-  std::string label;
-  int last_pct = -2;
-  bool write_failed = false;
-};
-
-size_t on_data(char* p, size_t sz, size_t n, void* ud) {
-  auto* t = static_cast<Transfer*>(ud);
-  size_t len = sz * n;
-  if (std::fwrite(p, 1, len, t->file) != len) {
-    t->write_failed = true;
-    return 0;
-  }
-  EVP_DigestUpdate(t->md, p, len);
-  t->got += len;
-  if (t->report && *t->report && t->all > 0) {
-    int pct = static_cast<int>(std::min(99.0, 100.0 * (t->before + t->got) / t->all));
-    if (pct != t->last_pct) {
-      t->last_pct = pct;
-      (*t->report)(pct, t->label);
-    }
-  }
-  return len;
-}
-
-int on_progress(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(ud);
-  return t->cancelled && *t->cancelled && (*t->cancelled)() ? 1 : 0;
-}
-
-void fetch(const ModelFile& m, const fs::path& dir, Transfer& t) {
+// Fetches one file through the common download; `before` and `all` place its
+// bytes within the whole model for the progress figure.
+void fetch(const ModelFile& m, const fs::path& dir, double& before, double all,
+           const InstallProgress& report, const InstallCancelled& cancelled) {
   const fs::path part = dir / (m.name + ".part");
-  const fs::path final_path = dir / m.name;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 is not available");
-  std::FILE* f = std::fopen(part.c_str(), "wbe");
-  if (!f) throw std::runtime_error("cannot write " + part.string());
-  t.file = f;
-  t.md = md.get();
-  t.got = 0;
-  t.write_failed = false;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), curl_easy_cleanup);
-  char err[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(c.get(), CURLOPT_URL, m.url.c_str());
-  curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c.get(), CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_BUFFERSIZE, kBlock);
-  curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);  // stalled for a minute: give up
-  curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, err);
-  curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &t);
-  CURLcode rc = curl_easy_perform(c.get());
-  bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-  std::fclose(f);
+  const std::string label = "Downloading " + m.name;
+  int last_pct = -2;
+  std::uint64_t got = 0;
+  DownloadOptions opt;
+  opt.max_redirects = 5;
+  opt.sha256 = m.sha256;
+  opt.on_piece = [&](std::uint64_t received, std::uint64_t) {
+    got = received;
+    if (!report || all <= 0) return;
+    int pct = static_cast<int>(std::min(99.0, 100.0 * (before + static_cast<double>(received)) / all));
+    if (pct != last_pct) {
+      last_pct = pct;
+      report(pct, label);
+    }
+  };
+  if (cancelled) opt.cancelled = cancelled;
   std::error_code ec;
   auto fail = [&](const std::string& why) {
-    fs::remove(part, ec);
+    fs::remove(part, ec);  // a broken file is never resumed: its digest would not hold
     throw std::runtime_error(why);
   };
-  if (rc == CURLE_ABORTED_BY_CALLBACK) fail("cancelled");
-  if (t.write_failed || (rc == CURLE_OK && !flushed)) fail("cannot write " + part.string());
-  if (rc != CURLE_OK) fail("download of " + m.name + " failed: " + (err[0] ? err : curl_easy_strerror(rc)));
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned dl = 0;
-  EVP_DigestFinal_ex(md.get(), d, &dl);
-  static const char* hex = "0123456789abcdef";
-  std::string got;
-  for (unsigned i = 0; i < dl; ++i) {
-    got += hex[d[i] >> 4];
-    got += hex[d[i] & 15];
+  try {
+    http_download(m.url, dir / m.name, opt);
+  } catch (const DownloadCancelled&) {
+    fail("cancelled");
+  } catch (const DownloadChecksumMismatch&) {
+    fail("checksum mismatch (download damaged): " + m.name);
+  } catch (const HttpFailure& e) {
+    fail("download of " + m.name + " failed: " + e.what());
+  } catch (const std::system_error& e) {
+    fail("cannot write " + (dir / m.name).string() + ": " + e.code().message());
   }
-  if (got != m.sha256) fail("checksum mismatch (download damaged): " + m.name);
-  fs::rename(part, final_path, ec);
-  if (ec) fail("cannot place " + final_path.string() + ": " + ec.message());
-  t.before += static_cast<double>(t.got);
+  before += static_cast<double>(got);
 }
 
 }  // namespace
@@ -235,14 +166,11 @@ InstallOutcome download_model(const std::string& size, const fs::path& output_di
                               const InstallProgress& report, const InstallCancelled& cancelled) {
   try {
     std::vector<ModelFile> files = model_files(size);
-    Transfer t;
-    t.report = &report;
-    t.cancelled = &cancelled;
-    for (const ModelFile& m : files) t.all += m.approx;
+    double before = 0, all = 0;
+    for (const ModelFile& m : files) all += m.approx;
     for (const ModelFile& m : files) {
       if (cancelled && cancelled()) return "cancelled";
-      t.label = "Downloading " + m.name;
-      fetch(m, output_dir, t);
+      fetch(m, output_dir, before, all, report, cancelled);
     }
     return std::nullopt;
   } catch (const std::exception& e) {

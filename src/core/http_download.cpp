@@ -73,6 +73,7 @@ struct Hop {
   std::string buffer;
   EVP_MD_CTX* sha = nullptr;
   std::string failure;  // why a callback stopped the transfer
+  bool cancelled = false;
 };
 
 void write_piece(Hop& h) {
@@ -140,7 +141,7 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
       if (h->buffer.size() >= h->opt->piece) {
         write_piece(*h);
         if (h->opt->cancelled && h->opt->cancelled()) {
-          h->failure = "download cancelled";
+          h->cancelled = true;
           return 0;
         }
       }
@@ -197,6 +198,7 @@ void http_download(const std::string& url, const std::filesystem::path& target,
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &h);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
     CURLcode rc = curl_easy_perform(e);
+    if (h.cancelled) throw DownloadCancelled();
     if (!h.failure.empty()) throw HttpFailure(h.failure);
     if (rc == CURLE_PARTIAL_FILE) throw HttpFailure("download incomplete");
     if (rc == CURLE_WEIRD_SERVER_REPLY &&
@@ -220,7 +222,7 @@ void http_download(const std::string& url, const std::filesystem::path& target,
       EVP_DigestFinal_ex(sha.get(), md, &mdlen);
       std::string got = hex_encode(std::string_view(reinterpret_cast<char*>(md), mdlen));
       if (!equal_constant_time(got, ascii_lower(*opt.sha256)))
-        throw HttpFailure("download checksum does not match");
+        throw DownloadChecksumMismatch();
     }
     if (::fsync(h.fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync");
     if (opt.mode && ::fchmod(h.fd, *opt.mode) != 0)

@@ -27,8 +27,18 @@ struct DownloadOptions {
   std::string ca_file;                // trusted authorities; empty for the system's own
   // After each piece is on disk: bytes so far and the announced length (0: none).
   std::function<void(std::uint64_t received, std::uint64_t length)> on_piece;
-  // Polled between pieces; true ends the download with "download cancelled".
+  // Polled between pieces; true ends the download with DownloadCancelled.
   std::function<bool()> cancelled;
+};
+
+// The two failures a caller may want to tell apart from the rest.
+class DownloadCancelled : public HttpFailure {
+ public:
+  DownloadCancelled() : HttpFailure("download cancelled") {}
+};
+class DownloadChecksumMismatch : public HttpFailure {
+ public:
+  DownloadChecksumMismatch() : HttpFailure("download checksum does not match") {}
 };
 
 // True for an address whose scheme and host may serve a download: https, or http
@@ -36,7 +46,7 @@ struct DownloadOptions {
 bool download_address_allowed(const std::string& url);
 
 // Downloads `url` to `target`. Throws HttpFailure (network, status, address,
-// "download incomplete", checksum) or std::system_error (files). On failure the
+// "download incomplete", DownloadChecksumMismatch, DownloadCancelled) or std::system_error (files). On failure the
 // ".part" file stays and an existing target is left as it was.
 void http_download(const std::string& url, const std::filesystem::path& target,
                    const DownloadOptions& opt = {});

@@ -99,6 +99,14 @@ TEST_F(VoiceInstallTest, DownloadsTheModelWithThePackageAlreadyThere) {
   EXPECT_EQ(progress[0], std::make_pair(-1, std::string("Installing...")));
   EXPECT_EQ(progress[1], std::make_pair(-1, std::string("Downloading voice model 'small'... (one time)")));
   EXPECT_EQ(progress.back().second, "Downloading model.bin");
+  // One figure per piece on disk, over the sizes the list announces, never 100 early.
+  using Step = std::pair<int, std::string>;
+  EXPECT_EQ(std::vector<Step>(progress.begin() + 2, progress.end()),
+            (std::vector<Step>{{26, "Downloading vad.bin"},
+                               {30, "Downloading vad.bin"},
+                               {56, "Downloading model.bin"},
+                               {82, "Downloading model.bin"},
+                               {99, "Downloading model.bin"}}));
   // model.bin is fetched last even when the list names it first.
   auto seen = host.requests();
   ASSERT_EQ(seen.size(), 2u);
@@ -168,6 +176,20 @@ TEST_F(VoiceInstallTest, FailuresLeaveNoModelBehind) {
   // Without a way to fetch the package the install says so.
   fs::remove_all(pkg);
   EXPECT_EQ(install(), std::string("the speech package cannot be installed here"));
+}
+
+TEST_F(VoiceInstallTest, CancellingMidFileStopsAtThePieceAndLeavesNothing) {
+  package();
+  source("small");
+  auto err = qv::_install_voice(
+      [this](int p, const std::string& t) { progress.emplace_back(p, t); },
+      [this] { return progress.size() > 2; });  // once the first piece is on disk
+  EXPECT_EQ(err, std::string("cancelled"));
+  fs::path dir = qv::paths().MODELS_DIR / "whisper-small";
+  EXPECT_FALSE(fs::exists(dir / "vad.bin"));
+  EXPECT_FALSE(fs::exists(dir / "vad.bin.part"));
+  EXPECT_EQ(host.requests().size(), 1u);  // model.bin never asked for
+  EXPECT_FALSE(qv::VoiceEngine::model_ready("small"));
 }
 
 }  // namespace
