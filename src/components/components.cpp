@@ -1,4 +1,5 @@
 #include "components/components.hpp"
+#include "web/admin_api.hpp"
 
 #include <unistd.h>
 
@@ -99,6 +100,11 @@ void install_component_hooks() {
         return reply;
       },
       [] { return COMPONENTS().any_busy(); });
+  set_admin_component_hooks({
+      [](const std::string& key) { return COMPONENTS().installed(key); },
+      [] { return COMPONENTS().any_busy(); },
+      [](const std::string& key) { return COMPONENTS().install(key); },
+  });
 }
 
 void server_auto_install(double poll_seconds, int max_polls) {

@@ -26,6 +26,7 @@
 #include "server/server_state.hpp"
 #include "web/web_handler.hpp"
 #include "web/chat_hub.hpp"
+#include "web/admin_api.hpp"
 #include "web/web_chat.hpp"
 #include "web/website.hpp"
 
@@ -58,6 +59,7 @@ void build_load_time_objects(bool sole_instance) {
   register_hub_part();
   register_website_part();
   web_chat_register();
+  admin_register();
   web_register_server_mode({
       [] { return SERVER().on.load(); },
       [] { return SERVER().stop_token; },
