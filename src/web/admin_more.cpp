@@ -195,8 +195,17 @@ ActionResult backup(Frame&) {
   return {true, tr("m_backup_saved"), Json{{"file", file}, {"data", backup_snapshot()}}};
 }
 
+// A saved backup by its bare name: a name with a folder part never passes, and a
+// name that is not text is a bad request.
+std::optional<std::filesystem::path> saved_by_name(const Json& name) {
+  if (!name.is_string()) throw BadField("backup name is not text");
+  const auto& text = name.get_ref<const std::string&>();
+  if (text.find_first_of("/\\") != std::string::npos) return std::nullopt;
+  return saved_backup_path(name);
+}
+
 ActionResult backup_file(Frame& f) {
-  auto path = saved_backup_path(f.sent("name"));
+  auto path = saved_by_name(f.sent("name"));
   if (!path) return {false, tr("m_restore_read", {{"e", "?"}})};
   try {
     Json data = Json::parse(read_whole_file(*path));
@@ -208,7 +217,7 @@ ActionResult backup_file(Frame& f) {
 
 ActionResult restore_saved(Frame& f) {
   if (!f.pw_ok()) return {false, tr("m_pw_wrong")};
-  auto path = saved_backup_path(f.sent("name"));
+  auto path = saved_by_name(f.sent("name"));
   if (!path) return {false, tr("m_restore_read", {{"e", "?"}})};
   return svc_restore_from(*path);
 }
