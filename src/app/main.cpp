@@ -16,6 +16,7 @@
 #include "core/plugins.hpp"
 #include "core/supervisor.hpp"
 #include "server/load_time.hpp"
+#include "server/server_cli.hpp"
 #include "server/server_main.hpp"
 #include "services/single_instance.hpp"
 #include "text/startup.hpp"
@@ -70,16 +71,17 @@ int run(int argc, char** argv) {
     if (std::string(argv[i]) == "--supervise")
       return qv::supervise(p.APP_EXE, args, qv::real_supervisor_hooks(p.BASE_DIR));
 
+  const bool server = qv::want_server(args, qv::gui_available(p.BASE_DIR));
+  // A command word only talks to the running copy, before anything of the service's
+  // data is opened or made: it never takes the lock (a server starting at the same
+  // moment would take itself for a second copy) and never loads an account.
+  if (server && qv::command_word_at(args) < args.size()) return qv::run_command_line(args);
+
   qv::ensure_data_folders();
   qv::setup_logging(p.LOG_DIR);  // a log file that cannot be opened ends the start-up
-
-  const bool server = qv::want_server(args, qv::gui_available(p.BASE_DIR));
-  // A command word only talks to the running copy: it never takes the lock, or a
-  // server starting at the same moment would take itself for a second copy.
-  const bool command = server && qv::command_word_at(args) < args.size();
   // Taken before any account is loaded: a second copy must not rewrite the
   // running copy's files.
-  bool sole = !command && qv::acquire_single_instance();
+  bool sole = qv::acquire_single_instance();
   qv::build_load_time_objects(sole);
 
   if (server) return qv::server_main(args);

@@ -111,6 +111,16 @@ std::string failure_text(CURLcode rc, const char* errbuf, const HttpLimits& limi
 
 }  // namespace
 
+HttpCookieJar::HttpCookieJar() {
+  ensure_curl();
+  CURLSH* sh = curl_share_init();
+  if (!sh) throw HttpFailure("could not start a cookie store");
+  curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  share_ = sh;
+}
+
+HttpCookieJar::~HttpCookieJar() { curl_share_cleanup(static_cast<CURLSH*>(share_)); }
+
 HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
                     const std::optional<std::string>& body, const HttpLimits& limits) {
   ensure_curl();
@@ -150,6 +160,10 @@ HttpReply http_send(const std::string& method, const std::string& url, const Htt
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+  if (limits.cookies) {
+    curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(limits.cookies->share()));
+    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");  // the cookie engine on, no file read
+  }
   if (method == "POST") {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,

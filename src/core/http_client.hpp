@@ -21,11 +21,26 @@ class HttpFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// libcurl's own cookie store, shared by the requests that name it: cookies that one
+// answer sets go with the next request to the same site. Lives in memory only.
+class HttpCookieJar {
+ public:
+  HttpCookieJar();
+  ~HttpCookieJar();
+  HttpCookieJar(const HttpCookieJar&) = delete;
+  HttpCookieJar& operator=(const HttpCookieJar&) = delete;
+  void* share() const { return share_; }
+
+ private:
+  void* share_;
+};
+
 struct HttpLimits {
   // Longest wait without data: connecting, then any stretch of the transfer.
   std::chrono::milliseconds timeout{20000};
   std::size_t max_body = 3000000;  // answer bytes read; `capped` tells of more
   std::string ca_file;             // trusted authorities; empty for the system's own
+  HttpCookieJar* cookies = nullptr;  // none: no cookie is kept or sent
 };
 
 struct HttpReply {

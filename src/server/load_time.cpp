@@ -17,6 +17,7 @@
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
 #include "server/server_state.hpp"
+#include "server/setup.hpp"
 #include "services/autostart.hpp"
 #include "services/campaign_runner.hpp"
 #include "services/settings_save.hpp"
@@ -60,6 +61,7 @@ void build_load_time_objects(bool sole_instance) {
   register_website_part();
   web_chat_register();
   admin_register();
+  register_setup_routes();
   web_register_server_mode({
       [] { return SERVER().on.load(); },
       [] { return SERVER().stop_token; },

@@ -62,9 +62,7 @@ void install_stop_handlers() {
 }  // namespace
 
 int server_main(const std::vector<std::string>& args) {
-  if (std::size_t i = command_word_at(args); i < args.size())
-    return server_cli(args[i],
-                      std::vector<std::string>(args.begin() + static_cast<long>(i), args.end()));
+  if (command_word_at(args) < args.size()) return run_command_line(args);
 
   install_exception_hooks();
   ServerState& server = SERVER();

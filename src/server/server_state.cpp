@@ -15,6 +15,7 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/random.hpp"
+#include "server/server_link.hpp"
 
 namespace qv {
 
@@ -42,14 +43,11 @@ void write_private(const fs::path& path, const std::string& text) {
 
 std::string new_stop_token() { return random_hex(16); }
 
-std::string setup_new_code() {
+std::string setup_new_code_held() {
+  ServerState& s = SERVER();
   std::string code = std::to_string(100000 + random_below(900000));
-  {
-    ServerState& s = SERVER();
-    std::lock_guard lock(s.code_mu);
-    s.code = code;
-    s.fails = 0;
-  }
+  s.code = code;
+  s.fails = 0;
   const fs::path& file = paths().SETUP_CODE_FILE;
   try {
     write_private(file, code + "\n");
@@ -61,16 +59,12 @@ std::string setup_new_code() {
   return code;
 }
 
-std::string local_base_address() {
-  try {
-    auto info = Json::parse(read_file_text(paths().SERVER_INFO_FILE).value_or(""));
-    const Json& ports = info.at("ports");
-    if (ports.is_object() && !ports.empty())
-      return "http://127.0.0.1:" + std::to_string(ports.begin()->get<long long>());
-  } catch (...) {
-  }
-  return "";
+std::string setup_new_code() {
+  std::lock_guard lock(SERVER().code_mu);
+  return setup_new_code_held();
 }
+
+std::string local_base_address() { return local_info().base; }
 
 void write_server_info() {
   try {

@@ -13,6 +13,8 @@ void write_private(const std::filesystem::path& path, const std::string& text);
 
 // A new six-digit code: stored, saved privately and printed.
 std::string setup_new_code();
+// The same, for a caller that already holds SERVER().code_mu.
+std::string setup_new_code_held();
 
 // server.json in .sys: pid, website ports, version, stop token. Never throws.
 void write_server_info();

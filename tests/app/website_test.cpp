@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/app_support.hpp"
+#include "app/running_site.hpp"
 #include "core/json.hpp"
 #include "core/process.hpp"
 #include "support/raw_http.hpp"
@@ -15,70 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::Json;
-using qvtest::RawHttpClient;
-
-// One copy of the program in server mode; `start` runs it until `stop`.
-class RunningSite {
- public:
-  explicit RunningSite(const fs::path& dir) : exe_(qvtest::install_copy(dir)), dir_(dir) {}
-  ~RunningSite() {
-    if (child_) {
-      qv::kill_tree(child_->pid, SIGKILL);
-      qv::wait_child(child_->pid);
-    }
-  }
-
-  void start() {
-    fs::remove(info_file());
-    child_ = qv::spawn_process({exe_.string(), "--server"}, qvtest::app_options());
-    ASSERT_TRUE(child_);
-    ASSERT_TRUE(qvtest::wait_for([&] {
-      Json j = Json::parse(qvtest::read_file(info_file()), nullptr, false);
-      if (!j.is_object() || !j["ports"].is_object() || j["ports"].empty()) return false;
-      info_ = j;
-      return true;
-    }));
-    port_ = static_cast<std::uint16_t>(info_["ports"]["a1"].get<int>());
-  }
-  // Stops through the stop command; the exit code of the program.
-  int stop() {
-    auto r = post("/setup/stop", R"({"token":")" + token() + "\"}");
-    EXPECT_TRUE(r && r->status == 200);
-    output_ = qvtest::drain(child_->out_fd);
-    int code = qv::wait_child(child_->pid);
-    child_.reset();
-    return code;
-  }
-
-  fs::path info_file() const { return dir_ / ".sys" / "server.json"; }
-  fs::path doc() const { return dir_ / "accounts" / "a1" / "bot_data.json"; }
-  std::string token() const { return info_["stop"].get<std::string>(); }
-  std::uint16_t port() const { return port_; }
-  const std::string& output() const { return output_; }
-
-  std::optional<qvtest::RawReply> send(const std::string& raw, bool head = false) {
-    RawHttpClient c(port_);
-    return c.request(raw, head);
-  }
-  std::optional<qvtest::RawReply> post(const std::string& path, const std::string& body,
-                                       const std::string& headers = {}) {
-    return send("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
-                "\r\n" + body);
-  }
-  std::string get_raw(const std::string& method, const std::string& path,
-                      const std::string& headers = {}) {
-    return method + " " + path + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) +
-           "\r\n" + headers + "\r\n";
-  }
-
- private:
-  fs::path exe_, dir_;
-  std::optional<qv::Child> child_;
-  Json info_;
-  std::uint16_t port_ = 0;
-  std::string output_;
-};
+using qvtest::RunningSite;
 
 TEST(Website, AnswersInOneHeaderOrderAndStopsFromThisComputerOnly) {
   qvtest::TempDir tmp;
@@ -90,7 +28,9 @@ TEST(Website, AnswersInOneHeaderOrderAndStopsFromThisComputerOnly) {
                                          "X-Frame-Options", "X-Content-Type-Options",
                                          "Referrer-Policy", "Content-Security-Policy",
                                          "Permissions-Policy", "Cache-Control"};
-  auto page = site.send(site.get_raw("GET", "/"));
+  // A visitor's address: on this computer "/" leads to the first setup.
+  const std::string visitor_page = "GET / HTTP/1.1\r\nHost: shop.trycloudflare.com\r\n\r\n";
+  auto page = site.send(visitor_page);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->names(), head);
@@ -100,7 +40,7 @@ TEST(Website, AnswersInOneHeaderOrderAndStopsFromThisComputerOnly) {
   with_hsts.push_back("Strict-Transport-Security");
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(missing->names(), with_hsts);
-  auto h = site.send(site.get_raw("HEAD", "/"), /*head=*/true);
+  auto h = site.send("HEAD" + visitor_page.substr(3), /*head=*/true);
   EXPECT_EQ(h->status, 200);
   EXPECT_EQ(h->header("Content-Length"), std::to_string(page->body.size()));
   EXPECT_EQ(site.send(site.get_raw("PUT", "/"))->status, 501);

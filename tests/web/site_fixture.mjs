@@ -30,10 +30,13 @@ function readJson(file) {
 }
 
 export class Site {
-  constructor() {
+  // `folder`: the data folder's own name inside the temp folder (any characters).
+  constructor({ folder = '' } = {}) {
     const exe = process.env.QV_EXE;
     if (!exe) throw new Error('QV_EXE is not set');
-    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qvweb-'));
+    this.tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qvweb-'));
+    this.dir = path.join(this.tmp, folder);
+    fs.mkdirSync(this.dir, { recursive: true });
     this.exe = path.join(this.dir, 'quelvane');
     fs.copyFileSync(exe, this.exe);
     fs.chmodSync(this.exe, 0o755);
@@ -96,6 +99,7 @@ export class Site {
       ],
     });
     this.url = `http://${HOST}:${this.port}`;
+    this.localUrl = `http://127.0.0.1:${this.port}`;
   }
 
   // A new page that records console errors and security policy violations.
@@ -122,6 +126,6 @@ export class Site {
         this.proc.kill('SIGKILL');
       }
     }
-    fs.rmSync(this.dir, { recursive: true, force: true });
+    fs.rmSync(this.tmp, { recursive: true, force: true });
   }
 }

@@ -1,0 +1,151 @@
+#include "server/setup.hpp"
+
+#include <array>
+#include <filesystem>
+#include <mutex>
+#include <span>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/password_vault.hpp"
+#include "core/digest.hpp"
+#include "core/embedded.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+#include "server/server_state.hpp"
+#include "text/languages.hpp"
+#include "text/strings.hpp"
+#include "web/web_handler.hpp"
+#include "web/web_pages.hpp"
+
+namespace qv {
+
+std::span<const EmbeddedFile> embedded_web_assets();
+
+namespace {
+
+// The typed code as its digits: a number or a text, digits of any script read by
+// their values; anything else (a list, a map, a flag) is no code at all.
+std::string typed_code(const Json& v) {
+  if (!v.is_string() && !v.is_number()) return "";
+  std::string text = ascii_digits(text_or_empty(v));
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+std::string field_text(const Json& body, std::string_view key) {
+  const Json& v = member_or_null(body, key);
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number()) return text_of(v);
+  return "";
+}
+
+Json done_reply() {
+  return Json{{"ok", false}, {"done", true}, {"message", tr("setup_done")}};
+}
+
+}  // namespace
+
+Json setup_status() {
+  return Json{{"ok", true}, {"setup_needed", setup_needed()}, {"legacy", VAULT().has_legacy()}};
+}
+
+Json setup_api(const Json& body) {
+  std::string action = text_or_empty(member_or_null(body, "action"));
+  if (action.empty()) action = "status";
+  if (!setup_needed()) return done_reply();
+
+  const std::string typed = typed_code(member_or_null(body, "code"));
+  {
+    // Comparing, counting and renewing under one hold: concurrent requests never
+    // get more than eight tries at one code.
+    ServerState& s = SERVER();
+    std::lock_guard lock(s.code_mu);
+    if (s.code.empty()) setup_new_code_held();
+    if (!equal_constant_time(typed, s.code)) {
+      int n = ++s.fails;
+      add_log("security", "Wrong setup code (" + std::to_string(n) + ")", "warn");
+      if (n >= 8) {
+        setup_new_code_held();
+        return Json{{"ok", false}, {"bad_code", true}, {"message", tr("setup_new_code")}};
+      }
+      return Json{{"ok", false}, {"bad_code", true}, {"message", tr("setup_wrong")}};
+    }
+    s.fails = 0;
+  }
+
+  if (action != "master") return setup_status();
+  SvcResult r = VAULT().setup_master(field_text(body, "username"), field_text(body, "password"),
+                                     field_text(body, "repeat"), field_text(body, "legacy"));
+  if (!r.ok) {
+    Json st = setup_status();
+    st["ok"] = false;
+    st["message"] = r.message;
+    return st;
+  }
+  setup_finish();
+  log_activity("First setup finished (server mode)");
+  return Json{{"ok", true}, {"done", true}, {"message", tr("setup_done")}};
+}
+
+void setup_finish() {
+  {
+    std::lock_guard lock(SERVER().code_mu);
+    SERVER().code.clear();
+  }
+  std::error_code ec;
+  std::filesystem::remove(paths().SETUP_CODE_FILE, ec);
+  for (const auto& acc : ACCOUNTS().all()) {
+    using_account bind(acc.get());
+    acc->db().tx([](Json& d) {
+      d["settings"]["web_enabled"] = true;
+      d["settings"]["web_admin_enabled"] = true;
+    });
+  }
+}
+
+std::string setup_page_html() {
+  static constexpr std::array<std::string_view, 14> kKeys = {
+      "setup_title",   "setup_ok",          "setup_code",     "setup_code_hint",
+      "setup_master_hint", "ph_username",   "ph_password",    "lbl_pw_repeat",
+      "m_old_pw_wrong", "btn_next",         "setup_done",     "btn_open_panel",
+      "m_web_error",   "lbl_old_password"};
+  Json texts = Json::object();
+  for (auto key : kKeys)
+    if (STRINGS().contains(key)) texts[std::string(key)] = tr(key);
+  texts["file"] = paths().SETUP_CODE_FILE.string();
+
+  std::string lang = current_lang();
+  if (!is_lang_code(lang)) lang = "en";
+  const char* dir = (lang == "ur" || lang == "ar") ? "rtl" : "ltr";
+  const std::string name = esc(APP_NAME);
+  std::string h;
+  h += "<!DOCTYPE html><html lang=\"" + lang + "\" dir=\"" + dir + "\"><head>";
+  h += "<meta charset=\"utf-8\">";
+  h += "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">";
+  h += "<meta name=\"robots\" content=\"noindex,nofollow\">";
+  h += "<title>" + name + " - " + esc(tr("setup_title")) + "</title>";
+  h += "<link rel=\"stylesheet\" href=\"/theme.css\">";
+  h += "<link rel=\"stylesheet\" href=\"/static/chat.css\">";
+  h += "<script src=\"/static/setup.js\" defer></script>";
+  h += "</head><body><div class=\"app\"><div class=\"shell\"><div class=\"login\">";
+  h += "<div class=\"card\" id=\"setup\" data-t=\"" + esc(to_json_text(texts, -1, true)) + "\">";
+  h += "<img src=\"/logo.svg\" alt=\"\"><h1>" + name + "</h1><p>...</p>";
+  h += "</div></div></div></div></body></html>";
+  return h;
+}
+
+std::string_view setup_js() {
+  for (const auto& f : embedded_web_assets())
+    if (f.name == "setup.js") return f.data;
+  return {};
+}
+
+void register_setup_routes() {
+  web_register_setup({setup_status, setup_page_html, setup_js(), setup_api});
+}
+
+}  // namespace qv

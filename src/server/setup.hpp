@@ -1,0 +1,31 @@
+#pragma once
+// First setup of a headless install: the setup API that makes the Master Admin
+// against the setup code, and the page that drives it from a browser.
+#include <string>
+#include <string_view>
+
+#include "core/json.hpp"
+
+namespace qv {
+
+// {ok: true, setup_needed, legacy}. Changes nothing.
+Json setup_status();
+
+// One step of the first setup (the body of POST /setup/api): "status" or "master",
+// after the setup code is checked. Always a map, answered with status 200.
+Json setup_api(const Json& body);
+
+// Retires the setup code and switches every account's website and admin panel on.
+// Errors (a document that cannot be saved) reach the caller.
+void setup_finish();
+
+// The setup page's document, in the interface language.
+std::string setup_page_html();
+
+// The setup page's script, compiled in from web/assets/setup.js.
+std::string_view setup_js();
+
+// Hands the four above to the website's setup routes.
+void register_setup_routes();
+
+}  // namespace qv

@@ -1,0 +1,218 @@
+// The command line against a stand-in service: what it sends, prints and exits with.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+#include "core/http_server.hpp"
+#include "core/paths.hpp"
+#include "server/server_cli.hpp"
+#include "support/test_support.hpp"
+#include "text/strings.hpp"
+
+namespace {
+
+using qv::HttpRequest;
+using qv::HttpResponse;
+using qv::Json;
+
+std::string slurp(std::FILE* f) {
+  std::string s;
+  std::rewind(f);
+  int c;
+  while ((c = std::fgetc(f)) != EOF) s += static_cast<char>(c);
+  return s;
+}
+
+struct CliRun {
+  int code = -1;
+  std::string out, err;
+};
+
+CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "") {
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::fputs(input.c_str(), in);
+  std::rewind(in);
+  qv::set_cli_streams(in, out, err);
+  CliRun r;
+  r.code = qv::server_cli(args.at(0), args);
+  qv::set_cli_streams(nullptr, nullptr, nullptr);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  std::fclose(in);
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+// The service's website as the command line sees it: admin login with a session
+// cookie and a CSRF token, the tunnel action, the status and the stop route.
+class Service {
+ public:
+  Json action_reply = Json{{"ok", true}, {"message", "Starting the tunnel..."}};
+  int url_after_polls = 0;  // 0: the public address never comes
+  std::function<HttpResponse()> status_reply;
+
+  Service() {
+    server_.start();
+    qv::init_program_paths(tmp_ / "quelvane");
+    qvtest::write_file(qv::paths().SERVER_INFO_FILE,
+                       R"({"pid": 1, "ports": {"a1": )" + std::to_string(server_.port()) +
+                           R"(}, "stop": "tok-1"})");
+    qv::set_cli_timing({1, 3, 500, 1, 4});
+  }
+  ~Service() { qv::set_cli_timing({}); }
+
+  std::vector<Json> actions() {
+    std::lock_guard lock(mu_);
+    return actions_;
+  }
+  std::vector<std::string> stop_tokens() {
+    std::lock_guard lock(mu_);
+    return stops_;
+  }
+  void close() { server_.stop(); }
+
+ private:
+  HttpResponse handle(HttpRequest& req) {
+    std::string p(req.path());
+    std::lock_guard lock(mu_);
+    if (p == "/admin/api/login") {
+      Json b = req.body_json();
+      if (b.value("username", "") != "boss" || b.value("password", "") != "secret1")
+        return HttpResponse::json(Json{{"ok", false}, {"message", "Wrong user name or password."}},
+                                  401);
+      auto r = HttpResponse::json(Json{{"ok", true}, {"csrf", "c-1"}});
+      r.header("Set-Cookie", "qel_admin=s-1; Path=/admin; HttpOnly; SameSite=Strict");
+      return r;
+    }
+    if (p == "/admin/api/action") {
+      if (req.cookie("qel_admin").value_or("") != "s-1" || req.header_or("X-CSRF-Token") != "c-1")
+        return HttpResponse::json(Json{{"ok", false}, {"login", true}}, 401);
+      actions_.push_back(req.body_json());
+      return HttpResponse::json(action_reply);
+    }
+    if (p == "/setup/status") {
+      if (status_reply) return status_reply();
+      ++polls_;
+      bool up = url_after_polls > 0 && polls_ >= url_after_polls;
+      return HttpResponse::json(Json{{"ok", true},
+                                     {"setup_needed", false},
+                                     {"legacy", false},
+                                     {"public_url", up ? "https://lucky.quelvane.site" : ""}});
+    }
+    if (p == "/setup/stop") {
+      stops_.push_back(req.body_json().value("token", ""));
+      return HttpResponse::json(Json{{"ok", false}}, 404);
+    }
+    return HttpResponse::json(Json{{"ok", false}}, 404);
+  }
+
+  qvtest::TempDir tmp_;
+  std::mutex mu_;
+  std::vector<Json> actions_;
+  std::vector<std::string> stops_;
+  int polls_ = 0;
+  qv::HttpServer server_{[this](HttpRequest& req) { return handle(req); }};
+};
+
+TEST(CommandLine, OnlineLogsInKeepsItsCookieAndWaitsForThePublicAddress) {
+  Service s;
+  s.url_after_polls = 3;
+  auto r = run_cli({"online", "--user", "boss", "--password", "secret1", "lucky", "other"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Starting the tunnel...\nhttps://lucky.quelvane.site/admin\n");
+  ASSERT_EQ(s.actions().size(), 1u);
+  EXPECT_EQ(s.actions()[0], (Json{{"action", "tunnel_start"}, {"name", "lucky"}}));
+
+  // The tunnel stays down: it keeps trying in the service.
+  Service down;
+  r = run_cli({"online", "--user", "boss", "--code", "x1", "lucky"}, "secret1\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Password: Starting the tunnel...\n" + qv::tr("cli_still_connecting") + "\n");
+  EXPECT_EQ(down.actions().at(0)["name"], "x1");  // only --user and --password values skip
+}
+
+TEST(CommandLine, OnlineRefusalsPrintTheServicesWordsAndExitOne) {
+  struct Case {
+    std::vector<std::string> args;
+    Json action_reply;
+    std::string out;
+  } cases[] = {
+      {{"online", "--user", "boss", "--password", "bad"}, Json(), "Wrong user name or password.\n"},
+      {{"online", "--user", "boss", "--password", "secret1"},
+       Json{{"ok", false}, {"need_name", true}, {"message", "No website name yet."},
+            {"base", "quelvane.site"}},
+       "No website name yet.\n" + qv::tr("cli_online_usage", {{"b", "quelvane.site"}}) + "\n"},
+      {{"online", "--user", "boss", "--password", "secret1", "lucky"},
+       Json{{"ok", false}, {"message", "Only the Master Admin can choose the website name."}},
+       "Only the Master Admin can choose the website name.\n"},
+  };
+  for (const auto& c : cases) {
+    Service s;
+    if (!c.action_reply.is_null()) s.action_reply = c.action_reply;
+    auto r = run_cli(c.args);
+    EXPECT_EQ(r.code, 1) << c.out;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // The end of input at a prompt: one line on standard error.
+  Service s;
+  auto r = run_cli({"online"}, "");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, qv::tr("ph_username") + ": ");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(CommandLine, StopSendsTheTokenAndWaitsForTheServiceToGo) {
+  Service s;
+  // Still answering every probe: nothing printed, 1.
+  auto r = run_cli({"stop"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(s.stop_tokens(), std::vector<std::string>{"tok-1"});
+  // A probe answered with an error status counts as gone.
+  s.status_reply = [] { return HttpResponse::text(503, "down"); };
+  r = run_cli({"stop"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, qv::tr("cli_stopped") + "\n");
+}
+
+TEST(CommandLine, StatusPrintsTheAnswerIndentedWithItsTextAsItIs) {
+  Service s;
+  s.status_reply = [] {
+    return HttpResponse::json(Json{{"ok", true}, {"message", "سلام"}, {"ports", {1, 2}}});
+  };
+  auto r = run_cli({"status"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "{\n  \"ok\": true,\n  \"message\": \"سلام\",\n  \"ports\": [\n    1,\n    2\n  ]\n}\n");
+}
+
+TEST(CommandLine, UnknownWordsMissingServiceAndAGoneService) {
+  {
+    Service s;
+    // The first word without a dash is the command word, an option's value too.
+    std::FILE* out = std::tmpfile();
+    qv::set_cli_streams(nullptr, out, nullptr);
+    EXPECT_EQ(qv::run_command_line({"--server", "--user", "bob", "setup"}), 2);
+    qv::set_cli_streams(nullptr, nullptr, nullptr);
+    EXPECT_EQ(slurp(out), qv::tr("cli_usage") + "\n");
+    std::fclose(out);
+    s.close();
+    auto r = run_cli({"status"});  // server.json left behind
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  qvtest::TempDir tmp;
+  qv::init_program_paths(tmp / "quelvane");
+  for (const char* word : {"status", "nonsense"}) {
+    auto r = run_cli({word});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n");
+  }
+}
+
+}  // namespace
