@@ -148,6 +148,16 @@ TEST_F(AdminSessions, TheTargetIsTheBodysOrTheQuerysAccountElseTheServingOne) {
       {"/admin/api/action?acc=a1&acc=a2", nullptr, acc.get()},
       {"/admin/api/action", nullptr, acc.get()},
   };
+  // A session belongs to the account whose website signed it in.
+  auto s = master();
+  {
+    qv::using_account bind(a2);
+    EXPECT_FALSE(qv::admin_session_get(s.token));
+  }
+  {
+    qv::using_account bind(acc.get());
+    EXPECT_TRUE(qv::admin_session_get(s.token));
+  }
   for (const auto& c : cases) {
     auto req = qv::HttpRequest::make("POST", c.target);
     qv::WebHandler h(req, acc.get());
