@@ -310,6 +310,8 @@ AccountManager& ACCOUNTS() {
   return *g_accounts;
 }
 
+bool accounts_exist() { return g_accounts != nullptr; }
+
 void init_accounts() {
   g_accounts = new AccountManager();  // a previous registry is left alive on purpose
   set_selected_account_resolver([]() -> AccountCore* { return &g_accounts->selected(); });

@@ -51,6 +51,8 @@ class AccountManager {
 };
 
 AccountManager& ACCOUNTS();
+// Whether the registry has been created (ACCOUNTS() throws before that).
+bool accounts_exist();
 // Creates the registry and installs it as the core's account resolver.
 void init_accounts();
 

@@ -1,20 +1,19 @@
 #include "components/components.hpp"
-#include "web/admin_api.hpp"
-
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
-#include "accounts/account_manager.hpp"
+#include "components/installers.hpp"
 #include "core/context.hpp"
+#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
-#include "core/process.hpp"
+#include "core/settings_lookup.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "engine/node_runtime.hpp"
+#include "rules/mysql_service.hpp"
 #include "services/lifecycle.hpp"
 #include "text/strings.hpp"
 
@@ -22,89 +21,243 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
+Json ComponentJob::to_json() const {
+  Json j = Json::object();
+  j["busy"] = busy;
+  j["progress"] = progress;
+  j["text"] = text;
+  j["ok"] = ok ? Json(*ok) : Json();
+  return j;
+}
+
+bool ComponentManager::is_key(std::string_view key) {
+  for (auto k : KEYS)
+    if (k == key) return true;
+  return false;
+}
+
+std::size_t ComponentManager::index(std::string_view key) const {
+  for (std::size_t i = 0; i < KEYS.size(); ++i)
+    if (KEYS[i] == key) return i;
+  throw std::out_of_range("unknown component: " + std::string(key));
+}
+
+namespace {
+
+[[noreturn]] void not_in_build(const std::string& key) {
+  throw std::runtime_error(key + ": not available in this build");
+}
+
+bool default_cloudflared_present() {
+  std::error_code ec;
+  return fs::is_regular_file(paths().BIN_DIR / "cloudflared", ec) ||
+         find_on_path("cloudflared").has_value();
+}
+
+}  // namespace
+
+ComponentManager::ComponentManager() {
+  for (std::size_t i = 0; i < KEYS.size(); ++i) {
+    std::string key(KEYS[i]);
+    installers_[i] = [key](ComponentManager&) { not_in_build(key); };
+    checks_[i] = [] { return false; };
+  }
+  installers_[index("node")] = install_node;
+  installers_[index("engine")] = install_engine;
+  installers_[index("qrcode")] = install_qrcode;
+  installers_[index("mysql")] = install_mysql;
+  checks_[index("node")] = [] {
+    return tool_engine().node_path().has_value() && tool_engine().node_major() >= 20;
+  };
+  checks_[index("engine")] = [] { return tool_engine().deps_ok(); };
+  checks_[index("qrcode")] = [] { return qrcode_handle() != nullptr; };
+  checks_[index("cloudflared")] = default_cloudflared_present;
+  checks_[index("mysql")] = [] { return MySQLService::driver_ok(); };
+}
+
+void ComponentManager::set_installer(std::string_view key, ComponentInstaller fn) {
+  std::lock_guard lock(hooks_mu_);
+  installers_[index(key)] = std::move(fn);
+}
+
+void ComponentManager::set_presence_check(std::string_view key, std::function<bool()> fn) {
+  std::lock_guard lock(hooks_mu_);
+  checks_[index(key)] = std::move(fn);
+}
+
+ComponentJob ComponentManager::job(std::string_view key) const {
+  std::size_t i = index(key);
+  std::lock_guard lock(mu_);
+  return jobs_[i];
+}
+
+bool ComponentManager::any_busy() const {
+  std::lock_guard lock(mu_);
+  for (const auto& j : jobs_)
+    if (j.busy) return true;
+  return false;
+}
+
+std::optional<std::pair<std::string, ComponentJob>> ComponentManager::busy_job() const {
+  std::lock_guard lock(mu_);
+  for (std::size_t i = 0; i < KEYS.size(); ++i)
+    if (jobs_[i].busy) return std::make_pair(std::string(KEYS[i]), jobs_[i]);
+  return std::nullopt;
+}
+
+bool ComponentManager::installed(std::string_view key) const {
+  if (!is_key(key)) return false;
+  std::function<bool()> check;
+  {
+    std::lock_guard lock(hooks_mu_);
+    check = checks_[index(key)];
+  }
+  return check && check();
+}
+
+void ComponentManager::_set(std::string_view key, const JobUpdate& f) {
+  std::size_t i = index(key);
+  ComponentJob now;
+  {
+    std::lock_guard lock(mu_);
+    ComponentJob& j = jobs_[i];
+    if (f.busy) j.busy = *f.busy;
+    if (f.progress) j.progress = *f.progress;
+    if (f.text) j.text = *f.text;
+    if (f.ok) j.ok = *f.ok;
+    now = j;
+  }
+  std::function<void(std::string_view, const ComponentJob&)> listener;
+  {
+    std::lock_guard lock(hooks_mu_);
+    listener = listener_;
+  }
+  if (listener) listener(key, now);
+}
+
+void ComponentManager::set_listener(std::function<void(std::string_view, const ComponentJob&)> fn) {
+  std::lock_guard lock(hooks_mu_);
+  listener_ = std::move(fn);
+}
+
+StatusReply ComponentManager::install(const std::string& key) {
+  if (!is_key(key)) return {"error", "?"};
+  auto busy_reply = [] { return StatusReply{"error", tr("m_install_busy")}; };
+  if (any_busy()) return busy_reply();
+  if (key == "engine" && !tool_engine().npm_command()) return {"error", tr("m_npm_missing")};
+  // 32-bit Windows has no offline voice; this build never runs there.
+  if (key == "voice" && IS_WINDOWS && sizeof(void*) == 4) return {"error", tr("m_voice_32bit")};
+  std::string starting = tr("prog_starting");
+  {
+    // The busy test again, and the marking, as one step.
+    std::lock_guard lock(mu_);
+    for (const auto& j : jobs_)
+      if (j.busy) return busy_reply();
+    jobs_[index(key)] = ComponentJob{true, 0, starting, std::nullopt};
+  }
+  ComponentInstaller target;
+  {
+    std::lock_guard lock(hooks_mu_);
+    target = installers_[index(key)];
+  }
+  try {
+    spawn([this, key, target] { _run(key, target); }, "install " + key);
+  } catch (const std::exception& e) {
+    _run(key, [msg = std::string(e.what())](ComponentManager&) -> void {
+      throw std::runtime_error(msg);
+    });
+  }
+  return {"success", tr("m_install_started_generic")};
+}
+
+void ComponentManager::_run(const std::string& key, const ComponentInstaller& target) {
+  bool ok = false;
+  try {
+    if (!target) not_in_build(key);
+    target(*this);
+    ok = installed(key);
+  } catch (const std::exception& e) {
+    ok = false;
+    add_log("plugins", "Install of " + key + " failed: " + e.what(), "error");
+  } catch (...) {
+    ok = false;
+    add_log("plugins", "Install of " + key + " failed: unknown error", "error");
+  }
+  JobUpdate done;
+  done.busy = false;
+  try {
+    done.progress = ok ? 100 : job(key).progress;
+    done.text = tr(ok ? "prog_done" : "prog_failed");
+  } catch (...) {
+    done.text = ok ? "Installed successfully" : "Installation failed. See the Errors log.";
+  }
+  done.ok = std::optional<bool>(ok);
+  _set(key, done);
+  try {
+    if (ok)
+      log_activity("Plugin installed: " + key);
+    else
+      add_log("plugins", "Plugin install failed: " + key, "error");
+  } catch (...) {
+  }
+}
+
+void ComponentManager::report_missing() const { report_missing(DB().snapshot()); }
+
+void ComponentManager::report_missing(const Json& data) const {
+  auto on = [&](std::string_view k) { return truthy(setting(data, k)); };
+  for (auto key : KEYS) {
+    std::string label;
+    if (key == "node") label = "Node.js 20+";
+    else if (key == "engine") label = "WhatsApp engine (node_modules)";
+    else if (key == "qrcode") label = "Python module qrcode";
+    else if (key == "cloudflared") {
+      if (!on("web_enabled")) continue;
+      label = "Cloudflare tunnel (cloudflared)";
+    } else if (key == "voice") {
+      if (!on("voice_enabled") || text_of(setting(data, "voice_engine")) != "offline") continue;
+      label = "Voice recognition (offline)";
+    } else if (key == "mysql") {
+      if (!on("mysql_enabled")) continue;
+      label = "MySQL connector";
+    }
+    if (!installed(key)) add_log("plugins", "Plugin missing: " + label, "error");
+  }
+}
+
 ComponentManager& COMPONENTS() {
   static ComponentManager* c = new ComponentManager();  // never destroyed: jobs may run at exit
   return *c;
 }
 
-bool ComponentManager::installed(const std::string& key) const {
-  if (key == "node") {
-    auto node = find_node();
-    if (!node) return false;
-    return tool_engine().node_major() >= 20;
-  }
-  if (key == "engine") return engine_deps_ok();
-  if (key == "cloudflared") {
-    std::error_code ec;
-    return fs::is_regular_file(paths().BIN_DIR / "cloudflared", ec) ||
-           find_on_path("cloudflared").has_value();
-  }
-  if (key == "qrcode") return qrcode_available();
-  return false;
+void set_component_installer(std::string_view key, ComponentInstaller fn) {
+  COMPONENTS().set_installer(key, std::move(fn));
 }
 
-Json ComponentManager::install(const std::string& key) {
-  std::lock_guard lock(mu_);
-  if (busy_) return {{"status", "error"}, {"message", tr("m_install_busy")}};
-  if (key != "engine")
-    return {{"status", "error"},
-            {"message", "Automatic download of " + key + " is not available in this build"}};
-  if (!find_npm_command()) return {{"status", "error"}, {"message", tr("m_npm_missing")}};
-  busy_ = true;
-  spawn(
-      [] {
-        ComponentManager& c = COMPONENTS();
-        struct Done {
-          std::atomic<bool>& b;
-          ~Done() { b = false; }
-        } done{c.busy_};
-        write_engine_files();
-        auto npm = find_npm_command();
-        if (!npm) return;
-        std::vector<std::string> cmd = *npm;
-        for (const char* a : {"install", "--no-audit", "--no-fund", "--loglevel=error"})
-          cmd.push_back(a);
-        SpawnOptions opt;
-        opt.cwd = paths().BASE_DIR;
-        opt.capture_output = true;
-        std::string error;
-        auto child = spawn_process(cmd, opt, &error);
-        if (!child) {
-          add_log("installer", "Engine packages could not be installed: " + error, "error");
-          return;
-        }
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(child->out_fd, buf, sizeof buf)) > 0)
-          if (out.size() < 8192) out.append(buf, static_cast<size_t>(n));
-        ::close(child->out_fd);
-        int code = wait_child(child->pid);
-        if (code == 0 && engine_deps_ok())
-          add_log("installer", "Engine packages installed");
-        else
-          add_log("installer", "Engine packages could not be installed (exit " +
-                                   std::to_string(code) + "): " + trim(out), "error");
-      },
-      "engine packages");
-  return {{"status", "success"}};
+ComponentInstaller install_body_job(std::string key, InstallBody body) {
+  return [key = std::move(key), body = std::move(body)](ComponentManager& c) {
+    InstallOutcome error = body(
+        [&c, &key](int percent, const std::string& text) {
+          JobUpdate u{.text = text};
+          if (percent >= 0) u.progress = percent;
+          c._set(key, u);
+        },
+        [] { return false; });
+    if (error) throw std::runtime_error(*error);
+  };
+}
+
+void set_component_install_body(std::string_view key, InstallBody body) {
+  set_component_installer(key, install_body_job(std::string(key), std::move(body)));
+}
+
+void set_component_presence_check(std::string_view key, std::function<bool()> fn) {
+  COMPONENTS().set_presence_check(key, std::move(fn));
 }
 
 void install_component_hooks() {
-  set_engine_install_hooks(
-      [] {
-        Json r = COMPONENTS().install("engine");
-        StatusReply reply;
-        reply.status = text_of(r.value("status", Json()));
-        reply.message = text_of(r.value("message", Json()));
-        return reply;
-      },
-      [] { return COMPONENTS().any_busy(); });
-  set_admin_component_hooks({
-      [](const std::string& key) { return COMPONENTS().installed(key); },
-      [] { return COMPONENTS().any_busy(); },
-      [](const std::string& key) { return COMPONENTS().install(key); },
-  });
+  set_engine_install_hooks([] { return COMPONENTS().install("engine"); },
+                           [] { return COMPONENTS().job("engine").busy; });
 }
 
 void server_auto_install(double poll_seconds, int max_polls) {
@@ -114,9 +267,9 @@ void server_auto_install(double poll_seconds, int max_polls) {
       if (c.installed(key)) continue;
       if (key == "engine" && !c.installed("node")) continue;
       add_log("installer", "Server mode: installing " + key + "...");
-      Json r = c.install(key);
-      if (text_of(r.value("status", Json())) != "success") {
-        add_log("installer", key + ": " + text_of(r.value("message", Json())), "warn");
+      StatusReply r = c.install(key);
+      if (!r.ok()) {
+        add_log("installer", key + ": " + r.message, "warn");
         continue;
       }
       for (int i = 0; i < max_polls; ++i) {

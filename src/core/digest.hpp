@@ -15,6 +15,21 @@ std::string hex_decode(std::string_view hex);
 // SHA-256 of `data` as 64 lower-case hexadecimal characters.
 std::string sha256_hex(std::string_view data);
 
+// SHA-256 fed piece by piece (a download hashed while it is written).
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(std::string_view piece);
+  // The digest of everything fed, as 64 lower-case hexadecimal characters.
+  std::string hex_final();
+
+ private:
+  void* ctx_;
+};
+
 // PBKDF2-HMAC-SHA256 of `password` with `salt` (bytes) and `iterations`, as
 // 64 lower-case hexadecimal characters. Throws std::runtime_error when the
 // count is not positive or the derivation fails.

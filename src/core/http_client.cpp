@@ -1,8 +1,10 @@
 #include "core/http_client.hpp"
+#include "core/curl_options.hpp"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 #include "core/unicode.hpp"
@@ -41,10 +43,14 @@ struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
+}  // namespace
+
 void ensure_curl() {
   static CurlGlobal once;  // thread-safe start before the first handle
   (void)once;
 }
+
+namespace {
 
 // Header values go out as ISO-8859-1; anything that cannot, or that would end
 // the header line, stops the request.
@@ -64,13 +70,50 @@ std::string header_bytes(const std::string& name, const std::string& value) {
 }
 
 struct Transfer {
-  HttpReply* answer;
-  std::size_t cap;
+  HttpReply* answer = nullptr;
+  std::size_t cap = 0;
+  CURL* handle = nullptr;
+  const HttpStreamSink* sink = nullptr;  // set for a streamed GET
+  bool streaming = false;                // the answer is 2xx and goes to the sink
+  bool head_seen = false;
+  std::string pending;                   // bytes not yet handed over
+  std::exception_ptr error;              // what a callback threw
 };
+
+bool flush_pending(Transfer* t, bool all) {
+  try {
+    while (!t->pending.empty() && (all || t->pending.size() >= t->sink->chunk)) {
+      std::size_t n = std::min(t->pending.size(), t->sink->chunk);
+      t->sink->on_data(std::string_view(t->pending.data(), n));
+      t->pending.erase(0, n);
+    }
+  } catch (...) {
+    t->error = std::current_exception();
+    return false;
+  }
+  return true;
+}
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t len = size * n;
+  if (t->sink && !t->head_seen) {
+    t->head_seen = true;
+    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &t->answer->status);
+    t->streaming = t->answer->status >= 200 && t->answer->status < 300;
+    if (t->streaming && t->sink->on_head) {
+      try {
+        t->sink->on_head(*t->answer);
+      } catch (...) {
+        t->error = std::current_exception();
+        return 0;
+      }
+    }
+  }
+  if (t->streaming) {
+    t->pending.append(data, len);
+    return flush_pending(t, false) ? len : 0;
+  }
   std::string& body = t->answer->body;
   std::size_t room = t->cap - std::min(t->cap, body.size());
   if (len > room) {
@@ -88,6 +131,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   if (line.starts_with("HTTP/")) {  // a new answer (after 1xx): start over
     t->answer->content_type.clear();
     t->answer->location.clear();
+    t->answer->content_length.clear();
     std::string status = trim(line);
     std::size_t sp = status.find(' ');
     sp = sp == std::string::npos ? sp : status.find(' ', sp + 1);
@@ -97,6 +141,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
     std::string value = trim(line.substr(colon + 1));
     if (ascii_iequals(name, "content-type")) t->answer->content_type = value;
     if (ascii_iequals(name, "location")) t->answer->location = value;
+    if (ascii_iequals(name, "content-length")) t->answer->content_length = value;
   }
   return size * n;
 }
@@ -121,8 +166,32 @@ HttpCookieJar::HttpCookieJar() {
 
 HttpCookieJar::~HttpCookieJar() { curl_share_cleanup(static_cast<CURLSH*>(share_)); }
 
-HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
-                    const std::optional<std::string>& body, const HttpLimits& limits) {
+void curl_common_options(CURL* c, const std::string& url, const HttpLimits& limits) {
+  long wait_s = std::max<long>(1, static_cast<long>((limits.timeout.count() + 999) / 1000));
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);  // the address is sent as written
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);  // no byte for the whole wait: give up
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, wait_s);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
+  if (limits.total.count() > 0)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+  if (limits.no_proxy) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+}
+
+namespace {
+
+HttpReply perform(const std::string& method, const std::string& url, const HttpHeaders& headers,
+                  const std::optional<std::string>& body, const HttpLimits& limits,
+                  const HttpStreamSink* sink) {
   ensure_curl();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
   if (!h) throw HttpFailure("could not start a request");
@@ -141,24 +210,14 @@ HttpReply http_send(const std::string& method, const std::string& url, const Htt
   if (!find_header(headers, "Expect")) add("Expect:");
 
   HttpReply answer;
-  Transfer t{&answer, limits.max_body};
+  Transfer t;
+  t.answer = &answer;
+  t.cap = limits.max_body;
+  t.sink = sink;
+  t.handle = h.get();
   char errbuf[CURL_ERROR_SIZE] = {0};
-  long wait_s = std::max<long>(1, static_cast<long>((limits.timeout.count() + 999) / 1000));
   CURL* c = h.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);  // the address is sent as written
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);  // no byte for the whole wait: give up
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, wait_s);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
+  curl_common_options(c, url, limits);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   if (limits.cookies) {
     curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(limits.cookies->share()));
@@ -178,11 +237,71 @@ HttpReply http_send(const std::string& method, const std::string& url, const Htt
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
+  if (sink) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(std::min<std::size_t>(sink->chunk, CURL_MAX_READ_SIZE)));
+
   CURLcode rc = curl_easy_perform(c);
+  if (t.error) std::rethrow_exception(t.error);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && answer.capped))
     throw HttpFailure(failure_text(rc, errbuf, limits));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  if (sink && !t.head_seen) {  // an empty body: the head is still announced
+    t.streaming = answer.status >= 200 && answer.status < 300;
+    if (t.streaming && sink->on_head) sink->on_head(answer);
+  }
+  if (t.streaming && !flush_pending(&t, true)) std::rethrow_exception(t.error);
   return answer;
+}
+
+}  // namespace
+
+HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
+                    const std::optional<std::string>& body, const HttpLimits& limits) {
+  return perform(method, url, headers, body, limits, nullptr);
+}
+
+HttpReply http_get_streamed(const std::string& url, const HttpHeaders& headers,
+                            const HttpLimits& limits, const HttpStreamSink& sink) {
+  return perform("GET", url, headers, std::nullopt, limits, &sink);
+}
+
+namespace {
+
+struct UrlParts {
+  std::string scheme, host;
+};
+
+std::optional<UrlParts> parse_url(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  UrlParts p;
+  char* part = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return std::nullopt;
+  p.scheme = ascii_lower(part);
+  curl_free(part);
+  if (curl_url_get(u.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return std::nullopt;
+  p.host = ascii_lower(part);
+  curl_free(part);
+  return p;
+}
+
+}  // namespace
+
+bool download_url_allowed(const std::string& url) {
+  auto p = parse_url(url);
+  if (!p) return false;
+  if (p->scheme == "https") return true;
+  return p->scheme == "http" && (p->host == "127.0.0.1" || p->host == "localhost");
+}
+
+std::string resolve_url(const std::string& base, const std::string& ref) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return {};
+  if (curl_url_set(u.get(), CURLUPART_URL, ref.c_str(), 0) != CURLUE_OK) return {};
+  char* out = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK) return {};
+  std::string r = out;
+  curl_free(out);
+  return r;
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 // and every wait on the network bounded. The rule lookups, the AI service client
 // and downloads build on it.
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +42,8 @@ struct HttpLimits {
   std::size_t max_body = 3000000;  // answer bytes read; `capped` tells of more
   std::string ca_file;             // trusted authorities; empty for the system's own
   HttpCookieJar* cookies = nullptr;  // none: no cookie is kept or sent
+  std::chrono::milliseconds total{0};  // limit of the whole request; 0: none
+  bool no_proxy = false;           // straight to the host, whatever proxy is configured
 };
 
 struct HttpReply {
@@ -48,6 +51,7 @@ struct HttpReply {
   std::string reason;  // the status line's words ("Not Found")
   std::string content_type;
   std::string location;
+  std::string content_length;  // the header's text; empty when absent
   std::string body;
   bool capped = false;  // the answer was longer than max_body and was cut there
 };
@@ -58,6 +62,27 @@ struct HttpReply {
 // outside ISO-8859-1 is refused. Throws HttpFailure.
 HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
                     const std::optional<std::string>& body, const HttpLimits& limits);
+
+// A GET whose 2xx body is handed to `on_data` in pieces of up to `chunk` bytes
+// as it arrives, never held whole; `on_head` sees the answer (status, headers,
+// no body) before the first piece. Other answers come back with their body read
+// up to limits.max_body. An exception thrown by a callback stops the transfer
+// and comes out of this call. Throws HttpFailure.
+struct HttpStreamSink {
+  std::function<void(const HttpReply& head)> on_head;
+  std::function<void(std::string_view piece)> on_data;
+  std::size_t chunk = 262144;
+};
+HttpReply http_get_streamed(const std::string& url, const HttpHeaders& headers,
+                            const HttpLimits& limits, const HttpStreamSink& sink);
+
+// Whether a download may be fetched from `url`: https, or plain http to exactly
+// 127.0.0.1 or localhost (local stand-ins).
+bool download_url_allowed(const std::string& url);
+
+// `ref` resolved against `base` (standard reference resolution); empty when
+// either does not parse.
+std::string resolve_url(const std::string& base, const std::string& ref);
 
 // Percent-encoding of UTF-8 bytes: letters, digits, "-", ".", "_", "~" and the
 // characters of `keep` stay; a blank becomes "+" when `plus_for_space`; every

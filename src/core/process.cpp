@@ -51,6 +51,11 @@ std::optional<Child> spawn_process(const std::vector<std::string>& argv, const S
   int pipefd[2] = {-1, -1};
   if (opt.capture_output && pipe2(pipefd, O_CLOEXEC) != 0)
     return fail(std::string("pipe: ") + std::strerror(errno));
+  int inpipe[2] = {-1, -1};
+  if (opt.stdin_pipe && pipe2(inpipe, O_CLOEXEC) != 0) {
+    if (opt.capture_output) close(pipefd[0]), close(pipefd[1]);
+    return fail(std::string("pipe: ") + std::strerror(errno));
+  }
 
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;
@@ -67,7 +72,10 @@ std::optional<Child> spawn_process(const std::vector<std::string>& argv, const S
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, flags);
-  if (!opt.inherit_stdin) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (opt.stdin_pipe)
+    posix_spawn_file_actions_adddup2(&fa, inpipe[0], 0);
+  else if (!opt.inherit_stdin)
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   if (opt.capture_output) {
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
     if (opt.discard_stderr)
@@ -85,11 +93,13 @@ std::optional<Child> spawn_process(const std::vector<std::string>& argv, const S
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   if (opt.capture_output) close(pipefd[1]);
+  if (opt.stdin_pipe) close(inpipe[0]);
   if (rc != 0) {
     if (opt.capture_output) close(pipefd[0]);
+    if (opt.stdin_pipe) close(inpipe[1]);
     return fail("cannot start " + argv[0] + ": " + std::strerror(rc));
   }
-  return Child{pid, opt.capture_output ? pipefd[0] : -1};
+  return Child{pid, opt.capture_output ? pipefd[0] : -1, opt.stdin_pipe ? inpipe[1] : -1};
 }
 
 int wait_child(pid_t pid, bool (*interrupted)()) {

@@ -19,11 +19,13 @@ struct SpawnOptions {
   bool new_group = true;                      // so the whole tree can be killed at once
   bool inherit_stdin = false;                 // else /dev/null
   bool discard_stderr = false;                // with capture_output: only stdout is captured
+  bool stdin_pipe = false;                    // stdin from a pipe (Child::in_fd)
 };
 
 struct Child {
   pid_t pid = -1;
   int out_fd = -1;  // read end of the output pipe, close-on-exec, or -1
+  int in_fd = -1;   // write end of the stdin pipe, close-on-exec, or -1
 };
 
 // Starts argv[0] (looked up in PATH when it has no '/'). On failure returns

@@ -208,6 +208,12 @@ pid_t EngineManager::current_pid() const {
   return p ? p->pid() : -1;
 }
 
+std::optional<pid_t> EngineManager::running_pid() const {
+  auto p = proc();
+  if (!p || p->ended()) return std::nullopt;
+  return p->pid();
+}
+
 bool EngineManager::desired() const {
   std::lock_guard g(lock_);
   return desired_;
@@ -574,7 +580,9 @@ void EngineManager::update_status(const Json& payload) {
     if (st == "qr") {
       state_ = "qr";
       qr_ = text_field(payload, "qr");
-      qr_image_ = qr_matrix(*qr_);
+      // Each new code is a new object, never changed in place: the window keeps it.
+      auto m = qr_matrix(*qr_);
+      qr_image_ = m ? std::make_shared<const QrMatrix>(std::move(*m)) : nullptr;
       write_qr_file(*qr_);
     } else if (st == "connected") {
       state_ = "connected";
@@ -630,6 +638,12 @@ std::string EngineManager::state() const {
 }
 
 std::optional<QrMatrix> EngineManager::qr_image() const {
+  std::lock_guard g(lock_);
+  if (!qr_image_) return std::nullopt;
+  return *qr_image_;
+}
+
+std::shared_ptr<const QrMatrix> EngineManager::qr_image_shared() const {
   std::lock_guard g(lock_);
   return qr_image_;
 }

@@ -122,6 +122,8 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   EngineStatus status() const;
   std::string state() const;
   std::optional<QrMatrix> qr_image() const;
+  // The same matrix shared: one object per QR text, so readers compare by identity.
+  std::shared_ptr<const QrMatrix> qr_image_shared() const;
   std::optional<std::string> qr() const;
 
   // ---- flags the component installer sets on the manager it holds ----
@@ -137,6 +139,8 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   // How many scheduled restarts have run their check (whether or not they started).
   int restart_checks() const { return restart_checks_; }
   pid_t current_pid() const;
+  // The engine's process id while it runs; nothing before the first start or after its end.
+  std::optional<pid_t> running_pid() const;
 
  private:
   void write_qr_file(std::string_view content) const;
@@ -163,7 +167,7 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
 
   std::string state_ = "stopped";
   std::optional<std::string> qr_;
-  std::optional<QrMatrix> qr_image_;
+  std::shared_ptr<const QrMatrix> qr_image_;
   Json me_ = Json::object();
   std::string message_;
   std::string err_code_;

@@ -41,6 +41,15 @@ std::optional<int> ChildProcess::poll() {
   return code_;
 }
 
+bool ChildProcess::ended() const {
+  std::lock_guard g(mu_);
+  if (code_) return true;
+  siginfo_t si{};
+  if (waitid(P_PID, static_cast<id_t>(pid_), &si, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return true;  // already reaped elsewhere: the id may belong to someone else now
+  return si.si_pid != 0;
+}
+
 int ChildProcess::wait() {
   for (;;) {
     {

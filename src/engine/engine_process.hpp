@@ -31,6 +31,8 @@ class ChildProcess {
   // The exit code once the process has ended (minus the signal for a signal end),
   // else nothing. Never blocks.
   std::optional<int> poll();
+  // Whether the process has ended, without collecting its status (the watcher does).
+  bool ended() const;
   // Blocks until the process has ended; its exit code.
   int wait();
   // Waits up to `timeout` for the end; true when it has ended.
@@ -44,7 +46,7 @@ class ChildProcess {
   ChildProcess(pid_t pid, int out_fd) : pid_(pid), out_fd_(out_fd) {}
   pid_t pid_;
   int out_fd_;
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::optional<int> code_;
 };
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include "components/resources.hpp"
 #include "core/crash.hpp"
 #include "core/paths.hpp"
 #include "services/single_instance.hpp"
@@ -15,6 +16,7 @@ extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int arg
     qv::native_message_box(qv::tr("m_already_open"));
     return 0;
   }
+  qv::RESOURCES().start();
   QMainWindow window;
   window.setWindowTitle(QString("%1 %2").arg(qv::APP_NAME, qv::APP_VERSION));
   window.setCentralWidget(new QLabel(QString(qv::APP_NAME)));

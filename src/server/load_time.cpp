@@ -6,6 +6,8 @@
 #include "bot/brain.hpp"
 #include "bot/gemini_client.hpp"
 #include "components/components.hpp"
+#include "components/resources.hpp"
+#include "components/voice_install.hpp"
 #include "core/clock.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
@@ -13,6 +15,8 @@
 #include "core/settings_table.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
+#include "engine/voice_hook.hpp"
+#include "bot/voice.hpp"
 #include "rules/http_rules.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/topics.hpp"
@@ -25,10 +29,13 @@
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "server/server_state.hpp"
+#include "web/rate_limiter.hpp"
 #include "web/web_handler.hpp"
 #include "web/chat_hub.hpp"
 #include "web/admin_api.hpp"
 #include "web/web_chat.hpp"
+#include "web/site_names.hpp"
+#include "web/tunnel.hpp"
 #include "web/website.hpp"
 
 namespace qv {
@@ -37,9 +44,10 @@ void build_load_time_objects(bool sole_instance) {
   HTTP_RULES();  // sets up the HTTP client library before any thread starts
   MYSQL();       // and the MySQL client library
   // The MySQL driver counts as installed while its plug-in is.
-  MySQLService::set_driver_check([] { return !find_plugin("mysql").empty(); });
+  MySQLService::set_driver_check([] { return plugin_find("pymysql").has_value(); });
   GEMINI();
   OFFLINE_AI();
+  VOICE();
   init_texts();
   init_topics();
   init_app_cfg(paths().APP_CFG_FILE);
@@ -57,8 +65,10 @@ void build_load_time_objects(bool sole_instance) {
   set_new_document_texts([](Json& d) { apply_lang_messages(d, current_lang()); });
   register_bot_part();
   register_engine_part();
+  install_voice_hooks();
   register_hub_part();
   register_website_part();
+  register_tunnel_part();
   web_chat_register();
   admin_register();
   register_setup_routes();
@@ -76,12 +86,16 @@ void build_load_time_objects(bool sole_instance) {
   // off the caller's thread).
   set_os_autostart_hook([](bool on) { (void)os_autostart_apply(on); });
   install_component_hooks();
+  register_voice_component();
   init_accounts();
   std::string lang = text_of(APP_CFG().get("ui_language"));
   if (is_lang_code(lang)) set_current_lang(lang);
   init_vault(sole_instance);  // a second copy reads the staff store but never writes it
   set_has_users_resolver([] { return VAULT().has_users(); });
+  RESOURCES();  // reads the machine's memory once; sampling starts with the mode
+  RATE();
   if (sole_instance) ACCOUNTS().load();
+  if (sole_instance) site_names_at_start();
 }
 
 }  // namespace qv

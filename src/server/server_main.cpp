@@ -11,6 +11,7 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "components/components.hpp"
+#include "components/resources.hpp"
 #include "core/crash.hpp"
 #include "core/database.hpp"
 #include "core/fileio.hpp"
@@ -90,6 +91,7 @@ int server_main(const std::vector<std::string>& args) {
                      " started in server mode (no window). Data folder: " +
                      paths().BASE_DIR.string());
   start_all_campaigns();
+  RESOURCES().start();
   if (setup_needed()) setup_new_code();
   web_start_on_launch();
   write_server_info();

@@ -32,6 +32,7 @@
 #include "web/web_chat.hpp"
 #include "web/web_handler.hpp"
 #include "web/website.hpp"
+#include "web/website_services.hpp"
 
 namespace qv {
 
@@ -100,10 +101,7 @@ HttpResponse answer(WebHandler& h, bool ok, const std::string& message, const Js
 void later(AccountCore* acc) {
   std::this_thread::sleep_for(admin_timings().restart_delay);
   using_account bind(acc);
-  auto& site = WEBSITE();
-  (void)site.stop();
-  auto r = site.start();
-  if (!r.ok) add_log("web", "Website restart failed: " + r.message, "warn");
+  svc_website_restart();
 }
 
 // The signed-in user's password again, through the vault's own sign-in check.

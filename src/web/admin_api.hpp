@@ -92,13 +92,14 @@ ActionResult admin_action_more(const std::string& a, Json& body, const std::stri
 // The optional components, in the order the panel lists them.
 inline constexpr std::array<std::string_view, 6> COMPONENT_KEYS{"node",        "engine", "qrcode",
                                                                 "cloudflared", "voice",  "mysql"};
-// The component manager as the panel sees it, installed by the components module
-// (which builds on this one). Until then nothing counts as installed or busy and
-// installs are refused.
+// The component manager and the resource monitor as the panel sees them; each hook
+// left empty reaches the program's own manager (tests replace them).
 struct AdminComponentHooks {
   std::function<bool(const std::string& key)> installed;
   std::function<bool()> any_busy;
   std::function<Json(const std::string& key)> install;  // {status, message}
+  std::function<Json(const std::string& key)> job;      // {busy, progress, text, ok}
+  std::function<Json()> usage;  // the resource monitor's snapshot
 };
 void set_admin_component_hooks(AdminComponentHooks hooks);
 AdminComponentHooks admin_component_hooks();

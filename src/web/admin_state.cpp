@@ -7,6 +7,8 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
+#include "components/components.hpp"
+#include "components/resources.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/credits.hpp"
@@ -212,11 +214,11 @@ void set_admin_component_hooks(AdminComponentHooks hooks) {
 AdminComponentHooks admin_component_hooks() {
   std::lock_guard lk(hooks_mu());
   AdminComponentHooks h = hooks_ref();
-  if (!h.installed) h.installed = [](const std::string&) { return false; };
-  if (!h.any_busy) h.any_busy = [] { return false; };
-  if (!h.install) h.install = [](const std::string&) {
-    return Json{{"status", "error"}, {"message", "?"}};
-  };
+  if (!h.installed) h.installed = [](const std::string& key) { return COMPONENTS().installed(key); };
+  if (!h.any_busy) h.any_busy = [] { return COMPONENTS().any_busy(); };
+  if (!h.install) h.install = [](const std::string& key) { return COMPONENTS().install(key).to_json(); };
+  if (!h.job) h.job = [](const std::string& key) { return COMPONENTS().job(key).to_json(); };
+  if (!h.usage) h.usage = [] { return RESOURCES().snapshot().to_json(); };
   return h;
 }
 
@@ -266,13 +268,16 @@ Json components_view() {
       tone = installed ? "ok" : "wait";
     }
     const bool can = !busy && (key != "engine" || node_ok);
+    const Json job = comps.job(std::string(key));
+    const bool running = truthy(member_or_null(job, "busy"));
+    const bool finished = member_or_null(job, "ok").is_boolean();
     rows.push_back(Json{{"key", key},
                         {"name", tr("comp_" + std::string(key))},
-                        {"text", text},
-                        {"tone", tone},
-                        {"busy", false},
-                        {"progress", 0},
-                        {"note", ""},
+                        {"text", running ? text_of(member_or_null(job, "text")) : text},
+                        {"tone", running ? "wait" : tone},
+                        {"busy", running},
+                        {"progress", stored_int(member_or_null(job, "progress"))},
+                        {"note", !running && finished ? text_of(member_or_null(job, "text")) : ""},
                         {"installed", installed},
                         {"can", can}});
   }
@@ -332,6 +337,7 @@ Json _admin_state_full(bool revealed, const Json& user) {
   doc["complaints_on"] = complaints_enabled(snap);
   doc["logo_url"] = media_url(member_or_null(member_or_null(snap, "settings"), "bot_logo"));
   doc["domain"] = nullptr;
+  doc["usage"] = admin_component_hooks().usage();
   doc["number"] = number_of(acc);
   doc["credit_log"] = first_n(snap, "credit_log", 300);
   doc["notices"] = Json::array();
@@ -416,6 +422,7 @@ Json _admin_state_full(bool revealed, const Json& user) {
   }
   doc["logs"] = logs;
   doc["log_counts"] = live.counts.to_json();
+  doc["website"] = WEBSITE().status();
   return doc;
 }
 

@@ -95,6 +95,23 @@ std::set<std::string> public_media_names(const Json& d);
 // same 404.
 HttpResponse web_media(WebHandler& h, std::string_view name, std::optional<bool> is_public);
 
+// ---- page information, profile picture and voice notes
+
+inline constexpr double WEB_AVATAR_FRESH = 86400;       // a stored picture is fresh this long
+inline constexpr double WEB_AVATAR_NONE_FRESH = 21600;  // "no picture" is believed this long
+inline constexpr std::uint64_t WEB_VOICE_LIMIT = 3000000;
+// Recording types the website takes, with the extension the stored file gets.
+inline constexpr std::pair<std::string_view, std::string_view> WEB_VOICE_TYPES[] = {
+    {"audio/webm", ".webm"}, {"audio/ogg", ".ogg"}, {"audio/mp4", ".m4a"},
+    {"audio/mpeg", ".mp3"},  {"audio/wav", ".wav"}};
+// The stored extension of a recording's Content-Type (its part before ";"), or none.
+std::optional<std::string> voice_extension(std::string_view content_type);
+
+HttpResponse api_me(WebHandler& h);
+HttpResponse api_avatar(WebHandler& h);
+// Reads its own body, and only once every check has passed.
+HttpResponse api_voice(WebHandler& h);
+
 // Registers the customer chat's routes into the website's tables.
 void web_chat_register();
 

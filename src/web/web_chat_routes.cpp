@@ -1,6 +1,7 @@
 #include <chrono>
 #include <limits>
 
+#include "components/resources.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/helpers.hpp"
@@ -121,17 +122,24 @@ struct PollState {
 // One look at the chat: the answer, or a park until the customer's next push or
 // the next step. Runs on a worker each time; no thread waits in between.
 HttpResponse poll_step(WebHandler& h, const std::shared_ptr<PollState>& st) {
+  // Listen before looking: a store that lands between the look and the park still
+  // wakes this poll (a fired handle parks for no time at all).
+  HttpWake wake = HttpWake::make();
+  HUB().add_waiter(st->jid, wake);
   Json msgs = newer_than(web_chat_of(st->jid), st->after);
   const bool typing = HUB().is_typing(st->jid);
   const auto now = std::chrono::steady_clock::now();
-  if (!msgs.empty() || typing != st->shown_typing || now >= st->deadline)
+  if (!msgs.empty() || typing != st->shown_typing || now >= st->deadline) {
+    wake.fire();  // leaves no live handle in the hub
     return h.send_json(Json{{"ok", true}, {"messages", std::move(msgs)}, {"typing", typing}});
-  if (!chat_session(h)) return not_logged_in(h);
+  }
+  if (!chat_session(h)) {
+    wake.fire();
+    return not_logged_in(h);
+  }
   const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(web_chat_timings().poll_step));
   const auto until = std::min(st->deadline, now + step);
-  HttpWake wake = HttpWake::make();
-  HUB().add_waiter(st->jid, wake);
   return HttpResponse::park(until, wake, [st, wake](HttpRequest& req) {
     wake.fire();  // a step that ran out leaves no live handle in the hub
     WebHandler next(req, st->acc);
@@ -156,6 +164,7 @@ HttpResponse api_poll(WebHandler& h) {
 }
 
 void web_chat_register() {
+  set_web_chats_purge_hook(web_chats_purge);  // the hourly clean-up drops old messages
   web_register_post("/api/auth/request", api_otp_request);
   web_register_post("/api/auth/verify", api_otp_verify);
   web_register_post("/api/auth/logout", api_logout);
@@ -163,11 +172,22 @@ void web_chat_register() {
   web_register_post("/api/send", api_send);
   web_register_post("/api/chat/clear", api_chat_clear);
   web_register_get("/api/poll", api_poll);
+  web_register_get("/api/me", api_me);
+  web_register_get("/api/avatar", api_avatar);
+  web_register_raw_post("/api/voice", api_voice);
   web_register_get_prefix("/media/", [](WebHandler& h, std::string_view rest) {
     return web_media(h, rest, true);
   });
   web_register_get_prefix("/api/media/", [](WebHandler& h, std::string_view rest) {
     return web_media(h, rest, false);
+  });
+  // Staff see every media file, behind the admin panel's own session check; without
+  // the admin module the path stays unknown.
+  web_register_get_prefix("/admin/media/", [](WebHandler& h, std::string_view rest) {
+    auto admin = web_admin_hooks();
+    if (!admin || !admin->auth) return h.send_bytes(404, "Not found", "text/plain; charset=utf-8");
+    if (auto refused = admin->auth(h, false)) return std::move(*refused);
+    return web_media(h, rest, std::nullopt);
   });
   set_web_notice_store(
       [](const std::string& jid, const std::string& text) { web_store_message(jid, "bot", text); });

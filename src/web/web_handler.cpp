@@ -134,6 +134,7 @@ void web_register_admin(WebAdminHooks hooks) {
   std::unique_lock lock(reg().mu);
   reg().admin = std::move(hooks);
 }
+std::optional<WebAdminHooks> web_admin_hooks() { return read_reg(&Registry::admin); }
 void web_register_setup(WebSetupHooks hooks) {
   std::unique_lock lock(reg().mu);
   reg().setup = std::move(hooks);

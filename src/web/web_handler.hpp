@@ -117,6 +117,8 @@ struct WebAdminHooks {
   std::function<std::optional<HttpResponse>(WebHandler&, bool csrf)> auth;
 };
 void web_register_admin(WebAdminHooks hooks);
+// The installed admin hooks; none until the admin module is present.
+std::optional<WebAdminHooks> web_admin_hooks();
 
 // The first-run setup page, installed by the setup module.
 struct WebSetupHooks {

@@ -1,10 +1,8 @@
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include "core/context.hpp"
 #include "core/database.hpp"
+#include "core/fileio.hpp"
 #include "core/media.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
@@ -24,14 +22,6 @@ std::string media_type(std::string_view name) {
   for (const auto& [e, t] : AUDIO_TYPES)
     if (e == ext) return std::string(t);
   return "application/octet-stream";
-}
-
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open media file");
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read media file");
-  return data;
 }
 
 }  // namespace
@@ -68,7 +58,7 @@ HttpResponse web_media(WebHandler& h, std::string_view raw, std::optional<bool> 
   }
   HttpHeaders extra;
   if (is_public == true) extra.emplace_back("Cache-Control", "private, max-age=3600");
-  return h.send_bytes(200, read_whole(path), media_type(name), extra);
+  return h.send_bytes(200, read_whole_file(path), media_type(name), extra);
 }
 
 }  // namespace qv

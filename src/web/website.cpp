@@ -9,7 +9,10 @@
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
 #include "text/strings.hpp"
+#include "web/site_names.hpp"
+#include "web/tunnel.hpp"
 #include "web/web_handler.hpp"
+#include "core/server_mode.hpp"
 
 namespace qv {
 
@@ -91,6 +94,21 @@ std::string WebsiteManager::local_url() const {
   return running() ? "http://127.0.0.1:" + std::to_string(port()) : std::string();
 }
 
+Json WebsiteManager::status() {
+  TunnelManager* t = tunnel_of(*acc_);
+  Json tunnel = t ? t->status() : Json{{"state", "stopped"}};
+  Json s = Json::object();
+  s["running"] = running();
+  s["local_url"] = local_url();
+  s["tunnel"] = tunnel;
+  s["sub"] = sub_view(acc_);
+  s["admin"] = admin_available();
+  s["public_url"] = text_is(member_or_null(tunnel, "state"), "running")
+                        ? text_or_empty(member_or_null(tunnel, "url"))
+                        : std::string();
+  return s;
+}
+
 HttpServer* WebsiteManager::server() const {
   std::lock_guard lock(mu_);
   return server_.get();
@@ -112,7 +130,13 @@ void web_start_on_launch() {
       if (!on) continue;
       auto part = acc->part(AccountPart::website);
       if (!part) continue;
-      static_cast<WebsitePart&>(*part).site.start();
+      WebsiteManager& site = static_cast<WebsitePart&>(*part).site;
+      site.start();
+      bool wanted =
+          acc->db().read([](const Json& d) { return truthy(setting(d, "web_autostart_tunnel")); }) ||
+          SERVER().on.load();
+      if (!wanted || !cloudflared_path() || !sub_ready(acc.get())) continue;
+      if (TunnelManager* t = tunnel_of(*acc)) (void)t->start(site.port());
     } catch (const std::exception& e) {
       add_log("web", std::string("Website auto-start error: ") + e.what(), "error");
     }

@@ -34,6 +34,8 @@ class WebsiteManager {
   std::string local_url() const;
   int port() const { return port_.load(); }  // the last port bound; 0 before the first start
   HttpServer* server() const;  // the running server, or nullptr (tests)
+  // {running, local_url, tunnel, sub, admin, public_url} for the window and the panel.
+  Json status();
 
  private:
   Account* acc_;
@@ -59,8 +61,9 @@ WebsiteManager& WEBSITE();
 // Registers the website as the account part `website`.
 void register_website_part();
 
-// Starts the website of every account whose switch is on; errors are logged per
-// account and the loop goes on.
+// Starts the website of every account whose switch is on, and its public link
+// when asked for (or in server mode) and the client and the name are there;
+// errors are logged per account and the loop goes on.
 void web_start_on_launch();
 
 }  // namespace qv

@@ -1,17 +1,21 @@
+#include "components/components.hpp"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 
-#include "components/components.hpp"
-#include "core/log.hpp"
+#include "components/log_capture.hpp"
 #include "core/paths.hpp"
 #include "support/test_support.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
 // PATH pointed at an empty folder: no Node.js, npm or tunnel client to find.
-class NoToolsOnPath : public ::testing::Test {
+class Components : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::init_program_paths(tmp.path() / "quelvane");
@@ -20,46 +24,234 @@ class NoToolsOnPath : public ::testing::Test {
     std::filesystem::create_directories(tmp / "empty");
     setenv("PATH", (tmp / "empty").c_str(), 1);
   }
-  void TearDown() override { setenv("PATH", old_path.c_str(), 1); }
+  void TearDown() override {
+    release();
+    qvtest::wait_for([&] { return !c.any_busy(); }, std::chrono::seconds(10));
+    setenv("PATH", old_path.c_str(), 1);
+  }
 
-  std::vector<std::string> installer_lines(std::int64_t after) {
-    std::vector<std::string> out;
-    for (const char* kind : {"system", "error"})
-      for (const auto& e : qv::log_book().entries_after(kind, after))
-        if (e.source == "installer") out.push_back(e.level + " " + e.message);
-    std::sort(out.begin(), out.end());
-    return out;
+  // An installer that waits until release() and then runs `then`.
+  qv::ComponentInstaller blocking(std::function<void(qv::ComponentManager&)> then = {}) {
+    return [this, then](qv::ComponentManager& m) {
+      std::unique_lock lock(mu);
+      started = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return released; });
+      lock.unlock();
+      if (then) then(m);
+    };
+  }
+  void wait_started() {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return started; }));
+  }
+  void release() {
+    std::lock_guard lock(mu);
+    released = true;
+    cv.notify_all();
+  }
+  void finish(const std::string& key) {
+    ASSERT_TRUE(qvtest::wait_for([&] { return !c.job(key).busy; }, std::chrono::seconds(10)));
   }
 
   qvtest::TempDir tmp;
   std::string old_path;
+  qv::ComponentManager c;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool started = false, released = false;
 };
 
 }  // namespace
 
-TEST_F(NoToolsOnPath, InstalledChecks) {
-  auto& c = qv::COMPONENTS();
-  EXPECT_FALSE(c.installed("node"));
-  EXPECT_FALSE(c.installed("engine"));
-  EXPECT_FALSE(c.installed("cloudflared"));
-  EXPECT_TRUE(c.installed("qrcode"));
-  EXPECT_FALSE(c.installed("nonsense"));
-  qvtest::write_file(tmp / "bin" / "cloudflared", "");
-  EXPECT_TRUE(c.installed("cloudflared"));
+TEST_F(Components, RefusalsComeInOrderAndChangeNothing) {
+  // No job busy.
+  EXPECT_EQ(c.install("foo").message, "?");
+  auto r = c.install("engine");
+  EXPECT_EQ(r.status, "error");
+  EXPECT_EQ(r.message, qv::tr("m_npm_missing"));
+  EXPECT_EQ(c.job("engine"), qv::ComponentJob{});
+
+  // With the node job busy, every other request is "busy", itself and engine included.
+  c.set_installer("node", blocking());
+  ASSERT_TRUE(c.install("node").ok());
+  wait_started();
+  for (const char* key : {"node", "qrcode", "engine"}) {
+    SCOPED_TRACE(key);
+    r = c.install(key);
+    EXPECT_EQ(r.status, "error");
+    EXPECT_EQ(r.message, qv::tr("m_install_busy"));
+  }
+  EXPECT_EQ(c.install("foo").message, "?");
+  EXPECT_EQ(c.job("qrcode"), qv::ComponentJob{});
+  auto busy = c.busy_job();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->first, "node");
+  EXPECT_EQ(busy->second, (qv::ComponentJob{true, 0, qv::tr("prog_starting"), std::nullopt}));
+  release();
+  finish("node");
+  EXPECT_FALSE(c.busy_job());
 }
 
-TEST_F(NoToolsOnPath, ServerInstallSkipsEnginePackagesWithoutNodeAndReportsRefusals) {
-  std::int64_t before = 0;
-  for (const char* kind : {"system", "error"})
-    for (const auto& e : qv::log_book().entries_after(kind, 0)) before = std::max(before, e.id);
-  qv::server_auto_install(0.0, 3);
-  auto lines = installer_lines(before);
-  std::vector<std::string> want = {
-      "info Server mode: installing cloudflared...",
-      "info Server mode: installing node...",
-      "warn cloudflared: Automatic download of cloudflared is not available in this build",
-      "warn node: Automatic download of node is not available in this build",
+TEST_F(Components, TwoInstallsAtOnceStartExactlyOneJob) {
+  for (int round = 0; round < 20; ++round) {
+    qv::ComponentManager m;
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    std::promise<void> hold;
+    std::shared_future<void> held = hold.get_future().share();
+    for (const char* key : {"node", "qrcode"}) m.set_installer(key, [held](qv::ComponentManager&) { held.wait(); });
+    auto a = std::async(std::launch::async, [&] { gate.wait(); return m.install("node"); });
+    auto b = std::async(std::launch::async, [&] { gate.wait(); return m.install("qrcode"); });
+    go.set_value();
+    int ok = a.get().ok() + b.get().ok();
+    EXPECT_EQ(ok, 1);
+    hold.set_value();
+    ASSERT_TRUE(qvtest::wait_for([&] { return !m.any_busy(); }, std::chrono::seconds(10)));
+  }
+}
+
+TEST_F(Components, OutcomeIsJudgedByThePresenceCheck) {
+  struct Case {
+    const char* key;
+    std::function<void(qv::ComponentManager&)> installer;
+    bool present;
+    qv::ComponentJob want;
+    std::vector<std::string> lines;
   };
-  EXPECT_EQ(lines, want);
-  EXPECT_FALSE(qv::COMPONENTS().any_busy());
+  std::vector<Case> cases = {
+      {"mysql",
+       [](qv::ComponentManager& m) {
+         m._set("mysql", {.progress = 40});
+         throw std::runtime_error("boom");
+       },
+       true,
+       {false, 40, qv::tr("prog_failed"), false},
+       {"error plugins: Install of mysql failed: boom", "error plugins: Plugin install failed: mysql"}},
+      {"voice",
+       [](qv::ComponentManager& m) { m._set("voice", {.progress = 7, .text = "half"}); },
+       false,
+       {false, 7, qv::tr("prog_failed"), false},
+       {"error plugins: Plugin install failed: voice"}},
+      {"node",
+       [](qv::ComponentManager& m) { m._set("node", {.progress = 50}); },
+       true,
+       {false, 100, qv::tr("prog_done"), true},
+       {"info activity: Plugin installed: node"}},
+  };
+  for (auto& cs : cases) {
+    SCOPED_TRACE(cs.key);
+    qvtest::LogCapture log;
+    c.set_installer(cs.key, cs.installer);
+    c.set_presence_check(cs.key, [p = cs.present] { return p; });
+    ASSERT_TRUE(c.install(cs.key).ok());
+    finish(cs.key);
+    EXPECT_EQ(c.job(cs.key), cs.want);
+    std::vector<std::string> got;
+    for (auto& l : log.lines())
+      if (l.find(": Plugin ") != std::string::npos || l.find(": Install of") != std::string::npos)
+        got.push_back(l);
+    EXPECT_EQ(got, cs.lines);
+  }
+  // A presence check that throws ends the job as failed, never busy.
+  qvtest::LogCapture log;
+  c.set_installer("voice", [](qv::ComponentManager&) {});
+  c.set_presence_check("voice", []() -> bool { throw std::runtime_error("cannot look"); });
+  ASSERT_TRUE(c.install("voice").ok());
+  finish("voice");
+  EXPECT_EQ(c.job("voice").ok, std::optional<bool>(false));
+  EXPECT_EQ(log.lines("plugins"),
+            (std::vector<std::string>{"error plugins: Install of voice failed: cannot look",
+                                      "error plugins: Plugin install failed: voice"}));
+}
+
+TEST_F(Components, InstallBodyReportsIntoTheJob) {
+  qvtest::LogCapture log;
+  std::vector<qv::ComponentJob> seen;
+  c.set_listener([&](std::string_view, const qv::ComponentJob& j) { seen.push_back(j); });
+  c.set_presence_check("voice", [] { return false; });
+  c.set_installer("voice", qv::install_body_job("voice", [](const qv::InstallProgress& report,
+                                                             const qv::InstallCancelled&) {
+                    report(25, "Downloading 25%");
+                    report(-1, "Checking");  // no percentage: the last one stays
+                    return qv::InstallOutcome("digest mismatch");
+                  }));
+  ASSERT_TRUE(c.install("voice").ok());
+  finish("voice");
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[seen.size() - 3].text, "Downloading 25%");
+  EXPECT_EQ(seen[seen.size() - 2].progress, 25);
+  EXPECT_EQ(seen[seen.size() - 2].text, "Checking");
+  EXPECT_EQ(c.job("voice"), (qv::ComponentJob{false, 25, qv::tr("prog_failed"), false}));
+  EXPECT_EQ(log.lines("plugins").front(), "error plugins: Install of voice failed: digest mismatch");
+}
+
+TEST_F(Components, ReinstallOfAPresentComponentStartsAfresh) {
+  c.set_presence_check("qrcode", [] { return true; });
+  c.set_installer("qrcode", [](qv::ComponentManager&) {});
+  ASSERT_TRUE(c.install("qrcode").ok());
+  finish("qrcode");
+  EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(true));
+  c.set_installer("qrcode", blocking());
+  ASSERT_TRUE(c.install("qrcode").ok());
+  wait_started();
+  EXPECT_EQ(c.job("qrcode"), (qv::ComponentJob{true, 0, qv::tr("prog_starting"), std::nullopt}));
+  // A copy is a copy.
+  auto copy = c.job("qrcode");
+  copy.text = "changed";
+  copy.busy = false;
+  EXPECT_EQ(c.job("qrcode").text, qv::tr("prog_starting"));
+  EXPECT_TRUE(c.job("qrcode").busy);
+  release();
+  finish("qrcode");
+}
+
+TEST_F(Components, UnregisteredInstallerFailsClearly) {
+  qvtest::LogCapture log;
+  ASSERT_TRUE(c.install("cloudflared").ok());
+  finish("cloudflared");
+  EXPECT_EQ(log.lines("plugins"),
+            (std::vector<std::string>{
+                "error plugins: Install of cloudflared failed: cloudflared: not available in this build",
+                "error plugins: Plugin install failed: cloudflared"}));
+}
+
+TEST_F(Components, MissingReportFollowsTheSettingsInUse) {
+  for (const char* k : {"engine", "qrcode", "cloudflared", "voice", "mysql"})
+    c.set_presence_check(k, [] { return false; });
+  c.set_presence_check("qrcode", [] { return true; });
+  struct Case {
+    qv::Json settings;
+    std::vector<std::string> want;
+  };
+  const std::string node = "error plugins: Plugin missing: Node.js 20+";
+  const std::string engine = "error plugins: Plugin missing: WhatsApp engine (node_modules)";
+  std::vector<Case> cases = {
+      {qv::Json::object(), {node, engine}},
+      {{{"web_enabled", true}, {"voice_enabled", true}, {"voice_engine", "online"}},
+       {node, engine, "error plugins: Plugin missing: Cloudflare tunnel (cloudflared)"}},
+      {{{"voice_enabled", true}, {"voice_engine", "offline"}, {"mysql_enabled", true}},
+       {node, engine, "error plugins: Plugin missing: Voice recognition (offline)",
+        "error plugins: Plugin missing: MySQL connector"}},
+  };
+  for (auto& cs : cases) {
+    qvtest::LogCapture log;
+    c.report_missing(qv::Json{{"settings", cs.settings}});
+    EXPECT_EQ(log.lines("plugins"), cs.want) << cs.settings.dump();
+  }
+  EXPECT_EQ(c.job("node"), qv::ComponentJob{});
+}
+
+TEST_F(Components, ServerInstallSkipsEnginePackagesWithoutNode) {
+  // The global manager with the tunnel and node installers failing at once.
+  auto& g = qv::COMPONENTS();
+  g.set_presence_check("qrcode", [] { return true; });
+  setenv("QV_NODE_DIST_URL", "http://127.0.0.1:9/", 1);  // nothing listens there
+  qvtest::LogCapture log;
+  qv::server_auto_install(0.01, 1000);
+  auto lines = log.lines("installer");
+  EXPECT_EQ(lines, (std::vector<std::string>{"info installer: Server mode: installing node...",
+                                             "info installer: Server mode: installing cloudflared..."}));
+  EXPECT_FALSE(g.any_busy());
+  unsetenv("QV_NODE_DIST_URL");
 }

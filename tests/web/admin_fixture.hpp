@@ -10,6 +10,7 @@
 #include "accounts/permissions.hpp"
 #include "core/vault_env.hpp"
 #include "web/admin_api.hpp"
+#include "web/tunnel.hpp"
 #include "web/chat_fixture.hpp"
 
 namespace qvtest {
@@ -26,6 +27,7 @@ struct AdminLogin {
 class AdminFixture : public ChatFixture {
  protected:
   void SetUp() override {
+    qv::register_tunnel_part();  // a restarted website asks its public link first
     ChatFixture::SetUp();
     qv::PasswordVault::set_iter(1000);
     vault = std::make_unique<qv::PasswordVault>();

@@ -37,12 +37,12 @@ TEST_F(AdminState, TheDocumentHasItsKeysInOrder) {
   for (const auto& [k, v] : j.items()) keys.push_back(k);
   const std::vector<std::string> want = {
       "app", "engine", "qr", "dashboard", "members", "pending", "blocked", "outbox", "faqs",
-      "complaints", "complaints_on", "logo_url", "domain", "number", "credit_log", "notices",
+      "complaints", "complaints_on", "logo_url", "domain", "usage", "number", "credit_log", "notices",
       "credit_label", "plugins", "revealed", "about", "security", "me", "orders", "orders_on",
       "users", "login_cfg", "wa_admins", "perm_areas", "backups", "choices", "menu_preview",
       "time", "settings", "delay_seconds", "spam_delay", "closure_state", "hours_status",
       "closure_from_text", "defaults", "spam", "lists", "campaigns", "quota", "sendall", "logs",
-      "log_counts", "csrf"};
+      "log_counts", "website", "csrf"};
   EXPECT_EQ(keys, want);
   EXPECT_EQ(j["settings"].size(), 148u);
   for (auto k : {"web_sub_token", "ui_language", "ui_theme", "gemini_key", "mysql_password"})

@@ -1,0 +1,143 @@
+// The engine's npm packages: npm install in the program folder, its output copied
+// line by line into the installer log, and the job's progress moved by counting
+// the package folders that have appeared so far.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "components/installers.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/process.hpp"
+#include "core/regex.hpp"
+#include "core/unicode.hpp"
+#include "engine/engine_manager.hpp"
+#include "text/strings.hpp"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+int engine_progress_for(std::int64_t n) {
+  constexpr std::int64_t expected = 110, start = 3, span = 92, cap = 95;
+  return static_cast<int>(std::min<std::int64_t>(cap, start + n * span / expected));
+}
+
+bool npm_line_is_error(std::string_view line) {
+  static const Regex re(R"(\b(ERR|error)\b)");
+  return re.found_in(line);
+}
+
+namespace {
+
+std::int64_t count_package_folders() {
+  std::int64_t n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator d(paths().NODE_MODULES, ec), end; !ec && d != end; d.increment(ec)) {
+    std::string name = d->path().filename().string();
+    if (!name.empty() && name[0] != '.') ++n;
+  }
+  return ec ? 0 : n;
+}
+
+void log_npm_line(const std::string& raw) {
+  std::string line = sanitize_utf8(raw);
+  add_log("installer", line, npm_line_is_error(line) ? "error" : "info");
+}
+
+// Reads `fd` to its end, handing over each line (LF, CR or CR LF ends one).
+void read_lines(int fd) {
+  std::string line;
+  bool after_cr = false;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      char ch = buf[i];
+      if (after_cr && ch == '\n') {
+        after_cr = false;
+        continue;
+      }
+      after_cr = false;
+      if (ch == '\n' || ch == '\r') {
+        log_npm_line(line);
+        line.clear();
+        after_cr = ch == '\r';
+      } else {
+        line += ch;
+      }
+    }
+  }
+  if (!line.empty()) log_npm_line(line);
+}
+
+}  // namespace
+
+void install_engine(ComponentManager& c) {
+  EngineManager& eng = tool_engine();
+  auto npm = eng.npm_command();
+  if (!npm) throw std::runtime_error(tr("m_npm_missing"));
+  eng.write_engine_files();
+  SpawnOptions opt;
+  opt.cwd = paths().BASE_DIR;
+  opt.capture_output = true;
+  if (auto node = eng.node_path()) {
+    const char* old = std::getenv("PATH");
+    opt.env_add["PATH"] = node->parent_path().string() + ":" + (old ? old : "");
+  }
+  add_log("installer", "npm install started...");
+  std::vector<std::string> cmd = *npm;
+  for (const char* a : {"install", "--no-audit", "--no-fund", "--loglevel=error"})
+    cmd.push_back(a);
+  std::string error;
+  auto child = spawn_process(cmd, opt, &error);
+  if (!child) throw std::runtime_error("npm could not be started: " + error);
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool stop = false;
+  std::thread watch([&] {
+    std::unique_lock lock(mu);
+    while (!stop) {
+      lock.unlock();
+      std::int64_t n = count_package_folders();
+      JobUpdate u;
+      u.progress = engine_progress_for(n);
+      u.text = tr("prog_packages", {{"n", std::to_string(n)}});
+      lock.lock();
+      if (stop) break;  // the job's final record must not be overwritten
+      c._set("engine", u);
+      cv.wait_for(lock, std::chrono::milliseconds(600), [&] { return stop; });
+    }
+  });
+  auto stop_watch = [&] {
+    {
+      std::lock_guard lock(mu);
+      stop = true;
+    }
+    cv.notify_all();
+    if (watch.joinable()) watch.join();
+  };
+  int code = -1;
+  try {
+    read_lines(child->out_fd);
+    ::close(child->out_fd);
+    code = wait_child(child->pid);
+  } catch (...) {
+    stop_watch();
+    throw;
+  }
+  stop_watch();
+  std::string msg = code == 0 && eng.deps_ok() ? "Engine installed ✔"
+                                               : "npm install exited with code " + std::to_string(code);
+  add_log("installer", msg, code == 0 ? "info" : "error");
+}
+
+}  // namespace qv

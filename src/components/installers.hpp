@@ -1,0 +1,47 @@
+#pragma once
+// The installers of the components this area owns. Each runs in the install
+// job's thread, reports through ComponentManager::_set and throws on failure.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "components/components.hpp"
+
+namespace qv {
+
+void install_node(ComponentManager& c);
+void install_engine(ComponentManager& c);
+void install_qrcode(ComponentManager& c);
+void install_mysql(ComponentManager& c);
+
+// The Node.js build name for a processor name (compared in lower case), or
+// nothing when there is no build for it.
+std::optional<std::string> node_arch_for(std::string_view machine);
+
+// The Node.js release site's dist/ folder (ends with "/"); QV_NODE_DIST_URL
+// overrides it.
+std::string node_dist_url();
+
+// Waits of the Node.js install and the processor name (empty: the system's);
+// tests change them.
+struct NodeInstallOptions {
+  std::chrono::milliseconds index{30000};
+  std::chrono::milliseconds download{60000};
+  std::string machine = {};
+};
+void set_node_install_options(NodeInstallOptions t);
+
+// The chosen release's version text from a release index, or nothing. Throws
+// std::runtime_error for a record of the wrong shape.
+std::optional<std::string> choose_node_release(const Json& index, std::string_view arch);
+
+// The progress of the engine install for `n` package folders.
+int engine_progress_for(std::int64_t n);
+
+// Whether an npm output line is logged as an error.
+bool npm_line_is_error(std::string_view line);
+
+}  // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+// Streamed downloads to a file: https on every hop (plain http only to a loopback
+// host), redirects followed here so each hop is checked, the bytes written to
+// "<target>.part" in fixed pieces, an optional SHA-256 check, and the file takes
+// its final name (and mode) only after a complete download.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/http_client.hpp"
+
+namespace qv {
+
+inline constexpr std::size_t DOWNLOAD_PIECE_BYTES = 262144;
+
+struct DownloadOptions {
+  std::chrono::milliseconds timeout{60000};  // connecting, and any stretch without data
+  int max_redirects = 10;
+  std::size_t piece = DOWNLOAD_PIECE_BYTES;
+  std::optional<std::string> sha256;  // lower-case hex; checked before the rename
+  std::optional<mode_t> mode;         // given to the file before it takes its name
+  std::string ca_file;                // trusted authorities; empty for the system's own
+  // After each piece is on disk: bytes so far and the announced length (0: none).
+  std::function<void(std::uint64_t received, std::uint64_t length)> on_piece;
+  // Polled between pieces; true ends the download with "download cancelled".
+  std::function<bool()> cancelled;
+};
+
+// True for an address whose scheme and host may serve a download: https, or http
+// to 127.0.0.0/8, ::1 or "localhost".
+bool download_address_allowed(const std::string& url);
+
+// Downloads `url` to `target`. Throws HttpFailure (network, status, address,
+// "download incomplete", checksum) or std::system_error (files). On failure the
+// ".part" file stays and an existing target is left as it was.
+void http_download(const std::string& url, const std::filesystem::path& target,
+                   const DownloadOptions& opt = {});
+
+}  // namespace qv

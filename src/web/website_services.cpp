@@ -1,0 +1,72 @@
+#include "web/website_services.hpp"
+
+#include "accounts/account.hpp"
+#include "core/database.hpp"
+#include "core/log.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/values.hpp"
+#include "text/strings.hpp"
+#include "web/site_names.hpp"
+#include "web/tunnel.hpp"
+#include "web/website.hpp"
+
+namespace qv {
+
+namespace {
+
+void set_switch(bool on) {
+  DB().tx([on](Json& d) { d["settings"]["web_enabled"] = on; });
+}
+
+}  // namespace
+
+SvcResult svc_website_start() {
+  set_switch(true);
+  SvcResult r = WEBSITE().start();
+  log_activity("Website turned on");
+  return r;
+}
+
+SvcResult svc_website_stop() {
+  (void)TUNNEL().stop();
+  set_switch(false);
+  (void)WEBSITE().stop();
+  log_activity("Website turned off");
+  return {true, tr("m_web_stopped")};
+}
+
+void svc_website_restart() {
+  std::string state = TUNNEL().state();
+  bool follow = state == "running" || state == "starting";
+  (void)TUNNEL().stop();
+  (void)WEBSITE().stop();
+  (void)WEBSITE().start();
+  if (follow) (void)TUNNEL().start(WEBSITE().port());
+}
+
+TunnelStartResult svc_tunnel_start(const Json& name) {
+  if (!cloudflared_path()) return {false, tr("m_tunnel_missing"), std::nullopt};
+  if (!WEBSITE().running()) (void)svc_website_start();
+  Account& acc = current_full_account();
+  SiteNameService& names = SITE_NAMES();
+  if (!sub_ready(&acc)) (void)names.sub_call("sub_get", acc);
+  if (!sub_ready(&acc)) {
+    if (!names.sub_enabled()) return {false, tr("m_sub_off"), std::nullopt};
+    std::string nm = clean_site_name(name);
+    if (nm.empty())
+      return {false, tr("m_sub_need_name"), Json{{"need_name", true}, {"base", names.sub_base()}}};
+    SvcResult claim = names.sub_call("sub_claim", acc, Json{{"name", nm}});
+    if (!claim.ok)
+      return {false, claim.message,
+              Json{{"need_name", true}, {"base", names.sub_base()}, {"name", nm}}};
+    std::string host =
+        acc.db().read([](const Json& d) { return text_or_empty(setting(d, "web_sub_host")); });
+    log_activity("Website name made: " + host);
+  }
+  SvcResult r = TUNNEL().start(WEBSITE().port());
+  return {r.ok, r.message, std::nullopt};
+}
+
+SvcResult svc_tunnel_stop() { return TUNNEL().stop(); }
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+// The website's switch services and the public link's services, for the current
+// account. The window and the admin panel call the same functions.
+#include <optional>
+#include <string>
+
+#include "core/json.hpp"
+#include "core/svc_result.hpp"
+
+namespace qv {
+
+// Switches the website on and starts it. (true, m_web_started), or (true, "")
+// when it already ran. A start failure (bad web_port) throws; the switch stays on.
+SvcResult svc_website_start();
+// Stops the public link and the website and switches it off.
+SvcResult svc_website_stop();
+// Stops and starts the website (a new web_port takes effect); a running or
+// starting public link follows it to the new port. Throws when the start fails.
+void svc_website_restart();
+
+// What svc_tunnel_start answers; `prompt` ({need_name, base[, name]}) when the
+// user has to choose a website name and call again with it.
+struct TunnelStartResult {
+  bool ok = false;
+  std::string message;
+  std::optional<Json> prompt;
+};
+TunnelStartResult svc_tunnel_start(const Json& name = Json());
+SvcResult svc_tunnel_stop();
+
+}  // namespace qv

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "components/installer_fixture.hpp"
+#include "components/log_capture.hpp"
+#include "text/strings.hpp"
+
+namespace {
+
+using qvtest::InstallerTest;
+
+struct EnvVar {
+  const char* name;
+  EnvVar(const char* n, const std::string& v) : name(n) { setenv(n, v.c_str(), 1); }
+  ~EnvVar() { unsetenv(name); }
+};
+
+}  // namespace
+
+TEST(EngineInstaller, ProgressFollowsTheFolderCount) {
+  struct Case {
+    std::int64_t n;
+    int want;
+  } cases[] = {{0, 3}, {55, 49}, {109, 94}, {110, 95}, {200, 95}};
+  for (auto cs : cases) EXPECT_EQ(qv::engine_progress_for(cs.n), cs.want) << cs.n;
+}
+
+TEST(EngineInstaller, LineLevels) {
+  struct Case {
+    const char* line;
+    bool error;
+  } cases[] = {
+      {"npm ERR! code E404", true},   {"ERR!", true},      {"an error happened", true},
+      {"Error: capital", false},      {"3 errors", false}, {"ERROR loud", false},
+      {"added 12 packages", false},   {"xerror", false},
+  };
+  for (auto cs : cases) EXPECT_EQ(qv::npm_line_is_error(cs.line), cs.error) << cs.line;
+}
+
+TEST_F(InstallerTest, EngineInstallCountsFoldersLogsLinesAndSucceeds) {
+  auto rt = qv::paths().RUNTIME_NODE_DIR;
+  qvtest::write_fake_runtime(rt, "v22.1.0");
+  auto nm = qv::paths().NODE_MODULES;
+  for (int i = 0; i < 54; ++i) std::filesystem::create_directories(nm / ("pkg" + std::to_string(i)));
+  qvtest::write_file(nm / "a-file", "");  // counts
+  std::filesystem::create_directories(nm / ".bin");  // hidden: does not count
+  qvtest::write_file(nm / ".package-lock.json", "");
+  auto flag = tmp / "go";
+  auto out = tmp / "npm-out";
+  qvtest::write_file(out, std::string("npm ERR! first\r\nplain\rError: capital\r\nbad \xff byte\n") +
+                              std::string(100000, 'x') + "\nno end");
+  EnvVar w("FAKE_NPM_WAIT", flag.string()), o("FAKE_NPM_OUT", out.string()), m("FAKE_NPM_MAKE", "1");
+  qvtest::LogCapture log;
+  ASSERT_TRUE(c.install("engine").ok());
+  ASSERT_TRUE(qvtest::wait_for([&] { return c.job("engine").progress == 49; }, std::chrono::seconds(10)));
+  EXPECT_EQ(c.job("engine").text, qv::tr("prog_packages", {{"n", "55"}}));
+  qvtest::write_file(flag, "");
+  ASSERT_TRUE(qvtest::wait_for([&] { return !c.job("engine").busy; }, std::chrono::seconds(30)));
+  EXPECT_EQ(c.job("engine"), (qv::ComponentJob{false, 100, qv::tr("prog_done"), true}));
+  auto lines = log.lines("installer");
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "info installer: npm install started...");
+  EXPECT_EQ(lines[1], "error installer: args: install --no-audit --no-fund --loglevel=error");
+  EXPECT_EQ(lines[2].rfind("info installer: PATH=" + (rt / "bin").string() + ":" + (tmp / "empty").string(), 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "error installer: npm ERR! first");
+  EXPECT_EQ(lines[4], "info installer: plain");
+  EXPECT_EQ(lines[5], "info installer: Error: capital");
+  EXPECT_EQ(lines[6], "info installer: bad \xEF\xBF\xBD byte");
+  EXPECT_EQ(lines[7].substr(0, 20), "info installer: xxxx");
+  EXPECT_EQ(lines[8], "info installer: no end");
+  EXPECT_EQ(lines.back(), "info installer: Engine installed ✔");
+}
+
+TEST_F(InstallerTest, FailingNpmGivesTheErrorOutcomeAndAFailedJob) {
+  write_exec(tmp / "empty" / "npm", std::string("#!/bin/sh\n") + qvtest::FAKE_NPM);
+  EnvVar e("FAKE_NPM_EXIT", "1");
+  qvtest::LogCapture log;
+  run_job("engine");
+  auto job = c.job("engine");
+  EXPECT_EQ(job.ok, std::optional<bool>(false));
+  EXPECT_EQ(job.text, qv::tr("prog_failed"));
+  auto lines = log.lines("installer");
+  // Without a Node.js runtime npm gets the environment unchanged.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "info installer: PATH=" + (tmp / "empty").string()), lines.end());
+  EXPECT_EQ(lines.back(), "error installer: npm install exited with code 1");
+  EXPECT_EQ(log.lines("plugins"), std::vector<std::string>{"error plugins: Plugin install failed: engine"});
+}

@@ -1,0 +1,230 @@
+// The website's switch services, the start at launch with its public link, and
+// the tunnel services' flows, on the current account.
+#include "web/website_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include "accounts/account_manager.hpp"
+#include "core/server_mode.hpp"
+#include "web/tunnel_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace std::chrono_literals;
+using qv::Json;
+
+class Services : public qvtest::TunnelFixture {
+ protected:
+  void SetUp() override {
+    TunnelFixture::SetUp();
+    qv::SITE_NAMES().set_transport([this](const Json& req) -> std::optional<Json> {
+      sent.push_back(req);
+      return next(req);
+    });
+  }
+  void TearDown() override {
+    qv::SERVER().on = false;
+    qv::SITE_NAMES().set_transport(nullptr);
+    TunnelFixture::TearDown();
+  }
+  bool switch_on() { return acc->db().snapshot()["settings"]["web_enabled"] == true; }
+  std::function<std::optional<Json>(const Json&)> next = [](const Json&) { return std::nullopt; };
+  std::vector<Json> sent;
+};
+
+TEST_F(Services, StartStopAndRestartKeepSwitchAndServerInStep) {
+  qv::using_account b(acc.get());
+  auto r = qv::svc_website_start();
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(activity("Website turned on"), 1u);
+
+  creds("ready_after=50");
+  ASSERT_TRUE(qv::TUNNEL().start(site().port()).ok);
+  ASSERT_TRUE(state_is("running"));
+  int old = site().port();
+  set({{"web_port", 0}});
+  qv::svc_website_restart();
+  EXPECT_TRUE(site().running());
+  EXPECT_NE(tunnel().pid(), -1);
+  EXPECT_EQ(tunnel().port(), site().port());
+  (void)old;
+
+  r = qv::svc_website_stop();
+  EXPECT_EQ(r.message, "Website turned off.");
+  EXPECT_FALSE(switch_on());
+  EXPECT_FALSE(site().running());
+  EXPECT_EQ(tunnel().state(), "stopped");
+  EXPECT_EQ(tunnel().pid(), -1);
+  EXPECT_EQ(activity("Website turned off"), 1u);
+  // Stopping a stopped website still switches off and writes the line.
+  EXPECT_TRUE(qv::svc_website_stop().ok);
+  EXPECT_EQ(activity("Website turned off"), 2u);
+
+  // A stopped tunnel stays stopped through a restart.
+  qv::svc_website_restart();
+  EXPECT_TRUE(site().running());
+  EXPECT_EQ(tunnel().state(), "stopped");
+}
+
+TEST_F(Services, ABadStoredPortReachesTheCallerAndLeavesTheSwitchOn) {
+  qv::using_account b(acc.get());
+  for (Json bad : {Json("abc"), Json(70000)}) {
+    SCOPED_TRACE(bad.dump());
+    qv::svc_website_stop();
+    set({{"web_port", bad}});
+    auto lines_before = activity("Website turned on");
+    EXPECT_ANY_THROW(qv::svc_website_start());
+    EXPECT_TRUE(switch_on());
+    EXPECT_FALSE(site().running());
+    EXPECT_EQ(activity("Website turned on"), lines_before);
+  }
+  // A restart then ends with the tunnel and the website stopped.
+  set({{"web_port", 0}});
+  site().start();
+  creds("");
+  ASSERT_TRUE(qv::TUNNEL().start(site().port()).ok);
+  set({{"web_port", "abc"}});
+  EXPECT_ANY_THROW(qv::svc_website_restart());
+  EXPECT_FALSE(site().running());
+  EXPECT_EQ(tunnel().state(), "stopped");
+}
+
+TEST_F(Services, GoingOnlineAsksForANameOnlyWhenNeeded) {
+  qv::using_account b(acc.get());
+  // No client: refused, and the website stays off.
+  site().stop();
+  fs::remove(bin() / "cloudflared");
+  auto r = qv::svc_tunnel_start(Json("shop"));
+  EXPECT_EQ(r.message, qv::tr("m_tunnel_missing"));
+  EXPECT_FALSE(site().running());
+  EXPECT_TRUE(sent.empty());
+  install_fake();
+
+  // The service offers no names.
+  r = qv::svc_tunnel_start();
+  EXPECT_EQ(r.message, qv::tr("m_sub_off"));
+  EXPECT_TRUE(site().running());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["action"], "sub_get");
+
+  // Names offered, none given (or only spaces): the prompt with the base.
+  next = [](const Json&) -> std::optional<Json> {
+    return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
+  };
+  for (Json given : {Json(), Json("    ")}) {
+    r = qv::svc_tunnel_start(given);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, qv::tr("m_sub_need_name"));
+    EXPECT_EQ(r.prompt, (Json{{"need_name", true}, {"base", "names.test"}}));
+  }
+  // A refused claim echoes the cleaned name.
+  next = [](const Json& req) -> std::optional<Json> {
+    if (req["action"] == "sub_get")
+      return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
+    return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}, {"sub_error", "taken"}};
+  };
+  r = qv::svc_tunnel_start(Json("  My-Shop  "));
+  EXPECT_EQ(r.message, qv::tr("m_sub_taken"));
+  EXPECT_EQ(r.prompt, (Json{{"need_name", true}, {"base", "names.test"}, {"name", "my-shop"}}));
+  EXPECT_EQ(sent.back()["name"], "my-shop");
+  EXPECT_EQ(tunnel().state(), "stopped");
+
+  // A successful claim stores the name and token, logs it and goes online.
+  std::string token = std::string(MARKER) + "|ready_after=50";
+  next = [token](const Json& req) -> std::optional<Json> {
+    if (req["action"] == "sub_get") return Json{{"sub", {{"enabled", true}}}};
+    return Json{{"sub_ok", true},
+                {"subdomains",
+                 {{{"acc_id", "a1"},
+                   {"host", "my-shop.names.test"},
+                   {"token", token},
+                   {"status", "active"}}}}};
+  };
+  r = qv::svc_tunnel_start(Json("  My-Shop  "));
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_FALSE(r.prompt);
+  EXPECT_EQ(activity("Website name made: my-shop.names.test"), 1u);
+  EXPECT_TRUE(state_is("running"));
+  EXPECT_EQ(tunnel().status()["url"], "https://my-shop.names.test");
+
+  // With a name and token, no request is made and a given name is ignored.
+  qv::svc_tunnel_stop();
+  auto requests = sent.size();
+  r = qv::svc_tunnel_start(Json("other"));
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(sent.size(), requests);
+  EXPECT_EQ(qv::svc_tunnel_stop().message, qv::tr("m_tunnel_stopped"));
+  EXPECT_EQ(qv::svc_tunnel_stop().message, qv::tr("m_tunnel_stopped"));
+}
+
+TEST_F(Services, AWebsiteThatCannotStartEndsGoingOnlineBeforeAnyRequest) {
+  qv::using_account b(acc.get());
+  site().stop();
+  set({{"web_port", "abc"}});
+  EXPECT_ANY_THROW(qv::svc_tunnel_start(Json("shop")));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(tunnel().pid(), -1);
+  EXPECT_TRUE(switch_on());
+}
+
+TEST_F(Services, TheServiceAlreadyHoldingANameSkipsThePrompt) {
+  qv::using_account b(acc.get());
+  std::string token = std::string(MARKER) + "|";
+  next = [token](const Json&) -> std::optional<Json> {
+    return Json{
+        {"subdomains", {{{"acc_id", "a1"}, {"host", "held.names.test"}, {"token", token}}}}};
+  };
+  auto r = qv::svc_tunnel_start();
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(tunnel().status()["host"], "held.names.test");
+}
+
+TEST_F(Services, TheLaunchStartsPublicLinksOnlyWhenAskedAndPossible) {
+  site().stop();
+  creds("ready_after=50");
+  // Desktop, link not asked for: the website only.
+  qv::web_start_on_launch();
+  EXPECT_TRUE(site().running());
+  EXPECT_EQ(tunnel().state(), "stopped");
+  // Asked for, but no client: the website only, nothing more logged.
+  site().stop();
+  set({{"web_autostart_tunnel", true}});
+  fs::remove(bin() / "cloudflared");
+  auto errors = lines("web", "error").size() + lines("tunnel", "info").size();
+  qv::web_start_on_launch();
+  EXPECT_TRUE(site().running());
+  EXPECT_EQ(tunnel().state(), "stopped");
+  EXPECT_EQ(lines("web", "error").size() + lines("tunnel", "info").size(), errors);
+
+  // Server mode: both accounts with credentials go online.
+  install_fake();
+  site().stop();
+  set({{"web_autostart_tunnel", false}});
+  ASSERT_TRUE(qv::ACCOUNTS().add("Second").ok);
+  auto b = qv::ACCOUNTS().get("a2");
+  keep_alive().push_back(b);
+  b->db().tx([&](Json& d) {
+    d["settings"]["web_enabled"] = true;
+    d["settings"]["web_port"] = 0;
+    d["settings"]["web_sub_host"] = "second.names.test";
+    d["settings"]["web_sub_token"] = qv::hide_secret(Json("t2|ready_after=50"));
+  });
+  qv::SERVER().on = true;
+  qv::web_start_on_launch();
+  EXPECT_TRUE(state_is("running"));
+  auto* t2 = qv::tunnel_of(*b);
+  EXPECT_TRUE(qvtest::wait_for([&] { return t2->state() == "running"; }));
+  EXPECT_EQ(site().status()["public_url"], "https://shop.names.test");
+  // The public address follows the tunnel alone, also with the website stopped.
+  site().stop();
+  EXPECT_EQ(site().status()["public_url"], "https://shop.names.test");
+  EXPECT_EQ(site().status()["local_url"], "");
+  t2->stop();
+  static_cast<qv::WebsitePart&>(*b->part(qv::AccountPart::website)).site.stop();
+}
+
+}  // namespace
