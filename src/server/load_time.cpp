@@ -32,6 +32,7 @@
 #include "web/rate_limiter.hpp"
 #include "web/web_handler.hpp"
 #include "web/chat_hub.hpp"
+#include "web/admin_api.hpp"
 #include "web/web_chat.hpp"
 #include "web/site_names.hpp"
 #include "web/tunnel.hpp"
@@ -70,6 +71,7 @@ void build_load_time_objects(bool sole_instance) {
   register_website_part();
   register_tunnel_part();
   web_chat_register();
+  admin_register();
   register_setup_routes();
   web_register_server_mode({
       [] { return SERVER().on.load(); },

@@ -1,0 +1,193 @@
+// Staff sign-in to the remote admin panel and the gate in front of its routes.
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "accounts/account.hpp"
+#include "accounts/account_manager.hpp"
+#include "accounts/password_vault.hpp"
+#include "core/body_fields.hpp"
+#include "core/clock.hpp"
+#include "core/context.hpp"
+#include "core/digest.hpp"
+#include "core/helpers.hpp"
+#include "core/log.hpp"
+#include "core/values.hpp"
+#include "text/strings.hpp"
+#include "web/admin_api.hpp"
+#include "web/rate_limiter.hpp"
+#include "web/web_handler.hpp"
+#include "web/web_sessions.hpp"
+
+namespace qv {
+
+namespace {
+
+using SessionKey = std::pair<std::string, std::string>;  // account id, token hash
+
+std::map<SessionKey, AdminSessionPtr>& sessions() {
+  static auto* m = new std::map<SessionKey, AdminSessionPtr>;
+  return *m;
+}
+
+double now_seconds() {
+  return static_cast<double>(clock_now().time_since_epoch().count()) / 1000.0;
+}
+
+std::string random_token(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
+    throw std::runtime_error("no random bytes");
+  return base64url(raw);
+}
+
+HttpResponse panel_off(WebHandler& h) {
+  return h.send_json(Json{{"ok", false}, {"message", "Admin panel is off"}}, 404);
+}
+
+}  // namespace
+
+std::mutex& ADMIN_LOCK() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+Json AdminSession::user_record() const {
+  std::lock_guard lk(ADMIN_LOCK());
+  return u;
+}
+bool AdminSession::revealed() const {
+  std::lock_guard lk(ADMIN_LOCK());
+  return reveal;
+}
+void AdminSession::set_reveal(bool on) {
+  std::lock_guard lk(ADMIN_LOCK());
+  reveal = on;
+}
+void AdminSession::set_user_record(Json rec) {
+  std::lock_guard lk(ADMIN_LOCK());
+  u = std::move(rec);
+}
+
+std::size_t admin_session_count() {
+  std::lock_guard lk(ADMIN_LOCK());
+  return sessions().size();
+}
+
+std::optional<AdminSessionPtr> admin_session_get(std::string_view token) {
+  if (token.empty()) return std::nullopt;
+  SessionKey key{current_account().id(), _token_hash(token)};
+  double now = now_seconds();
+  std::lock_guard lk(ADMIN_LOCK());
+  auto it = sessions().find(key);
+  if (it == sessions().end()) return std::nullopt;
+  auto& s = *it->second;
+  if (s.expires < now) return std::nullopt;
+  s.expires = std::max(s.expires, now + ADMIN_SESSION_SLIDE);
+  return it->second;
+}
+
+void admin_sessions_drop_all() {
+  const std::string acc_id = current_account().id();
+  std::lock_guard lk(ADMIN_LOCK());
+  std::erase_if(sessions(), [&](const auto& kv) { return kv.first.first == acc_id; });
+}
+
+HttpResponse admin_login(WebHandler& h, const Json& body) {
+  if (!admin_available()) return panel_off(h);
+  const std::string ip = h.client_ip();
+  if (!RATE().allow("admin-login:" + ip, 10, 600))
+    return h.send_json(Json{{"ok", false}, {"message", tr("m_pw_wait", {{"s", 600}})}});
+  LoginResult r = VAULT().authenticate(field_text(body, "username"), field_text(body, "password"),
+                                       "website " + ip);
+  if (!r.ok) return h.send_json(Json{{"ok", false}, {"message", r.message}});
+  const std::string token = random_token(32);
+  auto s = std::make_shared<AdminSession>();
+  double now = now_seconds();
+  s->expires = now + ADMIN_SESSION_SECONDS;
+  s->csrf = random_token(24);
+  s->user = text_of(r.user.value("username", Json()));
+  SessionKey key{current_account().id(), _token_hash(token)};
+  {
+    std::lock_guard lk(ADMIN_LOCK());
+    // Sessions nobody signed out of would otherwise pile up.
+    std::erase_if(sessions(), [&](const auto& kv) { return kv.second->expires < now; });
+    sessions()[key] = s;
+  }
+  log_activity("Admin panel login: " + s->user + " from " + ip);
+  return h.send_json(Json{{"ok", true}, {"csrf", s->csrf}}, 200,
+                     {h.set_cookie("qel_admin", token, 28800, "/admin")});
+}
+
+HttpResponse admin_logout(WebHandler& h) {
+  if (auto token = h.cookie("qel_admin"); token && !token->empty()) {
+    SessionKey key{current_account().id(), _token_hash(*token)};
+    std::lock_guard lk(ADMIN_LOCK());
+    sessions().erase(key);
+  }
+  return h.send_json(Json{{"ok", true}}, 200, {h.set_cookie("qel_admin", "", 0, "/admin")});
+}
+
+AdminSessionPtr admin_auth(WebHandler& h, bool csrf, std::optional<HttpResponse>& refusal) {
+  if (!admin_available()) {
+    refusal = panel_off(h);
+    return nullptr;
+  }
+  auto s = admin_session_get(h.cookie("qel_admin").value_or(""));
+  std::optional<Json> rec;
+  if (s) rec = VAULT().get((*s)->user);
+  if (!s || !rec || truthy(rec->value("blocked", Json())) ||
+      stored_int(rec->value("banned_until", Json())) != 0) {
+    refusal = h.send_json(Json{{"ok", false}, {"login", true}}, 401);
+    return nullptr;
+  }
+  (*s)->set_user_record(*rec);
+  if (csrf) {
+    const std::string sent = h.request().header_or("X-CSRF-Token");
+    if (!equal_constant_time(sent, (*s)->csrf)) {
+      refusal = h.send_json(Json{{"ok", false}, {"message", "CSRF"}}, 403);
+      return nullptr;
+    }
+  }
+  return *s;
+}
+
+Account* admin_target(WebHandler& h, const Json* body) {
+  std::string want;
+  if (body && body->is_object() && !body->empty())
+    want = field_text(*body, "acc");
+  else
+    want = h.request().query_param("acc").value_or("");
+  if (!want.empty())
+    if (auto a = ACCOUNTS().get(want)) return a.get();
+  if (h.account()) return h.account();
+  return static_cast<Account*>(&current_account());
+}
+
+// ---- remote window flags
+
+namespace {
+std::mutex& remote_lock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+bool g_lock = false;
+bool g_rebuild = false;
+}  // namespace
+
+void remote_ui(std::string_view flag) {
+  std::lock_guard lk(remote_lock());
+  if (flag == "lock") g_lock = true;
+  if (flag == "rebuild") g_rebuild = true;
+}
+
+Json remote_ui_take() {
+  std::lock_guard lk(remote_lock());
+  Json out{{"lock", g_lock}, {"rebuild", g_rebuild}};
+  g_lock = g_rebuild = false;
+  return out;
+}
+
+}  // namespace qv

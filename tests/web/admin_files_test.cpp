@@ -1,0 +1,201 @@
+// Pictures uploaded from the admin panel and the restore of an uploaded backup file.
+#include <filesystem>
+
+#include "core/clock.hpp"
+#include "core/database.hpp"
+#include "core/media.hpp"
+#include "core/paths.hpp"
+#include "web/admin_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::Json;
+using qvtest::AdminFixture;
+using qvtest::RawReply;
+
+const std::string PNG = std::string("\x89PNG\r\n\x1a\n", 8) + "rest-of-picture";
+
+class AdminFiles : public AdminFixture {
+ protected:
+  std::vector<std::string> folder(const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  fs::path media() {
+    qv::using_account bind(acc.get());
+    return qv::media_dir();
+  }
+  RawReply upload(const qvtest::AdminLogin& s, std::string_view type, std::string_view bytes,
+                  std::string_view query = "") {
+    std::string h = type.empty() ? "" : "Content-Type: " + std::string(type) + "\r\n";
+    return raw_post(s, "/admin/api/upload" + std::string(query), bytes, h);
+  }
+  RawReply restore(const qvtest::AdminLogin& s, std::string_view body,
+                   std::optional<std::string> pw = std::string(qvtest::MASTER_PW)) {
+    std::string h = pw ? "X-Admin-Password: " + *pw + "\r\n" : "";
+    return raw_post(s, "/admin/api/restore", body, h);
+  }
+};
+
+TEST_F(AdminFiles, PicturesOfTheAcceptedTypesAreStoredUnderTheirKind) {
+  employee("viewer", Json{{"rules", 1}});
+  auto s = login_as("viewer");
+  struct Case {
+    std::string type, query, prefix, ext;
+  };
+  for (const Case& c : std::vector<Case>{{"image/png; charset=binary", "?kind=logo", "logo_", ".png"},
+                                         {"IMAGE/PNG", "?kind=LOGO", "rule_", ".png"},
+                                         {"image/png", "", "rule_", ".png"}}) {
+    auto r = upload(s, c.type, PNG, c.query);
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::string name = r.json()["name"];
+    EXPECT_TRUE(name.starts_with(c.prefix) && name.ends_with(c.ext)) << name;
+    EXPECT_EQ(r.json()["url"], "/admin/media/" + name);
+    EXPECT_TRUE(fs::exists(media() / name));
+    auto served = get(r.json()["url"].get<std::string>(), session_headers(s, false));
+    EXPECT_EQ(served->body, PNG);
+  }
+  const std::string gif = "GIF89a......", jpg = "\xFF\xD8\xFF\xE0....",
+                    webp("RIFF\x10\0\0\0WEBPVP8 ", 16);
+  EXPECT_EQ(upload(s, "image/gif", gif).status, 200);
+  EXPECT_EQ(upload(s, "image/jpeg", jpg).status, 200);
+  EXPECT_EQ(upload(s, "image/webp", webp).status, 200);
+}
+
+TEST_F(AdminFiles, RefusedPicturesLeaveNoFile) {
+  auto s = master();
+  const auto before = folder(media());
+  struct Case {
+    std::string type, body, headers;
+    int status;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"image/jpg", PNG, "", 415, "m_pic_type"},
+      {"", PNG, "", 415, "m_pic_type"},
+      {"image/gif", PNG, "", 415, "m_pic_type"},  // bytes of another kind
+      {"image/png", "", "", 413, "m_pic_big"},
+      {"image/png", std::string(5242881, 'x'), "", 413, "m_pic_big"},
+  };
+  for (const auto& c : cases) {
+    auto r = upload(s, c.type, c.body);
+    EXPECT_EQ(r.status, c.status) << c.type;
+    EXPECT_EQ(msg(r), qv::tr(c.key)) << c.type;
+  }
+  // Not a number, and fewer bytes than declared.
+  for (std::string len : {"abc", "100"}) {
+    qvtest::RawHttpClient c(port());
+    auto r = c.request("POST /admin/api/upload HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n" +
+                       session_headers(s) + "Content-Type: image/png\r\nContent-Length: " + len +
+                       "\r\nConnection: close\r\n\r\n" + PNG);
+    if (r) EXPECT_NE(r->status, 200) << len;
+  }
+  EXPECT_EQ(folder(media()), before);
+  // Exactly the limit is stored.
+  std::string big = PNG + std::string(5242880 - PNG.size(), 'x');
+  EXPECT_EQ(upload(s, "image/png", big).status, 200);
+}
+
+TEST_F(AdminFiles, ARestoreRoundTripKeepsTheQueueAndBothCopies) {
+  auto s = master();
+  acc->db().tx([](Json& d) {
+    d["pending_outgoing_messages"] = Json::array({Json{{"id", "q1"}, {"message", "hi"}}});
+  });
+  Json backup{{"faqs", Json::array({Json{{"question", "Restored"}}})},
+              {"settings", {{"bot_logo", "../../etc/passwd"}, {"web_enabled", true},
+                            {"web_admin_enabled", true}}}};
+  auto r = restore(s, backup.dump());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json(), (Json{{"ok", true}, {"message", qv::tr("m_restore_done")}})) << r.body;
+  auto d = acc->db().snapshot();
+  EXPECT_EQ(d["faqs"][0]["question"], "Restored");
+  EXPECT_EQ(d["pending_outgoing_messages"][0]["id"], "q1");
+  auto names = folder(qv::paths().BACKUP_DIR);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(names[0].starts_with("before-restore-"));
+  EXPECT_TRUE(names[1].starts_with("uploaded-"));
+  EXPECT_TRUE(activity_has("Admin panel: restore from uploaded file done"));
+  auto st = state(s);
+  ASSERT_EQ(st.status, 200) << st.body.substr(0, 300);
+  EXPECT_EQ(st.json()["logo_url"], "");
+}
+
+TEST_F(AdminFiles, TwoRestoresInOneSecondKeepTwoUploadCopies) {
+  qv::PinnedClock clock(qv::make_utc(2026, 3, 1, 9));
+  auto s = master();
+  for (int i = 0; i < 2; ++i) {
+    auto r = restore(s, R"({"faqs": [], "settings": {"web_enabled": true, "web_admin_enabled": true}})");
+    ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  }
+  int uploaded = 0;
+  for (const auto& n : folder(qv::paths().BACKUP_DIR)) uploaded += n.starts_with("uploaded-");
+  EXPECT_EQ(uploaded, 2);
+}
+
+TEST_F(AdminFiles, RefusedRestoresLeaveTheAccountAsItWas) {
+  auto s = master();
+  acc->db().tx([](Json& d) { d["faqs"] = Json::array({Json{{"question", "Mine"}}}); });
+  const auto doc = acc->db().snapshot().dump();
+  std::string deep = std::string(600, '[') + std::string(600, ']');
+  struct Case {
+    std::string body;
+    std::optional<std::string> pw;
+    int status;
+    std::string message;
+    bool copy;
+  };
+  const std::vector<Case> cases = {
+      {"\xff\xfe{}", qvtest::MASTER_PW, 200, "", false},
+      {"not json", qvtest::MASTER_PW, 200, "", false},
+      {deep, qvtest::MASTER_PW, 200, "", false},
+      {"[1, 2]", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), true},
+      {R"({"faqs": {}})", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), true},
+      {R"({"faqs": []})", std::nullopt, 200, qv::tr("m_login_wrong_left", {{"n", 2}}), false},
+  };
+  for (const auto& c : cases) {
+    const auto before = folder(qv::paths().BACKUP_DIR).size();
+    auto r = restore(s, c.body, c.pw);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.json()["ok"].get<bool>());
+    if (!c.message.empty()) EXPECT_EQ(msg(r), c.message) << c.body.substr(0, 20);
+    EXPECT_EQ(folder(qv::paths().BACKUP_DIR).size(), before + (c.copy ? 1 : 0));
+    EXPECT_EQ(acc->db().snapshot().dump(), doc);
+  }
+  EXPECT_TRUE(activity_has("Admin panel: restore from uploaded file refused"));
+  auto big = restore(s, std::string(60000001, ' '));
+  EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(msg(big), qv::tr("m_restore_read", {{"e", "size"}}));
+}
+
+TEST_F(AdminFiles, APasswordOutsideLatin1TravelsPercentEncoded) {
+  ASSERT_TRUE(vault->update_user("boss", std::nullopt, std::nullopt,
+                                 std::string("پاس-ورڈ-123"))
+                  .ok);
+  auto s = login_as("boss", "پاس-ورڈ-123");
+  auto r = restore(s, R"({"faqs": []})",
+                   std::string("%D9%BE%D8%A7%D8%B3-%D9%88%D8%B1%DA%88-123"));
+  EXPECT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+}
+
+TEST_F(AdminFiles, ABackupsFolderThatCannotBeWrittenAnswers500AndChangesNothing) {
+  auto s = master();
+  fs::remove_all(qv::paths().BACKUP_DIR);
+  { std::ofstream(qv::paths().BACKUP_DIR) << "in the way"; }
+  const auto doc = acc->db().snapshot().dump();
+  auto r = restore(s, R"({"faqs": []})");
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(msg(r), qv::tr("m_web_error"));
+  EXPECT_EQ(acc->db().snapshot().dump(), doc);
+  std::vector<std::string> stray;
+  for (const auto& e : fs::directory_iterator(qv::paths().BACKUP_DIR.parent_path()))
+    if (e.path().filename().string().find("uploaded-") != std::string::npos)
+      stray.push_back(e.path());
+  EXPECT_TRUE(stray.empty());
+  fs::remove(qv::paths().BACKUP_DIR);
+}
+
+}  // namespace

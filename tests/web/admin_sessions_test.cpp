@@ -1,0 +1,168 @@
+// Staff sign-in to the admin panel, the session gate and the account a request
+// addresses, through the account's real website.
+#include "core/clock.hpp"
+#include "services/settings_save.hpp"
+#include "web/admin_fixture.hpp"
+
+namespace {
+
+using qv::Json;
+using qvtest::AdminFixture;
+using qvtest::RawReply;
+
+class AdminSessions : public AdminFixture {};
+
+TEST_F(AdminSessions, SignInSetsTheCookieAndTokensAndLogsTheLogin) {
+  auto r = login_reply("BOSS", qvtest::MASTER_PW);  // another letter case signs in
+  ASSERT_EQ(r.status, 200);
+  auto j = r.json();
+  EXPECT_TRUE(j["ok"].get<bool>());
+  EXPECT_EQ(j["csrf"].get<std::string>().size(), 32u);
+  std::string cookie = r.header("Set-Cookie").value_or("");
+  EXPECT_EQ(token_of(r).size(), 43u);
+  EXPECT_TRUE(cookie.ends_with("; Path=/admin; HttpOnly; SameSite=Strict; Max-Age=28800"))
+      << cookie;
+  EXPECT_TRUE(activity_has("Admin panel login: boss from " + ip())) << activity().size();
+}
+
+TEST_F(AdminSessions, RefusedSignInsAnswerWithTheVaultsMessage) {
+  EXPECT_EQ(msg(login_reply("boss", "wrong")), qv::tr("m_login_wrong_left", {{"n", 2}}));
+  for (std::string body : {"", "not json", "[1,2]", "{\"username\": [1]}"}) {
+    auto r = post("/admin/api/login", body, from());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(msg(*r), qv::tr("m_login_wrong")) << body;
+    EXPECT_FALSE(r->header("Set-Cookie"));
+  }
+}
+
+TEST_F(AdminSessions, APanelThatIsOffAnswers404AndCountsNothing) {
+  set({{"web_admin_enabled", false}});
+  auto r = login_reply(qvtest::MASTER, qvtest::MASTER_PW);
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.json(), (Json{{"ok", false}, {"message", "Admin panel is off"}}));
+  EXPECT_TRUE(activity().empty());
+  // Sign-out still answers and clears the cookie.
+  auto out = post("/admin/api/logout", "{}", from());
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->json(), (Json{{"ok", true}}));
+  EXPECT_NE(out->header("Set-Cookie").value_or("").find("qel_admin=; Path=/admin"),
+            std::string::npos);
+}
+
+TEST_F(AdminSessions, TheEleventhSignInFromOneAddressIsRefusedEvenWithTheRightPassword) {
+  employee("clerk", Json::object());
+  const std::string addr = "203.0.113.77";
+  for (int i = 0; i < 10; ++i) login_reply("nobody", "x", addr);
+  auto before = vault->get("clerk").value();
+  auto r = login_reply("clerk", qvtest::STAFF_PW, addr);
+  EXPECT_EQ(msg(r), qv::tr("m_pw_wait", {{"s", 600}}));
+  EXPECT_EQ(vault->get("clerk").value(), before);
+  EXPECT_TRUE(login_reply("clerk", qvtest::STAFF_PW, "203.0.113.78").json()["ok"].get<bool>());
+}
+
+TEST_F(AdminSessions, SessionsSlideAndEndExactlyAfterTheirExpiry) {
+  using namespace std::chrono;
+  qv::PinnedClock clock(qv::make_utc(2026, 3, 1, 9));
+  auto s = master();
+  const auto at = [&](seconds since_signin) {
+    clock.set(qv::make_utc(2026, 3, 1, 9) + since_signin);
+    return state(s).status;
+  };
+  EXPECT_EQ(at(hours(1)), 200);                        // keeps 8 h
+  EXPECT_EQ(at(hours(7) + minutes(45)), 200);          // now 30 min after this use
+  EXPECT_EQ(at(hours(8) + minutes(15)), 200);          // exactly at expires
+  EXPECT_EQ(at(hours(8) + minutes(45) + seconds(1)), 401);
+  auto r = state(s);
+  EXPECT_EQ(r.json(), (Json{{"ok", false}, {"login", true}}));
+}
+
+TEST_F(AdminSessions, BlockedBannedOrDeletedUsersLoseThePanelUntilLifted) {
+  employee("clerk", Json{{"members", 1}});
+  auto s = login_as("clerk");
+  ASSERT_EQ(state(s).status, 200);
+  ASSERT_TRUE(vault->update_user("clerk", std::nullopt, std::nullopt, std::nullopt, true).ok);
+  EXPECT_EQ(state(s).status, 401);
+  ASSERT_TRUE(vault->update_user("clerk", std::nullopt, std::nullopt, std::nullopt, false).ok);
+  EXPECT_EQ(state(s).status, 200);
+  for (int i = 0; i < 5; ++i) (void)vault->authenticate("clerk", "wrong");
+  EXPECT_EQ(state(s).status, 401);
+  ASSERT_TRUE(vault->unban("clerk").ok);
+  EXPECT_EQ(state(s).status, 200);
+  ASSERT_TRUE(vault->delete_user("clerk").ok);
+  EXPECT_EQ(state(s).status, 401);
+}
+
+TEST_F(AdminSessions, CsrfIsCheckedOnPostsOnlyAndSignOutEndsTheSession) {
+  auto s = master();
+  for (const std::string& bad : std::vector<std::string>{"", "x", s.csrf + "x", s.csrf.substr(1)}) {
+    auto r = post("/admin/api/action", Json{{"action", "hide"}}.dump(),
+                  from("Cookie: qel_admin=" + s.token + "\r\nX-CSRF-Token: " + bad + "\r\n"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_EQ(r->json(), (Json{{"ok", false}, {"message", "CSRF"}}));
+  }
+  auto st = state(s);
+  EXPECT_EQ(st.status, 200);
+  EXPECT_EQ(st.json()["csrf"], s.csrf);
+  auto out = post("/admin/api/logout", "{}", session_headers(s));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->json(), (Json{{"ok", true}}));
+  EXPECT_EQ(state(s).status, 401);
+}
+
+TEST_F(AdminSessions, SavingSettingsWithThePanelOffDropsThisAccountsSessions) {
+  auto s = master();
+  set({{"web_admin_enabled", false}});
+  {
+    qv::using_account bind(acc.get());
+    ASSERT_TRUE(qv::svc_save_settings(nullptr, nullptr, Json{{"web_admin_enabled", false}}).ok);
+  }
+  set({{"web_admin_enabled", true}});
+  EXPECT_EQ(state(s).status, 401);
+}
+
+TEST_F(AdminSessions, ExpiredSessionsAreDroppedAtTheNextSignIn) {
+  using namespace std::chrono;
+  qv::PinnedClock clock(qv::make_utc(2026, 3, 1, 9));
+  for (int i = 0; i < 3; ++i) master();
+  const auto before = qv::admin_session_count();
+  clock.advance(hours(9));
+  master();
+  EXPECT_LE(qv::admin_session_count(), before - 2);
+}
+
+TEST_F(AdminSessions, TheTargetIsTheBodysOrTheQuerysAccountElseTheServingOne) {
+  ASSERT_TRUE(qv::ACCOUNTS().add("Two").ok);
+  auto* a2 = qv::ACCOUNTS().get("a2").get();
+  struct Case {
+    std::string target;
+    Json body;
+    qv::Account* want;
+  };
+  const std::vector<Case> cases = {
+      {"/admin/api/action", Json{{"acc", "a2"}}, a2},
+      {"/admin/api/action", Json{{"acc", "zz"}}, acc.get()},
+      {"/admin/api/action?acc=a2", Json::object(), a2},
+      {"/admin/api/action?acc=a2&acc=a1", nullptr, a2},
+      {"/admin/api/action?acc=a1&acc=a2", nullptr, acc.get()},
+      {"/admin/api/action", nullptr, acc.get()},
+  };
+  // A session belongs to the account whose website signed it in.
+  auto s = master();
+  {
+    qv::using_account bind(a2);
+    EXPECT_FALSE(qv::admin_session_get(s.token));
+  }
+  {
+    qv::using_account bind(acc.get());
+    EXPECT_TRUE(qv::admin_session_get(s.token));
+  }
+  for (const auto& c : cases) {
+    auto req = qv::HttpRequest::make("POST", c.target);
+    qv::WebHandler h(req, acc.get());
+    EXPECT_EQ(qv::admin_target(h, c.body.is_null() ? nullptr : &c.body), c.want) << c.target;
+  }
+}
+
+}  // namespace
