@@ -1,5 +1,6 @@
 // The process entry: fixes the streams, finds the data folder, and hands over to
 // the supervisor, the headless server or the desktop window.
+#include <openssl/crypto.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -96,6 +97,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Install and download threads may still be inside a TLS request when the
+  // program exits; OpenSSL's exit-time clean-up would free what they use.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {

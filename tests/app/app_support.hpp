@@ -51,6 +51,8 @@ inline fs::path stand_in_bin() {
 
 inline std::map<std::string, std::string> app_env(std::map<std::string, std::string> extra = {}) {
   extra.emplace("PATH", stand_in_bin().string() + ":/nonexistent-qv-test-path");
+  // Server mode installs a missing Node.js by itself: never from the internet in a test.
+  extra.emplace("QV_NODE_DIST_URL", "http://127.0.0.1:9/dist/");
   const char* keys = std::getenv("QEL_KEY_DIR");
   if (!keys || !*keys)
     extra.emplace("QEL_KEY_DIR", (fs::temp_directory_path() /

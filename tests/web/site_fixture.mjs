@@ -115,7 +115,7 @@ export class Site {
     // No Node.js on PATH: the program's background install never goes online.
     this.proc = spawn(this.exe, ['--server'], {
       cwd: this.dir,
-      env: { PATH: '/nonexistent-qv-test-path', HOME: this.dir, ...this.env },
+      env: { PATH: '/nonexistent-qv-test-path', HOME: this.dir, QV_NODE_DIST_URL: 'http://127.0.0.1:9/dist/', ...this.env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     this.output = '';
