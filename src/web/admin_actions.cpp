@@ -192,8 +192,7 @@ ActionResult save_settings(const Json& body) {
   if (body.contains("spam_delay")) spam = body["spam_delay"];
   SvcResult r = svc_save_settings(delay, spam, incoming);
   if (r.ok && WEBSITE().running() && port() != old_port) {
-    AccountCore* acc = &current_account();
-    spawn([acc] { later(acc); }, "website restart");
+    restart_website_soon();
     return {true, r.message + " " + tr("m_admin_restart_soon")};
   }
   return r;
@@ -204,6 +203,11 @@ ActionResult engine_reply(const StatusReply& r, bool ok_from_status) {
 }
 
 }  // namespace
+
+void restart_website_soon() {
+  AccountCore* acc = &current_account();
+  spawn([acc] { later(acc); }, "website restart");
+}
 
 AdminTimings admin_timings() {
   std::lock_guard lk(timings_mu());

@@ -113,6 +113,9 @@ struct AdminTimings {
 };
 AdminTimings admin_timings();
 void set_admin_timings(AdminTimings t);
+// Restarts the current account's website after the timings' delay, in a thread of
+// its own, so the answer that asked for it goes out first.
+void restart_website_soon();
 
 // ---- state ------------------------------------------------------------------------------
 

@@ -32,7 +32,9 @@
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "web/admin_api.hpp"
+#include "web/site_names.hpp"
 #include "web/web_handler.hpp"
+#include "web/website_services.hpp"
 
 namespace qv {
 
@@ -175,6 +177,30 @@ ActionResult plugin_install(Frame& f) {
           text_or_empty(member_or_null(r, "message"))};
 }
 
+// The panel must not switch off the very website that carries it.
+ActionResult website_stop(Frame&) {
+  const AccountCore* serving = serving_account();
+  if (serving && serving == &current_account())
+    return {false, tr("m_admin_self_site")};
+  return svc_website_stop();
+}
+
+// Answered at once; the addressed account restarts a moment later.
+ActionResult website_restart(Frame&) {
+  restart_website_soon();
+  return {true, tr("m_admin_restart_soon")};
+}
+
+// Anyone with the right may go online under the existing name; choosing one is
+// the Master Admin's.
+ActionResult tunnel_start(Frame& f) {
+  const std::string name = trim(f.text("name"));
+  if (!name.empty() && field_text(f.me, "role") != "master") return {false, tr("m_master_only")};
+  TunnelStartResult r = name.empty() ? svc_tunnel_start() : svc_tunnel_start(Json(name));
+  if (r.prompt) return {r.ok, r.message, *r.prompt};
+  return {r.ok, r.message};
+}
+
 // "backup-<name>-<local time>.json", the name kept to 30 safe characters.
 std::string backup_download_name() {
   std::string safe;
@@ -306,6 +332,16 @@ const Row ROWS[] = {
      [](Frame& f) { return rebuilt(ACCOUNTS().rename(f.text("id"), f.text("name"))); }},
     {"acc_remove", acc_remove},
     {"plugin_install", plugin_install},
+    {"website_start", [](Frame&) -> ActionResult { return svc_website_start(); }},
+    {"website_stop", website_stop},
+    {"website_restart", website_restart},
+    {"tunnel_start", tunnel_start},
+    {"tunnel_stop", [](Frame&) -> ActionResult { return svc_tunnel_stop(); }},
+    {"sub_request",
+     [](Frame& f) -> ActionResult { return svc_sub_request(f.sent("name"), f.sent("note", "")); }},
+    {"sub_rename", [](Frame& f) -> ActionResult { return svc_sub_rename(f.sent("name")); }},
+    {"domain_request",
+     [](Frame& f) -> ActionResult { return SITE_NAMES().request_domain(Json(f.text("domain"))); }},
     {"backup", backup},
     {"backup_file", backup_file},
     {"restore_saved", restore_saved},

@@ -40,6 +40,7 @@
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "web/admin_api.hpp"
+#include "web/site_names.hpp"
 #include "web/website.hpp"
 
 namespace qv {
@@ -163,6 +164,18 @@ Json choices(const Json& snap) {
               {"topics", topic_choices(snap)},
               {"topic", current_topic(snap)},
               {"now", fmt_datetime()}};
+}
+
+// The vendor's notices for the panel, each marked whether it was already seen.
+Json panel_notices() {
+  Json list = SITE_NAMES().notices("panel");
+  const auto seen = APP_CFG().notices_seen("panel");
+  for (auto& n : list) {
+    const Json& id = member_or_null(n, "id");
+    n["seen"] = id.is_number_integer() &&
+                std::find(seen.begin(), seen.end(), id.get<long long>()) != seen.end();
+  }
+  return list;
 }
 
 Json number_of(AccountCore& cur) {
@@ -336,11 +349,14 @@ Json _admin_state_full(bool revealed, const Json& user) {
   doc["complaints"] = std::move(complaints);
   doc["complaints_on"] = complaints_enabled(snap);
   doc["logo_url"] = media_url(member_or_null(member_or_null(snap, "settings"), "bot_logo"));
-  doc["domain"] = nullptr;
+  if (auto d = SITE_NAMES().domain())
+    doc["domain"] = *d;
+  else
+    doc["domain"] = nullptr;
   doc["usage"] = admin_component_hooks().usage();
   doc["number"] = number_of(acc);
   doc["credit_log"] = first_n(snap, "credit_log", 300);
-  doc["notices"] = Json::array();
+  doc["notices"] = panel_notices();
   doc["credit_label"] = credit_label(snap);
   if (revealed) {
     doc["plugins"] = components_view();

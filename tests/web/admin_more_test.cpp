@@ -52,7 +52,8 @@ TEST_F(AdminMore, EveryNameReachesItsActionAndOthersAreUnknown) {
       "set_theme", "lock_software", "password_change", "user_save", "user_delete", "user_unban",
       "user_block", "login_cfg", "wa_admin_save", "wa_admin_remove", "order_update",
       "order_delete", "acc_add", "acc_rename", "acc_remove", "plugin_install", "backup",
-      "backup_file", "restore_saved", "log_file"};
+      "backup_file", "restore_saved", "log_file", "website_start", "website_stop", "tunnel_start",
+      "tunnel_stop", "sub_request", "sub_rename", "domain_request"};
   act(boss, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}});
   for (const auto& name : names) {
     const auto lines = activity().size();
