@@ -7,9 +7,9 @@
 #include <random>
 
 #include "collector.hpp"
-#include "components/download.hpp"
 #include "components/pylib_installer.hpp"
 #include "core/digest.hpp"
+#include "core/http_download.hpp"
 #include "support/file_site.hpp"
 #include "targets.hpp"
 
@@ -42,7 +42,7 @@ Site& site() {
 void BM_FetchIntoMemoryAndHash(benchmark::State& state) {
   auto& s = site();
   for (auto _ : state) {
-    std::string body = qv::fetch_text(s.site.url("/files/big-1.0-py3-none-any.whl"), std::chrono::seconds(60), SIZE + 1);
+    std::string body = qv::http_fetch(s.site.url("/files/big-1.0-py3-none-any.whl"), SIZE + 1);
     if (qv::sha256_hex(body) != s.digest) state.SkipWithError("digest differs");
   }
 }

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "components/download.hpp"
 #include "components/installers.hpp"
+#include "core/http_download.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/unicode.hpp"
@@ -231,39 +231,46 @@ void install_node(ComponentManager& c) {
   if (!arch) throw std::runtime_error("No Node.js build for this processor (" + ascii_lower(machine) + ")");
   c._set("node", {.progress = 2, .text = tr("prog_checking")});
   const std::string dist = node_dist_url();
-  Json index = Json::parse(fetch_text(dist + "index.json", timings().index, 64 << 20));
+  DownloadOptions small;
+  small.timeout = timings().index;
+  Json index = Json::parse(http_fetch(dist + "index.json", 64 << 20, small));
   auto ver = choose_node_release(index, *arch);
   if (!ver) throw std::runtime_error("No suitable Node.js release found");
   const std::string file_name = "node-" + *ver + "-linux-" + *arch + ".tar.xz";
   const std::string url = dist + *ver + "/" + file_name;
-  std::string want = sum_for(fetch_text(dist + *ver + "/SHASUMS256.txt", timings().index, 1 << 20),
+  std::string want = sum_for(http_fetch(dist + *ver + "/SHASUMS256.txt", 1 << 20, small),
                              file_name);
   if (want.empty()) throw std::runtime_error("no checksum listed for " + file_name);
 
   const fs::path node_dir = paths().RUNTIME_NODE_DIR;
   const fs::path runtime = node_dir.parent_path();
   fs::create_directories(runtime);
-  const fs::path part = runtime / "node.tar.xz.part";
+  const fs::path archive = runtime / "node.tar.xz";
   add_log("installer", "Downloading " + url);
-  auto got = download_to_file(url, part, timings().download,
-                              [&](std::uint64_t done, std::uint64_t total) {
-                                if (total == 0) return;
-                                c._set("node", {.progress = static_cast<int>(done * 80 / total),
-                                                .text = tr("prog_downloading",
-                                                           {{"p", std::to_string(done * 100 / total)}})});
-                              });
+  DownloadOptions opt;
+  opt.timeout = timings().download;
+  opt.sha256 = want;
+  opt.on_piece = [&](std::uint64_t done, std::uint64_t total) {
+    if (total == 0) return;
+    c._set("node", {.progress = static_cast<int>(done * 80 / total),
+                    .text = tr("prog_downloading", {{"p", std::to_string(done * 100 / total)}})});
+  };
+  try {
+    http_download(url, archive, opt);
+  } catch (const DownloadChecksumMismatch&) {
+    throw std::runtime_error("checksum mismatch (download damaged): " + file_name);
+  }
   c._set("node", {.progress = 82, .text = tr("prog_extracting")});
-  if (got.sha256 != want) throw std::runtime_error("checksum mismatch (download damaged): " + file_name);
   const fs::path tmp_dir = runtime / "_node_extract";
   std::error_code ec;
   fs::remove_all(tmp_dir, ec);
-  extract_tar_xz(part, tmp_dir);
+  extract_tar_xz(archive, tmp_dir);
   const fs::path top = tmp_dir / ("node-" + *ver + "-linux-" + *arch);
   if (fs::symlink_status(top, ec).type() != fs::file_type::directory)
     throw std::runtime_error("the archive has no folder " + top.filename().string());
   swap_in(top, node_dir);
   fs::remove_all(tmp_dir, ec);
-  fs::remove(part, ec);
+  fs::remove(archive, ec);
   tool_engine().reset_node_version();
   add_log("installer", "Node.js " + *ver + " installed to " + node_dir.string());
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "components/download.hpp"
+#include "core/http_download.hpp"
 #include "core/digest.hpp"
 #include "core/http_client.hpp"
 #include "core/paths.hpp"
@@ -102,11 +102,12 @@ PyLibInstaller::PyLibInstaller(Report r, const PlatformFacts& f)
 
 std::string PyLibInstaller::_open(const std::string& url, const std::string& accept,
                                   std::size_t max_body) const {
-  if (!download_url_allowed(url)) throw std::runtime_error("refused (not https): " + url);
-  HttpHeaders h;
-  h.emplace_back("User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
-  if (!accept.empty()) h.emplace_back("Accept", accept);
-  return fetch_text(url, TIMEOUT, max_body, h);
+  if (!download_address_allowed(url)) throw std::runtime_error("refused (not https): " + url);
+  DownloadOptions opt;
+  opt.timeout = TIMEOUT;
+  opt.headers.emplace_back("User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
+  if (!accept.empty()) opt.headers.emplace_back("Accept", accept);
+  return http_fetch(url, max_body, opt);
 }
 
 const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name) {
@@ -120,7 +121,7 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
   std::string body;
   try {
     body = _open(page_url, SIMPLE_JSON, MAX_PAGE_BYTES);
-  } catch (const HttpStatusError& e) {
+  } catch (const DownloadStatusError& e) {
     if (e.status == 404) throw std::runtime_error("package not found: " + name);
     throw;
   }
@@ -277,7 +278,7 @@ std::vector<std::string> PyLibInstaller::_requires(const IndexFileRef& f) {
           throw std::runtime_error("metadata checksum mismatch: " + f->filename);
       }
       text = std::move(body);
-    } catch (const HttpStatusError&) {
+    } catch (const DownloadStatusError&) {
       text.reset();  // no metadata file after all: the package's own member
     }
   }
@@ -363,25 +364,22 @@ std::string PyLibInstaller::_download(const IndexFileRef& f) {
   if (!plain_name(f->filename)) throw std::runtime_error("not a plain file name: " + f->filename);
   fs::path dir = ensure_download_dir(download_dir);
   fs::path target = dir / f->filename;
-  fs::path part = target;
-  part += ".part";
-  HttpHeaders h;
-  h.emplace_back("User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
-  auto got = download_to_file(
-      f->url, part, TIMEOUT,
-      [&](std::uint64_t done, std::uint64_t total) {
-        if (total != 0 && on_bytes) on_bytes(done, total);
-      },
-      h, f->size);
-  if (!f->sha256 || f->sha256->empty()) {
-    fs::remove(part, ec);
+  if (!f->sha256 || f->sha256->empty())
     throw std::runtime_error("no checksum given for " + f->filename);
-  }
-  if (got.sha256 != *f->sha256) {
-    fs::remove(part, ec);
+  DownloadOptions opt;
+  opt.timeout = TIMEOUT;
+  opt.sha256 = *f->sha256;
+  opt.headers.emplace_back("User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
+  opt.on_piece = [&](std::uint64_t done, std::uint64_t total) {
+    if (total == 0) total = f->size;  // the index's size when no length is announced
+    if (total != 0 && on_bytes) on_bytes(done, total);
+  };
+  try {
+    http_download(f->url, target, opt);
+  } catch (const DownloadChecksumMismatch&) {
+    fs::remove(target.string() + ".part", ec);
     throw std::runtime_error("checksum mismatch (download damaged): " + f->filename);
   }
-  fs::rename(part, target);
   f->path = target.string();
   return f->path;
 }

@@ -63,7 +63,7 @@ class PyLibInstaller {
   std::filesystem::path pylib_dir;           // PYLIB_DIR
 
   // GET through the https rule with the installer's User-Agent; the body, read
-  // up to `max_body`. Throws ("refused (not https): <url>", HttpStatusError, ...).
+  // up to `max_body`. Throws ("refused (not https): <url>", DownloadStatusError, ...).
   std::string _open(const std::string& url, const std::string& accept, std::size_t max_body) const;
   const std::vector<IndexFileRef>& _index(const std::string& name);
   IndexFileRef _choose(const std::string& name, const std::vector<std::string>& specs);

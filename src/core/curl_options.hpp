@@ -3,6 +3,7 @@
 // one address, no redirect followed, bounded waits, TLS verified.
 #include <curl/curl.h>
 
+#include <memory>
 #include <string>
 
 #include "core/http_client.hpp"
@@ -12,5 +13,11 @@ namespace qv {
 // curl_global_init, once, before the first handle.
 void ensure_curl();
 void curl_common_options(CURL* c, const std::string& url, const HttpLimits& limits);
+
+// The request's header lines for CURLOPT_HTTPHEADER, with "Accept-Encoding:
+// identity" and an empty "Expect" unless given. Throws HttpFailure on a value
+// with a line break, a NUL or a character outside ISO-8859-1.
+using CurlHeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+CurlHeaderList curl_header_list(const HttpHeaders& headers);
 
 }  // namespace qv

@@ -187,15 +187,8 @@ void curl_common_options(CURL* c, const std::string& url, const HttpLimits& limi
   if (limits.no_proxy) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
 }
 
-namespace {
-
-HttpReply perform(const std::string& method, const std::string& url, const HttpHeaders& headers,
-                  const std::optional<std::string>& body, const HttpLimits& limits,
-                  const HttpStreamSink* sink) {
-  ensure_curl();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
-  if (!h) throw HttpFailure("could not start a request");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list(nullptr, &curl_slist_free_all);
+CurlHeaderList curl_header_list(const HttpHeaders& headers) {
+  CurlHeaderList list(nullptr, &curl_slist_free_all);
   auto add = [&](const std::string& line) {
     curl_slist* next = curl_slist_append(list.get(), line.c_str());
     if (!next) throw HttpFailure("out of memory");
@@ -208,6 +201,18 @@ HttpReply perform(const std::string& method, const std::string& url, const HttpH
   }
   if (!find_header(headers, "Accept-Encoding")) add("Accept-Encoding: identity");
   if (!find_header(headers, "Expect")) add("Expect:");
+  return list;
+}
+
+namespace {
+
+HttpReply perform(const std::string& method, const std::string& url, const HttpHeaders& headers,
+                  const std::optional<std::string>& body, const HttpLimits& limits,
+                  const HttpStreamSink* sink) {
+  ensure_curl();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
+  if (!h) throw HttpFailure("could not start a request");
+  CurlHeaderList list = curl_header_list(headers);
 
   HttpReply answer;
   Transfer t;
@@ -262,35 +267,6 @@ HttpReply http_send(const std::string& method, const std::string& url, const Htt
 HttpReply http_get_streamed(const std::string& url, const HttpHeaders& headers,
                             const HttpLimits& limits, const HttpStreamSink& sink) {
   return perform("GET", url, headers, std::nullopt, limits, &sink);
-}
-
-namespace {
-
-struct UrlParts {
-  std::string scheme, host;
-};
-
-std::optional<UrlParts> parse_url(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  UrlParts p;
-  char* part = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return std::nullopt;
-  p.scheme = ascii_lower(part);
-  curl_free(part);
-  if (curl_url_get(u.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return std::nullopt;
-  p.host = ascii_lower(part);
-  curl_free(part);
-  return p;
-}
-
-}  // namespace
-
-bool download_url_allowed(const std::string& url) {
-  auto p = parse_url(url);
-  if (!p) return false;
-  if (p->scheme == "https") return true;
-  return p->scheme == "http" && (p->host == "127.0.0.1" || p->host == "localhost");
 }
 
 std::string resolve_url(const std::string& base, const std::string& ref) {

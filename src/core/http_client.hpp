@@ -76,10 +76,6 @@ struct HttpStreamSink {
 HttpReply http_get_streamed(const std::string& url, const HttpHeaders& headers,
                             const HttpLimits& limits, const HttpStreamSink& sink);
 
-// Whether a download may be fetched from `url`: https, or plain http to exactly
-// 127.0.0.1 or localhost (local stand-ins).
-bool download_url_allowed(const std::string& url);
-
 // `ref` resolved against `base` (standard reference resolution); empty when
 // either does not parse.
 std::string resolve_url(const std::string& base, const std::string& ref);

@@ -48,21 +48,18 @@ bool loopback_host(const std::string& h) {
   return h == "localhost" || h == "[::1]" || h == "::1" || h.starts_with("127.");
 }
 
-// The address a Location header leads to, resolved against the current one.
-std::string resolve(const std::string& base, const std::string& location) {
-  UrlHandle u(curl_url(), &curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
-    throw HttpFailure("download redirected to a bad address");
-  auto out = url_part(u.get(), CURLUPART_URL);
-  if (!out) throw HttpFailure("download redirected to a bad address");
-  return *out;
+// The address without its query or fragment: fit for a failure's text.
+std::string shown_address(const std::string& url) {
+  return url.substr(0, url.find_first_of("?#"));
 }
 
 struct Hop {
   const DownloadOptions* opt = nullptr;
   const std::filesystem::path* part = nullptr;
+  std::string* memory = nullptr;  // instead of the file, when set
+  std::size_t cap = 0;            // of `memory`
   long status = 0;
+  std::string reason;
   std::string location;
   std::optional<std::string> length_text;
   bool headers_done = false;
@@ -78,7 +75,12 @@ struct Hop {
 
 void write_piece(Hop& h) {
   if (h.buffer.empty()) return;
-  write_all(h.fd, h.buffer, "download write");
+  if (h.memory) {
+    if (h.buffer.size() > h.cap - h.memory->size()) throw HttpFailure("answer too large");
+    h.memory->append(h.buffer);
+  } else {
+    write_all(h.fd, h.buffer, "download write");
+  }
   if (h.sha) EVP_DigestUpdate(h.sha, h.buffer.data(), h.buffer.size());
   h.received += h.buffer.size();
   h.buffer.clear();
@@ -98,7 +100,16 @@ bool begin_body(Hop& h) {
     }
     h.length = std::stoull(t);
   }
-  h.fd = ::open(h.part->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (h.memory) {
+    if (h.length > h.cap) {
+      h.failure = "answer too large";
+      return false;
+    }
+    h.memory->clear();
+    h.body_wanted = true;
+    return true;
+  }
+  h.fd = ::open(h.part->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (h.fd < 0) {
     h.failure = std::error_code(errno, std::generic_category()).message();
     return false;
@@ -117,6 +128,8 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
     std::string s = trim(line);
     std::size_t sp = s.find(' ');
     h->status = sp == std::string::npos ? 0 : std::atol(s.c_str() + sp + 1);
+    std::size_t sp2 = sp == std::string::npos ? sp : s.find(' ', sp + 1);
+    h->reason = sp2 == std::string::npos ? "" : trim(s.substr(sp2 + 1));
   } else if (trim(line).empty()) {
     if (h->status >= 200 && !begin_body(*h)) return 0;
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -161,36 +174,38 @@ bool download_address_allowed(const std::string& url) {
   return u->scheme == "https" || (u->scheme == "http" && loopback_host(u->host));
 }
 
-void http_download(const std::string& url, const std::filesystem::path& target,
-                   const DownloadOptions& opt) {
+namespace {
+
+// Follows the redirects and receives the final answer's body into `h`'s file or
+// memory; returns its size and SHA-256. The file, if any, is left open in `h.fd`.
+DownloadResult transfer(const std::string& url, const DownloadOptions& opt, Hop& h) {
   ensure_curl();
-  const std::filesystem::path part = target.string() + ".part";
+  CurlHeaderList headers = curl_header_list(opt.headers);
   std::string address = url;
   for (int hop = 0;; ++hop) {
     if (hop > opt.max_redirects) throw HttpFailure("download redirected too many times");
     if (!download_address_allowed(address))
-      throw HttpFailure("download address refused (https only)");
+      throw HttpFailure("refused (not https): " + shown_address(address));
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), &curl_easy_cleanup);
     if (!c) throw HttpFailure("could not start a request");
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(
-        opt.sha256 ? EVP_MD_CTX_new() : nullptr, &EVP_MD_CTX_free);
-    if (sha) EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
-    Hop h;
-    h.opt = &opt;
-    h.part = &part;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!sha || !EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr))
+      throw HttpFailure("could not start a checksum");
+    h.status = 0;
+    h.reason.clear();
+    h.location.clear();
+    h.length_text.reset();
+    h.headers_done = h.body_wanted = false;
+    h.length = h.received = 0;
+    h.buffer.clear();
     h.sha = sha.get();
-    struct CloseFd {
-      int& fd;
-      ~CloseFd() {
-        if (fd >= 0) ::close(fd);
-      }
-    } closer{h.fd};
     char errbuf[CURL_ERROR_SIZE] = {0};
     CURL* e = c.get();
     HttpLimits limits;
     limits.timeout = opt.timeout;
     limits.ca_file = opt.ca_file;
     curl_common_options(e, address, limits);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &h);
@@ -209,29 +224,62 @@ void http_download(const std::string& url, const std::filesystem::path& target,
       throw HttpFailure(*errbuf ? trim(errbuf) : curl_easy_strerror(rc));
     }
     if (h.status >= 300 && h.status < 400 && !h.location.empty()) {
-      address = resolve(address, h.location);
+      address = resolve_url(address, h.location);
+      if (address.empty()) throw HttpFailure("download redirected to a bad address");
       continue;
     }
-    if (h.status < 200 || h.status >= 300 || !h.body_wanted)
-      throw HttpFailure("download failed: HTTP " + std::to_string(h.status));
+    if (h.status < 200 || h.status >= 300 || !h.body_wanted) {
+      std::string what = "HTTP " + std::to_string(h.status);
+      if (!h.reason.empty()) what += " " + h.reason;
+      throw DownloadStatusError(h.status, what);
+    }
     write_piece(h);
     if (h.length && h.received != h.length) throw HttpFailure("download incomplete");
-    if (opt.sha256) {
-      unsigned char md[EVP_MAX_MD_SIZE];
-      unsigned int mdlen = 0;
-      EVP_DigestFinal_ex(sha.get(), md, &mdlen);
-      std::string got = hex_encode(std::string_view(reinterpret_cast<char*>(md), mdlen));
-      if (!equal_constant_time(got, ascii_lower(*opt.sha256)))
-        throw DownloadChecksumMismatch();
-    }
-    if (::fsync(h.fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync");
-    if (opt.mode && ::fchmod(h.fd, *opt.mode) != 0)
-      throw std::system_error(errno, std::generic_category(), "chmod");
-    ::close(h.fd);
-    h.fd = -1;
-    std::filesystem::rename(part, target);
-    return;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdlen = 0;
+    EVP_DigestFinal_ex(sha.get(), md, &mdlen);
+    h.sha = nullptr;
+    return {h.received, hex_encode(std::string_view(reinterpret_cast<char*>(md), mdlen))};
   }
+}
+
+}  // namespace
+
+DownloadResult http_download(const std::string& url, const std::filesystem::path& target,
+                             const DownloadOptions& opt) {
+  const std::filesystem::path part = target.string() + ".part";
+  Hop h;
+  h.opt = &opt;
+  h.part = &part;
+  struct CloseFd {
+    int& fd;
+    ~CloseFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{h.fd};
+  DownloadResult got = transfer(url, opt, h);
+  if (opt.sha256 && !equal_constant_time(got.sha256, ascii_lower(*opt.sha256)))
+    throw DownloadChecksumMismatch();
+  if (::fsync(h.fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync");
+  if (opt.mode && ::fchmod(h.fd, *opt.mode) != 0)
+    throw std::system_error(errno, std::generic_category(), "chmod");
+  if (::close(h.fd) != 0) {
+    h.fd = -1;
+    throw std::system_error(errno, std::generic_category(), "close");
+  }
+  h.fd = -1;
+  std::filesystem::rename(part, target);
+  return got;
+}
+
+std::string http_fetch(const std::string& url, std::size_t max_body, const DownloadOptions& opt) {
+  std::string body;
+  Hop h;
+  h.opt = &opt;
+  h.memory = &body;
+  h.cap = max_body;
+  transfer(url, opt, h);
+  return body;
 }
 
 }  // namespace qv

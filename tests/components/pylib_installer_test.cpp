@@ -7,20 +7,14 @@
 #include "components/plugin_index.hpp"
 #include "core/plugins.hpp"
 #include "rules/mysql_service.hpp"
+#include "support/error_of.hpp"
 #include "text/strings.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string error_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using qvtest::error_of;
 
 class PluginInstall : public qvtest::InstallerTest {
  protected:
