@@ -259,6 +259,8 @@ void install_node(ComponentManager& c) {
     http_download(url, archive, opt);
   } catch (const DownloadChecksumMismatch&) {
     throw std::runtime_error("checksum mismatch (download damaged): " + file_name);
+  } catch (const DownloadRefused& e) {
+    throw std::runtime_error("refused (not https): " + e.address);
   }
   c._set("node", {.progress = 82, .text = tr("prog_extracting")});
   const fs::path tmp_dir = runtime / "_node_extract";

@@ -107,7 +107,11 @@ std::string PyLibInstaller::_open(const std::string& url, const std::string& acc
   opt.timeout = TIMEOUT;
   opt.headers.emplace_back("User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
   if (!accept.empty()) opt.headers.emplace_back("Accept", accept);
-  return http_fetch(url, max_body, opt);
+  try {
+    return http_fetch(url, max_body, opt);
+  } catch (const DownloadRefused& e) {
+    throw std::runtime_error("refused (not https): " + e.address);
+  }
 }
 
 const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name) {
@@ -379,6 +383,8 @@ std::string PyLibInstaller::_download(const IndexFileRef& f) {
   } catch (const DownloadChecksumMismatch&) {
     fs::remove(target.string() + ".part", ec);
     throw std::runtime_error("checksum mismatch (download damaged): " + f->filename);
+  } catch (const DownloadRefused& e) {
+    throw std::runtime_error("refused (not https): " + e.address);
   }
   f->path = target.string();
   return f->path;

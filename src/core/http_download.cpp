@@ -185,7 +185,7 @@ DownloadResult transfer(const std::string& url, const DownloadOptions& opt, Hop&
   for (int hop = 0;; ++hop) {
     if (hop > opt.max_redirects) throw HttpFailure("download redirected too many times");
     if (!download_address_allowed(address))
-      throw HttpFailure("refused (not https): " + shown_address(address));
+      throw DownloadRefused(shown_address(address));
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), &curl_easy_cleanup);
     if (!c) throw HttpFailure("could not start a request");
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

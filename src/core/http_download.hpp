@@ -43,6 +43,13 @@ class DownloadChecksumMismatch : public HttpFailure {
   DownloadChecksumMismatch() : HttpFailure("download checksum does not match") {}
 };
 
+// A hop to an address download_address_allowed refuses; `address` has no query.
+class DownloadRefused : public HttpFailure {
+ public:
+  explicit DownloadRefused(std::string a) : HttpFailure("download address refused (https only)"), address(std::move(a)) {}
+  std::string address;
+};
+
 // A final answer outside 2xx; the text is "HTTP 404 Not Found".
 class DownloadStatusError : public HttpFailure {
  public:
@@ -60,7 +67,7 @@ struct DownloadResult {
 bool download_address_allowed(const std::string& url);
 
 // Downloads `url` to `target`. Throws HttpFailure (network, DownloadStatusError,
-// "refused (not https): <address>", "download incomplete", DownloadChecksumMismatch,
+// DownloadRefused, "download incomplete", DownloadChecksumMismatch,
 // DownloadCancelled) or std::system_error (files). On failure the ".part" file
 // stays and an existing target is left as it was.
 DownloadResult http_download(const std::string& url, const std::filesystem::path& target,

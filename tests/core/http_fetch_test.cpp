@@ -36,7 +36,7 @@ TEST(HttpFetch, FollowsRedirectsCapsAndRefuses) {
   } cases[] = {
       {"/ten", 9, "answer too large"},
       {"/open", 9, "answer too large"},  // no length announced: the cap still holds
-      {"/out", 100, "refused (not https): http://example.com/x"},
+      {"/out", 100, "download address refused (https only)"},
       {"/none", 100, "HTTP 404 X"},  // the stand-in names every status "X"
   };
   for (const auto& c : cases) {
