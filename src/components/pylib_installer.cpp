@@ -97,7 +97,9 @@ PyLibInstaller::PyLibInstaller(Report r, const PlatformFacts& f)
       pyver(PLUGIN_PYVER),
       facts(f),
       index_base(plugin_index_url()),
-      download_dir(fs::temp_directory_path() / "qel-pylib"),
+      // One folder per process: two programs (or tests) fetching the same file name
+      // with other contents must never share a file being written.
+      download_dir(fs::temp_directory_path() / ("qel-pylib-" + std::to_string(::getpid()))),
       pylib_dir(paths().PYLIB_DIR) {}
 
 std::string PyLibInstaller::_open(const std::string& url, const std::string& accept,

@@ -59,7 +59,7 @@ class PyLibInstaller {
   std::function<void(std::uint64_t, std::uint64_t)> on_bytes;
   PlatformFacts facts;
   std::string index_base;                    // plugin_index_url() at construction
-  std::filesystem::path download_dir;        // <temp>/qel-pylib
+  std::filesystem::path download_dir;        // <temp>/qel-pylib-<process id>
   std::filesystem::path pylib_dir;           // PYLIB_DIR
 
   // GET through the https rule with the installer's User-Agent; the body, read
