@@ -2,8 +2,10 @@
 // The store and account set-ups the targets share, and the account check of the
 // targets that drive routes: after each request the account's files equal memory,
 // and a copy of them still loads.
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
@@ -45,14 +47,26 @@ inline void account_files_agree(qv::Database& db) {
   std::error_code ec;
   std::filesystem::remove_all(check_dir, ec);
   std::filesystem::create_directories(check_dir);
-  db.read([&](const qv::Json& d) {
-    auto saved = qv::Database::saved_state(db.path());
-    check(saved && *saved == d, "account files differ from memory",
-          saved ? qvfuzz::shown(*saved) : "none");
-    std::filesystem::copy_file(db.path(), check_dir / "bot_data.json");
-    if (std::filesystem::exists(db.journal_path()))
-      std::filesystem::copy_file(db.journal_path(), check_dir / "bot_data.json.journal");
-  });
+  // Memory runs ahead of the files while a transaction of a background worker
+  // (the chat's bot reply) is being written; that transaction returns only once
+  // it is on disk, so the files must catch up: wait for them, a bounded time.
+  db.fold();
+  for (int attempt = 0;; ++attempt) {
+    bool agree = false;
+    std::string shown_saved = "none";
+    db.read([&](const qv::Json& d) {
+      auto saved = qv::Database::saved_state(db.path());
+      agree = saved && *saved == d;
+      if (saved && !agree) shown_saved = qvfuzz::shown(qv::Json::diff(*saved, d));
+      if (!agree) return;
+      std::filesystem::copy_file(db.path(), check_dir / "bot_data.json");
+      if (std::filesystem::exists(db.journal_path()))
+        std::filesystem::copy_file(db.journal_path(), check_dir / "bot_data.json.journal");
+    });
+    if (agree) break;
+    check(attempt < 1000, "account files differ from memory", shown_saved);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   try {
     qv::Database loaded(check_dir / "bot_data.json");
   } catch (const std::exception& e) {
