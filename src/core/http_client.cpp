@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 
 #include "core/unicode.hpp"
@@ -72,48 +71,11 @@ std::string header_bytes(const std::string& name, const std::string& value) {
 struct Transfer {
   HttpReply* answer = nullptr;
   std::size_t cap = 0;
-  CURL* handle = nullptr;
-  const HttpStreamSink* sink = nullptr;  // set for a streamed GET
-  bool streaming = false;                // the answer is 2xx and goes to the sink
-  bool head_seen = false;
-  std::string pending;                   // bytes not yet handed over
-  std::exception_ptr error;              // what a callback threw
 };
-
-bool flush_pending(Transfer* t, bool all) {
-  try {
-    while (!t->pending.empty() && (all || t->pending.size() >= t->sink->chunk)) {
-      std::size_t n = std::min(t->pending.size(), t->sink->chunk);
-      t->sink->on_data(std::string_view(t->pending.data(), n));
-      t->pending.erase(0, n);
-    }
-  } catch (...) {
-    t->error = std::current_exception();
-    return false;
-  }
-  return true;
-}
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t len = size * n;
-  if (t->sink && !t->head_seen) {
-    t->head_seen = true;
-    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &t->answer->status);
-    t->streaming = t->answer->status >= 200 && t->answer->status < 300;
-    if (t->streaming && t->sink->on_head) {
-      try {
-        t->sink->on_head(*t->answer);
-      } catch (...) {
-        t->error = std::current_exception();
-        return 0;
-      }
-    }
-  }
-  if (t->streaming) {
-    t->pending.append(data, len);
-    return flush_pending(t, false) ? len : 0;
-  }
   std::string& body = t->answer->body;
   std::size_t room = t->cap - std::min(t->cap, body.size());
   if (len > room) {
@@ -131,7 +93,6 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   if (line.starts_with("HTTP/")) {  // a new answer (after 1xx): start over
     t->answer->content_type.clear();
     t->answer->location.clear();
-    t->answer->content_length.clear();
     std::string status = trim(line);
     std::size_t sp = status.find(' ');
     sp = sp == std::string::npos ? sp : status.find(' ', sp + 1);
@@ -141,7 +102,6 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
     std::string value = trim(line.substr(colon + 1));
     if (ascii_iequals(name, "content-type")) t->answer->content_type = value;
     if (ascii_iequals(name, "location")) t->answer->location = value;
-    if (ascii_iequals(name, "content-length")) t->answer->content_length = value;
   }
   return size * n;
 }
@@ -204,22 +164,15 @@ CurlHeaderList curl_header_list(const HttpHeaders& headers) {
   return list;
 }
 
-namespace {
-
-HttpReply perform(const std::string& method, const std::string& url, const HttpHeaders& headers,
-                  const std::optional<std::string>& body, const HttpLimits& limits,
-                  const HttpStreamSink* sink) {
+HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
+                    const std::optional<std::string>& body, const HttpLimits& limits) {
   ensure_curl();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
   if (!h) throw HttpFailure("could not start a request");
   CurlHeaderList list = curl_header_list(headers);
 
   HttpReply answer;
-  Transfer t;
-  t.answer = &answer;
-  t.cap = limits.max_body;
-  t.sink = sink;
-  t.handle = h.get();
+  Transfer t{&answer, limits.max_body};
   char errbuf[CURL_ERROR_SIZE] = {0};
   CURL* c = h.get();
   curl_common_options(c, url, limits);
@@ -242,31 +195,11 @@ HttpReply perform(const std::string& method, const std::string& url, const HttpH
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
-  if (sink) curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(std::min<std::size_t>(sink->chunk, CURL_MAX_READ_SIZE)));
-
   CURLcode rc = curl_easy_perform(c);
-  if (t.error) std::rethrow_exception(t.error);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && answer.capped))
     throw HttpFailure(failure_text(rc, errbuf, limits));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
-  if (sink && !t.head_seen) {  // an empty body: the head is still announced
-    t.streaming = answer.status >= 200 && answer.status < 300;
-    if (t.streaming && sink->on_head) sink->on_head(answer);
-  }
-  if (t.streaming && !flush_pending(&t, true)) std::rethrow_exception(t.error);
   return answer;
-}
-
-}  // namespace
-
-HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
-                    const std::optional<std::string>& body, const HttpLimits& limits) {
-  return perform(method, url, headers, body, limits, nullptr);
-}
-
-HttpReply http_get_streamed(const std::string& url, const HttpHeaders& headers,
-                            const HttpLimits& limits, const HttpStreamSink& sink) {
-  return perform("GET", url, headers, std::nullopt, limits, &sink);
 }
 
 std::string resolve_url(const std::string& base, const std::string& ref) {

@@ -51,7 +51,6 @@ struct HttpReply {
   std::string reason;  // the status line's words ("Not Found")
   std::string content_type;
   std::string location;
-  std::string content_length;  // the header's text; empty when absent
   std::string body;
   bool capped = false;  // the answer was longer than max_body and was cut there
 };
@@ -62,19 +61,6 @@ struct HttpReply {
 // outside ISO-8859-1 is refused. Throws HttpFailure.
 HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,
                     const std::optional<std::string>& body, const HttpLimits& limits);
-
-// A GET whose 2xx body is handed to `on_data` in pieces of up to `chunk` bytes
-// as it arrives, never held whole; `on_head` sees the answer (status, headers,
-// no body) before the first piece. Other answers come back with their body read
-// up to limits.max_body. An exception thrown by a callback stops the transfer
-// and comes out of this call. Throws HttpFailure.
-struct HttpStreamSink {
-  std::function<void(const HttpReply& head)> on_head;
-  std::function<void(std::string_view piece)> on_data;
-  std::size_t chunk = 262144;
-};
-HttpReply http_get_streamed(const std::string& url, const HttpHeaders& headers,
-                            const HttpLimits& limits, const HttpStreamSink& sink);
 
 // `ref` resolved against `base` (standard reference resolution); empty when
 // either does not parse.
