@@ -67,10 +67,13 @@ int run(int argc, char** argv) {
   const auto& p = qv::paths();
   std::filesystem::current_path(p.BASE_DIR);
   qv::pylib_activate(p.PYLIB_DIR);
-  // An installed QR plug-in takes over from the built-in default.
+  // QR codes are drawn only while the QR plug-in is installed: without it the
+  // component counts as missing (server mode installs it) and the QR text is
+  // still kept and written to the QR file.
   try {
     qv::set_qrcode_handle(qv::plugin_load("qrcode"));
   } catch (const std::exception&) {
+    qv::set_qrcode_handle(nullptr);
   }
 
   for (int i = 0; i < argc; ++i)

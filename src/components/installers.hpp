@@ -23,6 +23,9 @@ const std::vector<std::string>& plugin_roots(std::string_view key);
 // Installs the plug-in packages of `key`, the job showing the installer's
 // progress (texts cut to 60 characters); failures reach the caller.
 bool install_plugin_packages(ComponentManager& c, const std::string& key);
+// The MySQL driver counts as installed while its plug-in is found, and is loaded
+// through the plug-in runtime before a connection is made (set at start-up).
+void use_plugin_mysql_driver();
 
 // The Node.js build name for a processor name (compared in lower case), or
 // nothing when there is no build for it.

@@ -7,6 +7,7 @@
 #include "core/log.hpp"
 #include "core/plugins.hpp"
 #include "core/unicode.hpp"
+#include "rules/mysql_service.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -43,6 +44,11 @@ void install_qrcode(ComponentManager& c) {
   } catch (const std::exception& e) {
     add_log("plugins", std::string("qrcode still not importable: ") + e.what(), "error");
   }
+}
+
+void use_plugin_mysql_driver() {
+  MySQLService::set_driver_check([] { return plugin_find("pymysql").has_value(); });
+  MySQLService::set_driver_loader([] { plugin_load("pymysql"); });
 }
 
 void install_mysql(ComponentManager& c) {

@@ -30,7 +30,6 @@ namespace {
 
 constexpr std::size_t MAX_PAGE_BYTES = 16 << 20;
 constexpr std::size_t MAX_METADATA_BYTES = 4 << 20;
-constexpr auto TIMEOUT = std::chrono::seconds(60);
 constexpr const char* SIMPLE_JSON = "application/vnd.pypi.simple.v1+json";
 
 bool is_true(const Json& v) { return !v.is_null() && truthy(v); }
@@ -106,7 +105,7 @@ std::string PyLibInstaller::_open(const std::string& url, const std::string& acc
                                   std::size_t max_body) const {
   if (!download_address_allowed(url)) throw std::runtime_error("refused (not https): " + url);
   DownloadOptions opt;
-  opt.timeout = TIMEOUT;
+  opt.timeout = timeout;
   opt.headers.emplace_back("User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
   if (!accept.empty()) opt.headers.emplace_back("Accept", accept);
   try {
@@ -132,7 +131,8 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
     throw;
   }
   if (!is_valid_utf8(body)) throw std::runtime_error("index page of " + name + " is not UTF-8");
-  Json page = Json::parse(body);
+  Json page = Json::parse(body, nullptr, false);
+  if (page.is_discarded()) throw std::runtime_error("index page of " + name + " is not JSON");
   if (!page.is_object()) throw std::runtime_error("index page of " + name + " is not an object");
   std::vector<IndexFileRef> out;
   auto files = page.find("files");
@@ -373,7 +373,7 @@ std::string PyLibInstaller::_download(const IndexFileRef& f) {
   if (!f->sha256 || f->sha256->empty())
     throw std::runtime_error("no checksum given for " + f->filename);
   DownloadOptions opt;
-  opt.timeout = TIMEOUT;
+  opt.timeout = timeout;
   opt.sha256 = *f->sha256;
   opt.headers.emplace_back("User-Agent", std::string(APP_NAME) + "/" + APP_VERSION);
   opt.on_piece = [&](std::uint64_t done, std::uint64_t total) {
@@ -386,7 +386,11 @@ std::string PyLibInstaller::_download(const IndexFileRef& f) {
     fs::remove(target.string() + ".part", ec);
     throw std::runtime_error("checksum mismatch (download damaged): " + f->filename);
   } catch (const DownloadRefused& e) {
+    fs::remove(target.string() + ".part", ec);
     throw std::runtime_error("refused (not https): " + e.address);
+  } catch (...) {
+    fs::remove(target.string() + ".part", ec);  // nothing is resumed
+    throw;
   }
   f->path = target.string();
   return f->path;
@@ -450,29 +454,64 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
   std::stable_sort(items.begin(), items.end(), [](const ResolvedPackage& a, const ResolvedPackage& b) {
     return ascii_lower(a.name) < ascii_lower(b.name);
   });
+  // Downloads are removed whatever the outcome; a failed install leaves no
+  // staging folder and the installed plug-in untouched.
+  auto drop_downloads = [&items] {
+    std::error_code ec;
+    for (const auto& it : items)
+      if (!it.file->path.empty()) fs::remove(it.file->path, ec);
+  };
+  const fs::path staging = _staging(plugin);
+  const std::size_t n = items.size();
+  try {
+    for (std::size_t i = 0; i < n; ++i) {
+      const IndexFileRef& f = items[i].file;
+      std::string label = items[i].name + " " + f->version + " (" + std::to_string(i + 1) + "/" +
+                          std::to_string(n) + ")";
+      double b = static_cast<double>(i) * 100.0 / static_cast<double>(n);
+      on_bytes = [this, b, label, n](std::uint64_t done, std::uint64_t total) {
+        report(static_cast<int>(b + static_cast<double>(done) * 100.0 / static_cast<double>(total) /
+                                        static_cast<double>(n)),
+               "Downloading " + label);
+      };
+      report(static_cast<int>(b), "Downloading " + label);
+      std::string path = _download(f);
+      _unpack(path, staging);
+    }
+  } catch (...) {
+    std::error_code ignore;
+    fs::remove_all(staging, ignore);
+    drop_downloads();
+    throw;
+  }
+  std::vector<std::pair<std::string, std::string>> versions;
+  for (const auto& it : items) versions.emplace_back(it.name, it.file->version);
+  try {
+    _commit(plugin, staging, versions);
+  } catch (...) {
+    drop_downloads();
+    throw;
+  }
+  drop_downloads();
+  return versions;
+}
+
+fs::path PyLibInstaller::_staging(const std::string& plugin) {
   fs::create_directories(pylib_dir);
   const fs::path staging = pylib_dir / (plugin + ".tmp");
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (!fs::create_directory(staging)) throw std::runtime_error("cannot create " + staging.string());
-  const std::size_t n = items.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const IndexFileRef& f = items[i].file;
-    std::string label = items[i].name + " " + f->version + " (" + std::to_string(i + 1) + "/" +
-                        std::to_string(n) + ")";
-    double b = static_cast<double>(i) * 100.0 / static_cast<double>(n);
-    on_bytes = [this, b, label, n](std::uint64_t done, std::uint64_t total) {
-      report(static_cast<int>(b + static_cast<double>(done) * 100.0 / static_cast<double>(total) /
-                                      static_cast<double>(n)),
-             "Downloading " + label);
-    };
-    report(static_cast<int>(b), "Downloading " + label);
-    std::string path = _download(f);
-    _unpack(path, staging);
-  }
-  std::vector<std::pair<std::string, std::string>> versions;
-  for (const auto& it : items) versions.emplace_back(it.name, it.file->version);
-  {
+  return staging;
+}
+
+void PyLibInstaller::_commit(const std::string& plugin, const fs::path& staging,
+                             const std::vector<std::pair<std::string, std::string>>& versions) {
+  auto drop_staging = [&staging] {
+    std::error_code ignore;
+    fs::remove_all(staging, ignore);
+  };
+  try {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -489,27 +528,49 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
       throw;
     }
     if (::close(fd) != 0) throw std::runtime_error("cannot write " + marker.string());
+  } catch (...) {
+    drop_staging();
+    throw;
   }
+  std::error_code ec;
   const fs::path folder = pylib_dir / plugin;
+  fs::path aside;
   if (fs::is_directory(fs::symlink_status(folder, ec))) {
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();
-    fs::path aside = folder;
+    aside = folder;
     aside += ".old-" + std::to_string(secs);
     fs::rename(folder, aside, ec);
     if (ec) {
-      std::error_code ignore;
-      fs::remove_all(staging, ignore);
+      drop_staging();
       throw std::runtime_error("the plugin is in use: close the software, open it again and install again");
     }
   }
-  fs::rename(staging, folder);
+  fs::rename(staging, folder, ec);
+  if (ec) {
+    // The installed plug-in goes back in place rather than leaving none.
+    std::error_code ignore;
+    if (!aside.empty()) fs::rename(aside, folder, ignore);
+    drop_staging();
+    throw std::runtime_error("cannot put the plugin in place: " + ec.message());
+  }
   plugin_path_prepend(folder);
   plugin_invalidate_caches();
-  for (const auto& it : items)
-    if (!it.file->path.empty()) fs::remove(it.file->path, ec);
-  return versions;
+}
+
+void PyLibInstaller::install_files(const std::string& plugin, const std::vector<LocalPackage>& packages) {
+  const fs::path staging = _staging(plugin);
+  try {
+    for (const auto& p : packages) _unpack(p.path, staging);
+  } catch (...) {
+    std::error_code ignore;
+    fs::remove_all(staging, ignore);
+    throw;
+  }
+  std::vector<std::pair<std::string, std::string>> versions;
+  for (const auto& p : packages) versions.emplace_back(p.name, p.version);
+  _commit(plugin, staging, versions);
 }
 
 }  // namespace qv

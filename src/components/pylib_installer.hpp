@@ -4,6 +4,7 @@
 // downloads, safe unpacking into a staging folder, the marker file and the swap
 // into the plug-in folder. Packages carry manifests and data only; nothing
 // unpacked is ever run.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,12 @@ std::string plugin_marker_text(const std::string& plugin, const std::string& pyt
                                const std::string& installed,
                                const std::vector<std::pair<std::string, std::string>>& packages);
 
+// A package file already on this computer (the build's own QR plug-in).
+struct LocalPackage {
+  std::string name, version;
+  std::filesystem::path path;
+};
+
 class PyLibInstaller {
  public:
   using Report = std::function<void(int, const std::string&)>;
@@ -61,6 +68,7 @@ class PyLibInstaller {
   std::string index_base;                    // plugin_index_url() at construction
   std::filesystem::path download_dir;        // <temp>/qel-pylib-<process id>
   std::filesystem::path pylib_dir;           // PYLIB_DIR
+  std::chrono::milliseconds timeout{60000};  // connecting, and any stretch without data
 
   // GET through the https rule with the installer's User-Agent; the body, read
   // up to `max_body`. Throws ("refused (not https): <url>", DownloadStatusError, ...).
@@ -73,6 +81,12 @@ class PyLibInstaller {
   static void _unpack(const std::filesystem::path& path, const std::filesystem::path& target);
   std::vector<std::pair<std::string, std::string>> install(const std::string& plugin,
                                                            const std::vector<std::string>& roots);
+  // Puts `plugin` in place from package files on this computer, through the same
+  // unpacking, marker and swap as an install from the index.
+  void install_files(const std::string& plugin, const std::vector<LocalPackage>& packages);
+  std::filesystem::path _staging(const std::string& plugin);
+  void _commit(const std::string& plugin, const std::filesystem::path& staging,
+               const std::vector<std::pair<std::string, std::string>>& versions);
 };
 
 }  // namespace qv

@@ -71,7 +71,18 @@ struct Hop {
   EVP_MD_CTX* sha = nullptr;
   std::string failure;  // why a callback stopped the transfer
   bool cancelled = false;
+  std::chrono::steady_clock::time_point last_data;  // of this hop
 };
+
+// curl's own speed check can miss a server that sends its headers and then
+// nothing (seen to wait a minute whatever the limit), so the wait without data
+// is also kept here, from the progress calls curl makes at least once a second.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* h = static_cast<Hop*>(user);
+  if (std::chrono::steady_clock::now() - h->last_data <= h->opt->timeout) return 0;
+  h->failure = "download timed out";
+  return 1;
+}
 
 void write_piece(Hop& h) {
   if (h.buffer.empty()) return;
@@ -120,6 +131,7 @@ bool begin_body(Hop& h) {
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* h = static_cast<Hop*>(user);
+  h->last_data = std::chrono::steady_clock::now();
   std::string_view line(data, size * n);
   if (line.starts_with("HTTP/")) {
     h->location.clear();
@@ -143,6 +155,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* h = static_cast<Hop*>(user);
+  h->last_data = std::chrono::steady_clock::now();
   std::size_t len = size * n;
   if (!h->body_wanted) return len;
   try {
@@ -212,6 +225,10 @@ DownloadResult transfer(const std::string& url, const DownloadOptions& opt, Hop&
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &h);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+    h.last_data = std::chrono::steady_clock::now();
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &h);
     CURLcode rc = curl_easy_perform(e);
     if (h.cancelled) throw DownloadCancelled();
     if (!h.failure.empty()) throw HttpFailure(h.failure);

@@ -71,7 +71,9 @@ void plugin_invalidate_caches();
 // Forgets loaded modules and the search path (tests only).
 void plugin_runtime_reset_for_tests();
 
-// The loaded QR encoder, or nothing; qr_matrix reads it at every call.
+// The loaded QR encoder, or nothing; qr_matrix reads it at every call. The
+// program sets it at start from the installed plug-in; code without that start
+// (tests, tools) begins with the built-in encoder.
 std::shared_ptr<const PluginModule> qrcode_handle();
 void set_qrcode_handle(std::shared_ptr<const PluginModule> m);
 // The built-in encoder without a plug-in (the start-up default).

@@ -2,6 +2,9 @@
 // command line (setup, status, stop, online) beside it.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "accounts/password_vault.hpp"
@@ -13,6 +16,7 @@
 #include "core/vault_env.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
+#include "web/stand_in_http.hpp"
 
 namespace {
 
@@ -210,6 +214,60 @@ TEST(CommandLine, StatusSetupAndStopAgainstTheRunningServer) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// `online` against the real program: the name is claimed from the website-name
+// service (a loopback stand-in), the tunnel client found in bin starts, and the
+// command prints the public admin address once the link is up.
+TEST(CommandLine, OnlineClaimsTheNameAndPrintsThePublicAddress) {
+  qvtest::VaultEnv env;
+  std::mutex mu;
+  std::vector<Json> asked;
+  qvtest::StandInHttp names([&](const qvtest::StandInRequest& req) {
+    Json in = Json::parse(req.body, nullptr, false);
+    Json out = {{"sub", {{"enabled", true}, {"base", "names.test"}}},
+                {"subdomains", Json::array()}};
+    if (in.is_object() && in.value("action", "") == "sub_claim") {
+      out["sub_ok"] = true;
+      out["subdomains"].push_back({{"acc_id", "a1"},
+                                   {"host", in.value("name", "") + ".names.test"},
+                                   {"token", "tok-1|ready_after=50"}});
+    }
+    {
+      std::lock_guard lock(mu);
+      asked.push_back(in);
+    }
+    std::string body = out.dump();
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  });
+  RunningSite site(env.tmp / "app");
+  fs::create_directories(site.dir() / "bin");
+  fs::copy_file(QV_FAKE_CLOUDFLARED, site.dir() / "bin" / "cloudflared");
+  site.set_env({{"QV_SITE_NAME_SERVICE", names.url("/api")}});
+  site.start();
+  auto r = run_cmd(site, {"setup", "--code", code_of(site), "--user", "boss", "--password",
+                          "secret1"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+
+  // Without a name the service's base is offered; with one the link comes up.
+  r = run_cmd(site, {"online", "--user", "boss", "--password", "secret1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(qv::tr("cli_online_usage", {{"b", "names.test"}})), std::string::npos)
+      << r.out;
+  r = run_cmd(site, {"online", "--user", "boss", "--password", "secret1", "Lucky"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(r.out.ends_with("https://lucky.names.test/admin\n")) << r.out;
+  {
+    std::lock_guard lock(mu);
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const Json& j) {
+      return j.value("action", "") == "sub_claim" && j.value("name", "") == "lucky";
+    }));
+  }
+  // The token is kept sealed: never in a log or the program's output.
+  EXPECT_EQ(logs(site).find("tok-1"), std::string::npos);
+  EXPECT_EQ(site.stop(), 0);
+  EXPECT_EQ(site.output().find("tok-1"), std::string::npos);
 }
 
 TEST(CommandLine, ALegacyStoreAsksOnlyForTheOldPassword) {

@@ -3,16 +3,18 @@
 // files made by make_wheel, and the faults an index can have.
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "components/plugin_pack.hpp"
 #include "components/pylib_parse.hpp"
 #include "core/digest.hpp"
 #include "core/json.hpp"
-#include "support/archive_maker.hpp"
 #include "support/file_site.hpp"
+#include "support/test_support.hpp"
 
 namespace qvtest {
 
@@ -24,10 +26,9 @@ inline std::string make_wheel(const std::string& name, const std::string& versio
   std::string meta = "Metadata-Version: 2.1\r\nName: " + name + "\r\nVersion: " + version + "\r\n";
   for (const auto& r : requires_lines) meta += "Requires-Dist: " + r + "\r\n";
   meta += "\r\nRequires-Dist: not-a-header\r\n";
-  members.emplace_back(name + "-" + version + ".dist-info/METADATA", meta);
-  std::vector<ArchiveMember> list;
-  for (auto& [n, body] : members) list.emplace_back(n, body);
-  return make_archive(list, ArchiveKind::Zip);
+  std::vector<qv::PackMember> list;
+  for (auto& [n, body] : members) list.push_back({n, body});
+  return qv::make_plugin_wheel(name, version, meta, list);
 }
 
 inline std::string module_manifest(const std::string& module) {
@@ -58,6 +59,16 @@ class PluginIndex {
     std::replace(stem.begin(), stem.end(), '-', '_');
     add(project, stem + "-" + version + "-" + tag + ".whl",
         make_wheel(project, version, requires_lines, std::move(members)), std::move(entry));
+  }
+  // Serves the index folder the build writes: a folder's index.html at the
+  // folder's address, every other file at its own.
+  void add_built_index(const std::filesystem::path& root = QV_PLUGIN_INDEX_DIR) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::string rel = "/" + std::filesystem::relative(e.path(), root).generic_string();
+      if (rel.ends_with("/index.html")) rel.resize(rel.size() - 10);
+      site.put(rel, read_file(e.path()));
+    }
   }
   std::string base() const { return site.url("/simple/"); }
 

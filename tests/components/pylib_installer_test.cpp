@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_support.hpp"
 #include "components/installer_fixture.hpp"
 #include "components/log_capture.hpp"
 #include "components/plugin_index.hpp"
 #include "core/plugins.hpp"
 #include "rules/mysql_service.hpp"
+#include "support/mariadb_server.hpp"
 #include "support/error_of.hpp"
 #include "text/strings.hpp"
 
@@ -271,4 +273,129 @@ TEST_F(PluginInstall, NoIndexAddressIsOneClearFailure) {
   run_job("mysql");
   EXPECT_EQ(log.lines("plugins")[0],
             "error plugins: Install of mysql failed: no plug-in index is set (QV_PLUGIN_INDEX_URL)");
+}
+
+TEST_F(PluginInstall, IndexFaultsFailWithoutHanging) {
+  index.add_wheel("good", "1.0");
+  qvtest::SiteFile stalled("{\"files\": []}");
+  stalled.stall = true;
+  qvtest::SiteFile to_plain("", 302);
+  to_plain.location = "http://example.com/simple/moved/";
+  index.site.put("/simple/broken/", qvtest::SiteFile("oops", 500));
+  index.site.put("/simple/stalled/", stalled);
+  index.site.put("/simple/moved/", to_plain);
+  index.site.put("/simple/notjson/", "<html>");
+  index.site.put("/simple/latin1/", "{\"files\": [], \"x\": \"\xe9\"}");
+  struct Case {
+    std::string project, error;
+  } cases[] = {
+      {"broken", "HTTP 500"},
+      {"stalled", "download timed out"},
+      {"moved", "refused (not https): http://example.com/simple/moved/"},
+      {"notjson", "index page of notjson is not JSON"},
+      {"latin1", "index page of latin1 is not UTF-8"},
+  };
+  auto p = installer();
+  p.timeout = std::chrono::milliseconds(300);
+  for (const auto& cs : cases) {
+    std::string e = error_of([&] { p._index(cs.project); });
+    EXPECT_NE(e, "no error") << cs.project;
+    EXPECT_NE(e.find(cs.error), std::string::npos) << cs.project << ": " << e;
+  }
+  // A package file redirected to plain http is refused too, and leaves nothing behind.
+  auto good = p._choose("good", {});
+  good->url = index.site.url("/files/elsewhere");
+  index.site.put("/files/elsewhere", to_plain);
+  EXPECT_EQ(error_of([&] { p._download(good); }), "refused (not https): http://example.com/simple/moved/");
+  EXPECT_TRUE(fs::is_empty(p.download_dir));
+}
+
+TEST_F(PluginInstall, SwapThatFailsKeepsTheInstalledPluginInUse) {
+  index.add_wheel("demo", "1.0", {}, {{"demo/f", "one"}});
+  auto p = installer();
+  p.install("demo", {"demo"});
+  const fs::path folder = p.pylib_dir / "demo";
+  const std::string marker = qvtest::read_file(folder / ".qel-plugin.json");
+
+  index.add_wheel("demo", "2.0", {}, {{"demo/f", "two"}});
+  // The old folder cannot be moved aside: a full folder holds each name it could take.
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count();
+  for (auto s = now; s < now + 60; ++s)
+    qvtest::write_file(p.pylib_dir / ("demo.old-" + std::to_string(s)) / "x", "taken");
+  auto q = installer();
+  EXPECT_EQ(error_of([&] { q.install("demo", {"demo"}); }),
+            "the plugin is in use: close the software, open it again and install again");
+  EXPECT_EQ(qvtest::read_file(folder / "demo" / "f"), "one");
+  EXPECT_EQ(qvtest::read_file(folder / ".qel-plugin.json"), marker);
+  EXPECT_FALSE(fs::exists(p.pylib_dir / "demo.tmp"));
+  EXPECT_TRUE(fs::is_empty(q.download_dir));
+}
+
+TEST_F(PluginInstall, TheBuiltIndexInstallsEachPluginOfTheProject) {
+  index.add_built_index();
+  for (const auto& [key, module] : {std::pair{"qrcode", "qrcode"}, {"mysql", "pymysql"},
+                                    {"voice", "faster_whisper"}}) {
+    auto p = installer();
+    auto got = p.install(key, qv::plugin_roots(key));
+    ASSERT_EQ(got.size(), 1u) << key;
+    EXPECT_EQ(got[0].first, qv::plugin_roots(key)[0]);
+    EXPECT_NO_THROW(qv::plugin_load(module)) << key;
+    // Package files carry manifests and data only, and their own record.
+    for (const auto& e : fs::recursive_directory_iterator(p.pylib_dir / key)) {
+      if (!e.is_regular_file()) continue;
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.ends_with(".json") || name == "METADATA" || name == "WHEEL" || name == "RECORD")
+          << e.path();
+    }
+  }
+  // Metadata came from the index's own files, checked against their digests.
+  for (const auto& r : index.site.requests())
+    if (r.starts_with("/files/") && !r.ends_with(".metadata"))
+      EXPECT_TRUE(r.ends_with("-py3-none-any.whl")) << r;
+  EXPECT_TRUE(qv::plugin_find("faster_whisper") &&
+              fs::exists(*qv::plugin_find("faster_whisper") / "models.json"));
+}
+
+TEST_F(PluginInstall, PackToolPlacesTheBuildsQrPluginOnce) {
+  const fs::path data = tmp / "home";
+  auto place = [&] {
+    return qvtest::run_to_end({QV_PLUGIN_PACK, "place", QV_PLUGIN_INDEX_DIR, "qrcode", data.string()});
+  };
+  auto first = place();
+  ASSERT_EQ(first.code, 0) << first.out;
+  const fs::path folder = data / "pylib" / qv::pylib_tag() / "qrcode";
+  qv::Json marker = qv::Json::parse(qvtest::read_file(folder / ".qel-plugin.json"));
+  EXPECT_EQ(marker["plugin"], "qrcode");
+  EXPECT_EQ(marker["packages"].size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(folder / "qrcode" / "plugin.json"));
+  auto again = place();
+  EXPECT_EQ(again.code, 0);
+  EXPECT_NE(again.out.find("is in place"), std::string::npos) << again.out;
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(folder.parent_path())) entries += e.exists();
+  EXPECT_EQ(entries, 1u);  // nothing moved aside
+}
+
+TEST_F(PluginInstall, MysqlDriverFromTheBuiltIndexConnectsWithoutARestart) {
+  qv::MYSQL();  // the client library is set up before any other thread
+  const qv::MySqlConfig cfg{"127.0.0.1", qvtest::test_mariadb().port, qvtest::new_mariadb_user(),
+                            qvtest::kShopPassword};
+  index.add_built_index();
+  qv::use_plugin_mysql_driver();
+  struct Reset {
+    ~Reset() {
+      qv::MySQLService::set_driver_check({});
+      qv::MySQLService::set_driver_loader({});
+    }
+  } reset;
+  EXPECT_FALSE(qv::MySQLService::driver_ok());
+  EXPECT_EQ(qv::MYSQL().test(cfg), std::make_pair(false, qv::tr("m_mysql_driver")));
+  run_job("mysql");
+  EXPECT_EQ(c.job("mysql").ok, std::optional<bool>(true));
+  EXPECT_TRUE(qv::MySQLService::driver_ok());
+  auto [ok, text] = qv::MYSQL().test(cfg);
+  EXPECT_TRUE(ok) << text;
+  EXPECT_EQ(text.rfind("Connected to MySQL ", 0), 0u) << text;
 }

@@ -1,0 +1,118 @@
+// A new server gets its QR plug-in by itself: server mode in a fresh data folder
+// without it installs the "qrcode" component from a stand-in index serving the
+// build's own packages, and the engine's next QR code is drawn as a matrix.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "accounts/password_vault.hpp"
+#include "app/app_support.hpp"
+#include "components/plugin_index.hpp"
+#include "core/json.hpp"
+#include "core/paths.hpp"
+#include "core/plugins.hpp"
+#include "core/process.hpp"
+#include "core/vault_env.hpp"
+#include "support/engine_stand_in.hpp"
+#include "support/raw_http.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+using qv::Json;
+
+namespace {
+
+// The admin panel's state as the master sees it, hidden parts (the QR) opened.
+Json admin_state(std::uint16_t port) {
+  auto post = [&](const std::string& path, const std::string& headers, const Json& body) {
+    std::string b = body.dump();
+    qvtest::RawHttpClient c(port);
+    return c.request("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                     headers + "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
+  };
+  const Json master = {{"username", "boss"}, {"password", "secret1"}};
+  auto r = post("/admin/api/login", "", master);
+  if (!r || r->status != 200) return nullptr;
+  std::string cookie = r->header("Set-Cookie").value_or("");
+  cookie = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+  std::string csrf = qv::Json::parse(r->body, nullptr, false).value("csrf", "");
+  Json reveal = master;
+  reveal["action"] = "reveal";
+  auto rv = post("/admin/api/action", cookie + "X-CSRF-Token: " + csrf + "\r\n", reveal);
+  if (!rv || rv->status != 200) return nullptr;
+  qvtest::RawHttpClient c(port);
+  auto s = c.request("GET /admin/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + cookie + "\r\n");
+  if (!s || s->status != 200) return nullptr;
+  return Json::parse(s->body, nullptr, false);
+}
+
+}  // namespace
+
+TEST(ServerPlugins, NewServerInstallsTheQrPluginAndDrawsTheEngineQr) {
+  if (qvtest::real_node().empty()) GTEST_SKIP() << "Node.js is not on PATH";
+  qvtest::VaultEnv env;  // inherited by the started copy
+  const fs::path base = env.tmp / "app";
+  auto exe = qvtest::install_copy(base);
+  ASSERT_EQ(qvtest::install_engine_runtime(base), "");
+  qv::init_program_paths(exe);
+  qv::PasswordVault::set_iter(1000);
+  {
+    qv::PasswordVault store;
+    ASSERT_TRUE(store.setup_master("boss", "secret1", "secret1").ok);
+  }
+  qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+  const fs::path acc = qvtest::write_one_account(base);
+  qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
+  qvtest::PluginIndex index;
+  index.add_built_index();
+
+  qvtest::StandIn stand_in(env.tmp / "stand-in");
+  struct EngineReaper {
+    const qvtest::StandIn& s;
+    fs::path script;
+    ~EngineReaper() { s.kill_engines(script); }
+  } engines{stand_in, base / "whatsapp_bot.js"};
+  auto server = qv::spawn_process({exe.string(), "--server"},
+                                  qvtest::app_options({{"STAND_IN_CONTROL", stand_in.dir().string()},
+                                                       {"QV_PLUGIN_INDEX_URL", index.base()}}));
+  ASSERT_TRUE(server);
+  qvtest::Reaper reap{server->pid};
+  auto logs = [&] {
+    return qvtest::read_file(base / "logs" / "system.log") + qvtest::read_file(base / "logs" / "activity.log") +
+           qvtest::read_file(base / "logs" / "errors.log");
+  };
+
+  // The engine starts once the installs are over.
+  ASSERT_TRUE(qvtest::wait_for(
+      [&] {
+        for (const Json& e : stand_in.events())
+          if (e.value("ev", "") == "socket") return true;
+        return false;
+      },
+      std::chrono::seconds(90)))
+      << logs();
+  std::string log = logs();
+  EXPECT_NE(log.find("Server mode: installing qrcode..."), std::string::npos) << log;
+  EXPECT_NE(log.find("Downloading plugin libraries: qrcode ..."), std::string::npos) << log;
+  EXPECT_NE(log.find("Installed: qrcode 1.0.0"), std::string::npos) << log;
+  EXPECT_NE(log.find("Plugin installed: qrcode"), std::string::npos) << log;
+  const fs::path marker = base / "pylib" / qv::pylib_tag() / "qrcode" / ".qel-plugin.json";
+  Json m = Json::parse(qvtest::read_file(marker), nullptr, false);
+  ASSERT_TRUE(m.is_object()) << marker;
+  EXPECT_EQ(m["packages"], (Json{{"qrcode", "1.0.0"}}));
+
+  stand_in.emit("connection.update", {{"qr", "2@plugin-test-code"}});
+  ASSERT_TRUE(qvtest::wait_for([&] { return qvtest::read_file(acc / "qr_data.txt") == "2@plugin-test-code"; }));
+  Json info = Json::parse(qvtest::read_file(base / ".sys" / "server.json"), nullptr, false);
+  ASSERT_TRUE(info.is_object());
+  auto port = static_cast<std::uint16_t>(info["ports"]["a1"].get<int>());
+  Json state;
+  ASSERT_TRUE(qvtest::wait_for([&] {
+    state = admin_state(port);
+    return state.is_object() && state["qr"].is_array();
+  })) << state.dump().substr(0, 300);
+  EXPECT_GE(state["qr"].size(), 21u);  // a module matrix, version 1 or larger
+  EXPECT_EQ(state["qr"].size(), state["qr"][0].size());
+
+  ASSERT_EQ(kill(server->pid, SIGTERM), 0);
+  EXPECT_EQ(qv::wait_child(server->pid), 0);
+}
