@@ -17,15 +17,7 @@ namespace {
 
 using qvtest::ModalDriver;
 
-class Chrome : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qv::init_program_paths(tmp.path() / "quelvane");
-    qv::set_current_lang("en");
-    qv::set_theme("midnight_gold");
-  }
-  qvtest::TempDir tmp;
-};
+class Chrome : public qvtest::ChromeTest {};
 
 // What the next message box showed, read while it is open, then answered.
 struct SeenBox {

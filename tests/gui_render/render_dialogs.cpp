@@ -13,10 +13,14 @@
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "gui/chrome/dialogs.hpp"
+#include "gui/chrome/emoji_dialog.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/painted.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/kit/theme.hpp"
+#include "gui/window/about_dialog.hpp"
+#include "gui/window/lock_screen.hpp"
+#include "gui/window/setup_screen.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/languages.hpp"
 
@@ -57,6 +61,19 @@ int main(int argc, char** argv) {
       save("notice_dialog", nd);
       qv::NoticesDialog list(nullptr);
       save("notices_dialog", list);
+      qv::EmojiDialog emoji(nullptr);
+      save("emoji_dialog", emoji);
+      qv::AboutDialog about(nullptr);
+      save("about_dialog", about);
+    }
+    {
+      qv::LockScreen lock(nullptr);
+      lock.resize(780, 500);
+      save("lock_screen", lock);
+      qv::SetupScreen setup(nullptr);
+      setup.old->hide();
+      setup.resize(780, 500);
+      save("setup_screen", setup);
     }
     {
       auto* content = new QWidget();

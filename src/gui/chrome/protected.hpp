@@ -21,6 +21,11 @@ class WindowHost {
   // `note` (when not empty) in the new window's status bar. Called from the event
   // loop, never from inside a handler of this window.
   virtual void rebuild_window(const QString& note) = 0;
+  // Locking shows the lock screen and readies it (a lock without any staff user
+  // unlocks instead); unlocking shows the pages again. The start screens call it.
+  virtual void set_locked(bool locked) {}
+  // Shows and enables the pages by the signed-in user's levels.
+  virtual void apply_access() {}
 };
 // The host of a widget's window: the window itself when it is a host, else nothing.
 WindowHost* host_of(QWidget* w);
