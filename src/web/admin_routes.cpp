@@ -2,6 +2,7 @@
 #include "accounts/account.hpp"
 #include "core/context.hpp"
 #include "services/settings_save.hpp"
+#include "text/emoji.hpp"
 #include "web/admin_api.hpp"
 #include "web/web_chat.hpp"
 #include "web/web_handler.hpp"
@@ -36,6 +37,7 @@ void admin_register() {
     return refusal;
   };
   web_register_admin(hooks);
+  web_register_emoji_data(EMOJI_DATA_JSON);
   web_register_post("/admin/api/login",
                     [](WebHandler& h, Json& body) { return admin_login(h, body); });
   web_register_post("/admin/api/logout", [](WebHandler& h, Json&) { return admin_logout(h); });

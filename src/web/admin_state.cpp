@@ -1,5 +1,5 @@
 // The admin panel's state document: every page of the panel is drawn from it, so it
-// is built from one snapshot and never carries a stored secret.
+// is built from one look at the document and never carries a stored secret.
 #include <unordered_set>
 
 #include "accounts/account.hpp"
@@ -116,10 +116,12 @@ Json member_rows(const Json& snap) {
   return rows;
 }
 
-Json campaign_rows(const Json& snap) {
+Json campaign_rows(const Json& d) {
   Json rows = Json::array();
-  const Json list = first_n(snap, "campaigns", 40);
-  for (const auto& c : list) {
+  const Json& list = member_or_null(d, "campaigns");
+  if (!list.is_array()) return rows;
+  for (std::size_t i = 0; i < list.size() && i < 40; ++i) {
+    const Json& c = list[i];
     const auto or_default = [&](const char* k, Json def) {
       const Json& v = member_or_null(c, k);
       return v.is_null() ? def : v;
@@ -303,11 +305,29 @@ Json _admin_state_full(bool revealed, const Json& user) {
   } catch (const std::exception& e) {
     add_log("db", std::string("Subscription check failed: ") + e.what(), "warn");
   }
-  const Json snap = DB().snapshot();
-  Json members = member_rows(snap);
+  // The member and campaign lists are the bulk of a busy account: their rows are
+  // built straight from the live document, and only the rest is copied, so a poll
+  // never deep-copies them just to throw the copy away.
+  Json members, campaigns, quota, menu_preview;
+  const Json snap = DB().read([&](const Json& d) {
+    members = member_rows(d);
+    campaigns = campaign_rows(d);
+    quota = broadcast_quota(d);
+    std::optional<std::string> jid;
+    const Json& m = member_or_null(d, "registered_users");
+    if (m.is_array() && !m.empty()) {
+      const std::string j = text_or_empty(member_or_null(m[0], "jid"));
+      if (!j.empty()) jid = j;
+    }
+    menu_preview = menu_text(d, jid);
+    Json rest = Json::object();
+    if (d.is_object())
+      for (const auto& [k, v] : d.items())
+        if (k != "registered_users" && k != "campaigns") rest[k] = v;
+    return rest;
+  });
   const EngineStatus engine = ENGINE().status();
   const LiveLogView live = log_book().view(200);
-  Json campaigns = campaign_rows(snap);
   Json settings = safe_settings(snap);
   Json faqs = Json::array();
   if (const Json& f = member_or_null(snap, "faqs"); f.is_array())
@@ -393,15 +413,7 @@ Json _admin_state_full(bool revealed, const Json& user) {
   doc["perm_areas"] = areas;
   doc["backups"] = saved_backups();
   doc["choices"] = choices(snap);
-  {
-    std::optional<std::string> jid;
-    const Json& m = member_or_null(snap, "registered_users");
-    if (m.is_array() && !m.empty()) {
-      const std::string j = text_or_empty(member_or_null(m[0], "jid"));
-      if (!j.empty()) jid = j;
-    }
-    doc["menu_preview"] = menu_text(snap, jid);
-  }
+  doc["menu_preview"] = std::move(menu_preview);
   doc["time"] = fmt_datetime() + "  (" + business_tz_label() + ")";
   doc["settings"] = std::move(settings);
   doc["delay_seconds"] = member_or_null(snap, "delay_seconds");
@@ -427,7 +439,7 @@ Json _admin_state_full(bool revealed, const Json& user) {
     doc["lists"] = l.is_array() ? l : Json::array();
   }
   doc["campaigns"] = std::move(campaigns);
-  doc["quota"] = broadcast_quota(snap);
+  doc["quota"] = std::move(quota);
   doc["sendall"] = sendall_usage(snap);
   Json logs = Json::object();
   for (std::size_t k = 0; k < LOG_KINDS.size(); ++k) {

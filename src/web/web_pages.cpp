@@ -1,7 +1,9 @@
 #include "web/web_pages.hpp"
 
 #include <array>
+#include <deque>
 #include <span>
+#include <vector>
 
 #include "core/context.hpp"
 #include "core/database.hpp"
@@ -130,19 +132,30 @@ std::string web_page(std::string_view kind) {
   h += "<link rel=\"icon\" href=\"/logo.svg\">";
   h += "<link rel=\"stylesheet\" href=\"/theme.css\">";
   h += "<link rel=\"stylesheet\" href=\"" + css + "\">";
-  h += "<script src=\"" + js + "\" defer></script>";
+  // The admin panel is a set of modules; a module script is deferred by itself.
+  h += chat ? "<script src=\"" + js + "\" defer></script>"
+            : "<script type=\"module\" src=\"" + js + "\"></script>";
   h += "</head><body><div id=\"app\"></div><noscript>Please enable JavaScript.</noscript>";
   h += "</body></html>";
   return h;
 }
 
-const std::array<WebStaticFile, 4>& WEB_STATIC() {
-  static const std::array<WebStaticFile, 4> table{{
-      {"/static/chat.css", "text/css; charset=utf-8", asset("chat.css")},
-      {"/static/chat.js", "text/javascript; charset=utf-8", asset("chat.js")},
-      {"/static/admin.css", "text/css; charset=utf-8", asset("admin.css")},
-      {"/static/admin.js", "text/javascript; charset=utf-8", asset("admin.js")},
-  }};
+std::span<const WebStaticFile> WEB_STATIC() {
+  static const std::vector<WebStaticFile> table = [] {
+    constexpr std::string_view js = "text/javascript; charset=utf-8";
+    std::vector<WebStaticFile> t{
+        {"/static/chat.css", "text/css; charset=utf-8", asset("chat.css")},
+        {"/static/chat.js", js, asset("chat.js")},
+        {"/static/admin.css", "text/css; charset=utf-8", asset("admin.css")},
+        {"/static/admin.js", js, asset("admin.js")},
+    };
+    // The paths live as long as the table: kept in a list that never moves.
+    static std::deque<std::string> paths;
+    for (const auto& f : embedded_web_assets())
+      if (f.name.starts_with("admin/") && f.name.ends_with(".js"))
+        t.push_back({paths.emplace_back("/static/" + std::string(f.name)), js, f.data});
+    return t;
+  }();
   return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The website's page shells, theme style sheet, logo and built-in static assets.
 // Everything works on the account bound to the running request.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,8 @@ struct WebStaticFile {
 };
 // The built-in assets by request path; nullptr for any other path.
 const WebStaticFile* web_static(std::string_view path);
-// Every built-in asset, in table order.
-const std::array<WebStaticFile, 4>& WEB_STATIC();
+// Every built-in asset, in table order: the four page assets, then the admin
+// panel's modules as /static/admin/<name>.js.
+std::span<const WebStaticFile> WEB_STATIC();
 
 }  // namespace qv

@@ -77,4 +77,20 @@ inline std::pair<std::string_view, std::string_view> split_at(std::string_view i
   return {in.substr(0, at), in.substr(at + sep.size())};
 }
 
+// Bytes a request target cannot hold go %-escaped, as a client would send them.
+inline std::string target_text(std::string_view s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c > 0x20 && c < 0x7f && c != '#') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace qvfuzz

@@ -8,17 +8,11 @@
 // then the body (POST) or the text after the route's target (GET).
 #include <atomic>
 
-#include "bot/brain.hpp"
 #include "core/context.hpp"
-#include "core/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
-#include "fuzz_account.hpp"
-#include "text/strings.hpp"
-#include "web/chat_hub.hpp"
+#include "fuzz_site.hpp"
 #include "web/web_chat.hpp"
-#include "web/web_handler.hpp"
 #include "web/web_sessions.hpp"
-#include "web/website.hpp"
 
 using qv::Json;
 
@@ -41,17 +35,7 @@ constexpr const char* kJid = "923001234567@s.whatsapp.net";
 
 struct Setup {
   Setup() {
-    qv::init_texts();
-    qv::register_engine_part();
-    qv::register_hub_part();
-    qv::register_bot_part();
-    qv::register_website_part();
-    acc = qvfuzz::open_first_account();
-    // App-wide keys (the window's theme) come from the app settings, as in the program.
-    qv::set_app_setting_reader(
-        [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
-    qv::web_reset_registrations();
-    qv::web_chat_register();
+    acc = qvfuzz::open_site_account();
     qv::WebChatTimings t;
     t.reply_pause = 0.001;
     t.poll_hold = 0.01;
@@ -76,22 +60,6 @@ struct Setup {
   qv::HttpHandler handler;
 };
 
-// Bytes a request target cannot hold go %-escaped, as a client would send them.
-std::string target_text(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (c > 0x20 && c < 0x7f && c != '#') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (post) headers.emplace_back("Content-Type", "application/json");
   if (logged_in) headers.emplace_back("Cookie", "qel_web=" + setup.token);
   std::string target = route.target;
-  if (!post) target += target_text(rest.substr(0, 512));
+  if (!post) target += qvfuzz::target_text(rest.substr(0, 512));
   qv::HttpRequest req = qv::HttpRequest::make(route.method, target, headers,
                                               post ? std::string(rest) : std::string());
   qv::HttpResponse resp = setup.handler(req);

@@ -3,6 +3,7 @@
 #include "core/clock.hpp"
 #include "core/database.hpp"
 #include "core/media.hpp"
+#include "text/emoji.hpp"
 #include "web/admin_fixture.hpp"
 
 namespace {
@@ -149,6 +150,21 @@ TEST_F(AdminState, ComponentRowsFollowTheMachine) {
                                             "mysql"}));
   EXPECT_EQ(v["rows"][0]["name"], qv::tr("comp_node"));
   EXPECT_TRUE(v.contains("session"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdminState, TheEmojiTableIsServedByteForByteToASignedInUser) {
+  auto none = get("/admin/api/emoji", from());
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 401);
+  auto r = get("/admin/api/emoji", session_headers(master(), false));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->header("Content-Type").value_or(""), "application/json; charset=utf-8");
+  EXPECT_EQ(r->body, qv::EMOJI_DATA_JSON);
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ export class Site {
   }
 
   // First run makes the account; then its settings are set and it runs again.
-  // `doc`: top-level keys of the account document; `engine`: run the WhatsApp engine.
-  async start({ language = 'en', settings = {}, doc = {}, engine = false, media = {} } = {}) {
+  // `doc`: top-level keys of the account document; `engine`: run the WhatsApp engine;
+  // `prepare(site)`: called while the program is stopped, after the document is written.
+  async start({ language = 'en', settings = {}, doc = {}, engine = false, media = {}, prepare = null } = {}) {
     await this.#start();
     const code = await this.#stop();
     if (code !== 0) throw new Error(`first run ended with ${code}: ${this.output}`);
@@ -159,6 +160,7 @@ export class Site {
     const cfg = readJson(cfgFile) || {};
     cfg.settings = { ...(cfg.settings || {}), ui_language: language };
     fs.writeFileSync(cfgFile, JSON.stringify(cfg));
+    if (prepare) await prepare(this);
     await this.#start();
     this.browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
@@ -178,9 +180,10 @@ export class Site {
     this.localUrl = `http://127.0.0.1:${this.port}`;
   }
 
-  // A new page that records console errors and security policy violations.
-  async page(options = {}) {
-    const page = await this.browser.newPage(options);
+  // A new page that records console errors and security policy violations; in
+  // `context` when given (pages of one context share cookies), else in its own.
+  async page(options = {}, context = null) {
+    const page = context ? await context.newPage() : await this.browser.newPage(options);
     page.errors = [];
     page.on('console', (m) => m.type() === 'error' && page.errors.push(m.text()));
     page.on('pageerror', (e) => page.errors.push(String(e)));

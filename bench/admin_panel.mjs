@@ -1,0 +1,114 @@
+// The admin panel in headless Chromium on a busy shop (20,000 members, 600 rules,
+// full log rings, a revealed session): each cost is taken in the page and set
+// against JSON.parse of the same state's text in the same page.
+//   QV_EXE=... QV_ADMIN_SEED=... node bench/admin_panel.mjs   (build/bin/bench_admin_panel)
+import { AdminPanel, busyDocs, MASTER, MASTER_PW } from '../tests/web/admin_panel_fixture.mjs';
+
+const RUNS = 7;
+const TARGET = 2;
+
+function printTarget(what, value, target, met) {
+  console.log(`${what}: ${value.toFixed(3)} (target ${target}): ${met ? 'met' : 'MISSED'}`);
+}
+
+const panel = new AdminPanel();
+await panel.start({ docs: busyDocs(), accounts: [], staff: [] });
+try {
+  // Full activity log: one line per action, each from an address of its own (the
+  // program limits POSTs per address).
+  const api = await panel.session();
+  await api.act({ action: 'reveal', username: MASTER, password: MASTER_PW });
+  for (let i = 0; i < 220; i++) await api.act({ action: 'notice_seen', id: 100000 + i });
+
+  const page = await panel.tab({ viewport: { width: 1280, height: 900 } });
+  await panel.signIn(page);
+  await page.evaluate(async ([u, p]) => {
+    const shell = await import('/static/admin/shell.js');
+    await shell.quiet('reveal', { username: u, password: p });
+    shell.forgetPages();
+    await shell.refresh();
+  }, [MASTER, MASTER_PW]);
+
+  const m = await page.evaluate(async (runs) => {
+    const shell = await import('/static/admin/shell.js');
+    const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
+    const timed = (fn) => {
+      const t0 = performance.now();
+      fn();
+      void document.body.offsetHeight; // style and layout of what was drawn
+      return performance.now() - t0;
+    };
+    const tab = (area) => document.querySelector(`.tab[data-area=${area}]`);
+    const out = {};
+
+    const text = await (await fetch('/admin/api/state?acc=' + encodeURIComponent(shell.ACC))).text();
+    out.bytes = text.length;
+    out.members = JSON.parse(text).members.length;
+    out.rules = JSON.parse(text).faqs.length;
+    const parse = [];
+    for (let i = 0; i < runs; i++) parse.push(timed(() => JSON.parse(text)));
+    out.parse = median(parse);
+
+    // A poll that changes nothing, on the heaviest page there is.
+    tab('members').click();
+    const heavy = document.querySelector('.page-members')?.firstChild ? 'members' : 'overview';
+    tab(heavy).click();
+    await shell.refresh();
+    performance.clearMeasures('qv-state');
+    for (let i = 0; i < runs; i++) await shell.refresh();
+    out.pollPage = heavy;
+    const part = (name) => median(performance.getEntriesByName(name).map((e) => e.duration));
+    out.poll = part('qv-state');
+    out.pollParts = ['parse', 'fill', 'draw'].map((k) => `${k} ${part('qv-state-' + k).toFixed(2)} ms`).join(', ');
+
+    const switchTo = (area) => {
+      const times = [];
+      for (let i = 0; i < runs; i++) {
+        tab('overview').click();
+        times.push(timed(() => tab(area).click()));
+      }
+      return median(times);
+    };
+    // A page that this build has no module for stays empty.
+    const built = (area) => {
+      tab(area).click();
+      return !!document.querySelector(`.page-${area}`)?.firstChild;
+    };
+    if (built('members')) {
+      out.membersDraw = switchTo('members');
+      const search = document.querySelector('.page-members input[name=search]');
+      if (search) {
+        const typed = [];
+        for (let i = 0; i < runs; i++) {
+          search.value = '';
+          search.dispatchEvent(new Event('input'));
+          typed.push(timed(() => {
+            search.value = '7';
+            search.dispatchEvent(new Event('input'));
+          }));
+        }
+        out.searchChar = median(typed);
+      }
+    }
+    out.rulesBuilt = built('rules');
+    if (out.rulesBuilt) out.rulesDraw = switchTo('rules');
+    return out;
+  }, RUNS);
+
+  console.log(`busy shop: ${m.members} members, ${m.rules} rules, state ${m.bytes} bytes; JSON.parse ${m.parse.toFixed(2)} ms`);
+  const ratio = (name, ms) => {
+    const r = ms / m.parse;
+    printTarget(`${name} / parse (${ms.toFixed(2)} ms)`, r, `<= ${TARGET}`, r <= TARGET);
+  };
+  ratio(`unchanged poll on the ${m.pollPage} page`, m.poll);
+  console.log(`  (${m.pollParts})`);
+  if (m.membersDraw !== undefined) ratio('members page, first draw', m.membersDraw);
+  else console.log('members page, first draw: not measured (no members page in this build)');
+  if (m.searchChar !== undefined) ratio('members page, one search character', m.searchChar);
+  else console.log('members page, one search character: not measured (no search field in this build)');
+  if (m.rulesBuilt) ratio('switch to the rule editor', m.rulesDraw);
+  else console.log('switch to the rule editor: not measured (no rule editor in this build)');
+  await page.close();
+} finally {
+  await panel.close();
+}

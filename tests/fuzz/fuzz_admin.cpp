@@ -1,0 +1,275 @@
+// The remote admin panel's routes, called in-process the way the server calls them:
+// sign-in and sign-out, the one action route with fuzzed bodies, the state, the
+// picture upload and the restore of an uploaded backup (fuzzed headers and bodies),
+// as the Master Admin, a full-rights employee, a read-only one, one with no rights,
+// or nobody. After each request:
+//  - the JSON routes answered a JSON object;
+//  - the account's files equal memory and still load, and the user store's copies
+//    load to what memory holds;
+//  - a request without a valid session and CSRF token, or from an employee who may
+//    only look, left the account document as it was.
+// Actions that leave the process (the engine, the website-name service, the tunnel,
+// a database or a rule's own web address) or open ports are not called: the action
+// name comes from the list below, the rest of the body from the fuzzer.
+//
+// Input: a route byte, a flag byte (bit 0: session cookie; bit 1: the right CSRF
+// token; bits 2-3: who signed in; bit 4: hidden parts opened; bit 5: the right
+// password header), an action byte, then for the upload and restore routes header
+// lines ("Name: value") up to an empty line, then the body.
+#include <atomic>
+
+#include "accounts/password_vault.hpp"
+#include "accounts/permissions.hpp"
+#include "core/http_client.hpp"
+#include "core/media.hpp"
+#include "core/seal.hpp"
+#include "core/unicode.hpp"
+#include "fuzz_site.hpp"
+#include "web/admin_api.hpp"
+
+using qv::Json;
+
+namespace {
+
+enum class Door { login, logout, action, state, upload, restore, media };
+struct Route {
+  Door door;
+  const char* method;
+  const char* target;
+};
+constexpr Route kRoutes[] = {
+    {Door::login, "POST", "/admin/api/login"},     {Door::logout, "POST", "/admin/api/logout"},
+    {Door::action, "POST", "/admin/api/action"},   {Door::state, "GET", "/admin/api/state?"},
+    {Door::upload, "POST", "/admin/api/upload?"},  {Door::restore, "POST", "/admin/api/restore?"},
+    {Door::media, "GET", "/admin/media/"},
+};
+
+// Every action that stays inside the process, and two names that are none.
+constexpr const char* kActions[] = {
+    "reveal",         "hide",          "save_faq",         "delete_faq",     "move_faq",
+    "import_faqs",    "menu_preview",  "save_settings",    "set_topic",      "set_language",
+    "set_theme",      "set_logo",      "lock_software",    "ai_test",        "block",
+    "unblock",        "web_block",     "web_allow",        "web_chat_clear", "delete_member",
+    "rename",         "add_contact",   "clear_pending",    "credit_add",     "credit_cut",
+    "credit_set",     "sub_add",       "sub_set",          "sub_end",        "clear_spam",
+    "campaign",       "complaint_update", "complaint_delete", "order_update", "order_delete",
+    "clear_log",      "log_file",      "backup",           "backup_file",    "restore_saved",
+    "user_save",      "user_delete",   "user_unban",       "user_block",     "login_cfg",
+    "wa_admin_save",  "wa_admin_remove", "password_change", "notice_seen",   "plugin_install",
+    "website_stop",   "acc_rename",    "",                 "no_such_action",
+};
+
+constexpr const char* kMaster = "boss";
+constexpr const char* kPassword = "Fuzz-pw1";
+// Who signs in, by bits 2-3 of the flags: the Master Admin, then employees with
+// every area at level 2, 1 and 0.
+constexpr const char* kUsers[] = {kMaster, "staff", "viewer", "clerk"};
+
+struct Setup {
+  Setup() {
+    // The user store's copies and key in the scratch folder, never the home folder's.
+    for (const char* name : {"QEL_KEY_DIR", "XDG_CONFIG_HOME", "HOME"})
+      ::setenv(name, (qvfuzz::scratch() / "home" / name).c_str(), 1);
+    ::unsetenv("APPDATA");
+    qv::_forget_aes_key();
+    acc = qvfuzz::open_site_account();
+    qv::web_register_server_mode({[] { return false; }, [] { return std::string(); },
+                                  [] { return false; }, [] { return true; }});
+    qv::admin_register();
+    // The component manager stays out: an install is answered at once.
+    qv::AdminComponentHooks hooks;
+    hooks.installed = [](const std::string&) { return false; };
+    hooks.any_busy = [] { return false; };
+    hooks.install = [](const std::string&) {
+      return Json{{"status", "error"}, {"message", "not here"}};
+    };
+    hooks.job = [](const std::string&) { return Json{{"busy", false}}; };
+    hooks.usage = [] { return Json::object(); };
+    qv::set_admin_component_hooks(hooks);
+
+    qv::PasswordVault::set_iter(1000);  // a sign-in per input: keep hashing cheap
+    qv::using_account bind(acc.get());
+    check_ok(qv::VAULT().setup_master(kMaster, kPassword, kPassword), "master");
+    for (int level = 2; level >= 0; --level) {
+      Json perms = Json::object();
+      for (auto a : qv::PERM_AREAS) perms[std::string(a)] = level;
+      check_ok(qv::VAULT().create_user(kUsers[3 - level], kPassword, "employee", perms),
+               kUsers[3 - level]);
+    }
+    {
+      std::lock_guard lk(qv::VAULT().lock);
+      vault_base = qv::VAULT().data;
+    }
+    acc->db().tx([](Json& d) {
+      d["settings"]["web_enabled"] = true;
+      d["settings"]["web_admin_enabled"] = true;
+      d["registered_users"].push_back(
+          {{"jid", "923001234567@s.whatsapp.net"}, {"name", "Ali"}, {"phone", "+923001234567"}});
+      d["faqs"].push_back({{"question", "price"}, {"answer", "ten"}});
+    });
+    baseline = acc->db().snapshot();
+    handler = qv::make_web_handler(acc.get());
+  }
+  static void check_ok(const qv::SvcResult& r, std::string_view who) {
+    qvfuzz::check(r.ok, "fuzz set-up failed", std::string(who) + ": " + r.message);
+  }
+  std::shared_ptr<qv::Account> acc;
+  Json baseline;
+  Json vault_base;
+  qv::HttpHandler handler;
+};
+
+std::string visitor_ip() {
+  // A fresh address each time: the process-wide limiter would soon refuse one.
+  static std::atomic<unsigned> n{0};
+  const unsigned k = ++n;
+  return "10." + std::to_string((k >> 16) & 255) + "." + std::to_string((k >> 8) & 255) + "." +
+         std::to_string(k & 255);
+}
+
+qv::HttpHeaders base_headers() {
+  return {{"Host", "127.0.0.1:8765"}, {"CF-Connecting-IP", visitor_ip()}};
+}
+
+struct Login {
+  std::string token;
+  std::string csrf;
+};
+
+// Signs in through the real route (every earlier session dropped first, so they
+// never pile up over a run).
+Login sign_in(Setup& s, const char* user) {
+  qv::admin_sessions_drop_all();
+  qv::HttpHeaders h = base_headers();
+  h.emplace_back("Content-Type", "application/json");
+  qv::HttpRequest req = qv::HttpRequest::make(
+      "POST", "/admin/api/login", h, Json{{"username", user}, {"password", kPassword}}.dump());
+  qv::HttpResponse resp = s.handler(req);
+  Json answer = Json::parse(resp.body, nullptr, false);
+  qvfuzz::check(answer.is_object() && answer.value("ok", false), "fuzz sign-in failed", resp.body);
+  Login out;
+  out.csrf = answer.value("csrf", "");
+  for (const auto& [name, value] : resp.headers()) {
+    if (!qv::ascii_iequals(name, "Set-Cookie") || !value.starts_with("qel_admin=")) continue;
+    out.token = value.substr(10, value.find(';') - 10);
+  }
+  qvfuzz::check(!out.token.empty(), "fuzz sign-in gave no cookie");
+  return out;
+}
+
+// Header lines up to the first empty line; a line without ':' is skipped.
+std::string_view take_headers(std::string_view in, qv::HttpHeaders& out) {
+  auto [head, body] = qvfuzz::split_at(in, "\n\n");
+  if (body.empty() && !in.ends_with("\n\n")) return in;  // no header block: all body
+  while (!head.empty()) {
+    auto [line, more] = qvfuzz::split_at(head, "\n");
+    head = more;
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    out.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return body;
+}
+
+void clear_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    std::filesystem::remove_all(e.path(), ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Setup setup;
+  if (size < 3) return 0;
+  const Route& route = kRoutes[data[0] % std::size(kRoutes)];
+  const std::uint8_t flags = data[1];
+  const char* action = kActions[data[2] % std::size(kActions)];
+  std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+  const bool with_cookie = flags & 1, right_csrf = flags & 2;
+  const char* user = kUsers[(flags >> 2) & 3];
+  const bool reveal = flags & 16, right_password = flags & 32;
+
+  qv::using_account bind(setup.acc.get());
+  setup.acc->db().replace_all(setup.baseline);
+  {
+    std::lock_guard lk(qv::VAULT().lock);
+    qv::VAULT().data = setup.vault_base;
+    qv::VAULT()._save();
+  }
+  qvfuzz::forget_damaged_copies();
+  clear_folder(qv::paths().BACKUP_DIR);
+  const Login login = sign_in(setup, user);
+  if (reveal)
+    if (auto s = qv::admin_session_get(login.token)) (*s)->set_reveal(true);
+  // As loaded (the store fills in what a document leaves out), before the request.
+  const Json before = setup.acc->db().snapshot();
+
+  qv::HttpHeaders headers = base_headers();
+  if (with_cookie) headers.emplace_back("Cookie", "qel_admin=" + login.token);
+  headers.emplace_back("X-CSRF-Token", right_csrf ? login.csrf : std::string("wrong"));
+  std::string target = route.target;
+  std::string body;
+  switch (route.door) {
+    case Door::state:
+    case Door::media:
+      target += qvfuzz::target_text(rest.substr(0, 512));
+      break;
+    case Door::upload:
+    case Door::restore: {
+      if (route.door == Door::upload) target += data[2] & 1 ? "kind=logo" : "kind=rule";
+      if (right_password)
+        headers.emplace_back("X-Admin-Password", qv::percent_encode(kPassword));
+      body = std::string(take_headers(rest, headers));
+      // A client declares the length unless it said how the body is framed.
+      if (!qv::find_header(headers, "Content-Length") &&
+          !qv::find_header(headers, "Transfer-Encoding"))
+        headers.emplace_back("Content-Length", std::to_string(body.size()));
+      break;
+    }
+    case Door::action: {
+      // An object gets its action from the list; anything else goes as sent.
+      Json j = Json::parse(rest, nullptr, false);
+      if (j.is_object()) {
+        j["action"] = action;
+        body = j.dump();
+      } else {
+        body = std::string(rest);
+      }
+      headers.emplace_back("Content-Type", "application/json");
+      break;
+    }
+    case Door::login:
+    case Door::logout:
+      body = std::string(rest);
+      headers.emplace_back("Content-Type", "application/json");
+      break;
+  }
+  const bool post = std::string_view(route.method) == "POST";
+  qv::HttpRequest req = qv::HttpRequest::make(route.method, target, headers, post ? body : "");
+  qv::HttpResponse resp = setup.handler(req);
+
+  if (route.door != Door::media) {
+    Json answer = Json::parse(resp.body, nullptr, false);
+    qvfuzz::check(answer.is_object(), "JSON route answered something else", resp.body);
+  }
+  qvfuzz::account_files_agree(setup.acc->db());
+  {
+    std::lock_guard lk(qv::VAULT().lock);
+    qv::PasswordVault copy(false);
+    qvfuzz::check(copy.data == qv::VAULT().data, "user store copies differ from memory",
+                  qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)));
+  }
+  const bool may_change = with_cookie && right_csrf &&
+                          (user == kMaster || std::string_view(user) == "staff");
+  if (!may_change && (route.door == Door::action || route.door == Door::upload ||
+                      route.door == Door::restore)) {
+    const Json now = setup.acc->db().snapshot();
+    qvfuzz::check(now == before, "a refused request changed the account document",
+                  qvfuzz::shown(Json::diff(before, now)));
+  }
+  if (route.door == Door::upload) clear_folder(qv::media_dir());
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Small builders the customer pages and the rule editor share.
+import { el } from './ui.js';
+
+export function area(placeholder, rows) {
+  const a = el('textarea');
+  if (placeholder) a.placeholder = placeholder;
+  a.rows = rows || 4;
+  return a;
+}
+
+// A selection from [value, text] pairs.
+export function select(entries) {
+  const s = el('select');
+  setOptions(s, entries);
+  return s;
+}
+
+// Replaces the entries, keeping the chosen value when it is still offered.
+export function setOptions(s, entries) {
+  const keep = s.value;
+  const frag = document.createDocumentFragment();
+  for (const [value, text] of entries) frag.appendChild(new Option(text, value));
+  while (s.firstChild) s.removeChild(s.firstChild);
+  s.appendChild(frag);
+  if (entries.some(([v]) => v === keep)) s.value = keep;
+}
+
+export function check(label) {
+  const box = el('input');
+  box.type = 'checkbox';
+  const node = el('label', 'check');
+  node.append(box, el('span', null, label));
+  return { node, box };
+}
+
+export function row(...nodes) {
+  const r = el('div', 'row');
+  for (const n of nodes) if (n) r.appendChild(n);
+  return r;
+}
+
+// A table cell with a tone.
+export function cell(text, tone) {
+  return { text, tone };
+}
