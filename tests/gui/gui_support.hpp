@@ -11,10 +11,28 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 
+#include "core/paths.hpp"
+#include "gui/kit/theme.hpp"
+#include "support/test_support.hpp"
+#include "text/languages.hpp"
+
 namespace qvtest {
+
+// A fresh program folder, English and the default theme: how the chrome's tests start.
+class ChromeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::init_program_paths(tmp.path() / "quelvane");
+    qv::set_current_lang("en");
+    qv::set_theme("midnight_gold");
+  }
+  TempDir tmp;
+};
 
 // Processes events until `pred` holds or `timeout_ms` passes; the last answer of `pred`.
 inline bool spin_until(const std::function<bool()>& pred, int timeout_ms = 5000) {

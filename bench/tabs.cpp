@@ -1,0 +1,124 @@
+// The Connection and Overview pages on an installation of 5 numbers, one of
+// them holding 20,000 members: a Connection tick and an Overview refresh, each
+// beside one snapshot of that number's document.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
+#include "collector.hpp"
+#include "targets.hpp"
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/vault_env.hpp"
+#include "engine/engine_manager.hpp"
+#include "gui/tabs/connection_tab.hpp"
+#include "gui/tabs/overview_tab.hpp"
+#include "gui/window/app_controller.hpp"
+#include "gui/window/main_window.hpp"
+#include "support/accounts.hpp"
+#include "support/test_support.hpp"
+#include "text/languages.hpp"
+#include "web/tunnel.hpp"
+#include "web/website.hpp"
+
+namespace {
+
+using qv::Json;
+
+struct Install {
+  qvtest::VaultEnv keys;
+  qvtest::TempDir tmp;
+  std::unique_ptr<qv::PasswordVault> vault;
+  std::unique_ptr<qv::AppController> ctrl;
+
+  Install() {
+    qv::set_current_lang("en");
+    qv::set_app_setting_reader(
+        [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
+    qvtest::load_program_accounts(
+        tmp.path(), {qv::register_engine_part, qv::register_website_part, qv::register_tunnel_part});
+    for (int i = 2; i <= 5; ++i) (void)qv::ACCOUNTS().add("Number " + std::to_string(i));
+    for (const auto& a : qv::ACCOUNTS().all())
+      a->db().tx([](Json& d) { d["settings"]["business_topic"] = "own"; });
+    qv::ACCOUNTS().get("a1")->db().tx([](Json& d) {
+      Json users = Json::array();
+      for (int i = 0; i < 20000; ++i)
+        users.push_back({{"mobile_number", "92300" + std::to_string(1000000 + i)},
+                         {"name", "Member " + std::to_string(i)},
+                         {"registered_at", "18/12/2026 09:00:00 AM"},
+                         {"credits", i % 50}});
+      d["registered_users"] = std::move(users);
+    });
+    qv::PasswordVault::set_iter(1000);
+    vault = std::make_unique<qv::PasswordVault>();
+    qv::set_vault(vault.get());
+    ctrl = std::make_unique<qv::AppController>(qApp);
+    ctrl->show_window();
+  }
+  qv::MainWindow* win() { return ctrl->window; }
+  qv::ConnectionTab* conn() { return dynamic_cast<qv::ConnectionTab*>(win()->pages[1]); }
+  qv::OverviewTab* overview() { return dynamic_cast<qv::OverviewTab*>(win()->pages[0]); }
+};
+
+Install& install() {
+  static Install* i = new Install();  // kept: worker threads may outlive main
+  return *i;
+}
+
+void BM_Snapshot(benchmark::State& state) {
+  qv::ACCOUNTS().select("a1");
+  for (auto _ : state) benchmark::DoNotOptimize(qv::DB().snapshot());
+}
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
+
+void connection_tick(benchmark::State& state, const char* id) {
+  qv::ACCOUNTS().select(id);
+  Install& in = install();
+  for (auto _ : state) in.conn()->tick(in.win()->status());
+}
+void BM_ConnectionTickBig(benchmark::State& state) { connection_tick(state, "a1"); }
+void BM_ConnectionTickEmpty(benchmark::State& state) { connection_tick(state, "a2"); }
+BENCHMARK(BM_ConnectionTickBig)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConnectionTickEmpty)->Unit(benchmark::kMicrosecond);
+
+void BM_OverviewRefreshBig(benchmark::State& state) {
+  qv::ACCOUNTS().select("a1");
+  Install& in = install();
+  for (auto _ : state) in.overview()->refresh();
+}
+BENCHMARK(BM_OverviewRefreshBig)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  install();
+  qvbench::Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  const double snap = qvbench::find(c.ns, "BM_Snapshot");
+  const double big = qvbench::find(c.ns, "BM_ConnectionTickBig");
+  const double empty = qvbench::find(c.ns, "BM_ConnectionTickEmpty");
+  const double refresh = qvbench::find(c.ns, "BM_OverviewRefreshBig");
+  if (snap > 0 && big > 0 && empty > 0 && refresh > 0) {
+    qvbench::print_target("Connection tick / one snapshot (20,000 members)", big / snap, "<= 0.05",
+                          big / snap <= 0.05);
+    // Both ticks read statuses only; 1.5 allows for timer noise on a shared machine.
+    qvbench::print_target("Connection tick, big / empty number", big / empty, "<= 1.5 (no slower)",
+                          big / empty <= 1.5);
+    qvbench::print_target("Overview refresh / one snapshot (20,000 members)", refresh / snap,
+                          "<= 1.5", refresh / snap <= 1.5);
+  }
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  _exit(0);  // the window and the engines' threads are left to the process end
+}

@@ -1,0 +1,494 @@
+#include "gui/tabs/settings_tab.hpp"
+
+#include <algorithm>
+
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "accounts/password_vault.hpp"
+#include "core/context.hpp"
+#include "core/credits.hpp"
+#include "core/helpers.hpp"
+#include "core/paths.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
+#include "gui/chrome/notices.hpp"
+#include "gui/kit/widgets.hpp"
+#include "gui/tabs/page_parts.hpp"
+#include "gui/window/main_window.hpp"
+#include "services/settings_save.hpp"
+#include "core/database.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/themes.hpp"
+#include "text/strings.hpp"
+#include "web/website.hpp"
+#include "web/website_services.hpp"
+
+namespace qv {
+
+namespace {
+
+QString label_of(const char* key) { return qtr(key) + ":"; }
+
+// A titled group added to `lay`; its form takes the rows.
+QFormLayout* group(QVBoxLayout* lay, const char* title_key) {
+  auto* grp = new QGroupBox(qtr(title_key));
+  auto* f = new QFormLayout(grp);
+  lay->addWidget(grp);
+  return f;
+}
+
+QSpinBox* spin(int lo, int hi, const char* unit = nullptr) {
+  auto* b = new QSpinBox();
+  b->setRange(lo, hi);
+  if (unit) b->setSuffix(" " + qtr(unit));
+  return b;
+}
+
+// A stored text; a number shows as its digits, any other kind as `def`.
+QString stored_text(const Json& s, const char* key, const char* def = "") {
+  const Json& v = member_or_null(s, key);
+  if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+  if (v.is_number_integer()) return QString::fromStdString(v.dump());
+  return QString::fromUtf8(def);
+}
+
+int stored_int(const Json& s, const char* key, std::int64_t def, std::int64_t lo, std::int64_t hi) {
+  return static_cast<int>(clamp_int(member_or_null(s, key), def, lo, hi));
+}
+
+}  // namespace
+
+SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(10, 10, 10, 10);
+  nav = new NavTabs();
+  lay->addWidget(nav, 1);
+
+  _build_empty_tab(nav, "set_general", "SP_ComputerIcon", true);
+  _build_verification_tab(nav);
+  _build_empty_tab(nav, "set_messages", "SP_FileDialogDetailedView", false);
+  _build_empty_tab(nav, "set_identity", "SP_FileDialogInfoView", true);
+  _build_empty_tab(nav, "set_ai", "SP_MessageBoxQuestion", true);
+  _build_complaints_tab(nav);
+  _build_credits_tab(nav);
+  _build_empty_tab(nav, "tab_orders", "SP_DialogApplyButton", true);
+  _build_empty_tab(nav, "set_closure", "SP_MessageBoxWarning", true);
+  _build_database_tab(nav);
+  _build_broadcast_tab(nav);
+  _build_website_tab(nav);
+  _build_security_tab(nav);
+
+  auto* bar = new QHBoxLayout();
+  bar->addStretch(1);
+  saved = hint("");
+  bar->addWidget(saved);
+  btn_reload = button(qtr("btn_reload"),
+                      {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"});
+  btn_save_settings = button(qtr("btn_save_settings"), {.slot = [this] { save(); },
+                                                        .icon = "SP_DialogSaveButton",
+                                                        .is_default = true});
+  bar->addWidget(btn_reload);
+  bar->addWidget(btn_save_settings);
+  lay->addLayout(bar);
+}
+
+void SettingsTab::_build_empty_tab(NavTabs* tabs, const char* title_key, const char* icon,
+                                   bool scroll) {
+  auto* page = new QWidget();
+  (void)new QVBoxLayout(page);
+  tabs->addTab(scroll ? page_scroll(page) : page, qtr(title_key), icon);
+}
+
+void SettingsTab::_build_verification_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* f = group(lay, "grp_verification");
+  s_cc = new QLineEdit();
+  s_cc->setMaximumWidth(90);
+  s_exp = spin(1, 120, "unit_min");
+  s_att = spin(1, 20);
+  f->addRow(label_of("lbl_country"), s_cc);
+  f->addRow("", hint(qtr("hint_country")));
+  f->addRow("", example("ex_country"));
+  f->addRow(label_of("lbl_otp_expiry"), s_exp);
+  f->addRow("", example("ex_otp_expiry"));
+  f->addRow(label_of("lbl_otp_attempts"), s_att);
+  f->addRow("", example("ex_otp_attempts"));
+  lay->addStretch(1);
+  tabs->addTab(page, qtr("set_verification"), "SP_DialogApplyButton");
+}
+
+void SettingsTab::_build_complaints_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* f = group(lay, "grp_complaints");
+  c_on = new QCheckBox(qtr("opt_complaints_enabled"));
+  f->addRow(c_on);
+  f->addRow(hint(qtr("hint_complaints_on")));
+  f->addRow(example("ex_complaints_enabled"));
+  lay->addStretch(1);
+  tabs->addTab(page_scroll(page), qtr("set_complaints"), "SP_MessageBoxWarning");
+}
+
+void SettingsTab::_build_broadcast_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* safety = group(lay, "grp_sendall_safety");
+  safety->addRow(hint(qtr("hint_bc_safety")));
+  safety->addRow(example("ex_bc_safety"));
+  s_bc_min = spin(3, 300, "unit_sec");
+  s_bc_max = spin(3, 600, "unit_sec");
+  s_bc_batch = spin(0, 500);
+  s_bc_pause = spin(0, 3600, "unit_sec");
+  s_bc_day = spin(0, 100000);
+  safety->addRow(label_of("lbl_bc_delay_min"), s_bc_min);
+  safety->addRow(label_of("lbl_bc_delay_max"), s_bc_max);
+  safety->addRow(label_of("lbl_bc_batch"), s_bc_batch);
+  safety->addRow(label_of("lbl_bc_pause"), s_bc_pause);
+  safety->addRow(label_of("lbl_bc_day"), s_bc_day);
+
+  auto* rules = group(lay, "grp_broadcast_rules");
+  rules->addRow(hint(qtr("hint_broadcast_rules")));
+  rules->addRow(example("ex_bc_quota"));
+  s_bc_quota = spin(0, 10000);
+  s_bc_listmax = spin(1, 5000);
+  rules->addRow(label_of("lbl_bc_quota"), s_bc_quota);
+  rules->addRow("", hint(qtr("hint_bc_quota")));
+  rules->addRow(label_of("lbl_bc_list_max"), s_bc_listmax);
+
+  auto* contacts = group(lay, "grp_contacts");
+  s_prefix = new QLineEdit();
+  contacts->addRow(label_of("lbl_customer_prefix"), s_prefix);
+  contacts->addRow("", hint(qtr("hint_customer_prefix")));
+  contacts->addRow("", example("ex_customer_prefix"));
+  s_sync = new QCheckBox(qtr("opt_sync_contacts"));
+  contacts->addRow(s_sync);
+  contacts->addRow(hint(qtr("hint_sync_contacts")));
+  lay->addStretch(1);
+  tabs->addTab(page_scroll(page), qtr("set_broadcast"), "SP_ArrowForward");
+}
+
+void SettingsTab::_build_credits_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* cr = group(lay, "grp_credits");
+  cr_on = new QCheckBox(qtr("opt_credits_enabled"));
+  cr->addRow(cr_on);
+  cr->addRow(hint(qtr("hint_credits")));
+  cr->addRow(example("ex_credits_enabled"));
+  cr_word = new QComboBox();
+  cr_word->setEditable(true);
+  cr_word->addItems({"Credit", "Coin", "Token", "Points"});
+  cr_word->lineEdit()->setMaxLength(30);
+  cr->addRow(label_of("lbl_credit_word"), cr_word);
+  cr->addRow("", example("ex_credit_word"));
+  cr_start = spin(0, 100000000);
+  cr->addRow(label_of("lbl_credit_start"), cr_start);
+  cr->addRow("", example("ex_credit_start"));
+  cr_style = new QLineEdit();
+  cr_style->setMaxLength(300);
+  cr->addRow(label_of("lbl_credit_style"), cr_style);
+  cr->addRow("", example("ex_credit_style"));
+  cr_preview = new QLabel();
+  cr_preview->setTextFormat(Qt::PlainText);
+  cr->addRow(label_of("lbl_credit_preview"), cr_preview);
+
+  auto* sb = group(lay, "grp_subs");
+  sb_on = new QCheckBox(qtr("opt_subs_enabled"));
+  sb->addRow(sb_on);
+  sb->addRow(example("ex_subs_enabled"));
+  sb_zero = new QCheckBox(qtr("opt_subs_zero_credits"));
+  sb->addRow(sb_zero);
+  sb->addRow(example("ex_subs_zero_credits"));
+  sb_days = spin(0, 3650);
+  sb->addRow(label_of("lbl_subs_start_days"), sb_days);
+  sb->addRow("", example("ex_subs_start_days"));
+  auto line = [] {
+    auto* e = new QLineEdit();
+    e->setMaxLength(300);
+    return e;
+  };
+  sb_style = line();
+  sb_style_x = line();
+  sb->addRow(label_of("lbl_subs_style"), sb_style);
+  sb->addRow("", example("ex_subs_style"));
+  sb->addRow(label_of("lbl_subs_expired_style"), sb_style_x);
+  lay->addStretch(1);
+  connect(cr_word, &QComboBox::editTextChanged, this,
+          guarded([this](const QString&) { paint_credit_preview(); }, "ui"));
+  connect(cr_style, &QLineEdit::textChanged, this,
+          guarded([this](const QString&) { paint_credit_preview(); }, "ui"));
+  tabs->addTab(page_scroll(page), qtr("set_credits"), "SP_DialogYesButton");
+}
+
+void SettingsTab::paint_credit_preview() {
+  std::string name, welcome;
+  DB().read([&](const Json& d) {
+    name = text_or_empty(setting(d, "bot_name"));
+    welcome = text_or_empty(setting(d, "welcome_msg"));
+  });
+  if (trim(name).empty()) name = APP_NAME;
+  std::string label = trim(cr_word->currentText().toStdString());
+  if (label.empty()) label = "Credit";
+  const std::string line =
+      fill(cr_style->text().toStdString(), {{"label", Json(label)}, {"credits", Json(1000)}});
+  cr_preview->setText(QString::fromStdString(name + "\n" + line + "\n" + cut_chars(welcome, 60) + "..."));
+}
+
+void SettingsTab::_build_database_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* f = group(lay, "grp_mysql");
+  m_on = new QCheckBox(qtr("opt_mysql_enabled"));
+  f->addRow(m_on);
+  m_host = new QLineEdit();
+  m_port = spin(1, 65535);
+  m_user = new QLineEdit();
+  m_pass = new QLineEdit();
+  m_pass->setEchoMode(QLineEdit::Password);
+  m_pass_state = hint("");
+  m_pass_clear = new QCheckBox(qtr("opt_remove_saved"));
+  f->addRow(label_of("lbl_mysql_host"), m_host);
+  f->addRow(label_of("lbl_mysql_port"), m_port);
+  f->addRow(label_of("lbl_mysql_user"), m_user);
+  f->addRow(label_of("lbl_mysql_pass"), m_pass);
+  f->addRow("", m_pass_state);
+  f->addRow("", m_pass_clear);
+  f->addRow("", hint(qtr("hint_mysql_save_first")));
+  f->addRow("", example("ex_mysql"));
+  f->addRow("", hint(qtr("hint_mysql_rules")));
+  lay->addStretch(1);
+  tabs->addTab(page_scroll(page), qtr("set_database"), "SP_DriveHDIcon");
+}
+
+void SettingsTab::_build_website_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* f = group(lay, "grp_web_site");
+  w_business = new QLineEdit();
+  w_business->setMaxLength(60);
+  w_business->setPlaceholderText(qtr("ph_web_business"));
+  f->addRow(label_of("lbl_web_business"), w_business);
+  f->addRow("", example("ex_web_business"));
+  w_theme = new QComboBox();
+  w_theme->addItem(qtr("web_theme_auto"), "auto");
+  for (auto key : THEME_ORDER)
+    if (const ThemePalette* t = find_theme(key))
+      w_theme->addItem(QString::fromUtf8(t->name.data(), static_cast<int>(t->name.size())),
+                       QString::fromUtf8(key.data(), static_cast<int>(key.size())));
+  f->addRow(label_of("lbl_web_theme"), w_theme);
+  w_allow_new = new QCheckBox(qtr("opt_web_allow_new"));
+  f->addRow(w_allow_new);
+  w_port = spin(1024, 65535);
+  f->addRow(label_of("lbl_web_port"), w_port);
+  f->addRow("", hint(qtr("hint_web_port")));
+  f->addRow("", example("ex_web_port"));
+  w_keep = spin(0, 3650);
+  f->addRow(label_of("lbl_web_chat_keep"), w_keep);
+  f->addRow("", example("ex_web_chat_keep"));
+  w_auto = new QCheckBox(qtr("opt_web_autostart"));
+  f->addRow(w_auto);
+  w_admin = new QCheckBox(qtr("opt_web_admin_enabled"));
+  f->addRow(w_admin);
+  w_admin_pw = hint(qtr("m_web_admin_needs_pw"));
+  f->addRow(w_admin_pw);
+  lay->addStretch(1);
+  tabs->addTab(page_scroll(page), qtr("set_website"), "SP_DriveNetIcon");
+}
+
+void SettingsTab::refresh_website(const Json& s) {
+  w_business->setText(stored_text(s, "web_business_name"));
+  const int theme = w_theme->findData(stored_text(s, "web_theme", "auto"));
+  w_theme->setCurrentIndex(theme < 0 ? 0 : theme);
+  w_allow_new->setChecked(truthy(member_or_null(s, "web_allow_new")));
+  const auto port = clamp_int(member_or_null(s, "web_port"), 0, 0, 65535);
+  w_port->setValue(port == 0 ? 8765 : static_cast<int>(port));
+  w_keep->setValue(stored_int(s, "web_chat_keep_days", 30, 0, 3650));
+  w_auto->setChecked(truthy(member_or_null(s, "web_autostart_tunnel")));
+  // The panel's login is a staff password: without one it cannot be switched on.
+  const bool has_pw = VAULT().has_password();
+  w_admin->setChecked(truthy(member_or_null(s, "web_admin_enabled")) && has_pw);
+  w_admin->setEnabled(has_pw);
+  w_admin_pw->setVisible(!has_pw);
+}
+
+void SettingsTab::_build_security_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* me = group(lay, "grp_my_account");
+  pw_state = bold("-");
+  me->addRow(pw_state);
+  auto secret = [] {
+    auto* e = new QLineEdit();
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+  };
+  pw_cur = secret();
+  pw_new = secret();
+  pw_rep = secret();
+  me->addRow(label_of("lbl_pw_current"), pw_cur);
+  me->addRow(label_of("lbl_pw_new"), pw_new);
+  me->addRow(label_of("lbl_pw_repeat"), pw_rep);
+  me->addRow("", hint(qtr("hint_password")));
+  me->addRow("", example("ex_password"));
+  me->addRow("", button(qtr("btn_set_password"), {.slot = [this] { change_password(); }}));
+
+  auto* lock = group(lay, "grp_autolock");
+  s_autolock = spin(0, 240, "unit_min");
+  lock->addRow(label_of("lbl_autolock"), s_autolock);
+  lock->addRow("", hint(qtr("hint_autolock")));
+  lock->addRow("", example("ex_autolock"));
+  lock->addRow("", button(qtr("act_lock_now"), {.slot = [this] { win->lock_now(); },
+                                                 .kind = "ghost"}));
+  s_lock_start = new QCheckBox(qtr("opt_lock_on_start"));
+  s_lock_start->setVisible(false);
+  lock->addRow(s_lock_start);
+  lay->addStretch(1);
+  tabs->addTab(page_scroll(page), qtr("set_security"), "SP_DialogCloseButton");
+}
+
+void SettingsTab::refresh_security() {
+  const Json user = CURRENT_USER().user();
+  if (user.is_object()) {
+    const std::string role = qv::tr("role_" + text_or_empty(user.value("role", Json(""))));
+    const std::string name = text_or_empty(user.value("username", Json("")));
+    pw_state->setText(QString::fromStdString(
+        qv::tr("lbl_logged_in", {TrArg("u", name), TrArg("r", role)})));
+  } else {
+    pw_state->setText("-");
+  }
+  pw_cur->clear();
+  pw_new->clear();
+  pw_rep->clear();
+}
+
+// Open at every level, as on the admin panel: it changes only the user's own
+// password, which the vault checks against the current one.
+void SettingsTab::change_password() {
+  const Json user = CURRENT_USER().user();
+  const std::string name = user.is_object() ? text_or_empty(user.value("username", Json(""))) : "";
+  if (!run(VAULT().change_own_password(name, pw_cur->text().toStdString(),
+                                       pw_new->text().toStdString(),
+                                       pw_rep->text().toStdString())))
+    return;
+  pw_cur->clear();
+  pw_new->clear();
+  pw_rep->clear();
+}
+
+void SettingsTab::refresh() {
+  Json s;
+  DB().read([&](const Json& d) { s = member_or_null(d, "settings"); });
+  // A stored value of the wrong kind or out of range shows as its default or
+  // nearest bound, never stops the load.
+  s_cc->setText(stored_text(s, "default_country_code"));
+  s_exp->setValue(stored_int(s, "otp_expiry_minutes", 10, 1, 120));
+  s_att->setValue(stored_int(s, "otp_max_attempts", 5, 1, 20));
+  c_on->setChecked(truthy(member_or_null(s, "complaints_enabled")));
+  s_bc_min->setValue(stored_int(s, "bc_delay_min", 8, 3, 300));
+  s_bc_max->setValue(stored_int(s, "bc_delay_max", 15, 3, 600));
+  s_bc_batch->setValue(stored_int(s, "bc_batch_size", 20, 0, 500));
+  s_bc_pause->setValue(stored_int(s, "bc_batch_pause", 60, 0, 3600));
+  s_bc_day->setValue(stored_int(s, "bc_daily_limit", 150, 0, 100000));
+  s_bc_quota->setValue(stored_int(s, "bc_monthly_quota", 35, 0, 10000));
+  s_bc_listmax->setValue(stored_int(s, "bc_list_max", 256, 1, 5000));
+  s_prefix->setText(stored_text(s, "customer_prefix", "Customer"));
+  s_sync->setChecked(truthy(member_or_null(s, "sync_contacts")));
+  Json d;
+  DB().read([&](const Json& doc) { d = doc; });
+  cr_on->setChecked(truthy(setting(d, "credits_enabled")));
+  cr_word->setEditText(QString::fromStdString(credit_label(d)));
+  cr_start->setValue(static_cast<int>(clamp_int(setting(d, "credit_start"), 0, 0, 100000000)));
+  cr_style->setText(stored_text(s, "credit_menu_style",
+                                text_or_empty(setting(Json(), "credit_menu_style")).c_str()));
+  sb_on->setChecked(truthy(setting(d, "subs_enabled")));
+  sb_zero->setChecked(truthy(setting(d, "subs_zero_credits")));
+  sb_days->setValue(static_cast<int>(clamp_int(setting(d, "subs_start_days"), 0, 0, 3650)));
+  sb_style->setText(stored_text(s, "subs_menu_style",
+                                text_or_empty(setting(Json(), "subs_menu_style")).c_str()));
+  sb_style_x->setText(stored_text(s, "subs_expired_style",
+                                  text_or_empty(setting(Json(), "subs_expired_style")).c_str()));
+  paint_credit_preview();
+  m_on->setChecked(truthy(member_or_null(s, "mysql_enabled")));
+  m_host->setText(stored_text(s, "mysql_host", "127.0.0.1"));
+  m_port->setValue(stored_int(s, "mysql_port", 3306, 1, 65535));
+  m_user->setText(stored_text(s, "mysql_user"));
+  // The stored password never reaches a widget: only whether there is one.
+  m_pass->clear();
+  m_pass_clear->setChecked(false);
+  m_pass_state->setText(qtr(truthy(member_or_null(s, "mysql_password")) ? "lbl_secret_saved"
+                                                                          : "lbl_secret_none"));
+  // App-wide: the same for every account.
+  s_autolock->setValue(static_cast<int>(clamp_int(setting(Json(), "auto_lock_minutes"), 0, 0, 240)));
+  s_lock_start->setChecked(truthy(setting(Json(), "lock_on_start")));
+  refresh_security();
+  refresh_website(s);
+}
+
+Json SettingsTab::form() const {
+  return Json{{"default_country_code", s_cc->text().toStdString()},
+              {"otp_expiry_minutes", s_exp->value()},
+              {"otp_max_attempts", s_att->value()},
+              {"complaints_enabled", c_on->isChecked()},
+              {"bc_delay_min", s_bc_min->value()},
+              // never a maximum below the minimum
+              {"bc_delay_max", std::max(s_bc_min->value(), s_bc_max->value())},
+              {"bc_batch_size", s_bc_batch->value()},
+              {"bc_batch_pause", s_bc_pause->value()},
+              {"bc_daily_limit", s_bc_day->value()},
+              {"bc_monthly_quota", s_bc_quota->value()},
+              {"bc_list_max", s_bc_listmax->value()},
+              {"customer_prefix", s_prefix->text().toStdString()},
+              {"sync_contacts", s_sync->isChecked()},
+              {"auto_lock_minutes", s_autolock->value()},
+              {"mysql_enabled", m_on->isChecked()},
+              {"mysql_host", m_host->text().toStdString()},
+              {"mysql_port", m_port->value()},
+              {"mysql_user", m_user->text().toStdString()},
+              {"mysql_password", m_pass->text().toStdString()},  // as typed: blanks kept
+              {"mysql_password_clear", m_pass_clear->isChecked()},
+              {"credits_enabled", cr_on->isChecked()},
+              {"credit_word", cr_word->currentText().toStdString()},
+              {"credit_start", cr_start->value()},
+              {"credit_menu_style", cr_style->text().toStdString()},
+              {"subs_enabled", sb_on->isChecked()},
+              {"subs_zero_credits", sb_zero->isChecked()},
+              {"subs_start_days", sb_days->value()},
+              {"subs_menu_style", sb_style->text().toStdString()},
+              {"subs_expired_style", sb_style_x->text().toStdString()},
+              {"web_business_name", w_business->text().toStdString()},
+              {"web_theme", w_theme->currentData().toString().toStdString()},
+              {"web_allow_new", w_allow_new->isChecked()},
+              {"web_port", w_port->value()},
+              {"web_autostart_tunnel", w_auto->isChecked()},
+              {"web_chat_keep_days", w_keep->value()},
+              {"web_admin_enabled", w_admin->isChecked()},
+              {"lock_on_start", s_lock_start->isChecked()}};
+}
+
+void SettingsTab::save() {
+  if (!win->may_change("settings")) return;
+  // The reply timing lives on a page still to come: pass the stored values on.
+  Json delay, spam;
+  DB().read([&](const Json& d) {
+    delay = member_or_null(d, "delay_seconds");
+    spam = member_or_null(d, "spam_delay");
+  });
+  Json old_port;
+  DB().read([&](const Json& d) { old_port = setting(d, "web_port"); });
+  if (!run(svc_save_settings(delay, spam, form()))) return;
+  saved->setText(QString::fromStdString(
+      qv::tr("lbl_saved_at", {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
+  // A running website moves to a new port only by a restart; nothing else
+  // of the website needs one.
+  Json new_port;
+  DB().read([&](const Json& d) { new_port = setting(d, "web_port"); });
+  if (WEBSITE().running() && clamp_int(new_port, 0, 0, 65535) != clamp_int(old_port, 0, 0, 65535))
+    svc_website_restart();
+}
+
+}  // namespace qv

@@ -1,0 +1,175 @@
+#include "gui/window/app_controller.hpp"
+
+#include <QEvent>
+#include <QFont>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTimer>
+
+#include <exception>
+#include <string>
+
+#include "accounts/password_vault.hpp"
+#include "core/log.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/themes.hpp"
+#include "core/values.hpp"
+#include "gui/kit/theme.hpp"
+#include "gui/kit/widgets.hpp"
+#include "gui/window/main_window.hpp"
+#include "text/languages.hpp"
+
+namespace qv {
+
+// ---- application-wide hooks ----------------------------------------------------------
+
+bool AppEventFilter::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel)
+    ctrl_->last_activity = window_hooks().monotonic_now();
+  MainWindow* win = ctrl_->window;
+  if (!win || !win->resizer) return false;
+  try {
+    return win->resizer->handle(watched, event);
+  } catch (...) {
+    return false;
+  }
+}
+
+void qt_message_handler(QtMsgType mode, const QMessageLogContext& context, const QString& message) {
+  (void)context;
+  const std::string text = message.toStdString();
+  for (const char* fragment : {"propagateSizeHints", "QWindowsWindow::setGeometry"})
+    if (text.find(fragment) != std::string::npos) return;
+  const char* level = "info";
+  if (mode == QtWarningMsg) level = "warn";
+  if (mode == QtCriticalMsg || mode == QtFatalMsg) level = "error";
+  add_log("qt", text, level);
+}
+
+QRect first_window_rect(const std::optional<QRect>& area, int tab_need) {
+  int w = 780, h = 500, x = 0, y = 0;
+  if (area) {
+    w = std::min(780, static_cast<int>(area->width() * 0.8));
+    h = std::min(500, static_cast<int>(area->height() * 0.8));
+    x = area->left() + (area->width() - w) / 2;
+    y = area->top() + (area->height() - h) / 2;
+  }
+  // The window never gets narrower than its minimum width.
+  if (tab_need > std::max(w, MainWindow::MIN_WIDTH)) {
+    w = area ? std::min(tab_need, static_cast<int>(area->width() * 0.95)) : tab_need;
+    if (area) x = area->left() + (area->width() - w) / 2;
+  }
+  return QRect(x, y, w, h);
+}
+
+void start_in_tray(MainWindow* win) {
+  if (!win->tray) return;
+  QTimer::singleShot(0, win, [win] { win->hide(); });
+}
+
+// ---- the controller ------------------------------------------------------------------
+
+AppController::AppController(QApplication* a) : app(a) {
+  locked = VAULT().has_users();
+  last_activity = window_hooks().monotonic_now();
+  if (auto* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
+  filter_ = std::make_unique<AppEventFilter>(this);
+  if (app) app->installEventFilter(filter_.get());
+}
+
+AppController::~AppController() {
+  if (app) app->removeEventFilter(filter_.get());
+}
+
+void AppController::apply_look() {
+  set_theme(text_of(setting(Json::object(), "ui_theme")));
+  UiAssets assets = make_ui_assets(CUR());
+  UI_ASSETS() = assets;
+  QApplication::setPalette(build_palette(CUR()));
+  if (app) app->setStyleSheet(build_qss(CUR(), UI_ASSETS()));
+  QApplication::setWindowIcon(QIcon(app_icon_pixmap(64)));
+  apply_language();
+}
+
+void AppController::apply_language() {
+  const std::string lang = current_lang();
+  QApplication::setLayoutDirection(lang_rtl(lang) ? Qt::RightToLeft : Qt::LeftToRight);
+  std::string family = "Segoe UI";
+  for (const auto& [code, fam] : FONT_BY_LANG)
+    if (code == lang) family = std::string(fam);
+  const int points = (lang == "ur" || lang == "hi" || lang == "ar") ? 10 : 9;
+  QFont font(QString::fromStdString(family));
+  font.setPointSize(points);
+  QApplication::setFont(font);
+}
+
+MainWindow* AppController::show_window(const std::optional<QByteArray>& geometry, int tab) {
+  apply_look();
+  auto* win = new MainWindow(this);
+  window = win;
+  if (geometry) {
+    win->restoreGeometry(*geometry);
+  } else {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    std::optional<QRect> area;
+    if (screen) area = screen->availableGeometry();
+    int need = 0;
+    try {
+      need = win->tabs->tabBar()->sizeHint().width() + 34;
+    } catch (...) {
+    }
+    const QRect r = first_window_rect(area, need);
+    win->resize(r.size());
+    if (area) win->move(r.topLeft());
+  }
+  win->tabs->setCurrentIndex(tab);
+  win->set_locked(locked);
+  win->show();
+  return win;
+}
+
+void AppController::rebuild_window(MainWindow* old, const QString& note) {
+  if (old && old != window) return;  // a window already on its way out
+  if (!note.isEmpty()) rebuild_note_ = note;
+  if (rebuild_pending_) return;
+  rebuild_pending_ = true;
+  schedule_rebuild();
+}
+
+void AppController::schedule_rebuild() {
+  // Through the event loop, and never inside a modal dialog's own loop: the
+  // window whose handler or dialog is still running must outlive it.
+  QTimer::singleShot(QApplication::activeModalWidget() ? 100 : 0, [this] {
+    if (QApplication::activeModalWidget()) {
+      schedule_rebuild();
+      return;
+    }
+    try {
+      rebuild_now();
+    } catch (...) {
+      log_thread_failure(std::current_exception(), "ui");
+    }
+  });
+}
+
+void AppController::rebuild_now() {
+  rebuild_pending_ = false;
+  MainWindow* old = window;
+  std::optional<QByteArray> geometry;
+  int tab = 0;
+  if (old) {
+    geometry = old->saveGeometry();
+    tab = old->tabs->currentIndex();
+  }
+  window = nullptr;
+  if (old) old->dispose();
+  MainWindow* win = show_window(geometry, tab);
+  if (!rebuild_note_.isEmpty()) {
+    win->notify(rebuild_note_);
+    rebuild_note_.clear();
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+#include "gui/window/pages.hpp"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "gui/tabs/connection_tab.hpp"
+#include "gui/tabs/members_tab.hpp"
+#include "gui/tabs/overview_tab.hpp"
+#include "gui/tabs/settings_tab.hpp"
+#include "gui/window/main_window.hpp"
+#include "text/strings.hpp"
+
+namespace qv {
+
+PlaceholderTab::PlaceholderTab(MainWindow* w, const QString& title) : Tab(w) {
+  auto* lay = new QVBoxLayout(this);
+  auto* label = new QLabel(title);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  lay->addWidget(label);
+}
+
+Tab* make_page(int index, MainWindow* win) {
+  switch (index) {
+    case 0:
+      return new OverviewTab(win);
+    case 1:
+      return new ConnectionTab(win);
+    case 2:
+      return new MembersTab(win);
+    case 5:
+      return new SettingsTab(win);
+    default:
+      return new PlaceholderTab(
+          win, QString::fromStdString(tr(MainWindow::TAB_KEYS.at(static_cast<size_t>(index)))));
+  }
+}
+
+void page_add_number(Tab* connection_page) {
+  if (auto* page = dynamic_cast<ConnectionTab*>(connection_page)) page->accounts->add();
+}
+
+}  // namespace qv

@@ -1,0 +1,313 @@
+// The Connection page in the real window, over real accounts and the stand-ins.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+
+#include <atomic>
+#include <thread>
+
+#include "components/components.hpp"
+#include "components/installer_fixture.hpp"
+#include "gui/qr_decode.hpp"
+#include "core/values.hpp"
+#include "gui/tabs_fixture.hpp"
+#include "text/strings.hpp"
+
+namespace {
+
+using qv::Json;
+using qvtest::spin_until;
+
+class Connection : public qvtest::TabsFixture {
+ protected:
+  void TearDown() override {
+    qv::set_qrcode_handle(qv::builtin_qrcode());
+    TabsFixture::TearDown();
+  }
+  void tick() { conn()->tick(win()->status()); }
+};
+
+TEST_F(Connection, QrCodeFromTheEngineReportAndThePanelMessages) {
+  qv::set_qrcode_handle(qv::builtin_qrcode());
+  qv::EngineManager& eng = *std::static_pointer_cast<qv::EngineManager>(acc().part(qv::AccountPart::engine));
+  const std::string code = "2@Qv8kLmN0pQ,rStUvWxYz0123456789==,AbCdEfGh";
+  eng.update_status({{"state", "qr"}, {"qr", code}});
+  tick();
+  qv::ConnectionTab* p = conn();
+  ASSERT_TRUE(p->qr->matrix());
+  EXPECT_EQ(p->qr->message(), "");
+  EXPECT_EQ(p->st->text(), "Waiting for QR scan");
+  auto found = qvtest::decode_qr(p->qr->grab().toImage());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], code);
+
+  eng.update_status({{"state", "connected"}, {"me", {{"id", "923001112222:7@s.whatsapp.net"}}}});
+  tick();
+  EXPECT_FALSE(p->qr->matrix());
+  EXPECT_EQ(p->qr->message(), "Connected. No QR code needed.");
+  EXPECT_EQ(p->st->text(), "Connected");
+
+  qv::set_qrcode_handle(nullptr);  // no encoder: the engine's code has no matrix
+  eng.update_status({{"state", "qr"}, {"qr", code}});
+  tick();
+  EXPECT_FALSE(p->qr->matrix());
+  EXPECT_EQ(p->qr->message(), "QR module is missing: install it from the Plugins page.");
+
+  // Start and Stop follow `running` alone; Log out is never touched.
+  qv::WindowStatus st;
+  st.engine.state = "error";
+  st.engine.running = true;
+  p->tick(st);
+  EXPECT_FALSE(p->b_start->isEnabled());
+  EXPECT_TRUE(p->b_stop->isEnabled());
+  EXPECT_TRUE(p->b_logout->isEnabled());
+  st.engine.state = "stopped";
+  st.engine.running = false;
+  st.engine.has_session = true;
+  p->tick(st);
+  EXPECT_EQ(p->qr->message(), "Session saved. Press Start bot.");
+  EXPECT_TRUE(p->b_start->isEnabled());
+  EXPECT_FALSE(p->b_stop->isEnabled());
+  st.engine.has_session = false;
+  p->tick(st);
+  EXPECT_EQ(p->qr->message(), "Press Start bot. The QR code appears here in a few seconds.");
+}
+
+TEST_F(Connection, ComponentsGridHasFourteenRows) {
+  EXPECT_EQ(conn()->comp_grid->rowCount(), 14);
+  EXPECT_EQ(conn()->rows.size(), 6u);
+}
+
+// A page that counts the component reads it starts.
+struct CountingPage : qv::ConnectionTab {
+  using ConnectionTab::ConnectionTab;
+  void refresh() override { ++refreshes; }
+  int refreshes = 0;
+};
+
+TEST_F(Connection, InstallJobsDisableEveryRowAndEndInOneRefresh) {
+  std::atomic<bool> release{false};
+  qv::COMPONENTS().set_installer("voice", [&](qv::ComponentManager& cm) {
+    cm._set("voice", {.progress = 40, .text = std::string("Downloading")});
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    throw std::runtime_error("the model did not arrive");
+  });
+  CountingPage page(win());
+  page.tick(win()->status());  // the first tick: no refresh
+  EXPECT_EQ(page.refreshes, 0);
+  EXPECT_EQ(note().toStdString(), "");
+  page.install("voice");
+  EXPECT_EQ(note(), "Installation started. Progress is shown next to the component.");
+  ASSERT_TRUE(spin_until([&] { return qv::COMPONENTS().job("voice").progress == 40; }));
+  page.tick(win()->status());
+  page.tick(win()->status());
+  EXPECT_EQ(page.refreshes, 0);  // idle to busy and busy to busy
+  for (const auto& [key, row] : page.rows) {
+    EXPECT_FALSE(row.btn->isEnabled()) << key;
+    EXPECT_EQ(!row.bar->isHidden(), key == "voice") << key;
+  }
+  EXPECT_EQ(page.rows["voice"].status->text(), "Downloading");
+  EXPECT_EQ(page.rows["voice"].bar->value(), 40);
+
+  // A second job while one runs is refused, as is a user below the Master Admin.
+  EXPECT_EQ(error_of([&] { page.install("mysql"); }), "Another installation is running. Please wait.");
+  sign_in("ann");
+  EXPECT_EQ(error_of([&] { page.install("mysql"); }).toStdString(), qv::tr("m_master_only"));
+  sign_in("boss");
+
+  release = true;
+  ASSERT_TRUE(spin_until([] { return !qv::COMPONENTS().any_busy(); }));
+  page.tick(win()->status());
+  page.tick(win()->status());
+  EXPECT_EQ(page.refreshes, 1);
+  EXPECT_TRUE(page.rows["voice"].bar->isHidden());
+  EXPECT_EQ(page.rows["voice"].note->text(), "Installation failed. See the Errors log.");
+  EXPECT_FALSE(page.rows["voice"].note->isHidden());
+  EXPECT_EQ(page.rows["voice"].status->text(), "Not installed (needed for offline voice messages)");
+  EXPECT_TRUE(page.rows["mysql"].btn->isEnabled());
+  qv::COMPONENTS().set_installer(
+      "voice", [](qv::ComponentManager&) { throw std::runtime_error("voice: not available in this build"); });
+}
+
+TEST_F(Connection, CheckAgainReadsNodeAndGatesTheEngineButton) {
+  qv::ConnectionTab* p = conn();
+  const auto node = qv::paths().RUNTIME_NODE_DIR;
+  struct Case {
+    std::string prints, status, node_button;
+    bool engine_button;
+  } cases[] = {
+      {"v18.19.0", "v18.19.0 - version 20 or newer is needed", "Install", false},
+      {"v20.11.1", "v20.11.1", "Reinstall", true},
+      {"", qv::tr("chk_node_missing"), "Install", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prints);
+    qvtest::write_fake_runtime(node, c.prints);
+    p->_versions = {"unread", -1};
+    p->refresh();
+    ASSERT_TRUE(spin_until([&] { return p->_versions.second != -1; }));
+    EXPECT_EQ(p->rows["node"].status->text().toStdString(), c.status);
+    EXPECT_EQ(p->rows["node"].btn->text().toStdString(), c.node_button);
+    EXPECT_EQ(p->rows["engine"].btn->isEnabled(), c.engine_button);
+  }
+  EXPECT_EQ(p->session_lbl->text(), "None yet, scan the QR code once");
+}
+
+TEST_F(Connection, WebsiteSwitchAddressesAndCopy) {
+  acc().db().tx([](Json& d) { d["settings"]["web_port"] = 0; });
+  qv::ConnectionTab* p = conn();
+  std::vector<QString> opened;
+  p->browser = [&](const QString& u) { opened.push_back(u); };
+  tick();
+  EXPECT_EQ(p->web_state->text(), "Off");
+  EXPECT_EQ(p->web_local->text(), "-");
+  EXPECT_FALSE(p->b_local_open->isEnabled());
+  p->open_admin();  // nothing runs: nothing opens
+  EXPECT_TRUE(opened.empty());
+
+  p->toggle_website();
+  EXPECT_EQ(p->web_state->text(), "Running");
+  EXPECT_EQ(p->b_web->text(), "Turn off");
+  const QString local = QString::fromStdString(qv::WEBSITE().local_url());
+  EXPECT_TRUE(local.startsWith("http://127.0.0.1:"));
+  EXPECT_EQ(p->web_local->text(), local);
+  p->b_local_open->click();
+  p->open_admin();
+  EXPECT_EQ(opened, (std::vector<QString>{local, local + "/admin"}));
+  p->open_url("file:///etc/passwd");
+  p->open_url("javascript:alert(1)");
+  EXPECT_EQ(opened.size(), 2u);
+
+  QApplication::clipboard()->setText("before");
+  win()->status_bar->clearMessage();
+  p->copy_public();  // no link: nothing copied, no note
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  EXPECT_EQ(note(), "");
+
+  p->toggle_website();
+  EXPECT_EQ(p->web_state->text(), "Off");
+}
+
+TEST_F(Connection, CustomDomainAndWebsiteNameActions) {
+  qv::ConnectionTab* p = conn();
+  names = [](const Json& req) -> std::optional<Json> {
+    if (req["action"] == "domain_request")
+      return Json{{"request_ok", true},
+                  {"message", "Request <b>received</b>"},
+                  {"domain", {{"domain", req["domain"]}, {"status", "nameservers_sent"},
+                              {"message", "Set <i>both</i>"}, {"nameservers", "a.ns.test\nb.ns.test"}}}};
+    return std::nullopt;
+  };
+  // A blank field does nothing, not even the Master Admin check.
+  sign_in("ann");
+  p->web_domain->setText("   ");
+  run_with([&] { p->apply_domain(); });
+  EXPECT_TRUE(boxes.isEmpty());
+  p->web_domain->setText("myshop.pk");
+  EXPECT_EQ(error_of([&] { p->apply_domain(); }).toStdString(), qv::tr("m_master_only"));
+  sign_in("boss");
+
+  // No website name yet: refused before any access check or dialog.
+  EXPECT_EQ(error_of([&] { p->sub_action(); }), "No website name yet. Press Go online first.");
+
+  run_with([&] { p->apply_domain(); }, {press("Yes")});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_NE(boxes[0].indexOf("Request the domain myshop.pk?"), -1);
+  ASSERT_TRUE(spin_until([&] { return note() == "Request <b>received</b>"; }));
+  EXPECT_EQ(p->domain_info->textFormat(), Qt::PlainText);
+  EXPECT_EQ(p->domain_info->text(),
+            "myshop.pk: add these name servers\nSet <i>both</i>\nName servers:\na.ns.test\nb.ns.test");
+  EXPECT_EQ(p->web_domain->text(), "myshop.pk");  // not cleared
+  // What the owner typed stays; an empty field takes the state's domain.
+  p->web_domain->setText("other.pk");
+  p->_paint_website();
+  EXPECT_EQ(p->web_domain->text(), "other.pk");
+  p->web_domain->clear();
+  p->_paint_website();
+  EXPECT_EQ(p->web_domain->text(), "myshop.pk");
+}
+
+TEST_F(Connection, TheNameDialogOpensOnFirstLinkStartAndAgainAfterARefusal) {
+  std::filesystem::create_directories(qv::paths().BIN_DIR);
+  std::filesystem::copy_file(QV_FAKE_CLOUDFLARED, qv::paths().BIN_DIR / "cloudflared");
+  names = [](const Json& req) -> std::optional<Json> {
+    if (req["action"] == "sub_get") return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
+    if (req["action"] == "sub_claim")
+      return Json{{"sub_error", "odd"}, {"sub_message", "The name <i>" + qv::text_of(req["name"]) + "</i> is taken."}};
+    return std::nullopt;
+  };
+  qv::ConnectionTab* p = conn();
+  tick();
+  ASSERT_TRUE(p->b_tunnel->isEnabled());
+  run_with([&] { p->toggle_tunnel(); },
+           {type({"  My-Shop "}, "Go online"), press("Yes"), press("OK"), press("Cancel")}, 4);
+  ASSERT_EQ(boxes.size(), 4);
+  // The first start only learns that a name is needed: straight to the dialog.
+  EXPECT_NE(boxes[0].indexOf("NAME.names.test"), -1);
+  EXPECT_NE(boxes[0].indexOf("[]"), -1);
+  EXPECT_NE(boxes[1].indexOf("Make my-shop.names.test?"), -1);
+  EXPECT_NE(boxes[2].indexOf("The name <i>my-shop</i> is taken."), -1);
+  EXPECT_NE(boxes[3].indexOf("[my-shop]"), -1);  // again, with the refused name
+  std::lock_guard lock(sent_mu);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back()["name"], "my-shop");
+}
+
+TEST_F(Connection, AResultThatArrivesAfterTheNumberChangedIsDropped) {
+  ASSERT_TRUE(qv::ACCOUNTS().add("Second").ok);
+  std::atomic<bool> release{false}, asked{false};
+  names = [&](const Json& req) -> std::optional<Json> {
+    if (req["action"] != "domain_request") return std::nullopt;
+    asked = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Json{{"request_ok", false}, {"message", "Too late to show"}};
+  };
+  qv::MainWindow* old = win();
+  conn()->web_domain->setText("late.pk");
+  run_with([&] { conn()->apply_domain(); }, {press("Yes")});
+  ASSERT_TRUE(spin_until([&] { return asked.load(); }));
+  qv::ACCOUNTS().select("a2");
+  old->rebuild_window({});
+  ASSERT_TRUE(rebuilt_from(old));
+  run_with([&] {
+    release = true;
+    spin_until([] { return false; }, 600);
+  });
+  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_NE(note(), "Too late to show");
+}
+
+TEST_F(Connection, ARenameAsksWithTheLowerCasedNameAndTheBase) {
+  names = [](const Json& req) -> std::optional<Json> {
+    if (req["action"] == "sub_get")
+      return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}},
+                  {"subdomains", {{{"acc_id", "a1"}, {"host", "old.names.test"}, {"rename_allowed", true}}}}};
+    return std::nullopt;
+  };
+  (void)qv::SITE_NAMES().sub_call("sub_get", acc());
+  qv::ConnectionTab* p = conn();
+  p->_paint_website();
+  EXPECT_EQ(p->b_sub->text(), "Set the new name (1 time)");
+  EXPECT_TRUE(p->b_sub->isEnabled());
+  const auto before = sent.size();
+  run_with([&] { p->sub_action(); }, {type({"  New-Name "}, "Save"), press("No")});
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_NE(boxes[0].indexOf("NAME.names.test"), -1);
+  EXPECT_NE(boxes[1].indexOf("Make new-name.names.test?"), -1);
+  EXPECT_EQ(sent.size(), before);  // No: nothing sent
+}
+
+TEST_F(Connection, AViewOnlyUserSeesTheStatesWithEveryControlOff) {
+  ASSERT_TRUE(vault->create_user("vic", "vicpass", "employee", Json{{"connection", 1}}).ok);
+  sign_in("vic");
+  win()->tabs->setCurrentIndex(1);
+  win()->tick();
+  qv::ConnectionTab* p = conn();
+  EXPECT_EQ(p->web_state->text(), "Off");
+  for (QPushButton* b : {p->b_web, p->b_tunnel, p->b_sub, p->b_domain, p->b_start, p->b_logout})
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+  for (const auto& [key, row] : p->rows) EXPECT_FALSE(row.btn->isEnabled()) << key;
+  EXPECT_TRUE(p->web_domain->isReadOnly());
+}
+
+}  // namespace

@@ -1,0 +1,596 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "components/components.hpp"
+#include "core/fileio.hpp"
+#include "gui/chrome/notices.hpp"
+#include "gui/chrome/topic_dialog.hpp"
+#include "gui/window/lock_screen.hpp"
+#include "gui/window/pages.hpp"
+#include "gui/window/setup_screen.hpp"
+#include "gui/window_fixture.hpp"
+#include "web/admin_api.hpp"
+
+namespace {
+
+using qv::Json;
+using qvtest::ModalDriver;
+using qvtest::spin_until;
+
+// A page that counts the window's calls.
+class CountingTab : public qv::Tab {
+ public:
+  explicit CountingTab(qv::MainWindow* w) : Tab(w) {}
+  void refresh() override { ++refreshes; }
+  void tick(const qv::WindowStatus&) override { ++ticks; }
+  int refreshes = 0, ticks = 0;
+};
+
+class MainWindowTest : public qvtest::WindowTest {};
+
+TEST_F(MainWindowTest, FirstTickRunsInsideConstructionAndPagesKeepTheirOrder) {
+  qv::MainWindow* w = open();
+  EXPECT_EQ(w->ticks(), 1);
+  EXPECT_TRUE(w->windowTitle().startsWith(QString("Quelvane 2.0.0  -  ")));
+  EXPECT_TRUE(w->titlebar->clock->text().startsWith(QString::fromUtf8("🕒 ")));
+  ASSERT_EQ(w->pages.size(), 11u);
+  EXPECT_EQ(qv::MainWindow::LOGS_TAB, 8);
+  EXPECT_EQ(w->tabs->tabText(qv::MainWindow::LOGS_TAB), "Logs");
+  EXPECT_EQ(w->tabs->tabText(4), "Rules && FAQs");
+  // Pages 0 and 1 sit in the tabs as they are; the others inside a scroll wrapper.
+  EXPECT_EQ(w->tabs->widget(1), w->pages[1]);
+  auto* wrap = qobject_cast<QScrollArea*>(w->tabs->widget(2));
+  ASSERT_NE(wrap, nullptr);
+  EXPECT_EQ(wrap->widget(), w->pages[2]);
+  // No staff user: the first-run screen from the next tick on, without the status bar.
+  w->tick();
+  EXPECT_EQ(w->body_stack->currentIndex(), 2);
+  EXPECT_FALSE(w->status_bar->isVisible());
+  EXPECT_EQ(w->statusBar(), w->status_bar);
+  EXPECT_EQ(w->minimumSize(), QSize(720, 460));
+}
+
+TEST_F(MainWindowTest, PageRunShowsResultsAsNotesOrErrorBoxes) {
+  qv::MainWindow* w = open();
+  qv::Tab* page = w->pages[3];
+  struct Case {
+    bool ok;
+    const char* message;
+    const char* note;  // in the status bar
+    const char* box;   // in an error box
+  } cases[] = {{true, "", "", ""},
+               {true, "Saved.", "Saved.", ""},
+               {false, "Could not save.", "", "Could not save."},
+               {false, "", "", ""}};
+  for (const auto& c : cases) {
+    w->status_bar->clearMessage();
+    QString box;
+    if (*c.box) answer_next("OK", &box);
+    EXPECT_EQ(page->run({c.ok, c.message}), c.ok) << c.message;
+    EXPECT_EQ(w->status_bar->currentMessage(), c.note) << c.message;
+    EXPECT_EQ(box, c.box) << c.message;
+  }
+}
+
+TEST_F(MainWindowTest, WithStaffTheWindowOpensLockedAndShowsTabsOnlyAfterSignIn) {
+  users();
+  qv::MainWindow* w = open();
+  EXPECT_TRUE(w->locked);
+  EXPECT_EQ(w->body_stack->currentIndex(), 1);
+  EXPECT_FALSE(w->menubar->isEnabled());
+  EXPECT_FALSE(w->status_bar->isVisible());
+  sign_in("boss");
+  EXPECT_FALSE(w->locked);
+  EXPECT_FALSE(ctrl->locked);
+  EXPECT_EQ(w->body_stack->currentIndex(), 0);
+  EXPECT_TRUE(w->status_bar->isVisible());
+  EXPECT_EQ(w->sb_user->text(), QString::fromUtf8("👤 boss (Master Admin)"));
+  // A lock clears the user and covers every revealed panel again.
+  qv::Protected::set_all(true);
+  w->lock_now();
+  EXPECT_FALSE(qv::Protected::revealed());
+  EXPECT_TRUE(w->locked);
+  EXPECT_TRUE(qv::CURRENT_USER().user().is_null());
+  EXPECT_EQ(count_lines("activity", "Software locked / logged out"), 1);
+}
+
+TEST_F(MainWindowTest, SetupThenLockThenSignInOnTheRealScreens) {
+  qv::MainWindow* w = open();
+  w->tick();
+  ASSERT_EQ(w->body_stack->currentWidget(), w->setup_screen);
+  auto* s = w->setup_screen;
+  s->name->setText("boss");
+  s->pw->setText("secret1");
+  s->pw2->setText("secret1");
+  s->create();
+  EXPECT_TRUE(w->locked);
+  EXPECT_EQ(w->body_stack->currentWidget(), w->lock_screen);
+  auto* l = w->lock_screen;
+  EXPECT_EQ(l->user->text(), "boss");
+  l->pw->setText("wrong");
+  l->unlock();
+  EXPECT_TRUE(w->locked);
+  EXPECT_FALSE(l->err->text().isEmpty());
+  EXPECT_TRUE(l->pw->text().isEmpty());
+  l->user->setText("  boss ");
+  l->pw->setText("secret1");
+  l->unlock();
+  EXPECT_FALSE(w->locked);
+  EXPECT_EQ(w->body_stack->currentIndex(), 0);
+  EXPECT_TRUE(w->status_bar->isVisible());
+  EXPECT_EQ(count_lines("activity", "Software login: boss"), 1);
+  w->tick();
+  EXPECT_FALSE(w->locked);
+}
+
+TEST_F(MainWindowTest, BackgroundDeliversResultsErrorsAndNothingAfterDispose) {
+  qv::MainWindow* w = open();
+  std::vector<std::string> seen;
+  std::atomic<bool> release_first{false};
+  // The first job ends after the second: callbacks come in the order jobs end.
+  w->background(
+      [&] {
+        while (!release_first) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return Json("first");
+      },
+      [&](const Json& r) { seen.push_back(r.get<std::string>()); });
+  w->background([] { return Json("second"); },
+                [&](const Json& r) {
+                  seen.push_back(r.get<std::string>());
+                  throw std::runtime_error("callback broke");
+                });
+  ASSERT_TRUE(drained_until([&] { return seen.size() == 1; }));
+  release_first = true;
+  ASSERT_TRUE(drained_until([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(count_lines("error", "UI callback error: callback broke"), 1);
+
+  Json failed;
+  w->background([]() -> Json { throw std::runtime_error("no disk"); },
+                [&](const Json& r) { failed = r; });
+  ASSERT_TRUE(drained_until([&] { return !failed.is_null(); }));
+  EXPECT_EQ(failed, (Json{{"status", "error"}, {"message", "no disk"}}));
+  EXPECT_EQ(count_lines("error", "Background error: no disk"), 1);
+
+  // Work that ends after its window is gone never reaches the freed window.
+  std::atomic<bool> go{false}, ended{false};
+  bool called = false;
+  w->background(
+      [&] {
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ended = true;
+        return Json(1);
+      },
+      [&](const Json&) { called = true; });
+  close_window();
+  ctrl->window = nullptr;
+  go = true;
+  ASSERT_TRUE(spin_until([&] { return ended.load(); }));
+  QApplication::processEvents();
+  EXPECT_FALSE(called);
+}
+
+TEST_F(MainWindowTest, BackgroundWorkStaysWithTheAccountItStartedFor) {
+  ASSERT_TRUE(qv::ACCOUNTS().add("Second").ok);
+  qv::MainWindow* w = open();
+  std::atomic<bool> go{false};
+  std::string acc_seen;
+  bool done = false;
+  w->background(
+      [&] {
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return Json(qv::current_account().id());
+      },
+      [&](const Json& r) {
+        acc_seen = r.get<std::string>();
+        done = true;
+      });
+  qv::ACCOUNTS().select("a2");
+  go = true;
+  ASSERT_TRUE(drained_until([&] { return done; }));
+  EXPECT_EQ(acc_seen, "a1");
+}
+
+TEST_F(MainWindowTest, TickSpacesOutOverviewRefreshAndCounts) {
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  auto* overview = new CountingTab(w);
+  w->pages[0] = overview;  // the tab widget keeps its own page; the window reads pages
+  w->tabs->setCurrentIndex(0);
+  qv::DB().tx([](Json& d) { d["registered_users"] = Json::array({Json::object(), Json::object()}); });
+  for (int t = w->ticks() + 1; t <= 5; ++t) {
+    w->tick();
+    EXPECT_EQ(overview->refreshes, t >= 4 ? 1 : 0) << "tick " << t;
+    EXPECT_EQ(w->sb_members->text() == "Members: 2", t >= 5) << "tick " << t;
+  }
+  EXPECT_EQ(overview->ticks, 4);
+  delete overview;
+  w->pages[0] = nullptr;
+  w->tabs->setCurrentIndex(1);
+}
+
+TEST_F(MainWindowTest, RemoteRequestsAndAutoLock) {
+  // A lock request while nobody exists to sign in is dropped.
+  qv::MainWindow* w = open();
+  qv::remote_ui("lock");
+  qv::remote_ui("lock");
+  w->tick();
+  EXPECT_FALSE(w->locked);
+  EXPECT_EQ(qv::remote_ui_take(), (Json{{"lock", false}, {"rebuild", false}}));
+
+  users();
+  w->set_locked(true);
+  sign_in("boss");
+  qv::remote_ui("lock");
+  w->tick();
+  EXPECT_TRUE(w->locked);
+
+  // Lock and rebuild in one tick: the new window starts locked.
+  sign_in("boss");
+  qv::remote_ui("rebuild");
+  qv::remote_ui("lock");
+  w->tick();
+  ASSERT_TRUE(spin_until([&] { return win() && win() != w; }));
+  EXPECT_TRUE(win()->locked);
+
+  // Auto-lock after more than 5 minutes on the monotonic clock, once.
+  w = win();
+  sign_in("boss");
+  qv::APP_CFG().set("auto_lock_minutes", 5);
+  ctrl->last_activity = now;
+  now += 300;
+  w->tick();
+  EXPECT_FALSE(w->locked);
+  // Mouse moves do not count as activity; a key press does.
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  EXPECT_EQ(ctrl->last_activity, now - 300);
+  now += 1;
+  w->tick();
+  EXPECT_TRUE(w->locked);
+  EXPECT_EQ(count_lines("activity", "Software auto-locked after inactivity"), 1);
+}
+
+TEST_F(MainWindowTest, StatusBarFollowsErrorsInstallsAndAccounts) {
+  qv::MainWindow* w = open();
+  EXPECT_TRUE(w->sb_number->text().isEmpty());
+  EXPECT_TRUE(w->sb_errors->isHidden());
+  qv::add_log("app", "something failed", "error");
+  w->tick();
+  EXPECT_FALSE(w->sb_errors->isHidden());
+  EXPECT_EQ(w->sb_errors->text(), "Errors: 1");
+  qv::log_book().clear("error");
+  w->tick();
+  EXPECT_TRUE(w->sb_errors->isHidden());
+
+  qv::COMPONENTS()._set("qrcode", {.busy = true, .progress = -1, .text = "Downloading"});
+  w->tick();
+  EXPECT_FALSE(w->sb_prog->isHidden());
+  EXPECT_EQ(w->sb_prog->maximum(), 0);
+  EXPECT_TRUE(w->sb_prog_lbl->text().endsWith(": Downloading"));
+  qv::COMPONENTS()._set("qrcode", {.progress = 40});
+  w->tick();
+  EXPECT_EQ(w->sb_prog->maximum(), 100);
+  EXPECT_EQ(w->sb_prog->value(), 40);
+  qv::COMPONENTS()._set("qrcode", {.busy = false});
+  w->tick();
+  EXPECT_TRUE(w->sb_prog->isHidden());
+  EXPECT_TRUE(w->sb_prog_lbl->isHidden());
+
+  ASSERT_TRUE(qv::ACCOUNTS().add("Shop two").ok);
+  w->tick();
+  EXPECT_EQ(w->sb_number->text(), QString::fromUtf8("· ") + QString::fromStdString(
+                                                                 qv::ACCOUNTS().selected().name()));
+}
+
+TEST_F(MainWindowTest, EmployeeSeesOnlyItsTabsAndViewOnlyCoversEveryWidgetKind) {
+  users(Json{{"members", 1}, {"overview", 0}, {"logs", 2}});
+  qv::MainWindow* w = open();
+  w->tabs->setCurrentIndex(5);
+  sign_in("ann");
+  std::vector<int> visible;
+  for (int i = 0; i < 11; ++i)
+    if (w->tabs->isTabVisible(i)) visible.push_back(i);
+  EXPECT_EQ(visible, (std::vector<int>{2, 8}));
+  EXPECT_EQ(w->tabs->currentIndex(), 2);
+  EXPECT_EQ(w->sb_user->text(), QString::fromUtf8("👤 ann (Employee)"));
+
+  // Every kind of input on a view-only page; the page's tick re-enabling one is undone.
+  auto* page = w->pages[2];
+  auto* lay = page->layout();
+  auto* line = new QLineEdit();
+  auto* text = new QPlainTextEdit();
+  auto* button = new QPushButton("Save");
+  auto* check = new QCheckBox("On");
+  auto* combo = new QComboBox();
+  auto* spin = new QSpinBox();
+  for (QWidget* x : std::initializer_list<QWidget*>{line, text, button, check, combo, spin})
+    lay->addWidget(x);
+  w->enforce_view_only();
+  EXPECT_TRUE(line->isReadOnly());
+  EXPECT_TRUE(text->isReadOnly());
+  for (QWidget* x : std::initializer_list<QWidget*>{button, check, combo, spin})
+    EXPECT_FALSE(x->isEnabled());
+  button->setEnabled(true);
+  w->tick();
+  EXPECT_FALSE(button->isEnabled());
+
+  // Refused actions say so; nothing changes.
+  QString box;
+  answer_next("OK", &box);
+  w->change_theme("pearl_white");
+  EXPECT_EQ(box, "You do not have permission for this. Ask the Master Admin.");
+  EXPECT_EQ(qv::APP_CFG().get("ui_theme"), "midnight_gold");
+
+  // The next user after a lock has the page's controls back.
+  w->lock_now();
+  EXPECT_FALSE(line->isReadOnly());
+  EXPECT_TRUE(button->isEnabled());
+  sign_in("boss");
+  for (int i = 0; i < 11; ++i) EXPECT_TRUE(w->tabs->isTabVisible(i)) << i;
+}
+
+TEST_F(MainWindowTest, MenusShortcutsAndLookChanges) {
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  QStringList shortcuts;
+  for (QAction* a : w->actions)
+    if (!a->shortcut().isEmpty()) shortcuts << a->shortcut().toString();
+  EXPECT_EQ(shortcuts, (QStringList{"Ctrl+S", "Ctrl+L", "Ctrl+Q", "F5", "Shift+F5"}));
+
+  // The language and theme in use: nothing at all.
+  w->change_language("en");
+  w->change_theme("midnight_gold");
+  QApplication::processEvents();
+  EXPECT_EQ(win(), w);
+  EXPECT_FALSE(ctrl->rebuild_pending());
+
+  w->tabs->setCurrentIndex(3);
+  const QByteArray geometry = w->saveGeometry();
+  w->change_theme("pearl_white");
+  ASSERT_TRUE(spin_until([&] { return win() && win() != w; }));
+  EXPECT_EQ(qv::APP_CFG().get("ui_theme"), "pearl_white");
+  EXPECT_EQ(win()->tabs->currentIndex(), 3);
+  EXPECT_EQ(win()->saveGeometry(), geometry);
+  EXPECT_FALSE(win()->locked);
+  EXPECT_TRUE(win()->isVisible());
+}
+
+TEST_F(MainWindowTest, NumbersMenuSwitchesAccountAndRebuilds) {
+  ASSERT_TRUE(qv::ACCOUNTS().add("Second").ok);
+  users(Json{{"connection", 0}});
+  qv::MainWindow* w = open();
+  sign_in("ann");
+  answer_next("OK");
+  w->switch_number("a2");
+  EXPECT_EQ(qv::ACCOUNTS().selected().id(), "a1");
+  sign_in("boss");
+  w->switch_number("a1");  // already selected: nothing
+  QApplication::processEvents();
+  EXPECT_EQ(win(), w);
+  w->switch_number("a2");
+  ASSERT_TRUE(spin_until([&] { return win() && win() != w; }));
+  EXPECT_EQ(qv::ACCOUNTS().selected().id(), "a2");
+}
+
+TEST_F(MainWindowTest, ConnectionActionsCheckRightsAndReportPlainly) {
+  users(Json{{"connection", 2}});
+  qv::MainWindow* w = open();
+  sign_in("ann");
+  QString box;
+  answer_next("OK", &box);
+  w->logout_whatsapp();
+  EXPECT_TRUE(box.startsWith("Only the Master Admin"));
+  box.clear();
+  answer_next("OK", &box);
+  w->install_engine();
+  EXPECT_EQ(box, "You do not have permission for this. Ask the Master Admin.");
+
+  sign_in("boss");
+  // Logout answered No: nothing shown.
+  answer_next("No");
+  w->logout_whatsapp();
+  EXPECT_TRUE(w->status_bar->currentMessage().isEmpty());
+  // Stop of an engine that is not running: its answer as a plain note.
+  w->stop_bot();
+  ASSERT_TRUE(drained_until([&] { return !w->status_bar->currentMessage().isEmpty(); }));
+  EXPECT_FALSE(QApplication::activeModalWidget());
+  // Logout with a Yes: "Logging out..." until the answer's note replaces it.
+  w->status_bar->clearMessage();
+  answer_next("Yes");
+  w->logout_whatsapp();
+  EXPECT_EQ(w->status_bar->currentMessage(), "Logging out...");
+  ASSERT_TRUE(drained_until([&] { return w->status_bar->currentMessage() != "Logging out..."; }));
+  EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+TEST_F(MainWindowTest, StartWithEnginePackagesMissingOpensTheConnectionPage) {
+  if (QStandardPaths::findExecutable("node").isEmpty()) GTEST_SKIP() << "no Node.js on PATH";
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  w->tabs->setCurrentIndex(0);
+  QString box;
+  answer_next("OK", &box);
+  w->start_bot();
+  EXPECT_FALSE(w->a_start->isEnabled());
+  ASSERT_TRUE(drained_until([&] { return !box.isEmpty(); }));
+  EXPECT_EQ(box, "The WhatsApp engine is not installed. Use Bot > Install engine first.");
+  EXPECT_EQ(w->tabs->currentIndex(), 1);
+}
+
+TEST_F(MainWindowTest, RebuildWaitsForAnOpenModalDialog) {
+  qv::MainWindow* w = open();
+  bool replaced_inside = true;
+  ModalDriver::arm([&](QWidget* box) {
+    w->rebuild_window("Theme changed.");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    replaced_inside = win() != w;
+    for (auto* b : box->findChildren<QAbstractButton*>()) b->click();
+  });
+  qv::inform(w, "busy");
+  EXPECT_FALSE(replaced_inside);
+  ASSERT_TRUE(spin_until([&] { return win() && win() != w; }));
+  EXPECT_EQ(win()->status_bar->currentMessage(), "Theme changed.");
+}
+
+TEST_F(MainWindowTest, TopicPromptWaitsItsDelayAndItsSpacing) {
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  // The prompt runs its own modal loop: answer "Later" from inside it.
+  int prompts = 0;
+  qint64 opened_after = -1;
+  QElapsedTimer t;
+  auto expect_prompt = [&] {
+    ModalDriver::arm([&](QWidget* d) {
+      if (!dynamic_cast<qv::TopicDialog*>(d)) return;
+      ++prompts;
+      opened_after = t.elapsed();
+      static_cast<QDialog*>(d)->reject();
+    });
+  };
+  expect_prompt();
+  t.start();
+  w->tick();
+  // Generous waits for a prompt that must come: one that came after the test gave up
+  // would open with nobody to answer it.
+  ASSERT_TRUE(spin_until([&] { return prompts == 1; }, 15000));
+  EXPECT_GE(opened_after, 790);
+  // Not again within 600 s of the last prompt.
+  now += 599;
+  expect_prompt();
+  w->tick();
+  EXPECT_FALSE(spin_until([&] { return prompts == 2; }, 1200));
+  // Never while another modal dialog is open; after it closes, yes.
+  now += 2;
+  bool ticked_inside = false;
+  ModalDriver::arm([&](QWidget* box) {
+    if (dynamic_cast<qv::TopicDialog*>(box)) return;
+    w->tick();
+    ticked_inside = true;
+    for (auto* b : box->findChildren<QAbstractButton*>()) b->click();
+  });
+  qv::inform(w, "busy");
+  ASSERT_TRUE(ticked_inside);
+  EXPECT_FALSE(spin_until([&] { return prompts == 2; }, 1200));
+  expect_prompt();  // the one armed before went to the "busy" box
+  w->tick();
+  EXPECT_TRUE(spin_until([&] { return prompts == 2; }, 15000));
+}
+
+TEST_F(MainWindowTest, CloseAndQuitMatrix) {
+  users();
+  tray = true;
+  qv::MainWindow* w = open();
+  ASSERT_NE(w->tray, nullptr);
+  // Locked, with the tray: closing hides to the tray.
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->locked);
+  // Exit from the tray while locked: the window comes back and refuses.
+  QString box;
+  answer_next("OK", &box);
+  w->quit_app();
+  EXPECT_EQ(box, "Unlock the software first.");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->really_quit);
+
+  // Without the tray setting a close of an unlocked window with a stopped engine quits.
+  sign_in("boss");
+  qv::APP_CFG().set("minimize_to_tray", false);
+  bool quit = false;
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(w->timer->isActive());
+  // QApplication::quit only posts the end of a running loop; here none runs.
+  (void)quit;
+}
+
+TEST_F(MainWindowTest, BackupAndRestoreRoundTrip) {
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  qv::DB().tx([](Json& d) { d["faqs"] = Json::array({Json{{"question", "Hours?"}, {"answer", "9 to 5"}, {"keywords", "hours"}}}); });
+  const std::filesystem::path file = tmp.path() / "b.json";
+  file_answer = QString::fromStdString(file.string());
+  w->backup();
+  EXPECT_TRUE(proposed_name.endsWith(".json"));
+  EXPECT_TRUE(QFileInfo(proposed_name).fileName().startsWith("backup-"));
+  EXPECT_EQ(w->status_bar->currentMessage(), "Backup saved.");
+
+  qv::DB().tx([](Json& d) { d["faqs"] = Json::array(); });
+  w->refresh_status_counts();
+  EXPECT_EQ(w->sb_rules->text(), "Rules: 0");
+  answer_next("Yes");
+  w->restore();
+  EXPECT_EQ(w->status_bar->currentMessage(), "Backup restored.");
+  EXPECT_EQ(w->sb_rules->text(), "Rules: 1") << qv::DB().snapshot()["faqs"].dump();
+
+  // A JSON list is no backup: the error, and the data stays.
+  qvtest::write_file(file, "[1, 2]");
+  QString box;
+  // Yes to the question, then OK to the error box that follows it.
+  ModalDriver::arm([&](QWidget* question) {
+    answer_next_after(question, "OK", &box);
+    for (auto* b : question->findChildren<QAbstractButton*>())
+      if (b->text() == "Yes") b->click();
+  });
+  w->restore();
+  EXPECT_EQ(box, "This does not look like a backup file (no rules list found).");
+  EXPECT_EQ(qv::DB().snapshot()["faqs"].size(), 1u);
+
+  // A file that cannot be written: an error box, not only a log line.
+  file_answer = QString::fromStdString((tmp.path() / "no" / "such" / "b.json").string());
+  box.clear();
+  answer_next("OK", &box);
+  w->backup();
+  EXPECT_FALSE(box.isEmpty());
+}
+
+TEST_F(MainWindowTest, NoticesComeLastFirstAndAnyCloseMarksSeen) {
+  qv::AppConfig::set_notice_feed([](const std::string&) {
+    return Json::array({Json{{"id", 1}, {"title", "A"}, {"text", "first"}},
+                        Json{{"id", 2}, {"title", "B"}, {"text", "second"}}});
+  });
+  qv::MainWindow* w = open();  // the first tick already pops up B
+  auto open_notice = [] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<qv::NoticeDialog*>(t); d && d->isVisible()) return d;
+    return static_cast<qv::NoticeDialog*>(nullptr);
+  };
+  ASSERT_NE(open_notice(), nullptr);
+  w->tick();  // one at a time
+  open_notice()->reject();  // Escape or the title bar's close: seen all the same
+  EXPECT_EQ(qv::APP_CFG().notices_seen("software"), (std::vector<long long>{2}));
+  w->tick();
+  ASSERT_NE(open_notice(), nullptr);
+  open_notice()->accept();
+  EXPECT_EQ(qv::APP_CFG().notices_seen("software"), (std::vector<long long>{2, 1}));
+  w->tick();
+  EXPECT_EQ(open_notice(), nullptr);
+  qv::AppConfig::set_notice_feed(nullptr);
+}
+
+}  // namespace

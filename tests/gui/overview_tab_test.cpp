@@ -1,0 +1,81 @@
+// The dashboard page in the real window, over a real account.
+#include <gtest/gtest.h>
+
+#include "components/resources.hpp"
+#include "core/clock.hpp"
+#include "gui/tabs/tab_views.hpp"
+#include "gui/tabs_fixture.hpp"
+
+namespace {
+
+using qv::Json;
+
+class Overview : public qvtest::TabsFixture {};
+
+TEST_F(Overview, NewAccountThenFiguresTonesAndNewestMembers) {
+  qv::OverviewTab* p = overview();
+  ASSERT_TRUE(p);
+  acc().db().tx([](Json& d) { d["faqs"] = Json::array(); });  // the starter rule
+  p->refresh();
+  for (const char* key : qv::TILE_KEYS) EXPECT_EQ(p->vals[key]->text(), "0") << key;
+  EXPECT_EQ(p->vals["spam"]->styleSheet(), "");
+  ASSERT_EQ(p->recent->count(), 1);
+  EXPECT_EQ(p->recent->item(0)->text(), "No members yet.");
+
+  acc().db().tx([](Json& d) {
+    Json users = Json::array();
+    for (int i = 1; i <= 8; ++i)
+      users.push_back({{"mobile_number", "92300000" + std::to_string(i)},
+                       {"name", i == 8 ? "" : "<b>M" + std::to_string(i) + "</b>"},
+                       {"registered_at", "t" + std::to_string(i)}});
+    d["registered_users"] = users;
+  });
+  const auto now = qv::now_ms();
+  acc().db().tx([now](Json& d) {
+    d["spam_logs"] = Json::array({{{"number", "1"}, {"timestamp", now}}, {{"number", "2"}, {"timestamp", now}}});
+  });
+  p->refresh();
+  EXPECT_EQ(p->vals["members"]->text(), "8");
+  EXPECT_EQ(p->vals["spam"]->text(), "2");
+  EXPECT_EQ(p->vals["spam"]->styleSheet(), QString::fromStdString("color: " + qv::tone_color("bad") + ";"));
+  EXPECT_EQ(p->vals["pending"]->styleSheet(), "");
+  EXPECT_EQ(p->vals["blocked"]->styleSheet(), "");
+  ASSERT_EQ(p->recent->count(), 6);
+  EXPECT_EQ(p->recent->item(0)->text(), "923000008      (t8)");  // newest first, no name
+  EXPECT_EQ(p->recent->item(5)->text(), "923000003   <b>M3</b>   (t3)");
+
+  acc().db().tx([](Json& d) { d["spam_logs"] = Json::array(); });
+  p->refresh();
+  EXPECT_EQ(p->vals["spam"]->text(), "0");
+  EXPECT_EQ(p->vals["spam"]->styleSheet(), "");
+}
+
+TEST_F(Overview, StatusCardFollowsTheEngine) {
+  qv::OverviewTab* p = overview();
+  qv::WindowStatus st;
+  st.engine.state = "connected";
+  st.engine.running = true;
+  st.engine.connected_since = "18/12/2026 09:00:00 AM";
+  st.engine.me = {{"id", "923001112222:3@s.whatsapp.net"}, {"name", "Shop"}};
+  p->tick(st);
+  EXPECT_EQ(p->st_title->text(), "Connected");
+  EXPECT_NE(p->st_sub->text().indexOf("+923001112222"), -1);
+  EXPECT_EQ(p->st_since->text(), "Connected since 18/12/2026 09:00:00 AM");
+  EXPECT_FALSE(p->b_start->isEnabled());
+  EXPECT_TRUE(p->b_stop->isEnabled());
+
+  st.engine.state = "reconnecting";  // a connection time without a connection
+  st.engine.running = false;
+  p->tick(st);
+  EXPECT_EQ(p->st_since->text(), "");
+  EXPECT_TRUE(p->b_start->isEnabled());
+  EXPECT_FALSE(p->b_stop->isEnabled());
+
+  // The usage tiles show the monitor's latest sample.
+  const auto want = qv::usage_texts(qv::RESOURCES().snapshot());
+  EXPECT_EQ(p->use["ram"].first->text().toStdString(), want.ram);
+  EXPECT_EQ(p->use["cpu"].second->text().toStdString(), want.cpu_caption);
+  EXPECT_EQ(p->use["disk"].second->text().toStdString(), want.disk_caption);
+}
+
+}  // namespace
