@@ -16,6 +16,7 @@
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
 #include "web/website.hpp"
+#include "loopback.hpp"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -51,22 +52,7 @@ qv::HttpServer& server() {
   return *s;
 }
 
-int connect_loopback(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  timeval tv{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int connect_loopback(std::uint16_t port) { return qvbench::connect_loopback(port, 10); }
 
 // Sends one request and reads its whole answer; false when the connection failed.
 bool round_trip(int fd, const std::string& request, std::string& buf) {

@@ -45,11 +45,13 @@ std::optional<long long> seen_id(const Json& v) {
 }  // namespace
 
 const Json& AppConfig::DEFAULTS() {
-  static const Json d = {{"ui_language", "en"},     {"ui_theme", "midnight_gold"},
-                         {"auto_lock_minutes", 0},  {"lock_on_start", true},
-                         {"minimize_to_tray", true}, {"time_zone", "auto"},
-                         {"start_with_os", true}};
-  return d;
+  // Never destroyed, like the settings themselves: an install thread still logging
+  // at exit reads the time zone through here.
+  static const Json* d = new Json{{"ui_language", "en"},     {"ui_theme", "midnight_gold"},
+                                  {"auto_lock_minutes", 0},  {"lock_on_start", true},
+                                  {"minimize_to_tray", true}, {"time_zone", "auto"},
+                                  {"start_with_os", true}};
+  return *d;
 }
 
 AppConfig::AppConfig(fs::path path) : path_(std::move(path)) {

@@ -3,8 +3,8 @@
 // the cart and order steps, the WhatsApp admin chat, the AI router, the live
 // lookups and the send-to-all campaign. Each is a small interface; the brain
 // gets one set of them (BotParts) when it is built. The chain calls only these
-// interfaces, so a neighbour's real code replaces its stand-in in the parts
-// factory (bot/parts.cpp) and nowhere else.
+// interfaces, so the chain's own tests can run on small test doubles while the
+// program gets the real neighbours from the parts factory (bot/parts.cpp).
 //
 // Lock order for every implementation: the customer's lock (held by the
 // intake), then the account document's transaction, then the brain's tracker
@@ -161,8 +161,7 @@ struct BotParts {
   SendAllFn send_all;
 };
 
-// The parts every new brain gets (bot/parts.cpp): the real neighbours where they
-// exist, stand-ins for the rest.
+// The parts every new brain gets (bot/parts.cpp): the real neighbours.
 BotParts default_bot_parts(BotBrain& brain);
 
 }  // namespace qv

@@ -1,10 +1,20 @@
 #include "core/random.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
 
 namespace qv {
+
+namespace {
+// Worker threads (a chat reply being stored, a download) may still draw random
+// bytes or hash while the process exits; OpenSSL's own exit handler would free its
+// locks under them. Taken at load time so that it comes before any other use, in
+// every program and test that links the core.
+[[maybe_unused]] const int g_openssl_without_atexit =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}  // namespace
 
 std::string random_bytes(std::size_t n) {
   std::string out(n, '\0');

@@ -6,6 +6,7 @@
 #include "bot/brain.hpp"
 #include "bot/gemini_client.hpp"
 #include "components/components.hpp"
+#include "components/installers.hpp"
 #include "components/resources.hpp"
 #include "components/voice_install.hpp"
 #include "core/clock.hpp"
@@ -26,6 +27,7 @@
 #include "services/campaign_runner.hpp"
 #include "services/settings_save.hpp"
 #include "text/bot_msgs.hpp"
+#include "text/emoji.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "server/server_state.hpp"
@@ -43,13 +45,12 @@ namespace qv {
 void build_load_time_objects(bool sole_instance) {
   HTTP_RULES();  // sets up the HTTP client library before any thread starts
   MYSQL();       // and the MySQL client library
-  // The MySQL driver counts as installed while its plug-in is.
-  MySQLService::set_driver_check([] { return plugin_find("pymysql").has_value(); });
-  MySQLService::set_driver_loader([] { plugin_load("pymysql"); });
+  use_plugin_mysql_driver();
   GEMINI();
   OFFLINE_AI();
   VOICE();
   init_texts();
+  EMOJI_DATA();  // the icon table, parsed once before any window opens
   init_topics();
   init_app_cfg(paths().APP_CFG_FILE);
   set_app_setting_reader([](std::string_view key) { return APP_CFG().get(std::string(key)); });

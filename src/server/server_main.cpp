@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "accounts/account_manager.hpp"
@@ -109,7 +110,11 @@ int server_main(const std::vector<std::string>& args) {
   while (!server.stop_event.wait_for_ms(1000)) {
   }
   shutdown();
-  return 0;
+  // Everything is saved and every child stopped. Detached workers (an install
+  // half-way through a download, a chat reply) may still run: end here rather than
+  // let the program's objects be destroyed under them.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace qv
