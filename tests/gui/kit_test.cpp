@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -281,7 +282,14 @@ TEST_F(Kit, TablesOverRowModel) {
   ASSERT_EQ(m->rowCount(), 2);
   EXPECT_EQ(t->columnSpan(0, 0), 1);
   EXPECT_EQ(m->index(0, 1).data().toString(), "<b>Ali</b>");
-  EXPECT_EQ(m->index(0, 1).data(Qt::ToolTipRole).toString(), "<b>Ali</b>");
+  // Tooltips go through Qt's rich-text guess: a name that looks like markup is
+  // still shown as typed.
+  const QString tip = m->index(0, 1).data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(Qt::mightBeRichText(tip));
+  QTextDocument doc;
+  doc.setHtml(tip);
+  EXPECT_EQ(doc.toPlainText(), "<b>Ali</b>");
+  EXPECT_EQ(m->index(0, 0).data(Qt::ToolTipRole).toString(), "C-0001");
   EXPECT_EQ(m->index(0, 2).data(Qt::ForegroundRole).value<QColor>(), QColor("#ef6b6b"));
   EXPECT_TRUE(m->index(0, 2).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(m->index(0, 1).data(Qt::ForegroundRole).isValid());

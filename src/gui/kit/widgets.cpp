@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <stdexcept>
@@ -175,6 +176,11 @@ QString html_escape(const QString& s) {
   return out;
 }
 
+QString plain_tip(const QString& s) {
+  if (!Qt::mightBeRichText(s)) return s;
+  return "<p style='white-space:pre-wrap'>" + html_escape(s) + "</p>";
+}
+
 // ---- tables ---------------------------------------------------------------------------------
 
 int KitTableModel::rowCount(const QModelIndex& parent) const {
@@ -211,8 +217,9 @@ QVariant KitTableModel::data(const QModelIndex& index, int role) const {
   const TableCell& cell = row.cells[static_cast<std::size_t>(index.column())];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
       return cell.text;
+    case Qt::ToolTipRole:
+      return plain_tip(cell.text);
     case Qt::ForegroundRole:
       if (!cell.tone.isEmpty()) return QColor(QString::fromStdString(tone_color(cell.tone.toStdString())));
       return {};

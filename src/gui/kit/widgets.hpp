@@ -65,6 +65,9 @@ QScrollArea* scroll_wrap(QWidget* widget);
 void repolish(QWidget* w);
 // "&", "<" and ">" escaped, for texts put into rich-text labels.
 QString html_escape(const QString& s);
+// A tooltip that shows `s` literally: Qt renders a tooltip that looks like markup
+// as rich text, so such a text is escaped inside a paragraph that keeps its lines.
+QString plain_tip(const QString& s);
 
 // ---- tables -----------------------------------------------------------------------------
 
