@@ -458,6 +458,9 @@ TEST_F(MainWindowTest, TopicPromptWaitsItsDelayAndItsSpacing) {
   users();
   qv::MainWindow* w = open();
   sign_in("boss");
+  // Only the test's own ticks: the window's second timer would schedule a prompt
+  // of its own, which could open while nothing is armed to answer it.
+  w->timer->stop();
   // The prompt runs its own modal loop: answer "Later" from inside it.
   int prompts = 0;
   qint64 opened_after = -1;
