@@ -41,7 +41,8 @@ TableCell user_status(const Json& u) {
 }  // namespace
 
 AdminTab::AdminTab(MainWindow* w) : Tab(w) {
-  auto* lay = new QVBoxLayout(this);
+  // Scrolled: the three groups are taller than a small window.
+  auto* lay = new QVBoxLayout(scrolled_body(this));
   lay->setContentsMargins(10, 10, 10, 10);
 
   // ---- staff users ----
