@@ -25,6 +25,7 @@
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/chrome/topic_dialog.hpp"
+#include "gui/tabs/staff_dialogs.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
         save_dialog(&notices, dir / "notices_dialog.png");
         qv::TopicDialog topic(w, true);
         save_dialog(&topic, dir / "topic_dialog.png");
+        qv::UserDialog user_dialog(w, *vault.get("boss"));
+        save_dialog(&user_dialog, dir / "user_dialog.png");
+        qv::WaAdminDialog wa_dialog(w);
+        save_dialog(&wa_dialog, dir / "wa_admin_dialog.png");
       }
     }
   }

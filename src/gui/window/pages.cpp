@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "gui/tabs/admin_tab.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
@@ -30,6 +31,8 @@ Tab* make_page(int index, MainWindow* win) {
       return new MembersTab(win);
     case 5:
       return new SettingsTab(win);
+    case 10:
+      return new AdminTab(win);
     default:
       return new PlaceholderTab(
           win, QString::fromStdString(tr(MainWindow::TAB_KEYS.at(static_cast<size_t>(index)))));
