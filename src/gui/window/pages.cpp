@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 
 #include "gui/tabs/connection_tab.hpp"
+#include "gui/tabs/logs_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
 #include "gui/tabs/settings_tab.hpp"
+#include "gui/tabs/spam_tab.hpp"
 #include "gui/window/main_window.hpp"
 #include "text/strings.hpp"
 
@@ -30,6 +32,10 @@ Tab* make_page(int index, MainWindow* win) {
       return new MembersTab(win);
     case 5:
       return new SettingsTab(win);
+    case 6:
+      return new SpamTab(win);
+    case 8:
+      return new LogsTab(win);
     default:
       return new PlaceholderTab(
           win, QString::fromStdString(tr(MainWindow::TAB_KEYS.at(static_cast<size_t>(index)))));
