@@ -36,6 +36,7 @@
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
+#include "gui/tabs/logs_tab.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/lock_screen.hpp"
@@ -681,10 +682,10 @@ void MainWindow::on_tab(int idx) {
 }
 
 void MainWindow::open_logs(bool errors) {
+  // A hidden tab is no permission check: without the Logs area nothing opens.
+  if (gui_level(TAB_AREAS[LOGS_TAB]) <= 0) return;
   tabs->setCurrentIndex(LOGS_TAB);
-  if (errors) {
-    // The Logs page's error view joins with that page.
-  }
+  if (auto* page = dynamic_cast<LogsTab*>(pages[LOGS_TAB]); page && errors) page->show_errors();
 }
 
 void MainWindow::refresh_current() {

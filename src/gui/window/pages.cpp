@@ -5,9 +5,11 @@
 
 #include "gui/tabs/admin_tab.hpp"
 #include "gui/tabs/connection_tab.hpp"
+#include "gui/tabs/logs_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
 #include "gui/tabs/settings_tab.hpp"
+#include "gui/tabs/spam_tab.hpp"
 #include "gui/window/main_window.hpp"
 #include "text/strings.hpp"
 
@@ -31,6 +33,10 @@ Tab* make_page(int index, MainWindow* win) {
       return new MembersTab(win);
     case 5:
       return new SettingsTab(win);
+    case 6:
+      return new SpamTab(win);
+    case 8:
+      return new LogsTab(win);
     case 10:
       return new AdminTab(win);
     default:
