@@ -22,7 +22,7 @@ namespace {
 using qv::Json;
 namespace fs = std::filesystem;
 
-class General : public qvtest::TabsFixture {
+class SettingsGeneral : public qvtest::TabsFixture {
  protected:
   qv::SettingsTab* page() { return dynamic_cast<qv::SettingsTab*>(win()->pages[5]); }
   // Replaces the stored settings by `values` (top-level delays under "top").
@@ -46,7 +46,7 @@ class General : public qvtest::TabsFixture {
   static QString data(QComboBox* b) { return b->currentData().toString(); }
 };
 
-TEST_F(General, ItemsRangesAndTheSeenModeEnabling) {
+TEST_F(SettingsGeneral, ItemsRangesAndTheSeenModeEnabling) {
   qv::SettingsTab* p = page();
   EXPECT_EQ(texts(p->lang), (QStringList{"English", "اردو (Urdu)", "Roman Urdu",
                                          "हिन्दी (Hindi)", "العربية (Arabic)"}));
@@ -89,7 +89,7 @@ TEST_F(General, ItemsRangesAndTheSeenModeEnabling) {
   }
 }
 
-TEST_F(General, LoadThenSaveKeepsTheStoredValues) {
+TEST_F(SettingsGeneral, LoadThenSaveKeepsTheStoredValues) {
   const Json values = {
       {"bot_enabled", false},        {"otp_enabled", true},
       {"mark_as_read", false},       {"auto_start_bot", true},
@@ -143,7 +143,7 @@ TEST_F(General, LoadThenSaveKeepsTheStoredValues) {
   EXPECT_TRUE(p->saved->text().startsWith("Saved at "));
 }
 
-TEST_F(General, BadStoredValuesShowTheirDefaultsOrBounds) {
+TEST_F(SettingsGeneral, BadStoredValuesShowTheirDefaultsOrBounds) {
   store({{"seen_delay_mode", "sometimes"}, {"seen_delay_fixed", "abc"}, {"seen_delay_min", 0},
          {"seen_delay_max", 90}, {"menu_keywords", Json()}, {"shop_country", "ZZ"},
          {"wa_hours_from", "9x"}, {"web_hours_days", Json::array()}},
@@ -177,7 +177,7 @@ TEST_F(General, BadStoredValuesShowTheirDefaultsOrBounds) {
   EXPECT_EQ(stored("seen_delay_max"), 9);
 }
 
-TEST_F(General, SaveRewritesTheHoursStatusLines) {
+TEST_F(SettingsGeneral, SaveRewritesTheHoursStatusLines) {
   store({{"wa_hours_on", false}});
   qv::SettingsTab* p = page();
   p->refresh();
@@ -190,7 +190,7 @@ TEST_F(General, SaveRewritesTheHoursStatusLines) {
 }
 
 // The shop's prices must not change currency behind the owner's back.
-TEST_F(General, AnUnknownCountryStartsOnTheStoredCurrency) {
+TEST_F(SettingsGeneral, AnUnknownCountryStartsOnTheStoredCurrency) {
   struct Case {
     Json country, currency;
     QString shown;
@@ -212,7 +212,7 @@ TEST_F(General, AnUnknownCountryStartsOnTheStoredCurrency) {
   EXPECT_EQ(qv::shop_currency(d), "USD");
 }
 
-TEST_F(General, TopicLabelAndTheTopicButton) {
+TEST_F(SettingsGeneral, TopicLabelAndTheTopicButton) {
   qv::init_topics();
   const std::string known = qv::TOPICS().front().key;
   struct Case {
@@ -263,7 +263,7 @@ TEST_F(General, TopicLabelAndTheTopicButton) {
   EXPECT_NE(page()->s_menu->text(), "typed");  // unsaved edits went with the old window
 }
 
-TEST_F(General, LanguageAndThemeApplyWithOneRebuild) {
+TEST_F(SettingsGeneral, LanguageAndThemeApplyWithOneRebuild) {
   struct Case {
     const char* lang;
     const char* theme;
@@ -293,7 +293,7 @@ TEST_F(General, LanguageAndThemeApplyWithOneRebuild) {
   }
 }
 
-TEST_F(General, NameAndLogoLoadAndSave) {
+TEST_F(SettingsGeneral, NameAndLogoLoadAndSave) {
   fs::create_directories(qv::media_dir());
   QPixmap pm(8, 8);
   pm.fill(Qt::blue);
