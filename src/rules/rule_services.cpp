@@ -154,7 +154,7 @@ SvcResult svc_import_faqs(const Json& data) {
 
 // ---- save -------------------------------------------------------------------
 
-SvcResult svc_save_faq(const Json& data, const Json& index) {
+SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view expected_id) {
   Json faq = clean_rule(data);
   const std::string source = faq["source"].get<std::string>();
   const std::string url = faq["target_url"].get<std::string>();
@@ -167,7 +167,7 @@ SvcResult svc_save_faq(const Json& data, const Json& index) {
                             rule_field(faq, "mysql_column").empty()))
     return {false, tr("m_mysql_rule_fields")};
 
-  enum class Done { bad_parent, duplicate, updated, merged, added };
+  enum class Done { changed, bad_parent, duplicate, updated, merged, added };
   struct Outcome {
     Done done;
     std::size_t other = 0;  // the duplicate's position
@@ -181,6 +181,8 @@ SvcResult svc_save_faq(const Json& data, const Json& index) {
     if (index.is_number_integer()) {
       bool neg = index.is_number_unsigned() ? false : index.get<std::int64_t>() < 0;
       if (!neg && index.get<std::uint64_t>() < faqs.size()) edit = index.get<std::size_t>();
+      if (!expected_id.empty() && (!edit || rule_field(faqs[*edit], "id") != expected_id))
+        return {Done::changed};
     }
     if (edit) {
       faq["id"] = rule_field(faqs[*edit], "id");
@@ -222,6 +224,8 @@ SvcResult svc_save_faq(const Json& data, const Json& index) {
     return {Done::added};
   });
   switch (out.done) {
+    case Done::changed:
+      return {false, tr("m_rule_changed")};
     case Done::bad_parent:
       return {false, tr("m_bad_parent")};
     case Done::duplicate:
@@ -240,10 +244,12 @@ SvcResult svc_save_faq(const Json& data, const Json& index) {
 
 // ---- delete and move --------------------------------------------------------
 
-SvcResult svc_delete_faq(const Json& index) {
+SvcResult svc_delete_faq(const Json& index, std::string_view expected_id) {
+  bool changed = false;
   std::optional<std::string> removed = DB().tx([&](Json& d) -> std::optional<std::string> {
     auto pos = list_position(index, list_size(d));
-    if (!pos) return std::nullopt;
+    changed = !expected_id.empty() && (!pos || rule_field(d["faqs"][*pos], "id") != expected_id);
+    if (!pos || changed) return std::nullopt;
     ensure_rule_ids(d);
     Json& faqs = d["faqs"];
     Json gone = std::move(faqs[*pos]);
@@ -254,16 +260,19 @@ SvcResult svc_delete_faq(const Json& index) {
       if (f.is_object() && rule_field(f, "parent") == id) f["parent"] = up;
     return rule_field(gone, "question");
   });
+  if (changed) return {false, tr("m_rule_changed")};
   if (!removed) return {false, "?"};
   log_activity("Rule deleted: " + *removed);
   return {true, tr("m_rule_deleted")};
 }
 
-SvcResult svc_move_faq(const Json& index, const Json& direction) {
+SvcResult svc_move_faq(const Json& index, const Json& direction, std::string_view expected_id) {
   const bool down = moves_down(direction);
+  bool changed = false;
   bool moved = DB().tx([&](Json& d) {
     auto pos = list_position(index, list_size(d));
-    if (!pos) return false;
+    changed = !expected_id.empty() && (!pos || rule_field(d["faqs"][*pos], "id") != expected_id);
+    if (!pos || changed) return false;
     Json& faqs = d["faqs"];
     const std::string par = rule_field(faqs[*pos], "parent");
     std::optional<std::size_t> other;
@@ -278,6 +287,7 @@ SvcResult svc_move_faq(const Json& index, const Json& direction) {
     std::swap(faqs[*pos], faqs[*other]);
     return true;
   });
+  if (changed) return {false, tr("m_rule_changed")};
   return {moved, ""};
 }
 

@@ -4,6 +4,8 @@
 // Each checks its input before it opens the account's transaction, runs its work
 // in one transaction on DB() and answers {ok, message} in the interface language.
 // Rules are addressed by their position in the flat list "faqs".
+#include <string_view>
+
 #include "core/json.hpp"
 #include "core/svc_result.hpp"
 
@@ -18,16 +20,22 @@ namespace qv {
 // Saves one rule form. `index` edits the rule at that position when it is a JSON
 // integer inside the list; any other value (null, text, a fraction, out of range)
 // adds a rule, or merges it into the rule of the same menu with the same question.
-[[nodiscard]] SvcResult svc_save_faq(const Json& data, const Json& index = nullptr);
+// With `expected_id`, an edit is refused (m_rule_changed) when the rule at
+// `index` no longer has that id: the list changed since the caller read it.
+[[nodiscard]] SvcResult svc_save_faq(const Json& data, const Json& index = nullptr,
+                                     std::string_view expected_id = {});
 
 // Removes the rule at `index`; its direct sub-rules move up into its menu.
 // `index` is read as a whole number ("3" and 3.7 read 3); anything unreadable or
 // outside the list is refused with "?".
-[[nodiscard]] SvcResult svc_delete_faq(const Json& index);
+// `expected_id` as for svc_save_faq.
+[[nodiscard]] SvcResult svc_delete_faq(const Json& index, std::string_view expected_id = {});
 
 // Swaps the rule at `index` with its next (direction > 0) or previous sibling
 // (direction 0 or less) in its own menu. A direction that is no number reads as
 // a whole number, and as down when it cannot be read. The message is always empty.
-[[nodiscard]] SvcResult svc_move_faq(const Json& index, const Json& direction);
+// `expected_id` as for svc_save_faq (then the message is m_rule_changed).
+[[nodiscard]] SvcResult svc_move_faq(const Json& index, const Json& direction,
+                                     std::string_view expected_id = {});
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QSet>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/chrome/topic_dialog.hpp"
+#include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs/staff_dialogs.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/app_controller.hpp"
@@ -74,7 +76,11 @@ void seed(const fs::path& root) {
     d["faqs"] = Json::array({Json{{"question", "Opening hours?"}, {"answer", "9 to 5"},
                                   {"keywords", "hours,time"}},
                              Json{{"question", "Where are you?"}, {"answer", "Main Street 4"},
-                                  {"keywords", "address"}}});
+                                  {"keywords", "address"}},
+                             Json{{"question", "Order status?"}, {"answer", "Order: {result}"},
+                                  {"source", "mysql"}, {"mysql_db", "shop"},
+                                  {"mysql_table", "orders"}, {"mysql_column", "order_no"},
+                                  {"mysql_skip", "note"}}});
   });
 }
 
@@ -149,6 +155,20 @@ int main(int argc, char** argv) {
       (void)qv::svc_website_stop();
       qv::ENGINE().update_status({{"state", "logged_out"}});
       qv::Protected::set_all(false);
+      // The rule editor on a MySQL rule, and the HTTP test's result dialog.
+      if (auto* rules = dynamic_cast<qv::RulesTab*>(w->pages[4])) {
+        w->tabs->setCurrentIndex(4);
+        rules->select(2);
+        save(w, dir / "rules_mysql_rule.png");
+        QTimer::singleShot(300, [&] {
+          if (QWidget* d = QApplication::activeModalWidget()) {
+            save(d, dir / "rules_http_test_dialog.png");
+            d->close();
+          }
+        });
+        rules->show_test_result(Json::array(
+            {"Your order 1001: delivered", true, "{\"data\": {\"status\": \"delivered\"}}"}));
+      }
       w->body_stack->setCurrentWidget(w->setup_screen);
       save(w, dir / "setup_screen.png");
       w->body_stack->setCurrentIndex(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,38 @@ TEST_F(RuleServicesTest, MoveSwapsOnlyTwoSiblings) {
   }
   EXPECT_EQ(faqs()[7]["parent"], "ghost");
   EXPECT_TRUE(activity().empty());
+}
+
+TEST_F(RuleServicesTest, ExpectedIdRefusesWhenTheRuleAtThePositionChanged) {
+  const Json start = Json::array({rule("a", "A"), rule("b", "B"), rule("c", "C")});
+  const std::string changed = "This rule was changed elsewhere in the meantime. The list has been "
+                              "reloaded; please check it and try again.";
+  struct Case {
+    const char* what;
+    std::function<SvcResult()> call;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"save, right id", [] { return svc_save_faq(rule("", "B2"), 1, "b"); }, true},
+      {"save, other id", [] { return svc_save_faq(rule("", "B2"), 1, "c"); }, false},
+      {"save, gone", [] { return svc_save_faq(rule("", "B2"), 5, "b"); }, false},
+      {"delete, right id", [] { return svc_delete_faq(1, "b"); }, true},
+      {"delete, other id", [] { return svc_delete_faq(1, "a"); }, false},
+      {"delete, gone", [] { return svc_delete_faq(3, "a"); }, false},
+      {"move, right id", [] { return svc_move_faq(1, 1, "b"); }, true},
+      {"move, other id", [] { return svc_move_faq(1, 1, "c"); }, false},
+  };
+  for (const auto& c : cases) {
+    set_faqs(start);
+    SvcResult r = c.call();
+    EXPECT_EQ(r.ok, c.ok) << c.what;
+    if (!c.ok) {
+      EXPECT_EQ(r.message, changed) << c.what;
+      EXPECT_EQ(faqs(), start) << c.what;
+    } else {
+      EXPECT_NE(faqs(), start) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,11 @@
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/window/main_window.hpp"
+#include "gui/kit/theme.hpp"
+#include "services/appearance.hpp"
 #include "services/settings_save.hpp"
+#include "shop/hours.hpp"
+#include "text/languages.hpp"
 #include "core/database.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/themes.hpp"
@@ -68,10 +72,10 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   nav = new NavTabs();
   lay->addWidget(nav, 1);
 
-  _build_empty_tab(nav, "set_general", "SP_ComputerIcon", true);
+  _build_general_tab(nav);
   _build_verification_tab(nav);
   _build_empty_tab(nav, "set_messages", "SP_FileDialogDetailedView", false);
-  _build_empty_tab(nav, "set_identity", "SP_FileDialogInfoView", true);
+  _build_identity_tab(nav);
   _build_empty_tab(nav, "set_ai", "SP_MessageBoxQuestion", true);
   _build_complaints_tab(nav);
   _build_credits_tab(nav);
@@ -383,6 +387,9 @@ void SettingsTab::change_password() {
 void SettingsTab::refresh() {
   Json s;
   DB().read([&](const Json& d) { s = member_or_null(d, "settings"); });
+  const Json snap = DB().snapshot();
+  _refresh_general(snap);
+  _refresh_identity(snap);
   // A stored value of the wrong kind or out of range shows as its default or
   // nearest bound, never stops the load.
   s_cc->setText(stored_text(s, "default_country_code"));
@@ -430,7 +437,13 @@ void SettingsTab::refresh() {
 }
 
 Json SettingsTab::form() const {
-  return Json{{"default_country_code", s_cc->text().toStdString()},
+  Json out = _toggle_values();
+  out.update(Json{{"seen_delay_mode", s_seen_mode->currentData().toString().toStdString()},
+              {"seen_delay_fixed", s_seen_fixed->value()},
+              {"seen_delay_min", s_seen_min->value()},
+              {"seen_delay_max", s_seen_max->value()},
+              {"menu_keywords", s_menu->text().toStdString()},
+              {"default_country_code", s_cc->text().toStdString()},
               {"otp_expiry_minutes", s_exp->value()},
               {"otp_max_attempts", s_att->value()},
               {"complaints_enabled", c_on->isChecked()},
@@ -467,28 +480,49 @@ Json SettingsTab::form() const {
               {"web_autostart_tunnel", w_auto->isChecked()},
               {"web_chat_keep_days", w_keep->value()},
               {"web_admin_enabled", w_admin->isChecked()},
-              {"lock_on_start", s_lock_start->isChecked()}};
+              {"time_zone", tz->currentData().toString().toStdString()},
+              {"bot_name", i_name->text().toStdString()},
+              {"bot_logo", i_logo->name},
+              {"menu_with_logo", i_menu_logo->isChecked()},
+              {"menu_poll", i_menu_poll->isChecked()},
+              {"shop_country", s_country->currentData().toString().toStdString()},
+              {"lock_on_start", s_lock_start->isChecked()}});
+  out.update(wa_hours->values("wa_hours"));
+  out.update(web_hours->values("web_hours"));
+  return out;
 }
 
 void SettingsTab::save() {
   if (!win->may_change("settings")) return;
-  // The reply timing lives on a page still to come: pass the stored values on.
-  Json delay, spam;
-  DB().read([&](const Json& d) {
-    delay = member_or_null(d, "delay_seconds");
-    spam = member_or_null(d, "spam_delay");
-  });
+  const Json incoming = form();
   Json old_port;
   DB().read([&](const Json& d) { old_port = setting(d, "web_port"); });
-  if (!run(svc_save_settings(delay, spam, form()))) return;
+  const std::string new_lang = lang->currentData().toString().toStdString();
+  if (!run(svc_save_settings(s_delay->value(), s_spam->value(), incoming))) return;
   saved->setText(QString::fromStdString(
       qv::tr("lbl_saved_at", {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
+  // The status lines tell the hours as stored now.
+  const Json snap = DB().snapshot();
+  for (auto [editor, kind] : {std::pair{wa_hours, "wa_hours"}, std::pair{web_hours, "web_hours"}})
+    editor->status->setText(QString::fromStdString(hours_status(settings_hours(snap, kind))));
   // A running website moves to a new port only by a restart; nothing else
   // of the website needs one.
   Json new_port;
   DB().read([&](const Json& d) { new_port = setting(d, "web_port"); });
   if (WEBSITE().running() && clamp_int(new_port, 0, 0, 65535) != clamp_int(old_port, 0, 0, 65535))
     svc_website_restart();
+  // Language and look apply to every window: one rebuild serves both.
+  const std::string new_theme = theme->currentData().toString().toStdString();
+  bool changed = false;
+  if (is_lang_code(new_lang) && new_lang != current_lang()) {
+    svc_set_language(new_lang);
+    changed = true;
+  }
+  if (find_theme(new_theme) && new_theme != text_or_empty(member_or_null(CUR(), "key"))) {
+    svc_set_theme(new_theme);
+    changed = true;
+  }
+  if (changed) win->rebuild_window({});
 }
 
 }  // namespace qv

@@ -8,7 +8,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/json.hpp"
+#include "gui/kit/hours_editor.hpp"
+#include "gui/kit/picture_picker.hpp"
 #include "gui/tabs/nav_tabs.hpp"
 #include "gui/window/tab.hpp"
 
@@ -26,6 +33,36 @@ class SettingsTab : public Tab {
   QLabel* saved;
   QPushButton* btn_reload;
   QPushButton* btn_save_settings;
+
+  // General
+  QComboBox* lang;
+  QComboBox* theme;
+  QComboBox* tz;
+  QComboBox* s_country;
+  QLabel* s_topic;
+  QPushButton* b_topic;
+  QSpinBox* s_delay;
+  QSpinBox* s_spam;
+  QComboBox* s_seen_mode;
+  QSpinBox* s_seen_fixed;
+  QSpinBox* s_seen_min;
+  QSpinBox* s_seen_max;
+  QLineEdit* s_menu;
+  std::vector<std::pair<std::string, QCheckBox*>> toggles;  // in page order
+  HoursEditor* wa_hours;
+  HoursEditor* web_hours;
+  // Enables the seen-delay numbers that the chosen mode uses.
+  std::function<void(int)> _seen_ui;
+  void _build_general_tab(NavTabs* tabs);
+  void _refresh_general(const Json& snap);
+  Json _toggle_values() const;
+  // Name & logo
+  QLineEdit* i_name;
+  PicturePicker* i_logo;
+  QCheckBox* i_menu_logo;
+  QCheckBox* i_menu_poll;
+  void _build_identity_tab(NavTabs* tabs);
+  void _refresh_identity(const Json& snap);
 
   // Verification
   QLineEdit* s_cc;

@@ -8,6 +8,7 @@
 #include "gui/tabs/logs_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
+#include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/tabs/spam_tab.hpp"
 #include "gui/window/main_window.hpp"
@@ -31,6 +32,8 @@ Tab* make_page(int index, MainWindow* win) {
       return new ConnectionTab(win);
     case 2:
       return new MembersTab(win);
+    case 4:
+      return new RulesTab(win);
     case 5:
       return new SettingsTab(win);
     case 6:

@@ -1,0 +1,117 @@
+// The rule editor page on an account of 3,000 rules in chains eight levels deep:
+// a refresh (tree walk and table) and the load of one rule into the form (with
+// its parent list), each beside one snapshot of that document.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
+#include "collector.hpp"
+#include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/settings_lookup.hpp"
+#include "engine/engine_manager.hpp"
+#include "gui/tabs/rules_tab.hpp"
+#include "gui/window/app_controller.hpp"
+#include "gui/window/main_window.hpp"
+#include "support/accounts.hpp"
+#include "support/test_support.hpp"
+#include "targets.hpp"
+#include "text/languages.hpp"
+
+namespace {
+
+using qv::Json;
+
+constexpr int RULES = 3000, DEPTH = 8;
+
+struct Install {
+  qvtest::TempDir tmp;
+  std::unique_ptr<qv::PasswordVault> vault;
+  std::unique_ptr<qv::AppController> ctrl;
+
+  Install() {
+    qv::set_current_lang("en");
+    qv::set_app_setting_reader(
+        [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
+    qvtest::load_program_accounts(tmp.path(), {qv::register_engine_part});
+    qv::ACCOUNTS().get("a1")->db().tx([](Json& d) {
+      d["settings"]["business_topic"] = "own";
+      Json faqs = Json::array();
+      for (int i = 0; i < RULES; ++i) {
+        const std::string parent = i % DEPTH == 0 ? "" : "r" + std::to_string(i - 1);
+        faqs.push_back({{"id", "r" + std::to_string(i)},
+                        {"question", "Rule " + std::to_string(i)},
+                        {"answer", "Answer"},
+                        {"parent", parent},
+                        {"source", i % 3 == 0 ? "get" : "text"},
+                        {"target_url", i % 3 == 0 ? "https://h/{query}" : ""}});
+      }
+      d["faqs"] = std::move(faqs);
+    });
+    qv::PasswordVault::set_iter(1000);
+    vault = std::make_unique<qv::PasswordVault>();
+    qv::set_vault(vault.get());
+    ctrl = std::make_unique<qv::AppController>(qApp);
+    ctrl->show_window();
+    page()->refresh();
+  }
+  qv::RulesTab* page() { return dynamic_cast<qv::RulesTab*>(ctrl->window->pages[4]); }
+};
+
+Install& install() {
+  static Install* i = new Install();  // kept: worker threads may outlive main
+  return *i;
+}
+
+void BM_Snapshot(benchmark::State& state) {
+  install();
+  for (auto _ : state) benchmark::DoNotOptimize(qv::DB().snapshot());
+}
+BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
+
+void BM_RulesRefresh(benchmark::State& state) {
+  Install& in = install();
+  for (auto _ : state) in.page()->refresh();
+}
+BENCHMARK(BM_RulesRefresh)->Unit(benchmark::kMicrosecond);
+
+void BM_RulesLoadSelected(benchmark::State& state) {
+  Install& in = install();
+  qv::RulesTab* p = in.page();
+  p->refresh();
+  // A rule half way down a chain: its branch is left out of the parent list.
+  const int row = RULES / 2 + DEPTH / 2;
+  p->table->setCurrentIndex(p->table->model()->index(row, 0));
+  for (auto _ : state) p->load_selected();
+}
+BENCHMARK(BM_RulesLoadSelected)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  install();
+  qvbench::Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  const double snap = qvbench::find(c.ns, "BM_Snapshot");
+  const double refresh = qvbench::find(c.ns, "BM_RulesRefresh");
+  const double load = qvbench::find(c.ns, "BM_RulesLoadSelected");
+  if (snap > 0 && refresh > 0 && load > 0) {
+    qvbench::print_target("Rules refresh / one snapshot (3,000 rules, 8 deep)", refresh / snap,
+                          "<= 1", refresh / snap <= 1);
+    qvbench::print_target("Rule load with parent list / one snapshot", load / snap, "<= 1",
+                          load / snap <= 1);
+  }
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  _exit(0);  // the window and its threads are left to the process end
+}
