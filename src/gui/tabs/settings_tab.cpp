@@ -18,10 +18,12 @@
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
+#include "gui/tabs/settings_parts.hpp"
 #include "gui/window/main_window.hpp"
 #include "services/settings_save.hpp"
 #include "core/database.hpp"
 #include "core/settings_lookup.hpp"
+#include "core/settings_table.hpp"
 #include "core/themes.hpp"
 #include "text/strings.hpp"
 #include "web/website.hpp"
@@ -29,38 +31,7 @@
 
 namespace qv {
 
-namespace {
-
-QString label_of(const char* key) { return qtr(key) + ":"; }
-
-// A titled group added to `lay`; its form takes the rows.
-QFormLayout* group(QVBoxLayout* lay, const char* title_key) {
-  auto* grp = new QGroupBox(qtr(title_key));
-  auto* f = new QFormLayout(grp);
-  lay->addWidget(grp);
-  return f;
-}
-
-QSpinBox* spin(int lo, int hi, const char* unit = nullptr) {
-  auto* b = new QSpinBox();
-  b->setRange(lo, hi);
-  if (unit) b->setSuffix(" " + qtr(unit));
-  return b;
-}
-
-// A stored text; a number shows as its digits, any other kind as `def`.
-QString stored_text(const Json& s, const char* key, const char* def = "") {
-  const Json& v = member_or_null(s, key);
-  if (v.is_string()) return QString::fromStdString(v.get<std::string>());
-  if (v.is_number_integer()) return QString::fromStdString(v.dump());
-  return QString::fromUtf8(def);
-}
-
-int stored_int(const Json& s, const char* key, std::int64_t def, std::int64_t lo, std::int64_t hi) {
-  return static_cast<int>(clamp_int(member_or_null(s, key), def, lo, hi));
-}
-
-}  // namespace
+using namespace settings_parts;
 
 SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   auto* lay = new QVBoxLayout(this);
@@ -70,13 +41,13 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
 
   _build_empty_tab(nav, "set_general", "SP_ComputerIcon", true);
   _build_verification_tab(nav);
-  _build_empty_tab(nav, "set_messages", "SP_FileDialogDetailedView", false);
+  _build_messages_tab(nav);
   _build_empty_tab(nav, "set_identity", "SP_FileDialogInfoView", true);
-  _build_empty_tab(nav, "set_ai", "SP_MessageBoxQuestion", true);
+  _build_ai_tab(nav);
   _build_complaints_tab(nav);
   _build_credits_tab(nav);
   _build_empty_tab(nav, "tab_orders", "SP_DialogApplyButton", true);
-  _build_empty_tab(nav, "set_closure", "SP_MessageBoxWarning", true);
+  _build_closure_tab(nav);
   _build_database_tab(nav);
   _build_broadcast_tab(nav);
   _build_website_tab(nav);
@@ -239,32 +210,6 @@ void SettingsTab::paint_credit_preview() {
   cr_preview->setText(QString::fromStdString(name + "\n" + line + "\n" + cut_chars(welcome, 60) + "..."));
 }
 
-void SettingsTab::_build_database_tab(NavTabs* tabs) {
-  auto* page = new QWidget();
-  auto* lay = new QVBoxLayout(page);
-  auto* f = group(lay, "grp_mysql");
-  m_on = new QCheckBox(qtr("opt_mysql_enabled"));
-  f->addRow(m_on);
-  m_host = new QLineEdit();
-  m_port = spin(1, 65535);
-  m_user = new QLineEdit();
-  m_pass = new QLineEdit();
-  m_pass->setEchoMode(QLineEdit::Password);
-  m_pass_state = hint("");
-  m_pass_clear = new QCheckBox(qtr("opt_remove_saved"));
-  f->addRow(label_of("lbl_mysql_host"), m_host);
-  f->addRow(label_of("lbl_mysql_port"), m_port);
-  f->addRow(label_of("lbl_mysql_user"), m_user);
-  f->addRow(label_of("lbl_mysql_pass"), m_pass);
-  f->addRow("", m_pass_state);
-  f->addRow("", m_pass_clear);
-  f->addRow("", hint(qtr("hint_mysql_save_first")));
-  f->addRow("", example("ex_mysql"));
-  f->addRow("", hint(qtr("hint_mysql_rules")));
-  lay->addStretch(1);
-  tabs->addTab(page_scroll(page), qtr("set_database"), "SP_DriveHDIcon");
-}
-
 void SettingsTab::_build_website_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
@@ -388,6 +333,22 @@ void SettingsTab::refresh() {
   s_cc->setText(stored_text(s, "default_country_code"));
   s_exp->setValue(stored_int(s, "otp_expiry_minutes", 10, 1, 120));
   s_att->setValue(stored_int(s, "otp_max_attempts", 5, 1, 20));
+  // Assistant & voice: the stored key never reaches a widget.
+  a_on->setChecked(truthy(member_or_null(s, "ai_enabled")));
+  select_data(a_engine, stored_text(s, "ai_engine", "builtin"));
+  a_key->clear();
+  a_key_clear->setChecked(false);
+  a_key_state->setText(qtr(truthy(member_or_null(s, "gemini_key")) ? "lbl_secret_saved"
+                                                                     : "lbl_secret_none"));
+  QString model = stored_text(s, "gemini_model").trimmed();
+  a_model->setEditText(model.isEmpty() ? stored_text(DEFAULT_SETTINGS, "gemini_model") : model);
+  v_on->setChecked(truthy(member_or_null(s, "voice_enabled")));
+  select_data(v_engine, stored_text(s, "voice_engine", "offline"));
+  select_data(v_model, stored_text(s, "voice_model", "small"));
+  const QString voice_lang = stored_text(s, "voice_language");
+  select_data(v_lang, voice_lang.isEmpty() ? "ur" : voice_lang);
+  v_menu_max->setValue(int_or(member_or_null(s, "voice_menu_max_seconds"), 15));
+  v_comp_max->setValue(int_or(member_or_null(s, "voice_complaint_max_seconds"), 60));
   c_on->setChecked(truthy(member_or_null(s, "complaints_enabled")));
   s_bc_min->setValue(stored_int(s, "bc_delay_min", 8, 3, 300));
   s_bc_max->setValue(stored_int(s, "bc_delay_max", 15, 3, 600));
@@ -413,6 +374,7 @@ void SettingsTab::refresh() {
   sb_style_x->setText(stored_text(s, "subs_expired_style",
                                   text_or_empty(setting(Json(), "subs_expired_style")).c_str()));
   paint_credit_preview();
+  _refresh_closure(d);
   m_on->setChecked(truthy(member_or_null(s, "mysql_enabled")));
   m_host->setText(stored_text(s, "mysql_host", "127.0.0.1"));
   m_port->setValue(stored_int(s, "mysql_port", 3306, 1, 65535));
@@ -422,56 +384,101 @@ void SettingsTab::refresh() {
   m_pass_clear->setChecked(false);
   m_pass_state->setText(qtr(truthy(member_or_null(s, "mysql_password")) ? "lbl_secret_saved"
                                                                           : "lbl_secret_none"));
+  if (!_detected_once) {
+    _detected_once = true;
+    detect_mysql();
+  }
   // App-wide: the same for every account.
   s_autolock->setValue(static_cast<int>(clamp_int(setting(Json(), "auto_lock_minutes"), 0, 0, 240)));
   s_lock_start->setChecked(truthy(setting(Json(), "lock_on_start")));
   refresh_security();
   refresh_website(s);
+  // Bot messages last: the fresh texts replace any unsaved edit, and nothing
+  // from the editor may flow into the new map.
+  dlg_values = Json::object();
+  for (auto key : DIALOG_KEYS) {
+    const std::string k(key);
+    dlg_values[k] = stored_text(s, k.c_str()).toStdString();
+  }
+  dlg_current.clear();
+  if (dlg_list->currentRow() < 0)
+    dlg_list->setCurrentRow(0);
+  else
+    switch_dialog(dlg_list->currentItem(), nullptr);
 }
 
 Json SettingsTab::form() const {
-  return Json{{"default_country_code", s_cc->text().toStdString()},
-              {"otp_expiry_minutes", s_exp->value()},
-              {"otp_max_attempts", s_att->value()},
-              {"complaints_enabled", c_on->isChecked()},
-              {"bc_delay_min", s_bc_min->value()},
-              // never a maximum below the minimum
-              {"bc_delay_max", std::max(s_bc_min->value(), s_bc_max->value())},
-              {"bc_batch_size", s_bc_batch->value()},
-              {"bc_batch_pause", s_bc_pause->value()},
-              {"bc_daily_limit", s_bc_day->value()},
-              {"bc_monthly_quota", s_bc_quota->value()},
-              {"bc_list_max", s_bc_listmax->value()},
-              {"customer_prefix", s_prefix->text().toStdString()},
-              {"sync_contacts", s_sync->isChecked()},
-              {"auto_lock_minutes", s_autolock->value()},
-              {"mysql_enabled", m_on->isChecked()},
-              {"mysql_host", m_host->text().toStdString()},
-              {"mysql_port", m_port->value()},
-              {"mysql_user", m_user->text().toStdString()},
-              {"mysql_password", m_pass->text().toStdString()},  // as typed: blanks kept
-              {"mysql_password_clear", m_pass_clear->isChecked()},
-              {"credits_enabled", cr_on->isChecked()},
-              {"credit_word", cr_word->currentText().toStdString()},
-              {"credit_start", cr_start->value()},
-              {"credit_menu_style", cr_style->text().toStdString()},
-              {"subs_enabled", sb_on->isChecked()},
-              {"subs_zero_credits", sb_zero->isChecked()},
-              {"subs_start_days", sb_days->value()},
-              {"subs_menu_style", sb_style->text().toStdString()},
-              {"subs_expired_style", sb_style_x->text().toStdString()},
-              {"web_business_name", w_business->text().toStdString()},
-              {"web_theme", w_theme->currentData().toString().toStdString()},
-              {"web_allow_new", w_allow_new->isChecked()},
-              {"web_port", w_port->value()},
-              {"web_autostart_tunnel", w_auto->isChecked()},
-              {"web_chat_keep_days", w_keep->value()},
-              {"web_admin_enabled", w_admin->isChecked()},
-              {"lock_on_start", s_lock_start->isChecked()}};
+  // The bot texts first, the shown one as it stands in the editor.
+  Json f = dlg_values;
+  if (!dlg_current.empty()) f[dlg_current] = dlg_edit->toPlainText().toStdString();
+  f.update(Json{{"default_country_code", s_cc->text().toStdString()},
+                {"otp_expiry_minutes", s_exp->value()},
+                {"otp_max_attempts", s_att->value()},
+                {"bc_delay_min", s_bc_min->value()},
+                // never a maximum below the minimum
+                {"bc_delay_max", std::max(s_bc_min->value(), s_bc_max->value())},
+                {"bc_batch_size", s_bc_batch->value()},
+                {"bc_batch_pause", s_bc_pause->value()},
+                {"bc_daily_limit", s_bc_day->value()},
+                {"bc_monthly_quota", s_bc_quota->value()},
+                {"bc_list_max", s_bc_listmax->value()},
+                {"customer_prefix", s_prefix->text().toStdString()},
+                {"sync_contacts", s_sync->isChecked()},
+                {"auto_lock_minutes", s_autolock->value()},
+                {"lock_on_start", s_lock_start->isChecked()},
+                {"web_business_name", w_business->text().toStdString()},
+                {"web_theme", w_theme->currentData().toString().toStdString()},
+                {"web_allow_new", w_allow_new->isChecked()},
+                {"web_port", w_port->value()},
+                {"web_autostart_tunnel", w_auto->isChecked()},
+                {"web_chat_keep_days", w_keep->value()},
+                {"web_admin_enabled", w_admin->isChecked()},
+                {"ai_enabled", a_on->isChecked()},
+                {"ai_engine", a_engine->currentData().toString().toStdString()},
+                {"gemini_key", trim(a_key->text().toStdString())},
+                {"gemini_key_clear", a_key_clear->isChecked()},
+                {"gemini_model", a_model->currentText().toStdString()},
+                {"voice_enabled", v_on->isChecked()},
+                {"voice_engine", v_engine->currentData().toString().toStdString()},
+                {"voice_model", v_model->currentData().toString().toStdString()},
+                {"complaints_enabled", c_on->isChecked()},
+                {"voice_language", v_lang->currentData().toString().toStdString()},
+                {"voice_menu_max_seconds", v_menu_max->value()},
+                {"voice_complaint_max_seconds", v_comp_max->value()},
+                {"credits_enabled", cr_on->isChecked()},
+                {"credit_word", cr_word->currentText().toStdString()},
+                {"credit_start", cr_start->value()},
+                {"credit_menu_style", cr_style->text().toStdString()},
+                {"subs_enabled", sb_on->isChecked()},
+                {"subs_zero_credits", sb_zero->isChecked()},
+                {"subs_start_days", sb_days->value()},
+                {"subs_menu_style", sb_style->text().toStdString()},
+                {"subs_expired_style", sb_style_x->text().toStdString()},
+                {"mysql_enabled", m_on->isChecked()},
+                {"mysql_host", m_host->text().toStdString()},
+                {"mysql_port", m_port->value()},
+                {"mysql_user", m_user->text().toStdString()},
+                {"mysql_password", m_pass->text().toStdString()},  // as typed: blanks kept
+                {"mysql_password_clear", m_pass_clear->isChecked()}});
+  f.update(_closure_values());
+  return f;
 }
 
 void SettingsTab::save() {
+  // The shown bot text is kept even when the save stops below.
+  if (!dlg_current.empty()) dlg_values[dlg_current] = dlg_edit->toPlainText().toStdString();
   if (!win->may_change("settings")) return;
+  const Json incoming = form();
+  const bool needs_key = text_is(incoming["ai_engine"], "gemini") ||
+                         text_is(incoming["voice_engine"], "gemini");
+  if (needs_key && text_or_empty(incoming["gemini_key"]).empty()) {
+    std::string stored;
+    DB().read([&](const Json& d) { stored = text_or_empty(setting(d, "gemini_key")); });
+    if (stored.empty()) {
+      win->notify(qtr("m_gemini_key_first"), true);
+      return;
+    }
+  }
   // The reply timing lives on a page still to come: pass the stored values on.
   Json delay, spam;
   DB().read([&](const Json& d) {
@@ -480,7 +487,7 @@ void SettingsTab::save() {
   });
   Json old_port;
   DB().read([&](const Json& d) { old_port = setting(d, "web_port"); });
-  if (!run(svc_save_settings(delay, spam, form()))) return;
+  if (!run(svc_save_settings(delay, spam, incoming))) return;
   saved->setText(QString::fromStdString(
       qv::tr("lbl_saved_at", {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
   // A running website moves to a new port only by a restart; nothing else
