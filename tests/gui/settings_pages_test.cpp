@@ -153,6 +153,36 @@ TEST_F(SettingsPages, ClosureSavesAsTypedAndAnUntickedTimeClearsIt) {
   EXPECT_EQ(stored("closure_msg"), "Closed until {until}");  // the service trims it
 }
 
+TEST_F(SettingsPages, OrdersPageShowsTheShopCurrencyAndSavesADecimalCharge) {
+  struct Case {
+    Json values;
+    QString currency;
+    double charge;
+  };
+  const Case cases[] = {
+      {{{"shop_country", "AE"}, {"order_currency", "USD"}, {"delivery_charge", 150.5}}, "AED", 150.5},
+      {{{"shop_country", "??"}, {"order_currency", "USD"}, {"delivery_charge", "12.25"}}, "USD", 12.25},
+      {{{"shop_country", ""}, {"order_currency", ""}, {"delivery_charge", "abc"}}, "PKR", 0},
+      {{{"delivery_charge", Json::array()}}, "PKR", 0},
+  };
+  qv::SettingsTab* p = page();
+  for (const auto& c : cases) {
+    store(c.values);
+    p->refresh();
+    EXPECT_EQ(p->or_cur->text(), c.currency + " (from Settings > General > Country)")
+        << c.values.dump();
+    EXPECT_DOUBLE_EQ(p->or_dlv->value(), c.charge) << c.values.dump();
+  }
+  EXPECT_EQ(p->or_dlv->decimals(), 2);
+  p->or_on->setChecked(true);
+  p->or_ask_dlv->setChecked(false);
+  p->or_dlv->setValue(99.99);
+  p->save();
+  EXPECT_EQ(stored("orders_enabled"), true);
+  EXPECT_EQ(stored("order_ask_delivery"), false);
+  EXPECT_DOUBLE_EQ(stored("delivery_charge").get<double>(), 99.99);
+}
+
 TEST_F(SettingsPages, AssistantPageLoadsFallbacksAndKeepsTheKeyWriteOnly) {
   struct Case {
     Json values;

@@ -24,6 +24,7 @@
 #include "rules/mysql_service.hpp"
 #include "shop/closure.hpp"
 #include "shop/complaints.hpp"
+#include "shop/money.hpp"
 #include "text/offline_assistant.hpp"
 #include "text/strings.hpp"
 
@@ -264,6 +265,30 @@ void SettingsTab::load_models() {
         a_model->setEditText(keep);
         win->notify(qv::tr("m_models_loaded", {{"n", static_cast<std::int64_t>(models.size())}}));
       });
+}
+
+// ---- Orders ---------------------------------------------------------------------------------
+
+void SettingsTab::_build_orders_tab(NavTabs* tabs) {
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* f = group(lay, "grp_orders");
+  or_on = new QCheckBox(qtr("opt_orders_enabled"));
+  f->addRow(or_on);
+  f->addRow(example("ex_orders_enabled"));
+  or_cur = new QLabel();
+  or_cur->setTextFormat(Qt::PlainText);
+  f->addRow(label_of("lbl_currency"), or_cur);
+  or_dlv = new QDoubleSpinBox();
+  or_dlv->setRange(0, 1000000000);
+  or_dlv->setDecimals(2);
+  f->addRow(label_of("lbl_delivery_charge"), or_dlv);
+  f->addRow("", example("ex_delivery_charge"));
+  or_ask_dlv = new QCheckBox(qtr("opt_order_ask_delivery"));
+  f->addRow(or_ask_dlv);
+  f->addRow(example("ex_order_ask_delivery"));
+  lay->addStretch(1);
+  tabs->addTab(page_scroll(page), qtr("tab_orders"), "SP_DialogApplyButton");
 }
 
 // ---- Temporary closure ----------------------------------------------------------------------

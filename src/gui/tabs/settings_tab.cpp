@@ -25,6 +25,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "core/themes.hpp"
+#include "shop/money.hpp"
 #include "text/strings.hpp"
 #include "web/website.hpp"
 #include "web/website_services.hpp"
@@ -46,7 +47,7 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   _build_ai_tab(nav);
   _build_complaints_tab(nav);
   _build_credits_tab(nav);
-  _build_empty_tab(nav, "tab_orders", "SP_DialogApplyButton", true);
+  _build_orders_tab(nav);
   _build_closure_tab(nav);
   _build_database_tab(nav);
   _build_broadcast_tab(nav);
@@ -374,7 +375,11 @@ void SettingsTab::refresh() {
   sb_style_x->setText(stored_text(s, "subs_expired_style",
                                   text_or_empty(setting(Json(), "subs_expired_style")).c_str()));
   paint_credit_preview();
+  or_on->setChecked(truthy(setting(d, "orders_enabled")));
   _refresh_closure(d);
+  or_cur->setText(qs(qv::tr("lbl_currency_from_country", {{"c", shop_currency(d)}})));
+  or_dlv->setValue(decimal_of(setting(d, "delivery_charge")));
+  or_ask_dlv->setChecked(truthy(setting(d, "order_ask_delivery")));
   m_on->setChecked(truthy(member_or_null(s, "mysql_enabled")));
   m_host->setText(stored_text(s, "mysql_host", "127.0.0.1"));
   m_port->setValue(stored_int(s, "mysql_port", 3306, 1, 65535));
@@ -451,6 +456,7 @@ Json SettingsTab::form() const {
                 {"credit_menu_style", cr_style->text().toStdString()},
                 {"subs_enabled", sb_on->isChecked()},
                 {"subs_zero_credits", sb_zero->isChecked()},
+                {"orders_enabled", or_on->isChecked()},
                 {"subs_start_days", sb_days->value()},
                 {"subs_menu_style", sb_style->text().toStdString()},
                 {"subs_expired_style", sb_style_x->text().toStdString()},
@@ -460,6 +466,8 @@ Json SettingsTab::form() const {
                 {"mysql_user", m_user->text().toStdString()},
                 {"mysql_password", m_pass->text().toStdString()},  // as typed: blanks kept
                 {"mysql_password_clear", m_pass_clear->isChecked()}});
+  f["delivery_charge"] = or_dlv->value();
+  f["order_ask_delivery"] = or_ask_dlv->isChecked();
   f.update(_closure_values());
   return f;
 }

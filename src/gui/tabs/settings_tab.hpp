@@ -21,8 +21,6 @@
 
 namespace qv {
 
-class HoursEditor;
-
 class SettingsTab : public Tab {
  public:
   explicit SettingsTab(MainWindow* win);
@@ -102,7 +100,6 @@ class SettingsTab : public Tab {
   QLabel* or_cur;
   QDoubleSpinBox* or_dlv;
   QCheckBox* or_ask_dlv;
-  HoursEditor* order_hours;
   // Temporary closure
   QCheckBox* cl_on;
   QLabel* cl_state;
