@@ -16,6 +16,7 @@
 #include "gui/settings_fixture.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/support/ai_stand_in.hpp"
+#include "support/mariadb_server.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -360,6 +361,29 @@ TEST_F(SettingsPages, MySqlCheckRunsOnceAndTheTestReportsAnAbsentServer) {
   ASSERT_TRUE(answered(p->m_result));
   EXPECT_TRUE(toned(p->m_result, "bad"));
   EXPECT_FALSE(p->m_result->text().contains("S3cret")) << p->m_result->text().toStdString();
+  EXPECT_EQ(p->m_dbs->text(), "");
+}
+
+TEST_F(SettingsPages, ConnectionTestUsesTheTypedValuesOnARealServer) {
+  const std::string user = qvtest::new_mariadb_user();
+  qv::SettingsTab* p = page();
+  store({{"mysql_password", qv::hide_secret(qvtest::kShopPassword)}});
+  p->refresh();
+  p->m_host->setText("127.0.0.1");
+  p->m_port->setValue(qvtest::test_mariadb().port);
+  p->m_user->setText(QString::fromStdString(user));
+  // Field left empty: the stored password is used, never shown.
+  p->test_mysql();
+  ASSERT_TRUE(answered(p->m_result));
+  EXPECT_TRUE(toned(p->m_result, "ok")) << p->m_result->text().toStdString();
+  EXPECT_TRUE(p->m_dbs->text().split(", ").contains("shop")) << p->m_dbs->text().toStdString();
+  EXPECT_EQ(p->m_pass->text(), "");
+
+  p->m_pass->setText("wrong-pass");
+  p->test_mysql();
+  ASSERT_TRUE(answered(p->m_result));
+  EXPECT_TRUE(toned(p->m_result, "bad")) << p->m_result->text().toStdString();
+  EXPECT_FALSE(p->m_result->text().contains("wrong-pass"));
   EXPECT_EQ(p->m_dbs->text(), "");
 }
 
