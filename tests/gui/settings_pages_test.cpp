@@ -342,6 +342,35 @@ TEST_F(SettingsModels, ModelListUsesTheTypedOrTheStoredKeyOnlyForThatRequest) {
   EXPECT_FALSE(box.contains("AIza")) << box.toStdString();
 }
 
+TEST_F(SettingsModels, TryItBoxAsksTheServiceWithThePageChoices) {
+  ai.answer(qvtest::AiStandIn::text_parts({"{\"action\": \"rule\", \"number\": 2}"}));
+  acc().db().tx([](Json& d) {
+    d["faqs"] = Json::array({Json{{"question", "Price list"}}, Json{{"question", "Home delivery"}}});
+  });
+  store({{"ai_engine", "builtin"}, {"gemini_key", qv::hide_secret("AIza-stored")}});
+  qv::SettingsTab* p = page();
+  p->refresh();
+  // Unsaved choices on the page: the engine, the model and a typed key.
+  p->a_engine->setCurrentIndex(p->a_engine->findData("gemini"));
+  p->a_model->setEditText("my-model");
+  p->a_key->setText(" AIza-typed ");
+  p->t_in->setText("ghar pe bhejte ho?");
+  p->ai_test();
+  ASSERT_TRUE(answered(p->t_out));
+  EXPECT_EQ(p->t_out->text(), t("ai_res_rule", {{"n", 2}, {"q", "Home delivery"}}));
+  ASSERT_EQ(ai.requests().size(), 1u);
+  EXPECT_EQ(ai.requests()[0].header("x-goog-api-key"), "AIza-typed");
+  EXPECT_NE(ai.requests()[0].target.find("/models/my-model:generateContent"), std::string::npos);
+
+  p->a_key->clear();  // the stored key, only inside the request
+  p->t_out->clear();
+  p->ai_test();
+  ASSERT_TRUE(answered(p->t_out));
+  ASSERT_EQ(ai.requests().size(), 2u);
+  EXPECT_EQ(ai.requests()[1].header("x-goog-api-key"), "AIza-stored");
+  EXPECT_EQ(stored("ai_engine"), "builtin");  // trying saves nothing
+}
+
 TEST_F(SettingsPages, MySqlCheckRunsOnceAndTheTestReportsAnAbsentServer) {
   qv::SettingsTab* p = page();
   p->refresh();
