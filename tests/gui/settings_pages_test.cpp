@@ -184,6 +184,31 @@ TEST_F(SettingsPages, OrdersPageShowsTheShopCurrencyAndSavesADecimalCharge) {
   EXPECT_DOUBLE_EQ(stored("delivery_charge").get<double>(), 99.99);
 }
 
+TEST_F(SettingsPages, StoredValuesOfTheWrongKindShowDefaults) {
+  const Json junk = Json::array({1, "x"});
+  store({{"welcome_msg", junk}, {"ai_engine", junk}, {"gemini_model", junk},
+         {"voice_model", Json::object()}, {"voice_language", 7}, {"voice_menu_max_seconds", junk},
+         {"orders_enabled", "yes"}, {"delivery_charge", Json::object()},
+         {"closure_on", junk}, {"closure_from", 2026}, {"closure_to", junk},
+         {"closure_tz", junk}, {"closure_msg", junk}, {"mysql_port", "33o6"}});
+  qv::SettingsTab* p = page();
+  p->refresh();
+  EXPECT_EQ(p->dlg_edit->toPlainText(), "");
+  EXPECT_EQ(p->a_engine->currentData().toString(), "builtin");
+  EXPECT_EQ(p->a_model->currentText(), "gemini-2.5-flash");
+  EXPECT_EQ(p->v_model->currentData().toString(), "small");  // its default
+  EXPECT_EQ(p->v_lang->currentData().toString(), "ur");
+  EXPECT_EQ(p->v_menu_max->value(), 15);
+  EXPECT_DOUBLE_EQ(p->or_dlv->value(), 0);
+  EXPECT_FALSE(p->cl_from_on->isChecked());
+  EXPECT_FALSE(p->cl_to_on->isChecked());
+  EXPECT_EQ(p->cl_tz->currentIndex(), 0);
+  EXPECT_EQ(p->m_port->value(), 3306);
+  p->save();  // and what the page then holds saves cleanly
+  EXPECT_EQ(stored("closure_from"), "");
+  EXPECT_EQ(stored("ai_engine"), "builtin");
+}
+
 TEST_F(SettingsPages, AssistantPageLoadsFallbacksAndKeepsTheKeyWriteOnly) {
   struct Case {
     Json values;
