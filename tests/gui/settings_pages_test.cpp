@@ -15,6 +15,7 @@
 #include "gui/kit/widgets.hpp"
 #include "gui/settings_fixture.hpp"
 #include "rules/mysql_service.hpp"
+#include "shop/hours.hpp"
 #include "rules/support/ai_stand_in.hpp"
 #include "support/mariadb_server.hpp"
 #include "text/strings.hpp"
@@ -182,6 +183,28 @@ TEST_F(SettingsPages, OrdersPageShowsTheShopCurrencyAndSavesADecimalCharge) {
   EXPECT_EQ(stored("orders_enabled"), true);
   EXPECT_EQ(stored("order_ask_delivery"), false);
   EXPECT_DOUBLE_EQ(stored("delivery_charge").get<double>(), 99.99);
+
+  // Order timing: missing keys show 17:00 to 02:00 on all days, switched off.
+  acc().db().tx([](Json& d) {
+    for (const char* k : {"order_hours_on", "order_hours_days", "order_hours_from",
+                          "order_hours_to", "order_hours_tz"})
+      d["settings"].erase(k);
+  });
+  p->refresh();
+  EXPECT_EQ(p->order_hours->values("order_hours"),
+            (Json{{"order_hours_on", false}, {"order_hours_from", "17:00"},
+                  {"order_hours_to", "02:00"}, {"order_hours_days", "0123456"},
+                  {"order_hours_tz", ""}}));
+  p->order_hours->on->setChecked(true);
+  p->order_hours->days[6]->setChecked(false);
+  p->order_hours->t_from->setTime(QTime(11, 30));
+  p->save();
+  EXPECT_EQ(stored("order_hours_on"), true);
+  EXPECT_EQ(stored("order_hours_days"), "012345");
+  EXPECT_EQ(stored("order_hours_from"), "11:30");
+  Json snap = acc().db().snapshot();
+  EXPECT_EQ(p->order_hours->status->text().toStdString(),
+            qv::hours_status(qv::settings_hours(snap, "order_hours")));
 }
 
 TEST_F(SettingsPages, StoredValuesOfTheWrongKindShowDefaults) {

@@ -287,6 +287,10 @@ void SettingsTab::_build_orders_tab(NavTabs* tabs) {
   or_ask_dlv = new QCheckBox(qtr("opt_order_ask_delivery"));
   f->addRow(or_ask_dlv);
   f->addRow(example("ex_order_ask_delivery"));
+  auto* hours = group(lay, "grp_order_hours");
+  order_hours = new HoursEditor("opt_order_hours_on");
+  hours->addRow(order_hours);
+  hours->addRow(example("ex_order_hours"));
   lay->addStretch(1);
   tabs->addTab(page_scroll(page), qtr("tab_orders"), "SP_DialogApplyButton");
 }

@@ -25,6 +25,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "core/themes.hpp"
+#include "shop/hours.hpp"
 #include "shop/money.hpp"
 #include "text/strings.hpp"
 #include "web/website.hpp"
@@ -380,6 +381,10 @@ void SettingsTab::refresh() {
   or_cur->setText(qs(qv::tr("lbl_currency_from_country", {{"c", shop_currency(d)}})));
   or_dlv->setValue(decimal_of(setting(d, "delivery_charge")));
   or_ask_dlv->setChecked(truthy(setting(d, "order_ask_delivery")));
+  // Missing hours keys show their defaults.
+  Json hsrc = DEFAULT_SETTINGS;
+  if (s.is_object()) hsrc.update(s);
+  order_hours->set(hsrc, "order_hours");
   m_on->setChecked(truthy(member_or_null(s, "mysql_enabled")));
   m_host->setText(stored_text(s, "mysql_host", "127.0.0.1"));
   m_port->setValue(stored_int(s, "mysql_port", 3306, 1, 65535));
@@ -469,6 +474,7 @@ Json SettingsTab::form() const {
   f["delivery_charge"] = or_dlv->value();
   f["order_ask_delivery"] = or_ask_dlv->isChecked();
   f.update(_closure_values());
+  f.update(order_hours->values("order_hours"));
   return f;
 }
 
@@ -498,6 +504,9 @@ void SettingsTab::save() {
   if (!run(svc_save_settings(delay, spam, incoming))) return;
   saved->setText(QString::fromStdString(
       qv::tr("lbl_saved_at", {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
+  // The status lines describe the hours as stored now.
+  const Json after = DB().snapshot();
+  order_hours->status->setText(qs(hours_status(settings_hours(after, "order_hours"))));
   // A running website moves to a new port only by a restart; nothing else
   // of the website needs one.
   Json new_port;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/json.hpp"
+#include "gui/kit/hours_editor.hpp"
 #include "gui/tabs/nav_tabs.hpp"
 #include "gui/window/tab.hpp"
 
@@ -100,6 +101,7 @@ class SettingsTab : public Tab {
   QLabel* or_cur;
   QDoubleSpinBox* or_dlv;
   QCheckBox* or_ask_dlv;
+  HoursEditor* order_hours;
   // Temporary closure
   QCheckBox* cl_on;
   QLabel* cl_state;
