@@ -8,6 +8,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
 #include "shop/complaints.hpp"
+#include "text/strings.hpp"
 
 namespace qv {
 
@@ -35,6 +36,29 @@ AiDecision ai_decide(const Json& d, const std::string& text) {
     }
   }
   return OFFLINE_AI().decide(text, rules, complaints_on);
+}
+
+namespace {
+
+std::string rule_question(const Json& faqs, int i) {
+  if (!faqs.is_array() || i < 0 || static_cast<std::size_t>(i) >= faqs.size()) return "";
+  return text_of(member_or_null(faqs[static_cast<std::size_t>(i)], "question"));
+}
+
+}  // namespace
+
+std::string ai_verdict(const Json& d, const AiDecision& decision) {
+  const Json& faqs = member_or_null(d, "faqs");
+  if (decision.action == "rule")
+    return tr("ai_res_rule",
+              {{"n", decision.index + 1}, {"q", rule_question(faqs, decision.index)}});
+  if (decision.action == "suggest") {
+    std::string q;
+    for (std::size_t k = 0; k < decision.indexes.size(); ++k)
+      q += (k ? ", " : "") + rule_question(faqs, decision.indexes[k]);
+    return tr("ai_res_suggest", {{"q", q}});
+  }
+  return tr("ai_res_" + decision.action);
 }
 
 }  // namespace qv

@@ -19,6 +19,10 @@ bool ai_enabled(const Json& d);
 // account's data lock. Does not look at `ai_enabled`.
 AiDecision ai_decide(const Json& d, const std::string& text);
 
+// What a decision over the rules of `d` would do, in the interface language
+// (the try-it boxes' answer).
+std::string ai_verdict(const Json& d, const AiDecision& decision);
+
 // The bot chain's router.
 class AccountAiRouter : public AiRouter {
  public:

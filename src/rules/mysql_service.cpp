@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "core/faq_record.hpp"
 #include "core/helpers.hpp"
@@ -530,6 +531,25 @@ std::string MySQLService::rule_reply(const Json& d, const Json& faq,
 MySQLService& MYSQL() {
   static auto* s = new MySQLService();
   return *s;
+}
+
+std::pair<bool, std::string> server_check_text(const MySqlServerInfo& info) {
+  if (info.running || info.port_open)
+    return {true, tr("mysql_running", {{"s", info.service.empty() ? "MySQL" : info.service}})};
+  if (info.installed) return {false, tr("mysql_stopped", {{"s", info.service}})};
+  return {false, tr("mysql_not_found")};
+}
+
+MySqlTestOutcome test_connection(const MySqlConfig& cfg) {
+  MySqlTestOutcome out;
+  std::tie(out.ok, out.message) = MYSQL().test(cfg);
+  if (!out.ok) return out;
+  try {
+    out.databases = MYSQL().databases(cfg);
+  } catch (const std::exception& e) {
+    add_log("mysql", std::string("Could not list databases: ") + e.what(), "warn");
+  }
+  return out;
 }
 
 }  // namespace qv

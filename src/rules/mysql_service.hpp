@@ -151,4 +151,16 @@ class MySQLService {
 // The program's one service (made on first use, never destroyed).
 MySQLService& MYSQL();
 
+// A server check as the settings pages show it: whether one runs, and the line.
+std::pair<bool, std::string> server_check_text(const MySqlServerInfo& info);
+
+struct MySqlTestOutcome {
+  bool ok = false;
+  std::string message;
+  std::vector<std::string> databases;  // only after a connection that worked
+};
+// The connection test of the settings pages: `test`, then the database names.
+// A list that fails after a good test leaves the names empty (logged).
+MySqlTestOutcome test_connection(const MySqlConfig& cfg);
+
 }  // namespace qv

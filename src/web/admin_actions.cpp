@@ -112,25 +112,10 @@ bool password_again(const Json& body) {
       .ok;
 }
 
-std::string rule_question(const Json& faqs, int i) {
-  if (!faqs.is_array() || i < 0 || static_cast<std::size_t>(i) >= faqs.size()) return "";
-  return text_of(member_or_null(faqs[static_cast<std::size_t>(i)], "question"));
-}
-
 ActionResult ai_test(const Json& body) {
   Json snap = DB().snapshot();
   const std::string text = cut_chars(field_text(body, "text"), 500);
-  AiDecision d = ai_decide(snap, text);
-  const Json& faqs = member_or_null(snap, "faqs");
-  if (d.action == "rule")
-    return {true, tr("ai_res_rule", {{"n", d.index + 1}, {"q", rule_question(faqs, d.index)}})};
-  if (d.action == "suggest") {
-    std::string q;
-    for (std::size_t k = 0; k < d.indexes.size(); ++k)
-      q += (k ? ", " : "") + rule_question(faqs, d.indexes[k]);
-    return {true, tr("ai_res_suggest", {{"q", q}})};
-  }
-  return {true, tr("ai_res_" + d.action)};
+  return {true, ai_verdict(snap, ai_decide(snap, text))};
 }
 
 Json names(const std::vector<std::string>& v) {
@@ -141,16 +126,8 @@ Json names(const std::vector<std::string>& v) {
 
 ActionResult mysql_test() {
   auto cfg = DB().read([](const Json& d) { return MySQLService::config(d); });
-  auto [ok, message] = MYSQL().test(cfg);
-  Json dbs = Json::array();
-  if (ok) {
-    try {
-      dbs = names(MYSQL().databases(cfg));
-    } catch (const std::exception& e) {
-      add_log("mysql", std::string("Could not list databases: ") + e.what(), "warn");
-    }
-  }
-  return {ok, message, Json{{"databases", dbs}}};
+  MySqlTestOutcome r = test_connection(cfg);
+  return {r.ok, r.message, Json{{"databases", names(r.databases)}}};
 }
 
 ActionResult mysql_list(const Json& body) {

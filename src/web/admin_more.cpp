@@ -83,11 +83,8 @@ ActionResult test_request(Frame& f) {
 }
 
 ActionResult mysql_detect(Frame&) {
-  MySqlServerInfo r = MySQLService::detect_server();
-  if (r.running || r.port_open)
-    return {true, tr("mysql_running", {{"s", r.service.empty() ? "MySQL" : r.service}})};
-  if (r.installed) return {false, tr("mysql_stopped", {{"s", r.service}})};
-  return {false, tr("mysql_not_found")};
+  auto [running, text] = server_check_text(MySQLService::detect_server());
+  return {running, text};
 }
 
 ActionResult set_language(Frame& f) {

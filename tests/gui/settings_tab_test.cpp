@@ -15,7 +15,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
 #include "gui/tabs/settings_tab.hpp"
-#include "gui/tabs_fixture.hpp"
+#include "gui/settings_fixture.hpp"
 #include "text/strings.hpp"
 #include "web/website.hpp"
 #include "web/website_services.hpp"
@@ -24,34 +24,7 @@ namespace {
 
 using qv::Json;
 
-class Settings : public qvtest::TabsFixture {
- protected:
-  // A loopback port that was free a moment ago.
-  static int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-  }
-  qv::SettingsTab* page() { return dynamic_cast<qv::SettingsTab*>(win()->pages[5]); }
-  void store(const Json& values) {
-    acc().db().tx([&](Json& d) {
-      for (const auto& [k, v] : values.items()) d["settings"][k] = v;
-    });
-  }
-  Json stored(const std::string& key) {
-    Json out;
-    acc().db().read([&](const Json& d) { out = qv::member_or_null(qv::member_or_null(d, "settings"), key); });
-    return out;
-  }
-};
+using Settings = qvtest::SettingsFixture;
 
 TEST_F(Settings, FrameListsThePagesInOrderWithGeneralCurrent) {
   qv::SettingsTab* p = page();

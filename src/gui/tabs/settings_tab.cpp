@@ -11,60 +11,32 @@
 #include "accounts/password_vault.hpp"
 #include "core/context.hpp"
 #include "core/credits.hpp"
+#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/paths.hpp"
+#include "core/settings_lookup.hpp"
+#include "core/settings_table.hpp"
+#include "core/themes.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "gui/chrome/notices.hpp"
+#include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
+#include "gui/tabs/settings_parts.hpp"
 #include "gui/window/main_window.hpp"
-#include "gui/kit/theme.hpp"
 #include "services/appearance.hpp"
 #include "services/settings_save.hpp"
 #include "shop/hours.hpp"
+#include "shop/money.hpp"
 #include "text/languages.hpp"
-#include "core/database.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/themes.hpp"
 #include "text/strings.hpp"
 #include "web/website.hpp"
 #include "web/website_services.hpp"
 
 namespace qv {
 
-namespace {
-
-QString label_of(const char* key) { return qtr(key) + ":"; }
-
-// A titled group added to `lay`; its form takes the rows.
-QFormLayout* group(QVBoxLayout* lay, const char* title_key) {
-  auto* grp = new QGroupBox(qtr(title_key));
-  auto* f = new QFormLayout(grp);
-  lay->addWidget(grp);
-  return f;
-}
-
-QSpinBox* spin(int lo, int hi, const char* unit = nullptr) {
-  auto* b = new QSpinBox();
-  b->setRange(lo, hi);
-  if (unit) b->setSuffix(" " + qtr(unit));
-  return b;
-}
-
-// A stored text; a number shows as its digits, any other kind as `def`.
-QString stored_text(const Json& s, const char* key, const char* def = "") {
-  const Json& v = member_or_null(s, key);
-  if (v.is_string()) return QString::fromStdString(v.get<std::string>());
-  if (v.is_number_integer()) return QString::fromStdString(v.dump());
-  return QString::fromUtf8(def);
-}
-
-int stored_int(const Json& s, const char* key, std::int64_t def, std::int64_t lo, std::int64_t hi) {
-  return static_cast<int>(clamp_int(member_or_null(s, key), def, lo, hi));
-}
-
-}  // namespace
+using namespace settings_parts;
 
 SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   auto* lay = new QVBoxLayout(this);
@@ -74,13 +46,13 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
 
   _build_general_tab(nav);
   _build_verification_tab(nav);
-  _build_empty_tab(nav, "set_messages", "SP_FileDialogDetailedView", false);
+  _build_messages_tab(nav);
   _build_identity_tab(nav);
-  _build_empty_tab(nav, "set_ai", "SP_MessageBoxQuestion", true);
+  _build_ai_tab(nav);
   _build_complaints_tab(nav);
   _build_credits_tab(nav);
-  _build_empty_tab(nav, "tab_orders", "SP_DialogApplyButton", true);
-  _build_empty_tab(nav, "set_closure", "SP_MessageBoxWarning", true);
+  _build_orders_tab(nav);
+  _build_closure_tab(nav);
   _build_database_tab(nav);
   _build_broadcast_tab(nav);
   _build_website_tab(nav);
@@ -243,32 +215,6 @@ void SettingsTab::paint_credit_preview() {
   cr_preview->setText(QString::fromStdString(name + "\n" + line + "\n" + cut_chars(welcome, 60) + "..."));
 }
 
-void SettingsTab::_build_database_tab(NavTabs* tabs) {
-  auto* page = new QWidget();
-  auto* lay = new QVBoxLayout(page);
-  auto* f = group(lay, "grp_mysql");
-  m_on = new QCheckBox(qtr("opt_mysql_enabled"));
-  f->addRow(m_on);
-  m_host = new QLineEdit();
-  m_port = spin(1, 65535);
-  m_user = new QLineEdit();
-  m_pass = new QLineEdit();
-  m_pass->setEchoMode(QLineEdit::Password);
-  m_pass_state = hint("");
-  m_pass_clear = new QCheckBox(qtr("opt_remove_saved"));
-  f->addRow(label_of("lbl_mysql_host"), m_host);
-  f->addRow(label_of("lbl_mysql_port"), m_port);
-  f->addRow(label_of("lbl_mysql_user"), m_user);
-  f->addRow(label_of("lbl_mysql_pass"), m_pass);
-  f->addRow("", m_pass_state);
-  f->addRow("", m_pass_clear);
-  f->addRow("", hint(qtr("hint_mysql_save_first")));
-  f->addRow("", example("ex_mysql"));
-  f->addRow("", hint(qtr("hint_mysql_rules")));
-  lay->addStretch(1);
-  tabs->addTab(page_scroll(page), qtr("set_database"), "SP_DriveHDIcon");
-}
-
 void SettingsTab::_build_website_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
@@ -395,6 +341,22 @@ void SettingsTab::refresh() {
   s_cc->setText(stored_text(s, "default_country_code"));
   s_exp->setValue(stored_int(s, "otp_expiry_minutes", 10, 1, 120));
   s_att->setValue(stored_int(s, "otp_max_attempts", 5, 1, 20));
+  // Assistant & voice: the stored key never reaches a widget.
+  a_on->setChecked(truthy(member_or_null(s, "ai_enabled")));
+  select_data(a_engine, stored_text(s, "ai_engine", "builtin"));
+  a_key->clear();
+  a_key_clear->setChecked(false);
+  a_key_state->setText(qtr(truthy(member_or_null(s, "gemini_key")) ? "lbl_secret_saved"
+                                                                     : "lbl_secret_none"));
+  QString model = stored_text(s, "gemini_model").trimmed();
+  a_model->setEditText(model.isEmpty() ? stored_text(DEFAULT_SETTINGS, "gemini_model") : model);
+  v_on->setChecked(truthy(member_or_null(s, "voice_enabled")));
+  select_data(v_engine, stored_text(s, "voice_engine", "offline"));
+  select_data(v_model, stored_text(s, "voice_model", "small"));
+  const QString voice_lang = stored_text(s, "voice_language");
+  select_data(v_lang, voice_lang.isEmpty() ? "ur" : voice_lang);
+  v_menu_max->setValue(int_or(member_or_null(s, "voice_menu_max_seconds"), 15));
+  v_comp_max->setValue(int_or(member_or_null(s, "voice_complaint_max_seconds"), 60));
   c_on->setChecked(truthy(member_or_null(s, "complaints_enabled")));
   s_bc_min->setValue(stored_int(s, "bc_delay_min", 8, 3, 300));
   s_bc_max->setValue(stored_int(s, "bc_delay_max", 15, 3, 600));
@@ -420,6 +382,15 @@ void SettingsTab::refresh() {
   sb_style_x->setText(stored_text(s, "subs_expired_style",
                                   text_or_empty(setting(Json(), "subs_expired_style")).c_str()));
   paint_credit_preview();
+  or_on->setChecked(truthy(setting(d, "orders_enabled")));
+  _refresh_closure(d);
+  or_cur->setText(qs(qv::tr("lbl_currency_from_country", {{"c", shop_currency(d)}})));
+  or_dlv->setValue(decimal_of(setting(d, "delivery_charge")));
+  or_ask_dlv->setChecked(truthy(setting(d, "order_ask_delivery")));
+  // Missing hours keys show their defaults.
+  Json hsrc = DEFAULT_SETTINGS;
+  if (s.is_object()) hsrc.update(s);
+  order_hours->set(hsrc, "order_hours");
   m_on->setChecked(truthy(member_or_null(s, "mysql_enabled")));
   m_host->setText(stored_text(s, "mysql_host", "127.0.0.1"));
   m_port->setValue(stored_int(s, "mysql_port", 3306, 1, 65535));
@@ -429,72 +400,119 @@ void SettingsTab::refresh() {
   m_pass_clear->setChecked(false);
   m_pass_state->setText(qtr(truthy(member_or_null(s, "mysql_password")) ? "lbl_secret_saved"
                                                                           : "lbl_secret_none"));
+  if (!_detected_once) {
+    _detected_once = true;
+    detect_mysql();
+  }
   // App-wide: the same for every account.
   s_autolock->setValue(static_cast<int>(clamp_int(setting(Json(), "auto_lock_minutes"), 0, 0, 240)));
   s_lock_start->setChecked(truthy(setting(Json(), "lock_on_start")));
   refresh_security();
   refresh_website(s);
+  // Bot messages last: the fresh texts replace any unsaved edit, and nothing
+  // from the editor may flow into the new map.
+  dlg_values = Json::object();
+  for (auto key : DIALOG_KEYS) {
+    const std::string k(key);
+    dlg_values[k] = stored_text(s, k.c_str()).toStdString();
+  }
+  dlg_current.clear();
+  if (dlg_list->currentRow() < 0)
+    dlg_list->setCurrentRow(0);
+  else
+    switch_dialog(dlg_list->currentItem(), nullptr);
 }
 
 Json SettingsTab::form() const {
-  Json out = _toggle_values();
-  out.update(Json{{"seen_delay_mode", s_seen_mode->currentData().toString().toStdString()},
-              {"seen_delay_fixed", s_seen_fixed->value()},
-              {"seen_delay_min", s_seen_min->value()},
-              {"seen_delay_max", s_seen_max->value()},
-              {"menu_keywords", s_menu->text().toStdString()},
-              {"default_country_code", s_cc->text().toStdString()},
-              {"otp_expiry_minutes", s_exp->value()},
-              {"otp_max_attempts", s_att->value()},
-              {"complaints_enabled", c_on->isChecked()},
-              {"bc_delay_min", s_bc_min->value()},
-              // never a maximum below the minimum
-              {"bc_delay_max", std::max(s_bc_min->value(), s_bc_max->value())},
-              {"bc_batch_size", s_bc_batch->value()},
-              {"bc_batch_pause", s_bc_pause->value()},
-              {"bc_daily_limit", s_bc_day->value()},
-              {"bc_monthly_quota", s_bc_quota->value()},
-              {"bc_list_max", s_bc_listmax->value()},
-              {"customer_prefix", s_prefix->text().toStdString()},
-              {"sync_contacts", s_sync->isChecked()},
-              {"auto_lock_minutes", s_autolock->value()},
-              {"mysql_enabled", m_on->isChecked()},
-              {"mysql_host", m_host->text().toStdString()},
-              {"mysql_port", m_port->value()},
-              {"mysql_user", m_user->text().toStdString()},
-              {"mysql_password", m_pass->text().toStdString()},  // as typed: blanks kept
-              {"mysql_password_clear", m_pass_clear->isChecked()},
-              {"credits_enabled", cr_on->isChecked()},
-              {"credit_word", cr_word->currentText().toStdString()},
-              {"credit_start", cr_start->value()},
-              {"credit_menu_style", cr_style->text().toStdString()},
-              {"subs_enabled", sb_on->isChecked()},
-              {"subs_zero_credits", sb_zero->isChecked()},
-              {"subs_start_days", sb_days->value()},
-              {"subs_menu_style", sb_style->text().toStdString()},
-              {"subs_expired_style", sb_style_x->text().toStdString()},
-              {"web_business_name", w_business->text().toStdString()},
-              {"web_theme", w_theme->currentData().toString().toStdString()},
-              {"web_allow_new", w_allow_new->isChecked()},
-              {"web_port", w_port->value()},
-              {"web_autostart_tunnel", w_auto->isChecked()},
-              {"web_chat_keep_days", w_keep->value()},
-              {"web_admin_enabled", w_admin->isChecked()},
-              {"time_zone", tz->currentData().toString().toStdString()},
-              {"bot_name", i_name->text().toStdString()},
-              {"bot_logo", i_logo->name},
-              {"menu_with_logo", i_menu_logo->isChecked()},
-              {"menu_poll", i_menu_poll->isChecked()},
-              {"shop_country", s_country->currentData().toString().toStdString()},
-              {"lock_on_start", s_lock_start->isChecked()}});
-  out.update(wa_hours->values("wa_hours"));
-  out.update(web_hours->values("web_hours"));
-  return out;
+  // The bot texts first, the shown one as it stands in the editor.
+  Json f = dlg_values;
+  if (!dlg_current.empty()) f[dlg_current] = dlg_edit->toPlainText().toStdString();
+  f.update(_toggle_values());
+  f.update(Json{{"seen_delay_mode", s_seen_mode->currentData().toString().toStdString()},
+                {"seen_delay_fixed", s_seen_fixed->value()},
+                {"seen_delay_min", s_seen_min->value()},
+                {"seen_delay_max", s_seen_max->value()},
+                {"menu_keywords", s_menu->text().toStdString()}});
+  f.update(Json{{"default_country_code", s_cc->text().toStdString()},
+                {"otp_expiry_minutes", s_exp->value()},
+                {"otp_max_attempts", s_att->value()},
+                {"bc_delay_min", s_bc_min->value()},
+                // never a maximum below the minimum
+                {"bc_delay_max", std::max(s_bc_min->value(), s_bc_max->value())},
+                {"bc_batch_size", s_bc_batch->value()},
+                {"bc_batch_pause", s_bc_pause->value()},
+                {"bc_daily_limit", s_bc_day->value()},
+                {"bc_monthly_quota", s_bc_quota->value()},
+                {"bc_list_max", s_bc_listmax->value()},
+                {"customer_prefix", s_prefix->text().toStdString()},
+                {"sync_contacts", s_sync->isChecked()},
+                {"auto_lock_minutes", s_autolock->value()},
+                {"lock_on_start", s_lock_start->isChecked()},
+                {"web_business_name", w_business->text().toStdString()},
+                {"web_theme", w_theme->currentData().toString().toStdString()},
+                {"web_allow_new", w_allow_new->isChecked()},
+                {"web_port", w_port->value()},
+                {"web_autostart_tunnel", w_auto->isChecked()},
+                {"web_chat_keep_days", w_keep->value()},
+                {"web_admin_enabled", w_admin->isChecked()},
+                {"time_zone", tz->currentData().toString().toStdString()},
+                {"bot_name", i_name->text().toStdString()},
+                {"bot_logo", i_logo->name},
+                {"menu_with_logo", i_menu_logo->isChecked()},
+                {"menu_poll", i_menu_poll->isChecked()},
+                {"ai_enabled", a_on->isChecked()},
+                {"ai_engine", a_engine->currentData().toString().toStdString()},
+                {"gemini_key", trim(a_key->text().toStdString())},
+                {"gemini_key_clear", a_key_clear->isChecked()},
+                {"gemini_model", a_model->currentText().toStdString()},
+                {"voice_enabled", v_on->isChecked()},
+                {"voice_engine", v_engine->currentData().toString().toStdString()},
+                {"voice_model", v_model->currentData().toString().toStdString()},
+                {"complaints_enabled", c_on->isChecked()},
+                {"voice_language", v_lang->currentData().toString().toStdString()},
+                {"voice_menu_max_seconds", v_menu_max->value()},
+                {"voice_complaint_max_seconds", v_comp_max->value()},
+                {"credits_enabled", cr_on->isChecked()},
+                {"credit_word", cr_word->currentText().toStdString()},
+                {"credit_start", cr_start->value()},
+                {"credit_menu_style", cr_style->text().toStdString()},
+                {"subs_enabled", sb_on->isChecked()},
+                {"subs_zero_credits", sb_zero->isChecked()},
+                {"orders_enabled", or_on->isChecked()},
+                {"subs_start_days", sb_days->value()},
+                {"subs_menu_style", sb_style->text().toStdString()},
+                {"subs_expired_style", sb_style_x->text().toStdString()},
+                {"mysql_enabled", m_on->isChecked()},
+                {"mysql_host", m_host->text().toStdString()},
+                {"mysql_port", m_port->value()},
+                {"mysql_user", m_user->text().toStdString()},
+                {"mysql_password", m_pass->text().toStdString()},  // as typed: blanks kept
+                {"mysql_password_clear", m_pass_clear->isChecked()}});
+  f["shop_country"] = s_country->currentData().toString().toStdString();
+  f["delivery_charge"] = or_dlv->value();
+  f["order_ask_delivery"] = or_ask_dlv->isChecked();
+  f.update(_closure_values());
+  f.update(order_hours->values("order_hours"));
+  f.update(wa_hours->values("wa_hours"));
+  f.update(web_hours->values("web_hours"));
+  return f;
 }
 
 void SettingsTab::save() {
+  // The shown bot text is kept even when the save stops below.
+  if (!dlg_current.empty()) dlg_values[dlg_current] = dlg_edit->toPlainText().toStdString();
   if (!win->may_change("settings")) return;
   const Json incoming = form();
+  const bool needs_key = text_is(incoming["ai_engine"], "gemini") ||
+                         text_is(incoming["voice_engine"], "gemini");
+  if (needs_key && text_or_empty(incoming["gemini_key"]).empty()) {
+    std::string stored;
+    DB().read([&](const Json& d) { stored = text_or_empty(setting(d, "gemini_key")); });
+    if (stored.empty()) {
+      win->notify(qtr("m_gemini_key_first"), true);
+      return;
+    }
+  }
   Json old_port;
   DB().read([&](const Json& d) { old_port = setting(d, "web_port"); });
   const std::string new_lang = lang->currentData().toString().toStdString();
@@ -503,7 +521,8 @@ void SettingsTab::save() {
       qv::tr("lbl_saved_at", {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
   // The status lines tell the hours as stored now.
   const Json snap = DB().snapshot();
-  for (auto [editor, kind] : {std::pair{wa_hours, "wa_hours"}, std::pair{web_hours, "web_hours"}})
+  for (auto [editor, kind] : {std::pair{order_hours, "order_hours"}, std::pair{wa_hours, "wa_hours"},
+                              std::pair{web_hours, "web_hours"}})
     editor->status->setText(QString::fromStdString(hours_status(settings_hours(snap, kind))));
   // A running website moves to a new port only by a restart; nothing else
   // of the website needs one.

@@ -3,7 +3,11 @@
 // navigation list, loaded as a whole by refresh() and saved as a whole by save().
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -68,6 +72,38 @@ class SettingsTab : public Tab {
   QLineEdit* s_cc;
   QSpinBox* s_exp;
   QSpinBox* s_att;
+  // Bot messages: the edited texts wait in dlg_values until a save.
+  QListWidget* dlg_list;
+  QLabel* dlg_title;
+  QLabel* dlg_desc;
+  QLabel* dlg_tags;
+  QPlainTextEdit* dlg_edit;
+  Json dlg_values = Json::object();
+  std::string dlg_current;  // empty: no message shown
+  // Keeps the shown text, then shows `cur` (none: keeps showing the last one).
+  void switch_dialog(QListWidgetItem* cur, QListWidgetItem* prev);
+  // The built-in default text of the shown message into the editor.
+  void use_default();
+  // Assistant & voice; the Gemini key is write-only
+  QCheckBox* a_on;
+  QComboBox* a_engine;
+  QLineEdit* a_key;
+  QLabel* a_key_state;
+  QCheckBox* a_key_clear;
+  QComboBox* a_model;
+  QPushButton* btn_load_models;
+  QCheckBox* v_on;
+  QComboBox* v_engine;
+  QComboBox* v_model;
+  QComboBox* v_lang;
+  QSpinBox* v_menu_max;
+  QSpinBox* v_comp_max;
+  QLineEdit* t_in;
+  QLabel* t_out;
+  // What the assistant chosen on the page would do with the typed message.
+  void ai_test();
+  // The models the typed (else the stored) key may use, into a_model.
+  void load_models();
   // Complaint box
   QCheckBox* c_on;
   // Broadcast & contacts
@@ -93,7 +129,28 @@ class SettingsTab : public Tab {
   QLineEdit* sb_style_x;
   // Bot name, the credit line for 1000 and the start of the welcome text.
   void paint_credit_preview();
+  // Orders
+  QCheckBox* or_on;
+  QLabel* or_cur;
+  QDoubleSpinBox* or_dlv;
+  QCheckBox* or_ask_dlv;
+  HoursEditor* order_hours;
+  // Temporary closure
+  QCheckBox* cl_on;
+  QLabel* cl_state;
+  QCheckBox* cl_wa;
+  QCheckBox* cl_web;
+  QCheckBox* cl_from_on;
+  QDateTimeEdit* cl_from;
+  QCheckBox* cl_to_on;
+  QDateTimeEdit* cl_to;
+  QComboBox* cl_tz;
+  QPlainTextEdit* cl_msg;
+  void _refresh_closure(const Json& snap);
+  // The closure keys as the page holds them; times "yyyy-MM-ddTHH:mm" or "".
+  Json _closure_values() const;
   // Database (MySQL); the password is write-only
+  QLabel* m_detect;
   QCheckBox* m_on;
   QLineEdit* m_host;
   QSpinBox* m_port;
@@ -101,6 +158,13 @@ class SettingsTab : public Tab {
   QLineEdit* m_pass;
   QLabel* m_pass_state;
   QCheckBox* m_pass_clear;
+  QLabel* m_result;
+  QLabel* m_dbs;
+  bool _detected_once = false;
+  // Whether a MySQL server runs on this computer, found in the background.
+  void detect_mysql();
+  // A connection with the typed values (the stored password when none is typed).
+  void test_mysql();
   // Website
   QLineEdit* w_business;
   QComboBox* w_theme;
@@ -126,6 +190,12 @@ class SettingsTab : public Tab {
 
  private:
   void _build_verification_tab(NavTabs* tabs);
+  void _build_messages_tab(NavTabs* tabs);
+  void _build_ai_tab(NavTabs* tabs);
+  void _build_orders_tab(NavTabs* tabs);
+  void _build_closure_tab(NavTabs* tabs);
+  // Background work whose result is dropped once another number is shown.
+  void work(std::function<Json()> fn, std::function<void(const Json&)> done);
   void _build_complaints_tab(NavTabs* tabs);
   void _build_broadcast_tab(NavTabs* tabs);
   void _build_credits_tab(NavTabs* tabs);
