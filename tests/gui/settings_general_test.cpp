@@ -8,6 +8,7 @@
 
 #include "core/media.hpp"
 #include "core/settings_lookup.hpp"
+#include "core/settings_table.hpp"
 #include "core/values.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/theme.hpp"
@@ -123,11 +124,15 @@ TEST_F(SettingsGeneral, LoadThenSaveKeepsTheStoredValues) {
   const Json form = p->form();
   std::vector<std::string> order;
   for (const auto& [k, v] : form.items()) order.push_back(k);
-  ASSERT_GE(order.size(), 12u);
-  EXPECT_EQ(order[0], "bot_enabled");
-  EXPECT_EQ(order[6], "start_with_os");
-  EXPECT_EQ(order[7], "seen_delay_mode");
-  EXPECT_EQ(order[11], "menu_keywords");
+  // The bot texts come first, then the General page's groups.
+  const std::size_t g = qv::DIALOG_KEYS.size();
+  ASSERT_GE(order.size(), g + 12);
+  EXPECT_EQ(order[0], qv::DIALOG_KEYS[0]);
+  EXPECT_EQ(order[g], "bot_enabled");
+  EXPECT_EQ(order[g + 6], "start_with_os");
+  EXPECT_EQ(order[g + 7], "seen_delay_mode");
+  EXPECT_EQ(order[g + 11], "menu_keywords");
+  EXPECT_EQ(order.size(), 149u);
   EXPECT_EQ(order.back(), "web_hours_tz");
   EXPECT_TRUE(form["wa_hours_on"].is_boolean());
 
