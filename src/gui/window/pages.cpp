@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "gui/tabs/broadcast_tab.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
@@ -28,6 +29,8 @@ Tab* make_page(int index, MainWindow* win) {
       return new ConnectionTab(win);
     case 2:
       return new MembersTab(win);
+    case 3:
+      return new BroadcastTab(win);
     case 5:
       return new SettingsTab(win);
     default:
