@@ -257,4 +257,32 @@ TEST_F(BroadcastPage, TicksRepaintHistoryQuotaAndListsOnTheirCalls) {
   EXPECT_EQ(p->msg->toPlainText(), "draft");
 }
 
+TEST_F(BroadcastPage, ViewOnlyUserReadsButChangesNothing) {
+  ASSERT_TRUE(vault->create_user("vic", "vicpass", "employee", Json{{"broadcast", 1}}).ok);
+  seed_lists();
+  set_quota(35, 1);
+  acc().db().tx([](Json& d) { d["campaigns"][0]["state"] = "running"; });
+  sign_in("vic");
+  win()->tabs->setCurrentIndex(3);
+  qv::BroadcastTab* p = page();
+  win()->on_tab(3);
+  EXPECT_TRUE(p->msg->isReadOnly());
+  EXPECT_TRUE(p->c_name->isReadOnly());
+  EXPECT_FALSE(p->b_send->isEnabled());
+  for (int i = 0; i < 5; ++i) win()->tick();  // the 5th repaints the quota
+  EXPECT_FALSE(p->b_send->isEnabled());
+  EXPECT_EQ(rows(p->lists), 3);
+
+  // Called past the disabled buttons, the actions still stop at the level check.
+  p->msg->setPlainText("Hi");
+  run_with([&] { p->start_broadcast(); });
+  EXPECT_EQ(boxes.size(), 1);
+  p->history->refresh();
+  p->history->table->selectRow(0);
+  run_with([&] { p->history->action("pause"); });
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_EQ(doc()["campaigns"].size(), 1u);
+  EXPECT_EQ(doc()["campaigns"][0]["state"], "running");
+}
+
 }  // namespace
