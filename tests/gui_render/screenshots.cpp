@@ -22,10 +22,13 @@
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
+#include "services/campaigns.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/chrome/topic_dialog.hpp"
+#include "gui/tabs/broadcast_tab.hpp"
+#include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs/staff_dialogs.hpp"
 #include "gui/window/about_dialog.hpp"
@@ -84,6 +87,31 @@ void seed(const fs::path& root) {
   });
 }
 
+// Two broadcast lists and a send-to-all and a broadcast campaign on their way.
+void seed_campaigns() {
+  qv::DB().tx([](Json& d) {
+    auto people = [](int n, int first) {
+      Json out = Json::array();
+      for (int i = 0; i < n; ++i)
+        out.push_back(Json{{"jid", "9230000000" + std::to_string(first + i) + "@s.whatsapp.net"},
+                           {"status", i < 3 ? "seen" : i < 6 ? "delivered" : i < 8 ? "sent" : "pending"},
+                           {"time", "18/12/2026 10:0" + std::to_string(i % 10) + ":00 AM"}});
+      return out;
+    };
+    d["wa_broadcast_lists"] = Json::array(
+        {Json{{"jid", "1@broadcast"}, {"name", "Regulars"}, {"readable", true}, {"updated", "18/12/2026 09:00:00 AM"},
+              {"recipients", Json::array({"923000000001@s.whatsapp.net", "923000000002:3@s.whatsapp.net",
+                                          "923009999999@s.whatsapp.net"})}},
+         Json{{"jid", "2@broadcast"}, {"name", "Old list"}, {"readable", false}}});
+    d["campaigns"] = Json::array(
+        {Json{{"id", "s1"}, {"name", "All members"}, {"kind", "send_all"}, {"target", "All members"},
+              {"state", "running"}, {"created", "18/12/2026 10:00:00 AM"}, {"recipients", people(10, 0)}},
+         Json{{"id", "b1"}, {"name", "Regulars"}, {"kind", "broadcast"}, {"target", "Regulars"},
+              {"state", "done"}, {"month", qv::month_key()}, {"created", "17/12/2026 06:30:00 PM"},
+              {"recipients", people(3, 0)}}});
+  });
+}
+
 bool blank(const QImage& img) {
   if (img.isNull() || img.width() < 8 || img.height() < 8) return true;
   QSet<QRgb> colours;
@@ -109,6 +137,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (out / "data" / "xdg").c_str(), 1);
   QApplication app(argc, argv);
   seed(out / "data");
+  seed_campaigns();
   qv::PasswordVault::set_iter(1000);
   qv::PasswordVault vault;
   qv::set_vault(&vault);
@@ -139,6 +168,24 @@ int main(int argc, char** argv) {
         w->tabs->setCurrentIndex(i);
         save(w, dir / ("tab_" + std::to_string(i) + "_" +
                        std::string(qv::MainWindow::TAB_AREAS[i]) + ".png"));
+      }
+      // The send-to-all history and the Broadcast page's lists and history, a row chosen.
+      w->tabs->setCurrentIndex(2);
+      if (auto* members = dynamic_cast<qv::MembersTab*>(w->pages[2])) {
+        members->sub->setCurrentIndex(4);
+        members->sendall->table->selectRow(0);
+        save(w, dir / "members_sendall_history.png");
+        members->sub->setCurrentIndex(0);
+      }
+      w->tabs->setCurrentIndex(3);
+      if (auto* bc = dynamic_cast<qv::BroadcastTab*>(w->pages[3])) {
+        bc->sub->setCurrentIndex(1);
+        bc->lists->selectRow(0);
+        save(w, dir / "broadcast_lists.png");
+        bc->sub->setCurrentIndex(2);
+        bc->history->table->selectRow(0);
+        save(w, dir / "broadcast_history.png");
+        bc->sub->setCurrentIndex(0);
       }
       // The Connection page in three states: a QR code to scan, a linked number,
       // and the website running.

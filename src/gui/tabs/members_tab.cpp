@@ -32,12 +32,6 @@ namespace qv {
 
 namespace {
 
-QStringList headers(std::initializer_list<const char*> keys) {
-  QStringList out;
-  for (const char* k : keys) out << qtr(k);
-  return out;
-}
-
 // A stored text, or `dash` when it is missing or empty.
 std::string text_or(const Json& rec, std::string_view key, const char* dash = "-") {
   std::string s = text_or_empty(member_or_null(rec, key));
@@ -77,12 +71,7 @@ QWidget* plain_page(std::initializer_list<QWidget*> items, QPushButton* right_bu
 }  // namespace
 
 MembersTab::MembersTab(MainWindow* w) : Tab(w) {
-  QWidget* body = scrolled_body(this);
-  auto* v = new QVBoxLayout(body);
-  v->setContentsMargins(8, 8, 8, 8);
-  sub = new QTabWidget();
-  sub->setObjectName("SubTabs");
-  v->addWidget(sub);
+  sub = sub_tabs_page(this);
 
   auto* page0 = new QWidget();
   auto* l0 = new QVBoxLayout(page0);
@@ -143,6 +132,8 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
               qtr("sub_blocked"));
   outbox = make_table(headers({"col_time", "col_to", "col_message", "col_status", "col_updated"}), 2);
   sub->addTab(plain_page({hint(qtr("hint_status_ticks")), outbox}, nullptr), qtr("sub_outbox"));
+  sendall = new CampaignView(w, "send_all");
+  sub->addTab(sendall, qtr("sub_sendall"));
 
   QObject::connect(search, &QLineEdit::textChanged, this, guarded([this](const QString&) { render_members(); }));
   QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -237,6 +228,7 @@ void MembersTab::refresh() {
   fill_table(blocked, std::move(brow), qtr("empty_blocked"));
 
   paint_outbox(snap);
+  sendall->refresh(snap);
 
   auto title = [](const char* key, long long n) { return qtr(key) + " (" + QString::number(n) + ")"; };
   sub->setTabText(0, title("sub_members", static_cast<long long>(members.size())));
@@ -284,6 +276,7 @@ void MembersTab::tick(const WindowStatus& st) {
   (void)st;
   if (++ticks_ % 3 != 0) return;
   if (sub->currentIndex() == 3) paint_outbox(DB().snapshot());
+  if (sub->currentIndex() == 4) sendall->refresh();
 }
 
 std::optional<Json> MembersTab::current_member() const {

@@ -16,6 +16,7 @@
 #include "core/json.hpp"
 #include "core/svc_result.hpp"
 #include "gui/kit/widgets.hpp"
+#include "gui/tabs/campaign_view.hpp"
 #include "gui/window/tab.hpp"
 
 namespace qv {
@@ -26,7 +27,7 @@ class MembersTab : public Tab {
 
   // One snapshot fills every table and the sub-tab counts.
   void refresh() override;
-  // Every third call repaints the outbox while it is shown.
+  // Every third call repaints the outbox or the send-to-all history while it is shown.
   void tick(const WindowStatus& st) override;
   // The members table from `members` and the search text; never reads the document.
   void render_members();
@@ -70,6 +71,7 @@ class MembersTab : public Tab {
   QTableView* pending;
   QTableView* blocked;
   QTableView* outbox;
+  CampaignView* sendall;
   // Copies of the member records with `is_blocked` and `web_blocked`, document order.
   std::vector<Json> members;
 

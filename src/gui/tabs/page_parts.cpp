@@ -18,4 +18,28 @@ QWidget* scrolled_body(QWidget* page) {
   return body;
 }
 
+QTabWidget* sub_tabs_page(QWidget* page) {
+  auto* v = new QVBoxLayout(scrolled_body(page));
+  v->setContentsMargins(8, 8, 8, 8);
+  auto* sub = new QTabWidget();
+  sub->setObjectName("SubTabs");
+  v->addWidget(sub);
+  return sub;
+}
+
+QStringList headers(std::initializer_list<const char*> keys) {
+  QStringList out;
+  for (const char* k : keys) out << qtr(k);
+  return out;
+}
+
+void select_row_by_data(QTableView* table, const QVariant& key) {
+  if (!key.isValid()) return;
+  for (int r = 0; r < table->model()->rowCount(); ++r)
+    if (table->model()->index(r, 0).data(ROLE_DATA) == key) {
+      table->selectRow(r);
+      return;
+    }
+}
+
 }  // namespace qv

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "gui/tabs/admin_tab.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/logs_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
@@ -32,6 +31,8 @@ Tab* make_page(int index, MainWindow* win) {
       return new ConnectionTab(win);
     case 2:
       return new MembersTab(win);
+    case 3:
+      return new BroadcastTab(win);
     case 4:
       return new RulesTab(win);
     case 5:
