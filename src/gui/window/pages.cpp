@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "gui/tabs/complaints_tab.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
+#include "gui/tabs/orders_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/window/main_window.hpp"
@@ -30,6 +32,10 @@ Tab* make_page(int index, MainWindow* win) {
       return new MembersTab(win);
     case 5:
       return new SettingsTab(win);
+    case 7:
+      return new ComplaintsTab(win);
+    case 9:
+      return new OrdersTab(win);
     default:
       return new PlaceholderTab(
           win, QString::fromStdString(tr(MainWindow::TAB_KEYS.at(static_cast<size_t>(index)))));
