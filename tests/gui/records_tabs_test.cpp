@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QUrl>
 
 #include <filesystem>
@@ -174,6 +177,18 @@ TEST_F(Records, ComplaintsListFilterAndCountedTitle) {
   EXPECT_EQ(column(p->table, 0),
             (QStringList{"C-0007", "C-0006", "C-0005", "C-0004", "C-0003", "C-0002", "C-0001"}));
   EXPECT_EQ(cell(p->table, 1, 2), "<b>Ali</b>");  // literal
+  {  // and in its tooltip
+    win()->tabs->setCurrentIndex(7);
+    const QRect r = p->table->visualRect(p->table->model()->index(1, 2));
+    ASSERT_FALSE(r.isEmpty());
+    QHelpEvent e(QEvent::ToolTip, r.center(), p->table->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(p->table->viewport(), &e);
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), "<b>Ali</b>");
+    QToolTip::hideText();
+    EXPECT_TRUE(qvtest::spin_until([] { return !QToolTip::isVisible(); }, 3000));
+  }
   EXPECT_EQ(cell(p->table, 2, 2), "-");
   EXPECT_EQ(cell(p->table, 6, 2), "-");
   EXPECT_EQ(column(p->table, 4),
