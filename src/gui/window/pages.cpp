@@ -3,9 +3,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "gui/tabs/admin_tab.hpp"
+#include "gui/tabs/broadcast_tab.hpp"
+#include "gui/tabs/complaints_tab.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/logs_tab.hpp"
 #include "gui/tabs/members_tab.hpp"
+#include "gui/tabs/orders_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
 #include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs/settings_tab.hpp"
@@ -39,8 +43,12 @@ Tab* make_page(int index, MainWindow* win) {
       return new SettingsTab(win);
     case 6:
       return new SpamTab(win);
+    case 7:
+      return new ComplaintsTab(win);
     case 8:
       return new LogsTab(win);
+    case 9:
+      return new OrdersTab(win);
     case 10:
       return new AdminTab(win);
     default:
