@@ -4,10 +4,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTextDocument>
-#include <QToolTip>
-#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,26 +19,6 @@
 #include "text/strings.hpp"
 
 namespace qv {
-
-namespace {
-
-// A cell's tooltip is its text, often the customer's: shown as plain text, where
-// the view on its own reads text that looks like markup as rich text.
-class PlainTipDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override {
-    const QString tip = index.data(Qt::ToolTipRole).toString();
-    if (e->type() != QEvent::ToolTip || tip.isEmpty())
-      return QStyledItemDelegate::helpEvent(e, view, option, index);
-    QToolTip::showText(e->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal), view->viewport(),
-                       view->visualRect(index));
-    return true;
-  }
-};
-
-}  // namespace
 
 RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
     : Tab(w), spec(std::move(layout)) {
@@ -66,7 +43,6 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
   QStringList headers;
   for (const char* k : spec.header_keys) headers << qtr(k);
   table = make_table(headers, spec.stretch_col);
-  table->setItemDelegate(new PlainTipDelegate(table));
   split->addWidget(table);
 
   auto* box = new QGroupBox(qtr(spec.group_key));
