@@ -13,6 +13,7 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "collector.hpp"
+#include "offscreen.hpp"
 #include "targets.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
@@ -99,26 +100,19 @@ BENCHMARK(BM_OverviewRefreshBig)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  install();
-  qvbench::Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
-  const double snap = qvbench::find(c.ns, "BM_Snapshot");
-  const double big = qvbench::find(c.ns, "BM_ConnectionTickBig");
-  const double empty = qvbench::find(c.ns, "BM_ConnectionTickEmpty");
-  const double refresh = qvbench::find(c.ns, "BM_OverviewRefreshBig");
-  if (snap > 0 && big > 0 && empty > 0 && refresh > 0) {
-    qvbench::print_target("Connection tick / one snapshot (20,000 members)", big / snap, "<= 0.05",
-                          big / snap <= 0.05);
-    // Both ticks read statuses only; 1.5 allows for timer noise on a shared machine.
-    qvbench::print_target("Connection tick, big / empty number", big / empty, "<= 1.5 (no slower)",
-                          big / empty <= 1.5);
-    qvbench::print_target("Overview refresh / one snapshot (20,000 members)", refresh / snap,
-                          "<= 1.5", refresh / snap <= 1.5);
-  }
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  _exit(0);  // the window and the engines' threads are left to the process end
+  return qvbench::run_offscreen(argc, argv, [] { install(); }, [](const qvbench::Collector& c) {
+    const double snap = qvbench::find(c.ns, "BM_Snapshot");
+    const double big = qvbench::find(c.ns, "BM_ConnectionTickBig");
+    const double empty = qvbench::find(c.ns, "BM_ConnectionTickEmpty");
+    const double refresh = qvbench::find(c.ns, "BM_OverviewRefreshBig");
+    if (snap > 0 && big > 0 && empty > 0 && refresh > 0) {
+      qvbench::print_target("Connection tick / one snapshot (20,000 members)", big / snap, "<= 0.05",
+                            big / snap <= 0.05);
+      // Both ticks read statuses only; 1.5 allows for timer noise on a shared machine.
+      qvbench::print_target("Connection tick, big / empty number", big / empty, "<= 1.5 (no slower)",
+                            big / empty <= 1.5);
+      qvbench::print_target("Overview refresh / one snapshot (20,000 members)", refresh / snap,
+                            "<= 1.5", refresh / snap <= 1.5);
+    }
+  });
 }

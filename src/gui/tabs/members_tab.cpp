@@ -95,6 +95,7 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   top->addWidget(button(qtr("btn_add_contact"), {.slot = guarded([this] { add_contact(); }),
                                                  .icon = "SP_FileDialogNewFolder",
                                                  .kind = "ghost"}));
+  top->addWidget(button(qtr("btn_send_all"), {.slot = guarded([this] { send_all(); }), .icon = "SP_ArrowForward"}));
   top->addWidget(button(qtr("btn_export_csv"), {.slot = guarded([this] { export_csv(); }),
                                                 .icon = "SP_DialogSaveButton",
                                                 .kind = "ghost"}));
@@ -112,6 +113,9 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   b_rename = button(qtr("btn_rename"), {.slot = guarded([this] { rename(); }),
                                         .icon = "SP_FileDialogContentsView",
                                         .kind = "ghost"});
+  b_credits = button(qtr("btn_credits"), {.slot = guarded([this] { credits(); }),
+                                          .icon = "SP_DialogYesButton",
+                                          .kind = "ghost"});
   b_block = button(qtr("btn_block"), {.slot = guarded([this] { toggle_block(); }),
                                       .icon = "SP_DialogNoButton",
                                       .kind = "warn"});
@@ -126,7 +130,7 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   b_delete = button(qtr("btn_delete"), {.slot = guarded([this] { delete_member(); }),
                                         .icon = "SP_TrashIcon",
                                         .kind = "danger"});
-  for (auto* b : {b_msg, b_rename, b_block, b_web, b_webchat, b_delete}) actions->addWidget(b);
+  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete}) actions->addWidget(b);
   l0->addLayout(actions);
   sub->addTab(page0, qtr("sub_members"));
 
@@ -298,7 +302,7 @@ std::optional<Json> MembersTab::current_member() const {
 void MembersTab::update_buttons() {
   const auto m = current_member();
   const bool on = m.has_value() && !view_only();
-  for (auto* b : {b_msg, b_rename, b_block, b_web, b_webchat, b_delete}) b->setEnabled(on);
+  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete}) b->setEnabled(on);
   b_block->setText(qtr(m && truthy((*m)["is_blocked"]) ? "btn_unblock" : "btn_block"));
   b_web->setText(qtr(m && truthy((*m)["web_blocked"]) ? "btn_web_allow" : "btn_web_block"));
 }

@@ -49,6 +49,11 @@ class MembersTab : public Tab {
 
   void message();
   void rename();
+  // The credits and subscription dialog of the selected member; the page
+  // refreshes once when it closes.
+  void credits();
+  // One message to every member not blocked, as a send-to-all campaign.
+  void send_all();
   void add_contact();
   void toggle_block();
   void toggle_web();
@@ -63,6 +68,7 @@ class MembersTab : public Tab {
   QLabel* count;
   QPushButton* b_msg;
   QPushButton* b_rename;
+  QPushButton* b_credits;
   QPushButton* b_block;
   QPushButton* b_web;
   QPushButton* b_webchat;
