@@ -290,3 +290,19 @@ TEST_F(SendAll, AViewOnlyUserCannotStartOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MembersCsv, EmptyLeadingFieldsAndFormulaStartsKeepTheirColumns) {
+  const std::vector<Json> list = {
+      {{"jid", "1@s.whatsapp.net"}, {"credits", "7"}, {"is_blocked", true}},
+      {{"jid", "2@s.whatsapp.net"}, {"name", "\tx"}, {"wa_name", "@y"}, {"mobile_number", "+92"}, {"lid", 5}},
+  };
+  EXPECT_EQ(qv::MembersTab::members_csv(list, "Credit"),
+            "\xEF\xBB\xBF"
+            "Name,Mobile number,WhatsApp name,WhatsApp ID,LID,Phone ID,Registered,Blocked,Credit,Subscription\r\n"
+            ",,,1@s.whatsapp.net,,,,yes,7,none\r\n"
+            "'\tx,+92,'@y,2@s.whatsapp.net,5,,,no,0,none\r\n");
+}
+
+}  // namespace

@@ -2,16 +2,22 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "accounts/password_vault.hpp"
 #include "core/clock.hpp"
 #include "core/credits.hpp"
-#include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/context.hpp"
 #include "core/helpers.hpp"
@@ -104,6 +110,9 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
                               "col_status", "col_website", "col_credits", "col_subscription",
                               "col_lid", "col_phone_jid"}),
                      1);
+  // Column widths from the rows on screen, not from the first thousand: a
+  // keystroke that keeps every member would otherwise measure them all.
+  table->horizontalHeader()->setResizeContentsPrecision(0);
   l0->addWidget(table, 1);
   auto* actions = new QHBoxLayout();
   count = hint("");
@@ -328,8 +337,10 @@ std::string jid_of(const Json& m) { return text_or_empty(member_or_null(m, "jid"
 namespace {
 
 // One CSV field: quoted only when it holds a comma, a quote or a line end.
-void csv_field(std::string& out, const std::string& v) {
-  if (v.find_first_of(",\"\r\n") == std::string::npos) {
+void csv_field(std::string& out, std::string_view v) {
+  bool plain = true;
+  for (char c : v) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
     out += v;
     return;
   }
@@ -342,30 +353,74 @@ void csv_field(std::string& out, const std::string& v) {
 }
 
 // A spreadsheet runs a cell that starts like a formula; a leading "'" keeps it text.
-std::string no_formula(const std::string& v) {
-  const bool risky = !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos;
-  return risky ? "'" + v : v;
+bool risky_start(std::string_view v) {
+  return !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos;
+}
+
+// Written beside and renamed, so a failure never leaves half a file under the
+// name. Not synced to disk: an export is made again at will, and a sync costs
+// many times the writing.
+void write_beside_then_rename(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + ".tmp";
+  ::unlink(tmp.c_str());
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(errno));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int err = errno;
+  if (std::fclose(f) != 0 || !written) {
+    ::unlink(tmp.c_str());
+    throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(written ? errno : err));
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int rename_err = errno;
+    ::unlink(tmp.c_str());
+    throw std::runtime_error("cannot replace " + path + ": " + std::strerror(rename_err));
+  }
 }
 
 }  // namespace
 
 std::string MembersTab::members_csv(const std::vector<Json>& list, const std::string& credit_word) {
   std::string out = "\xEF\xBB\xBF";
-  auto row = [&out](const std::vector<std::string>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i) out += ',';
-      csv_field(out, fields[i]);
-    }
-    out += "\r\n";
+  out.reserve(256 + list.size() * 128);
+  bool row_start = true;
+  auto put = [&out, &row_start](std::string_view v, bool guard = false) {
+    if (!row_start) out += ',';
+    row_start = false;
+    if (guard && risky_start(v))
+      csv_field(out, "'" + std::string(v));
+    else
+      csv_field(out, v);
   };
-  row({"Name", "Mobile number", "WhatsApp name", "WhatsApp ID", "LID", "Phone ID", "Registered", "Blocked",
-       credit_word, "Subscription"});
+  for (const char* h : {"Name", "Mobile number", "WhatsApp name", "WhatsApp ID", "LID", "Phone ID", "Registered",
+                        "Blocked"})
+    put(h);
+  put(credit_word);
+  put("Subscription");
+  auto end_row = [&out, &row_start] {
+    out += "\r\n";
+    row_start = true;
+  };
+  end_row();
+  const std::string none = sub_text(0);  // most members have no subscription
+  std::string scratch;
   for (const auto& m : list) {
-    auto text = [&m](const char* key) { return text_or_empty(member_or_null(m, key)); };
-    row({no_formula(text("name")), text("mobile_number"), no_formula(text("wa_name")), text("jid"), text("lid"),
-         text("pn_jid"), text("registered_at"), truthy(member_or_null(m, "is_blocked")) ? "yes" : "no",
-         std::to_string(stored_int(member_or_null(m, "credits"))),
-         sub_text(stored_int(member_or_null(m, "sub_until")))});
+    // A view of the stored text; valid until the next call.
+    auto text = [&m, &scratch](const char* key) -> std::string_view {
+      const Json& v = member_or_null(m, key);
+      if (v.is_string()) return v.get_ref<const std::string&>();
+      scratch = text_or_empty(v);
+      return scratch;
+    };
+    put(text("name"), true);
+    put(text("mobile_number"));
+    put(text("wa_name"), true);
+    for (const char* key : {"jid", "lid", "pn_jid", "registered_at"}) put(text(key));
+    put(truthy(member_or_null(m, "is_blocked")) ? "yes" : "no");
+    put(std::to_string(stored_int(member_or_null(m, "credits"))));
+    const std::int64_t until = stored_int(member_or_null(m, "sub_until"));
+    put(until == 0 ? none : sub_text(until));
+    end_row();
   }
   return out;
 }
@@ -375,8 +430,8 @@ void MembersTab::export_csv() {
                                                 QDir::home().filePath("members.csv"), "CSV (*.csv)");
   if (path.isEmpty()) return;
   try {
-    // Written beside and renamed, so a failure never leaves half a file under the name.
-    write_file_atomic(path.toStdString(), members_csv(members, credit_label(DB().snapshot())));
+    const std::string word = DB().read([](const Json& d) { return credit_label(d); });
+    write_beside_then_rename(path.toStdString(), members_csv(members, word));
   } catch (const std::exception& e) {
     add_log("crash", std::string("CSV export failed: ") + e.what(), "error");
     win->notify(QString::fromStdString(e.what()), true);
