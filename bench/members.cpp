@@ -44,19 +44,10 @@ constexpr int MEMBERS = 20000;
 
 std::string jid_of(int i) { return std::to_string(923001000000LL + i) + "@s.whatsapp.net"; }
 
-struct Install {
-  qvtest::VaultEnv keys;
-  qvtest::TempDir tmp;
-  std::unique_ptr<qv::PasswordVault> vault;
-  std::unique_ptr<qv::AppController> ctrl;
+struct Install : qvbench::WindowInstall {
   std::filesystem::path csv;
 
   Install() {
-    qv::set_current_lang("en");
-    qv::set_app_setting_reader(
-        [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
-    qvtest::load_program_accounts(
-        tmp.path(), {qv::register_engine_part, qv::register_website_part, qv::register_tunnel_part});
     qv::ACCOUNTS().get("a1")->db().tx([](Json& d) {
       d["settings"]["business_topic"] = "own";
       d["settings"]["subs_enabled"] = false;
@@ -92,11 +83,7 @@ struct Install {
       }
       d["campaigns"] = std::move(camps);
     });
-    qv::PasswordVault::set_iter(1000);
-    vault = std::make_unique<qv::PasswordVault>();
-    qv::set_vault(vault.get());
-    ctrl = std::make_unique<qv::AppController>(qApp);
-    ctrl->show_window();
+    open_window();
     win()->tabs->setCurrentIndex(2);
     csv = tmp.path() / "members.csv";
     qv::window_hooks().save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
@@ -104,7 +91,6 @@ struct Install {
     };
     page()->refresh();
   }
-  qv::MainWindow* win() { return ctrl->window; }
   qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(win()->pages[2]); }
 };
 

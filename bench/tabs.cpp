@@ -34,18 +34,8 @@ namespace {
 
 using qv::Json;
 
-struct Install {
-  qvtest::VaultEnv keys;
-  qvtest::TempDir tmp;
-  std::unique_ptr<qv::PasswordVault> vault;
-  std::unique_ptr<qv::AppController> ctrl;
-
+struct Install : qvbench::WindowInstall {
   Install() {
-    qv::set_current_lang("en");
-    qv::set_app_setting_reader(
-        [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
-    qvtest::load_program_accounts(
-        tmp.path(), {qv::register_engine_part, qv::register_website_part, qv::register_tunnel_part});
     for (int i = 2; i <= 5; ++i) (void)qv::ACCOUNTS().add("Number " + std::to_string(i));
     for (const auto& a : qv::ACCOUNTS().all())
       a->db().tx([](Json& d) { d["settings"]["business_topic"] = "own"; });
@@ -58,13 +48,8 @@ struct Install {
                          {"credits", i % 50}});
       d["registered_users"] = std::move(users);
     });
-    qv::PasswordVault::set_iter(1000);
-    vault = std::make_unique<qv::PasswordVault>();
-    qv::set_vault(vault.get());
-    ctrl = std::make_unique<qv::AppController>(qApp);
-    ctrl->show_window();
+    open_window();
   }
-  qv::MainWindow* win() { return ctrl->window; }
   qv::ConnectionTab* conn() { return dynamic_cast<qv::ConnectionTab*>(win()->pages[1]); }
   qv::OverviewTab* overview() { return dynamic_cast<qv::OverviewTab*>(win()->pages[0]); }
 };

@@ -179,11 +179,12 @@ void MembersTab::refresh() {
   const std::int64_t now = now_ms() / 1000;
 
   members.clear();
-  rows_.clear();
+  // A new list: the table may still show the old one until the render below.
+  rows_ = std::make_shared<std::vector<TableRow>>();
   search_texts_.clear();
   if (users.is_array()) {
     members.reserve(users.size());
-    rows_.reserve(users.size());
+    rows_->reserve(users.size());
     search_texts_.reserve(users.size());
     for (const auto& u : users) {
       if (!u.is_object()) continue;
@@ -213,7 +214,7 @@ void MembersTab::refresh() {
         hay += text_or_empty(member_or_null(u, key));
       }
       search_texts_.push_back(to_lower(hay));
-      rows_.push_back(std::move(row));
+      rows_->push_back(std::move(row));
       members.push_back(std::move(m));
     }
   }
@@ -259,14 +260,12 @@ void MembersTab::refresh() {
 
 void MembersTab::render_members() {
   const std::string query = to_lower(trim(search->text().toStdString()));
-  std::vector<TableRow> shown;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!query.empty() && search_texts_[i].find(query) == std::string::npos) continue;
-    TableRow row = rows_[i];
-    row.cells[0] = TableCell(static_cast<long long>(shown.size() + 1));
-    shown.push_back(std::move(row));
-  }
-  fill_table(table, std::move(shown), qtr(members.empty() ? "empty_members" : "empty_nomatch"));
+  std::vector<std::size_t> shown;
+  shown.reserve(query.empty() ? rows_->size() : 0);
+  for (std::size_t i = 0; i < rows_->size(); ++i)
+    if (query.empty() || search_texts_[i].find(query) != std::string::npos) shown.push_back(i);
+  // Column 0 numbers the shown rows.
+  show_rows(table, rows_, std::move(shown), 0, qtr(members.empty() ? "empty_members" : "empty_nomatch"));
   count->setText(qs(qv::tr("lbl_total_members", {{"n", std::to_string(members.size())}})));
   update_buttons();
 }

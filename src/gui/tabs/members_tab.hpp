@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,7 +85,7 @@ class MembersTab : public Tab {
   void act_on_row(QTableView* t, SvcResult (*service)(std::string_view));
   // Per member, built once per refresh: its row (column 0 left for the number)
   // and its lower-cased search text, so a keystroke only filters.
-  std::vector<TableRow> rows_;
+  std::shared_ptr<std::vector<TableRow>> rows_ = std::make_shared<std::vector<TableRow>>();
   std::vector<std::string> search_texts_;
   int ticks_ = 0;
 };
