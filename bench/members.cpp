@@ -180,6 +180,13 @@ void BM_CsvExport(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMicrosecond);
 
+// The export's bytes alone, without the file.
+void BM_CsvBytes(benchmark::State& state) {
+  Install& in = install();
+  for (auto _ : state) benchmark::DoNotOptimize(qv::MembersTab::members_csv(in.page()->members, "Credit"));
+}
+BENCHMARK(BM_CsvBytes)->Unit(benchmark::kMicrosecond);
+
 // The floor of the export: the same bytes in one buffered write.
 void BM_CsvBufferedWrite(benchmark::State& state) {
   Install& in = install();
@@ -214,6 +221,8 @@ void report(const qvbench::Collector& c) {
     std::printf("Open the send-to-all history / one snapshot: %.3f (reported, no target)\n", hist / snap);
   if (csv > 0 && plain > 0)
     qvbench::print_target("CSV export / one buffered write", csv / plain, "<= 2", csv / plain <= 2);
+  if (const double bytes = qvbench::find(c.ns, "BM_CsvBytes"); bytes > 0 && plain > 0)
+    std::printf("CSV bytes alone / one buffered write: %.3f (reported, no target)\n", bytes / plain);
 }
 
 }  // namespace
