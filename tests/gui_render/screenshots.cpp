@@ -25,6 +25,9 @@
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/chrome/topic_dialog.hpp"
+#include "gui/tabs/credits_dialog.hpp"
+#include "gui/tabs/members_tab.hpp"
+#include "gui/tabs/send_all_dialog.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
@@ -158,6 +161,11 @@ int main(int argc, char** argv) {
         save_dialog(&notices, dir / "notices_dialog.png");
         qv::TopicDialog topic(w, true);
         save_dialog(&topic, dir / "topic_dialog.png");
+        auto* members = dynamic_cast<qv::MembersTab*>(w->pages[2]);
+        qv::CreditsDialog credits(members, "92300000000@s.whatsapp.net", "Customer 1");
+        save_dialog(&credits, dir / "credits_dialog.png");
+        qv::SendAllDialog send_all(members);
+        save_dialog(&send_all, dir / "send_all_dialog.png");
       }
     }
   }
