@@ -13,6 +13,7 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "collector.hpp"
+#include "offscreen.hpp"
 #include "targets.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
@@ -33,18 +34,8 @@ namespace {
 
 using qv::Json;
 
-struct Install {
-  qvtest::VaultEnv keys;
-  qvtest::TempDir tmp;
-  std::unique_ptr<qv::PasswordVault> vault;
-  std::unique_ptr<qv::AppController> ctrl;
-
+struct Install : qvbench::WindowInstall {
   Install() {
-    qv::set_current_lang("en");
-    qv::set_app_setting_reader(
-        [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
-    qvtest::load_program_accounts(
-        tmp.path(), {qv::register_engine_part, qv::register_website_part, qv::register_tunnel_part});
     for (int i = 2; i <= 5; ++i) (void)qv::ACCOUNTS().add("Number " + std::to_string(i));
     for (const auto& a : qv::ACCOUNTS().all())
       a->db().tx([](Json& d) { d["settings"]["business_topic"] = "own"; });
@@ -57,13 +48,8 @@ struct Install {
                          {"credits", i % 50}});
       d["registered_users"] = std::move(users);
     });
-    qv::PasswordVault::set_iter(1000);
-    vault = std::make_unique<qv::PasswordVault>();
-    qv::set_vault(vault.get());
-    ctrl = std::make_unique<qv::AppController>(qApp);
-    ctrl->show_window();
+    open_window();
   }
-  qv::MainWindow* win() { return ctrl->window; }
   qv::ConnectionTab* conn() { return dynamic_cast<qv::ConnectionTab*>(win()->pages[1]); }
   qv::OverviewTab* overview() { return dynamic_cast<qv::OverviewTab*>(win()->pages[0]); }
 };
@@ -99,26 +85,19 @@ BENCHMARK(BM_OverviewRefreshBig)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  install();
-  qvbench::Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
-  const double snap = qvbench::find(c.ns, "BM_Snapshot");
-  const double big = qvbench::find(c.ns, "BM_ConnectionTickBig");
-  const double empty = qvbench::find(c.ns, "BM_ConnectionTickEmpty");
-  const double refresh = qvbench::find(c.ns, "BM_OverviewRefreshBig");
-  if (snap > 0 && big > 0 && empty > 0 && refresh > 0) {
-    qvbench::print_target("Connection tick / one snapshot (20,000 members)", big / snap, "<= 0.05",
-                          big / snap <= 0.05);
-    // Both ticks read statuses only; 1.5 allows for timer noise on a shared machine.
-    qvbench::print_target("Connection tick, big / empty number", big / empty, "<= 1.5 (no slower)",
-                          big / empty <= 1.5);
-    qvbench::print_target("Overview refresh / one snapshot (20,000 members)", refresh / snap,
-                          "<= 1.5", refresh / snap <= 1.5);
-  }
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  _exit(0);  // the window and the engines' threads are left to the process end
+  return qvbench::run_offscreen(argc, argv, [] { install(); }, [](const qvbench::Collector& c) {
+    const double snap = qvbench::find(c.ns, "BM_Snapshot");
+    const double big = qvbench::find(c.ns, "BM_ConnectionTickBig");
+    const double empty = qvbench::find(c.ns, "BM_ConnectionTickEmpty");
+    const double refresh = qvbench::find(c.ns, "BM_OverviewRefreshBig");
+    if (snap > 0 && big > 0 && empty > 0 && refresh > 0) {
+      qvbench::print_target("Connection tick / one snapshot (20,000 members)", big / snap, "<= 0.05",
+                            big / snap <= 0.05);
+      // Both ticks read statuses only; 1.5 allows for timer noise on a shared machine.
+      qvbench::print_target("Connection tick, big / empty number", big / empty, "<= 1.5 (no slower)",
+                            big / empty <= 1.5);
+      qvbench::print_target("Overview refresh / one snapshot (20,000 members)", refresh / snap,
+                            "<= 1.5", refresh / snap <= 1.5);
+    }
+  });
 }

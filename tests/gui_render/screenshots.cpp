@@ -28,8 +28,10 @@
 #include "gui/chrome/protected.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/tabs/broadcast_tab.hpp"
+#include "gui/tabs/credits_dialog.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/rules_tab.hpp"
+#include "gui/tabs/send_all_dialog.hpp"
 #include "gui/tabs/staff_dialogs.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/app_controller.hpp"
@@ -230,6 +232,11 @@ int main(int argc, char** argv) {
         save_dialog(&user_dialog, dir / "user_dialog.png");
         qv::WaAdminDialog wa_dialog(w);
         save_dialog(&wa_dialog, dir / "wa_admin_dialog.png");
+        auto* members = dynamic_cast<qv::MembersTab*>(w->pages[2]);
+        qv::CreditsDialog credits(members, "92300000000@s.whatsapp.net", "Customer 1");
+        save_dialog(&credits, dir / "credits_dialog.png");
+        qv::SendAllDialog send_all(members);
+        save_dialog(&send_all, dir / "send_all_dialog.png");
       }
     }
   }

@@ -185,7 +185,8 @@ QString plain_tip(const QString& s) {
 
 int KitTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return placeholder_ ? 1 : static_cast<int>(rows_.size());
+  if (placeholder_) return 1;
+  return static_cast<int>(all_ ? shown_.size() : rows_.size());
 }
 
 int KitTableModel::columnCount(const QModelIndex& parent) const {
@@ -211,8 +212,10 @@ QVariant KitTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ForegroundRole) return QColor(QString::fromStdString(tone_color("off")));
     return {};
   }
-  const TableRow& row = rows_[static_cast<std::size_t>(index.row())];
+  const TableRow& row = row_at(index.row());
   if (role == ROLE_DATA) return row.data;
+  if (index.column() == number_col_ && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
+    return QString::number(index.row() + 1);
   if (index.column() >= static_cast<int>(row.cells.size())) return {};
   const TableCell& cell = row.cells[static_cast<std::size_t>(index.column())];
   switch (role) {
@@ -235,10 +238,30 @@ QVariant KitTableModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+const TableRow& KitTableModel::row_at(int r) const {
+  const auto i = static_cast<std::size_t>(r);
+  return all_ ? (*all_)[shown_[i]] : rows_[i];
+}
+
 void KitTableModel::set_rows(std::vector<TableRow> rows, QString empty_text) {
   beginResetModel();
   placeholder_ = rows.empty();
   rows_ = std::move(rows);
+  all_.reset();
+  shown_.clear();
+  number_col_ = -1;
+  empty_text_ = std::move(empty_text);
+  endResetModel();
+}
+
+void KitTableModel::set_view(std::shared_ptr<const std::vector<TableRow>> all, std::vector<std::size_t> shown,
+                             int number_col, QString empty_text) {
+  beginResetModel();
+  placeholder_ = shown.empty();
+  rows_.clear();
+  all_ = std::move(all);
+  shown_ = std::move(shown);
+  number_col_ = number_col;
   empty_text_ = std::move(empty_text);
   endResetModel();
 }
@@ -263,14 +286,30 @@ QTableView* make_table(const QStringList& headers, int stretch_col) {
   return t;
 }
 
-void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& empty_text) {
+namespace {
+// Fills the table's model through `fill`, then spans the empty-list line and
+// leaves nothing selected.
+template <class Fill>
+void refill(QTableView* table, bool empty, Fill fill) {
   auto* m = static_cast<KitTableModel*>(table->model());
   table->clearSpans();
-  const bool empty = rows.empty();
-  m->set_rows(std::move(rows), empty_text);
+  fill(*m);
   if (empty && m->columnCount() > 1) table->setSpan(0, 0, 1, m->columnCount());
   table->setCurrentIndex(QModelIndex());
   table->clearSelection();
+}
+}  // namespace
+
+void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& empty_text) {
+  const bool empty = rows.empty();
+  refill(table, empty, [&](KitTableModel& m) { m.set_rows(std::move(rows), empty_text); });
+}
+
+void show_rows(QTableView* table, std::shared_ptr<const std::vector<TableRow>> all,
+               std::vector<std::size_t> shown, int number_col, const QString& empty_text) {
+  const bool empty = shown.empty();
+  refill(table, empty,
+         [&](KitTableModel& m) { m.set_view(std::move(all), std::move(shown), number_col, empty_text); });
 }
 
 QVariant selected_data(QTableView* table) {

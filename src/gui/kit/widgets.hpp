@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,11 +100,20 @@ class KitTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   void set_rows(std::vector<TableRow> rows, QString empty_text);
+  // Shows the rows of `all` at the positions `shown`, in that order, without
+  // copying them (a filter over rows built once); column `number_col` (-1: none)
+  // shows each shown row's place, counted from 1.
+  void set_view(std::shared_ptr<const std::vector<TableRow>> all, std::vector<std::size_t> shown,
+                int number_col, QString empty_text);
   bool placeholder() const { return placeholder_; }
 
  private:
+  const TableRow& row_at(int r) const;
   QStringList headers_;
   std::vector<TableRow> rows_;
+  std::shared_ptr<const std::vector<TableRow>> all_;  // set: the rows come from set_view
+  std::vector<std::size_t> shown_;
+  int number_col_ = -1;
   bool placeholder_ = false;
   QString empty_text_;
 };
@@ -111,6 +121,9 @@ class KitTableModel : public QAbstractTableModel {
 // A read-only table of whole-row single selection; `stretch_col` -1 stretches the last.
 QTableView* make_table(const QStringList& headers, int stretch_col = -1);
 void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& empty_text);
+// As fill_table, through KitTableModel::set_view.
+void show_rows(QTableView* table, std::shared_ptr<const std::vector<TableRow>> all,
+               std::vector<std::size_t> shown, int number_col, const QString& empty_text);
 // The record key of the current row, or an invalid value.
 QVariant selected_data(QTableView* table);
 // Same margins and spacing everywhere below `root` (group boxes, tab widgets, forms).

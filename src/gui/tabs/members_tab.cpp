@@ -2,16 +2,22 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "accounts/password_vault.hpp"
 #include "core/clock.hpp"
 #include "core/credits.hpp"
-#include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/context.hpp"
 #include "core/helpers.hpp"
@@ -84,6 +90,7 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   top->addWidget(button(qtr("btn_add_contact"), {.slot = guarded([this] { add_contact(); }),
                                                  .icon = "SP_FileDialogNewFolder",
                                                  .kind = "ghost"}));
+  top->addWidget(button(qtr("btn_send_all"), {.slot = guarded([this] { send_all(); }), .icon = "SP_ArrowForward"}));
   top->addWidget(button(qtr("btn_export_csv"), {.slot = guarded([this] { export_csv(); }),
                                                 .icon = "SP_DialogSaveButton",
                                                 .kind = "ghost"}));
@@ -92,6 +99,9 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
                               "col_status", "col_website", "col_credits", "col_subscription",
                               "col_lid", "col_phone_jid"}),
                      1);
+  // Column widths from the rows on screen, not from the first thousand: a
+  // keystroke that keeps every member would otherwise measure them all.
+  table->horizontalHeader()->setResizeContentsPrecision(0);
   l0->addWidget(table, 1);
   auto* actions = new QHBoxLayout();
   count = hint("");
@@ -101,6 +111,9 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   b_rename = button(qtr("btn_rename"), {.slot = guarded([this] { rename(); }),
                                         .icon = "SP_FileDialogContentsView",
                                         .kind = "ghost"});
+  b_credits = button(qtr("btn_credits"), {.slot = guarded([this] { credits(); }),
+                                          .icon = "SP_DialogYesButton",
+                                          .kind = "ghost"});
   b_block = button(qtr("btn_block"), {.slot = guarded([this] { toggle_block(); }),
                                       .icon = "SP_DialogNoButton",
                                       .kind = "warn"});
@@ -115,7 +128,7 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   b_delete = button(qtr("btn_delete"), {.slot = guarded([this] { delete_member(); }),
                                         .icon = "SP_TrashIcon",
                                         .kind = "danger"});
-  for (auto* b : {b_msg, b_rename, b_block, b_web, b_webchat, b_delete}) actions->addWidget(b);
+  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete}) actions->addWidget(b);
   l0->addLayout(actions);
   sub->addTab(page0, qtr("sub_members"));
 
@@ -157,11 +170,12 @@ void MembersTab::refresh() {
   const std::int64_t now = now_ms() / 1000;
 
   members.clear();
-  rows_.clear();
+  // A new list: the table may still show the old one until the render below.
+  rows_ = std::make_shared<std::vector<TableRow>>();
   search_texts_.clear();
   if (users.is_array()) {
     members.reserve(users.size());
-    rows_.reserve(users.size());
+    rows_->reserve(users.size());
     search_texts_.reserve(users.size());
     for (const auto& u : users) {
       if (!u.is_object()) continue;
@@ -191,7 +205,7 @@ void MembersTab::refresh() {
         hay += text_or_empty(member_or_null(u, key));
       }
       search_texts_.push_back(to_lower(hay));
-      rows_.push_back(std::move(row));
+      rows_->push_back(std::move(row));
       members.push_back(std::move(m));
     }
   }
@@ -238,14 +252,12 @@ void MembersTab::refresh() {
 
 void MembersTab::render_members() {
   const std::string query = to_lower(trim(search->text().toStdString()));
-  std::vector<TableRow> shown;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!query.empty() && search_texts_[i].find(query) == std::string::npos) continue;
-    TableRow row = rows_[i];
-    row.cells[0] = TableCell(static_cast<long long>(shown.size() + 1));
-    shown.push_back(std::move(row));
-  }
-  fill_table(table, std::move(shown), qtr(members.empty() ? "empty_members" : "empty_nomatch"));
+  std::vector<std::size_t> shown;
+  shown.reserve(query.empty() ? rows_->size() : 0);
+  for (std::size_t i = 0; i < rows_->size(); ++i)
+    if (query.empty() || search_texts_[i].find(query) != std::string::npos) shown.push_back(i);
+  // Column 0 numbers the shown rows.
+  show_rows(table, rows_, std::move(shown), 0, qtr(members.empty() ? "empty_members" : "empty_nomatch"));
   count->setText(qs(qv::tr("lbl_total_members", {{"n", std::to_string(members.size())}})));
   update_buttons();
 }
@@ -291,7 +303,7 @@ std::optional<Json> MembersTab::current_member() const {
 void MembersTab::update_buttons() {
   const auto m = current_member();
   const bool on = m.has_value() && !view_only();
-  for (auto* b : {b_msg, b_rename, b_block, b_web, b_webchat, b_delete}) b->setEnabled(on);
+  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete}) b->setEnabled(on);
   b_block->setText(qtr(m && truthy((*m)["is_blocked"]) ? "btn_unblock" : "btn_block"));
   b_web->setText(qtr(m && truthy((*m)["web_blocked"]) ? "btn_web_allow" : "btn_web_block"));
 }
@@ -317,8 +329,10 @@ std::string jid_of(const Json& m) { return text_or_empty(member_or_null(m, "jid"
 namespace {
 
 // One CSV field: quoted only when it holds a comma, a quote or a line end.
-void csv_field(std::string& out, const std::string& v) {
-  if (v.find_first_of(",\"\r\n") == std::string::npos) {
+void csv_field(std::string& out, std::string_view v) {
+  bool plain = true;
+  for (char c : v) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
     out += v;
     return;
   }
@@ -331,30 +345,74 @@ void csv_field(std::string& out, const std::string& v) {
 }
 
 // A spreadsheet runs a cell that starts like a formula; a leading "'" keeps it text.
-std::string no_formula(const std::string& v) {
-  const bool risky = !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos;
-  return risky ? "'" + v : v;
+bool risky_start(std::string_view v) {
+  return !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos;
+}
+
+// Written beside and renamed, so a failure never leaves half a file under the
+// name. Not synced to disk: an export is made again at will, and a sync costs
+// many times the writing.
+void write_beside_then_rename(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + ".tmp";
+  ::unlink(tmp.c_str());
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(errno));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int err = errno;
+  if (std::fclose(f) != 0 || !written) {
+    ::unlink(tmp.c_str());
+    throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(written ? errno : err));
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int rename_err = errno;
+    ::unlink(tmp.c_str());
+    throw std::runtime_error("cannot replace " + path + ": " + std::strerror(rename_err));
+  }
 }
 
 }  // namespace
 
 std::string MembersTab::members_csv(const std::vector<Json>& list, const std::string& credit_word) {
   std::string out = "\xEF\xBB\xBF";
-  auto row = [&out](const std::vector<std::string>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i) out += ',';
-      csv_field(out, fields[i]);
-    }
-    out += "\r\n";
+  out.reserve(256 + list.size() * 128);
+  bool row_start = true;
+  auto put = [&out, &row_start](std::string_view v, bool guard = false) {
+    if (!row_start) out += ',';
+    row_start = false;
+    if (guard && risky_start(v))
+      csv_field(out, "'" + std::string(v));
+    else
+      csv_field(out, v);
   };
-  row({"Name", "Mobile number", "WhatsApp name", "WhatsApp ID", "LID", "Phone ID", "Registered", "Blocked",
-       credit_word, "Subscription"});
+  for (const char* h : {"Name", "Mobile number", "WhatsApp name", "WhatsApp ID", "LID", "Phone ID", "Registered",
+                        "Blocked"})
+    put(h);
+  put(credit_word);
+  put("Subscription");
+  auto end_row = [&out, &row_start] {
+    out += "\r\n";
+    row_start = true;
+  };
+  end_row();
+  const std::string none = sub_text(0);  // most members have no subscription
+  std::string scratch;
   for (const auto& m : list) {
-    auto text = [&m](const char* key) { return text_or_empty(member_or_null(m, key)); };
-    row({no_formula(text("name")), text("mobile_number"), no_formula(text("wa_name")), text("jid"), text("lid"),
-         text("pn_jid"), text("registered_at"), truthy(member_or_null(m, "is_blocked")) ? "yes" : "no",
-         std::to_string(stored_int(member_or_null(m, "credits"))),
-         sub_text(stored_int(member_or_null(m, "sub_until")))});
+    // A view of the stored text; valid until the next call.
+    auto text = [&m, &scratch](const char* key) -> std::string_view {
+      const Json& v = member_or_null(m, key);
+      if (v.is_string()) return v.get_ref<const std::string&>();
+      scratch = text_or_empty(v);
+      return scratch;
+    };
+    put(text("name"), true);
+    put(text("mobile_number"));
+    put(text("wa_name"), true);
+    for (const char* key : {"jid", "lid", "pn_jid", "registered_at"}) put(text(key));
+    put(truthy(member_or_null(m, "is_blocked")) ? "yes" : "no");
+    put(std::to_string(stored_int(member_or_null(m, "credits"))));
+    const std::int64_t until = stored_int(member_or_null(m, "sub_until"));
+    put(until == 0 ? none : sub_text(until));
+    end_row();
   }
   return out;
 }
@@ -364,8 +422,8 @@ void MembersTab::export_csv() {
                                                 QDir::home().filePath("members.csv"), "CSV (*.csv)");
   if (path.isEmpty()) return;
   try {
-    // Written beside and renamed, so a failure never leaves half a file under the name.
-    write_file_atomic(path.toStdString(), members_csv(members, credit_label(DB().snapshot())));
+    const std::string word = DB().read([](const Json& d) { return credit_label(d); });
+    write_beside_then_rename(path.toStdString(), members_csv(members, word));
   } catch (const std::exception& e) {
     add_log("crash", std::string("CSV export failed: ") + e.what(), "error");
     win->notify(QString::fromStdString(e.what()), true);

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ class MembersTab : public Tab {
 
   void message();
   void rename();
+  // The credits and subscription dialog of the selected member; the page
+  // refreshes once when it closes.
+  void credits();
+  // One message to every member not blocked, as a send-to-all campaign.
+  void send_all();
   void add_contact();
   void toggle_block();
   void toggle_web();
@@ -64,6 +70,7 @@ class MembersTab : public Tab {
   QLabel* count;
   QPushButton* b_msg;
   QPushButton* b_rename;
+  QPushButton* b_credits;
   QPushButton* b_block;
   QPushButton* b_web;
   QPushButton* b_webchat;
@@ -80,7 +87,7 @@ class MembersTab : public Tab {
   void act_on_row(QTableView* t, SvcResult (*service)(std::string_view));
   // Per member, built once per refresh: its row (column 0 left for the number)
   // and its lower-cased search text, so a keystroke only filters.
-  std::vector<TableRow> rows_;
+  std::shared_ptr<std::vector<TableRow>> rows_ = std::make_shared<std::vector<TableRow>>();
   std::vector<std::string> search_texts_;
   int ticks_ = 0;
 };
