@@ -108,8 +108,10 @@ Json broadcast_quota(const Json& d) {
   const Json& camps = member_or_null(d, "campaigns");
   if (camps.is_array())
     for (const Json& c : camps)
+      // A broadcast cancelled before its message left gives its place back.
       if (text_of(member_or_null(c, "kind")) == "broadcast" &&
-          text_of(member_or_null(c, "month")) == month)
+          text_of(member_or_null(c, "month")) == month &&
+          text_of(member_or_null(c, "state")) != "cancelled_unsent")
         ++used;
   return Json{{"used", used},
               {"quota", stored_setting_int(d, "bc_monthly_quota", 0)},
@@ -262,7 +264,9 @@ SvcResult svc_campaign_action(const Json& cid_in, const Json& action_in) {
       return;
     }
     const Json& camp = camps[at];
-    const std::string state = text_of(member_or_null(camp, "state"));
+    // The runner writes no state on a campaign it has not touched yet: it is running.
+    std::string state = text_of(member_or_null(camp, "state"));
+    if (state.empty()) state = "running";
     name = text_of(member_or_null(camp, "name"));
     if (action == "pause" && (state == "running" || state == "limit")) {
       d["campaigns"][at]["state"] = "paused";

@@ -151,6 +151,8 @@ TEST_F(Campaigns, MonthlyQuotaCountsThisMonthsBroadcasts) {
                                 {"month", qv::month_key()}, {"state", i ? "done" : "cancelled"}});
     d["campaigns"].push_back({{"kind", "broadcast"}, {"month", "2001-01"}, {"state", "done"}});
     d["campaigns"].push_back({{"kind", "send_all"}, {"month", qv::month_key()}});
+    d["campaigns"].push_back({{"kind", "broadcast"}, {"month", qv::month_key()},
+                              {"state", "cancelled_unsent"}});
   });
   EXPECT_EQ(qv::broadcast_quota(doc()), (Json{{"used", 34}, {"quota", 35}, {"list_max", 256}}));
   ASSERT_TRUE(qv::svc_create_campaign("", "77@broadcast", "hi", "broadcast").ok);
@@ -240,20 +242,25 @@ TEST_F(Campaigns, ActionsFollowTheStateTable) {
       {"cancelled", "cancel", false, "", "cancelled"},
       {"running", "stop", false, "", "running"},
       {"running", "Pause", false, "", "running"},
+      // no state yet: running
+      {"", "resume", false, "", ""},
+      {"", "pause", true, "Broadcast paused.", "paused"},
   };
   for (const Case& c : cases) {
     edit([&](Json& d) {
       d["campaigns"] = Json::array({{{"id", "abc"}, {"name", "Spring offer"}, {"state", c.state}}});
+      if (c.state.empty()) d["campaigns"][0].erase("state");
     });
     auto r = qv::svc_campaign_action("abc", c.action);
     EXPECT_EQ(r.ok, c.ok) << c.state << " " << c.action;
     EXPECT_EQ(r.message, c.message) << c.state << " " << c.action;
-    EXPECT_EQ(camp()["state"], c.after) << c.state << " " << c.action;
+    EXPECT_EQ(camp().value("state", std::string()), c.after) << c.state << " " << c.action;
   }
   EXPECT_EQ(logs("activity"),
             (std::vector<std::string>{"Broadcast pause: Spring offer", "Broadcast pause: Spring offer",
                                       "Broadcast resume: Spring offer",
-                                      "Broadcast cancel: Spring offer"}));
+                                      "Broadcast cancel: Spring offer",
+                                      "Broadcast pause: Spring offer"}));
   for (const Json& cid : {Json(""), Json("zzz"), Json(nullptr), Json::array()})
     EXPECT_EQ(qv::svc_campaign_action(cid, "nonsense").message, "Broadcast not found.");
 }

@@ -72,13 +72,6 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   lay->addLayout(bar);
 }
 
-void SettingsTab::_build_empty_tab(NavTabs* tabs, const char* title_key, const char* icon,
-                                   bool scroll) {
-  auto* page = new QWidget();
-  (void)new QVBoxLayout(page);
-  tabs->addTab(scroll ? page_scroll(page) : page, qtr(title_key), icon);
-}
-
 void SettingsTab::_build_verification_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);

@@ -202,8 +202,6 @@ class SettingsTab : public Tab {
   void _build_database_tab(NavTabs* tabs);
   void _build_website_tab(NavTabs* tabs);
   void _build_security_tab(NavTabs* tabs);
-  // A sub-page whose fields are still to come: its title in the list, no fields.
-  void _build_empty_tab(NavTabs* tabs, const char* title_key, const char* icon, bool scroll);
 };
 
 }  // namespace qv

@@ -1,7 +1,7 @@
 #include "gui/window/pages.hpp"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <stdexcept>
+#include <string>
 
 #include "gui/tabs/admin_tab.hpp"
 #include "gui/tabs/broadcast_tab.hpp"
@@ -15,17 +15,8 @@
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/tabs/spam_tab.hpp"
 #include "gui/window/main_window.hpp"
-#include "text/strings.hpp"
 
 namespace qv {
-
-PlaceholderTab::PlaceholderTab(MainWindow* w, const QString& title) : Tab(w) {
-  auto* lay = new QVBoxLayout(this);
-  auto* label = new QLabel(title);
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(Qt::AlignCenter);
-  lay->addWidget(label);
-}
 
 Tab* make_page(int index, MainWindow* win) {
   switch (index) {
@@ -52,8 +43,7 @@ Tab* make_page(int index, MainWindow* win) {
     case 10:
       return new AdminTab(win);
     default:
-      return new PlaceholderTab(
-          win, QString::fromStdString(tr(MainWindow::TAB_KEYS.at(static_cast<size_t>(index)))));
+      throw std::out_of_range("no page " + std::to_string(index));
   }
 }
 
