@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "collector.hpp"
+#include "offscreen.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "gui/kit/theme.hpp"
@@ -81,26 +81,23 @@ BENCHMARK(BM_PollNothingNew)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  qvtest::TempDir tmp;
-  qv::init_program_paths(tmp.path() / "quelvane");
-  qv::set_current_lang("en");
-  qv::set_theme("midnight_gold");
-  benchmark::Initialize(&argc, argv);
-  qvbench::Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
-  const double poll = qvbench::find(c.ns, "BM_PollStorm");
-  const double bare = qvbench::find(c.ns, "BM_BareAppend");
-  const double idle = qvbench::find(c.ns, "BM_PollNothingNew");
-  if (poll > 0 && bare > 0 && idle > 0) {
-    qvbench::print_target("Poll of 1,500 new entries / bare append of the same lines", poll / bare,
-                          "<= 2", poll / bare <= 2);
-    // As the inverse, so the figure shows: a poll of 1,500 is this many idle polls.
-    qvbench::print_target("Poll of 1,500 entries / poll with nothing new", poll / idle,
-                          ">= 1000", poll / idle >= 1000);
-  }
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  return 0;
+  static qvtest::TempDir* tmp = nullptr;
+  auto setup = [] {
+    tmp = new qvtest::TempDir();  // kept to the process end
+    qv::init_program_paths(tmp->path() / "quelvane");
+    qv::set_current_lang("en");
+    qv::set_theme("midnight_gold");
+  };
+  return qvbench::run_offscreen(argc, argv, setup, [](const qvbench::Collector& c) {
+    const double poll = qvbench::find(c.ns, "BM_PollStorm");
+    const double bare = qvbench::find(c.ns, "BM_BareAppend");
+    const double idle = qvbench::find(c.ns, "BM_PollNothingNew");
+    if (poll > 0 && bare > 0 && idle > 0) {
+      qvbench::print_target("Poll of 1,500 new entries / bare append of the same lines", poll / bare,
+                            "<= 2", poll / bare <= 2);
+      // As the inverse, so the figure shows: a poll of 1,500 is this many idle polls.
+      qvbench::print_target("Poll of 1,500 entries / poll with nothing new", poll / idle,
+                            ">= 1000", poll / idle >= 1000);
+    }
+  });
 }

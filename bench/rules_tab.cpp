@@ -12,12 +12,12 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "collector.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
 #include "core/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/tabs/rules_tab.hpp"
+#include "offscreen.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "support/accounts.hpp"
@@ -31,16 +31,8 @@ using qv::Json;
 
 constexpr int RULES = 3000, DEPTH = 8;
 
-struct Install {
-  qvtest::TempDir tmp;
-  std::unique_ptr<qv::PasswordVault> vault;
-  std::unique_ptr<qv::AppController> ctrl;
-
+struct Install : qvbench::WindowInstall {
   Install() {
-    qv::set_current_lang("en");
-    qv::set_app_setting_reader(
-        [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
-    qvtest::load_program_accounts(tmp.path(), {qv::register_engine_part});
     qv::ACCOUNTS().get("a1")->db().tx([](Json& d) {
       d["settings"]["business_topic"] = "own";
       Json faqs = Json::array();
@@ -55,11 +47,7 @@ struct Install {
       }
       d["faqs"] = std::move(faqs);
     });
-    qv::PasswordVault::set_iter(1000);
-    vault = std::make_unique<qv::PasswordVault>();
-    qv::set_vault(vault.get());
-    ctrl = std::make_unique<qv::AppController>(qApp);
-    ctrl->show_window();
+    open_window();
     page()->refresh();
   }
   qv::RulesTab* page() { return dynamic_cast<qv::RulesTab*>(ctrl->window->pages[4]); }
@@ -96,22 +84,15 @@ BENCHMARK(BM_RulesLoadSelected)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  install();
-  qvbench::Collector c;
-  benchmark::RunSpecifiedBenchmarks(&c);
-  const double snap = qvbench::find(c.ns, "BM_Snapshot");
-  const double refresh = qvbench::find(c.ns, "BM_RulesRefresh");
-  const double load = qvbench::find(c.ns, "BM_RulesLoadSelected");
-  if (snap > 0 && refresh > 0 && load > 0) {
-    qvbench::print_target("Rules refresh / one snapshot (3,000 rules, 8 deep)", refresh / snap,
-                          "<= 1", refresh / snap <= 1);
-    qvbench::print_target("Rule load with parent list / one snapshot", load / snap, "<= 1",
-                          load / snap <= 1);
-  }
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  _exit(0);  // the window and its threads are left to the process end
+  return qvbench::run_offscreen(argc, argv, [] { install(); }, [](const qvbench::Collector& c) {
+    const double snap = qvbench::find(c.ns, "BM_Snapshot");
+    const double refresh = qvbench::find(c.ns, "BM_RulesRefresh");
+    const double load = qvbench::find(c.ns, "BM_RulesLoadSelected");
+    if (snap > 0 && refresh > 0 && load > 0) {
+      qvbench::print_target("Rules refresh / one snapshot (3,000 rules, 8 deep)", refresh / snap,
+                            "<= 1", refresh / snap <= 1);
+      qvbench::print_target("Rule load with parent list / one snapshot", load / snap, "<= 1",
+                            load / snap <= 1);
+    }
+  });
 }
