@@ -8,6 +8,7 @@
 
 #include "core/settings_lookup.hpp"
 #include "gui/tabs/credits_dialog.hpp"
+#include "gui/tabs/campaign_view.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/send_all_dialog.hpp"
 #include "gui/tabs_fixture.hpp"
@@ -268,7 +269,9 @@ TEST_F(SendAll, StartsACampaignOnlyWithAMessageAndSomeoneToSendTo) {
   EXPECT_EQ(camps[0]["name"], "All members");
   EXPECT_EQ(camps[0]["message"], "Hi {name}");
   EXPECT_EQ(camps[0]["recipients"].size(), 3u);
-  if (p->sub->count() > 4) EXPECT_EQ(p->sub->currentIndex(), 4);
+  // The send-to-all history is shown with the new campaign on top.
+  EXPECT_EQ(p->sub->currentIndex(), 4);
+  EXPECT_EQ(p->sendall->table->model()->index(0, 0).data().toString(), "All members");
 
   // Everyone blocked: the dialog says 0, the service refuses, nothing stored.
   seed_members(2, 2);

@@ -86,7 +86,7 @@ void MembersTab::send_all() {
   if (!run(svc_create_campaign("", "all", text.toStdString(), "send_all"))) return;
   refresh();
   // The history sub-tab, where the new campaign is the first row.
-  if (sub->count() > 4) sub->setCurrentIndex(4);
+  sub->setCurrentIndex(4);
 }
 
 }  // namespace qv
