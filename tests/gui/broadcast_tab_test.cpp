@@ -45,6 +45,7 @@ class BroadcastPage : public qvtest::TabsFixture {
           {{"jid", "b@lid"}, {"name", "Bilal"}, {"mobile_number", "923002222222"}},
           {{"jid", "c@lid"}, {"name", "Bilal later"}, {"mobile_number", "92-300-2222222"}},
           {{"jid", "d@lid"}, {"name", ""}, {"mobile_number", "923004444444"}},
+          {{"jid", "e@lid"}, {"name", "No number"}},  // names no recipient, not even "abc@lid"
       });
       d["wa_broadcast_lists"] = Json::array({
           {{"jid", "1@broadcast"}, {"name", "<i>VIP</i>"}, {"readable", true}, {"updated", "18/12/2026 09:00:00 AM"},

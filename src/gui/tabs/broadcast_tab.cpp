@@ -191,8 +191,11 @@ void BroadcastTab::show_recipients(const Json& snap) {
   std::unordered_map<std::string, std::string> names;
   const Json& users = member_or_null(doc, "registered_users");
   if (users.is_array())
-    for (const auto& u : users)
-      if (u.is_object()) names[pin_digits(field(u, "mobile_number"))] = field(u, "name");
+    for (const auto& u : users) {
+      if (!u.is_object()) continue;
+      // A member without a number names no recipient: ids without digits show "-".
+      if (std::string d = pin_digits(field(u, "mobile_number")); !d.empty()) names[d] = field(u, "name");
+    }
   std::vector<TableRow> rows;
   const Json& people = member_or_null(*list, "recipients");
   if (people.is_array())

@@ -329,8 +329,11 @@ export function table({ columns, empty = '', selectable = false, onSelect = null
     if (rows.length > ALL_ROWS) {
       // The box's height and scroll come from their own events: reading them here
       // would force a layout on every redraw.
-      from = Math.max(0, Math.floor(scrollTop / ROW_H) - 10);
-      to = Math.min(rows.length, from + Math.ceil(viewH / ROW_H) + 20);
+      const span = Math.ceil(viewH / ROW_H) + 20;
+      // A shorter list than the scroll position reached (a search after scrolling
+      // far down) still shows its last rows: the box scrolls back to them.
+      from = Math.max(0, Math.min(Math.floor(scrollTop / ROW_H) - 10, rows.length - span));
+      to = Math.min(rows.length, from + span);
     }
     const shown = [];
     for (let i = from; i < to; i++) shown.push(cellsOf(i));
