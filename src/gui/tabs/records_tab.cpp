@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,7 +20,7 @@
 namespace qv {
 
 RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
-    : Tab(w), spec(std::move(layout)) {
+    : Tab(w), shape(std::move(layout)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(10, 10, 10, 10);
 
@@ -30,10 +29,10 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
   top->addWidget(state_lbl, 1);
   top->addWidget(new QLabel(qtr("lbl_show") + ":"));
   filter = new QComboBox();
-  filter->addItem(qtr(spec.all_key), QString());
-  for (const auto& s : spec.statuses)
-    filter->addItem(qs(qv::tr(std::string(spec.status_prefix) + s.status)), QString(s.status));
-  filter->setCurrentIndex(spec.start_filter);
+  filter->addItem(qtr(shape.all_key), QString());
+  for (const auto& s : shape.statuses)
+    filter->addItem(qs(qv::tr(std::string(shape.status_prefix) + s.status)), QString(s.status));
+  filter->setCurrentIndex(shape.start_filter);
   top->addWidget(filter);
   top->addWidget(button(qtr("btn_refresh"),
                         {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"}));
@@ -41,11 +40,11 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
 
   auto* split = new QSplitter(Qt::Horizontal);
   QStringList headers;
-  for (const char* k : spec.header_keys) headers << qtr(k);
-  table = make_table(headers, spec.stretch_col);
+  for (const char* k : shape.header_keys) headers << qtr(k);
+  table = make_table(headers, shape.stretch_col);
   split->addWidget(table);
 
-  auto* box = new QGroupBox(qtr(spec.group_key));
+  auto* box = new QGroupBox(qtr(shape.group_key));
   auto* d = detail = new QVBoxLayout(box);
   d_title = bold("", 1);
   d->addWidget(d_title);
@@ -53,13 +52,13 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
   d->addWidget(d_meta);
   d_text = new QPlainTextEdit();
   d_text->setReadOnly(true);
-  d_text->setMinimumHeight(spec.text_min_height);
+  d_text->setMinimumHeight(shape.text_min_height);
   d->addWidget(d_text, 1);
   auto* srow = new QHBoxLayout();
   srow->addWidget(new QLabel(qtr("col_status") + ":"));
   d_status = new QComboBox();
-  for (const auto& s : spec.statuses)
-    d_status->addItem(qs(qv::tr(std::string(spec.status_prefix) + s.status)), QString(s.status));
+  for (const auto& s : shape.statuses)
+    d_status->addItem(qs(qv::tr(std::string(shape.status_prefix) + s.status)), QString(s.status));
   srow->addWidget(d_status, 1);
   d->addLayout(srow);
   d_note = new QPlainTextEdit();
@@ -68,14 +67,14 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
   d->addWidget(d_note);
 
   auto* brow = new QHBoxLayout();
-  if (spec.done_button) {
+  if (shape.done_button) {
     b_done = button(qtr("ost_completed"), {.slot = [this] { save(std::string("completed")); },
                                            .icon = "SP_DialogApplyButton",
                                            .is_default = true});
     brow->addWidget(b_done);
   }
   ButtonOpts save_opts{.slot = [this] { save(); }, .icon = "SP_DialogSaveButton"};
-  if (spec.done_button)
+  if (shape.done_button)
     save_opts.kind = "ghost";
   else
     save_opts.is_default = true;
@@ -87,7 +86,7 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
   for (auto* b : {b_save, b_msg, b_del}) brow->addWidget(b);
   brow->addStretch(1);
   d->addLayout(brow);
-  d->addWidget(example(spec.example_key));
+  d->addWidget(example(shape.example_key));
 
   split->addWidget(box);
   split->setStretchFactor(0, 3);
@@ -114,16 +113,16 @@ QString RecordsTab::one_line(QString s) {
 }
 
 std::string RecordsTab::status_or_first(const Json& status) const {
-  return status.is_null() ? std::string(spec.statuses.front().status) : text_of(status);
+  return status.is_null() ? std::string(shape.statuses.front().status) : text_of(status);
 }
 
 QString RecordsTab::status_label(const Json& status) const {
-  return qs(qv::tr(spec.status_prefix + status_or_first(status)));
+  return qs(qv::tr(shape.status_prefix + status_or_first(status)));
 }
 
 TableCell RecordsTab::status_cell(const Json& status) const {
   const char* tone = "off";
-  for (const auto& s : spec.statuses)
+  for (const auto& s : shape.statuses)
     if (!status.is_null() && text_is(status, s.status)) tone = s.tone;
   return {status_label(status), tone};
 }
@@ -131,7 +130,7 @@ TableCell RecordsTab::status_cell(const Json& status) const {
 void RecordsTab::refresh() {
   const Json snap = DB().snapshot();
   items.clear();
-  const Json& list = member_or_null(snap, spec.area);
+  const Json& list = member_or_null(snap, shape.area);
   if (list.is_array()) items.assign(list.begin(), list.end());
   state_lbl->setText(state_text(snap));
   render_list();
@@ -139,7 +138,7 @@ void RecordsTab::refresh() {
 
 void RecordsTab::render_list() {
   const std::string want = filter->currentData().toString().toStdString();
-  const std::string counted = spec.statuses.front().status;
+  const std::string counted = shape.statuses.front().status;
   std::vector<TableRow> rows;
   long long n = 0;
   for (const auto& r : items) {
@@ -148,11 +147,11 @@ void RecordsTab::render_list() {
     if (!want.empty() && !(st.is_string() && st.get_ref<const std::string&>() == want)) continue;
     rows.push_back({qs(text_of(member_or_null(r, "id"))), cells(r)});
   }
-  fill_table(table, std::move(rows), qtr(spec.empty_key));
+  fill_table(table, std::move(rows), qtr(shape.empty_key));
 
   const auto& pages = win->pages;
   if (auto it = std::find(pages.begin(), pages.end(), this); it != pages.end() && win->tabs) {
-    QString title = qtr(spec.tab_key);
+    QString title = qtr(shape.tab_key);
     if (n > 0) title += " (" + QString::number(n) + ")";
     win->tabs->setTabText(static_cast<int>(it - pages.begin()), title);
   }
@@ -177,7 +176,7 @@ void RecordsTab::load() {
     wdg->setEnabled(on);
   if (b_done) b_done->setEnabled(on);
   if (!on) {
-    d_title->setText(qtr(spec.select_key));
+    d_title->setText(qtr(shape.select_key));
     d_meta->clear();
     d_text->clear();
     d_note->clear();
@@ -187,11 +186,11 @@ void RecordsTab::load() {
   show_record(*current);
   const int idx = d_status->findData(qs(status_or_first(member_or_null(*current, "status"))));
   d_status->setCurrentIndex(std::max(idx, 0));
-  d_note->setPlainText(text_at(*current, spec.note_field));
+  d_note->setPlainText(text_at(*current, shape.note_field));
 }
 
 void RecordsTab::save(const std::optional<std::string>& status) {
-  if (!current || !win->may_change(spec.area)) return;
+  if (!current || !win->may_change(shape.area)) return;
   const std::string id = text_of(member_or_null(*current, "id"));
   const Json st = status ? Json(*status) : Json(d_status->currentData().toString().toStdString());
   run(update_svc(id, st, Json(d_note->toPlainText().toStdString())));
@@ -212,7 +211,7 @@ void RecordsTab::_select(const std::string& id) {
 }
 
 void RecordsTab::message() {
-  if (!current || !win->may_change(spec.area)) return;
+  if (!current || !win->may_change(shape.area)) return;
   const Json rec = *current;
   MessageDialog dlg(this, text_at(rec, "name").isEmpty() ? text_at(rec, "phone") : text_at(rec, "name"));
   if (dlg.exec() != QDialog::Accepted) return;
@@ -220,9 +219,9 @@ void RecordsTab::message() {
 }
 
 void RecordsTab::delete_record() {
-  if (!current || !win->may_change(spec.area)) return;
+  if (!current || !win->may_change(shape.area)) return;
   const std::string id = text_of(member_or_null(*current, "id"));
-  if (!confirm(this, qs(qv::tr(spec.delete_key, {TrArg("id", id)})), delete_text(), true)) return;
+  if (!confirm(this, qs(qv::tr(shape.delete_key, {TrArg("id", id)})), delete_text(), true)) return;
   run(delete_svc(id));
   refresh();
 }

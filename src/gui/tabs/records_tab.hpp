@@ -61,7 +61,7 @@ class RecordsTab : public Tab {
   void delete_record();
   void _select(const std::string& id);
 
-  const RecordsLayout spec;
+  const RecordsLayout shape;
   std::vector<Json> items;
   std::optional<Json> current;
 
