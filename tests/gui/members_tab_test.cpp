@@ -191,6 +191,21 @@ TEST_F(Members, ActionsGoThroughTheServicesAndRefresh) {
   EXPECT_EQ(doc()["web_blocked"], Json::array());
   EXPECT_EQ(note(), "Allowed on the website.");
 
+  // Clearing a website chat asks first, and removes only that member's chat.
+  acc().db().tx([](Json& d) {
+    d["web_chats"] = {{"2@s.whatsapp.net", Json::array({{{"text", "hi"}}})},
+                      {"1@s.whatsapp.net", Json::array({{{"text", "yo"}}})}};
+  });
+  pick(p->table, "<b>Sara</b>");
+  run_with([&] { p->clear_web_chat(); }, {press("No")});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("Clear the website chat of <b>Sara</b>?"));
+  EXPECT_EQ(doc()["web_chats"].size(), 2u);
+  pick(p->table, "<b>Sara</b>");
+  run_with([&] { p->clear_web_chat(); }, {press("Yes")});
+  EXPECT_EQ(doc()["web_chats"], (Json{{"1@s.whatsapp.net", Json::array({{{"text", "yo"}}})}}));
+  EXPECT_EQ(note(), "Website chat cleared.");
+
   // A blank message is refused before the service; a real one is queued.
   pick(p->table, "ali khan");
   run_with([&] { p->message(); }, {[](QWidget* box) {
