@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/app_support.hpp"
 #include "components/installer_fixture.hpp"
 #include "components/log_capture.hpp"
@@ -166,6 +168,72 @@ TEST_F(PluginInstall, DownloadsAreCheckedAndUnpackedSafely) {
   EXPECT_TRUE(fs::exists(tmp / "u" / "ok.txt"));
   qvtest::write_file(wheel, "PK\x03\x04 damaged");
   EXPECT_NE(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "d"); }), "no error");
+}
+
+TEST_F(PluginInstall, RequiresReadsTheMetadataFileOrFallsBackToThePackagesOwn) {
+  using Meta = qvtest::PluginIndex::Meta;
+  const std::string from_file = "Metadata-Version: 2.1\r\nRequires-Dist: from-file\r\n\r\n";
+  struct Case {
+    std::string project;
+    std::optional<Meta> meta;                  // none: no metadata file announced
+    std::optional<qvtest::SiteFile> answer;    // in place of the metadata file
+    std::string want;                          // the one dependency line, or the error
+    std::vector<std::string> fetched;          // the files asked for, by their endings
+  } cases[] = {
+      {"plain", Meta::Unchecked, std::nullopt, "from-file", {".metadata"}},
+      {"digest", Meta::Digest, std::nullopt, "from-file", {".metadata"}},
+      {"wrong", Meta::WrongDigest, std::nullopt, "metadata checksum mismatch: wrong-1.0-py3-none-any.whl",
+       {".metadata"}},
+      {"missing", Meta::Missing, std::nullopt, "from-wheel", {".metadata", ".whl"}},
+      {"failing", Meta::Unchecked, qvtest::SiteFile("oops", 500), "from-wheel", {".metadata", ".whl"}},
+      {"stalled", Meta::Unchecked, [] { qvtest::SiteFile f("x"); f.stall = true; return f; }(),
+       "download timed out", {".metadata"}},
+      {"none", std::nullopt, std::nullopt, "from-wheel", {".whl"}},
+  };
+  auto p = installer();
+  p.timeout = std::chrono::milliseconds(300);
+  for (auto& cs : cases) {
+    std::string fn = index.add_wheel(cs.project, "1.0", {"from-wheel"});
+    if (cs.meta) index.add_metadata(cs.project, fn, from_file, *cs.meta);
+    if (cs.answer) index.site.put("/files/" + fn + ".metadata", *cs.answer);
+    auto f = p._choose(cs.project, {});
+    auto before = index.site.requests().size();
+    std::string got;
+    try {
+      auto lines = p._requires(f);
+      got = lines.size() == 1 ? lines[0] : "lines: " + std::to_string(lines.size());
+    } catch (const std::exception& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, cs.want) << cs.project;
+    auto requests = index.site.requests();
+    std::vector<std::string> fetched;
+    for (auto i = before; i < requests.size(); ++i)
+      fetched.push_back(requests[i].ends_with(".metadata") ? ".metadata" : requests[i].substr(requests[i].rfind('.')));
+    EXPECT_EQ(fetched, cs.fetched) << cs.project;
+    // A package fetched for its metadata is kept for the install.
+    EXPECT_EQ(f->path.empty(), cs.fetched.back() != ".whl") << cs.project;
+  }
+}
+
+TEST_F(PluginInstall, ResolveEndsMutualDependenciesAndGivesUpAfterTenClashes) {
+  index.add_wheel("a", "1.0", {"b>=1"});
+  index.add_wheel("b", "1.0", {"A<2"});
+  std::vector<std::string> checks;
+  auto p = installer([&](int, const std::string& t) { checks.push_back(t); });
+  EXPECT_EQ(versions(p.resolve({"a"})), (std::vector<std::string>{"a 1.0", "b 1.0"}));
+  EXPECT_EQ(checks, (std::vector<std::string>{"Checking a", "Checking b"}));
+
+  // Each attempt takes the newest c the limits so far allow, and the next root
+  // line refuses it: ten attempts, ten clashes, although an eleventh would fit.
+  for (int v = 1; v <= 11; ++v) index.add_wheel("c", std::to_string(v) + ".0");
+  std::vector<std::string> roots{"c"};
+  for (int v = 11; v >= 2; --v) roots.push_back("c<" + std::to_string(v));
+  checks.clear();
+  EXPECT_EQ(error_of([&] { p.resolve(roots); }), "the needed packages do not fit together");
+  EXPECT_EQ(checks, std::vector<std::string>(10, "Checking c"));
+  roots.pop_back();  // nine clashes: the tenth attempt fits
+  EXPECT_EQ(versions(p.resolve(roots)), std::vector<std::string>{"c 2.0"});
 }
 
 TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
