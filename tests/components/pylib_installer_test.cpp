@@ -1,7 +1,11 @@
 #include "components/pylib_installer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <map>
 #include <optional>
 
 #include "app/app_support.hpp"
@@ -11,6 +15,7 @@
 #include "core/plugins.hpp"
 #include "rules/mysql_service.hpp"
 #include "support/mariadb_server.hpp"
+#include "support/archive_maker.hpp"
 #include "support/error_of.hpp"
 #include "text/strings.hpp"
 
@@ -234,6 +239,185 @@ TEST_F(PluginInstall, ResolveEndsMutualDependenciesAndGivesUpAfterTenClashes) {
   EXPECT_EQ(checks, std::vector<std::string>(10, "Checking c"));
   roots.pop_back();  // nine clashes: the tenth attempt fits
   EXPECT_EQ(versions(p.resolve(roots)), std::vector<std::string>{"c 2.0"});
+}
+
+TEST_F(PluginInstall, DownloadTakesTheLengthItIsGivenAndTheDigestAsWritten) {
+  auto p = installer();
+  // A file name that is not one plain name is refused before anything is asked or made.
+  for (const char* name : {"", ".", "..", "../x.whl", "a/b.whl", "a\\b.whl"}) {
+    auto f = std::make_shared<qv::IndexFile>();
+    f->filename = name;
+    f->url = index.site.url("/files/x.whl");
+    f->sha256 = qv::sha256_hex("");
+    EXPECT_EQ(error_of([&] { p._download(f); }), std::string("not a plain file name: ") + name);
+  }
+  EXPECT_TRUE(index.site.requests().empty());
+  EXPECT_FALSE(fs::exists(p.download_dir));
+
+  const std::string big(300000, 'b');
+  auto unsized = [](std::string body) {
+    qvtest::SiteFile f(std::move(body));
+    f.no_length = true;
+    return f;
+  };
+  auto upper = [](std::string hex) {
+    for (auto& ch : hex) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return hex;
+  };
+  using Calls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  struct Case {
+    std::string name;
+    qvtest::SiteFile served;
+    std::uint64_t size;   // the index's
+    std::string sha256;   // empty: the body's own
+    std::string error;    // empty: accepted
+    Calls calls;
+  } cases[] = {
+      {"unsized", unsized("abc"), 0, "", "", {}},
+      {"unsized-longer", unsized(big), 1000, "", "", {{262144, 1000}, {300000, 1000}}},
+      {"announced", qvtest::SiteFile(big), 7, "", "", {{262144, 300000}, {300000, 300000}}},
+      {"empty", qvtest::SiteFile(""), 500, "", "", {}},
+      {"empty-other-digest", qvtest::SiteFile(""), 0, qv::sha256_hex("x"), "checksum mismatch (download damaged): ", {}},
+      {"capitals", qvtest::SiteFile("abc"), 0, upper(qv::sha256_hex("abc")), "checksum mismatch (download damaged): ", {}},
+      {"cut", [&] { qvtest::SiteFile f(big); f.short_by = 10; return f; }(), 0, "", "download incomplete", {{262144, 300000}}},
+  };
+  for (auto& cs : cases) {
+    const std::string fn = cs.name + "-1.0-py3-none-any.whl";
+    index.site.put("/files/" + fn, cs.served);
+    auto f = std::make_shared<qv::IndexFile>();
+    f->filename = fn;
+    f->url = index.site.url("/files/" + fn);
+    f->sha256 = cs.sha256.empty() ? qv::sha256_hex(cs.served.body) : cs.sha256;
+    f->size = cs.size;
+    Calls calls;
+    p.on_bytes = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
+    std::string e = error_of([&] { p._download(f); });
+    EXPECT_EQ(calls, cs.calls) << cs.name;
+    const fs::path target = p.download_dir / fn;
+    if (cs.error.empty()) {
+      EXPECT_EQ(e, "no error") << cs.name;
+      EXPECT_EQ(f->path, target.string()) << cs.name;
+      EXPECT_EQ(qvtest::read_file(target), cs.served.body) << cs.name;
+    } else {
+      EXPECT_EQ(e.rfind(cs.error, 0), 0u) << cs.name << ": " << e;
+      EXPECT_TRUE(f->path.empty()) << cs.name;
+      EXPECT_FALSE(fs::exists(target)) << cs.name;
+    }
+    if (cs.error.empty() || cs.error.starts_with("checksum")) {
+      EXPECT_FALSE(fs::exists(target.string() + ".part")) << cs.name;
+    }
+  }
+  // A complete file an earlier run left is fetched again and replaced.
+  auto f = std::make_shared<qv::IndexFile>();
+  f->filename = "unsized-1.0-py3-none-any.whl";
+  f->url = index.site.url("/files/" + f->filename);
+  f->sha256 = qv::sha256_hex("abc");
+  qvtest::write_file(p.download_dir / f->filename, "stale");
+  EXPECT_EQ(qvtest::read_file(p._download(f)), "abc");
+}
+
+TEST_F(PluginInstall, UnpackReadsNamesByTheirFlagAndWritesPlainFilesOnly) {
+  using qvtest::raw_zip;
+  const std::string good = raw_zip({{"ok.txt", "fine"}});
+  struct Case {
+    std::string what, zip;
+    std::map<std::string, std::string> files;  // what the target holds afterwards
+    std::string error;                          // how the failure begins; empty: none
+  } cases[] = {
+      {"code page 437", raw_zip({{"caf\x82.txt", "a"}}), {{"café.txt", "a"}}, ""},
+      {"UTF-8 under its flag", raw_zip({{"caf\xc3\xa9.txt", "b", true}}), {{"café.txt", "b"}}, ""},
+      {"UTF-8 bytes without the flag", raw_zip({{"\xc3\xa9.txt", "c"}}), {{"├⌐.txt", "c"}}, ""},
+      {"a stored link", raw_zip({{"pkg/link", "/etc/passwd", false, 0120777}, {"pkg/tool", "x", false, 0100755}}),
+       {{"pkg/link", "/etc/passwd"}, {"pkg/tool", "x"}}, ""},
+      {"only folders", raw_zip({{"a/", "", false, 040755}, {"a/b.data/purelib/", "", false, 040755}}), {}, ""},
+      {"cut short", good.substr(0, good.size() - 10), {}, "bad package file: "},
+      {"a backslash", raw_zip({{"ok.txt", "fine"}, {"x/a\\b", "x"}}), {{"ok.txt", "fine"}},
+       "unsafe file name in w.whl: x/a\\b"},
+      // The zip library reads backslashes in a name without a slash as a
+      // Windows-made path, so the climb is seen as one.
+      {"a Windows-made climb", raw_zip({{"..\\..\\x", "x"}}), {}, "unsafe file name in w.whl: ../../x"},
+      {"not UTF-8 under the flag", raw_zip({{"x\xff", "d", true}}), {}, "bad package file: "},
+  };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const auto plain = static_cast<fs::perms>(0644 & ~mask);
+  int i = 0;
+  for (const auto& cs : cases) {
+    const fs::path wheel = tmp / "w.whl", target = tmp / "unpacked" / std::to_string(i++);
+    qvtest::write_file(wheel, cs.zip);
+    std::string e = error_of([&] { qv::PyLibInstaller::_unpack(wheel, target); });
+    if (cs.error.empty()) {
+      EXPECT_EQ(e, "no error") << cs.what;
+    } else {
+      EXPECT_EQ(e.rfind(cs.error, 0), 0u) << cs.what << ": " << e;
+    }
+    std::map<std::string, std::string> files;
+    if (fs::exists(target)) {
+      for (const auto& en : fs::recursive_directory_iterator(target)) {
+        EXPECT_FALSE(en.is_symlink()) << cs.what;
+        EXPECT_TRUE(en.is_regular_file() || en.is_directory()) << cs.what;
+        if (en.is_regular_file()) {
+          files[fs::relative(en.path(), target).string()] = qvtest::read_file(en.path());
+          EXPECT_EQ(en.status().permissions() & fs::perms::all, plain) << cs.what;
+        }
+      }
+    }
+    EXPECT_EQ(files, cs.files) << cs.what;
+    if (cs.files.empty()) {
+      EXPECT_FALSE(fs::exists(target)) << cs.what;
+    }
+  }
+}
+
+TEST_F(PluginInstall, DownloadFolderIsRefusedUnlessPrivateAndPartLinksAreNotFollowed) {
+  index.add_wheel("good", "1.0");
+  auto p = installer();
+  auto f = p._choose("good", {});
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all);
+  struct Case {
+    std::string what;
+    std::function<fs::path()> make;
+  } cases[] = {
+      {"a link", [&] {
+         fs::create_directory_symlink(elsewhere, tmp / "linked");
+         return tmp / "linked";
+       }},
+      {"shared", [&] {
+         fs::create_directories(tmp / "shared");
+         fs::permissions(tmp / "shared", fs::perms::all);
+         return tmp / "shared";
+       }},
+      {"readable by the group", [&] {
+         fs::create_directories(tmp / "group");
+         fs::permissions(tmp / "group", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+         return tmp / "group";
+       }},
+      {"another user's", [&] {
+         if (::geteuid() != 0) return fs::path("/root");  // private, and root's
+         fs::create_directories(tmp / "foreign");
+         fs::permissions(tmp / "foreign", fs::perms::owner_all);
+         EXPECT_EQ(::chown((tmp / "foreign").c_str(), 65534, 65534), 0);
+         return tmp / "foreign";
+       }},
+  };
+  for (const auto& cs : cases) {
+    p.download_dir = cs.make();
+    EXPECT_EQ(error_of([&] { p._download(f); }), "unsafe download folder: " + p.download_dir.string()) << cs.what;
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(index.site.requests().size(), 1u);  // the project page only
+
+  // A ".part" planted as a link is not written through.
+  p.download_dir = tmp / "private";
+  fs::create_directories(p.download_dir);
+  fs::permissions(p.download_dir, fs::perms::owner_all);
+  qvtest::write_file(elsewhere / "victim", "keep");
+  fs::create_symlink(elsewhere / "victim", p.download_dir / (f->filename + ".part"));
+  EXPECT_NE(error_of([&] { p._download(f); }), "no error");
+  EXPECT_EQ(qvtest::read_file(elsewhere / "victim"), "keep");
+  EXPECT_FALSE(fs::exists(p.download_dir / f->filename));
 }
 
 TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
