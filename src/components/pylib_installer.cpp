@@ -43,6 +43,14 @@ std::string version_of_filename(const std::string& fn) {
   return stem.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
 }
 
+// A text member of an index entry; missing or null is the empty text.
+std::string text_member(const Json& e, const char* key, const std::string& page) {
+  auto it = e.find(key);
+  if (it == e.end() || it->is_null()) return {};
+  if (!it->is_string()) throw std::runtime_error("index page of " + page + ": " + key + " is not a text");
+  return it->get<std::string>();
+}
+
 bool plain_name(const std::string& n) {
   return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos &&
          n.find('\\') == std::string::npos && n.find('\0') == std::string::npos;
@@ -141,7 +149,7 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
     if (!files->is_array()) throw std::runtime_error("index page of " + name + ": files is not a list");
     for (const Json& e : *files) {
       if (!e.is_object()) throw std::runtime_error("index page of " + name + ": an entry is not an object");
-      std::string fn = e.contains("filename") ? e["filename"].get<std::string>() : std::string();
+      std::string fn = text_member(e, "filename", name);
       if (e.contains("yanked") && is_true(e["yanked"])) continue;
       if (!fn.ends_with(".whl")) continue;
       auto rank = wheel_rank(fn, tags);
@@ -158,12 +166,10 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
       f->key = v->key;
       f->pre = v->pre;
       f->rank = *rank;
-      std::string rel = e.contains("url") ? e["url"].get<std::string>() : std::string();
-      f->url = resolve_url(page_url, rel);
-      if (auto h = e.find("hashes"); h != e.end() && h->is_object()) {
-        if (auto s = h->find("sha256"); s != h->end()) f->sha256 = s->get<std::string>();
-      } else if (h != e.end() && !h->is_null()) {
-        throw std::runtime_error("index page of " + name + ": hashes is not a map");
+      f->url = resolve_url(page_url, text_member(e, "url", name));
+      if (auto h = e.find("hashes"); h != e.end() && is_true(*h)) {
+        if (!h->is_object()) throw std::runtime_error("index page of " + name + ": hashes is not a map");
+        if (h->contains("sha256") && !(*h)["sha256"].is_null()) f->sha256 = text_member(*h, "sha256", name);
       }
       if (auto m = e.find("core-metadata"); m != e.end() && is_true(*m)) f->meta = *m;
       else if (auto d = e.find("dist-info-metadata"); d != e.end()) f->meta = *d;

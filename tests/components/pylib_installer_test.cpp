@@ -420,6 +420,46 @@ TEST_F(PluginInstall, DownloadFolderIsRefusedUnlessPrivateAndPartLinksAreNotFoll
   EXPECT_FALSE(fs::exists(p.download_dir / f->filename));
 }
 
+TEST_F(PluginInstall, IndexEntriesOfTheWrongShapeFailOrLoseOnlyTheirDigest) {
+  auto page = [](const std::string& project, qv::Json changes) {
+    qv::Json e = {{"filename", project + "-1.0-py3-none-any.whl"}, {"url", "x.whl"}};
+    for (auto& [k, v] : changes.items()) e[k] = v;
+    return qv::Json{{"files", {e}}}.dump();
+  };
+  struct Case {
+    std::string project, page;
+    std::string error;  // empty: the entry is listed, as below
+    std::optional<std::string> sha256 = {};
+    std::uint64_t size = 0;
+  } cases[] = {
+      {"toplist", "[]", "index page of toplist is not an object"},
+      {"notobject", R"({"files": ["x-1.0-py3-none-any.whl"]})", "index page of notobject: an entry is not an object"},
+      {"namenumber", page("x", {{"filename", 5}}), "index page of namenumber: filename is not a text"},
+      {"urllist", page("urllist", {{"url", {"x"}}}), "index page of urllist: url is not a text"},
+      {"hashlist", page("hashlist", {{"hashes", {"abc"}}}), "index page of hashlist: hashes is not a map"},
+      {"hashnumber", page("hashnumber", {{"hashes", {{"sha256", 5}}}}), "index page of hashnumber: sha256 is not a text"},
+      {"sizetext", page("sizetext", {{"size", "12"}}), "index page of sizetext: size is not a number"},
+      {"sizenegative", page("sizenegative", {{"size", -1}}), "index page of sizenegative: size is not a number"},
+      {"sizefraction", page("sizefraction", {{"size", 1.5}}), "index page of sizefraction: size is not a number"},
+      {"hashempty", page("hashempty", {{"hashes", qv::Json::array()}, {"size", 12}}), "", std::nullopt, 12},
+      {"hashfalse", page("hashfalse", {{"hashes", false}, {"size", nullptr}}), "", std::nullopt, 0},
+      {"md5only", page("md5only", {{"hashes", {{"md5", "00"}, {"sha256", nullptr}}}}), "", std::nullopt, 0},
+      {"sha", page("sha", {{"hashes", {{"sha256", "AB"}}}, {"size", 3}}), "", std::string("AB"), 3},
+  };
+  auto p = installer();
+  for (const auto& cs : cases) {
+    index.site.put("/simple/" + cs.project + "/", cs.page);
+    if (!cs.error.empty()) {
+      EXPECT_EQ(error_of([&] { p._index(cs.project); }), cs.error);
+      continue;
+    }
+    const auto& files = p._index(cs.project);
+    ASSERT_EQ(files.size(), 1u) << cs.project;
+    EXPECT_EQ(files[0]->sha256, cs.sha256) << cs.project;
+    EXPECT_EQ(files[0]->size, cs.size) << cs.project;
+  }
+}
+
 TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
   // Metadata files on the index, so every package is downloaded during the install;
   // bravo is two blocks long.
