@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,14 @@ std::string version_of_filename(const std::string& fn) {
   if (a == std::string::npos) return {};
   std::size_t b = stem.find('-', a + 1);
   return stem.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+}
+
+// A text member of an index entry; missing or null is the empty text.
+std::string text_member(const Json& e, const char* key, const std::string& page) {
+  auto it = e.find(key);
+  if (it == e.end() || it->is_null()) return {};
+  if (!it->is_string()) throw std::runtime_error("index page of " + page + ": " + key + " is not a text");
+  return it->get<std::string>();
 }
 
 bool plain_name(const std::string& n) {
@@ -140,7 +149,7 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
     if (!files->is_array()) throw std::runtime_error("index page of " + name + ": files is not a list");
     for (const Json& e : *files) {
       if (!e.is_object()) throw std::runtime_error("index page of " + name + ": an entry is not an object");
-      std::string fn = e.contains("filename") ? e["filename"].get<std::string>() : std::string();
+      std::string fn = text_member(e, "filename", name);
       if (e.contains("yanked") && is_true(e["yanked"])) continue;
       if (!fn.ends_with(".whl")) continue;
       auto rank = wheel_rank(fn, tags);
@@ -157,12 +166,10 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
       f->key = v->key;
       f->pre = v->pre;
       f->rank = *rank;
-      std::string rel = e.contains("url") ? e["url"].get<std::string>() : std::string();
-      f->url = resolve_url(page_url, rel);
-      if (auto h = e.find("hashes"); h != e.end() && h->is_object()) {
-        if (auto s = h->find("sha256"); s != h->end()) f->sha256 = s->get<std::string>();
-      } else if (h != e.end() && !h->is_null()) {
-        throw std::runtime_error("index page of " + name + ": hashes is not a map");
+      f->url = resolve_url(page_url, text_member(e, "url", name));
+      if (auto h = e.find("hashes"); h != e.end() && is_true(*h)) {
+        if (!h->is_object()) throw std::runtime_error("index page of " + name + ": hashes is not a map");
+        if (h->contains("sha256") && !(*h)["sha256"].is_null()) f->sha256 = text_member(*h, "sha256", name);
       }
       if (auto m = e.find("core-metadata"); m != e.end() && is_true(*m)) f->meta = *m;
       else if (auto d = e.find("dist-info-metadata"); d != e.end()) f->meta = *d;
@@ -219,27 +226,52 @@ IndexFileRef PyLibInstaller::_choose(const std::string& name, const std::vector<
 
 namespace {
 
-using ArchiveRead = std::unique_ptr<archive, decltype(&archive_read_free)>;
-
-ArchiveRead open_zip(const fs::path& path) {
-  ArchiveRead a(archive_read_new(), &archive_read_free);
-  archive_read_support_format_zip(a.get());
-  archive_read_set_options(a.get(), "zip:hdrcharset=CP437");
-  if (archive_read_open_filename(a.get(), path.c_str(), 65536) != ARCHIVE_OK)
-    throw std::runtime_error(std::string("bad package file: ") + archive_error_string(a.get()));
-  return a;
-}
-
 [[noreturn]] void zip_error(archive* a) {
   const char* e = archive_error_string(a);
   throw std::runtime_error(std::string("bad package file: ") + (e ? e : "read error"));
 }
 
-std::string entry_name(archive_entry* e) {
+// libarchive turns stored names into the current locale's character set, and in
+// the "C" locale this process runs in every name outside ASCII would be lost; so
+// a package is read with UTF-8 as this thread's character set.
+class ThreadUtf8 {
+ public:
+  ThreadUtf8() {
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8) old_ = ::uselocale(utf8);
+  }
+  ~ThreadUtf8() {
+    if (old_) ::uselocale(old_);
+  }
+  ThreadUtf8(const ThreadUtf8&) = delete;
+  ThreadUtf8& operator=(const ThreadUtf8&) = delete;
+
+ private:
+  locale_t old_ = nullptr;
+};
+
+// A package file opened through its central directory: an archive cut short
+// (no end record) is refused rather than read member by member. Names are UTF-8
+// when a member's flag says so, else code page 437.
+class ZipReader {
+ public:
+  explicit ZipReader(const fs::path& path) {
+    archive_read_support_format_zip_seekable(a_.get());
+    archive_read_set_options(a_.get(), "zip:hdrcharset=CP437");
+    if (archive_read_open_filename(a_.get(), path.c_str(), 65536) != ARCHIVE_OK) zip_error(a_.get());
+  }
+  archive* get() const { return a_.get(); }
+
+ private:
+  ThreadUtf8 utf8_;  // held until the archive is freed
+  std::unique_ptr<archive, decltype(&archive_read_free)> a_{archive_read_new(), &archive_read_free};
+};
+
+// The member's name; one that cannot be read as its character set fails.
+std::string entry_name(archive* a, archive_entry* e) {
   const char* u = archive_entry_pathname_utf8(e);
-  if (u) return u;
-  const char* raw = archive_entry_pathname(e);
-  return sanitize_utf8(raw ? raw : "");
+  if (!u) zip_error(a);
+  return u;
 }
 
 std::string read_entry(archive* a, std::size_t cap) {
@@ -290,14 +322,14 @@ std::vector<std::string> PyLibInstaller::_requires(const IndexFileRef& f) {
   }
   if (!text) {
     std::string path = _download(f);
-    ArchiveRead a = open_zip(path);
+    ZipReader a(path);
     archive_entry* e = nullptr;
     text = "";
     for (;;) {
       int rc = archive_read_next_header(a.get(), &e);
       if (rc == ARCHIVE_EOF) break;
       if (rc < ARCHIVE_WARN) zip_error(a.get());
-      std::string n = entry_name(e);
+      std::string n = entry_name(a.get(), e);
       if (std::count(n.begin(), n.end(), '/') == 1 && n.ends_with(".dist-info/METADATA")) {
         text = read_entry(a.get(), MAX_METADATA_BYTES);
         break;
@@ -372,6 +404,10 @@ std::string PyLibInstaller::_download(const IndexFileRef& f) {
   fs::path target = dir / f->filename;
   if (!f->sha256 || f->sha256->empty())
     throw std::runtime_error("no checksum given for " + f->filename);
+  // The digest is compared as the index wrote it; one in capitals never matches
+  // the lower-case digest of the bytes.
+  if (ascii_lower(*f->sha256) != *f->sha256)
+    throw std::runtime_error("checksum mismatch (download damaged): " + f->filename);
   DownloadOptions opt;
   opt.timeout = timeout;
   opt.sha256 = *f->sha256;
@@ -397,14 +433,14 @@ std::string PyLibInstaller::_download(const IndexFileRef& f) {
 }
 
 void PyLibInstaller::_unpack(const fs::path& path, const fs::path& target) {
-  ArchiveRead a = open_zip(path);
+  ZipReader a(path);
   const std::string archive_name = path.filename().string();
   archive_entry* e = nullptr;
   for (;;) {
     int rc = archive_read_next_header(a.get(), &e);
     if (rc == ARCHIVE_EOF) break;
     if (rc < ARCHIVE_WARN) zip_error(a.get());
-    std::string n = entry_name(e);
+    std::string n = entry_name(a.get(), e);
     if (n.ends_with("/")) continue;
     std::vector<std::string> parts;
     std::size_t pos = 0;
@@ -431,6 +467,11 @@ void PyLibInstaller::_unpack(const fs::path& path, const fs::path& target) {
     int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + dest.string() + ": " + std::strerror(errno));
     try {
+      // A stored link becomes a file holding its target, as its bytes stand.
+      if (archive_entry_filetype(e) == AE_IFLNK) {
+        const char* to = archive_entry_symlink_utf8(e);
+        if (to) write_all(fd, to, std::strlen(to), dest);
+      }
       char buf[65536];
       for (;;) {
         la_ssize_t r = archive_read_data(a.get(), buf, sizeof buf);

@@ -49,16 +49,34 @@ class PluginIndex {
     for (auto& [k, v] : entry.items()) e[k] = v;
     std::string key = qv::pkg_norm(project);
     pages[key].push_back(e);
-    site.put("/simple/" + key + "/", qv::Json{{"files", pages[key]}}.dump());
+    publish(key);
   }
-  void add_wheel(const std::string& project, const std::string& version,
-                 const std::vector<std::string>& requires_lines = {},
-                 std::vector<std::pair<std::string, std::string>> members = {},
-                 qv::Json entry = qv::Json::object(), const std::string& tag = "py3-none-any") {
+  // Returns the package file's name.
+  std::string add_wheel(const std::string& project, const std::string& version,
+                        const std::vector<std::string>& requires_lines = {},
+                        std::vector<std::pair<std::string, std::string>> members = {},
+                        qv::Json entry = qv::Json::object(), const std::string& tag = "py3-none-any") {
     std::string stem = project;
     std::replace(stem.begin(), stem.end(), '-', '_');
-    add(project, stem + "-" + version + "-" + tag + ".whl",
-        make_wheel(project, version, requires_lines, std::move(members)), std::move(entry));
+    std::string filename = stem + "-" + version + "-" + tag + ".whl";
+    add(project, filename, make_wheel(project, version, requires_lines, std::move(members)), std::move(entry));
+    return filename;
+  }
+  // How a package file's separate metadata file is offered: announced as true,
+  // with its digest, with a digest of other bytes, or announced and then
+  // answering 404.
+  enum class Meta { Unchecked, Digest, WrongDigest, Missing };
+  // Announces `text` as the metadata file of `filename`, already on `project`'s page.
+  void add_metadata(const std::string& project, const std::string& filename, const std::string& text,
+                    Meta how) {
+    std::string key = qv::pkg_norm(project);
+    qv::Json announce = true;
+    if (how == Meta::Digest) announce = {{"sha256", qv::sha256_hex(text)}};
+    if (how == Meta::WrongDigest) announce = {{"sha256", qv::sha256_hex(text + "\n")}};
+    for (auto& e : pages[key])
+      if (e["filename"] == filename) e["core-metadata"] = announce;
+    if (how != Meta::Missing) site.put("/files/" + filename + ".metadata", text);
+    publish(key);
   }
   // Serves the index folder the build writes: a folder's index.html at the
   // folder's address, every other file at its own.
@@ -74,6 +92,11 @@ class PluginIndex {
 
   FileSite site;
   std::map<std::string, qv::Json> pages;
+
+ private:
+  void publish(const std::string& key) {
+    site.put("/simple/" + key + "/", qv::Json{{"files", pages[key]}}.dump());
+  }
 };
 
 }  // namespace qvtest

@@ -1,6 +1,12 @@
 #include "components/pylib_installer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <map>
+#include <optional>
 
 #include "app/app_support.hpp"
 #include "components/installer_fixture.hpp"
@@ -9,6 +15,7 @@
 #include "core/plugins.hpp"
 #include "rules/mysql_service.hpp"
 #include "support/mariadb_server.hpp"
+#include "support/archive_maker.hpp"
 #include "support/error_of.hpp"
 #include "text/strings.hpp"
 
@@ -166,6 +173,291 @@ TEST_F(PluginInstall, DownloadsAreCheckedAndUnpackedSafely) {
   EXPECT_TRUE(fs::exists(tmp / "u" / "ok.txt"));
   qvtest::write_file(wheel, "PK\x03\x04 damaged");
   EXPECT_NE(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "d"); }), "no error");
+}
+
+TEST_F(PluginInstall, RequiresReadsTheMetadataFileOrFallsBackToThePackagesOwn) {
+  using Meta = qvtest::PluginIndex::Meta;
+  const std::string from_file = "Metadata-Version: 2.1\r\nRequires-Dist: from-file\r\n\r\n";
+  struct Case {
+    std::string project;
+    std::optional<Meta> meta;                  // none: no metadata file announced
+    std::optional<qvtest::SiteFile> answer;    // in place of the metadata file
+    std::string want;                          // the one dependency line, or the error
+    std::vector<std::string> fetched;          // the files asked for, by their endings
+  } cases[] = {
+      {"plain", Meta::Unchecked, std::nullopt, "from-file", {".metadata"}},
+      {"digest", Meta::Digest, std::nullopt, "from-file", {".metadata"}},
+      {"wrong", Meta::WrongDigest, std::nullopt, "metadata checksum mismatch: wrong-1.0-py3-none-any.whl",
+       {".metadata"}},
+      {"missing", Meta::Missing, std::nullopt, "from-wheel", {".metadata", ".whl"}},
+      {"failing", Meta::Unchecked, qvtest::SiteFile("oops", 500), "from-wheel", {".metadata", ".whl"}},
+      {"stalled", Meta::Unchecked, [] { qvtest::SiteFile f("x"); f.stall = true; return f; }(),
+       "download timed out", {".metadata"}},
+      {"none", std::nullopt, std::nullopt, "from-wheel", {".whl"}},
+  };
+  auto p = installer();
+  p.timeout = std::chrono::milliseconds(300);
+  for (auto& cs : cases) {
+    std::string fn = index.add_wheel(cs.project, "1.0", {"from-wheel"});
+    if (cs.meta) index.add_metadata(cs.project, fn, from_file, *cs.meta);
+    if (cs.answer) index.site.put("/files/" + fn + ".metadata", *cs.answer);
+    auto f = p._choose(cs.project, {});
+    auto before = index.site.requests().size();
+    std::string got;
+    try {
+      auto lines = p._requires(f);
+      got = lines.size() == 1 ? lines[0] : "lines: " + std::to_string(lines.size());
+    } catch (const std::exception& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, cs.want) << cs.project;
+    auto requests = index.site.requests();
+    std::vector<std::string> fetched;
+    for (auto i = before; i < requests.size(); ++i)
+      fetched.push_back(requests[i].ends_with(".metadata") ? ".metadata" : requests[i].substr(requests[i].rfind('.')));
+    EXPECT_EQ(fetched, cs.fetched) << cs.project;
+    // A package fetched for its metadata is kept for the install.
+    EXPECT_EQ(f->path.empty(), cs.fetched.back() != ".whl") << cs.project;
+  }
+}
+
+TEST_F(PluginInstall, ResolveEndsMutualDependenciesAndGivesUpAfterTenClashes) {
+  index.add_wheel("a", "1.0", {"b>=1"});
+  index.add_wheel("b", "1.0", {"A<2"});
+  std::vector<std::string> checks;
+  auto p = installer([&](int, const std::string& t) { checks.push_back(t); });
+  EXPECT_EQ(versions(p.resolve({"a"})), (std::vector<std::string>{"a 1.0", "b 1.0"}));
+  EXPECT_EQ(checks, (std::vector<std::string>{"Checking a", "Checking b"}));
+
+  // Each attempt takes the newest c the limits so far allow, and the next root
+  // line refuses it: ten attempts, ten clashes, although an eleventh would fit.
+  for (int v = 1; v <= 11; ++v) index.add_wheel("c", std::to_string(v) + ".0");
+  std::vector<std::string> roots{"c"};
+  for (int v = 11; v >= 2; --v) roots.push_back("c<" + std::to_string(v));
+  checks.clear();
+  EXPECT_EQ(error_of([&] { p.resolve(roots); }), "the needed packages do not fit together");
+  EXPECT_EQ(checks, std::vector<std::string>(10, "Checking c"));
+  roots.pop_back();  // nine clashes: the tenth attempt fits
+  EXPECT_EQ(versions(p.resolve(roots)), std::vector<std::string>{"c 2.0"});
+}
+
+TEST_F(PluginInstall, DownloadTakesTheLengthItIsGivenAndTheDigestAsWritten) {
+  auto p = installer();
+  // A file name that is not one plain name is refused before anything is asked or made.
+  for (const char* name : {"", ".", "..", "../x.whl", "a/b.whl", "a\\b.whl"}) {
+    auto f = std::make_shared<qv::IndexFile>();
+    f->filename = name;
+    f->url = index.site.url("/files/x.whl");
+    f->sha256 = qv::sha256_hex("");
+    EXPECT_EQ(error_of([&] { p._download(f); }), std::string("not a plain file name: ") + name);
+  }
+  EXPECT_TRUE(index.site.requests().empty());
+  EXPECT_FALSE(fs::exists(p.download_dir));
+
+  const std::string big(300000, 'b');
+  auto unsized = [](std::string body) {
+    qvtest::SiteFile f(std::move(body));
+    f.no_length = true;
+    return f;
+  };
+  auto upper = [](std::string hex) {
+    for (auto& ch : hex) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return hex;
+  };
+  using Calls = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  struct Case {
+    std::string name;
+    qvtest::SiteFile served;
+    std::uint64_t size;   // the index's
+    std::string sha256;   // empty: the body's own
+    std::string error;    // empty: accepted
+    Calls calls;
+  } cases[] = {
+      {"unsized", unsized("abc"), 0, "", "", {}},
+      {"unsized-longer", unsized(big), 1000, "", "", {{262144, 1000}, {300000, 1000}}},
+      {"announced", qvtest::SiteFile(big), 7, "", "", {{262144, 300000}, {300000, 300000}}},
+      {"empty", qvtest::SiteFile(""), 500, "", "", {}},
+      {"empty-other-digest", qvtest::SiteFile(""), 0, qv::sha256_hex("x"), "checksum mismatch (download damaged): ", {}},
+      {"capitals", qvtest::SiteFile("abc"), 0, upper(qv::sha256_hex("abc")), "checksum mismatch (download damaged): ", {}},
+      {"cut", [&] { qvtest::SiteFile f(big); f.short_by = 10; return f; }(), 0, "", "download incomplete", {{262144, 300000}}},
+  };
+  for (auto& cs : cases) {
+    const std::string fn = cs.name + "-1.0-py3-none-any.whl";
+    index.site.put("/files/" + fn, cs.served);
+    auto f = std::make_shared<qv::IndexFile>();
+    f->filename = fn;
+    f->url = index.site.url("/files/" + fn);
+    f->sha256 = cs.sha256.empty() ? qv::sha256_hex(cs.served.body) : cs.sha256;
+    f->size = cs.size;
+    Calls calls;
+    p.on_bytes = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
+    std::string e = error_of([&] { p._download(f); });
+    EXPECT_EQ(calls, cs.calls) << cs.name;
+    const fs::path target = p.download_dir / fn;
+    if (cs.error.empty()) {
+      EXPECT_EQ(e, "no error") << cs.name;
+      EXPECT_EQ(f->path, target.string()) << cs.name;
+      EXPECT_EQ(qvtest::read_file(target), cs.served.body) << cs.name;
+    } else {
+      EXPECT_EQ(e.rfind(cs.error, 0), 0u) << cs.name << ": " << e;
+      EXPECT_TRUE(f->path.empty()) << cs.name;
+      EXPECT_FALSE(fs::exists(target)) << cs.name;
+    }
+    if (cs.error.empty() || cs.error.starts_with("checksum")) {
+      EXPECT_FALSE(fs::exists(target.string() + ".part")) << cs.name;
+    }
+  }
+  // A complete file an earlier run left is fetched again and replaced.
+  auto f = std::make_shared<qv::IndexFile>();
+  f->filename = "unsized-1.0-py3-none-any.whl";
+  f->url = index.site.url("/files/" + f->filename);
+  f->sha256 = qv::sha256_hex("abc");
+  qvtest::write_file(p.download_dir / f->filename, "stale");
+  EXPECT_EQ(qvtest::read_file(p._download(f)), "abc");
+}
+
+TEST_F(PluginInstall, UnpackReadsNamesByTheirFlagAndWritesPlainFilesOnly) {
+  using qvtest::raw_zip;
+  const std::string good = raw_zip({{"ok.txt", "fine"}});
+  struct Case {
+    std::string what, zip;
+    std::map<std::string, std::string> files;  // what the target holds afterwards
+    std::string error;                          // how the failure begins; empty: none
+  } cases[] = {
+      {"code page 437", raw_zip({{"caf\x82.txt", "a"}}), {{"café.txt", "a"}}, ""},
+      {"UTF-8 under its flag", raw_zip({{"caf\xc3\xa9.txt", "b", true}}), {{"café.txt", "b"}}, ""},
+      {"UTF-8 bytes without the flag", raw_zip({{"\xc3\xa9.txt", "c"}}), {{"├⌐.txt", "c"}}, ""},
+      {"a stored link", raw_zip({{"pkg/link", "/etc/passwd", false, 0120777}, {"pkg/tool", "x", false, 0100755}}),
+       {{"pkg/link", "/etc/passwd"}, {"pkg/tool", "x"}}, ""},
+      {"only folders", raw_zip({{"a/", "", false, 040755}, {"a/b.data/purelib/", "", false, 040755}}), {}, ""},
+      {"cut short", good.substr(0, good.size() - 10), {}, "bad package file: "},
+      {"a backslash", raw_zip({{"ok.txt", "fine"}, {"x/a\\b", "x"}}), {{"ok.txt", "fine"}},
+       "unsafe file name in w.whl: x/a\\b"},
+      // The zip library reads backslashes in a name without a slash as a
+      // Windows-made path, so the climb is seen as one.
+      {"a Windows-made climb", raw_zip({{"..\\..\\x", "x"}}), {}, "unsafe file name in w.whl: ../../x"},
+      {"not UTF-8 under the flag", raw_zip({{"x\xff", "d", true}}), {}, "bad package file: "},
+  };
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const auto plain = static_cast<fs::perms>(0644 & ~mask);
+  int i = 0;
+  for (const auto& cs : cases) {
+    const fs::path wheel = tmp / "w.whl", target = tmp / "unpacked" / std::to_string(i++);
+    qvtest::write_file(wheel, cs.zip);
+    std::string e = error_of([&] { qv::PyLibInstaller::_unpack(wheel, target); });
+    if (cs.error.empty()) {
+      EXPECT_EQ(e, "no error") << cs.what;
+    } else {
+      EXPECT_EQ(e.rfind(cs.error, 0), 0u) << cs.what << ": " << e;
+    }
+    std::map<std::string, std::string> files;
+    if (fs::exists(target)) {
+      for (const auto& en : fs::recursive_directory_iterator(target)) {
+        EXPECT_FALSE(en.is_symlink()) << cs.what;
+        EXPECT_TRUE(en.is_regular_file() || en.is_directory()) << cs.what;
+        if (en.is_regular_file()) {
+          files[fs::relative(en.path(), target).string()] = qvtest::read_file(en.path());
+          EXPECT_EQ(en.status().permissions() & fs::perms::all, plain) << cs.what;
+        }
+      }
+    }
+    EXPECT_EQ(files, cs.files) << cs.what;
+    if (cs.files.empty()) {
+      EXPECT_FALSE(fs::exists(target)) << cs.what;
+    }
+  }
+}
+
+TEST_F(PluginInstall, DownloadFolderIsRefusedUnlessPrivateAndPartLinksAreNotFollowed) {
+  index.add_wheel("good", "1.0");
+  auto p = installer();
+  auto f = p._choose("good", {});
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all);
+  struct Case {
+    std::string what;
+    std::function<fs::path()> make;
+  } cases[] = {
+      {"a link", [&] {
+         fs::create_directory_symlink(elsewhere, tmp / "linked");
+         return tmp / "linked";
+       }},
+      {"shared", [&] {
+         fs::create_directories(tmp / "shared");
+         fs::permissions(tmp / "shared", fs::perms::all);
+         return tmp / "shared";
+       }},
+      {"readable by the group", [&] {
+         fs::create_directories(tmp / "group");
+         fs::permissions(tmp / "group", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+         return tmp / "group";
+       }},
+      {"another user's", [&] {
+         if (::geteuid() != 0) return fs::path("/root");  // private, and root's
+         fs::create_directories(tmp / "foreign");
+         fs::permissions(tmp / "foreign", fs::perms::owner_all);
+         EXPECT_EQ(::chown((tmp / "foreign").c_str(), 65534, 65534), 0);
+         return tmp / "foreign";
+       }},
+  };
+  for (const auto& cs : cases) {
+    p.download_dir = cs.make();
+    EXPECT_EQ(error_of([&] { p._download(f); }), "unsafe download folder: " + p.download_dir.string()) << cs.what;
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(index.site.requests().size(), 1u);  // the project page only
+
+  // A ".part" planted as a link is not written through.
+  p.download_dir = tmp / "private";
+  fs::create_directories(p.download_dir);
+  fs::permissions(p.download_dir, fs::perms::owner_all);
+  qvtest::write_file(elsewhere / "victim", "keep");
+  fs::create_symlink(elsewhere / "victim", p.download_dir / (f->filename + ".part"));
+  EXPECT_NE(error_of([&] { p._download(f); }), "no error");
+  EXPECT_EQ(qvtest::read_file(elsewhere / "victim"), "keep");
+  EXPECT_FALSE(fs::exists(p.download_dir / f->filename));
+}
+
+TEST_F(PluginInstall, IndexEntriesOfTheWrongShapeFailOrLoseOnlyTheirDigest) {
+  auto page = [](const std::string& project, qv::Json changes) {
+    qv::Json e = {{"filename", project + "-1.0-py3-none-any.whl"}, {"url", "x.whl"}};
+    for (auto& [k, v] : changes.items()) e[k] = v;
+    return qv::Json{{"files", {e}}}.dump();
+  };
+  struct Case {
+    std::string project, page;
+    std::string error;  // empty: the entry is listed, as below
+    std::optional<std::string> sha256 = {};
+    std::uint64_t size = 0;
+  } cases[] = {
+      {"toplist", "[]", "index page of toplist is not an object"},
+      {"notobject", R"({"files": ["x-1.0-py3-none-any.whl"]})", "index page of notobject: an entry is not an object"},
+      {"namenumber", page("x", {{"filename", 5}}), "index page of namenumber: filename is not a text"},
+      {"urllist", page("urllist", {{"url", {"x"}}}), "index page of urllist: url is not a text"},
+      {"hashlist", page("hashlist", {{"hashes", {"abc"}}}), "index page of hashlist: hashes is not a map"},
+      {"hashnumber", page("hashnumber", {{"hashes", {{"sha256", 5}}}}), "index page of hashnumber: sha256 is not a text"},
+      {"sizetext", page("sizetext", {{"size", "12"}}), "index page of sizetext: size is not a number"},
+      {"sizenegative", page("sizenegative", {{"size", -1}}), "index page of sizenegative: size is not a number"},
+      {"sizefraction", page("sizefraction", {{"size", 1.5}}), "index page of sizefraction: size is not a number"},
+      {"hashempty", page("hashempty", {{"hashes", qv::Json::array()}, {"size", 12}}), "", std::nullopt, 12},
+      {"hashfalse", page("hashfalse", {{"hashes", false}, {"size", nullptr}}), "", std::nullopt, 0},
+      {"md5only", page("md5only", {{"hashes", {{"md5", "00"}, {"sha256", nullptr}}}}), "", std::nullopt, 0},
+      {"sha", page("sha", {{"hashes", {{"sha256", "AB"}}}, {"size", 3}}), "", std::string("AB"), 3},
+  };
+  auto p = installer();
+  for (const auto& cs : cases) {
+    index.site.put("/simple/" + cs.project + "/", cs.page);
+    if (!cs.error.empty()) {
+      EXPECT_EQ(error_of([&] { p._index(cs.project); }), cs.error);
+      continue;
+    }
+    const auto& files = p._index(cs.project);
+    ASSERT_EQ(files.size(), 1u) << cs.project;
+    EXPECT_EQ(files[0]->sha256, cs.sha256) << cs.project;
+    EXPECT_EQ(files[0]->size, cs.size) << cs.project;
+  }
 }
 
 TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,50 @@ inline std::string make_archive(const std::vector<ArchiveMember>& members, Archi
   }
   archive_write_close(a);
   archive_write_free(a);
+  return out;
+}
+
+// A zip written byte by byte, for what a zip writer will not make: names stored
+// as raw bytes under a chosen UTF-8 flag, and any Unix mode (a link's body is
+// its target). Members are stored uncompressed.
+struct RawZipMember {
+  std::string name;  // the stored bytes, as they stand
+  std::string body;
+  bool utf8 = false;        // general-purpose flag bit 11
+  unsigned mode = 0100644;  // file type and permissions
+};
+
+inline std::uint32_t zip_crc32(const std::string& s) {
+  std::uint32_t c = 0xffffffffu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+inline std::string raw_zip(const std::vector<RawZipMember>& members) {
+  auto le = [](std::string& o, std::size_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) o += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  std::string out, dir;
+  for (const auto& m : members) {
+    const std::size_t at = out.size(), crc = zip_crc32(m.body), n = m.body.size();
+    const unsigned flags = m.utf8 ? 0x0800 : 0;
+    // Local header: version 2.0, flags, stored, no time, crc, sizes, name length, no extra.
+    le(out, 0x04034b50, 4), le(out, 20, 2), le(out, flags, 2), le(out, 0, 2), le(out, 0, 4);
+    le(out, crc, 4), le(out, n, 4), le(out, n, 4), le(out, m.name.size(), 2), le(out, 0, 2);
+    out += m.name + m.body;
+    // Central entry: made on Unix, the same fields, the mode in the external attributes.
+    le(dir, 0x02014b50, 4), le(dir, 0x0314, 2), le(dir, 20, 2), le(dir, flags, 2), le(dir, 0, 2);
+    le(dir, 0, 4), le(dir, crc, 4), le(dir, n, 4), le(dir, n, 4), le(dir, m.name.size(), 2);
+    le(dir, 0, 8), le(dir, std::size_t{m.mode} << 16, 4), le(dir, at, 4);
+    dir += m.name;
+  }
+  const std::size_t dir_at = out.size();
+  out += dir;
+  le(out, 0x06054b50, 4), le(out, 0, 4), le(out, members.size(), 2), le(out, members.size(), 2);
+  le(out, dir.size(), 4), le(out, dir_at, 4), le(out, 0, 2);
   return out;
 }
 
