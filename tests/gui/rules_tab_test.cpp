@@ -14,6 +14,7 @@
 
 #include "core/faq_record.hpp"
 #include "core/log.hpp"
+#include "core/secrets.hpp"
 #include "core/settings_lookup.hpp"
 #include "gui/kit/hours_editor.hpp"
 #include "gui/kit/picture_picker.hpp"
@@ -24,6 +25,7 @@
 #include "rules/rule_services.hpp"
 #include "text/strings.hpp"
 #include "rules/support/test_http_server.hpp"
+#include "support/mariadb_server.hpp"
 
 namespace {
 
@@ -846,6 +848,69 @@ TEST_F(RulesMySql, ColumnsOfAnEarlierRuleAreNotApplied) {
   EXPECT_EQ(p->f_col->currentText(), "");
   EXPECT_EQ(p->f_skip->text(), "");
   EXPECT_EQ(p->form_data()["mysql_column"], "");
+}
+
+
+// ---- MySQL lists from a real server ----------------------------------------------------
+
+class RulesMySqlServer : public RulesMySql {
+ protected:
+  void SetUp() override {
+    RulesMySql::SetUp();
+    set_setting("mysql_port", qvtest::test_mariadb().port);
+    set_setting("mysql_user", qvtest::new_mariadb_user());
+    set_setting("mysql_password", qv::hide_secret(qvtest::kShopPassword));
+  }
+  static QStringList items(QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+  }
+  static QStringList listed(const qv::ColumnChecklist* l) {
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+  }
+};
+
+TEST_F(RulesMySqlServer, ListsComeFromTheServerAndKeepTheRulesTexts) {
+  store(Json::array({rule("m", "Order", "",
+                          {{"source", "mysql"}, {"mysql_db", "shop"}, {"mysql_table", "customers"},
+                           {"mysql_column", "phone"}, {"mysql_skip", "note"}})}));
+  auto* p = page();
+  p->select(0);  // the rule's columns are read at once
+  ASSERT_TRUE(drained_until([&] { return p->f_col->count() > 0; }));
+  EXPECT_EQ(items(p->f_col),
+            (QStringList{"id", "name", "phone", "status", "total", "order items", "placed", "note"}));
+  EXPECT_EQ(p->f_col->currentText(), "phone");
+  EXPECT_EQ(listed(p->f_skip), items(p->f_col));
+  EXPECT_EQ(p->f_skip->text(), "note");
+
+  // Databases, then that database's tables, then the columns: system ones left out.
+  p->load_databases();
+  ASSERT_TRUE(drained_until([&] { return p->f_db->count() > 0 && p->f_table->count() > 0; }));
+  const QStringList dbs = items(p->f_db);
+  EXPECT_TRUE(dbs.contains("shop")) << dbs.join(",").toStdString();
+  for (const char* sys : {"information_schema", "mysql", "performance_schema", "sys"})
+    EXPECT_FALSE(dbs.contains(sys)) << sys;
+  EXPECT_EQ(p->f_db->currentText(), "shop");
+  EXPECT_EQ(items(p->f_table), (QStringList{"customers", "odd"}));
+  EXPECT_EQ(p->f_table->currentText(), "customers");
+  EXPECT_TRUE(p->b_dbload->isEnabled());
+  EXPECT_TRUE(mysql_lines().empty()) << ::testing::PrintToString(mysql_lines());
+
+  // A database the server does not have: one warning per list, and the texts stay.
+  p->f_db->setEditText(" nowhere ");
+  p->load_tables();
+  settle(2);
+  const auto lines = mysql_lines();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("warn Could not read tables of nowhere: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("warn Could not read columns of nowhere.customers: ", 0), 0u) << lines[1];
+  EXPECT_EQ(p->f_table->count(), 0);
+  EXPECT_EQ(p->f_db->currentText(), " nowhere ");
+  EXPECT_EQ(p->f_table->currentText(), "customers");
+  for (const auto& l : mysql_lines()) EXPECT_EQ(l.find(qvtest::kShopPassword), std::string::npos);
 }
 
 }  // namespace
