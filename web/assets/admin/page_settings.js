@@ -1,10 +1,10 @@
 // The settings page: fourteen sub-pages drawn from the settings table, one
 // save for all of them, the immediate language and theme, and the backups.
-import { ACC, S, act, api, forgetPages, level, onTopicCheck, quiet, refresh, reload, restoreFile,
+import { ACC, S, act, api, forgetPages, level, onTopicCheck, quiet, refresh, reload, render, restoreFile,
   t, upload } from './shell.js';
 import { askPassword, askYes, button, chooseFile, clear, dialog, dialogOpen, download, el, example,
   formRows, group, hint, subPages, table, timingBox, toast } from './ui.js';
-import { option, select } from './controls.js';
+import { option, select } from './page_common.js';
 import { SUB_PAGES, buildSave, creditPreview, optionsOf, shownValue, usable } from './settings_table.js';
 import { topicList, topicName, topicSearch, topicText, topicThrottle } from './topic.js';
 
@@ -139,9 +139,10 @@ function backupsPart() {
     if (!(await askYes(t('q_restore_title'), true, name))) return;
     const pw = await askPassword(t('q_restore_title'));
     if (pw === null) return;
+    // The action's own refresh brought the restored state: build the page from it.
     await act('restore_saved', { name, password: pw });
     forgetPages();
-    await refresh();
+    render();
   }, 'warn');
   box.append(hint(t('hint_backup')), el('div', 'buttons'), example(t('ex_backup')),
     el('h4', '', t('lbl_saved_backups')), tbl.node, el('div', 'buttons'));
@@ -362,10 +363,11 @@ export function build(root) {
       return c ? c.read() : undefined;
     }, state.texts, state.logo);
     const r = await act('save_settings', body);
+    // The action's own refresh brought the saved state: build the page from it.
     if (r.ok) {
       reopen = pages.current();
       forgetPages();
-      await refresh();
+      render();
     }
   }, 'save');
   const bar = el('div', 'save-bar');

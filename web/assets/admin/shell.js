@@ -280,8 +280,6 @@ export async function reload() {
   await refresh();
 }
 
-export const restart = reload;
-
 // Makes another account the chosen one (empty: the account serving the panel).
 export function chooseAccount(id) {
   ACC = id ? String(id) : '';
