@@ -49,14 +49,11 @@ try {
     for (let i = 0; i < runs; i++) parse.push(timed(() => JSON.parse(text)));
     out.parse = median(parse);
 
-    // A poll that changes nothing, on the heaviest page there is.
+    // A poll that changes nothing, on the heaviest page.
     tab('members').click();
-    const heavy = document.querySelector('.page-members')?.firstChild ? 'members' : 'overview';
-    tab(heavy).click();
     await shell.refresh();
     performance.clearMeasures('qv-state');
     for (let i = 0; i < runs; i++) await shell.refresh();
-    out.pollPage = heavy;
     const part = (name) => median(performance.getEntriesByName(name).map((e) => e.duration));
     out.poll = part('qv-state');
     out.pollParts = ['parse', 'fill', 'draw'].map((k) => `${k} ${part('qv-state-' + k).toFixed(2)} ms`).join(', ');
@@ -69,29 +66,19 @@ try {
       }
       return median(times);
     };
-    // A page that this build has no module for stays empty.
-    const built = (area) => {
-      tab(area).click();
-      return !!document.querySelector(`.page-${area}`)?.firstChild;
-    };
-    if (built('members')) {
-      out.membersDraw = switchTo('members');
-      const search = document.querySelector('.page-members input[name=search]');
-      if (search) {
-        const typed = [];
-        for (let i = 0; i < runs; i++) {
-          search.value = '';
-          search.dispatchEvent(new Event('input'));
-          typed.push(timed(() => {
-            search.value = '7';
-            search.dispatchEvent(new Event('input'));
-          }));
-        }
-        out.searchChar = median(typed);
-      }
+    out.membersDraw = switchTo('members');
+    const search = document.querySelector('.page-members input[name=search]');
+    const typed = [];
+    for (let i = 0; i < runs; i++) {
+      search.value = '';
+      search.dispatchEvent(new Event('input'));
+      typed.push(timed(() => {
+        search.value = '7';
+        search.dispatchEvent(new Event('input'));
+      }));
     }
-    out.rulesBuilt = built('rules');
-    if (out.rulesBuilt) out.rulesDraw = switchTo('rules');
+    out.searchChar = median(typed);
+    out.rulesDraw = switchTo('rules');
     return out;
   }, RUNS);
 
@@ -100,14 +87,11 @@ try {
     const r = ms / m.parse;
     printTarget(`${name} / parse (${ms.toFixed(2)} ms)`, r, `<= ${TARGET}`, r <= TARGET);
   };
-  ratio(`unchanged poll on the ${m.pollPage} page`, m.poll);
+  ratio('unchanged poll on the members page', m.poll);
   console.log(`  (${m.pollParts})`);
-  if (m.membersDraw !== undefined) ratio('members page, first draw', m.membersDraw);
-  else console.log('members page, first draw: not measured (no members page in this build)');
-  if (m.searchChar !== undefined) ratio('members page, one search character', m.searchChar);
-  else console.log('members page, one search character: not measured (no search field in this build)');
-  if (m.rulesBuilt) ratio('switch to the rule editor', m.rulesDraw);
-  else console.log('switch to the rule editor: not measured (no rule editor in this build)');
+  ratio('members page, first draw', m.membersDraw);
+  ratio('members page, one search character', m.searchChar);
+  ratio('switch to the rule editor', m.rulesDraw);
   await page.close();
 } finally {
   await panel.close();

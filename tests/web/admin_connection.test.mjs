@@ -170,3 +170,25 @@ test('accounts are renamed, and removing the chosen one goes back to the serving
   assert.deepEqual(await page.faults(), []);
   await page.close();
 });
+
+test('once paired, both pages name the linked number and the connection page asks for no QR code', async () => {
+  // The engine's socket opens again after the QR codes above.
+  panel.command({ op: 'open', user: { id: '923110000000:7@s.whatsapp.net', name: 'Shop' } });
+  const linked = 'Linked number +923110000000 (Shop). The assistant is replying to customers.';
+  const status = (page, area) =>
+    page.$eval(`.page-${area} .big-state`, (n) => [n.textContent, n.className, n.nextElementSibling.textContent]);
+  const page = await panel.tab();
+  await panel.signIn(page);
+  await page.waitForFunction(() => document.querySelector('.chip').textContent === '\u25CF Connected');
+  assert.deepEqual(await status(page, 'overview'), ['Connected', 'big-state tone-ok', linked]);
+
+  await page.click('.tab[data-area=connection]');
+  await page.waitForSelector('.page-connection');
+  await reveal(page);
+  assert.deepEqual(await status(page, 'connection'), ['Connected', 'big-state tone-ok', linked]);
+  // Revealed, so a code would be drawn: none is, and the note says why.
+  assert.equal(await page.isVisible('canvas.qr'), false);
+  assert.equal(await page.textContent('.page-connection canvas.qr + .hint'), 'Connected. No QR code needed.');
+  assert.deepEqual(await page.faults(), []);
+  await page.close();
+});

@@ -10,10 +10,13 @@ const mark = (where) => `${where}<b class="qv-injected">${where}</b><img src="x"
 // Account names keep 40 characters.
 const ACCOUNT = '<b class="qv-injected">Shop</b>';
 
+const docs = shopDocs(mark);
+docs.a1.wa_admins = [{ jid: '923001110009@s.whatsapp.net', number: '+923001110009', name: mark('WA admin'), role: 'employee', perms: {}, pin: '' }];
+
 const panel = new AdminPanel();
 before(async () =>
   panel.start({
-    docs: shopDocs(mark),
+    docs,
     accounts: [ACCOUNT],
     names: {
       sub: { enabled: true, base: 'names.test' },
@@ -34,11 +37,12 @@ after(async () => panel.close());
 // show as they are.
 const PAGES = [
   { area: 'overview', shows: ['Member 3', 'Member 1'] },
-  { area: 'connection', shows: ['request', 'domain message', 'ns'], literal: [ACCOUNT] },
+  { area: 'connection', shows: ['request', 'domain message', 'ns', 'tunnel message'], literal: [ACCOUNT] },
   { area: 'members', shows: ['Member 1', 'WA name 1'] },
   { area: 'rules', shows: ['Opening hours', 'Prices'] },
   { area: 'complaints', shows: ['Cold food'] },
   { area: 'orders', shows: ['Burger', 'No onions'] },
+  { area: 'admin', shows: ['staff user', 'WA admin'] },
 ];
 
 async function noMarkup(page) {
@@ -83,6 +87,19 @@ test('the last unseen notice pops up once, as text, and is marked seen', async (
 
 test('every outside text shows as text on every page', async () => {
   const page = await panel.tab();
+  // The vault keeps user names to letters, digits and ". _ @ -", and the tunnel's
+  // message is the program's own: the state answer carries these payloads instead.
+  await page.addInitScript(([user, message]) => {
+    const real = window.fetch;
+    window.fetch = async (...args) => {
+      const res = await real(...args);
+      if (!String(args[0]).startsWith('/admin/api/state') || res.status !== 200) return res;
+      const doc = await res.json();
+      if (Array.isArray(doc.users)) doc.users.push({ username: user, role: 'employee', perms: {} });
+      if (doc.website?.tunnel) doc.website.tunnel.message = message;
+      return new Response(JSON.stringify(doc), { status: 200, headers: { 'Content-Type': 'application/json' } });
+    };
+  }, [mark('staff user'), mark('tunnel message')]);
   await panel.signIn(page);
   for (const { area, shows, literal = [] } of PAGES) {
     await page.click(`.tab[data-area=${area}]`);

@@ -246,6 +246,17 @@ export class AdminPanel extends Site {
     await page.waitForFunction(() => document.querySelector('.page'));
   }
 
+  // The same user signs in again from another tab of `page`'s browser: the cookie
+  // now names a new session, and `page`'s token is stale.
+  async staleToken(page, username = MASTER, password = MASTER_PW) {
+    const two = await this.tab({}, page);
+    await two.goto(this.url + '/admin');
+    await two.evaluate(async ([u, p]) => {
+      await fetch('/admin/api/login', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ username: u, password: p }) });
+    }, [username, password]);
+    return two;
+  }
+
   // A session of the admin API outside the browser (for what a test compares with).
   async session(username = MASTER, password = MASTER_PW) {
     this.tabs = (this.tabs || 0) + 1;

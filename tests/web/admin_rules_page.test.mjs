@@ -237,3 +237,50 @@ test('a rule deleted above the loaded one by someone else does not turn a save o
   assert.deepEqual(faqs.filter(([q]) => q === 'Imported'), [['Imported', 'yes']]);
   assert.deepEqual(faqs.filter(([q]) => q === 'Samosa'), [['Samosa', 'Rs. 950']]);
 });
+
+test('a picture sent with a stale token goes again after one refresh, as actions do', async () => {
+  const one = await panel.tab();
+  await panel.signIn(one);
+  await one.click('.tabs button[data-area=rules]');
+  await one.waitForSelector('.page-rules tbody tr[data-i]');
+  await panel.staleToken(one);
+  const seen = [];
+  one.on('response', (r) => {
+    const u = new URL(r.url());
+    if (u.pathname === '/admin/api/upload' || u.pathname === '/admin/api/state') seen.push(`${u.pathname} ${r.status()}`);
+  });
+  const [fc] = await Promise.all([one.waitForEvent('filechooser'), one.click(`${P} button:text-is("Choose picture")`)]);
+  await fc.setFiles({ name: 'stale.png', mimeType: 'image/png', buffer: PNG });
+  await one.waitForFunction(() => /^\/admin\/media\//.test(document.querySelector('.page-rules img.thumb').getAttribute('src') || ''));
+  // Polls may come in between; the refresh that carries the new token comes before the resend.
+  const from = seen.indexOf('/admin/api/upload 403');
+  assert.ok(from >= 0, seen.join('\n'));
+  const rest = seen.slice(from);
+  assert.deepEqual(rest.filter((s) => s.startsWith('/admin/api/upload')), ['/admin/api/upload 403', '/admin/api/upload 200']);
+  assert.equal(rest[1], '/admin/api/state 200');
+  assert.equal(await one.$('.toast.error'), null);
+  assert.deepEqual(await one.faults(), []);
+  await one.context().close();
+});
+
+test('a failed emoji answer gives an empty picker, and the page does not ask again', async () => {
+  const other = await panel.tab();
+  let asked = 0;
+  await other.route('**/admin/api/emoji', (r) => {
+    asked++;
+    return r.fulfill({ status: 500, contentType: 'application/json', body: '{"ok":false}' });
+  });
+  await panel.signIn(other);
+  await other.click('.tabs button[data-area=rules]');
+  await other.waitForSelector('.page-rules tbody tr[data-i]');
+  for (let i = 0; i < 2; i++) {
+    await other.click(`${P} .emoji-btn`);
+    await other.waitForSelector('.dlg .emoji-grid', { state: 'attached' });
+    assert.equal(await other.locator('.dlg .emoji').count(), 0);
+    await other.click('.dlg button:text-is("Close")');
+    await other.waitForFunction(() => !document.querySelector('.dlg'));
+  }
+  assert.equal(asked, 1);
+  assert.deepEqual((await other.faults()).filter((e) => !/status of 500/.test(e)), []);
+  await other.close();
+});

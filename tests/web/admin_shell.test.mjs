@@ -104,13 +104,7 @@ test('a master-only action from an employee is refused without a request', async
 test('a stale token gives one refusal, a refresh and one resend', async () => {
   const one = await panel.tab();
   await panel.signIn(one);
-  // The same user signs in again from another tab of this browser: the cookie
-  // now names a new session, and the first tab's token is stale.
-  const two = await panel.tab({}, one);
-  await two.goto(panel.url + '/admin');
-  await two.evaluate(async ([u, p]) => {
-    await fetch('/admin/api/login', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ username: u, password: p }) });
-  }, [MASTER, MASTER_PW]);
+  await panel.staleToken(one);
   const seen = [];
   one.on('response', (r) => {
     const u = new URL(r.url());

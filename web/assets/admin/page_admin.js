@@ -2,7 +2,7 @@
 // WhatsApp admins. Only the Master Admin reaches it.
 import { S, act, t } from './shell.js';
 import { askYes, button, dialog, el, example, formRows, group, hint, input, table, toast } from './ui.js';
-import { select } from './controls.js';
+import { select } from './page_common.js';
 import { permGrid, pinToSend, userStatus } from './staff.js';
 
 // The permission grid: one selection per area, read back as whole numbers.

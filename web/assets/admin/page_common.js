@@ -1,4 +1,4 @@
-// Small builders the customer pages and the rule editor share.
+// Small builders the pages share.
 import { el } from './ui.js';
 
 export function area(placeholder, rows) {
@@ -8,10 +8,17 @@ export function area(placeholder, rows) {
   return a;
 }
 
-// A selection from [value, text] pairs.
-export function select(entries) {
+// One entry of a selection or a suggestion list.
+export function option(parent, value, text) {
+  parent.appendChild(new Option(String(text ?? ''), String(value ?? '')));
+}
+
+// A selection from [value, text] pairs; `value`, when given, is the one chosen.
+export function select(entries, value, disabled) {
   const s = el('select');
   setOptions(s, entries);
+  if (value !== undefined) s.value = String(value ?? '');
+  s.disabled = !!disabled;
   return s;
 }
 
@@ -19,10 +26,10 @@ export function select(entries) {
 export function setOptions(s, entries) {
   const keep = s.value;
   const frag = document.createDocumentFragment();
-  for (const [value, text] of entries) frag.appendChild(new Option(text, value));
+  for (const [value, text] of entries) option(frag, value, text);
   while (s.firstChild) s.removeChild(s.firstChild);
   s.appendChild(frag);
-  if (entries.some(([v]) => v === keep)) s.value = keep;
+  if (entries.some(([v]) => String(v) === keep)) s.value = keep;
 }
 
 export function check(label) {

@@ -178,8 +178,9 @@ export function build(root) {
       const file = await chooseFile('image/png,image/jpeg,image/webp,image/gif');
       if (!file) return;
       const r = await upload(file, 'rule');
-      if (r && r.ok) setPicture(String(r.name || ''), String(r.url || ''));
-      else toast((r && r.message) || t('m_web_error'), true);
+      if (r._status === 401) return;
+      if (r.ok) setPicture(String(r.name || ''), String(r.url || ''));
+      else toast(r.message || t('m_web_error'), true);
     }, 'ghost'),
     button(t('btn_remove'), () => setPicture('', ''), 'ghost'));
   function setPicture(name, url) {

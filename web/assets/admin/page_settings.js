@@ -1,10 +1,10 @@
 // The settings page: fourteen sub-pages drawn from the settings table, one
 // save for all of them, the immediate language and theme, and the backups.
-import { ACC, S, act, api, forgetPages, level, onTopicCheck, quiet, refresh, reload, restoreFile, signIn,
+import { ACC, S, act, api, forgetPages, level, onTopicCheck, quiet, refresh, reload, render, restoreFile,
   t, upload } from './shell.js';
 import { askPassword, askYes, button, chooseFile, clear, dialog, dialogOpen, download, el, example,
   formRows, group, hint, subPages, table, timingBox, toast } from './ui.js';
-import { option, select } from './controls.js';
+import { option, select } from './page_common.js';
 import { SUB_PAGES, buildSave, creditPreview, optionsOf, shownValue, usable } from './settings_table.js';
 import { topicList, topicName, topicSearch, topicText, topicThrottle } from './topic.js';
 
@@ -12,18 +12,6 @@ const settingsOf = () => (S && S.settings) || {};
 
 // A direct request: the action with the chosen account, no message, no refresh.
 const direct = (action, data) => api('/admin/api/action', { action, acc: ACC, ...(data || {}) });
-
-// A file sent outside the action route: the sign-in box on 401, and on a stale
-// token (403) one refresh, which carries the current token, and one resend.
-async function sendFile(send) {
-  let r = await send();
-  if (r._status === 403) {
-    await refresh();
-    r = await send();
-  }
-  if (r._status === 401) signIn();
-  return r;
-}
 
 function toneLine(node, text, tone) {
   node.textContent = text || '';
@@ -46,7 +34,7 @@ function logoPart(state) {
   const choose = button(t('btn_choose_picture'), async () => {
     const file = await chooseFile('image/png,image/jpeg,image/webp,image/gif');
     if (!file) return;
-    const r = await sendFile(() => upload(file, 'logo'));
+    const r = await upload(file, 'logo');
     if (r._status === 401) return;
     if (!r.ok) return toast(r.message || t('m_pic_read', { e: String(r._status || '') }), true);
     state.logo = r.name;
@@ -123,7 +111,7 @@ function backupsPart() {
     if (!(await askYes(t('q_restore_title'), true, file.name + '\n\n' + t('hint_backup')))) return;
     const pw = await askPassword(t('q_restore_title'));
     if (pw === null) return;
-    const r = await sendFile(() => restoreFile(file, pw));
+    const r = await restoreFile(file, pw);
     if (r._status === 401) return;
     toast(r.message || (r.ok ? '' : t('m_restore_read', { e: String(r._status || '') })), !r.ok);
     forgetPages();
@@ -151,9 +139,10 @@ function backupsPart() {
     if (!(await askYes(t('q_restore_title'), true, name))) return;
     const pw = await askPassword(t('q_restore_title'));
     if (pw === null) return;
+    // The action's own refresh brought the restored state: build the page from it.
     await act('restore_saved', { name, password: pw });
     forgetPages();
-    await refresh();
+    render();
   }, 'warn');
   box.append(hint(t('hint_backup')), el('div', 'buttons'), example(t('ex_backup')),
     el('h4', '', t('lbl_saved_backups')), tbl.node, el('div', 'buttons'));
@@ -374,10 +363,11 @@ export function build(root) {
       return c ? c.read() : undefined;
     }, state.texts, state.logo);
     const r = await act('save_settings', body);
+    // The action's own refresh brought the saved state: build the page from it.
     if (r.ok) {
       reopen = pages.current();
       forgetPages();
-      await refresh();
+      render();
     }
   }, 'save');
   const bar = el('div', 'save-bar');

@@ -155,35 +155,34 @@ export function quiet(action, data = {}) {
   return api('/admin/api/action', { action, acc: ACC, ...data });
 }
 
-export async function upload(file, kind) {
-  const r = await send('/admin/api/upload?kind=' + encodeURIComponent(kind), {
-    method: 'POST',
-    headers: { 'Content-Type': file.type || 'application/octet-stream', 'X-CSRF-Token': CSRF },
-    body: file,
-  });
+// A file sent outside the action route, as `act` does: the sign-in box on 401, and
+// on a stale token (403) one refresh, which carries the current token, and one resend.
+async function sendFile(path, headers, file) {
+  const once = () => send(path, { method: 'POST', headers: { ...headers, 'X-CSRF-Token': CSRF }, body: file });
+  let r = await once();
+  if (r.status === 403) {
+    await refresh();
+    r = await once();
+  }
+  if (r.status === 401) signIn();
   const out = asMap(r.text);
   out._status = r.status;
   return out;
+}
+
+export function upload(file, kind) {
+  return sendFile('/admin/api/upload?kind=' + encodeURIComponent(kind),
+    { 'Content-Type': file.type || 'application/octet-stream' }, file);
 }
 
 // Restore from a backup file. The password goes percent-encoded as UTF-8: a header
 // cannot carry text outside Latin-1 as it is.
-export async function restoreFile(file, password) {
-  const r = await send('/admin/api/restore?acc=' + encodeURIComponent(ACC), {
-    method: 'POST',
-    headers: {
-      'Content-Type': 'application/json',
-      'X-CSRF-Token': CSRF,
-      'X-Admin-Password': encodeURIComponent(password),
-    },
-    body: file,
-  });
-  const out = asMap(r.text);
-  out._status = r.status;
-  return out;
+export function restoreFile(file, password) {
+  return sendFile('/admin/api/restore?acc=' + encodeURIComponent(ACC),
+    { 'Content-Type': 'application/json', 'X-Admin-Password': encodeURIComponent(password) }, file);
 }
 
-// The emoji groups, fetched once; anything but a list counts as none.
+// The emoji groups, fetched once per page load; any answer but a list counts as none.
 export async function loadEmoji() {
   if (EMOJI) return EMOJI;
   const r = await send('/admin/api/emoji');
@@ -193,8 +192,8 @@ export async function loadEmoji() {
   } catch {
     v = null;
   }
-  if (r.status === 200) EMOJI = Array.isArray(v) ? v : [];
-  return Array.isArray(EMOJI) ? EMOJI : [];
+  EMOJI = r.status === 200 && Array.isArray(v) ? v : [];
+  return EMOJI;
 }
 
 async function loadTexts() {
@@ -280,8 +279,6 @@ export async function reload() {
   forgetPages();
   await refresh();
 }
-
-export const restart = reload;
 
 // Makes another account the chosen one (empty: the account serving the panel).
 export function chooseAccount(id) {

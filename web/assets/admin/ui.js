@@ -639,7 +639,7 @@ export async function askReveal() {
   });
   if (!ok) return;
   const r = await quiet('reveal', { username: user.value.trim(), password: pw.value });
-  if (!r.ok) toast(r.message || t('m_admin_bad_login'), true);
+  if (!r.ok) toast(r.message || t('m_web_error'), true);
   forgetPages();
   await refresh();
 }
