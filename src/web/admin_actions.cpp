@@ -101,7 +101,7 @@ HttpResponse answer(WebHandler& h, bool ok, const std::string& message, const Js
 void later(AccountCore* acc) {
   std::this_thread::sleep_for(admin_timings().restart_delay);
   using_account bind(acc);
-  svc_website_restart();
+  (void)svc_website_restart();  // the answer went out before it
 }
 
 // The signed-in user's password again, through the vault's own sign-in check.

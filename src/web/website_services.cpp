@@ -35,13 +35,23 @@ SvcResult svc_website_stop() {
   return {true, tr("m_web_stopped")};
 }
 
-void svc_website_restart() {
+SvcResult svc_website_restart() {
   std::string state = TUNNEL().state();
   bool follow = state == "running" || state == "starting";
   (void)TUNNEL().stop();
   (void)WEBSITE().stop();
-  (void)WEBSITE().start();
-  if (follow) (void)TUNNEL().start(WEBSITE().port());
+  SvcResult r = WEBSITE().start();
+  if (follow) {
+    SvcResult link = TUNNEL().start(WEBSITE().port());
+    if (!link.ok) return link;
+  }
+  // The start falls back to a free port when the stored one is taken.
+  const auto wanted = clamp_int(DB().read([](const Json& d) { return setting(d, "web_port"); }),
+                                0, 0, 65535);
+  if (wanted != 0 && wanted != WEBSITE().port())
+    return {false, tr("m_web_port_busy", {{"p", std::to_string(wanted)},
+                                          {"n", std::to_string(WEBSITE().port())}})};
+  return {r.ok, ""};
 }
 
 TunnelStartResult svc_tunnel_start(const Json& name) {

@@ -16,7 +16,9 @@ SvcResult svc_website_start();
 SvcResult svc_website_stop();
 // Stops and starts the website (a new web_port takes effect); a running or
 // starting public link follows it to the new port. Throws when the start fails.
-void svc_website_restart();
+// Not ok, saying what did not happen, when the stored port was busy (the
+// website then runs on another one) or the public link did not come back.
+SvcResult svc_website_restart();
 
 // What svc_tunnel_start answers; `prompt` ({need_name, base[, name]}) when the
 // user has to choose a website name and call again with it.

@@ -1,14 +1,13 @@
 // The website of the real program in server mode, seen with a raw HTTP client.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <memory>
 
 #include "app/app_support.hpp"
 #include "app/running_site.hpp"
 #include "core/json.hpp"
 #include "core/process.hpp"
+#include "support/port_holder.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
@@ -78,15 +77,9 @@ TEST(Website, StopCommandEndsTheProgramCleanlyAndABusyPortFallsBack) {
   EXPECT_NE(log.find("Website server stopped"), std::string::npos);
 
   // Another program holds the configured port: the website runs elsewhere, said once.
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ::listen(fd, 4);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  int held = ntohs(a.sin_port);
+  auto holder = std::make_unique<qvtest::PortHolder>();
+  const int held = holder->port;
+  ASSERT_NE(held, 0);
   Json d = Json::parse(qvtest::read_file(site.doc()));
   d["settings"]["web_port"] = held;
   qvtest::write_file(site.doc(), d.dump());
@@ -94,7 +87,7 @@ TEST(Website, StopCommandEndsTheProgramCleanlyAndABusyPortFallsBack) {
   EXPECT_NE(site.port(), held);
   EXPECT_EQ(site.send(site.get_raw("GET", "/theme.css"))->status, 200);
   EXPECT_EQ(site.stop(), 0);
-  ::close(fd);
+  holder.reset();
   log = qvtest::read_file(tmp / "app" / "logs" / "errors.log");
   std::string warn = "Port " + std::to_string(held) + " is busy, another free port is used";
   auto at = log.find(warn);

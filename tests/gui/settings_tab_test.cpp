@@ -4,10 +4,7 @@
 
 #include <QScrollArea>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <memory>
 #include <tuple>
 
 #include "core/database.hpp"
@@ -16,6 +13,7 @@
 #include "core/values.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/settings_fixture.hpp"
+#include "gui/window/lock_screen.hpp"
 #include "text/strings.hpp"
 #include "web/website.hpp"
 #include "web/website_services.hpp"
@@ -54,6 +52,8 @@ TEST_F(Settings, LoadShowsStoredValuesHeldToTheirRanges) {
     QString cc;
     int exp, att;
     bool complaints;
+    QString mysql_host = "127.0.0.1";
+    int mysql_port = 3306;
   };
   const Case cases[] = {
       {{{"default_country_code", "44"}, {"otp_expiry_minutes", 30}, {"otp_max_attempts", 7},
@@ -65,6 +65,11 @@ TEST_F(Settings, LoadShowsStoredValuesHeldToTheirRanges) {
       {{{"default_country_code", Json::array({1})}, {"otp_expiry_minutes", "abc"},
         {"otp_max_attempts", Json::object()}, {"complaints_enabled", false}},
        "", 10, 5, false},
+      // the server's own values; empty or zero: the usual local server
+      {{{"mysql_host", "db.shop.lan"}, {"mysql_port", 3307}}, "", 10, 5, false, "db.shop.lan", 3307},
+      {{{"mysql_host", ""}, {"mysql_port", 0}}, "", 10, 5, false},
+      {{{"mysql_port", ""}}, "", 10, 5, false},
+      {{{"mysql_port", 70000}}, "", 10, 5, false, "127.0.0.1", 65535},
   };
   for (const auto& c : cases) {
     acc().db().tx([](Json& d) { d["settings"] = Json::object(); });
@@ -74,6 +79,8 @@ TEST_F(Settings, LoadShowsStoredValuesHeldToTheirRanges) {
     EXPECT_EQ(page()->s_exp->value(), c.exp) << c.stored.dump();
     EXPECT_EQ(page()->s_att->value(), c.att) << c.stored.dump();
     EXPECT_EQ(page()->c_on->isChecked(), c.complaints) << c.stored.dump();
+    EXPECT_EQ(page()->m_host->text(), c.mysql_host) << c.stored.dump();
+    EXPECT_EQ(page()->m_port->value(), c.mysql_port) << c.stored.dump();
   }
 }
 
@@ -167,6 +174,50 @@ TEST_F(Settings, OwnPasswordChangeWorksAtEveryLevel) {
   EXPECT_TRUE(vault->authenticate("ann", " new pass ").ok);
 }
 
+TEST_F(Settings, AViewOnlyUserChangesTheOwnPasswordInTheWindowAndSignsInWithIt) {
+  ASSERT_TRUE(vault->update_user("ann", std::nullopt, Json{{"settings", 1}}).ok);
+  sign_in("ann");
+  qv::MainWindow* w = win();
+  w->tabs->setCurrentIndex(5);
+  w->on_tab(5);
+  w->tick();  // the view-only rule runs again every second
+  qv::SettingsTab* p = page();
+  auto button = [&](const char* key) -> QPushButton* {
+    for (auto* b : p->findChildren<QPushButton*>())
+      if (b->text() == QString::fromStdString(qv::tr(key))) return b;
+    return nullptr;
+  };
+  QPushButton* set_pw = button("btn_set_password");
+  QPushButton* lock = button("act_lock_now");
+  ASSERT_TRUE(set_pw && lock);
+  // Everything else of the page stays out of reach.
+  EXPECT_TRUE(p->i_name->isReadOnly());
+  EXPECT_TRUE(p->m_host->isReadOnly());
+  EXPECT_FALSE(p->s_autolock->isEnabled());
+  EXPECT_FALSE(p->btn_save_settings->isEnabled());
+  for (QLineEdit* e : {p->pw_cur, p->pw_new, p->pw_rep}) EXPECT_FALSE(e->isReadOnly());
+  EXPECT_TRUE(set_pw->isEnabled());
+  EXPECT_TRUE(lock->isEnabled());
+
+  p->pw_cur->setText("annpass");
+  p->pw_new->setText(" new pass ");
+  p->pw_rep->setText(" new pass ");
+  EXPECT_EQ(error_of([&] { set_pw->click(); }), "");
+  EXPECT_EQ(p->pw_new->text(), "");
+  lock->click();
+  ASSERT_TRUE(w->locked);
+  auto* screen = w->lock_screen;
+  screen->user->setText("ann");
+  screen->pw->setText("annpass");
+  screen->unlock();
+  EXPECT_TRUE(w->locked);
+  screen->user->setText("ann");
+  screen->pw->setText(" new pass ");
+  screen->unlock();
+  EXPECT_FALSE(w->locked);
+  EXPECT_EQ(qv::CURRENT_USER().user()["username"], "ann");
+}
+
 TEST_F(Settings, WebsitePageLoadsItsFallbacksAndSavesAll) {
   qv::SettingsTab* p = page();
   store({{"web_port", 0}, {"web_theme", "no-such"}, {"web_chat_keep_days", "abc"},
@@ -205,6 +256,50 @@ TEST_F(Settings, SaveMovesARunningWebsiteToItsNewPort) {
   p->save();
   EXPECT_TRUE(qv::WEBSITE().running());
   EXPECT_EQ(qv::WEBSITE().local_url(), "http://127.0.0.1:" + std::to_string(port)) << before;
+  qv::svc_website_stop();
+}
+
+TEST_F(Settings, OnlyAPortChangeOfARunningWebsiteRestartsIt) {
+  store({{"web_port", 0}});
+  qv::SettingsTab* p = page();
+  auto starts = [&] { return count_lines("system", "Website server running on"); };
+  // stopped: the new port is stored, nothing starts
+  p->refresh();
+  p->w_port->setValue(free_port());
+  p->save();
+  EXPECT_FALSE(qv::WEBSITE().running());
+  EXPECT_EQ(starts(), 0);
+  ASSERT_TRUE(qv::svc_website_start().ok);
+  const int port = qv::WEBSITE().port();
+  // running, the port as it was: no restart
+  p->refresh();
+  p->w_business->setText("Ali Snacks");
+  p->save();
+  EXPECT_EQ(starts(), 1);
+  EXPECT_EQ(qv::WEBSITE().port(), port);
+  qv::svc_website_stop();
+}
+
+TEST_F(Settings, APortTakenByAnotherProgramIsToldAfterTheSave) {
+  store({{"web_port", 0}});
+  ASSERT_TRUE(qv::svc_website_start().ok);
+  // Another program listens on the port the owner picks.
+  auto holder = std::make_unique<qvtest::PortHolder>();
+  const int taken = holder->port;
+  ASSERT_GE(taken, 1024);
+
+  qv::SettingsTab* p = page();
+  p->refresh();
+  p->w_port->setValue(taken);
+  const QString shown = error_of([&] { p->save(); });
+  holder.reset();
+  EXPECT_TRUE(qv::WEBSITE().running());
+  EXPECT_NE(qv::WEBSITE().port(), taken);
+  EXPECT_EQ(shown.toStdString(),
+            qv::tr("m_web_port_busy", {{"p", taken}, {"n", qv::WEBSITE().port()}}));
+  // What was stored stays stored.
+  EXPECT_EQ(stored("web_port"), taken);
+  EXPECT_NE(p->saved->text(), "");
   qv::svc_website_stop();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs/send_all_dialog.hpp"
+#include "gui/tabs/settings_tab.hpp"
 #include "gui/tabs/staff_dialogs.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/app_controller.hpp"
@@ -188,6 +190,21 @@ int main(int argc, char** argv) {
         bc->history->table->selectRow(0);
         save(w, dir / "broadcast_history.png");
         bc->sub->setCurrentIndex(0);
+      }
+      // Every sub-page of Settings.
+      w->tabs->setCurrentIndex(5);
+      if (auto* settings = dynamic_cast<qv::SettingsTab*>(w->pages[5])) {
+        static const char* const SUB_PAGES[] = {
+            "general",   "verification", "messages", "identity",  "assistant",
+            "complaints", "credits",     "orders",   "closure",   "database",
+            "broadcast", "website",      "security"};
+        for (int i = 0; i < settings->nav->count() && i < std::ssize(SUB_PAGES); ++i) {
+          settings->nav->setCurrentIndex(i);
+          char name[64];
+          std::snprintf(name, sizeof name, "settings_%02d_%s.png", i + 1, SUB_PAGES[i]);
+          save(w, dir / name);
+        }
+        settings->nav->setCurrentIndex(0);
       }
       // The Connection page in three states: a QR code to scan, a linked number,
       // and the website running.

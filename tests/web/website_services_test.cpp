@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "accounts/account_manager.hpp"
 #include "core/server_mode.hpp"
+#include "support/port_holder.hpp"
 #include "web/tunnel_fixture.hpp"
 
 namespace {
@@ -46,7 +49,7 @@ TEST_F(Services, StartStopAndRestartKeepSwitchAndServerInStep) {
   ASSERT_TRUE(state_is("running"));
   int old = site().port();
   set({{"web_port", 0}});
-  qv::svc_website_restart();
+  EXPECT_TRUE(qv::svc_website_restart().ok);
   EXPECT_TRUE(site().running());
   EXPECT_NE(tunnel().pid(), -1);
   EXPECT_EQ(tunnel().port(), site().port());
@@ -64,7 +67,35 @@ TEST_F(Services, StartStopAndRestartKeepSwitchAndServerInStep) {
   EXPECT_EQ(activity("Website turned off"), 2u);
 
   // A stopped tunnel stays stopped through a restart.
-  qv::svc_website_restart();
+  EXPECT_TRUE(qv::svc_website_restart().ok);
+  EXPECT_TRUE(site().running());
+  EXPECT_EQ(tunnel().state(), "stopped");
+}
+
+TEST_F(Services, ARestartSaysWhatDidNotComeBack) {
+  qv::using_account b(acc.get());
+  set({{"web_port", 0}});
+  ASSERT_TRUE(qv::svc_website_start().ok);
+  // The stored port is held by another program: the website runs elsewhere.
+  auto holder = std::make_unique<qvtest::PortHolder>();
+  const int taken = holder->port;
+  ASSERT_NE(taken, 0);
+  set({{"web_port", taken}});
+  auto r = qv::svc_website_restart();
+  holder.reset();
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(site().running());
+  EXPECT_NE(site().port(), taken);
+  EXPECT_EQ(r.message, qv::tr("m_web_port_busy", {{"p", taken}, {"n", site().port()}}));
+
+  // The public link cannot come back without its client: the website still runs.
+  set({{"web_port", 0}});
+  creds("ready_after=50");
+  ASSERT_TRUE(qv::TUNNEL().start(site().port()).ok);
+  fs::remove(bin() / "cloudflared");
+  r = qv::svc_website_restart();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, qv::tr("m_tunnel_missing"));
   EXPECT_TRUE(site().running());
   EXPECT_EQ(tunnel().state(), "stopped");
 }

@@ -1,10 +1,7 @@
 // Each account's website server: start, stop, ports, and waiting chat pages.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "support/port_holder.hpp"
 #include "web/web_fixture.hpp"
 
 namespace {
@@ -15,22 +12,7 @@ using qvtest::RawHttpClient;
 
 using Website = qvtest::WebFixture;
 
-// Holds a loopback port the way another program would.
-struct PortHolder {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  std::uint16_t port = 0;
-  PortHolder() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 4);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
-  ~PortHolder() { ::close(fd); }
-};
+using qvtest::PortHolder;
 
 TEST_F(Website, StartsOnceAndStopThenStartBindsTheSamePortAgain) {
   EXPECT_TRUE(site().running());

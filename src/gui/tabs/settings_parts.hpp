@@ -39,6 +39,18 @@ inline QString stored_text(const Json& s, const char* key, const char* def = "")
   return QString::fromUtf8(def);
 }
 
+// The same, where an empty stored text also shows `def`.
+inline QString filled_text(const Json& s, const char* key, const char* def) {
+  const QString t = stored_text(s, key);
+  return t.isEmpty() ? QString::fromUtf8(def) : t;
+}
+
+// A stored port number; empty, zero or not a port shows `def`.
+inline int stored_port(const Json& s, const char* key, int def) {
+  const auto n = clamp_int(member_or_null(s, key), 0, 0, 65535);
+  return n == 0 ? def : static_cast<int>(n);
+}
+
 inline int stored_int(const Json& s, const char* key, std::int64_t def, std::int64_t lo,
                       std::int64_t hi) {
   return static_cast<int>(clamp_int(member_or_null(s, key), def, lo, hi));

@@ -248,8 +248,7 @@ void SettingsTab::refresh_website(const Json& s) {
   const int theme = w_theme->findData(stored_text(s, "web_theme", "auto"));
   w_theme->setCurrentIndex(theme < 0 ? 0 : theme);
   w_allow_new->setChecked(truthy(member_or_null(s, "web_allow_new")));
-  const auto port = clamp_int(member_or_null(s, "web_port"), 0, 0, 65535);
-  w_port->setValue(port == 0 ? 8765 : static_cast<int>(port));
+  w_port->setValue(stored_port(s, "web_port", 8765));
   w_keep->setValue(stored_int(s, "web_chat_keep_days", 30, 0, 3650));
   w_auto->setChecked(truthy(member_or_null(s, "web_autostart_tunnel")));
   // The panel's login is a staff password: without one it cannot be switched on.
@@ -263,6 +262,8 @@ void SettingsTab::_build_security_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* me = group(lay, "grp_my_account");
+  // A view-only user still changes their own password here, as on the admin panel.
+  keep_at_view_only(me->parentWidget());
   pw_state = bold("-");
   me->addRow(pw_state);
   auto secret = [] {
@@ -285,8 +286,9 @@ void SettingsTab::_build_security_tab(NavTabs* tabs) {
   lock->addRow(label_of("lbl_autolock"), s_autolock);
   lock->addRow("", hint(qtr("hint_autolock")));
   lock->addRow("", example("ex_autolock"));
-  lock->addRow("", button(qtr("act_lock_now"), {.slot = [this] { win->lock_now(); },
-                                                 .kind = "ghost"}));
+  auto* lock_btn = button(qtr("act_lock_now"), {.slot = [this] { win->lock_now(); }, .kind = "ghost"});
+  keep_at_view_only(lock_btn);  // locking changes no data
+  lock->addRow("", lock_btn);
   s_lock_start = new QCheckBox(qtr("opt_lock_on_start"));
   s_lock_start->setVisible(false);
   lock->addRow(s_lock_start);
@@ -324,9 +326,9 @@ void SettingsTab::change_password() {
 }
 
 void SettingsTab::refresh() {
-  Json s;
-  DB().read([&](const Json& d) { s = member_or_null(d, "settings"); });
+  // One copy of the document: every page shows the same state of it.
   const Json snap = DB().snapshot();
+  const Json& s = member_or_null(snap, "settings");
   _refresh_general(snap);
   _refresh_identity(snap);
   // A stored value of the wrong kind or out of range shows as its default or
@@ -346,8 +348,7 @@ void SettingsTab::refresh() {
   v_on->setChecked(truthy(member_or_null(s, "voice_enabled")));
   select_data(v_engine, stored_text(s, "voice_engine", "offline"));
   select_data(v_model, stored_text(s, "voice_model", "small"));
-  const QString voice_lang = stored_text(s, "voice_language");
-  select_data(v_lang, voice_lang.isEmpty() ? "ur" : voice_lang);
+  select_data(v_lang, filled_text(s, "voice_language", "ur"));
   v_menu_max->setValue(int_or(member_or_null(s, "voice_menu_max_seconds"), 15));
   v_comp_max->setValue(int_or(member_or_null(s, "voice_complaint_max_seconds"), 60));
   c_on->setChecked(truthy(member_or_null(s, "complaints_enabled")));
@@ -360,33 +361,31 @@ void SettingsTab::refresh() {
   s_bc_listmax->setValue(stored_int(s, "bc_list_max", 256, 1, 5000));
   s_prefix->setText(stored_text(s, "customer_prefix", "Customer"));
   s_sync->setChecked(truthy(member_or_null(s, "sync_contacts")));
-  Json d;
-  DB().read([&](const Json& doc) { d = doc; });
-  cr_on->setChecked(truthy(setting(d, "credits_enabled")));
-  cr_word->setEditText(QString::fromStdString(credit_label(d)));
-  cr_start->setValue(static_cast<int>(clamp_int(setting(d, "credit_start"), 0, 0, 100000000)));
+  cr_on->setChecked(truthy(setting(snap, "credits_enabled")));
+  cr_word->setEditText(QString::fromStdString(credit_label(snap)));
+  cr_start->setValue(static_cast<int>(clamp_int(setting(snap, "credit_start"), 0, 0, 100000000)));
   cr_style->setText(stored_text(s, "credit_menu_style",
                                 text_or_empty(setting(Json(), "credit_menu_style")).c_str()));
-  sb_on->setChecked(truthy(setting(d, "subs_enabled")));
-  sb_zero->setChecked(truthy(setting(d, "subs_zero_credits")));
-  sb_days->setValue(static_cast<int>(clamp_int(setting(d, "subs_start_days"), 0, 0, 3650)));
+  sb_on->setChecked(truthy(setting(snap, "subs_enabled")));
+  sb_zero->setChecked(truthy(setting(snap, "subs_zero_credits")));
+  sb_days->setValue(static_cast<int>(clamp_int(setting(snap, "subs_start_days"), 0, 0, 3650)));
   sb_style->setText(stored_text(s, "subs_menu_style",
                                 text_or_empty(setting(Json(), "subs_menu_style")).c_str()));
   sb_style_x->setText(stored_text(s, "subs_expired_style",
                                   text_or_empty(setting(Json(), "subs_expired_style")).c_str()));
   paint_credit_preview();
-  or_on->setChecked(truthy(setting(d, "orders_enabled")));
-  _refresh_closure(d);
-  or_cur->setText(qs(qv::tr("lbl_currency_from_country", {{"c", shop_currency(d)}})));
-  or_dlv->setValue(decimal_of(setting(d, "delivery_charge")));
-  or_ask_dlv->setChecked(truthy(setting(d, "order_ask_delivery")));
+  or_on->setChecked(truthy(setting(snap, "orders_enabled")));
+  _refresh_closure(snap);
+  or_cur->setText(qs(qv::tr("lbl_currency_from_country", {{"c", shop_currency(snap)}})));
+  or_dlv->setValue(decimal_of(setting(snap, "delivery_charge")));
+  or_ask_dlv->setChecked(truthy(setting(snap, "order_ask_delivery")));
   // Missing hours keys show their defaults.
   Json hsrc = DEFAULT_SETTINGS;
   if (s.is_object()) hsrc.update(s);
   order_hours->set(hsrc, "order_hours");
   m_on->setChecked(truthy(member_or_null(s, "mysql_enabled")));
-  m_host->setText(stored_text(s, "mysql_host", "127.0.0.1"));
-  m_port->setValue(stored_int(s, "mysql_port", 3306, 1, 65535));
+  m_host->setText(filled_text(s, "mysql_host", "127.0.0.1"));
+  m_port->setValue(stored_port(s, "mysql_port", 3306));
   m_user->setText(stored_text(s, "mysql_user"));
   // The stored password never reaches a widget: only whether there is one.
   m_pass->clear();
@@ -521,18 +520,29 @@ void SettingsTab::save() {
   // of the website needs one.
   Json new_port;
   DB().read([&](const Json& d) { new_port = setting(d, "web_port"); });
-  if (WEBSITE().running() && clamp_int(new_port, 0, 0, 65535) != clamp_int(old_port, 0, 0, 65535))
-    svc_website_restart();
+  // From here on the settings are stored: a step that fails says what did not
+  // happen, and the rest still runs.
+  if (WEBSITE().running() && clamp_int(new_port, 0, 0, 65535) != clamp_int(old_port, 0, 0, 65535)) {
+    try {
+      (void)run(svc_website_restart());
+    } catch (const std::exception& e) {
+      win->notify(qs(qv::tr("m_web_restart_fail", {{"e", std::string(e.what())}})), true);
+    }
+  }
   // Language and look apply to every window: one rebuild serves both.
   const std::string new_theme = theme->currentData().toString().toStdString();
   bool changed = false;
-  if (is_lang_code(new_lang) && new_lang != current_lang()) {
-    svc_set_language(new_lang);
-    changed = true;
-  }
-  if (find_theme(new_theme) && new_theme != text_or_empty(member_or_null(CUR(), "key"))) {
-    svc_set_theme(new_theme);
-    changed = true;
+  try {
+    if (is_lang_code(new_lang) && new_lang != current_lang()) {
+      svc_set_language(new_lang);
+      changed = true;
+    }
+    if (find_theme(new_theme) && new_theme != text_or_empty(member_or_null(CUR(), "key"))) {
+      svc_set_theme(new_theme);
+      changed = true;
+    }
+  } catch (const std::exception& e) {
+    win->notify(qs(qv::tr("m_look_fail", {{"e", std::string(e.what())}})), true);
   }
   if (changed) win->rebuild_window({});
 }

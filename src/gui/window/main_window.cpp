@@ -592,17 +592,17 @@ void MainWindow::enforce_view_only() {
   if (gui_level(TAB_AREAS[idx]) != 1) return;
   QWidget* page = pages[idx];
   for (auto* w : page->findChildren<QLineEdit*>())
-    if (!w->isReadOnly()) {
+    if (!w->isReadOnly() && !kept_at_view_only(w)) {
       w->setReadOnly(true);
       made_read_only_.emplace_back(w);
     }
   for (auto* w : page->findChildren<QPlainTextEdit*>())
-    if (!w->isReadOnly()) {
+    if (!w->isReadOnly() && !kept_at_view_only(w)) {
       w->setReadOnly(true);
       made_read_only_.emplace_back(w);
     }
   auto disable = [this](QWidget* w) {
-    if (w->isEnabled()) {
+    if (w->isEnabled() && !kept_at_view_only(w)) {
       w->setEnabled(false);
       made_disabled_.emplace_back(w);
     }

@@ -11,4 +11,16 @@ bool Tab::run(const SvcResult& result) {
   return result.ok;
 }
 
+namespace {
+constexpr const char* KEEP = "qv_keep_at_view_only";
+}
+
+void keep_at_view_only(QWidget* part) { part->setProperty(KEEP, true); }
+
+bool kept_at_view_only(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (w->property(KEEP).toBool()) return true;
+  return false;
+}
+
 }  // namespace qv

@@ -29,4 +29,10 @@ class Tab : public QWidget {
   MainWindow* const win;
 };
 
+// Marks a part of a page that stays usable for a user who may only view the
+// page: what concerns the user alone (their own password, locking the window).
+void keep_at_view_only(QWidget* part);
+// Whether `w` lies in such a part (or is one).
+bool kept_at_view_only(const QWidget* w);
+
 }  // namespace qv
