@@ -561,9 +561,7 @@ void MainWindow::rebuild_window(const QString& note) { ctrl->rebuild_window(this
 // ---- access and locking ----------------------------------------------------------------------
 
 bool MainWindow::allowed(std::string_view area, int need) {
-  if (gui_level(area) >= need) return true;
-  notify(qtr("m_no_permission"), true);
-  return false;
+  return level_or_refuse(this, area, need, qtr("m_no_permission"));
 }
 
 void MainWindow::apply_access() {
