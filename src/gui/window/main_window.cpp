@@ -896,24 +896,27 @@ void MainWindow::show_notices() {
   dlg->show();
 }
 
-void MainWindow::ask_topic() {
+bool MainWindow::topic_prompt_fits() {
   try {
-    if (locked || !isVisible() || body_stack->currentIndex() != BODY_TABS) return;
-    if (gui_level("settings") < 2) return;
-    if (!DB().read([](const Json& d) { return current_topic(d); }).empty()) return;
+    if (disposing || ctrl->window != this) return false;
+    if (locked || !isVisible() || body_stack->currentIndex() != BODY_TABS) return false;
+    if (QApplication::activeModalWidget() || notice_dlg_) return false;
+    if (gui_level("settings") < 2) return false;
+    return DB().read([](const Json& d) { return current_topic(d); }).empty();
   } catch (...) {
-    return;
+    return false;
   }
-  if (QApplication::activeModalWidget() || notice_dlg_) return;
+}
+
+void MainWindow::ask_topic() {
+  if (!topic_prompt_fits()) return;
   const double now = window_hooks().monotonic_now();
   if (now - g_topic_asked < TOPIC_SPACING_S) return;
   g_topic_asked = now;
+  // The window may lock, open a dialog or be replaced meanwhile: asked again.
   QPointer<MainWindow> self(this);
   QTimer::singleShot(TOPIC_DELAY_MS, this, guarded([self] {
-                       if (!self || self->disposing) return;
-                       if (!DB().read([](const Json& d) { return current_topic(d); }).empty())
-                         return;
-                       choose_topic(self, true);
+                       if (self && self->topic_prompt_fits()) choose_topic(self, true);
                      }, "ui"));
 }
 
