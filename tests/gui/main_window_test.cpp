@@ -550,6 +550,28 @@ TEST_F(MainWindowTest, TopicPromptLooksAgainWhenItsDelayEnds) {
   EXPECT_TRUE(spin_until([&] { return prompts == 1; }, 15000));
 }
 
+TEST_F(MainWindowTest, RebuildLeavesAnOpenNoticeUnreadForTheNewWindow) {
+  qv::AppConfig::set_notice_feed([](const std::string&) {
+    return Json::array({Json{{"id", 7}, {"title", "A"}, {"text", "news"}}});
+  });
+  auto open_notice = [] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<qv::NoticeDialog*>(t); d && d->isVisible()) return d;
+    return static_cast<qv::NoticeDialog*>(nullptr);
+  };
+  qv::MainWindow* w = open();
+  qv::NoticeDialog* first = open_notice();
+  ASSERT_NE(first, nullptr);
+  ctrl->rebuild_now();  // what a theme, language or account change does
+  ASSERT_NE(win(), w);
+  EXPECT_TRUE(qv::APP_CFG().notices_seen("software").empty());
+  ASSERT_NE(open_notice(), nullptr);
+  EXPECT_NE(open_notice(), first);
+  open_notice()->accept();
+  EXPECT_EQ(qv::APP_CFG().notices_seen("software"), (std::vector<long long>{7}));
+  qv::AppConfig::set_notice_feed(nullptr);
+}
+
 TEST_F(MainWindowTest, CloseAndQuitMatrix) {
   users();
   tray = true;

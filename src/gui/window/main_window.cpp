@@ -493,7 +493,12 @@ void MainWindow::dispose() {
   }
   really_quit = true;
   disposing = true;
-  if (notice_dlg_) notice_dlg_->close();
+  if (notice_dlg_) {
+    // Closed by the rebuild, not by the user: still unread, so the new window
+    // shows it again.
+    QObject::disconnect(notice_dlg_, nullptr, this, nullptr);
+    notice_dlg_->close();
+  }
   close();
   deleteLater();
 }
