@@ -572,6 +572,18 @@ TEST_F(MainWindowTest, RebuildLeavesAnOpenNoticeUnreadForTheNewWindow) {
   qv::AppConfig::set_notice_feed(nullptr);
 }
 
+TEST_F(MainWindowTest, PendingRebuildEndsWithItsController) {
+  qv::MainWindow* w = open();
+  w->rebuild_window("Theme changed.");
+  ASSERT_TRUE(ctrl->rebuild_pending());
+  close_window();
+  ctrl.reset();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* t : QApplication::topLevelWidgets())
+    EXPECT_EQ(dynamic_cast<qv::MainWindow*>(t), nullptr);
+}
+
 TEST_F(MainWindowTest, CloseAndQuitMatrix) {
   users();
   tray = true;

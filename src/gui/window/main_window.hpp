@@ -206,7 +206,6 @@ class MainWindow : public QMainWindow, public WindowHost {
   QMenu* tray_menu_ = nullptr;
   bool tray_hint_shown_ = false;
   int ticks_ = 0;
-  bool shutdown_done_ = false;
 };
 
 }  // namespace qv
