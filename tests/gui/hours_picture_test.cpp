@@ -110,6 +110,12 @@ TEST_F(Hours, StatusLineOnlyForASettingsMapAndAKnownPrefix) {
 
 class Picture : public qvtest::WindowTest {
  protected:
+  // Choosing needs the right to change the area: the Master Admin is signed in.
+  void SetUp() override {
+    WindowTest::SetUp();
+    users();
+    qv::CURRENT_USER().set(*vault->get("boss"));
+  }
   fs::path media() { return qv::media_dir(); }
   // A file in the test folder (not the media folder) of `size` bytes.
   fs::path outside(const std::string& name, std::size_t size) {
@@ -164,7 +170,7 @@ TEST_F(Picture, ShowsWhatTheNameResolvesTo) {
       {"a b.png", false, false},
       {std::string(121, 'a'), false, false},
   };
-  qv::PicturePicker p("logo", 64);
+  qv::PicturePicker p("logo", "settings", 64);
   EXPECT_EQ(p.thumb->size(), QSize(64, 64));
   for (const auto& c : cases) {
     p.set_name(c.name);
@@ -183,7 +189,7 @@ TEST_F(Picture, ShowsWhatTheNameResolvesTo) {
 }
 
 TEST_F(Picture, ChoosingImportsIntoTheMediaFolderWithinTheSizeCap) {
-  qv::PicturePicker p("rule", 48);
+  qv::PicturePicker p("rule", "rules", 48);
   p.set_name(png_in_media("rule_old.png"));
 
   file_answer.clear();  // cancelled

@@ -502,6 +502,88 @@ TEST_F(MainWindowTest, TopicPromptWaitsItsDelayAndItsSpacing) {
   EXPECT_TRUE(spin_until([&] { return prompts == 2; }, 15000));
 }
 
+TEST_F(MainWindowTest, TopicPromptLooksAgainWhenItsDelayEnds) {
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  w->timer->stop();
+  // Every topic chooser that opens, also inside another dialog, is counted and sent away.
+  int prompts = 0;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<qv::TopicDialog*>(t); d && d->isVisible()) {
+        ++prompts;
+        d->reject();
+      }
+  });
+  watch.start();
+  // What happens within the 800 ms after the prompt was scheduled, and its undoing.
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile, undo;
+  };
+  const Case cases[] = {
+      {"locked", [&] { w->lock_now(); }, [&] { sign_in("boss"); }},
+      {"hidden", [&] { w->hide(); }, [&] { w->show(); }},
+      {"a dialog open",
+       [&] {
+         ModalDriver::arm([&](QWidget* box) {
+           spin_until([] { return false; }, 1200);
+           for (auto* b : box->findChildren<QAbstractButton*>()) b->click();
+         });
+         qv::inform(w, "busy");
+       },
+       [] {}},
+  };
+  for (const auto& c : cases) {
+    now += 601;
+    w->tick();
+    c.meanwhile();
+    EXPECT_FALSE(spin_until([&] { return prompts > 0; }, 1200)) << c.name;
+    c.undo();
+  }
+  // The same window left alone: the prompt comes.
+  now += 601;
+  w->tick();
+  EXPECT_TRUE(spin_until([&] { return prompts == 1; }, 15000));
+}
+
+TEST_F(MainWindowTest, RebuildLeavesAnOpenNoticeUnreadForTheNewWindow) {
+  qv::AppConfig::set_notice_feed([](const std::string&) {
+    return Json::array({Json{{"id", 7}, {"title", "A"}, {"text", "news"}}});
+  });
+  auto open_notice = [] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<qv::NoticeDialog*>(t); d && d->isVisible()) return d;
+    return static_cast<qv::NoticeDialog*>(nullptr);
+  };
+  qv::MainWindow* w = open();
+  qv::NoticeDialog* first = open_notice();
+  ASSERT_NE(first, nullptr);
+  ctrl->rebuild_now();  // what a theme, language or account change does
+  ASSERT_NE(win(), w);
+  EXPECT_TRUE(qv::APP_CFG().notices_seen("software").empty());
+  ASSERT_NE(open_notice(), nullptr);
+  EXPECT_NE(open_notice(), first);
+  open_notice()->accept();
+  EXPECT_EQ(qv::APP_CFG().notices_seen("software"), (std::vector<long long>{7}));
+  qv::AppConfig::set_notice_feed(nullptr);
+}
+
+TEST_F(MainWindowTest, PendingRebuildEndsWithItsController) {
+  qv::MainWindow* w = open();
+  w->rebuild_window("Theme changed.");
+  ASSERT_TRUE(ctrl->rebuild_pending());
+  close_window();
+  ctrl.reset();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* t : QApplication::topLevelWidgets())
+    EXPECT_EQ(dynamic_cast<qv::MainWindow*>(t), nullptr);
+}
+
 TEST_F(MainWindowTest, CloseAndQuitMatrix) {
   users();
   tray = true;

@@ -21,9 +21,16 @@ struct Host : QWidget, qv::WindowHost {
 
 class Topics : public qvtest::ServicesTest {
  protected:
+  // The Master Admin is signed in: a choice needs the right to change settings.
   void SetUp() override {
     ServicesTest::SetUp();
     qv::init_topics();
+    ASSERT_TRUE(vault->setup_master("boss", "secret1", "secret1").ok);
+    qv::CURRENT_USER().set(*vault->get("boss"));
+  }
+  void TearDown() override {
+    qv::CURRENT_USER().clear();
+    ServicesTest::TearDown();
   }
   // Picks row `row` of the next topic dialog; `asked` records a question box.
   void pick_row(int row, bool* asked = nullptr) {

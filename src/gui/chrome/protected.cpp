@@ -123,20 +123,25 @@ bool reveal_protected(QWidget* parent) {
   return true;
 }
 
-bool master_only(QWidget* win) {
-  if (gui_level("protected") >= 2) return true;
-  const QString text = qtr("m_master_only");
+bool level_or_refuse(QWidget* win, std::string_view area, int need, const QString& refusal) {
+  if (gui_level(area) >= need) return true;
   bool shown = false;
   if (WindowHost* h = host_of(win)) {
     try {
-      h->notify(text, true);
+      h->notify(refusal, true);
       shown = true;
     } catch (...) {
       shown = false;
     }
   }
-  if (!shown) inform(win, text, true);
+  if (!shown) inform(win, refusal, true);
   return false;
+}
+
+bool master_only(QWidget* win) { return level_or_refuse(win, "protected", 2, qtr("m_master_only")); }
+
+bool may_change(QWidget* win, std::string_view area) {
+  return level_or_refuse(win, area, 2, qtr("m_no_permission"));
 }
 
 }  // namespace qv

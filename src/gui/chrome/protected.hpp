@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -57,5 +58,10 @@ class Protected : public QWidget {
 bool reveal_protected(QWidget* parent);
 // True for the Master Admin; otherwise the refusal is shown and false.
 bool master_only(QWidget* win);
+// True when the signed-in user has at least `need` in `area`; otherwise
+// `refusal` is shown as an error (through the window when it is a host) and false.
+bool level_or_refuse(QWidget* win, std::string_view area, int need, const QString& refusal);
+// The check before a change: level 2 in `area`, else m_no_permission.
+bool may_change(QWidget* win, std::string_view area);
 
 }  // namespace qv

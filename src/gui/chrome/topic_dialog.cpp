@@ -83,6 +83,7 @@ void TopicDialog::pick() {
 }
 
 bool choose_topic(QWidget* win, bool first) {
+  if (!may_change(win, "settings")) return false;
   TopicDialog dlg(win, first);
   if (dlg.exec() != QDialog::Accepted) return false;
   if (!dlg.chosen || dlg.chosen->empty() || *dlg.chosen == dlg.cur) return false;

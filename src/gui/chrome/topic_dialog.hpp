@@ -24,8 +24,8 @@ class TopicDialog : public ThemedDialog {
   QLabel* empty;
 };
 
-// The whole choice: the dialog, a question when a topic was set before, the
-// service, and the window rebuild on the next turn of the event loop.
+// The whole choice: the settings level, the dialog, a question when a topic was
+// set before, the service, and the window rebuild on the next turn of the event loop.
 bool choose_topic(QWidget* win, bool first = false);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "core/media.hpp"
 #include "gui/chrome/dialogs.hpp"
+#include "gui/chrome/protected.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/window/main_window.hpp"
@@ -12,8 +13,8 @@
 
 namespace qv {
 
-PicturePicker::PicturePicker(std::string_view pfx, int size, QWidget* parent)
-    : QWidget(parent), prefix(pfx), box_size(size) {
+PicturePicker::PicturePicker(std::string_view pfx, std::string_view area_, int size, QWidget* parent)
+    : QWidget(parent), prefix(pfx), area(area_), box_size(size) {
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   thumb = new QLabel();
@@ -46,6 +47,8 @@ void PicturePicker::set_name(const std::string& n) {
 }
 
 void PicturePicker::choose() {
+  // The copy into the media folder is a change of the account's data.
+  if (!may_change(this, area)) return;
   const QString path = window_hooks().open_file(this, qtr("btn_choose_picture"),
                                                 "Images (*.png *.jpg *.jpeg *.webp *.gif)");
   if (path.isEmpty()) return;

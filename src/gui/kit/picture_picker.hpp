@@ -1,7 +1,7 @@
 #pragma once
 // A thumbnail with Choose and Remove for a picture that the account stores by
 // media file name. Choosing copies the file into the media folder at once;
-// nothing here ever deletes a media file.
+// nothing here ever deletes a media file. Choosing needs level 2 in `area`.
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -13,7 +13,8 @@ namespace qv {
 
 class PicturePicker : public QWidget {
  public:
-  explicit PicturePicker(std::string_view prefix, int size = 56, QWidget* parent = nullptr);
+  PicturePicker(std::string_view prefix, std::string_view area, int size = 56,
+                QWidget* parent = nullptr);
 
   // Shows the media file `name` ("" for none); the name is kept even when it
   // does not resolve to a file.
@@ -22,6 +23,7 @@ class PicturePicker : public QWidget {
   void clear();
 
   std::string prefix;
+  std::string area;
   std::string name;
   int box_size;
   QLabel* thumb;

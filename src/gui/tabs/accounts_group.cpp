@@ -97,6 +97,7 @@ void AccountsGroup::rename() {
     win->notify(qtr("m_select_row"), true);
     return;
   }
+  if (!win->may_change("connection")) return;
   InputDialog d(this, qtr("btn_rename"), {{"name", qtr("col_name"), qs(acc->name()), ""}},
                 qtr("btn_save"));
   if (!d.exec()) return;

@@ -335,11 +335,13 @@ void ConnectionTab::_paint_website() {
 }
 
 void ConnectionTab::toggle_website() {
+  if (!win->may_change("connection")) return;
   run(WEBSITE().running() ? svc_website_stop() : svc_website_start());
   _paint_website();
 }
 
 void ConnectionTab::toggle_tunnel() {
+  if (!win->may_change("connection")) return;
   const std::string state = TUNNEL().state();
   if (state == "running" || state == "starting") {
     run(svc_tunnel_stop());

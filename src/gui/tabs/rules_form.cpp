@@ -54,7 +54,7 @@ void RulesTab::build_form_top() {
   b_emoji->setFixedSize(56, 40);
   b_emoji->setToolTip(qtr("tip_emoji"));
   QObject::connect(b_emoji, &QPushButton::clicked, this, on_signal([this] { pick_emoji(); }));
-  f_pic = new PicturePicker("rule", 48);
+  f_pic = new PicturePicker("rule", "rules", 48);
   f_q = new QLineEdit();
   f_kw = new QLineEdit();
   f_kw->setPlaceholderText("samosa, roll, price");

@@ -461,6 +461,7 @@ void RulesTab::show_source() {
 // ---- save, delete, move -----------------------------------------------------------------
 
 void RulesTab::save() {
+  if (!win->may_change("rules")) return;
   const std::optional<int> keep = edit_index;
   const std::string id = edited_id();
   const SvcResult res = svc_save_faq(form_data(), keep ? Json(*keep) : Json(), id);
@@ -476,6 +477,7 @@ void RulesTab::save() {
 
 void RulesTab::delete_rule() {
   if (!edit_index || *edit_index >= static_cast<int>(rules.size())) return;
+  if (!win->may_change("rules")) return;
   const Json& r = rules[static_cast<std::size_t>(*edit_index)];
   if (!confirm(this, qtr("q_delete_rule"), field_q(r, "question"), true)) return;
   run(svc_delete_faq(*edit_index, edited_id()));
@@ -486,6 +488,7 @@ void RulesTab::delete_rule() {
 
 void RulesTab::move(int d) {
   if (!edit_index) return;
+  if (!win->may_change("rules")) return;
   const int at = *edit_index;
   const std::string id = edited_id();
   const bool moved = run(svc_move_faq(at, d, id));
@@ -548,6 +551,7 @@ Json read_rule_file(const std::filesystem::path& path) {
 }  // namespace
 
 void RulesTab::import_json() {
+  if (!win->may_change("rules")) return;
   const QString path = window_hooks().open_file(this, qtr("btn_import"), "JSON (*.json)");
   if (path.isEmpty()) return;
   Json data;

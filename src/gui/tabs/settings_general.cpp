@@ -220,7 +220,7 @@ void SettingsTab::_build_identity_tab(NavTabs* tabs) {
   f->addRow(label_of("lbl_bot_name"), i_name);
   f->addRow("", hint(qtr("hint_identity_style")));
   f->addRow("", example("ex_bot_name"));
-  i_logo = new PicturePicker("logo", 64);
+  i_logo = new PicturePicker("logo", "settings", 64);
   f->addRow(label_of("lbl_logo"), i_logo);
   f->addRow("", example("ex_logo"));
   i_menu_logo = new QCheckBox(qtr("opt_menu_with_logo"));

@@ -140,8 +140,9 @@ void AppController::rebuild_window(MainWindow* old, const QString& note) {
 
 void AppController::schedule_rebuild() {
   // Through the event loop, and never inside a modal dialog's own loop: the
-  // window whose handler or dialog is still running must outlive it.
-  QTimer::singleShot(QApplication::activeModalWidget() ? 100 : 0, [this] {
+  // window whose handler or dialog is still running must outlive it. The event
+  // filter the controller owns is the context: a controller gone takes the call along.
+  QTimer::singleShot(QApplication::activeModalWidget() ? 100 : 0, filter_.get(), [this] {
     if (QApplication::activeModalWidget()) {
       schedule_rebuild();
       return;

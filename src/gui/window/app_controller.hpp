@@ -55,14 +55,11 @@ class AppController {
   bool locked = false;
   // Seconds on the monotonic clock of the window hooks.
   double last_activity = 0;
-  // Seconds (monotonic) the topic prompt was last offered; survives rebuilds.
-  double topic_asked_at = -1e18;
 
  private:
   void schedule_rebuild();
   std::unique_ptr<AppEventFilter> filter_;
   bool rebuild_pending_ = false;
-  bool lock_after_rebuild_ = false;
   QString rebuild_note_;
   friend class MainWindow;
 };

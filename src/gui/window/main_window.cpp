@@ -493,7 +493,12 @@ void MainWindow::dispose() {
   }
   really_quit = true;
   disposing = true;
-  if (notice_dlg_) notice_dlg_->close();
+  if (notice_dlg_) {
+    // Closed by the rebuild, not by the user: still unread, so the new window
+    // shows it again.
+    QObject::disconnect(notice_dlg_, nullptr, this, nullptr);
+    notice_dlg_->close();
+  }
   close();
   deleteLater();
 }
@@ -561,9 +566,7 @@ void MainWindow::rebuild_window(const QString& note) { ctrl->rebuild_window(this
 // ---- access and locking ----------------------------------------------------------------------
 
 bool MainWindow::allowed(std::string_view area, int need) {
-  if (gui_level(area) >= need) return true;
-  notify(qtr("m_no_permission"), true);
-  return false;
+  return level_or_refuse(this, area, need, qtr("m_no_permission"));
 }
 
 void MainWindow::apply_access() {
@@ -898,24 +901,27 @@ void MainWindow::show_notices() {
   dlg->show();
 }
 
-void MainWindow::ask_topic() {
+bool MainWindow::topic_prompt_fits() {
   try {
-    if (locked || !isVisible() || body_stack->currentIndex() != BODY_TABS) return;
-    if (gui_level("settings") < 2) return;
-    if (!DB().read([](const Json& d) { return current_topic(d); }).empty()) return;
+    if (disposing || ctrl->window != this) return false;
+    if (locked || !isVisible() || body_stack->currentIndex() != BODY_TABS) return false;
+    if (QApplication::activeModalWidget() || notice_dlg_) return false;
+    if (gui_level("settings") < 2) return false;
+    return DB().read([](const Json& d) { return current_topic(d); }).empty();
   } catch (...) {
-    return;
+    return false;
   }
-  if (QApplication::activeModalWidget() || notice_dlg_) return;
+}
+
+void MainWindow::ask_topic() {
+  if (!topic_prompt_fits()) return;
   const double now = window_hooks().monotonic_now();
   if (now - g_topic_asked < TOPIC_SPACING_S) return;
   g_topic_asked = now;
+  // The window may lock, open a dialog or be replaced meanwhile: asked again.
   QPointer<MainWindow> self(this);
   QTimer::singleShot(TOPIC_DELAY_MS, this, guarded([self] {
-                       if (!self || self->disposing) return;
-                       if (!DB().read([](const Json& d) { return current_topic(d); }).empty())
-                         return;
-                       choose_topic(self, true);
+                       if (self && self->topic_prompt_fits()) choose_topic(self, true);
                      }, "ui"));
 }
 

@@ -187,7 +187,10 @@ class MainWindow : public QMainWindow, public WindowHost {
   void tray_activated(QSystemTrayIcon::ActivationReason reason);
   void after_start(const Json& result);
   void add_number();
-  // The start screens' hooks (no-ops while placeholders stand in for them).
+  // The topic prompt may open now: this window shown, unlocked and current, no
+  // dialog over it, a user who may change settings, and no topic chosen yet.
+  bool topic_prompt_fits();
+  // The start screens' hooks.
   void prepare_lock_screen();
   void prepare_setup_screen();
   void tick_lock_screen();
@@ -203,7 +206,6 @@ class MainWindow : public QMainWindow, public WindowHost {
   QMenu* tray_menu_ = nullptr;
   bool tray_hint_shown_ = false;
   int ticks_ = 0;
-  bool shutdown_done_ = false;
 };
 
 }  // namespace qv
