@@ -79,7 +79,5 @@ extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int arg
   }).detach();
   std::atexit([] { qv::shutdown(); });
 
-  const int rc = app.exec();
-  qv::shutdown();
-  return rc;
+  return qv::run_until_quit(app);
 }

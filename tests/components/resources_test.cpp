@@ -253,11 +253,7 @@ TEST_F(MonitorTest, StartTwiceRunsOneThread) {
 }
 
 TEST_F(MonitorTest, EngineProcessesCountWhileTheyRun) {
-  fs::path bin = qv::paths().RUNTIME_NODE_DIR / "bin";
-  qvtest::write_file(bin / "node", qvtest::kFakeNode);
-  fs::permissions(bin / "node", fs::perms::owner_all);
-  qvtest::write_file(qv::paths().NODE_MODULES / "@whiskeysockets/baileys/package.json", "{}");
-  qvtest::write_file(qv::paths().NODE_MODULES / "axios/package.json", "{}");
+  const fs::path bin = qvtest::install_fake_engine();
   auto& eng = static_cast<qv::EngineManager&>(*a1->part(qv::AccountPart::engine));
 
   qv::ResourceMonitor mon(qv::ResourceSystem::real());

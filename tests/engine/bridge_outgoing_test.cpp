@@ -367,11 +367,7 @@ TEST(BridgeReceipts, CodesAndTheBufferCap) {
 
 // The engine's command, with a (fake) engine process that is logging out.
 TEST_F(BridgeOutgoingTest, WaitingCommandHoldsEverythingBackForOnePoll) {
-  const fs::path bin = qv::paths().RUNTIME_NODE_DIR / "bin";
-  qvtest::write_file(bin / "node", qvtest::kFakeNode);
-  fs::permissions(bin / "node", fs::perms::owner_all);
-  qvtest::write_file(qv::paths().NODE_MODULES / "@whiskeysockets/baileys/package.json", "{}");
-  qvtest::write_file(qv::paths().NODE_MODULES / "axios/package.json", "{}");
+  const fs::path bin = qvtest::install_fake_engine();
   auto eng = std::static_pointer_cast<qv::EngineManager>(a1->part(qv::AccountPart::engine));
   struct StopAtEnd {
     std::shared_ptr<qv::EngineManager> e;

@@ -54,6 +54,17 @@ while [ ! -f "$d/exit_now" ]; do sleep 0.02; done
 code=$(cat "$d/exit_now"); rm -f "$d/exit_now"; exit "$code"
 )";
 
+// Puts the fake Node.js into the program's runtime folder and marks the engine
+// packages installed, so that an engine start runs the fake: its folder.
+inline fs::path install_fake_engine() {
+  const fs::path bin = qv::paths().RUNTIME_NODE_DIR / "bin";
+  write_file(bin / "node", kFakeNode);
+  fs::permissions(bin / "node", fs::perms::owner_all);
+  write_file(qv::paths().NODE_MODULES / "@whiskeysockets/baileys/package.json", "{}");
+  write_file(qv::paths().NODE_MODULES / "axios/package.json", "{}");
+  return bin;
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:
@@ -92,8 +103,7 @@ class EngineFixture : public ::testing::Test {
     t.kill.kill_wait = std::chrono::milliseconds(3000);
     t.version_timeout = std::chrono::milliseconds(3000);
     eng->set_timings(t);
-    install_fake_node();
-    install_packages();
+    install_fake_engine();
     mark = qv::log_book().last_id();
   }
   void TearDown() override {
@@ -106,14 +116,6 @@ class EngineFixture : public ::testing::Test {
   }
 
   fs::path bin() const { return qv::paths().RUNTIME_NODE_DIR / "bin"; }
-  void install_fake_node() {
-    write_file(bin() / "node", kFakeNode);
-    fs::permissions(bin() / "node", fs::perms::owner_all);
-  }
-  void install_packages() {
-    write_file(qv::paths().NODE_MODULES / "@whiskeysockets/baileys/package.json", "{}");
-    write_file(qv::paths().NODE_MODULES / "axios/package.json", "{}");
-  }
   void set_mode(const std::string& m) { write_file(bin() / "mode", m); }
   void set_version(const std::string& v) { write_file(bin() / "version", v); }
   void exit_engine(int code) { write_file(bin() / "exit_now", std::to_string(code)); }

@@ -73,8 +73,7 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
   };
   std::string path = std::getenv("PATH");
   for (auto& c : cases) {
-    install_fake_node();
-    install_packages();
+    qvtest::install_fake_engine();
     set_version("v20.11.1\n");
     eng->reset_node_version();
     eng->set_installing(false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "gui/kit/widgets.hpp"
 #include "support/test_support.hpp"
 #include "text/languages.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
@@ -239,30 +241,127 @@ TEST_F(Chrome, QrPanelGeometry) {
   }
 }
 
-TEST_F(Chrome, WeekChartBars) {
+// The waiting card's text as the card must paint it: muted 1 px pen, the
+// widget's font, wrapped and centred in the rectangle under the phone.
+QImage with_text(QImage img, const QFont& font, const QString& text) {
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setFont(font);
+  p.setPen(QPen(QColor(QString::fromStdString(qv::tone_color("muted"))), 1));
+  const double py = 212 * 0.22;
+  p.drawText(QRectF(16, py + 60, 180, 212 - (py + 68)),
+             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+  return img;
+}
+
+TEST_F(Chrome, QrWaitingCardShowsItsMessage) {
+  qv::QRWidget blank;
+  const QImage card = blank.grab().toImage();  // dashed card and phone, no text
+  const QString press = QString::fromStdString(qv::tr("qr_press_start"));  // wraps
+  for (const QString& text : {press, QString("Connected.")}) {
+    qv::QRWidget qr;
+    qr.set_matrix(nullptr, text);
+    const QImage shown = qr.grab().toImage();
+    EXPECT_NE(shown, card) << text.toStdString();
+    EXPECT_EQ(shown, with_text(card, qr.font(), text)) << text.toStdString();
+    EXPECT_NE(shown, with_text(card, qr.font(), text + "!")) << text.toStdString();
+  }
+}
+
+// Where a row (or a column) of the image is painted: runs [from, to) of pixels
+// with more alpha than `min`.
+using Runs = std::vector<std::pair<int, int>>;
+Runs painted_runs(const QImage& img, int at, bool row, int min = 0) {
+  Runs out;
+  const int n = row ? img.width() : img.height();
+  int from = -1;
+  for (int i = 0; i <= n; ++i) {
+    const bool on = i < n && (row ? img.pixelColor(i, at) : img.pixelColor(at, i)).alpha() > min;
+    if (on && from < 0) from = i;
+    if (!on && from >= 0) {
+      out.emplace_back(from, i);
+      from = -1;
+    }
+  }
+  return out;
+}
+
+TEST_F(Chrome, WeekChartSlotsBarsAndBaseline) {
+  // Day 0 holds the week's largest value; day 3 has no incoming beside the largest replies.
+  std::vector<qv::WeekDay> week(7);
+  for (int i = 0; i < 7; ++i) week[static_cast<std::size_t>(i)] = {"", 4, 6};
+  week[0] = {"", 10, 5};
+  week[3] = {"", 0, 10};
+  struct Case {
+    int width;
+    int slot, bw;  // the incoming bar of a day spans slot * i + slot / 2 - bw - 1 ... - 1
+  } cases[] = {{700, 100, 14}, {280, 40, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    qv::WeekChart chart;
+    chart.setAttribute(Qt::WA_NoSystemBackground);  // unpainted pixels stay transparent
+    chart.resize(c.width, 130);
+    chart.set_data(week);
+    const QImage img = chart.grab().toImage();
+    ASSERT_EQ(img.size(), QSize(c.width, 130));
+    // Across row 100 every bar but day 3's incoming one: two equal bars with a
+    // 2 px gap centred on each slot.
+    Runs bars;
+    for (int i = 0; i < 7; ++i) {
+      const int cx = c.slot * i + c.slot / 2;
+      if (i != 3) bars.emplace_back(cx - c.bw - 1, cx - 1);
+      bars.emplace_back(cx + 1, cx + c.bw + 1);
+    }
+    EXPECT_EQ(painted_runs(img, 100, true), bars);
+    // Heights on the one scale of the largest value (10): chart height 106,
+    // standing on the baseline at y 112; 0 still shows 1.5 px.
+    auto column = [&](int x) { return painted_runs(img, x, false, 0); };
+    const int in0 = c.slot / 2 - c.bw / 2 - 1, rep0 = c.slot / 2 + c.bw / 2 + 1;
+    EXPECT_EQ(column(in0), (Runs{{6, 113}}));                 // 10: full height
+    EXPECT_EQ(column(rep0), (Runs{{59, 113}}));               // 5: half, 53 px
+    EXPECT_EQ(column(3 * c.slot + rep0), (Runs{{6, 113}}));   // 10 beside a 0
+    EXPECT_EQ(column(3 * c.slot + in0), (Runs{{110, 113}}));  // 0: from 110.5
+    EXPECT_EQ(img.pixelColor(3 * c.slot + in0, 111).alpha(), 255);
+    // The baseline: one 1 px line over the whole width, half on rows 111 and 112.
+    for (int x : {0, c.slot, c.width - 1})
+      EXPECT_EQ(column(x), (Runs{{111, 113}})) << x;
+  }
+}
+
+TEST_F(Chrome, WeekChartEmptyAndAllZeros) {
   qv::WeekChart chart;
   chart.resize(700, 130);
-  QImage empty(700, 130, QImage::Format_ARGB32);
-  empty.fill(Qt::transparent);
+  QWidget bare;
+  bare.resize(700, 130);
+  const QImage background = bare.grab().toImage();
+  chart.set_data(std::vector<qv::WeekDay>(7, {"Mon", 3, 1}));
+  ASSERT_NE(chart.grab().toImage(), background);
   chart.set_data(std::vector<qv::WeekDay>{});
+  EXPECT_EQ(chart.grab().toImage(), background);  // not even the baseline
+
+  // All zeros: every bar 1.5 px high on the baseline (y 110.5 to 112): it shows
+  // half on row 110 and fills row 111, where between bars only the line's half is.
   chart.setAttribute(Qt::WA_NoSystemBackground);
-  std::vector<qv::WeekDay> week(7);
-  for (int i = 0; i < 7; ++i) week[static_cast<std::size_t>(i)] = {QString("D%1").arg(i), 0, 0};
-  week[0].incoming = 10;
-  week[0].replies = 5;
-  chart.set_data(week);
-  QImage img = chart.grab().toImage();
-  // Baseline at y 112; the first incoming bar fills x 35..49 from y 6 down.
-  EXPECT_GT(img.pixelColor(400, 112).alpha(), 100);  // the 1 px line over the row boundary
-  EXPECT_EQ(img.pixelColor(400, 100).alpha(), 0);
-  EXPECT_EQ(img.pixelColor(42, 8).alpha(), 255);
-  EXPECT_NE(img.pixelColor(42, 8), img.pixelColor(34, 8));
-  EXPECT_NE(img.pixelColor(58, 60), img.pixelColor(58, 58 - 2 - 53));  // replies half as tall
-  // All zeros: 1.5 px bars on the baseline only.
-  for (auto& d : week) d.incoming = d.replies = 0;
-  chart.set_data(week);
-  img = chart.grab().toImage();
-  EXPECT_EQ(img.pixelColor(42, 100), img.pixelColor(30, 100));
+  chart.set_data(std::vector<qv::WeekDay>(7, {"", 0, 0}));
+  const QImage img = chart.grab().toImage();
+  const Runs thin = painted_runs(img, 110, true);
+  ASSERT_EQ(thin.size(), 14u);
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const int left = 100 * i + 35 + j * 16, mid = left + 7;
+      const auto& run = thin[static_cast<std::size_t>(2 * i + j)];
+      EXPECT_GE(run.first, left) << i << j;
+      EXPECT_LE(run.second, left + 14) << i << j;
+      EXPECT_GT(run.second - run.first, 10) << i << j;
+      const int half = img.pixelColor(mid, 110).alpha();
+      EXPECT_GT(half, 64) << i << j;
+      EXPECT_LT(half, 192) << i << j;
+      EXPECT_EQ(img.pixelColor(mid, 111).alpha(), 255) << i << j;
+      EXPECT_LT(img.pixelColor(left - 1, 111).alpha(), 255) << i << j;
+    }
+  EXPECT_EQ(painted_runs(img, 111, true), (Runs{{0, 700}}));
+  EXPECT_EQ(painted_runs(img, 112, true), (Runs{{0, 700}}));
+  EXPECT_TRUE(painted_runs(img, 109, true).empty());
 }
 
 }  // namespace

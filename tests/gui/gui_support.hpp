@@ -61,8 +61,9 @@ class ModalDriver {
     QKeyEvent down(QEvent::KeyPress, qt_key, Qt::NoModifier);
     QApplication::sendEvent(target, &down);
   }); }
-  // Runs `fn` on the next modal dialog once it is shown (other than `skip`).
-  static void arm(std::function<void(QWidget*)> fn, const QWidget* skip = nullptr) {
+  // Runs `fn` on the next modal dialog once it is shown (other than `skip`). The
+  // timer that waits for it; deleting it disarms a wait that is no longer wanted.
+  static QTimer* arm(std::function<void(QWidget*)> fn, const QWidget* skip = nullptr) {
     auto* timer = new QTimer();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, fn, skip]() {
@@ -73,6 +74,7 @@ class ModalDriver {
       fn(w);
     });
     timer->start();
+    return timer;
   }
 };
 

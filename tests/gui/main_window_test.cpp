@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -18,12 +19,14 @@
 
 #include "components/components.hpp"
 #include "core/fileio.hpp"
+#include "engine/engine_fixture.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "gui/window/pages.hpp"
 #include "gui/window/setup_screen.hpp"
 #include "gui/window_fixture.hpp"
+#include "services/lifecycle.hpp"
 #include "web/admin_api.hpp"
 
 namespace {
@@ -604,13 +607,70 @@ TEST_F(MainWindowTest, CloseAndQuitMatrix) {
   // Without the tray setting a close of an unlocked window with a stopped engine quits.
   sign_in("boss");
   qv::APP_CFG().set("minimize_to_tray", false);
-  bool quit = false;
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
   w->close();
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(w->timer->isActive());
   // QApplication::quit only posts the end of a running loop; here none runs.
-  (void)quit;
+}
+
+TEST_F(MainWindowTest, CloseWithTheEngineRunningAsksAndQuittingShutsDownOnce) {
+  qvtest::install_fake_engine();
+  qv::EngineManager& engine = qv::ENGINE();
+  struct StopAtEnd {
+    qv::EngineManager& e;
+    ~StopAtEnd() { (void)e.stop_engine(); }
+  } stop_at_end{engine};
+  ASSERT_EQ(engine.start_engine().status, "success");
+  ASSERT_TRUE(qvtest::wait_for([&] { return engine.is_running(); }));
+
+  // A chosen topic: the window's own topic prompt stays away.
+  qv::DB().tx([](Json& d) { d["settings"]["business_topic"] = "own"; });
+
+  // With a tray the window hides and the engine goes on; nothing is asked.
+  tray = true;
+  qv::APP_CFG().set("minimize_to_tray", true);
+  qv::MainWindow* w = open();
+  bool asked = false;
+  QPointer<QTimer> question = ModalDriver::arm([&](QWidget* box) {
+    asked = true;
+    for (auto* b : box->findChildren<QAbstractButton*>())
+      if (b->text() == "No") b->click();
+  });
+  w->close();
+  delete question.data();
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->timer->isActive());
+
+  // Without a tray the close asks; No keeps the window as it was.
+  tray = false;
+  ctrl->rebuild_now();
+  w = win();
+  ASSERT_EQ(w->tray, nullptr);
+  ASSERT_TRUE(w->isVisible());
+  QString text;
+  answer_next("No", &text);
+  w->close();
+  EXPECT_EQ(text, "The WhatsApp bot stops too and customers will not get replies.");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->timer->isActive());
+  EXPECT_TRUE(engine.is_running());
+
+  // Yes ends the event loop; the services stop after it, once however often asked.
+  QTimer::singleShot(0, w, [&] {
+    answer_next("Yes");
+    w->close();
+  });
+  QTimer stuck;  // a close that failed to quit would leave the loop running
+  stuck.setSingleShot(true);
+  QObject::connect(&stuck, &QTimer::timeout, [] { QApplication::exit(2); });
+  stuck.start(60000);
+  EXPECT_EQ(qv::run_until_quit(*qApp), 0);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(w->timer->isActive());
+  EXPECT_FALSE(engine.is_running());
+  qv::shutdown();  // the exit hook's call
+  EXPECT_EQ(count_lines("system", "Shutting down..."), 1);
 }
 
 TEST_F(MainWindowTest, BackupAndRestoreRoundTrip) {

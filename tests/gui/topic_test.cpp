@@ -7,6 +7,7 @@
 #include "gui/gui_support.hpp"
 #include "rules/topics.hpp"
 #include "services/services_fixture.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
@@ -98,6 +99,49 @@ TEST_F(Topics, FirstChoiceAsksNothingLaterChangesAsk) {
   EXPECT_NE(qv::current_topic(doc()), first_key);
   qvtest::spin_until([&] { return win.rebuilds.size() == 2; });
   EXPECT_TRUE(win.notes.empty());
+}
+
+TEST_F(Topics, ARefusedChoiceShowsTheServiceMessageAndReturnsFalse) {
+  // The own rule set was saved when the dialog listed it and is gone by the
+  // time it is picked: the service refuses the key.
+  for (bool with_host : {true, false}) {
+    SCOPED_TRACE(with_host ? "window" : "plain parent");
+    change([](qv::Json& d) {
+      d["topic_rules"]["own"] = qv::Json::array({{{"question", "Q"}, {"answer", "A"}}});
+    });
+    const qv::Json faqs = doc()["faqs"];
+    Host host;
+    QWidget plain;
+    QString box;
+    ModalDriver::arm([&](QWidget* w) {
+      auto* d = dynamic_cast<qv::TopicDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      ASSERT_EQ(d->list->item(0)->data(Qt::UserRole).toString(), "own");
+      change([](qv::Json& d2) { d2["topic_rules"].erase("own"); });
+      // Without a window the message comes in a box of its own.
+      if (!with_host) ModalDriver::arm([&](QWidget* b) {
+        for (auto* l : b->findChildren<QLabel*>())
+          if (l->wordWrap() && !l->text().isEmpty()) box = l->text();
+        for (auto* btn : b->findChildren<QPushButton*>()) btn->click();
+      }, w);
+      d->list->setCurrentRow(0);
+      d->pick();
+    });
+    EXPECT_FALSE(qv::choose_topic(with_host ? static_cast<QWidget*>(&host) : &plain));
+    const QString refused = QString::fromStdString(qv::tr("m_topic_bad"));
+    if (with_host) {
+      ASSERT_EQ(host.notes.size(), 1u);
+      EXPECT_EQ(host.notes[0].first, refused);
+      EXPECT_TRUE(host.notes[0].second);  // as an error
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    } else {
+      EXPECT_EQ(box, refused);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(host.rebuilds.empty());
+    EXPECT_EQ(doc()["faqs"], faqs);
+    EXPECT_EQ(qv::current_topic(doc()), "");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -12,24 +13,32 @@
 
 #include "core/json.hpp"
 #include "core/paths.hpp"
+#include "engine/node_runtime.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/emoji_dialog.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/painted.hpp"
 #include "gui/chrome/protected.hpp"
+#include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "gui/window/setup_screen.hpp"
 #include "gui/kit/widgets.hpp"
+#include "rules/topics.hpp"
+#include "support/accounts.hpp"
 #include "text/languages.hpp"
+#include "text/strings.hpp"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   QApplication app(argc, argv);
   const std::filesystem::path out = std::filesystem::path(QV_BUILD_DIR) / "renders";
-  qv::init_program_paths(out / "data" / "quelvane");
+  // An account of its own for the topic chooser, which reads the account's rules.
+  std::filesystem::remove_all(out / "data");
+  qvtest::load_program_accounts(out / "data", {qv::register_bot_part});
+  qv::init_topics();
   qv::set_current_lang("en");
   for (const char* theme : {"midnight_gold", "pearl_white"}) {
     qv::set_theme(theme);
@@ -43,13 +52,28 @@ int main(int argc, char** argv) {
       w.grab().save(QString::fromStdString((out / theme / (std::string(name) + ".png")).string()));
       w.hide();
     };
+    // The real message boxes run their own modal loop: saved from inside it, then closed.
+    auto save_modal = [&](const char* name, const std::function<void()>& open) {
+      QTimer poll;
+      poll.setInterval(10);
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        poll.stop();
+        QApplication::processEvents();
+        d->grab().save(QString::fromStdString((out / theme / (std::string(name) + ".png")).string()));
+        d->reject();
+      });
+      poll.start();
+      open();
+    };
+    save_modal("message_box", [] {
+      (void)qv::confirm(nullptr, "Delete this rule?", "The rule and its answers are removed.", true);
+    });
+    save_modal("message_box_error", [] { qv::inform(nullptr, "The backup file could not be written.", true); });
     {
-      qv::ThemedDialog box(nullptr, "Quelvane", 430);
-      box.body->addWidget(qv::bold("Delete this rule?", 1));
-      box.body->addWidget(qv::hint("The rule and its answers are removed."));
-      box.button_row({qv::button("Yes", {.kind = "danger"}), qv::button("No", {.is_default = true, .kind = "ghost"})});
-      box.adjustSize();
-      save("message_box", box);
+      qv::TopicDialog topic(nullptr, true);
+      save("topic_dialog", topic);
     }
     {
       qv::InputDialog in(nullptr, "Add number", {{"name", "Name", "Shop 2", ""}}, "OK");
@@ -84,7 +108,12 @@ int main(int argc, char** argv) {
     }
     {
       qv::QRWidget qr;
+      qr.set_matrix(nullptr, QString::fromStdString(qv::tr("qr_press_start")));
       save("qr_waiting", qr);
+      qv::QRWidget code;
+      if (auto m = qv::qr_matrix("2@Qv8kLmN0pQ,rStUvWxYz0123456789==,AbCdEfGh"))
+        code.set_matrix(std::make_shared<const qv::QrModules>(*m));
+      save("qr_code", code);
       qv::WeekChart chart;
       chart.resize(700, 130);
       std::vector<qv::WeekDay> week;

@@ -18,6 +18,7 @@
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/window/main_window.hpp"
+#include "services/lifecycle.hpp"
 #include "text/languages.hpp"
 
 namespace qv {
@@ -67,6 +68,12 @@ QRect first_window_rect(const std::optional<QRect>& area, int tab_need) {
 void start_in_tray(MainWindow* win) {
   if (!win->tray) return;
   QTimer::singleShot(0, win, [win] { win->hide(); });
+}
+
+int run_until_quit(QApplication& app) {
+  const int rc = app.exec();
+  shutdown();
+  return rc;
 }
 
 // ---- the controller ------------------------------------------------------------------

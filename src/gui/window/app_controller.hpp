@@ -35,6 +35,10 @@ QRect first_window_rect(const std::optional<QRect>& area, int tab_need);
 // loop, when it has a tray icon to come back from.
 void start_in_tray(MainWindow* win);
 
+// Runs the event loop and, once it has ended, stops every account's services
+// (at most once per process): the loop's exit code.
+int run_until_quit(QApplication& app);
+
 class AppController {
  public:
   explicit AppController(QApplication* app);
