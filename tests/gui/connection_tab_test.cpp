@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QTest>
 
 #include <atomic>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "components/components.hpp"
 #include "components/installer_fixture.hpp"
 #include "gui/qr_decode.hpp"
+#include "core/secrets.hpp"
 #include "core/values.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "text/strings.hpp"
@@ -23,8 +25,33 @@ class Connection : public qvtest::TabsFixture {
   void TearDown() override {
     qv::set_qrcode_handle(qv::builtin_qrcode());
     TabsFixture::TearDown();
+    qv::set_tunnel_timings({});
   }
   void tick() { conn()->tick(win()->status()); }
+  // The tunnel client's stand-in in bin, polled and stopped quickly.
+  static void install_tunnel_client() {
+    std::filesystem::create_directories(qv::paths().BIN_DIR);
+    std::filesystem::copy_file(QV_FAKE_CLOUDFLARED, qv::paths().BIN_DIR / "cloudflared",
+                               std::filesystem::copy_options::overwrite_existing);
+    qv::TunnelTimings t;
+    t.poll_interval = std::chrono::milliseconds(40);
+    t.poll_timeout = std::chrono::milliseconds(500);
+    t.kill = {std::chrono::milliseconds(400), std::chrono::milliseconds(2000)};
+    qv::set_tunnel_timings(t);
+  }
+  // The website-name service's answer to sub_get: names under names.test, and
+  // a1's name `host` (none when empty).
+  static Json names_answer(const std::string& host, bool rename_allowed) {
+    Json subs = Json::array();
+    if (!host.empty()) subs.push_back({{"acc_id", "a1"}, {"host", host}, {"rename_allowed", rename_allowed}});
+    return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}, {"subdomains", subs}};
+  }
+  std::vector<std::string> actions_sent() {
+    std::lock_guard lock(sent_mu);
+    std::vector<std::string> out;
+    for (const auto& r : sent) out.push_back(qv::text_of(r["action"]));
+    return out;
+  }
 };
 
 TEST_F(Connection, QrCodeFromTheEngineReportAndThePanelMessages) {
@@ -188,6 +215,95 @@ TEST_F(Connection, WebsiteSwitchAddressesAndCopy) {
   EXPECT_EQ(p->web_state->text(), "Off");
 }
 
+TEST_F(Connection, WhileTheLinkRunsOpenAdminUsesThePublicAddress) {
+  install_tunnel_client();
+  acc().db().tx([](Json& d) {
+    d["settings"]["web_port"] = 0;
+    d["settings"]["web_sub_host"] = "shop.names.test";
+    d["settings"]["web_sub_token"] = qv::hide_secret(Json("tok|ready_after=0"));
+  });
+  qv::ConnectionTab* p = conn();
+  std::vector<QString> opened;
+  p->browser = [&](const QString& u) { opened.push_back(u); };
+  tick();
+  p->toggle_tunnel();  // starts the website too
+  ASSERT_TRUE(drained_until([] { return qv::TUNNEL().state() == "running"; }));
+  tick();
+  EXPECT_EQ(p->web_public->text(), "https://shop.names.test");
+  p->open_admin();
+  p->b_pub_open->click();
+  EXPECT_EQ(opened, (std::vector<QString>{"https://shop.names.test/admin", "https://shop.names.test"}));
+
+  // Stopped again: back to the local address.
+  p->toggle_tunnel();
+  opened.clear();
+  p->open_admin();
+  EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(qv::WEBSITE().local_url()) + "/admin"});
+}
+
+TEST_F(Connection, TheDomainFieldIsLeftAloneWhileItHasTheFocus) {
+  names = [](const Json& req) -> std::optional<Json> {
+    if (req["action"] == "domain_request")
+      return Json{{"request_ok", true}, {"domain", {{"domain", "myshop.pk"}, {"status", "active"}}}};
+    return std::nullopt;
+  };
+  ASSERT_TRUE(qv::SITE_NAMES().request_domain(Json("myshop.pk")).ok);
+  win()->tabs->setCurrentIndex(1);
+  win()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+  qv::ConnectionTab* p = conn();
+  p->web_domain->setFocus();
+  ASSERT_TRUE(spin_until([&] { return p->web_domain->hasFocus(); }));
+  // Emptied to write another domain, then the first letters: no tick refills it.
+  p->web_domain->clear();
+  tick();
+  EXPECT_EQ(p->web_domain->text(), "");
+  QTest::keyClicks(p->web_domain, "ne");
+  tick();
+  EXPECT_EQ(p->web_domain->text(), "ne");
+  p->web_domain->selectAll();
+  QTest::keyClick(p->web_domain, Qt::Key_Backspace);
+  tick();
+  EXPECT_EQ(p->web_domain->text(), "");
+  // Left empty: the next tick shows the requested domain.
+  p->web_domain->clearFocus();
+  ASSERT_FALSE(p->web_domain->hasFocus());
+  tick();
+  EXPECT_EQ(p->web_domain->text(), "myshop.pk");
+}
+
+TEST_F(Connection, NamesOfBlanksOnlyEndEveryNameDialogWithNothingSent) {
+  install_tunnel_client();
+  acc().db().tx([](Json& d) { d["settings"]["web_port"] = 0; });
+  Json answer = names_answer("", false);
+  names = [&](const Json& req) -> std::optional<Json> {
+    if (req["action"] == "sub_get") return answer;
+    return Json{{"sub_error", "odd"}, {"sub_message", "Refused"}};
+  };
+  qv::ConnectionTab* p = conn();
+  // The first start of the link asks for a name.
+  run_with([&] { p->toggle_tunnel(); }, {type({" \t  "}, "Go online")}, 1);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_NE(boxes[0].indexOf("NAME.names.test"), -1);
+  // The one rename, and the change request (with a reason).
+  answer = names_answer("old.names.test", true);
+  (void)qv::SITE_NAMES().sub_call("sub_get", acc());
+  run_with([&] { p->sub_action(); }, {type({"   "}, "Save")});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_NE(boxes[0].indexOf("NAME.names.test"), -1);
+  answer = names_answer("old.names.test", false);
+  (void)qv::SITE_NAMES().sub_call("sub_get", acc());
+  run_with([&] { p->sub_action(); }, {type({"  ", "a better name"}, "Send")});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_NE(boxes[0].indexOf("old.names.test (fixed)"), -1);
+
+  QApplication::processEvents();
+  win()->drain_ui_queue();
+  for (const auto& a : actions_sent()) EXPECT_EQ(a, "sub_get");
+  EXPECT_EQ(note(), "");
+  EXPECT_EQ(qv::TUNNEL().state(), "stopped");
+}
+
 TEST_F(Connection, CustomDomainAndWebsiteNameActions) {
   qv::ConnectionTab* p = conn();
   names = [](const Json& req) -> std::optional<Json> {
@@ -228,8 +344,7 @@ TEST_F(Connection, CustomDomainAndWebsiteNameActions) {
 }
 
 TEST_F(Connection, TheNameDialogOpensOnFirstLinkStartAndAgainAfterARefusal) {
-  std::filesystem::create_directories(qv::paths().BIN_DIR);
-  std::filesystem::copy_file(QV_FAKE_CLOUDFLARED, qv::paths().BIN_DIR / "cloudflared");
+  install_tunnel_client();
   names = [](const Json& req) -> std::optional<Json> {
     if (req["action"] == "sub_get") return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
     if (req["action"] == "sub_claim")
@@ -253,29 +368,76 @@ TEST_F(Connection, TheNameDialogOpensOnFirstLinkStartAndAgainAfterARefusal) {
   EXPECT_EQ(sent.back()["name"], "my-shop");
 }
 
-TEST_F(Connection, AResultThatArrivesAfterTheNumberChangedIsDropped) {
+// Each action that waits on the website-name service, held there until the
+// number was switched: its result is shown nowhere, whether it arrives before
+// the window is rebuilt for the other number (the page drops it) or after (the
+// old window's queue is closed).
+struct LateCase {
+  const char* name;
+  const char* held;  // the request the service answers late
+  void (*start)(qv::ConnectionTab*);
+  QStringList typed;        // into the action's dialog, if it has one
+  const char* ok = nullptr;  // ... then this button
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateResult : public Connection,
+                   public ::testing::WithParamInterface<std::tuple<LateCase, bool>> {};
+
+TEST_P(LateResult, AResultThatArrivesAfterTheNumberChangedIsDropped) {
+  const LateCase& c = std::get<0>(GetParam());
+  const bool rebuilt_first = std::get<1>(GetParam());
+  install_tunnel_client();
+  acc().db().tx([](Json& d) { d["settings"]["web_port"] = 0; });
   ASSERT_TRUE(qv::ACCOUNTS().add("Second").ok);
   std::atomic<bool> release{false}, asked{false};
   names = [&](const Json& req) -> std::optional<Json> {
-    if (req["action"] != "domain_request") return std::nullopt;
+    if (req["action"] != c.held) return names_answer("shop.names.test", false);
     asked = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return Json{{"request_ok", false}, {"message", "Too late to show"}};
+    // A refusal, or for a first link start the need of a name: either would show.
+    return Json{{"request_ok", false}, {"message", "Too late to show"}, {"sub_error", "late"},
+                {"sub_message", "Too late to show"}, {"sub", {{"enabled", true}, {"base", "names.test"}}}};
   };
+  if (std::string(c.held) == "sub_request") (void)qv::SITE_NAMES().sub_call("sub_get", acc());
   qv::MainWindow* old = win();
-  conn()->web_domain->setText("late.pk");
-  run_with([&] { conn()->apply_domain(); }, {press("Yes")});
+  std::vector<Answer> answers;
+  if (c.ok) answers.push_back(type(c.typed, c.ok));
+  run_with([&] { c.start(conn()); }, answers);
   ASSERT_TRUE(spin_until([&] { return asked.load(); }));
   qv::ACCOUNTS().select("a2");
-  old->rebuild_window({});
-  ASSERT_TRUE(rebuilt_from(old));
+  auto rebuild = [&] {
+    old->rebuild_window({});
+    ASSERT_TRUE(rebuilt_from(old));
+  };
+  if (rebuilt_first) rebuild();
   run_with([&] {
     release = true;
     spin_until([] { return false; }, 600);
+    if (!rebuilt_first) old->drain_ui_queue();
   });
   EXPECT_TRUE(boxes.isEmpty());
   EXPECT_NE(note(), "Too late to show");
+  if (!rebuilt_first) rebuild();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Connection, LateResult,
+    ::testing::Combine(::testing::Values(LateCase{"CustomDomain", "domain_request",
+                               [](qv::ConnectionTab* p) {
+                                 p->web_domain->setText("late.pk");
+                                 p->apply_domain();
+                               },
+                               {}, "Yes"},
+                      LateCase{"TunnelStart", "sub_get", [](qv::ConnectionTab* p) { p->toggle_tunnel(); }},
+                      LateCase{"NameRequest", "sub_request", [](qv::ConnectionTab* p) { p->sub_action(); },
+                               {"new-name", ""}, "Send"}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "AfterTheRebuild" : "BeforeTheRebuild");
+    });
 
 TEST_F(Connection, ARenameAsksWithTheLowerCasedNameAndTheBase) {
   names = [](const Json& req) -> std::optional<Json> {

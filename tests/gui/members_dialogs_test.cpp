@@ -87,6 +87,37 @@ TEST_F(MemberDialogs, CreditActionsChangeTheBalanceAndShowTheirHistoryRow) {
   EXPECT_TRUE(dlg.sub_lbl->text().startsWith("Subscription: ended "));
 }
 
+TEST_F(MemberDialogs, AMarkupNameShowsAsItIsInTheDialogsAboutTheMember) {
+  acc().db().tx([](Json& d) {
+    d["registered_users"] = Json::array({{{"jid", ALI}, {"name", "<b>Sara</b>"}, {"credits", 1}}});
+  });
+  qv::MembersTab* p = page();
+  p->refresh();
+  pick(ALI);
+  // The texts of the box's labels that hold the name, each checked to be plain.
+  QStringList shown;
+  auto read_then = [&](const QString& button) -> Answer {
+    return [&shown, button](QWidget* box) {
+      for (auto* l : box->findChildren<QLabel*>())
+        if (l->text().contains("<b>Sara</b>")) {
+          EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+          shown << l->text();
+        }
+      click(box, button);
+    };
+  };
+  run_with([&] { p->message(); }, {read_then("Cancel")});
+  EXPECT_TRUE(shown.contains("Message to <b>Sara</b>:")) << shown.join("|").toStdString();
+  shown.clear();
+  run_with([&] { p->toggle_block(); }, {read_then("No")});
+  EXPECT_TRUE(shown.contains("Block <b>Sara</b>?")) << shown.join("|").toStdString();
+  shown.clear();
+  run_with([&] { p->credits(); }, {read_then("Close")});
+  EXPECT_TRUE(shown.contains("Credits of <b>Sara</b>")) << shown.join("|").toStdString();
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(doc()["blocked_users"].empty());
+}
+
 TEST_F(MemberDialogs, BadDatesAreRefusedAndChangeNothing) {
   seed();
   qv::CreditsDialog dlg(page(), ALI, "Ali");

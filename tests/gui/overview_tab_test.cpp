@@ -1,16 +1,59 @@
 // The dashboard page in the real window, over a real account.
 #include <gtest/gtest.h>
 
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
+#include <QSet>
+
 #include "components/resources.hpp"
 #include "core/clock.hpp"
 #include "gui/tabs/tab_views.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
 using qv::Json;
 
 class Overview : public qvtest::TabsFixture {};
+
+// The texts a widget draws, in drawing order: its painting recorded, then
+// replayed onto an engine that keeps only the text items.
+QStringList drawn_texts(QWidget* w) {
+  struct Engine : QPaintEngine {
+    Engine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& t) override { texts << t.text(); }
+    Type type() const override { return User; }
+    QStringList texts;
+  };
+  struct Device : QPaintDevice {
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override {
+      switch (m) {
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 1000;
+      }
+    }
+    mutable Engine engine;
+  };
+  QPicture picture;
+  w->render(&picture);
+  Device dev;
+  QPainter p(&dev);
+  picture.play(&p);
+  p.end();
+  return dev.engine.texts;
+}
 
 TEST_F(Overview, NewAccountThenFiguresTonesAndNewestMembers) {
   qv::OverviewTab* p = overview();
@@ -48,6 +91,55 @@ TEST_F(Overview, NewAccountThenFiguresTonesAndNewestMembers) {
   p->refresh();
   EXPECT_EQ(p->vals["spam"]->text(), "0");
   EXPECT_EQ(p->vals["spam"]->styleSheet(), "");
+}
+
+TEST_F(Overview, ANewAccountsWeekEndsInTodayOfTheInterfaceLanguage) {
+  qv::set_current_lang("ur");
+  qv::OverviewTab* p = overview();
+  p->chart->resize(700, 130);
+  p->refresh();
+  const QStringList days = drawn_texts(p->chart);
+  ASSERT_EQ(days.size(), 7) << days.join(",").toStdString();
+  EXPECT_EQ(days.last().toStdString(), qv::tr("lbl_today"));
+  EXPECT_EQ(days.last(), QString::fromUtf8("\u0622\u062c"));
+  EXPECT_EQ(QSet<QString>(days.begin(), days.end()).size(), 7);  // six weekdays and today
+  for (int i = 0; i < 6; ++i) EXPECT_NE(days[i], "Today") << i;
+}
+
+// Each count with a tone colours its own number only, and the next zero clears it.
+TEST_F(Overview, ANonZeroCountColoursOnlyItsNumberUntilTheNextZero) {
+  qv::OverviewTab* p = overview();
+  const auto now = qv::now_ms();
+  struct Case {
+    const char* tile;
+    const char* tone;
+    std::function<void(Json&)> some, none;
+  } cases[] = {
+      {"pending", "wait",
+       [now](Json& d) {
+         d["pending_verifications"] = {{"5@s.whatsapp.net", {{"step", "awaiting_otp"}, {"created", now}}},
+                                       {"6@s.whatsapp.net", {{"step", "awaiting_otp"}, {"created", now}}}};
+       },
+       [](Json& d) { d["pending_verifications"] = Json::object(); }},
+      {"spam", "bad",
+       [now](Json& d) { d["spam_logs"] = Json::array({{{"number", "1"}, {"timestamp", now}}}); },
+       [](Json& d) { d["spam_logs"] = Json::array(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tile);
+    acc().db().tx(c.some);
+    p->refresh();
+    EXPECT_NE(p->vals[c.tile]->text(), "0");
+    for (const char* key : qv::TILE_KEYS)
+      EXPECT_EQ(p->vals[key]->styleSheet(),
+                key == std::string(c.tile) ? QString::fromStdString("color: " + qv::tone_color(c.tone) + ";")
+                                           : QString())
+          << key;
+    acc().db().tx(c.none);
+    p->refresh();
+    EXPECT_EQ(p->vals[c.tile]->text(), "0");
+    for (const char* key : qv::TILE_KEYS) EXPECT_EQ(p->vals[key]->styleSheet(), "") << key;
+  }
 }
 
 TEST_F(Overview, StatusCardFollowsTheEngine) {
