@@ -103,6 +103,81 @@ std::vector<std::string> rule_ancestors(const Json& faqs, std::string_view rid) 
   return rule_ancestors(rules_by_id(faqs), rid);
 }
 
+RuleLevels rule_levels(const Json& faqs, std::string_view id) {
+  RuleLevels out;
+  if (!faqs.is_array()) return out;
+  const std::size_t n = faqs.size();
+  std::vector<std::string>& ids = out.id;
+  ids.resize(n);
+  std::vector<std::string> parents(n);
+  // Id -> the rule that stands for it in a walk (the last one, as in rules_by_id).
+  std::unordered_map<std::string_view, std::size_t> node;
+  node.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Json& f = faqs[i];
+    auto [id_text, parent] = rule_fields<2>(f, {"id", "parent"});
+    ids[i] = std::move(id_text);
+    parents[i] = std::move(parent);
+    if (f.is_object()) node.insert_or_assign(std::string_view(ids[i]), i);
+  }
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  auto find = [&](const std::string& key) {
+    if (key.empty()) return none;
+    auto it = node.find(key);
+    return it == node.end() ? none : it->second;
+  };
+  // Per standing rule, the walk from its id: how many ids it lists and whether
+  // `id` is among them. A walk that meets a settled rule adds to its answer; one
+  // that comes back to itself ends on a cycle, whose rules all list the cycle.
+  std::vector<std::size_t> len(n, 0);
+  std::vector<char> has(n, 0), state(n, 0);  // state: 0 new, 1 on the walk, 2 settled
+  std::vector<std::size_t> path;
+  auto settle = [&](std::size_t start) {
+    path.clear();
+    std::size_t v = start;
+    while (v != none && state[v] == 0) {
+      state[v] = 1;
+      path.push_back(v);
+      v = find(parents[v]);
+    }
+    std::size_t stop = path.size(), count = 0;
+    char in = 0;
+    if (v != none && state[v] == 1) {
+      stop = static_cast<std::size_t>(std::find(path.begin(), path.end(), v) - path.begin());
+      count = path.size() - stop;
+      for (std::size_t p = stop; p < path.size(); ++p) in |= !id.empty() && ids[path[p]] == id;
+      for (std::size_t p = stop; p < path.size(); ++p) {
+        len[path[p]] = count;
+        has[path[p]] = in;
+        state[path[p]] = 2;
+      }
+    } else if (v != none) {
+      count = len[v];
+      in = has[v];
+    }
+    while (stop > 0) {
+      const std::size_t u = path[--stop];
+      in |= !id.empty() && ids[u] == id;
+      len[u] = ++count;
+      has[u] = in;
+      state[u] = 2;
+    }
+  };
+  out.depth.resize(n, 0);
+  out.under.resize(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (const std::size_t up = find(parents[i]); up != none) {
+      if (state[up] != 2) settle(up);
+      out.depth[i] = len[up];
+    }
+    if (const std::size_t self = find(ids[i]); self != none && !id.empty()) {
+      if (state[self] != 2) settle(self);
+      out.under[i] = has[self];
+    }
+  }
+  return out;
+}
+
 Json clean_faq_input(const Json& data) {
   auto in = [&](std::string_view key) -> const Json& { return member_or_null(data, key); };
   auto text = [&](std::string_view key, std::size_t max) { return trimmed_text(in(key), max); };

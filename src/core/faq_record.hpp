@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/values.hpp"
 
 namespace qv {
 
@@ -80,6 +81,18 @@ inline constexpr std::array<HttpHeaderField, 6> HTTP_HEADER_FIELDS{{
 // other value by its text form. A non-object rule has only empty fields.
 std::string rule_field(const Json& faq, std::string_view key);
 
+// Several fields of one rule, each as rule_field gives it, read in one pass over
+// the rule's members (for walks over every rule of a list).
+template <std::size_t N>
+std::array<std::string, N> rule_fields(const Json& faq, const std::array<std::string_view, N>& keys) {
+  std::array<std::string, N> out;
+  if (!faq.is_object()) return out;
+  for (const auto& [k, v] : faq.get_ref<const Json::object_t&>().entries())
+    for (std::size_t i = 0; i < N; ++i)
+      if (k == keys[i]) out[i] = text_of(v);
+  return out;
+}
+
 // "text", "api", "mysql", "get" or "post". A null or empty rule gives "text".
 std::string rule_source(const Json& faq);
 
@@ -95,6 +108,17 @@ RulesById rules_by_id(const Json& faqs);
 // an unknown id or an id already listed (a stored cycle).
 std::vector<std::string> rule_ancestors(const RulesById& by_id, std::string_view rid);
 std::vector<std::string> rule_ancestors(const Json& faqs, std::string_view rid);
+
+// For every rule of `faqs`, in stored order, what a menu list shows of it:
+// its `id`, `depth`, the size of rule_ancestors of its parent, and `under`, whether `id`
+// is among rule_ancestors of its own id (never for an empty `id`). One pass over
+// the list, where a walk per rule would cost the rules times the depth.
+struct RuleLevels {
+  std::vector<std::string> id;  // rule_field(rule, "id")
+  std::vector<std::size_t> depth;
+  std::vector<char> under;
+};
+RuleLevels rule_levels(const Json& faqs, std::string_view id);
 
 // A complete, normalised rule from any object (form, import item, stored rule).
 // Never refuses: bad values become defaults, long texts are cut, unknown keys go.

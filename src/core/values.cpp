@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/unicode.hpp"
 
@@ -62,6 +63,44 @@ std::string text_of(const Json& v) {
       return float_text(v.get<double>());
     default:
       return to_json_text(v, -1);
+  }
+}
+
+bool same_json(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Json::value_t::object: {
+      const auto& x = a.get_ref<const Json::object_t&>().entries();
+      const auto& y = b.get_ref<const Json::object_t&>().entries();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i].first != y[i].first || !same_json(x[i].second, y[i].second)) return false;
+      return true;
+    }
+    case Json::value_t::array: {
+      const auto& x = a.get_ref<const Json::array_t&>();
+      const auto& y = b.get_ref<const Json::array_t&>();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!same_json(x[i], y[i])) return false;
+      return true;
+    }
+    case Json::value_t::string:
+      return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+    case Json::value_t::boolean:
+      return a.get<bool>() == b.get<bool>();
+    case Json::value_t::number_integer:
+      return a.get<std::int64_t>() == b.get<std::int64_t>();
+    case Json::value_t::number_unsigned:
+      return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+    case Json::value_t::number_float: {
+      const double x = a.get<double>(), y = b.get<double>();
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Json::value_t::binary:
+      return a.get_binary() == b.get_binary();
+    default:
+      return true;  // null, discarded
   }
 }
 

@@ -26,6 +26,11 @@ const Json& member_or_null(const Json& obj, std::string_view key);
 // walks over many records).
 bool text_is(const Json& v, std::string_view want);
 
+// Equal in type and value at every level, keys in the same order: 1 and 1.0, or
+// 0.0 and -0.0, differ (their texts do), where Json's == calls them equal. For
+// keeping a copy that already matches instead of copying again.
+bool same_json(const Json& a, const Json& b);
+
 // Truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else true
 // (the string "false" too).
 bool truthy(const Json& v);

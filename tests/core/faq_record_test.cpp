@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -258,6 +259,36 @@ TEST(NewRuleId, NeverReturnsAnIdInUse) {
     ASSERT_TRUE(seen.insert(id).second) << id;
     faqs.push_back({{"id", id}});
   }
+}
+
+TEST(RuleLevels, AgreeWithTheAncestorWalkOfEveryRule) {
+  // Chains, a stored cycle with a tail, a rule that is its own parent,
+  // duplicate ids (the later one stands for the id), unknown parents, a number
+  // id, a rule without an id and an item that is no rule.
+  const Json faqs = Json::parse(R"([
+    {"id": "a", "parent": ""}, {"id": "b", "parent": "a"}, {"id": "c", "parent": "b"},
+    {"id": "p", "parent": "q"}, {"id": "q", "parent": "p"}, {"id": "t", "parent": "p"},
+    {"id": "u", "parent": "t"}, {"id": "s", "parent": "s"},
+    {"id": "x", "parent": ""}, {"id": "x", "parent": "c"}, {"id": "y", "parent": "x"},
+    {"id": "z", "parent": "gone"}, {"id": 7, "parent": "a"}, {"id": "n", "parent": 7},
+    {"parent": "a"}, {"id": "", "parent": "c"}, "not a rule"
+  ])");
+  for (const char* me : {"", "a", "b", "c", "p", "q", "t", "s", "x", "7", "gone", "zz"}) {
+    const qv::RuleLevels got = qv::rule_levels(faqs, me);
+    const qv::RulesById by_id = qv::rules_by_id(faqs);
+    ASSERT_EQ(got.depth.size(), faqs.size());
+    ASSERT_EQ(got.under.size(), faqs.size());
+    for (std::size_t i = 0; i < faqs.size(); ++i) {
+      const Json& f = faqs[i];
+      EXPECT_EQ(got.depth[i], qv::rule_ancestors(by_id, qv::rule_field(f, "parent")).size())
+          << "rule " << i;
+      const auto up = qv::rule_ancestors(by_id, qv::rule_field(f, "id"));
+      const bool under = *me && std::find(up.begin(), up.end(), me) != up.end();
+      EXPECT_EQ(got.under[i] != 0, under) << "rule " << i << " under " << me;
+    }
+  }
+  EXPECT_EQ(qv::rule_levels(faqs, "").depth[2], 2u);
+  EXPECT_TRUE(qv::rule_levels(Json::object(), "a").depth.empty());
 }
 
 }  // namespace

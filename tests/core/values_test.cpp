@@ -101,4 +101,22 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(qv::trimmed_text(Json(" \u062c\u0648\u0627\u0628 "), 2), "\u062c\u0648");
 }
 
+TEST(SameJson, EqualOnlyInTypeValueAndKeyOrder) {
+  const Json rule = Json::parse(R"({"id": "a", "price": 2.5, "tags": [1, "x"], "h": {"k": null}})");
+  EXPECT_TRUE(qv::same_json(rule, Json::parse(rule.dump())));
+  // Pairs that Json's == calls equal but whose texts differ, and plain differences.
+  const std::pair<Json, Json> differ[] = {
+      {Json(1), Json(1.0)},
+      {Json(1), Json(1u)},
+      {Json(0.0), Json(-0.0)},
+      {Json::parse(R"({"a": 1, "b": 2})"), Json::parse(R"({"b": 2, "a": 1})")},
+      {Json::parse(R"({"a": [1, 2]})"), Json::parse(R"({"a": [1, 2.0]})")},
+      {Json::array({1}), Json::array({1, 1})},
+      {Json("a"), Json("b")},
+      {Json(), Json(false)},
+  };
+  for (const auto& [a, b] : differ) EXPECT_FALSE(qv::same_json(a, b)) << a.dump() << " " << b.dump();
+  EXPECT_TRUE(qv::same_json(Json(), Json()));
+}
+
 }  // namespace

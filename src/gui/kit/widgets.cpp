@@ -186,6 +186,7 @@ QString plain_tip(const QString& s) {
 int KitTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   if (placeholder_) return 1;
+  if (make_) return static_cast<int>(lazy_keys_.size());
   return static_cast<int>(all_ ? shown_.size() : rows_.size());
 }
 
@@ -212,8 +213,8 @@ QVariant KitTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ForegroundRole) return QColor(QString::fromStdString(tone_color("off")));
     return {};
   }
+  if (role == ROLE_DATA) return key_at(index.row());
   const TableRow& row = row_at(index.row());
-  if (role == ROLE_DATA) return row.data;
   if (index.column() == number_col_ && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
     return QString::number(index.row() + 1);
   if (index.column() >= static_cast<int>(row.cells.size())) return {};
@@ -240,13 +241,39 @@ QVariant KitTableModel::data(const QModelIndex& index, int role) const {
 
 const TableRow& KitTableModel::row_at(int r) const {
   const auto i = static_cast<std::size_t>(r);
+  if (make_) {
+    if (!made_[i]) made_[i] = std::make_unique<TableRow>(TableRow{lazy_keys_[i], make_(i)});
+    return *made_[i];
+  }
   return all_ ? (*all_)[shown_[i]] : rows_[i];
+}
+
+QVariant KitTableModel::key_at(int r) const {
+  return make_ ? lazy_keys_[static_cast<std::size_t>(r)] : row_at(r).data;
+}
+
+void KitTableModel::set_lazy(std::vector<QVariant> keys,
+                             std::function<std::vector<TableCell>(std::size_t)> make,
+                             QString empty_text) {
+  beginResetModel();
+  placeholder_ = keys.empty();
+  rows_.clear();
+  all_.reset();
+  shown_.clear();
+  number_col_ = -1;
+  made_.clear();
+  made_.resize(keys.size());
+  lazy_keys_ = std::move(keys);
+  make_ = std::move(make);
+  empty_text_ = std::move(empty_text);
+  endResetModel();
 }
 
 void KitTableModel::set_rows(std::vector<TableRow> rows, QString empty_text) {
   beginResetModel();
   placeholder_ = rows.empty();
   rows_ = std::move(rows);
+  drop_lazy();
   all_.reset();
   shown_.clear();
   number_col_ = -1;
@@ -259,6 +286,7 @@ void KitTableModel::set_view(std::shared_ptr<const std::vector<TableRow>> all, s
   beginResetModel();
   placeholder_ = shown.empty();
   rows_.clear();
+  drop_lazy();
   all_ = std::move(all);
   shown_ = std::move(shown);
   number_col_ = number_col;
@@ -305,11 +333,57 @@ void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& em
   refill(table, empty, [&](KitTableModel& m) { m.set_rows(std::move(rows), empty_text); });
 }
 
+void fill_table_lazy(QTableView* table, std::vector<QVariant> keys,
+                     std::function<std::vector<TableCell>(std::size_t)> make, const QString& empty_text) {
+  const bool empty = keys.empty();
+  refill(table, empty, [&](KitTableModel& m) {
+    m.set_lazy(std::move(keys), std::move(make), empty_text);
+  });
+}
+
 void show_rows(QTableView* table, std::shared_ptr<const std::vector<TableRow>> all,
                std::vector<std::size_t> shown, int number_col, const QString& empty_text) {
   const bool empty = shown.empty();
   refill(table, empty,
          [&](KitTableModel& m) { m.set_view(std::move(all), std::move(shown), number_col, empty_text); });
+}
+
+int ChoiceModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(choices_.size());
+}
+
+QVariant ChoiceModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(choices_.size())) return {};
+  const Choice& c = choices_[static_cast<std::size_t>(index.row())];
+  if (role == Qt::DisplayRole || role == Qt::EditRole) return c.text;
+  if (role == Qt::UserRole) return c.data;
+  return {};
+}
+
+bool ChoiceModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || index.row() >= static_cast<int>(choices_.size())) return false;
+  Choice& c = choices_[static_cast<std::size_t>(index.row())];
+  if (role == Qt::DisplayRole || role == Qt::EditRole) c.text = value.toString();
+  else if (role == Qt::UserRole) c.data = value;
+  else return false;
+  emit dataChanged(index, index, {role});
+  return true;
+}
+
+bool ChoiceModel::insertRows(int row, int count, const QModelIndex& parent) {
+  if (parent.isValid() || row < 0 || row > rowCount() || count <= 0) return false;
+  beginInsertRows(parent, row, row + count - 1);
+  choices_.insert(choices_.begin() + row, static_cast<std::size_t>(count), Choice{});
+  endInsertRows();
+  return true;
+}
+
+bool ChoiceModel::removeRows(int row, int count, const QModelIndex& parent) {
+  if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) return false;
+  beginRemoveRows(parent, row, row + count - 1);
+  choices_.erase(choices_.begin() + row, choices_.begin() + row + count);
+  endRemoveRows();
+  return true;
 }
 
 QVariant selected_data(QTableView* table) {

@@ -2,6 +2,7 @@
 // The small factories every page and dialog is built from: painted icons, buttons,
 // labels, read-only tables over a row model, layout tidying, and the guard that
 // keeps exceptions out of the event loop.
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QLabel>
@@ -105,12 +106,26 @@ class KitTableModel : public QAbstractTableModel {
   // shows each shown row's place, counted from 1.
   void set_view(std::shared_ptr<const std::vector<TableRow>> all, std::vector<std::size_t> shown,
                 int number_col, QString empty_text);
+  // Rows whose cells are made when a view first asks for them: `keys` are the
+  // rows' record keys, `make(r)` gives row r's cells. For long lists of which a
+  // view shows a few.
+  void set_lazy(std::vector<QVariant> keys, std::function<std::vector<TableCell>(std::size_t)> make,
+                QString empty_text);
   bool placeholder() const { return placeholder_; }
 
  private:
   const TableRow& row_at(int r) const;
+  QVariant key_at(int r) const;
+  void drop_lazy() {
+    lazy_keys_.clear();
+    make_ = nullptr;
+    made_.clear();
+  }
   QStringList headers_;
   std::vector<TableRow> rows_;
+  std::vector<QVariant> lazy_keys_;
+  std::function<std::vector<TableCell>(std::size_t)> make_;  // set: the rows are lazy
+  mutable std::vector<std::unique_ptr<TableRow>> made_;
   std::shared_ptr<const std::vector<TableRow>> all_;  // set: the rows come from set_view
   std::vector<std::size_t> shown_;
   int number_col_ = -1;
@@ -124,6 +139,30 @@ void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& em
 // As fill_table, through KitTableModel::set_view.
 void show_rows(QTableView* table, std::shared_ptr<const std::vector<TableRow>> all,
                std::vector<std::size_t> shown, int number_col, const QString& empty_text);
+// As fill_table, through KitTableModel::set_lazy.
+void fill_table_lazy(QTableView* table, std::vector<QVariant> keys,
+                     std::function<std::vector<TableCell>(std::size_t)> make, const QString& empty_text);
+
+// A combo box's list of (text, data) choices held as plain values: thousands of
+// them cost one reset, no item object each. QComboBox's own addItem still works.
+class ChoiceModel : public QAbstractListModel {
+ public:
+  struct Choice {
+    QString text;
+    QVariant data;  // Qt::UserRole
+  };
+  explicit ChoiceModel(std::vector<Choice> choices, QObject* parent = nullptr)
+      : QAbstractListModel(parent), choices_(std::move(choices)) {}
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
+  bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+ private:
+  std::vector<Choice> choices_;
+};
+
 // The record key of the current row, or an invalid value.
 QVariant selected_data(QTableView* table);
 // Same margins and spacing everywhere below `root` (group boxes, tab widgets, forms).

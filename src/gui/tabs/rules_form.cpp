@@ -2,7 +2,6 @@
 // credit fields from a stored rule.
 #include <QFont>
 #include <QHBoxLayout>
-#include <QStandardItemModel>
 
 #include "core/context.hpp"
 #include "core/database.hpp"
@@ -249,32 +248,30 @@ void RulesTab::pick_emoji() {
 
 void RulesTab::fill_parents(const Json& r) {
   const std::string me = rule_field(r, "id");
-  // Filled off-screen and swapped in whole: one reset instead of an insert per rule.
-  auto* items = new QStandardItemModel(f_parent);
-  auto add = [items](const QString& text, const QString& data) {
-    auto* it = new QStandardItem(text);
-    it->setData(data, Qt::UserRole);
-    items->appendRow(it);
-  };
-  add(qtr("main_menu_choice"), QString());
+  // Built as plain values and swapped in whole: one reset instead of an item
+  // object and an insert per rule.
+  std::vector<ChoiceModel::Choice> choices;
+  choices.push_back({qtr("main_menu_choice"), QString()});
   // A short look under the lock: the list needs no copy of the document.
   DB().read([&](const Json& snap) {
     const Json& faqs = member_or_null(snap, "faqs");
     if (!faqs.is_array()) return;
-    const RulesById by_id = rules_by_id(faqs);
-    for (const auto& f : faqs) {
-      const std::string fid = rule_field(f, "id");
-      if (!me.empty()) {
-        if (fid == me) continue;
-        const auto up = rule_ancestors(by_id, fid);
-        if (std::find(up.begin(), up.end(), me) != up.end()) continue;
-      }
-      const auto depth = rule_ancestors(by_id, rule_field(f, "parent")).size();
-      add(QString("   ").repeated(static_cast<int>(depth)) + qs(rule_field(f, "emoji")) + " " +
-              qs(rule_field(f, "question")),
-          qs(fid));
+    const RuleLevels levels = rule_levels(faqs, me);
+    choices.reserve(faqs.size() + 1);
+    std::string text;
+    for (std::size_t i = 0; i < faqs.size(); ++i) {
+      const std::string& fid = levels.id[i];
+      // The rule itself and its sub-rules cannot be its parent.
+      if (!me.empty() && (fid == me || levels.under[i])) continue;
+      const auto [icon, question] = rule_fields<2>(faqs[i], {"emoji", "question"});
+      text.assign(3 * levels.depth[i], ' ');
+      text += icon;
+      text += ' ';
+      text += question;
+      choices.push_back({QString::fromStdString(text), qs(fid)});
     }
   });
+  auto* items = new ChoiceModel(std::move(choices), f_parent);
   f_parent->blockSignals(true);
   f_parent->setModel(items);  // deletes the combo's previous list
   set_by_data(f_parent, qs(rule_field(r, "parent")));

@@ -189,99 +189,143 @@ RulesTab::RulesTab(MainWindow* w) : Tab(w) {
   new_rule();
 }
 
-std::vector<std::pair<int, int>> RulesTab::tree_order(const std::vector<Json>& rules) {
+namespace {
+
+// The menu tree of `rules`: (position, depth) in tree order, leftovers at depth
+// 0 in stored order; `children` gets how many rules name each rule's id as
+// their parent.
+std::vector<std::pair<int, int>> menu_tree(const std::vector<Json>& rules, std::vector<int>* children) {
   const int n = static_cast<int>(rules.size());
-  // Children of each parent id, in stored order.
-  std::unordered_map<std::string, std::vector<int>> kids;
-  for (int i = 0; i < n; ++i) kids[rule_field(rules[i], "parent")].push_back(i);
+  std::vector<std::string> ids(rules.size()), parents(rules.size());
+  // The children of each parent id as a list through `next_sibling`, in stored order.
+  struct Kids {
+    int first, last, count;
+  };
+  std::unordered_map<std::string_view, Kids> kids;
+  kids.reserve(rules.size());
+  std::vector<int> next_sibling(rules.size(), -1);
+  for (int i = 0; i < n; ++i) {
+    auto [id, parent] = rule_fields<2>(rules[i], {"id", "parent"});
+    ids[i] = std::move(id);
+    parents[i] = std::move(parent);
+    auto [it, fresh] = kids.try_emplace(parents[i], Kids{i, i, 1});
+    if (!fresh) {
+      next_sibling[it->second.last] = i;
+      it->second.last = i;
+      ++it->second.count;
+    }
+  }
+  auto kids_of = [&](const std::string& id) -> const Kids* {
+    auto it = kids.find(id);
+    return it == kids.end() ? nullptr : &it->second;
+  };
+  if (children) {
+    children->assign(rules.size(), 0);
+    for (int i = 0; i < n; ++i)
+      if (const Kids* k = ids[i].empty() ? nullptr : kids_of(ids[i])) (*children)[i] = k->count;
+  }
   std::vector<std::pair<int, int>> out;
   out.reserve(rules.size());
   std::vector<char> placed(rules.size(), 0);
-  // Depth first without recursion: a stack of (children list, next index, depth).
+  // Depth first without recursion: a stack of (next child, depth).
   struct Frame {
-    const std::vector<int>* list;
-    std::size_t next;
+    int next;
     int depth;
   };
   std::vector<Frame> stack;
-  if (auto it = kids.find(""); it != kids.end()) stack.push_back({&it->second, 0, 0});
+  if (const Kids* top = kids_of("")) stack.push_back({top->first, 0});
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (f.next >= f.list->size()) {
+    if (f.next < 0) {
       stack.pop_back();
       continue;
     }
-    const int i = (*f.list)[f.next++];
+    const int i = f.next;
+    const int depth = f.depth;
+    f.next = next_sibling[i];
     if (placed[i]) continue;
     placed[i] = 1;
-    const int depth = f.depth;
     out.emplace_back(i, depth);
-    const std::string id = rule_field(rules[i], "id");
-    if (id.empty()) continue;
-    if (auto it = kids.find(id); it != kids.end()) stack.push_back({&it->second, 0, depth + 1});
+    if (ids[i].empty()) continue;
+    if (const Kids* k = kids_of(ids[i])) stack.push_back({k->first, depth + 1});
   }
   for (int i = 0; i < n; ++i)
     if (!placed[i]) out.emplace_back(i, 0);
   return out;
 }
 
+// The table cells of rule `r` at stored position `i`, `depth` levels down, with
+// `children` rules under it.
+std::vector<TableCell> rule_cells(const Json& r, int i, int depth, int children) {
+  std::string icon = rule_field(r, "emoji");
+  if (icon.empty()) icon = PIN;
+  if (!rule_field(r, "image").empty()) icon += " \U0001F5BC";
+  QString question = QString(QChar(0x2003)).repeated(depth);
+  if (depth > 0) question += QString::fromUtf8("\u21B3 ");
+  question += field_q(r, "question");
+  if (children > 0) question += QString::fromUtf8("  \u25B8 ") + QString::number(children);
+
+  const std::string src = rule_source(r);
+  const std::string url = rule_field(r, "target_url");
+  QString api;
+  QString tone;
+  if (src == "mysql") {
+    api = qtr("src_mysql_short");
+    tone = "info";
+  } else if (src == "get" || src == "post") {
+    api = qs(src).toUpper() + (rule_asks(r) ? " ?" : "");
+    tone = "info";
+  } else if (url.find("{query}") != std::string::npos) {
+    api = qtr("api_asks");
+    tone = "info";
+  } else if (!url.empty()) {
+    api = qtr("api_live");
+    tone = "ok";
+  } else {
+    api = "-";
+  }
+  if (truthy(member_or_null(r, "credit_on"))) {
+    api += QString::fromUtf8("  \U0001F4B3") +
+           QString::number(stored_int(member_or_null(r, "credit_cost")));
+    if (tone.isEmpty()) tone = "info";
+  }
+  return {TableCell(static_cast<long long>(i) + 1), TableCell(icon), TableCell(question),
+          TableCell(api, tone)};
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> RulesTab::tree_order(const std::vector<Json>& rules) {
+  return menu_tree(rules, nullptr);
+}
+
 void RulesTab::refresh() {
-  // Only the rule list is copied, under the document's lock.
-  rules = DB().read([](const Json& d) {
-    std::vector<Json> out;
+  // Only the rule list is copied, under the document's lock, and of it only the
+  // rules that differ from the last copy: comparing costs a fraction of copying.
+  DB().read([this](const Json& d) {
     const Json& faqs = member_or_null(d, "faqs");
-    if (faqs.is_array()) out.assign(faqs.begin(), faqs.end());
-    return out;
+    const std::size_t n = faqs.is_array() ? faqs.size() : 0;
+    if (rules.size() > n) rules.resize(n);
+    for (std::size_t i = 0; i < rules.size(); ++i)
+      if (!same_json(rules[i], faqs[i])) rules[i] = faqs[i];
+    rules.reserve(n);
+    for (std::size_t i = rules.size(); i < n; ++i) rules.push_back(faqs[i]);
   });
 
-  std::unordered_map<std::string, int> child_count;
-  for (const auto& r : rules)
-    if (std::string p = rule_field(r, "parent"); !p.empty()) ++child_count[p];
-
-  std::vector<TableRow> rows;
-  rows.reserve(rules.size());
-  const QString em_space(QChar(0x2003));
-  for (const auto& [i, d] : tree_order(rules)) {
-    const Json& r = rules[static_cast<std::size_t>(i)];
-    std::string icon = rule_field(r, "emoji");
-    if (icon.empty()) icon = PIN;
-    if (!rule_field(r, "image").empty()) icon += " \U0001F5BC";
-    QString question = em_space.repeated(d);
-    if (d > 0) question += QString::fromUtf8("\u21B3 ");
-    question += field_q(r, "question");
-    const std::string id = rule_field(r, "id");
-    if (auto it = id.empty() ? child_count.end() : child_count.find(id); it != child_count.end())
-      question += QString::fromUtf8("  \u25B8 ") + QString::number(it->second);
-
-    const std::string src = rule_source(r);
-    const std::string url = rule_field(r, "target_url");
-    QString api;
-    QString tone;
-    if (src == "mysql") {
-      api = qtr("src_mysql_short");
-      tone = "info";
-    } else if (src == "get" || src == "post") {
-      api = qs(src).toUpper() + (rule_asks(r) ? " ?" : "");
-      tone = "info";
-    } else if (url.find("{query}") != std::string::npos) {
-      api = qtr("api_asks");
-      tone = "info";
-    } else if (!url.empty()) {
-      api = qtr("api_live");
-      tone = "ok";
-    } else {
-      api = "-";
-    }
-    if (truthy(member_or_null(r, "credit_on"))) {
-      api += QString::fromUtf8("  \U0001F4B3") +
-             QString::number(stored_int(member_or_null(r, "credit_cost")));
-      if (tone.isEmpty()) tone = "info";
-    }
-    rows.push_back({QVariant(i), {TableCell(static_cast<long long>(i) + 1), TableCell(icon),
-                                  TableCell(question), TableCell(api, tone)}});
-  }
+  std::vector<int> children;
+  std::vector<std::pair<int, int>> order = menu_tree(rules, &children);
+  std::vector<QVariant> keys;
+  keys.reserve(order.size());
+  for (const auto& [i, d] : order) keys.emplace_back(i);
+  // The cells of a row are made when the table first shows it; `rules` changes
+  // only here, together with the rows.
+  auto make = [this, order = std::move(order), children = std::move(children)](std::size_t row) {
+    const auto [i, depth] = order[row];
+    return rule_cells(rules[static_cast<std::size_t>(i)], i, depth,
+                      children[static_cast<std::size_t>(i)]);
+  };
   _loading = true;
-  fill_table(table, std::move(rows), qtr("empty_rules"));
+  fill_table_lazy(table, std::move(keys), std::move(make), qtr("empty_rules"));
   _loading = false;
   update_move();
 }
