@@ -60,6 +60,10 @@ void RulesTab::build_form_top() {
   f_a = new QPlainTextEdit();
   f_a->setMinimumHeight(90);
   f_parent = new QComboBox();
+  // Sized by a fixed length, not by measuring every rule's text: a long rule list
+  // with emoji would otherwise be laid out glyph by glyph whenever the form is.
+  f_parent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  f_parent->setMinimumContentsLength(24);
   f_stay = new QCheckBox(qtr("opt_submenu_stay"));
   f_stay->setChecked(true);
   f_order = new QCheckBox(qtr("opt_orderable"));
