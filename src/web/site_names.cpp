@@ -188,6 +188,12 @@ void SiteNameService::set_transport(SiteNameTransport t) {
 void SiteNameService::reset() {
   std::lock_guard lock(mu_);
   payload_ = Json::object();
+  answered_at_.reset();
+}
+
+bool SiteNameService::older_than(std::chrono::milliseconds age) const {
+  std::lock_guard lock(mu_);
+  return !answered_at_ || clock_now() - *answered_at_ > age;
 }
 
 Json SiteNameService::_subs_report() const {
@@ -257,6 +263,7 @@ SvcResult SiteNameService::sub_call(const std::string& action, Account& acc, con
   {
     std::lock_guard lock(mu_);
     payload_ = std::move(stored);
+    answered_at_ = clock_now();
   }
   if (truthy(member_or_null(*answer, "sub_ok"))) return {true, ""};
   std::string code = text_or_empty(member_or_null(*answer, "sub_error"));
@@ -274,6 +281,7 @@ SvcResult SiteNameService::request_domain(const Json& domain) {
   {
     std::lock_guard lock(mu_);
     payload_ = *answer;
+    answered_at_ = clock_now();
   }
   return {truthy(member_or_null(*answer, "request_ok")),
           text_or_empty(member_or_null(*answer, "message"))};

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "accounts/account.hpp"
+#include "core/clock.hpp"
 #include "core/json.hpp"
 #include "core/svc_result.hpp"
 
@@ -44,6 +45,8 @@ class SiteNameService {
   Json notices(const std::string& where) const;
   // The custom-domain state: a copy of the stored "domain" when it is a map.
   std::optional<Json> domain() const;
+  // True when the last answer is older than `age` by the business clock, or there is none.
+  bool older_than(std::chrono::milliseconds age) const;
 
   // ---- requests
   SvcResult sub_call(const std::string& action, Account& acc, const Json& extra = Json::object());
@@ -60,6 +63,7 @@ class SiteNameService {
 
   mutable std::recursive_mutex mu_;
   Json payload_ = Json::object();
+  std::optional<SysTime> answered_at_;  // when payload_ last came from the service
   SiteNameTransport transport_;
 };
 

@@ -73,6 +73,12 @@ TunnelStartResult svc_tunnel_start(const Json& name) {
         acc.db().read([](const Json& d) { return text_or_empty(setting(d, "web_sub_host")); });
     log_activity("Website name made: " + host);
   }
+  // A name the seller stopped may have been enabled again since: a stop older than a
+  // minute is asked about anew instead of refusing from memory.
+  if (auto info = names.sub_info(acc.id());
+      info && text_is(member_or_null(*info, "status"), "disabled") &&
+      names.older_than(SITE_NAME_STOP_RECHECK))
+    (void)names.sub_call("sub_get", acc);
   SvcResult r = TUNNEL().start(WEBSITE().port());
   return {r.ok, r.message, std::nullopt};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The website's switch services and the public link's services, for the current
 // account. The window and the admin panel call the same functions.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ struct TunnelStartResult {
   std::string message;
   std::optional<Json> prompt;
 };
+// A stopped name in the service's last answer is asked about again when that answer
+// is older than this.
+inline constexpr std::chrono::milliseconds SITE_NAME_STOP_RECHECK{std::chrono::minutes(1)};
 TunnelStartResult svc_tunnel_start(const Json& name = Json());
 SvcResult svc_tunnel_stop();
 

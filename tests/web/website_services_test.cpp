@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "accounts/account_manager.hpp"
+#include "core/clock.hpp"
 #include "core/server_mode.hpp"
 #include "support/port_holder.hpp"
 #include "web/tunnel_fixture.hpp"
@@ -212,6 +213,38 @@ TEST_F(Services, TheServiceAlreadyHoldingANameSkipsThePrompt) {
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(sent.size(), 1u);
   EXPECT_EQ(tunnel().status()["host"], "held.names.test");
+}
+
+TEST_F(Services, GoingOnlineAsksAgainAboutAStoppedNameOnceItsAnswerIsAMinuteOld) {
+  qv::using_account b(acc.get());
+  qv::PinnedClock clock(qv::clock_now());
+  std::string token = std::string(MARKER) + "|";
+  std::string status = "disabled";
+  next = [&](const Json&) -> std::optional<Json> {
+    return Json{{"subdomains",
+                 {{{"acc_id", "a1"}, {"host", "shop.names.test"}, {"token", token}, {"status", status}}}}};
+  };
+  // The first answer says stopped: refused without starting the link.
+  auto r = qv::svc_tunnel_start();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, qv::tr("m_sub_disabled"));
+  ASSERT_EQ(sent.size(), 1u);
+  // The seller enables the name again. Within the minute the stored answer stands
+  // and no request goes out; at the minute's end it is asked again and goes online.
+  status = "active";
+  for (auto step : {30s, 30s}) {
+    clock.advance(step);
+    r = qv::svc_tunnel_start();
+    EXPECT_EQ(r.message, qv::tr("m_sub_disabled"));
+    EXPECT_EQ(sent.size(), 1u);
+  }
+  clock.advance(1s);
+  r = qv::svc_tunnel_start();
+  EXPECT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1]["action"], "sub_get");
+  EXPECT_NE(tunnel().state(), "stopped");
+  qv::svc_tunnel_stop();
 }
 
 TEST_F(Services, TheLaunchStartsPublicLinksOnlyWhenAskedAndPossible) {
