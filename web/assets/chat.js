@@ -5,27 +5,72 @@
   // ---------------------------------------------------------------- pure parts
 
   // WhatsApp-style emphasis, code and links, as a list of pieces:
-  // {k: 'text'|'b'|'i'|'s'|'code'|'link', v: text}. At one position bold wins over
-  // italic, italic over struck, then code, then a link.
-  var RICH = /\*([^*\n]+)\*|_([^_\n]+)_|~([^~\n]+)~|```([\s\S]+?)```|(https?:\/\/\S+)/g;
-  var KINDS = ['b', 'i', 's', 'code', 'link'];
+  // {k: 'text'|'b'|'i'|'s'|'code'|'link', v: text}; emphasis also carries `c`, the
+  // pieces of its own text, so marks nest ("_0 or *back*_"). A mark opens only where
+  // a word starts and closes where one ends, on the same line, so "snake_case" and
+  // "2*3*4" stay as written.
+  var MARKS = { '*': 'b', _: 'i', '~': 's' };
+  var WORD = /[\p{L}\p{N}\p{M}]/u;
+  var LINK = /^https?:\/\/\S+/;
+  function wordAt(s, i) {
+    return i >= 0 && i < s.length && WORD.test(s.charAt(i));
+  }
+  function blankAt(s, i) {
+    return i < 0 || i >= s.length || /\s/.test(s.charAt(i));
+  }
+  // Where the mark opened at `i` closes, or -1.
+  function closeOf(s, i) {
+    var ch = s.charAt(i);
+    for (var j = i + 2; j < s.length; j++) {
+      var c = s.charAt(j);
+      if (c === '\n') return -1;
+      if (c === ch && !blankAt(s, j - 1) && !wordAt(s, j + 1)) return j;
+    }
+    return -1;
+  }
   function scanRich(text) {
     var s = String(text == null ? '' : text);
     var out = [];
-    var at = 0;
-    var m;
-    RICH.lastIndex = 0;
-    while ((m = RICH.exec(s)) !== null) {
-      if (m.index > at) out.push({ k: 'text', v: s.slice(at, m.index) });
-      for (var i = 1; i <= 5; i++) {
-        if (m[i] !== undefined) {
-          out.push({ k: KINDS[i - 1], v: m[i] });
-          break;
+    var plain = '';
+    function flush() {
+      if (plain) out.push({ k: 'text', v: plain });
+      plain = '';
+    }
+    var i = 0;
+    while (i < s.length) {
+      var ch = s.charAt(i);
+      if (s.startsWith('```', i)) {
+        var end = s.indexOf('```', i + 4);
+        if (end > i + 3) {
+          flush();
+          out.push({ k: 'code', v: s.slice(i + 3, end) });
+          i = end + 3;
+          continue;
         }
       }
-      at = RICH.lastIndex;
+      if (ch === 'h' && !wordAt(s, i - 1)) {
+        var link = LINK.exec(s.slice(i, i + 2048));
+        if (link) {
+          flush();
+          out.push({ k: 'link', v: link[0] });
+          i += link[0].length;
+          continue;
+        }
+      }
+      if (MARKS[ch] && !wordAt(s, i - 1) && !blankAt(s, i + 1)) {
+        var close = closeOf(s, i);
+        if (close > 0) {
+          flush();
+          var inner = s.slice(i + 1, close);
+          out.push({ k: MARKS[ch], v: inner, c: scanRich(inner) });
+          i = close + 1;
+          continue;
+        }
+      }
+      plain += ch;
+      i += 1;
     }
-    if (at < s.length) out.push({ k: 'text', v: s.slice(at) });
+    flush();
     return out;
   }
 
@@ -182,6 +227,7 @@
           }
           if (!j || typeof j !== 'object' || Array.isArray(j)) j = {};
           j._status = r.status;
+          answered(r.status);
           return j;
         });
       })
@@ -190,23 +236,28 @@
       });
   }
 
-  function richText(parent, text) {
-    scanRich(text).forEach(function (p) {
+  var TAGS = { b: 'strong', i: 'em', s: 's', code: 'code' };
+  function richPieces(parent, pieces) {
+    pieces.forEach(function (p) {
       var node;
       if (p.k === 'text') node = document.createTextNode(p.v);
-      else if (p.k === 'b') node = el('strong', null, p.v);
-      else if (p.k === 'i') node = el('em', null, p.v);
-      else if (p.k === 's') node = el('s', null, p.v);
-      else if (p.k === 'code') node = el('code', null, p.v);
-      else {
+      else if (p.k === 'link') {
         node = el('a', null, p.v);
         node.href = p.v;
         node.target = '_blank';
         node.rel = 'noopener noreferrer nofollow';
-      }
+      } else if (p.c) node = richPieces(el(TAGS[p.k]), p.c);
+      else node = el(TAGS[p.k], null, p.v);
       parent.appendChild(node);
     });
     return parent;
+  }
+
+  // Each text takes its direction from its own first strong letter: English inside
+  // an Urdu page reads left to right, Urdu inside an English page right to left.
+  function richText(parent, text) {
+    parent.dir = 'auto';
+    return richPieces(parent, scanRich(text));
   }
 
   // ---------------------------------------------------------------- start
@@ -442,7 +493,9 @@
 
   function dayLine(label) {
     var d = el('div', 'day');
-    d.appendChild(el('span', null, label));
+    var span = el('span', null, label);
+    span.dir = 'auto';
+    d.appendChild(span);
     return d;
   }
 
@@ -519,10 +572,15 @@
       items.forEach(function (it) {
         if (!it || typeof it !== 'object') return;
         var opt = button('opt');
-        opt.appendChild(el('span', 'num', str(it.n) + '.'));
+        opt.dir = 'auto';
+        var num = el('span', 'num', str(it.n) + '.');
+        num.dir = 'ltr';
+        opt.appendChild(num);
         if (ownUrl(it.image)) opt.appendChild(lazyImage(it.image, 'thumb'));
         else opt.appendChild(el('span', 'emo', str(it.emoji)));
-        opt.appendChild(el('span', 'q', str(it.question) + (it.sub ? '  \u25B8' : '')));
+        var q = el('span', 'q', str(it.question) + (it.sub ? '  \u25B8' : ''));
+        q.dir = 'auto';
+        opt.appendChild(q);
         opt.addEventListener('click', function () {
           sendText(str(it.token) || str(it.n), (str(it.emoji) + ' ' + str(it.question)).trim());
         });
@@ -532,10 +590,13 @@
         var nav = el('div', 'nav');
         var back = '\u2B05 ' + t('web_back');
         var home = '\u{1F3E0} ' + t('web_main_menu');
+        // The arrow is a picture of a direction: it turns round in a mirrored page.
+        var backBtn = button('pill', null, function () {
+          sendText('#b', back);
+        });
+        backBtn.append(el('span', 'arrow', '\u2B05'), ' ' + t('web_back'));
         nav.append(
-          button('pill', back, function () {
-            sendText('#b', back);
-          }),
+          backBtn,
           button('pill', home, function () {
             sendText('menu', home);
           }),
@@ -563,15 +624,19 @@
         if (!b || typeof b !== 'object') return;
         var label = str(b.label) || str(b.send);
         if (!label) return;
-        bar.appendChild(
-          button('pill', label, function () {
-            sendText(str(b.send) || label, label);
-          }),
-        );
+        var pill = button('pill', label, function () {
+          sendText(str(b.send) || label, label);
+        });
+        pill.dir = 'auto';
+        bar.appendChild(pill);
       });
       if (bar.childNodes.length) bubble.appendChild(bar);
     }
-    if (str(m.time)) bubble.appendChild(el('span', 'time', str(m.time)));
+    if (str(m.time)) {
+      var time = el('span', 'time', str(m.time));
+      time.dir = 'auto';
+      bubble.appendChild(time);
+    }
     row.appendChild(bubble);
     return row;
   }
@@ -720,22 +785,63 @@
 
   // ---------------------------------------------------------------- poll loop
 
+  // While the server cannot be reached, a short request every second tells when it
+  // is back: the poll's own retry would wait out the backoff and then the whole hold.
+  var PROBE_MS = 1000;
+  var recover = null; // the running loop's "the server answers again" step
+
+  // Any answer of the server while the loop waits after a failure ends the outage.
+  function answered(status) {
+    if (recover && status > 0 && status < 500) recover();
+  }
+
   function poll(banner) {
     banner = banner || ui.banner;
     var gen = ++pollGen;
     var failures = 0;
-    function fail() {
+    var retry = null;
+    var probe = null;
+    function stopWaiting() {
+      clearTimeout(retry);
+      clearTimeout(probe);
+      retry = probe = null;
+      recover = null;
+    }
+    function fail(unreached) {
       failures += 1;
       if (failures >= 2) banner.hidden = false;
-      setTimeout(turn, backoff(failures));
+      stopWaiting();
+      retry = setTimeout(turn, backoff(failures));
+      recover = function () {
+        if (gen !== pollGen) return;
+        stopWaiting();
+        failures = 0;
+        banner.hidden = true;
+        turn();
+      };
+      // A server that answers with an error is up: it gets the full backoff.
+      if (unreached) probe = setTimeout(check, PROBE_MS);
+    }
+    function check() {
+      probe = null;
+      if (gen !== pollGen || !recover) return;
+      api('/api/me', undefined, 5000).then(
+        function (j) {
+          if (gen === pollGen && recover && j._status !== 200) probe = setTimeout(check, PROBE_MS);
+        },
+        function () {
+          if (gen === pollGen && recover) probe = setTimeout(check, PROBE_MS);
+        },
+      );
     }
     function turn() {
       if (gen !== pollGen) return;
+      stopWaiting();
       api('/api/poll?after=' + lastTs + '&typing=' + (typingShown ? 1 : 0), undefined, 35000).then(
         function (j) {
           if (gen !== pollGen) return;
           if (j._status === 401) return reload();
-          if (!j.ok) return fail();
+          if (!j.ok) return fail(false);
           failures = 0;
           banner.hidden = true;
           (Array.isArray(j.messages) ? j.messages : []).forEach(function (m) {
@@ -745,7 +851,7 @@
           turn();
         },
         function () {
-          if (gen === pollGen) fail();
+          if (gen === pollGen) fail(true);
         },
       );
     }
