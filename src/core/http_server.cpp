@@ -448,32 +448,27 @@ HttpResponse HttpResponse::park(std::chrono::steady_clock::time_point deadline, 
 
 namespace {
 
-// Threads that run handlers: started when a job finds no idle worker (up to `max`),
-// ended after `idle` without work. Jobs beyond the cap wait in the queue.
+// Threads that run handlers, ended after `idle` without work. A couple of workers take
+// jobs at once; past them, one more worker joins only when jobs are still queued after
+// `grow_after`, and the most recently idle worker is the one called. So bursts of
+// short jobs (parked polls looking at their chats again, all at about the same time)
+// are done by the same few threads while the rest sit idle and end. Up to `max`
+// workers run at once; further jobs wait in the queue.
 class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
  public:
-  WorkerPool(std::size_t max, std::chrono::milliseconds idle)
-      : max_(std::max<std::size_t>(1, max)), idle_time_(idle) {}
+  // Workers that take a job without the wait.
+  static constexpr std::size_t kPrompt = 2;
+
+  WorkerPool(std::size_t max, std::chrono::milliseconds idle,
+             std::chrono::milliseconds grow_after = std::chrono::milliseconds(5))
+      : max_(std::max<std::size_t>(1, max)), idle_time_(idle), grow_after_(grow_after) {}
 
   void submit(std::function<void()> job) {
-    bool start = false;
-    {
-      std::lock_guard lock(mu_);
-      jobs_.push_back(std::move(job));
-      if (idle_ < jobs_.size() && threads_ < max_) {
-        ++threads_;
-        start = true;
-      }
-    }
-    cv_.notify_one();
-    if (start) {
-      try {
-        std::thread([self = shared_from_this()] { self->work(); }).detach();
-      } catch (const std::exception&) {
-        std::lock_guard lock(mu_);
-        --threads_;  // the queued job waits for a worker that exists
-      }
-    }
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(job));
+    if (closing_) return;
+    if (running_ < std::min(kPrompt, max_)) return activate_locked(false);
+    if (!watching_ && running_ < max_) activate_locked(true);
   }
 
   std::size_t threads() const {
@@ -485,39 +480,89 @@ class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
   void finish() {
     std::unique_lock lock(mu_);
     closing_ = true;
-    cv_.notify_all();
+    for (Waiter* w : idle_) {
+      ++running_;  // it takes what is left in the queue, then ends
+      w->woken = true;
+      w->watch = false;
+      w->cv.notify_one();
+    }
+    idle_.clear();
+    watch_cv_.notify_all();
     done_cv_.wait(lock, [this] { return threads_ == 0; });
   }
 
  private:
-  void work() {
+  struct Waiter {
+    std::condition_variable cv;
+    bool woken = false;
+    bool watch = false;
+  };
+
+  // Calls the most recently idle worker, else starts one; `watch`: it first waits
+  // to see whether the queue is still waiting.
+  void activate_locked(bool watch) {
+    ++running_;
+    if (watch) watching_ = true;
+    if (!idle_.empty()) {
+      Waiter* w = idle_.back();
+      idle_.pop_back();
+      w->woken = true;
+      w->watch = watch;
+      w->cv.notify_one();
+      return;
+    }
+    ++threads_;
+    try {
+      std::thread([self = shared_from_this(), watch] { self->work(watch); }).detach();
+    } catch (const std::exception&) {
+      --threads_;  // the queued job waits for a worker that exists
+      --running_;
+      if (watch) watching_ = false;
+    }
+  }
+
+  void work(bool watch) {
     std::unique_lock lock(mu_);
+    Waiter me;
     while (true) {
-      if (jobs_.empty()) {
-        if (closing_) break;
-        ++idle_;
-        bool woke = cv_.wait_for(lock, idle_time_, [this] { return !jobs_.empty() || closing_; });
-        --idle_;
-        if (!woke) break;
+      if (watch) {
+        watch = false;
+        watch_cv_.wait_for(lock, grow_after_, [this] { return closing_; });
+        watching_ = false;
+      }
+      if (!jobs_.empty()) {
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        if (!jobs_.empty() && !watching_ && running_ < max_ && !closing_) activate_locked(true);
+        lock.unlock();
+        job();  // jobs catch their own errors
+        job = nullptr;
+        lock.lock();
         continue;
       }
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();  // jobs catch their own errors
-      job = nullptr;
-      lock.lock();
+      --running_;
+      if (closing_) break;
+      me.woken = false;
+      idle_.push_back(&me);
+      if (!me.cv.wait_for(lock, idle_time_, [&] { return me.woken; })) {
+        idle_.erase(std::find(idle_.begin(), idle_.end(), &me));
+        break;
+      }
+      watch = me.watch;
     }
     --threads_;
     done_cv_.notify_all();
   }
 
   mutable std::mutex mu_;
-  std::condition_variable cv_, done_cv_;
+  std::condition_variable watch_cv_, done_cv_;
   std::deque<std::function<void()>> jobs_;
+  std::vector<Waiter*> idle_;  // the most recently idle last
   const std::size_t max_;
-  const std::chrono::milliseconds idle_time_;
-  std::size_t threads_ = 0, idle_ = 0;
+  const std::chrono::milliseconds idle_time_, grow_after_;
+  std::size_t threads_ = 0;
+  std::size_t running_ = 0;  // workers not idle: running a job, about to, or watching
+  bool watching_ = false;
   bool closing_ = false;
 };
 
@@ -553,6 +598,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   void on_accept(int fd, const sockaddr_storage& ss);
   void serve(int fd, asio::ip::tcp proto, std::string peer, std::uint16_t peer_port);
   void make_room();
+  std::size_t evict_waiting(std::size_t n, bool never_served);
   void refuse_busy(int fd, asio::ip::tcp proto);
   void forget(std::uint64_t id) {
     {
@@ -583,6 +629,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   Phase phase() const { return phase_; }
   Clock::time_point waiting_since() const { return waiting_since_; }
+  std::uint64_t served() const { return served_; }
 
   // ------------------------------------------------ loop thread
 
@@ -1217,8 +1264,12 @@ void HttpServer::State::accept_next() {
                            if (fd < 0) {
                              int e = errno;
                              if (e == EINTR) continue;
+                             // Out of descriptors: the connections longest without a whole
+                             // request give theirs up, so a real request is not locked out.
+                             if ((e == EMFILE || e == ENFILE) && self->evict_waiting(8, false) > 0)
+                               continue;
                              if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
-                               // Out of descriptors: say so and let live connections finish.
+                               // Nothing to give up: say so and let live connections finish.
                                if (!told_full)
                                  add_log(self->opt.log_source,
                                          std::string("HTTP server cannot accept: ") + strerror(e),
@@ -1251,6 +1302,27 @@ void HttpServer::State::make_room() {
   for (auto& c : stale) c->close_now();
 }
 
+// Closes up to `n` connections that wait for a request header: those that never sent
+// a whole one first (only those with `never_served`), each kind longest waiting first;
+// how many it closed.
+std::size_t HttpServer::State::evict_waiting(std::size_t n, bool never_served) {
+  std::vector<std::shared_ptr<HttpConnection>> waiting;
+  {
+    std::lock_guard lock(mu);
+    for (auto& [id, c] : live)
+      if (c->phase() == HttpConnection::Phase::head && (!never_served || c->served() == 0))
+        waiting.push_back(c);
+  }
+  n = std::min(n, waiting.size());
+  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(n), waiting.end(),
+                    [](const auto& a, const auto& b) {
+                      if ((a->served() == 0) != (b->served() == 0)) return a->served() == 0;
+                      return a->waiting_since() < b->waiting_since();
+                    });
+  for (std::size_t i = 0; i < n; ++i) waiting[i]->close_now();
+  return n;
+}
+
 void HttpServer::State::on_accept(int fd, const sockaddr_storage& ss) {
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -1274,7 +1346,10 @@ void HttpServer::State::serve(int fd, asio::ip::tcp proto, std::string peer,
     std::lock_guard lock(mu);
     n = live.size();
   }
-  if (n >= cap) return refuse_busy(fd, proto);
+  // At the cap the newcomer takes the place of the connection that has waited longest
+  // without ever sending a whole request; kept-alive clients between requests stay,
+  // and with no silent one to close the newcomer is refused at once.
+  if (n >= cap && evict_waiting(n - cap + 1, true) == 0) return refuse_busy(fd, proto);
   std::shared_ptr<HttpConnection> conn;
   try {
     std::lock_guard lock(mu);

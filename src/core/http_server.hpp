@@ -3,15 +3,19 @@
 // connection while it waits: for the next request on a kept-alive connection, for
 // the rest of a request's headers, for an event a parked request waits on, or for a
 // slow client to take its answer. A worker thread is held only while a handler runs:
-// workers come from a pool that grows on demand up to a cap and shrinks when idle;
-// beyond the cap, requests wait in the pool's queue (bounded by the connection cap)
-// instead of being refused.
+// workers come from a pool that grows on demand up to a cap (past its first few, only
+// while jobs keep waiting) and shrinks when idle, the most recently idle worker taking
+// the next job; beyond the cap, requests wait in the pool's queue (bounded by the
+// connection cap) instead of being refused.
 // Requests are parsed with Boost.Beast.
 //
 // What every server built on it gets:
-// - a cap on live connections (above it a short 503 and the connection closes);
-//   near the cap, connections that have not sent a whole request header within
-//   crowded_header_timeout are closed first, so idle sockets cannot lock others out;
+// - a cap on live connections: at the cap the connection that has waited longest
+//   without ever sending a whole request header is closed to let a new one in (with
+//   none such, the new one gets a short 503 and the close); out of descriptors, the
+//   connections waiting longest for a request header are closed, those that never
+//   sent one first. Near the cap, connections still without a whole request header
+//   after crowded_header_timeout are closed first, so idle sockets cannot lock others out;
 // - read timeouts: waiting for the next request, reading its headers, pauses in a body;
 // - bodies are read only when the handler asks, with the limit it chooses after seeing
 //   the headers; a body that is refused or left unread ends the connection after the

@@ -1,7 +1,14 @@
 // Parked requests: answered later without a thread each.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -187,6 +194,112 @@ TEST_F(ParkTest, NearTheCapSocketsWithoutAHeaderMakeRoomForNewRequests) {
     return r && r->status == 200;
   }, 10s));
   EXPECT_EQ(r->body, "hello");
+}
+
+// Long polls look at their chat again every few moments, all at about the same time:
+// the bursts of short continuations must not keep a crowd of workers alive.
+TEST(ParkSteps, WorkersEndWhileParkedRequestsLookAgainInBursts) {
+  qv::raise_open_file_limit();
+  std::atomic<bool> done{false};
+  std::atomic<long> looks{0};
+  std::function<HttpResponse(HttpRequest&)> step = [&](HttpRequest&) -> HttpResponse {
+    ++looks;
+    if (done) return HttpResponse::text(200, "done");
+    return HttpResponse::park(SteadyClock::now() + 50ms, HttpWake::make(), step);
+  };
+  HttpServerOptions opt;
+  opt.max_connections = 1024;
+  opt.worker_idle = 300ms;  // longer than the gap between two looks
+  HttpServer server([&](HttpRequest& r) { return step(r); }, opt);
+  server.start();
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 400; ++i) {
+    clients.push_back(std::make_unique<Client>(server.port()));
+    ASSERT_TRUE(clients.back()->send(get("/poll")));
+  }
+  ASSERT_TRUE(qvtest::wait_for([&] { return server.parked_requests() == 400; }));
+  const long before = looks;
+  std::size_t most = 0;
+  // Each request looks again some twenty times while the count settles.
+  const bool settled = qvtest::wait_for([&] {
+    most = std::max(most, server.worker_threads());
+    return looks - before > 400 * 20 && server.worker_threads() <= 3;
+  }, 10s);
+  EXPECT_TRUE(settled) << server.worker_threads() << " workers (at most " << most << ") after "
+                       << looks - before << " looks";
+  done = true;
+  for (auto& c : clients) {
+    auto r = c->read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "done");
+  }
+}
+
+// Connections that never send a byte cannot lock a real request out: at the cap, and
+// when the process has no descriptor left, the longest waiting of them give way.
+TEST(ParkCap, SilentConnectionsOverTheCapGiveWayToARealRequest) {
+  qv::raise_open_file_limit();
+  HttpServerOptions opt;
+  opt.max_connections = 100;
+  opt.header_timeout = 60s;
+  opt.crowded_header_timeout = 60s;  // the early close near the cap does not step in
+  HttpServer server([](HttpRequest&) { return HttpResponse::text(200, "hello"); }, opt);
+  server.start();
+  std::vector<std::unique_ptr<Client>> silent;
+  for (int i = 0; i < 300; ++i) silent.push_back(std::make_unique<Client>(server.port()));
+  ASSERT_TRUE(qvtest::wait_for([&] { return server.live_connections() == 100; }));
+  for (int round = 0; round < 3; ++round) {
+    Client real(server.port());
+    auto r = real.request(get("/hello"));
+    ASSERT_TRUE(r) << "round " << round;
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "hello");
+  }
+  EXPECT_LE(server.live_connections(), 100u);
+}
+
+TEST(ParkCap, OutOfDescriptorsTheLongestWaitingConnectionsGiveWay) {
+  qv::raise_open_file_limit();
+  HttpServerOptions opt;
+  opt.max_connections = 4096;
+  opt.header_timeout = 60s;
+  HttpServer server([](HttpRequest&) { return HttpResponse::text(200, "hello"); }, opt);
+  server.start();
+  std::vector<std::unique_ptr<Client>> silent;
+  for (int i = 0; i < 300; ++i) silent.push_back(std::make_unique<Client>(server.port()));
+  ASSERT_TRUE(qvtest::wait_for([&] { return server.live_connections() == 300; }));
+  // The real client's socket exists before the limit; it connects after.
+  int real = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(real, 0);
+  timeval tv{5, 0};
+  ::setsockopt(real, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  // From here no new descriptor can be opened: the lowest free one is past the limit.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  int probe = ::dup(0);
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(probe);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(server.port());
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(real, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string req = get("/hello");
+    ::send(real, req.data(), req.size(), MSG_NOSIGNAL);
+    char buf[4096];
+    for (ssize_t n; answer.find("hello") == std::string::npos &&
+                    (n = ::recv(real, buf, sizeof buf, 0)) > 0;)
+      answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  ::close(real);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "no answer while out of descriptors";
+  EXPECT_NE(answer.find("hello"), std::string::npos);
+  EXPECT_LT(server.live_connections(), 300u);
 }
 
 TEST_F(ParkTest, AClientThatDoesNotReadItsAnswerHoldsNoWorker) {
