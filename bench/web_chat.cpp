@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "accounts/account_manager.hpp"
@@ -29,6 +30,7 @@
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
+#include "core/http_server.hpp"
 #include "core/paths.hpp"
 #include "core/process.hpp"
 #include "core/settings_lookup.hpp"
@@ -191,14 +193,15 @@ void store_stream(const Setup& s, std::atomic<bool>& stop,
   }
 }
 
-// 1,000 long polls on one epoll thread: each answered poll is read, its messages
-// noted with their arrival time, and the next poll sent at once.
+// Long polls of the first `n` customers (all 1,000 by default) on one epoll thread:
+// each answered poll is read, its messages noted with their arrival time, and the
+// next poll sent at once.
 class Polls {
  public:
-  Polls(const Setup& s, std::int64_t after) : s_(s) {
+  Polls(const Setup& s, std::int64_t after, int n = kCustomers) : s_(s) {
     ep_ = ::epoll_create1(EPOLL_CLOEXEC);
-    conns_.resize(kCustomers);
-    for (int i = 0; i < kCustomers; ++i) {
+    conns_.resize(n);
+    for (int i = 0; i < n; ++i) {
       auto& c = conns_[i];
       c.fd = connect_loopback(s.port);
       c.after = after;
@@ -384,11 +387,93 @@ Delivery check_delivery(
   return d;
 }
 
+std::filesystem::path bench_dir() {
+  return std::filesystem::temp_directory_path() / ("qvbench-chat-" + std::to_string(::getpid()));
+}
+
+// The one account of the run, made by the first benchmark that needs it.
+Setup& the_account() {
+  static Setup s = make_account(bench_dir());
+  return s;
+}
+
+// Waits up to `limit` for `pred`.
+template <class Pred>
+bool wait_until(Pred pred, std::chrono::seconds limit) {
+  for (auto end = Clock::now() + limit; Clock::now() < end;) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+// The process's threads 30 s after parking 10 customers' polls, and again 30 s after
+// parking 1,000; then one plain request on a new connection while 5,000 connections
+// that never send a byte are open beside the 1,000 polls.
+void BM_WebChatParkedThreadsAndSilentConnections(benchmark::State& state) {
+  constexpr auto kSettle = std::chrono::seconds(30);
+  constexpr int kSilent = 5000;
+  for (auto _ : state) {
+    qv::raise_open_file_limit();  // 5,000 silent connections hold two descriptors each here
+    Setup& s = the_account();
+    auto* server = static_cast<qv::WebsitePart&>(*s.acc->part(qv::AccountPart::website)).site.server();
+    auto count_after = [&](int n) {
+      auto polls = std::make_unique<Polls>(s, qv::now_ms(), n);
+      const bool parked = wait_until([&] { return server->parked_requests() >= static_cast<std::size_t>(n); },
+                                     std::chrono::seconds(30));
+      std::this_thread::sleep_for(kSettle);
+      const int threads = qv::process_thread_count();
+      const std::size_t still = server->parked_requests();
+      return std::tuple{std::move(polls), threads, parked, still};
+    };
+    auto [ten, threads_ten, parked_ten, still_ten] = count_after(10);
+    ten.reset();
+    wait_until([&] { return server->parked_requests() == 0; }, std::chrono::seconds(10));
+    auto [polls, threads_1000, parked_1000, still_1000] = count_after(kCustomers);
+
+    std::vector<int> silent;
+    silent.reserve(kSilent);
+    for (int i = 0; i < kSilent; ++i) {
+      int fd = connect_loopback(s.port);
+      if (fd >= 0) silent.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the server takes them all in
+    auto t0 = Clock::now();
+    int fd = qvbench::connect_loopback(s.port, 10);
+    std::string buf;
+    const bool answered =
+        fd >= 0 && round_trip(fd, "GET /theme.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", buf);
+    const double ms = us_since(t0) / 1000;
+    if (fd >= 0) ::close(fd);
+    const std::size_t parked_beside = server->parked_requests();
+    for (int f : silent) ::close(f);
+    const int poll_failures = polls->failures();
+    polls.reset();
+
+    state.counters["threads_10_parked"] = threads_ten;
+    state.counters["threads_1000_parked"] = threads_1000;
+    state.counters["silent_request_ms"] = ms;
+    std::printf("\nprocess threads 30 s after parking: %d with 10 polls (%s, %zu still parked), %d with "
+                "1,000 (%s, %zu still parked): %d more (target <= 4): %s\n",
+                threads_ten, parked_ten ? "all parked" : "NOT ALL PARKED", still_ten, threads_1000,
+                parked_1000 ? "all parked" : "NOT ALL PARKED", still_1000, threads_1000 - threads_ten,
+                threads_1000 - threads_ten <= 4 && parked_ten && parked_1000 ? "met" : "MISSED");
+    std::printf("a plain request while %zu silent connections are open beside %zu parked polls: %s "
+                "in %.1f ms; poll failures %d (target: answered 200, polls untouched): %s\n",
+                silent.size(), parked_beside, answered ? "answered 200" : "NOT ANSWERED", ms,
+                poll_failures, answered && poll_failures == 0 ? "met" : "MISSED");
+  }
+}
+BENCHMARK(BM_WebChatParkedThreadsAndSilentConnections)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_WebChatPollsUnderLoad(benchmark::State& state) {
   namespace fs = std::filesystem;
   for (auto _ : state) {
-    const fs::path dir = fs::temp_directory_path() / ("qvbench-chat-" + std::to_string(::getpid()));
-    Setup s = make_account(dir);
+    const fs::path dir = bench_dir();
+    Setup& s = the_account();
     auto* server = static_cast<qv::WebsitePart&>(*s.acc->part(qv::AccountPart::website)).site.server();
 
     PhaseResult without = phase(s);

@@ -450,10 +450,11 @@ namespace {
 
 // Threads that run handlers, ended after `idle` without work. A couple of workers take
 // jobs at once; past them, one more worker joins only when jobs are still queued after
-// `grow_after`, and the most recently idle worker is the one called. So bursts of
-// short jobs (parked polls looking at their chats again, all at about the same time)
-// are done by the same few threads while the rest sit idle and end. Up to `max`
-// workers run at once; further jobs wait in the queue.
+// `grow_after` and the running ones have not even started one job each meanwhile (they
+// are held up in long handlers), and the most recently idle worker is the one called.
+// So bursts of short jobs (parked polls looking at their chats again, all at about the
+// same time) are done by the same few threads while the rest sit idle and end. Up to
+// `max` workers run at once; further jobs wait in the queue.
 class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
  public:
   // Workers that take a job without the wait.
@@ -502,7 +503,10 @@ class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
   // to see whether the queue is still waiting.
   void activate_locked(bool watch) {
     ++running_;
-    if (watch) watching_ = true;
+    if (watch) {
+      watching_ = true;
+      watch_mark_ = started_;
+    }
     if (!idle_.empty()) {
       Waiter* w = idle_.back();
       idle_.pop_back();
@@ -525,14 +529,24 @@ class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
     std::unique_lock lock(mu_);
     Waiter me;
     while (true) {
+      bool take = true;
       if (watch) {
         watch = false;
         watch_cv_.wait_for(lock, grow_after_, [this] { return closing_; });
         watching_ = false;
+        const std::size_t others = running_ - 1;
+        take = closing_ || others == 0 || started_ - watch_mark_ < others;
+        if (!take && !jobs_.empty()) {
+          // The others keep the queue moving for now; look again after the next wait.
+          watch = watching_ = true;
+          watch_mark_ = started_;
+          continue;
+        }
       }
-      if (!jobs_.empty()) {
+      if (take && !jobs_.empty()) {
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
+        ++started_;
         if (!jobs_.empty() && !watching_ && running_ < max_ && !closing_) activate_locked(true);
         lock.unlock();
         job();  // jobs catch their own errors
@@ -562,6 +576,8 @@ class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
   const std::chrono::milliseconds idle_time_, grow_after_;
   std::size_t threads_ = 0;
   std::size_t running_ = 0;  // workers not idle: running a job, about to, or watching
+  std::uint64_t started_ = 0;     // jobs taken so far
+  std::uint64_t watch_mark_ = 0;  // started_ when the watch began
   bool watching_ = false;
   bool closing_ = false;
 };
