@@ -50,7 +50,9 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
      "Node.js was not found. Install Node.js 20 or newer, then reopen the software."},
     {"m_node_old", "Node.js {v} is too old. Install Node.js 20 or newer."},
     {"m_wait_install", "The engine is still installing. Please wait."},
-    {"m_need_install", "The WhatsApp engine is not installed. Use Bot > Install engine first."},
+    {"m_need_install",
+     "The WhatsApp engine is not installed. Install it on the Connection page under Components "
+     "(plugins): press Show (admin password), then Install."},
     {"m_starting", "Starting the WhatsApp engine..."},
     {"m_start_error", "Could not start the engine: {e}"},
     {"m_auto_restart", "The engine stopped. Restarting automatically in 5 seconds..."},

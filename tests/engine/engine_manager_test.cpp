@@ -69,7 +69,9 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
       {"install job busy", [&] { qv::set_engine_install_hooks(nullptr, [] { return true; }); },
        "The engine is still installing. Please wait.", false},
       {"packages missing", [&] { fs::remove_all(qv::paths().NODE_MODULES / "axios"); },
-       "The WhatsApp engine is not installed. Use Bot > Install engine first.", true},
+       "The WhatsApp engine is not installed. Install it on the Connection page under Components "
+       "(plugins): press Show (admin password), then Install.",
+       true},
   };
   std::string path = std::getenv("PATH");
   for (auto& c : cases) {

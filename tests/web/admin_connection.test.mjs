@@ -57,6 +57,11 @@ test('the QR code reaches the page only after the reveal, and is drawn again onl
   const page = await openConnection();
   await page.waitForFunction(() => document.querySelector('.chip').textContent.includes('QR'));
   assert.equal(await page.isVisible('canvas.qr'), false);
+  // The covers say what they hide: the QR code, and the components with their Install buttons.
+  assert.deepEqual(await texts(page, '.page-connection .hidden-part.locked .lockcard .hint'), [
+    'The QR code for linking WhatsApp shows only after the admin password.',
+    'The components (WhatsApp engine, QR module, plugins) and their Install buttons open only with the admin password.',
+  ]);
   await reveal(page);
   await page.waitForSelector('canvas.qr:not([hidden])');
   const look = await page.evaluate(() => {
