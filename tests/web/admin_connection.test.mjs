@@ -72,6 +72,8 @@ test('the QR code reaches the page only after the reveal, and is drawn again onl
     return { w: c.width, black, all: px.length / 4 };
   });
   assert.ok(look.w >= 200 && look.w <= 220, String(look.w));
+  // A picture of the page as the owner sees it, for a person to look at.
+  if (process.env.QV_SHOTS_DIR) await page.screenshot({ path: `${process.env.QV_SHOTS_DIR}/admin-connection-qr.png` });
   assert.ok(look.black > look.all / 4 && look.black < (look.all * 3) / 4, JSON.stringify(look));
   // A mark on the canvas survives polls of the same code, and goes with a new one.
   const mark = () =>
