@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "components/plugin_pack.hpp"
 #include "core/http_server.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -91,6 +92,18 @@ int run(int argc, char** argv) {
   // Taken before any account is loaded: a second copy must not rewrite the
   // running copy's files.
   bool sole = qv::acquire_single_instance();
+  // A copy without the QR plug-in gets the program's own, so QR codes are drawn
+  // with no plug-in index.
+  if (sole) {
+    try {
+      if (qv::place_own_plugin("qrcode")) {
+        qv::set_qrcode_handle(qv::plugin_load("qrcode"));
+        qv::add_log("plugins", "QR code module put in place from the program's own package");
+      }
+    } catch (const std::exception& e) {
+      qv::add_log("plugins", std::string("QR code module not put in place: ") + e.what(), "warn");
+    }
+  }
   qv::build_load_time_objects(sole);
 
   if (server) return qv::server_main(args);

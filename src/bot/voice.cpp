@@ -34,7 +34,7 @@ thread_local ThreadVoice t_voice;
 
 constexpr std::string_view kMissing =
     "Voice message received but the offline voice plugin / model is not installed "
-    "(Connection > Plugins)";
+    "(Connection > Components (plugins))";
 
 bool is_size(const Json& v) {
   if (!v.is_string()) return false;

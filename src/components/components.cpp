@@ -172,15 +172,18 @@ StatusReply ComponentManager::install(const std::string& key) {
 
 void ComponentManager::_run(const std::string& key, const ComponentInstaller& target) {
   bool ok = false;
+  bool told = false;  // one error line per failure
   try {
     if (!target) not_in_build(key);
     target(*this);
     ok = installed(key);
   } catch (const std::exception& e) {
     ok = false;
+    told = true;
     add_log("plugins", "Install of " + key + " failed: " + e.what(), "error");
   } catch (...) {
     ok = false;
+    told = true;
     add_log("plugins", "Install of " + key + " failed: unknown error", "error");
   }
   JobUpdate done;
@@ -196,7 +199,7 @@ void ComponentManager::_run(const std::string& key, const ComponentInstaller& ta
   try {
     if (ok)
       log_activity("Plugin installed: " + key);
-    else
+    else if (!told)
       add_log("plugins", "Plugin install failed: " + key, "error");
   } catch (...) {
   }
@@ -210,7 +213,7 @@ void ComponentManager::report_missing(const Json& data) const {
     std::string label;
     if (key == "node") label = "Node.js 20+";
     else if (key == "engine") label = "WhatsApp engine (node_modules)";
-    else if (key == "qrcode") label = "Python module qrcode";
+    else if (key == "qrcode") label = "QR code module";
     else if (key == "cloudflared") {
       if (!on("web_enabled")) continue;
       label = "Cloudflare tunnel (cloudflared)";
@@ -221,7 +224,9 @@ void ComponentManager::report_missing(const Json& data) const {
       if (!on("mysql_enabled")) continue;
       label = "MySQL connector";
     }
-    if (!installed(key)) add_log("plugins", "Plugin missing: " + label, "error");
+    // Only what WhatsApp cannot do without is an error; the rest is optional.
+    const bool needed = key == "node" || key == "engine";
+    if (!installed(key)) add_log("plugins", "Plugin missing: " + label, needed ? "error" : "info");
   }
 }
 

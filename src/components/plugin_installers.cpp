@@ -42,7 +42,7 @@ void install_qrcode(ComponentManager& c) {
   try {
     set_qrcode_handle(plugin_load("qrcode"));
   } catch (const std::exception& e) {
-    add_log("plugins", std::string("qrcode still not importable: ") + e.what(), "error");
+    throw std::runtime_error(std::string("still not importable: ") + e.what());
   }
 }
 

@@ -3,17 +3,28 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
+#include "components/installers.hpp"
+#include "components/pylib_installer.hpp"
 #include "components/pylib_parse.hpp"
 #include "core/base64.hpp"
 #include "core/digest.hpp"
 #include "core/fileio.hpp"
+#include "core/embedded.hpp"
 #include "core/json.hpp"
+#include "core/paths.hpp"
+#include "core/plugins.hpp"
 
 namespace qv {
+
+std::span<const EmbeddedFile> embedded_plugin_sources();
 
 namespace fs = std::filesystem;
 
@@ -109,6 +120,60 @@ std::string make_plugin_wheel(const std::string& project, const std::string& ver
   return zip_of(all);
 }
 
+PluginPackage make_plugin_package(const Json& entry, std::vector<PackMember> files) {
+  PluginPackage out;
+  out.project = entry.at("project").get<std::string>();
+  out.version = entry.at("version").get<std::string>();
+  const std::string module = entry.at("module").get<std::string>();
+  // In name order, so the package's bytes never depend on the order a folder
+  // happens to be listed in.
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  for (auto& f : files) f.name = (fs::path(module) / f.name).generic_string();
+  out.metadata = plugin_metadata(out.project, out.version, entry.value("summary", ""));
+  out.wheel = make_plugin_wheel(out.project, out.version, out.metadata, files);
+  out.name = plugin_wheel_name(out.project, out.version);
+  return out;
+}
+
+PluginPackage own_plugin_package(const std::string& project) {
+  std::map<std::string, std::string> sources;
+  for (const auto& f : embedded_plugin_sources()) sources.emplace(f.name, f.data);
+  for (const Json& e : Json::parse(sources.at("packages.json"))) {
+    if (pkg_norm(e.at("project").get<std::string>()) != pkg_norm(project)) continue;
+    const std::string prefix = e.at("module").get<std::string>() + "/";
+    std::vector<PackMember> files;
+    for (const auto& [name, body] : sources)
+      if (name.starts_with(prefix)) files.push_back({name.substr(prefix.size()), body});
+    return make_plugin_package(e, std::move(files));
+  }
+  throw std::runtime_error("the program has no package of " + project);
+}
+
+bool place_own_plugin(const std::string& plugin) {
+  const fs::path dir = paths().PYLIB_DIR;
+  std::error_code ec;
+  if (fs::exists(dir / plugin / ".qel-plugin.json", ec)) return false;
+  std::string templ = (fs::temp_directory_path() / "qel-own-plugin-XXXXXX").string();
+  if (!::mkdtemp(templ.data())) throw std::runtime_error("no temporary folder: " + templ);
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() {
+      std::error_code ignore;
+      fs::remove_all(p, ignore);
+    }
+  } cleanup{templ};
+  std::vector<LocalPackage> packages;
+  for (const std::string& root : plugin_roots(plugin)) {
+    const PluginPackage pkg = own_plugin_package(root);
+    write_file_atomic(cleanup.p / pkg.name, pkg.wheel);
+    packages.push_back({root, pkg.version, cleanup.p / pkg.name});
+  }
+  PyLibInstaller installer;
+  installer.pylib_dir = dir;
+  installer.install_files(plugin, packages);
+  return true;
+}
+
 std::vector<fs::path> write_plugin_index(const fs::path& plugins_dir, const fs::path& out) {
   Json list = Json::parse(read_whole_file(plugins_dir / "packages.json"));
   if (!list.is_array()) throw std::runtime_error("packages.json is not a list");
@@ -119,35 +184,25 @@ std::vector<fs::path> write_plugin_index(const fs::path& plugins_dir, const fs::
   Json projects = Json::array();
   std::vector<fs::path> written;
   for (const Json& p : list) {
-    const std::string project = p.at("project").get<std::string>();
-    const std::string version = p.at("version").get<std::string>();
-    const std::string module = p.at("module").get<std::string>();
-    const fs::path src = plugins_dir / module;
-    // Folders and files in name order, so the package's bytes never depend on
-    // the order a folder happens to be listed in.
-    std::vector<fs::path> found;
+    const fs::path src = plugins_dir / p.at("module").get<std::string>();
+    std::vector<PackMember> files;
     for (auto it = fs::recursive_directory_iterator(src); it != fs::recursive_directory_iterator(); ++it)
-      if (it->is_regular_file() && !it->is_symlink()) found.push_back(it->path());
-    std::sort(found.begin(), found.end());
-    std::vector<PackMember> members;
-    for (const auto& f : found)
-      members.push_back({(fs::path(module) / fs::relative(f, src)).generic_string(), read_whole_file(f)});
-    const std::string metadata = plugin_metadata(project, version, p.value("summary", ""));
-    const std::string wheel = make_plugin_wheel(project, version, metadata, members);
-    const std::string name = plugin_wheel_name(project, version);
-    write_file_atomic(out / "files" / name, wheel);
-    write_file_atomic(out / "files" / (name + ".metadata"), metadata);
-    written.push_back(out / "files" / name);
-    const std::string key = pkg_norm(project);
-    Json file = {{"filename", name},
-                 {"url", "../../files/" + name},
-                 {"hashes", {{"sha256", sha256_hex(wheel)}}},
-                 {"size", wheel.size()},
-                 {"core-metadata", {{"sha256", sha256_hex(metadata)}}}};
+      if (it->is_regular_file() && !it->is_symlink())
+        files.push_back({fs::relative(it->path(), src).generic_string(), read_whole_file(it->path())});
+    const PluginPackage pkg = make_plugin_package(p, std::move(files));
+    write_file_atomic(out / "files" / pkg.name, pkg.wheel);
+    write_file_atomic(out / "files" / (pkg.name + ".metadata"), pkg.metadata);
+    written.push_back(out / "files" / pkg.name);
+    const std::string key = pkg_norm(pkg.project);
+    Json file = {{"filename", pkg.name},
+                 {"url", "../../files/" + pkg.name},
+                 {"hashes", {{"sha256", sha256_hex(pkg.wheel)}}},
+                 {"size", pkg.wheel.size()},
+                 {"core-metadata", {{"sha256", sha256_hex(pkg.metadata)}}}};
     Json page = {{"meta", {{"api-version", "1.1"}}}, {"name", key}, {"files", Json::array({file})}};
     fs::create_directories(out / "simple" / key);
     write_file_atomic(out / "simple" / key / "index.html", page.dump(1) + "\n");
-    projects.push_back({{"name", project}});
+    projects.push_back({{"name", pkg.project}});
   }
   Json root = {{"meta", {{"api-version", "1.1"}}}, {"projects", projects}};
   write_file_atomic(out / "simple" / "index.html", root.dump(1) + "\n");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json.hpp"
+
 namespace qv {
 
 struct PackMember {
@@ -27,6 +29,21 @@ std::string make_plugin_wheel(const std::string& project, const std::string& ver
 // The METADATA text of one of our packages.
 std::string plugin_metadata(const std::string& project, const std::string& version,
                             const std::string& summary);
+
+// One package made from its entry of packages.json ({project, version, module,
+// summary}) and its module folder's files (names relative to the folder).
+struct PluginPackage {
+  std::string project, version, name, wheel, metadata;
+};
+PluginPackage make_plugin_package(const Json& entry, std::vector<PackMember> files);
+
+// The package of `project` made from the sources compiled into the program: the
+// same bytes as the build's index holds. Throws when the program has none.
+PluginPackage own_plugin_package(const std::string& project);
+
+// Puts `plugin` in place from the program's own copy of the plug-in sources when
+// no copy of it is installed; true when it did. Throws when writing fails.
+bool place_own_plugin(const std::string& plugin);
 
 // Reads `<plugins_dir>/packages.json` (a list of {project, version, module,
 // summary}) and the module folders beside it, and writes the index into `out`:

@@ -51,10 +51,10 @@ std::string english_clock_text(std::string_view key,
     return kDayShort[key[4] - '0'];
   if (key == "clock_windows_differs")
     return fill_values(
-        "Windows clock shows {w}: its time zone is not this country. Choose '{auto}' in "
-        "Settings > General, or set the same time zone in Windows.",
+        "The computer clock shows {w}: its time zone is not this country. Choose '{auto}' in "
+        "Settings > General, or set the same time zone on this computer.",
         values);
-  if (key == "tz_auto") return "Automatic (Windows clock)";
+  if (key == "tz_auto") return "Automatic (computer clock)";
   return std::string(key);
 }
 
@@ -92,7 +92,7 @@ std::string machine_label(SysTime t) {
   const long off = static_cast<long>(machine_utc_offset(t).count());
   const long a = std::labs(off);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "Windows clock (UTC%s%02ld:%02ld)", off >= 0 ? "+" : "-", a / 3600,
+  std::snprintf(buf, sizeof buf, "Computer clock (UTC%s%02ld:%02ld)", off >= 0 ? "+" : "-", a / 3600,
                 (a % 3600) / 60);
   return buf;
 }

@@ -80,7 +80,7 @@ LocalDateTime local_in_zone(SysTime t, std::optional<std::chrono::minutes> offse
 // The current business-clock date-time.
 LocalDateTime now_local();
 
-// The zone's display name: its TIME_ZONES label, else "Windows clock (UTC+HH:MM)"
+// The zone's display name: its TIME_ZONES label, else "Computer clock (UTC+HH:MM)"
 // with the machine's current offset.
 std::string business_tz_label();
 

@@ -218,6 +218,7 @@ std::int64_t LogCounts::of(std::string_view kind) const {
 Json LogCounts::to_json() const {
   Json j = Json::object();
   for (std::size_t i = 0; i < LOG_KINDS.size(); ++i) j[std::string(LOG_KINDS[i])] = by_kind[i];
+  j["errors"] = errors;
   return j;
 }
 
@@ -269,6 +270,7 @@ void LogBook::add(std::string_view source, std::string_view message, std::string
     std::lock_guard lock(rings_->mu);
     e.id = ++rings_->seq;
     ++rings_->counts.by_kind[ki];
+    if (LOG_KINDS[ki] == "error" && e.level == "error") ++rings_->counts.errors;
     auto& ring = rings_->rings[ki];
     ring.push_back(std::move(e));
     if (ring.size() > LIVE_LOG_CAPACITY) ring.pop_front();
@@ -336,6 +338,7 @@ bool LogBook::clear(std::string_view kind, std::string* file_error) {
     std::lock_guard lock(rings_->mu);
     rings_->rings[ki].clear();
     rings_->counts.by_kind[ki] = 0;
+    if (LOG_KINDS[ki] == "error") rings_->counts.errors = 0;
   }
   std::shared_ptr<LogFile> file;
   {

@@ -42,8 +42,12 @@ struct LiveLogEntry {
 // Entries added per kind since the start or since the kind was last cleared.
 struct LogCounts {
   std::array<std::int64_t, 3> by_kind{};  // LOG_KINDS order
+  // Entries of the error log at level "error": the error indicators
+  // count these, so a warning never looks like a fault.
+  std::int64_t errors = 0;
   std::int64_t of(std::string_view kind) const;
-  Json to_json() const;  // {"activity": n, "error": n, "system": n}
+  // {"activity": n, "error": n, "system": n, "errors": the count above}
+  Json to_json() const;
 };
 
 // A consistent copy of the rings (newest entries only) and the counts.

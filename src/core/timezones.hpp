@@ -12,7 +12,7 @@ struct TimeZoneChoice {
 };
 
 inline constexpr std::array<TimeZoneChoice, 18> TIME_ZONES{{
-    {"auto", "Auto (Windows clock)"},
+    {"auto", "Auto (computer clock)"},
     {"+05:00", "Pakistan (PKT, UTC+05:00)"},
     {"+05:30", "India (IST, UTC+05:30)"},
     {"+04:00", "UAE / Oman (UTC+04:00)"},

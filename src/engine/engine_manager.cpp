@@ -50,10 +50,14 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
      "Node.js was not found. Install Node.js 20 or newer, then reopen the software."},
     {"m_node_old", "Node.js {v} is too old. Install Node.js 20 or newer."},
     {"m_wait_install", "The engine is still installing. Please wait."},
-    {"m_need_install", "The WhatsApp engine is not installed. Use Bot > Install engine first."},
+    {"m_need_install",
+     "The WhatsApp engine is not installed. Install it on the Connection page under Components "
+     "(plugins): press Show (admin password), then Install."},
     {"m_starting", "Starting the WhatsApp engine..."},
     {"m_start_error", "Could not start the engine: {e}"},
     {"m_auto_restart", "The engine stopped. Restarting automatically in 5 seconds..."},
+    {"m_engine_quick_exit",
+     "The WhatsApp engine stops right after it starts ({l}). Trying again in {s} seconds."},
     {"m_crash_loop", "The engine keeps stopping. Check the Logs tab."},
     {"m_stopped", "Bot stopped. The WhatsApp session is kept."},
     {"m_logged_out", "WhatsApp logged out and session cleared."},
@@ -140,6 +144,36 @@ void set_engine_install_hooks(std::function<StatusReply()> install_engine,
 
 // ---- output lines -----------------------------------------------------------
 
+struct EngineManager::OutputTail {
+  void keep(std::string_view raw) {
+    std::string t(raw);
+    for (size_t p; (p = t.find("[ENGINE] ")) != std::string::npos;) t.erase(p, 9);
+    t = trim(sanitize_utf8(t));
+    if (t.empty()) return;
+    std::lock_guard g(mu);
+    last = cut_chars(t, 200);
+  }
+  void end() {
+    {
+      std::lock_guard g(mu);
+      done = true;
+    }
+    cv.notify_all();
+  }
+  void wait_end(std::chrono::milliseconds most) {
+    std::unique_lock g(mu);
+    cv.wait_for(g, most, [&] { return done; });
+  }
+  std::string line() {
+    std::lock_guard g(mu);
+    return last;
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::string last;
+};
+
 void EngineOutputFilter::feed(std::string line) {
   static const Regex kNoise(
       "Bad MAC|Failed to decrypt message|Session error|Closing (open )?session|No session found|"
@@ -217,6 +251,11 @@ std::optional<pid_t> EngineManager::running_pid() const {
 bool EngineManager::desired() const {
   std::lock_guard g(lock_);
   return desired_;
+}
+
+std::chrono::milliseconds EngineManager::last_restart_delay() const {
+  std::lock_guard g(lock_);
+  return last_delay_;
 }
 
 size_t EngineManager::restarts_scheduled() const {
@@ -356,14 +395,20 @@ void EngineManager::spawn_engine(const fs::path& node) {
     return;
   }
   set_proc(p);
+  started_at_ = std::chrono::steady_clock::now();
+  auto tail = std::make_shared<OutputTail>();
+  tail_ = tail;
   using_account bind(acc_);
   add_log("engine", "Engine process started (PID " + std::to_string(p->pid()) + ")");
   int fd = p->take_output_fd();
   spawn(
-      [fd] {
+      [fd, tail] {
         EngineOutputFilter filter;
         LineSplitter split;
-        auto emit = [&](std::string line) { filter.feed(std::move(line)); };
+        auto emit = [&](std::string line) {
+          tail->keep(line);
+          filter.feed(std::move(line));
+        };
         char buf[8192];
         for (;;) {
           ssize_t n = read(fd, buf, sizeof buf);
@@ -373,6 +418,7 @@ void EngineManager::spawn_engine(const fs::path& node) {
         }
         split.finish(emit);
         close(fd);
+        tail->end();
       },
       "engine output reader");
   auto self = shared_from_this();
@@ -387,7 +433,14 @@ bool EngineManager::auto_restart_on() const {
 }
 
 void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
+  std::shared_ptr<OutputTail> tail;
+  {
+    std::lock_guard g(lock_);
+    tail = tail_;
+  }
   int code = p->wait();
+  // The last lines are read to the end (or for a second, if a child holds the pipe).
+  if (tail) tail->wait_end(std::chrono::seconds(1));
   // Read before taking the manager's lock: the document lock is never taken under it.
   bool restart_on = auto_restart_on();
   std::lock_guard g(lock_);
@@ -402,6 +455,28 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
     desired_ = false;
     return;
   }
+  const auto ran = std::chrono::steady_clock::now() - started_at_;
+  if (ran < timings_.quick_exit)
+    ++quick_exits_;
+  else if (ran >= timings_.steady_run)
+    quick_exits_ = 0;
+  if (desired_ && code != 0 && restart_on && quick_exits_ >= 3) {
+    // It cannot start: say why, and wait longer each time instead of giving up.
+    auto delay = timings_.restart_delay;
+    for (int i = 3; i < quick_exits_ && delay < timings_.max_restart_delay; ++i) delay *= 2;
+    delay = std::min(delay, timings_.max_restart_delay);
+    std::string line = tail ? tail->line() : std::string();
+    if (line.empty()) line = "exit code " + std::to_string(code);
+    state_ = "error";
+    message_ = ui_text("m_engine_quick_exit",
+                       {{"l", line}, {"s", std::to_string((delay.count() + 999) / 1000)}});
+    {
+      using_account bind(acc_);
+      add_log("engine", message_, "error");
+    }
+    schedule_restart(delay);
+    return;
+  }
   if (desired_ && code != 0 && restart_on) {
     double now = epoch_seconds();
     double window = static_cast<double>(timings_.restart_window.count());
@@ -413,22 +488,7 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
       while (restart_times_.size() > 10) restart_times_.pop_front();
       state_ = "reconnecting";
       message_ = ui_text("m_auto_restart");
-      auto self = shared_from_this();
-      auto delay = timings_.restart_delay;
-      // The wake count is taken now, not when the timer thread first runs: a
-      // start or stop in between must still wake it.
-      unsigned long long gen;
-      {
-        std::lock_guard w(wake_mu_);
-        gen = wake_gen_;
-      }
-      using_account bind(acc_);
-      spawn(
-          [self, delay, gen] {
-            self->wait_restart_delay(delay, gen);
-            self->auto_restart();
-          },
-          "engine restart timer");
+      schedule_restart(timings_.restart_delay);
       return;
     }
     message_ = ui_text("m_crash_loop");
@@ -439,6 +499,25 @@ void EngineManager::watch(std::shared_ptr<ChildProcess> p) {
   if (state_ != "error") state_ = "stopped";
   desired_ = false;
   write_qr_file("DISCONNECTED");
+}
+
+void EngineManager::schedule_restart(std::chrono::milliseconds delay) {
+  last_delay_ = delay;
+  auto self = shared_from_this();
+  // The wake count is taken now, not when the timer thread first runs: a
+  // start or stop in between must still wake it.
+  unsigned long long gen;
+  {
+    std::lock_guard w(wake_mu_);
+    gen = wake_gen_;
+  }
+  using_account bind(acc_);
+  spawn(
+      [self, delay, gen] {
+        self->wait_restart_delay(delay, gen);
+        self->auto_restart();
+      },
+      "engine restart timer");
 }
 
 // A start, stop or logout settles what a waiting restart would decide, so it

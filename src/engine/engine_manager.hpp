@@ -53,6 +53,12 @@ struct EngineTimings {
   std::chrono::milliseconds restart_delay{5000};
   std::chrono::seconds restart_window{600};
   int restart_limit = 5;
+  // An engine that ends this soon after its start failed to start. From the
+  // third such end in a row it shows as an error and the waits double, up to
+  // max_restart_delay; a run of steady_run or more starts the count again.
+  std::chrono::milliseconds quick_exit{10000};
+  std::chrono::milliseconds steady_run{60000};
+  std::chrono::milliseconds max_restart_delay{300000};
   std::chrono::milliseconds logout_grace{12000};
   std::chrono::milliseconds logout_step{300};
   KillTimings kill;
@@ -136,6 +142,8 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   void set_timings(const EngineTimings& t);
   bool desired() const;
   size_t restarts_scheduled() const;
+  // The wait before the restart scheduled last; zero before any.
+  std::chrono::milliseconds last_restart_delay() const;
   // How many scheduled restarts have run their check (whether or not they started).
   int restart_checks() const { return restart_checks_; }
   pid_t current_pid() const;
@@ -149,6 +157,7 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   std::shared_ptr<ChildProcess> proc() const;
   void watch(std::shared_ptr<ChildProcess> p);
   void auto_restart();
+  void schedule_restart(std::chrono::milliseconds delay);  // lock held
   void wake_restart_timer();
   void wait_restart_delay(std::chrono::milliseconds delay, unsigned long long gen);
   bool auto_restart_on() const;
@@ -177,6 +186,11 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   std::atomic<bool> installing_{false};
   std::optional<bool> install_ok_;
   std::deque<double> restart_times_;  // epoch seconds, at most 10
+  std::chrono::steady_clock::time_point started_at_;
+  int quick_exits_ = 0;  // ends within quick_exit of their start, in a row
+  std::chrono::milliseconds last_delay_{0};
+  struct OutputTail;                    // the running engine's last output line
+  std::shared_ptr<OutputTail> tail_;
   std::optional<std::string> connected_since_;
   EngineTimings timings_;
   std::atomic<int> restart_checks_{0};

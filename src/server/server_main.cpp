@@ -29,6 +29,7 @@
 #include "services/single_instance.hpp"
 #include "text/startup.hpp"
 #include "text/strings.hpp"
+#include "web/site_names.hpp"
 #include "web/website.hpp"
 
 namespace qv {
@@ -94,6 +95,9 @@ int server_main(const std::vector<std::string>& args) {
   start_all_campaigns();
   RESOURCES().start();
   if (setup_needed()) setup_new_code();
+  set_website_change_listener([] {
+    if (!SERVER().stop_event.is_set()) write_server_info();
+  });
   web_start_on_launch();
   write_server_info();
   std::string base = local_base_address();
@@ -103,6 +107,12 @@ int server_main(const std::vector<std::string>& args) {
     std::printf("  %s: %s/setup\n", tr("setup_title").c_str(), base.c_str());
   else
     std::printf("  Admin panel: %s/admin\n", base.c_str());
+  // The websites listen on 127.0.0.1 only: say how to reach them from elsewhere.
+  if (auto colon = base.rfind(':'); colon != std::string::npos && colon + 1 < base.size()) {
+    std::printf("  %s\n", tr("srv_remote_hint", {{"p", base.substr(colon + 1)}}).c_str());
+    if (!site_name_service_address().empty())
+      std::printf("  %s\n", tr("srv_online_hint").c_str());
+  }
   std::fflush(stdout);
   spawn([] { server_auto_install(); }, "auto install");
   os_autostart_apply_async(truthy(APP_CFG().get("start_with_os")));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "accounts/account_manager.hpp"
@@ -79,7 +80,15 @@ void write_server_info() {
                  {"ports", ports},
                  {"version", APP_VERSION},
                  {"stop", SERVER().stop_token}};
-    write_private(paths().SERVER_INFO_FILE, to_json_text(info, -1, true));
+    // Rewritten whenever a website starts or stops: one writer at a time, and a
+    // rename so the command line never reads a half-written file.
+    static std::mutex mu;
+    std::lock_guard lock(mu);
+    const fs::path& file = paths().SERVER_INFO_FILE;
+    fs::path tmp = file;
+    tmp += ".tmp";
+    write_private(tmp, to_json_text(info, -1, true));
+    fs::rename(tmp, file);
   } catch (const std::exception& e) {
     add_log("app", std::string("server.json not written: ") + e.what(), "warn");
   }

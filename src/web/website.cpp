@@ -26,6 +26,28 @@ HttpServerOptions website_server_options() {
   return o;
 }
 
+namespace {
+
+std::mutex g_listener_mu;
+std::shared_ptr<const std::function<void()>> g_listener;
+
+void website_changed() {
+  std::shared_ptr<const std::function<void()>> fn;
+  {
+    std::lock_guard lock(g_listener_mu);
+    fn = g_listener;
+  }
+  if (fn && *fn) (*fn)();
+}
+
+}  // namespace
+
+void set_website_change_listener(std::function<void()> listener) {
+  auto fn = std::make_shared<const std::function<void()>>(std::move(listener));
+  std::lock_guard lock(g_listener_mu);
+  g_listener = std::move(fn);
+}
+
 WebsiteManager::~WebsiteManager() { stop(); }
 
 SvcResult WebsiteManager::start() {
@@ -69,6 +91,7 @@ SvcResult WebsiteManager::start() {
     running_ = true;
   }
   add_log("web", "Website server running on http://127.0.0.1:" + std::to_string(port_.load()));
+  website_changed();
   return {true, tr("m_web_started")};
 }
 
@@ -87,6 +110,7 @@ SvcResult WebsiteManager::stop() {
     // the server is gone either way
   }
   add_log("web", "Website server stopped");
+  website_changed();
   return {true, tr("m_web_stopped")};
 }
 

@@ -3,6 +3,7 @@
 // 127.0.0.1 at the account's web_port (a busy port falls back to one the system
 // chooses), serving the account's WebHandler.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +61,10 @@ WebsiteManager& WEBSITE();
 
 // Registers the website as the account part `website`.
 void register_website_part();
+
+// Called after any website starts or stops (server mode keeps server.json current
+// with it); empty by default.
+void set_website_change_listener(std::function<void()> listener);
 
 // Starts the website of every account whose switch is on, and its public link
 // when asked for (or in server mode) and the client and the name are there;

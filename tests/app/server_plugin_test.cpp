@@ -1,12 +1,12 @@
-// A new server gets its QR plug-in by itself: server mode in a fresh data folder
-// without it installs the "qrcode" component from a stand-in index serving the
-// build's own packages, and the engine's next QR code is drawn as a matrix.
+// A new server gets its QR plug-in by itself: server mode in a fresh data folder,
+// with no plug-in index named, puts the program's own "qrcode" package in place
+// (the very package the build's index holds), and the engine's next QR code is
+// drawn as a matrix.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include "accounts/password_vault.hpp"
 #include "app/app_support.hpp"
-#include "components/plugin_index.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
@@ -47,7 +47,7 @@ Json admin_state(std::uint16_t port) {
 
 }  // namespace
 
-TEST(ServerPlugins, NewServerInstallsTheQrPluginAndDrawsTheEngineQr) {
+TEST(ServerPlugins, NewServerPlacesItsOwnQrPluginAndDrawsTheEngineQr) {
   if (qvtest::real_node().empty()) GTEST_SKIP() << "Node.js is not on PATH";
   qvtest::VaultEnv env;  // inherited by the started copy
   const fs::path base = env.tmp / "app";
@@ -62,8 +62,6 @@ TEST(ServerPlugins, NewServerInstallsTheQrPluginAndDrawsTheEngineQr) {
   qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
   const fs::path acc = qvtest::write_one_account(base);
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
-  qvtest::PluginIndex index;
-  index.add_built_index();
 
   qvtest::StandIn stand_in(env.tmp / "stand-in");
   struct EngineReaper {
@@ -72,8 +70,7 @@ TEST(ServerPlugins, NewServerInstallsTheQrPluginAndDrawsTheEngineQr) {
     ~EngineReaper() { s.kill_engines(script); }
   } engines{stand_in, base / "whatsapp_bot.js"};
   auto server = qv::spawn_process({exe.string(), "--server"},
-                                  qvtest::app_options({{"STAND_IN_CONTROL", stand_in.dir().string()},
-                                                       {"QV_PLUGIN_INDEX_URL", index.base()}}));
+                                  qvtest::app_options({{"STAND_IN_CONTROL", stand_in.dir().string()}}));
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
   auto logs = [&] {
@@ -91,10 +88,9 @@ TEST(ServerPlugins, NewServerInstallsTheQrPluginAndDrawsTheEngineQr) {
       std::chrono::seconds(90)))
       << logs();
   std::string log = logs();
-  EXPECT_NE(log.find("Server mode: installing qrcode..."), std::string::npos) << log;
-  EXPECT_NE(log.find("Downloading plugin libraries: qrcode ..."), std::string::npos) << log;
-  EXPECT_NE(log.find("Installed: qrcode 1.0.0"), std::string::npos) << log;
-  EXPECT_NE(log.find("Plugin installed: qrcode"), std::string::npos) << log;
+  EXPECT_NE(log.find("QR code module put in place from the program's own package"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("installing qrcode"), std::string::npos) << log;
   const fs::path marker = base / "pylib" / qv::pylib_tag() / "qrcode" / ".qel-plugin.json";
   Json m = Json::parse(qvtest::read_file(marker), nullptr, false);
   ASSERT_TRUE(m.is_object()) << marker;

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 const std::string kMissing =
     "error: Voice message received but the offline voice plugin / model is not installed "
-    "(Connection > Plugins)";
+    "(Connection > Components (plugins))";
 
 class VoiceEngineTest : public qvtest::VoiceFixture {
  protected:

@@ -127,7 +127,7 @@ TEST_F(Components, OutcomeIsJudgedByThePresenceCheck) {
        },
        true,
        {false, 40, qv::tr("prog_failed"), false},
-       {"error plugins: Install of mysql failed: boom", "error plugins: Plugin install failed: mysql"}},
+       {"error plugins: Install of mysql failed: boom"}},
       {"voice",
        [](qv::ComponentManager& m) { m._set("voice", {.progress = 7, .text = "half"}); },
        false,
@@ -161,8 +161,7 @@ TEST_F(Components, OutcomeIsJudgedByThePresenceCheck) {
   finish("voice");
   EXPECT_EQ(c.job("voice").ok, std::optional<bool>(false));
   EXPECT_EQ(log.lines("plugins"),
-            (std::vector<std::string>{"error plugins: Install of voice failed: cannot look",
-                                      "error plugins: Plugin install failed: voice"}));
+            (std::vector<std::string>{"error plugins: Install of voice failed: cannot look"}));
 }
 
 TEST_F(Components, InstallBodyReportsIntoTheJob) {
@@ -212,8 +211,7 @@ TEST_F(Components, UnregisteredInstallerFailsClearly) {
   finish("cloudflared");
   EXPECT_EQ(log.lines("plugins"),
             (std::vector<std::string>{
-                "error plugins: Install of cloudflared failed: cloudflared: not available in this build",
-                "error plugins: Plugin install failed: cloudflared"}));
+                "error plugins: Install of cloudflared failed: cloudflared: not available in this build"}));
 }
 
 TEST_F(Components, MissingReportFollowsTheSettingsInUse) {
@@ -229,10 +227,10 @@ TEST_F(Components, MissingReportFollowsTheSettingsInUse) {
   std::vector<Case> cases = {
       {qv::Json::object(), {node, engine}},
       {{{"web_enabled", true}, {"voice_enabled", true}, {"voice_engine", "online"}},
-       {node, engine, "error plugins: Plugin missing: Cloudflare tunnel (cloudflared)"}},
+       {node, engine, "info plugins: Plugin missing: Cloudflare tunnel (cloudflared)"}},
       {{{"voice_enabled", true}, {"voice_engine", "offline"}, {"mysql_enabled", true}},
-       {node, engine, "error plugins: Plugin missing: Voice recognition (offline)",
-        "error plugins: Plugin missing: MySQL connector"}},
+       {node, engine, "info plugins: Plugin missing: Voice recognition (offline)",
+        "info plugins: Plugin missing: MySQL connector"}},
   };
   for (auto& cs : cases) {
     qvtest::LogCapture log;

@@ -539,8 +539,7 @@ TEST_F(PluginInstall, QrAndMysqlComponentsSwitchOnWithoutARestart) {
   EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(false));
   EXPECT_EQ(log2.lines("plugins"),
             (std::vector<std::string>{
-                "error plugins: Install of qrcode failed: checksum mismatch (download damaged): qrcode-7.5-py3-none-any.whl",
-                "error plugins: Plugin install failed: qrcode"}));
+                "error plugins: Install of qrcode failed: checksum mismatch (download damaged): qrcode-7.5-py3-none-any.whl"}));
   EXPECT_EQ(qvtest::read_file(qv::paths().PYLIB_DIR / "qrcode" / "qrcode" / "plugin.json"),
             qvtest::module_manifest("qrcode"));
 }
@@ -552,10 +551,9 @@ TEST_F(PluginInstall, QrPluginThatDoesNotLoadFailsTheJobQuietly) {
   run_job("qrcode");
   EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(false));
   auto lines = log.lines("plugins");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("error plugins: qrcode still not importable: bad plug-in manifest of 'qrcode'", 0), 0u)
+  ASSERT_EQ(lines.size(), 1u);  // one failure, one line
+  EXPECT_EQ(lines[0].rfind("error plugins: Install of qrcode failed: still not importable: bad plug-in manifest of 'qrcode'", 0), 0u)
       << lines[0];
-  EXPECT_EQ(lines[1], "error plugins: Plugin install failed: qrcode");
   EXPECT_FALSE(qv::qrcode_handle());
 }
 

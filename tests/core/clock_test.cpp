@@ -89,7 +89,7 @@ TEST(Clock, WithoutSettingsEverythingBehavesAsAuto) {
   qv::PinnedClock clock(make_utc(2025, 3, 3, 12, 0, 0));
   EXPECT_FALSE(qv::_tz_offset().has_value());
   EXPECT_EQ(qv::now_local(), make_local(2025, 3, 3, 8, 30));
-  EXPECT_EQ(qv::business_tz_label(), "Windows clock (UTC-03:30)");
+  EXPECT_EQ(qv::business_tz_label(), "Computer clock (UTC-03:30)");
 }
 
 TEST(Clock, LabelIsTheListedLabelElseTheMachineClock) {
@@ -102,14 +102,14 @@ TEST(Clock, LabelIsTheListedLabelElseTheMachineClock) {
       {kMachineUtc, "+05:00", "Pakistan (PKT, UTC+05:00)"},
       {kMachineUtc, "-08:00", "USA / Canada West (UTC-08:00)"},
       {kMachineUtc, "+00:00", "United Kingdom - winter (UTC+00:00)"},
-      {kMachineUtc, "auto", "Windows clock (UTC+00:00)"},
-      {kMachineMinus0330, "auto", "Windows clock (UTC-03:30)"},
-      {kMachineMinus0330, "-00:00", "Windows clock (UTC-03:30)"},
-      {kMachineMinus0330, "+05:15", "Windows clock (UTC-03:30)"},
-      {kMachineMinus0330, "+5:00", "Windows clock (UTC-03:30)"},
-      {kMachineMinus0330, "", "Windows clock (UTC-03:30)"},
+      {kMachineUtc, "auto", "Computer clock (UTC+00:00)"},
+      {kMachineMinus0330, "auto", "Computer clock (UTC-03:30)"},
+      {kMachineMinus0330, "-00:00", "Computer clock (UTC-03:30)"},
+      {kMachineMinus0330, "+05:15", "Computer clock (UTC-03:30)"},
+      {kMachineMinus0330, "+5:00", "Computer clock (UTC-03:30)"},
+      {kMachineMinus0330, "", "Computer clock (UTC-03:30)"},
       // daylight saving in effect on 1 July: the summer offset
-      {"CET-1CEST,M3.5.0,M10.5.0/3", "auto", "Windows clock (UTC+02:00)"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "auto", "Computer clock (UTC+02:00)"},
   };
   for (const auto& c : cases) {
     ScopedTz tz(c.machine);
@@ -177,16 +177,16 @@ TEST(Clock, StatusLineWarnsWhenAFixedZoneDiffersFromTheMachineClock) {
   ScopedZone zone("+05:00");
   qv::PinnedClock clock(make_utc(2025, 3, 3, 9, 5, 9));
   EXPECT_EQ(qv::business_clock_text(),
-            "Mon 03/03/2025 02:05:09 PM  \u00b7  Pakistan (PKT, UTC+05:00)  \u00b7  Windows clock "
-            "shows 09:05 AM: its time zone is not this country. Choose 'Automatic (Windows "
-            "clock)' in Settings > General, or set the same time zone in Windows.");
+            "Mon 03/03/2025 02:05:09 PM  \u00b7  Pakistan (PKT, UTC+05:00)  \u00b7  The computer "
+            "clock shows 09:05 AM: its time zone is not this country. Choose 'Automatic (computer "
+            "clock)' in Settings > General, or set the same time zone on this computer.");
 }
 
 TEST(Clock, WarningNeedsMoreThan120Seconds) {
   qv::PinnedClock clock(make_utc(2025, 3, 3, 9, 5, 9));
   ScopedZone zone("+05:00");
   auto warns = [] {
-    return qv::business_clock_text().find("Windows clock shows") != std::string::npos;
+    return qv::business_clock_text().find("computer clock shows") != std::string::npos;
   };
   {
     ScopedTz tz("<+0458>-4:58");  // exactly 120 s behind

@@ -147,7 +147,7 @@ TEST_F(LogBookTest, RingKeepsTheNewest1500AndCountsEverything) {
   EXPECT_EQ(all.back().id, 1501);
   EXPECT_EQ(book.counts().of("activity"), 1501);
   EXPECT_EQ(book.counts().of("error"), 0);
-  EXPECT_EQ(book.counts().to_json().dump(), R"({"activity":1501,"error":0,"system":0})");
+  EXPECT_EQ(book.counts().to_json().dump(), R"({"activity":1501,"error":0,"system":0,"errors":0})");
 
   const auto tail = book.entries_after("activity", 1499);
   ASSERT_EQ(tail.size(), 2u);
@@ -155,6 +155,20 @@ TEST_F(LogBookTest, RingKeepsTheNewest1500AndCountsEverything) {
   EXPECT_EQ(book.view(200).rings[0].size(), 200u);
   EXPECT_EQ(book.view(200).rings[0].front().id, 1302);
   EXPECT_TRUE(book.entries_after("bogus", 0).empty());
+}
+
+TEST_F(LogBookTest, TheErrorCountLeavesWarningsOutAndClearsWithTheErrorLog) {
+  book.add("qt", "PulseAudioService: pa_context_connect() failed", "warn");
+  book.add("plugins", "Plugin missing: QR code module", "info");
+  EXPECT_EQ(book.counts().of("error"), 1);  // the warning is in the error log
+  EXPECT_EQ(book.counts().errors, 0);       // but is no error
+  book.add("web", "handler failed", "error");
+  book.add("crash", "worker died", "error");
+  EXPECT_EQ(book.counts().of("error"), 3);
+  EXPECT_EQ(book.counts().errors, 2);
+  EXPECT_EQ(book.counts().to_json()["errors"], 2);
+  ASSERT_TRUE(book.clear("error"));
+  EXPECT_EQ(book.counts().errors, 0);
 }
 
 TEST_F(LogBookTest, OneSequenceForAllKindsAndClearingKeepsIt) {

@@ -69,7 +69,9 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
       {"install job busy", [&] { qv::set_engine_install_hooks(nullptr, [] { return true; }); },
        "The engine is still installing. Please wait.", false},
       {"packages missing", [&] { fs::remove_all(qv::paths().NODE_MODULES / "axios"); },
-       "The WhatsApp engine is not installed. Use Bot > Install engine first.", true},
+       "The WhatsApp engine is not installed. Install it on the Connection page under Components "
+       "(plugins): press Show (admin password), then Install.",
+       true},
   };
   std::string path = std::getenv("PATH");
   for (auto& c : cases) {
@@ -215,6 +217,11 @@ TEST_F(EngineTest, CleanExitIsNotRestarted) {
 }
 
 TEST_F(EngineTest, CrashLoopStopsAfterFiveRestarts) {
+  // Ends that are not right after the start (none counts as quick here).
+  auto t = qv::EngineTimings{};
+  t.restart_delay = std::chrono::milliseconds(20);
+  t.quick_exit = std::chrono::milliseconds(0);
+  eng->set_timings(t);
   set_mode("crash");
   ASSERT_TRUE(eng->start_engine().ok());
   ASSERT_TRUE(wait_for([&] { return eng->state() == "error"; }));
@@ -232,6 +239,36 @@ TEST_F(EngineTest, CrashLoopStopsAfterFiveRestarts) {
   ASSERT_TRUE(wait_for([&] { return !eng->desired(); }));
   EXPECT_EQ(eng->state(), "error");
   EXPECT_EQ(pids().size(), 7u);
+}
+
+TEST_F(EngineTest, AnEngineThatEndsRightAfterEveryStartShowsWhyAndWaitsLongerEachTime) {
+  auto t = qv::EngineTimings{};
+  t.restart_delay = std::chrono::milliseconds(10);
+  t.max_restart_delay = std::chrono::milliseconds(40);
+  eng->set_timings(t);
+  set_mode("crash");
+  ASSERT_TRUE(eng->start_engine().ok());
+  // Two quick ends restart as before; from the third the engine shows as an error
+  // with its last output line, and the waits double up to the ceiling.
+  ASSERT_TRUE(wait_for([&] { return eng->state() == "error"; }));
+  EXPECT_EQ(eng->status().message,
+            "The WhatsApp engine stops right after it starts (boom failed). Trying again in 1 seconds.");
+  EXPECT_TRUE(logged("error", "The WhatsApp engine stops right after it starts (boom failed)."
+                              " Trying again in 1 seconds."));
+  std::vector<long long> waits;
+  std::size_t seen = pids().size();
+  while (waits.size() < 5) {
+    ASSERT_TRUE(wait_pids(seen + 1));
+    seen = pids().size();
+    ASSERT_TRUE(wait_for([&] { return eng->restarts_scheduled() > 0 && eng->state() == "error"; }));
+    waits.push_back(eng->last_restart_delay().count());
+  }
+  // Never given up, never beyond the ceiling, never shorter than the one before.
+  EXPECT_TRUE(eng->desired());
+  for (std::size_t i = 1; i < waits.size(); ++i) EXPECT_GE(waits[i], waits[i - 1]);
+  EXPECT_EQ(waits.back(), 40);
+  EXPECT_TRUE(std::find(waits.begin(), waits.end(), 20) != waits.end());
+  ASSERT_TRUE(eng->stop_engine().ok());
 }
 
 TEST_F(EngineTest, RestartFollowsACrashWhileWanted) {

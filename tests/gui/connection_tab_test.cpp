@@ -9,6 +9,7 @@
 
 #include "components/components.hpp"
 #include "components/installer_fixture.hpp"
+#include "gui/chrome/protected.hpp"
 #include "gui/qr_decode.hpp"
 #include "core/secrets.hpp"
 #include "core/values.hpp"
@@ -78,7 +79,7 @@ TEST_F(Connection, QrCodeFromTheEngineReportAndThePanelMessages) {
   eng.update_status({{"state", "qr"}, {"qr", code}});
   tick();
   EXPECT_FALSE(p->qr->matrix());
-  EXPECT_EQ(p->qr->message(), "QR module is missing: install it from the Plugins page.");
+  EXPECT_EQ(p->qr->message(), "QR module is missing: install it on the Connection page under Components (plugins).");
 
   // Start and Stop follow `running` alone; Log out is never touched.
   qv::WindowStatus st;
@@ -98,6 +99,19 @@ TEST_F(Connection, QrCodeFromTheEngineReportAndThePanelMessages) {
   st.engine.has_session = false;
   p->tick(st);
   EXPECT_EQ(p->qr->message(), "Press Start bot. The QR code appears here in a few seconds.");
+}
+
+TEST_F(Connection, TheCoversSayTheyHideTheQrCodeAndTheComponents) {
+  std::vector<std::string> said;
+  // Protected has no meta-object of its own: find it among the widgets.
+  for (auto* w : conn()->findChildren<QWidget*>())
+    if (auto* shield = dynamic_cast<qv::Protected*>(w))
+      for (auto* label : shield->cover->findChildren<QLabel*>()) said.push_back(label->text().toStdString());
+  auto has = [&](const std::string& text) { return std::find(said.begin(), said.end(), text) != said.end(); };
+  EXPECT_TRUE(has("The QR code for linking WhatsApp shows only after the admin password."));
+  EXPECT_TRUE(has("The components (WhatsApp engine, QR module, plugins) and their Install buttons open "
+                  "only with the admin password."));
+  EXPECT_FALSE(has("Error log, system log and plugin details open only with the admin password."));
 }
 
 TEST_F(Connection, ComponentsGridHasFourteenRows) {

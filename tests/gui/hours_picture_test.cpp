@@ -27,7 +27,7 @@ TEST_F(Hours, BuiltWithTheNineteenZonesAndNothingShown) {
   ASSERT_EQ(e.tz->count(), 19);
   EXPECT_EQ(e.tz->itemText(0), "Same as Settings > General");
   EXPECT_EQ(e.tz->itemData(0).toString(), "");
-  EXPECT_EQ(e.tz->itemText(1), "Automatic (Windows clock)");
+  EXPECT_EQ(e.tz->itemText(1), "Automatic (computer clock)");
   EXPECT_EQ(e.tz->itemData(1).toString(), "auto");
   EXPECT_EQ(e.tz->itemData(2).toString(), "+05:00");
   EXPECT_EQ(e.tz->itemText(18), "USA / Canada West (UTC-08:00)");

@@ -436,7 +436,7 @@ TEST_F(MainWindowTest, StartWithEnginePackagesMissingOpensTheConnectionPage) {
   w->start_bot();
   EXPECT_FALSE(w->a_start->isEnabled());
   ASSERT_TRUE(drained_until([&] { return !box.isEmpty(); }));
-  EXPECT_EQ(box, "The WhatsApp engine is not installed. Use Bot > Install engine first.");
+  EXPECT_EQ(box, "The WhatsApp engine is not installed. Install it on the Connection page under Components (plugins): press Show (admin password), then Install.");
   EXPECT_EQ(w->tabs->currentIndex(), 1);
 }
 

@@ -793,7 +793,7 @@ TEST_F(RulesMySql, DriverMissingOrLookupsOffSendNothing) {
               p->load_databases();
               settle();
             }),
-            "Install the 'MySQL connector' plugin first (Connection > Plugins).");
+            "Install the 'MySQL connector' plugin first (Connection > Components (plugins)).");
   EXPECT_TRUE(p->b_dbload->isEnabled());
   EXPECT_EQ(p->f_db->currentText(), "typed");
   p->f_table->setEditText("orders");

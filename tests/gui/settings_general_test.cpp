@@ -54,7 +54,7 @@ TEST_F(SettingsGeneral, ItemsRangesAndTheSeenModeEnabling) {
   EXPECT_EQ(texts(p->theme), (QStringList{"Midnight Gold", "Emerald Night", "Royal Purple",
                                           "Ocean Blue", "Pearl White"}));
   ASSERT_EQ(p->tz->count(), 18);
-  EXPECT_EQ(p->tz->itemText(0), "Automatic (Windows clock)");
+  EXPECT_EQ(p->tz->itemText(0), "Automatic (computer clock)");
   EXPECT_EQ(p->tz->itemData(0).toString(), "auto");
   EXPECT_EQ(p->tz->itemText(1), "Pakistan (PKT, UTC+05:00)");
   ASSERT_EQ(p->s_country->count(), 21);

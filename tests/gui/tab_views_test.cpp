@@ -82,7 +82,7 @@ TEST(QrPanel, MessageForEveryState) {
     std::string want;
   } cases[] = {
       {"qr", false, true, ""},
-      {"qr", false, false, "QR module is missing: install it from the Plugins page."},
+      {"qr", false, false, "QR module is missing: install it on the Connection page under Components (plugins)."},
       {"connected", true, false, "Connected. No QR code needed."},
       {"starting", false, false, "Getting a QR code from WhatsApp..."},
       {"reconnecting", true, false, "Getting a QR code from WhatsApp..."},
@@ -124,7 +124,7 @@ TEST(Components, PresenceOfEachComponent) {
   } cases[] = {
       {"node", {"", "bad"}, {"v20.11.1", "ok"}},
       {"engine", {"Not installed", "bad"}, {"Installed", "ok"}},
-      {"qrcode", {"QR module is missing: install it from the Plugins page.", "bad"}, {"Ready", "ok"}},
+      {"qrcode", {"QR module is missing: install it on the Connection page under Components (plugins).", "bad"}, {"Ready", "ok"}},
       {"cloudflared", {"Not installed (needed for the public website link)", "wait"}, {"Installed", "ok"}},
       {"voice", {"Not installed (needed for offline voice messages)", "wait"}, {"Ready (model medium)", "ok"}},
       {"mysql", {"Not installed (needed for MySQL rules)", "wait"}, {"Installed", "ok"}},

@@ -97,7 +97,7 @@ TEST_F(MySqlTest, ConnectionTestReportsVersionDriverAndFailures) {
     EXPECT_FALSE(MySQLService::driver_ok());
     EXPECT_EQ(svc.test(cfg),
               std::make_pair(false, std::string("Install the 'MySQL connector' plugin first "
-                                                "(Connection > Plugins).")));
+                                                "(Connection > Components (plugins)).")));
   }
   EXPECT_TRUE(errors().empty());
   EXPECT_EQ(connections(), before);

@@ -57,6 +57,11 @@ test('the QR code reaches the page only after the reveal, and is drawn again onl
   const page = await openConnection();
   await page.waitForFunction(() => document.querySelector('.chip').textContent.includes('QR'));
   assert.equal(await page.isVisible('canvas.qr'), false);
+  // The covers say what they hide: the QR code, and the components with their Install buttons.
+  assert.deepEqual(await texts(page, '.page-connection .hidden-part.locked .lockcard .hint'), [
+    'The QR code for linking WhatsApp shows only after the admin password.',
+    'The components (WhatsApp engine, QR module, plugins) and their Install buttons open only with the admin password.',
+  ]);
   await reveal(page);
   await page.waitForSelector('canvas.qr:not([hidden])');
   const look = await page.evaluate(() => {
@@ -67,6 +72,8 @@ test('the QR code reaches the page only after the reveal, and is drawn again onl
     return { w: c.width, black, all: px.length / 4 };
   });
   assert.ok(look.w >= 200 && look.w <= 220, String(look.w));
+  // A picture of the page as the owner sees it, for a person to look at.
+  if (process.env.QV_SHOTS_DIR) await page.screenshot({ path: `${process.env.QV_SHOTS_DIR}/admin-connection-qr.png` });
   assert.ok(look.black > look.all / 4 && look.black < (look.all * 3) / 4, JSON.stringify(look));
   // A mark on the canvas survives polls of the same code, and goes with a new one.
   const mark = () =>

@@ -190,14 +190,7 @@ export class AdminPanel extends Site {
         encoding: 'utf8',
       });
       if (r.status !== 0) throw new Error(`seeding failed: ${r.stderr}`);
-      // QR drawing is a plug-in: place it from the build's own index, as scripts/run does.
-      if (process.env.QV_PLUGIN_PACK && process.env.QV_PLUGIN_INDEX_DIR) {
-        const q = spawnSync(process.env.QV_PLUGIN_PACK, ['place', process.env.QV_PLUGIN_INDEX_DIR, 'qrcode', site.dir], {
-          env: { PATH: process.env.PATH, HOME: site.dir },
-          encoding: 'utf8',
-        });
-        if (q.status !== 0) throw new Error(`placing the QR plug-in failed: ${q.stderr}`);
-      }
+      // No QR plug-in is placed: the program puts its own in place, as for a plain copy.
       const tunnel = process.env.QV_FAKE_CLOUDFLARED;
       if (tunnel) {
         fs.mkdirSync(path.join(site.dir, 'bin'), { recursive: true });

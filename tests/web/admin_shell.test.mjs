@@ -67,6 +67,11 @@ test('an employee sees only the tabs of his areas and lands on the first', async
   assert.deepEqual(await visibleTabs(page), ['members']);
   assert.equal(await page.getAttribute('.tab.on', 'data-area'), 'members');
   assert.match(await page.textContent('.titlebar .user'), /clerk/);
+  // Counts of areas he may not see show no number, not a false 0.
+  const bar = await page.$$eval('.statusbar > span', (all) => all.map((n) => n.textContent));
+  assert.ok(bar.some((x) => /^Members: \d+$/.test(x)), JSON.stringify(bar));
+  assert.ok(!bar.some((x) => /^Rules/.test(x)), JSON.stringify(bar));
+  assert.ok(!bar.some((x) => /^Errors/.test(x)), JSON.stringify(bar));
   await page.close();
 });
 
@@ -79,7 +84,8 @@ test('a view-only area disables its controls except the lock card, and rows stay
   const enabled = await page.$$eval('.page-area button, .page-area input, .page-area select', (all) =>
     all.filter((n) => !n.disabled).map((n) => n.textContent),
   );
-  assert.deepEqual(enabled, ['Show (admin password)']);
+  // The lock cards over the QR code and the components.
+  assert.deepEqual(enabled, ['Show (admin password)', 'Show (admin password)']);
   await page.click('.tbox tbody tr:nth-child(2)');
   assert.match(await page.textContent('.tbox tr.sel'), /Second shop/);
   // Still after the next poll's redraw.

@@ -25,7 +25,7 @@ std::vector<QPointer<Protected>>& Protected::all() {
   return *v;
 }
 
-Protected::Protected(QWidget* c) : QWidget(nullptr), content(c) {
+Protected::Protected(QWidget* c, const char* hint_key) : QWidget(nullptr), content(c) {
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(content);
@@ -37,7 +37,7 @@ Protected::Protected(QWidget* c) : QWidget(nullptr), content(c) {
   auto* lock = bold(QString::fromUtf8("🔒  ") + qtr("lbl_protected"), 2);
   lock->setAlignment(Qt::AlignCenter);
   cl->addWidget(lock);
-  auto* h = hint(qtr("hint_protected"));
+  auto* h = hint(qtr(hint_key));
   h->setAlignment(Qt::AlignCenter);
   cl->addWidget(h);
   auto* row = new QHBoxLayout();

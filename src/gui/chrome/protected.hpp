@@ -33,7 +33,8 @@ WindowHost* host_of(QWidget* w);
 
 class Protected : public QWidget {
  public:
-  explicit Protected(QWidget* content);
+  // `hint_key` names what the cover hides.
+  explicit Protected(QWidget* content, const char* hint_key = "hint_protected");
   void apply();
   void unlock();
   static void set_all(bool on);

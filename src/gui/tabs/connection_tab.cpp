@@ -86,7 +86,7 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   auto* qr_group = new QGroupBox(qtr("grp_qr"));
   auto* ql = new QVBoxLayout(qr_group);
   qr = new QRWidget();
-  ql->addWidget(new Protected(qr), 0, Qt::AlignHCenter);
+  ql->addWidget(new Protected(qr, "hint_protected_qr"), 0, Qt::AlignHCenter);
   auto* steps = hint(qtr("qr_steps"));
   steps->setMaximumWidth(260);
   ql->addWidget(steps);
@@ -152,7 +152,7 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
                             {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"}));
   comp_grid->addLayout(recheck, 13, 0, 1, 4);
   comp_grid->setColumnStretch(1, 1);
-  col->addWidget(new Protected(comps));
+  col->addWidget(new Protected(comps, "hint_protected_comps"));
 
   col->addWidget(_build_website_group());
   col->addStretch(1);

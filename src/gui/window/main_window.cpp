@@ -785,7 +785,7 @@ void MainWindow::tick() {
   sb_prog->setVisible(job.has_value());
   sb_prog_lbl->setVisible(job.has_value());
 
-  const long long errors = log_book().counts().of("error");
+  const long long errors = log_book().counts().errors;
   sb_errors->setVisible(errors > 0);
   if (errors != 0) sb_errors->setText(qtr("log_error") + ": " + QString::number(errors));
 

@@ -83,22 +83,26 @@ function nameLine(w) {
 
 function qrGroup() {
   const g = group(t('grp_qr'));
-  const qr = qrCanvas();
-  const note = hint('');
-  g.body.append(qr.node, note, el('div', 'hint pre', t('qr_steps')));
-  let lastState = null;
-  return {
-    node: g.node,
-    update() {
-      const state = str(obj(S.engine).state);
-      const code = Array.isArray(S.qr) && S.qr.length ? S.qr : null;
-      // Without a code the canvas follows the engine state only.
-      if (code || state !== lastState) qr.draw(code);
-      lastState = state;
-      note.textContent = code ? '' : state === 'connected' ? t('qr_connected') : t('qr_press_start');
-      note.hidden = !!code;
-    },
-  };
+  // The code is sent only after the admin password: the cover says so.
+  const part = hiddenPart('qr', (box) => {
+    const qr = qrCanvas();
+    const note = hint('');
+    box.append(qr.node, note);
+    let lastState = null;
+    return {
+      update() {
+        const state = str(obj(S.engine).state);
+        const code = Array.isArray(S.qr) && S.qr.length ? S.qr : null;
+        // Without a code the canvas follows the engine state only.
+        if (code || state !== lastState) qr.draw(code);
+        lastState = state;
+        note.textContent = code ? '' : state === 'connected' ? t('qr_connected') : t('qr_press_start');
+        note.hidden = !!code;
+      },
+    };
+  });
+  g.body.append(part.node, el('div', 'hint pre', t('qr_steps')));
+  return { node: g.node, update: () => part.real && part.real.update() };
 }
 
 function componentsGroup() {

@@ -433,10 +433,12 @@ function renderChrome() {
   f.picker.hidden = all.length < 2;
   if (S.number?.id !== undefined) f.picker.value = String(S.number.id);
   f.sbState.textContent = all.length > 1 ? `WhatsApp (${accountName()}): ${label}` : `WhatsApp: ${label}`;
-  const errors = Number(S.log_counts?.error) || 0;
-  f.sbErrors.textContent = errors > 0 ? t('log_error') + ': ' + errors : '';
-  f.sbMembers.textContent = t('sb_members', { n: S.members.length });
-  f.sbRules.textContent = t('sb_rules', { n: S.faqs.length });
+  // Errors only, not warnings; hidden from a user without the logs' rights.
+  const errors = Number(S.log_counts?.errors) || 0;
+  f.sbErrors.textContent = errors > 0 && level('logs') > 0 ? t('log_error') + ': ' + errors : '';
+  // A count the user may not see shows no number rather than a false 0.
+  f.sbMembers.textContent = level('members') > 0 ? t('sb_members', { n: (S.members || []).length }) : '';
+  f.sbRules.textContent = level('rules') > 0 ? t('sb_rules', { n: (S.faqs || []).length }) : '';
   f.sbTime.textContent = S.time == null ? '' : String(S.time);
   f.sbVersion.textContent = 'v' + (S.app?.version ?? '');
   const notices = Array.isArray(S.notices) ? S.notices : [];

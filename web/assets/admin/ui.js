@@ -577,6 +577,9 @@ const DUMMY_LOG = 'dd/mm/yyyy hh:mm:ss [info] ········ ········�
 // kind (the error and system logs) follows `revealed`. While hidden, only placeholder
 // content is drawn under a lock card; once revealed, `realBuild(box)` builds the real
 // part (its result is given back as `real`) followed by "Hide again".
+// What each cover says it hides.
+const COVER_HINTS = { qr: 'hint_protected_qr', components: 'hint_protected_comps' };
+
 export function hiddenPart(kind, realBuild) {
   const isComponents = kind === 'components';
   const hidden = isComponents ? !S || !S.plugins || !!S.plugins.locked : !S || !S.revealed;
@@ -599,7 +602,9 @@ export function hiddenPart(kind, realBuild) {
   node.classList.add('locked');
   const cover = el('div', 'blurred');
   cover.setAttribute('aria-hidden', 'true');
-  if (isComponents) {
+  if (kind === 'qr') {
+    cover.appendChild(el('div', 'qr-blank'));
+  } else if (isComponents) {
     const names = Array.isArray(S?.plugins?.names) ? S.plugins.names : [];
     for (const name of names) {
       const r = el('div', 'comp-row');
@@ -615,7 +620,7 @@ export function hiddenPart(kind, realBuild) {
     cover.appendChild(box);
   }
   const card = el('div', 'lockcard');
-  card.append(el('div', 'lock-icon', '\u{1F512}'), el('b', null, t('lbl_protected')), hint(t('hint_protected')));
+  card.append(el('div', 'lock-icon', '\u{1F512}'), el('b', null, t('lbl_protected')), hint(t(COVER_HINTS[kind] || 'hint_protected')));
   card.appendChild(button(t('btn_show_protected'), () => askReveal()));
   node.append(cover, card);
   return { node, real: undefined, hidden: true };
