@@ -126,8 +126,13 @@ class MySQLService {
   std::vector<std::string> tables(const MySqlConfig& cfg, const std::string& db) const;
   std::vector<std::string> columns(const MySqlConfig& cfg, const std::string& db,
                                    const std::string& table) const;
+  // Each column's name and collation ("" for a column without one), in order.
+  std::vector<std::pair<std::string, std::string>> column_collations(
+      const MySqlConfig& cfg, const std::string& db, const std::string& table) const;
 
-  // The rows of a rule's table that match the customer's value.
+  // The rows of a rule's table that match the customer's value. A value typed as
+  // a number has its digits as ASCII; a value the key column's character set
+  // cannot hold matches nothing.
   std::vector<MySqlRow> lookup(const MySqlConfig& cfg, const Json& faq,
                                const std::string& value) const;
 
