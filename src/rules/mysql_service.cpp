@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "core/faq_record.hpp"
 #include "core/helpers.hpp"
@@ -452,28 +453,47 @@ std::vector<std::string> MySQLService::tables(const MySqlConfig& cfg, const std:
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> MySQLService::column_collations(
-    const MySqlConfig& cfg, const std::string& db, const std::string& table) const {
+std::vector<std::string> MySQLService::columns(const MySqlConfig& cfg, const std::string& db,
+                                               const std::string& table) const {
   // The database name is tested first.
   const std::string qdb = _q(db);
-  const std::string sql = "SHOW FULL COLUMNS FROM " + qdb + "." + _q(table);
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const MySqlRow& row : _run(cfg, sql)) {
-    std::pair<std::string, std::string> col;
-    for (const MySqlCell& c : row) {
-      if (c.label == "Field") col.first = c.value.value_or("");
-      if (c.label == "Collation") col.second = c.value.value_or("");
-    }
-    out.push_back(std::move(col));
-  }
+  const std::string sql = "SHOW COLUMNS FROM " + qdb + "." + _q(table);
+  std::vector<std::string> out;
+  for (const MySqlRow& row : _run(cfg, sql))
+    for (const MySqlCell& c : row)
+      if (c.label == "Field") out.push_back(c.value.value_or(""));
   return out;
 }
 
-std::vector<std::string> MySQLService::columns(const MySqlConfig& cfg, const std::string& db,
-                                               const std::string& table) const {
-  std::vector<std::string> out;
-  for (auto& [name, collation] : column_collations(cfg, db, table)) out.push_back(std::move(name));
-  return out;
+std::string MySQLService::key_charset(const MySqlConfig& cfg, const std::string& db,
+                                      const std::string& table, const std::string& column) const {
+  // Asked once per rule column and kept for a few minutes: a lookup stays two
+  // statements, and a table the owner converts is seen soon after.
+  using Clock = std::chrono::steady_clock;
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::pair<std::string, Clock::time_point>> known;
+  const std::string id = cfg.host + "\n" + std::to_string(cfg.port) + "\n" + cfg.user + "\n" + db +
+                         "\n" + table + "\n" + column;
+  {
+    std::lock_guard lock(mu);
+    auto it = known.find(id);
+    if (it != known.end() && Clock::now() - it->second.second < std::chrono::minutes(5))
+      return it->second.first;
+  }
+  std::string charset;
+  const std::string sql = "SHOW FULL COLUMNS FROM " + _q(db) + "." + _q(table);
+  for (const MySqlRow& row : _run(cfg, sql)) {
+    std::string field, collation;
+    for (const MySqlCell& c : row) {
+      if (c.label == "Field") field = c.value.value_or("");
+      if (c.label == "Collation") collation = c.value.value_or("");
+    }
+    if (field == column) charset = charset_of(collation);
+  }
+  std::lock_guard lock(mu);
+  if (known.size() > 1000) known.clear();
+  known[id] = {charset, Clock::now()};
+  return charset;
 }
 
 std::vector<MySqlRow> MySQLService::lookup(const MySqlConfig& cfg, const Json& faq,
@@ -486,19 +506,16 @@ std::vector<MySqlRow> MySQLService::lookup(const MySqlConfig& cfg, const Json& f
   if (like && trim(value).empty()) return {};
 
   const std::vector<std::string> shown = name_list(faq, "mysql_show");
-  // The key column's character set comes with the names, in the same statement.
-  std::vector<std::string> cols;
-  std::string key_charset;
-  for (auto& [name, collation] : column_collations(cfg, db, table)) {
-    if (name == key) key_charset = charset_of(collation);
-    cols.push_back(std::move(name));
-  }
+  const std::vector<std::string> cols = columns(cfg, db, table);
   if (!contains(cols, key))
     throw MySqlValueError("column " + key + " not found in " + db + "." + table);
   // A value the column cannot hold is in no row; the server would refuse the
-  // comparison ("Illegal mix of collations") instead of saying so.
+  // comparison ("Illegal mix of collations") instead of saying so. Every
+  // character set holds ASCII, so only other values need the column's set.
   const std::string wanted = number_folded(value);
-  if (!charset_holds(key_charset, wanted)) return {};
+  const bool ascii = std::all_of(wanted.begin(), wanted.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && !charset_holds(key_charset(cfg, db, table, key), wanted)) return {};
   const std::vector<std::string> skip = name_list(faq, "mysql_skip");
 
   std::vector<std::string> selected;

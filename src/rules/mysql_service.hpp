@@ -126,9 +126,10 @@ class MySQLService {
   std::vector<std::string> tables(const MySqlConfig& cfg, const std::string& db) const;
   std::vector<std::string> columns(const MySqlConfig& cfg, const std::string& db,
                                    const std::string& table) const;
-  // Each column's name and collation ("" for a column without one), in order.
-  std::vector<std::pair<std::string, std::string>> column_collations(
-      const MySqlConfig& cfg, const std::string& db, const std::string& table) const;
+  // The character set of a table's column ("latin1"; "" for a column without
+  // one or not found), asked once and then kept a few minutes.
+  std::string key_charset(const MySqlConfig& cfg, const std::string& db, const std::string& table,
+                          const std::string& column) const;
 
   // The rows of a rule's table that match the customer's value. A value typed as
   // a number has its digits as ASCII; a value the key column's character set

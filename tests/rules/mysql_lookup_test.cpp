@@ -41,7 +41,7 @@ TEST_F(MySqlLookupTest, ExactAndContainsStatementsCarryTheValueOnlyAsParameter) 
   EXPECT_EQ(svc.lookup(cfg, rule({{"mysql_column", "name"}}), "O'Brien; DROP").size(), 1u);
   EXPECT_EQ(svc.lookup(cfg, rule({{"mysql_column", "name"}}), "a`b\n;' --").size(), 0u);
 
-  const std::string cols = "SHOW FULL COLUMNS FROM `shop`.`customers`";
+  const std::string cols = "SHOW COLUMNS FROM `shop`.`customers`";
   const std::string by_phone = "SELECT `name`, `phone` FROM `shop`.`customers` WHERE `phone`";
   const std::string by_name =
       "SELECT `id`, `name`, `phone`, `status`, `total`, `order items`, `placed`, `note` FROM "
