@@ -24,6 +24,7 @@
 #include "engine/engine_manager.hpp"
 #include "server/server_cli.hpp"
 #include "server/server_state.hpp"
+#include "server/setup.hpp"
 #include "services/autostart.hpp"
 #include "services/lifecycle.hpp"
 #include "services/single_instance.hpp"
@@ -93,7 +94,10 @@ int server_main(const std::vector<std::string>& args) {
                      paths().BASE_DIR.string());
   start_all_campaigns();
   RESOURCES().start();
-  if (setup_needed()) setup_new_code();
+  if (setup_needed()) {
+    announce_lost_key();
+    setup_new_code();
+  }
   web_start_on_launch();
   write_server_info();
   std::string base = local_base_address();
