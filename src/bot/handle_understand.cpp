@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "bot/chain.hpp"
+#include "bot/menu_nav.hpp"
 #include "core/clock.hpp"
 #include "core/helpers.hpp"
 #include "core/settings_lookup.hpp"
@@ -82,7 +83,7 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
     const std::string listed = parts_.menus->options_list(cd, u.options, t.ctx, t.jid);
     return reply(
         t.mark_read,
-        {_send(t.jid, fill(setting_text(cd, "pick_option_msg"), {FillArg("options", Json(listed))}),
+        {_send(t.jid, pick_option_text(cd, listed),
                t.delay)},
         "Asked which option (request matched several)");
   }
@@ -133,7 +134,7 @@ BotBrain::Step BotBrain::phase_ai(Turn& t) {
       return reply(
           t.mark_read,
           {_send(t.jid,
-                 fill(setting_text(cd, "pick_option_msg"), {FillArg("options", Json(listed))}),
+                 pick_option_text(cd, listed),
                  t.delay)});
     }
     if (dec.action == "complaint" && complaints_enabled(cd)) {

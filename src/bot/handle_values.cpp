@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bot/chain.hpp"
+#include "bot/menu_nav.hpp"
 #include "bot/wa_admins.hpp"
 #include "core/context.hpp"
 #include "core/helpers.hpp"
@@ -72,7 +73,7 @@ BotBrain::Step BotBrain::step_long_voice(Json& d, Turn& t) {
                           {FillArg("seconds", Json(seconds)), FillArg("max", Json(limit)),
                            FillArg("heard", Json(cut_chars(t.text, 300)))});
   if (!listed.empty())
-    text += "\n\n" + fill(setting_text(cd, "pick_option_msg"), {FillArg("options", Json(listed))});
+    text += "\n\n" + pick_option_text(cd, listed);
   bump_stat(d, "replies");
   return reply(t.mark_read, {_send(t.jid, text, t.delay)});
 }

@@ -8,6 +8,7 @@
 #include "bot/polls.hpp"
 #include "bot/rule_answers.hpp"
 #include "core/clock.hpp"
+#include "core/helpers.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
 #include "core/subscriptions.hpp"
@@ -151,6 +152,16 @@ std::string options_list(const Json& d, const std::vector<Json>& entries, const 
     add("• " + (emoji.empty() ? std::string("📌") : emoji) + " " + rule_path(d, e));
   }
   return out;
+}
+
+std::string pick_option_text(const Json& d, const std::string& listed) {
+  std::string tmpl = setting_str(d, "pick_option_msg");
+  const bool numbered = listed.starts_with("*") || listed.find("\n*") != std::string::npos;
+  if (!numbered) {
+    const std::size_t at = tmpl.find("{options}");
+    if (at != std::string::npos) tmpl.resize(at + std::string_view("{options}").size());
+  }
+  return fill(tmpl, {FillArg("options", Json(listed))});
 }
 
 }  // namespace qv

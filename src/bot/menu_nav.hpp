@@ -62,4 +62,9 @@ OpenResult open_rule(BotBrain& brain, const Json& d, const std::string& jid, con
 std::string options_list(const Json& d, const std::vector<Json>& entries, const std::string& level,
                          const std::string& jid);
 
+// The owner's pick_option_msg with `listed` (options_list's lines) as its
+// options. When no line carries a menu number, the text after the options (the
+// request to write a number) is left out: there is no number to write.
+std::string pick_option_text(const Json& d, const std::string& listed);
+
 }  // namespace qv

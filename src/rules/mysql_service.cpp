@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "core/faq_record.hpp"
 #include "core/helpers.hpp"
@@ -131,6 +134,60 @@ std::string like_escaped(std::string_view v) {
 }
 
 std::string setting_str(const Json& d, std::string_view key) { return text_of(setting(d, key)); }
+
+// The character set of a column's collation ("latin1_swedish_ci" gives
+// "latin1"); "" for a column without one (numbers, dates).
+std::string charset_of(std::string_view collation) {
+  return std::string(collation.substr(0, collation.find('_')));
+}
+
+// Whether the server's character set `cs` can hold `value`. A set this program
+// does not know counts as able: the server then decides, as before.
+bool charset_holds(const std::string& cs, const std::string& value) {
+  if (cs.empty() || cs == "utf8mb4" || cs == "binary") return true;
+  if (cs == "utf8" || cs == "utf8mb3") {
+    // Three bytes at most: no character beyond the first plane.
+    for (unsigned char c : value)
+      if (c >= 0xF0) return false;
+    return true;
+  }
+  static const std::pair<std::string_view, const char*> kIcuNames[] = {
+      {"latin1", "windows-1252"}, {"latin2", "ISO-8859-2"}, {"ascii", "US-ASCII"},
+      {"cp1250", "windows-1250"}, {"cp1251", "windows-1251"}, {"cp1256", "windows-1256"},
+      {"cp1257", "windows-1257"}, {"greek", "ISO-8859-7"},    {"hebrew", "ISO-8859-8"},
+      {"latin5", "ISO-8859-9"},   {"latin7", "ISO-8859-13"},  {"koi8r", "KOI8-R"},
+      {"koi8u", "KOI8-U"},        {"sjis", "Shift_JIS"},      {"ujis", "EUC-JP"},
+      {"gbk", "GBK"},             {"gb2312", "GB2312"},       {"big5", "Big5"},
+      {"euckr", "EUC-KR"},        {"tis620", "TIS-620"},      {"ucs2", "UTF-16BE"}};
+  std::string name = cs;
+  for (const auto& [mysql, icu] : kIcuNames)
+    if (cs == mysql) name = icu;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(name.c_str(), &status),
+                                                          ucnv_close);
+  if (U_FAILURE(status) || !conv) return true;
+  ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(value);
+  status = U_ZERO_ERROR;
+  ucnv_fromUChars(conv.get(), nullptr, 0, text.getBuffer(), text.length(), &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING ||
+         U_SUCCESS(status);
+}
+
+// A value typed as a number (digits of any script, with blanks and the marks
+// of a phone number) with its digits as ASCII, as shops store them; any other
+// value as it is.
+std::string number_folded(const std::string& value) {
+  const std::string folded = ascii_digits(value);
+  bool digit = false;
+  for (char c : folded) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (!(c == ' ' || c == '+' || c == '-' || c == '(' || c == ')' || c == '.' || c == '/'))
+      return value;
+  }
+  return digit ? folded : value;
+}
 
 std::string cell_text(const MySqlCell& c) {
   if (!c.value) return "-";
@@ -408,6 +465,37 @@ std::vector<std::string> MySQLService::columns(const MySqlConfig& cfg, const std
   return out;
 }
 
+std::string MySQLService::key_charset(const MySqlConfig& cfg, const std::string& db,
+                                      const std::string& table, const std::string& column) const {
+  // Asked once per rule column and kept for a few minutes: a lookup stays two
+  // statements, and a table the owner converts is seen soon after.
+  using Clock = std::chrono::steady_clock;
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::pair<std::string, Clock::time_point>> known;
+  const std::string id = cfg.host + "\n" + std::to_string(cfg.port) + "\n" + cfg.user + "\n" + db +
+                         "\n" + table + "\n" + column;
+  {
+    std::lock_guard lock(mu);
+    auto it = known.find(id);
+    if (it != known.end() && Clock::now() - it->second.second < std::chrono::minutes(5))
+      return it->second.first;
+  }
+  std::string charset;
+  const std::string sql = "SHOW FULL COLUMNS FROM " + _q(db) + "." + _q(table);
+  for (const MySqlRow& row : _run(cfg, sql)) {
+    std::string field, collation;
+    for (const MySqlCell& c : row) {
+      if (c.label == "Field") field = c.value.value_or("");
+      if (c.label == "Collation") collation = c.value.value_or("");
+    }
+    if (field == column) charset = charset_of(collation);
+  }
+  std::lock_guard lock(mu);
+  if (known.size() > 1000) known.clear();
+  known[id] = {charset, Clock::now()};
+  return charset;
+}
+
 std::vector<MySqlRow> MySQLService::lookup(const MySqlConfig& cfg, const Json& faq,
                                            const std::string& value) const {
   const std::string db = rule_field(faq, "mysql_db");
@@ -421,6 +509,13 @@ std::vector<MySqlRow> MySQLService::lookup(const MySqlConfig& cfg, const Json& f
   const std::vector<std::string> cols = columns(cfg, db, table);
   if (!contains(cols, key))
     throw MySqlValueError("column " + key + " not found in " + db + "." + table);
+  // A value the column cannot hold is in no row; the server would refuse the
+  // comparison ("Illegal mix of collations") instead of saying so. Every
+  // character set holds ASCII, so only other values need the column's set.
+  const std::string wanted = number_folded(value);
+  const bool ascii = std::all_of(wanted.begin(), wanted.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && !charset_holds(key_charset(cfg, db, table, key), wanted)) return {};
   const std::vector<std::string> skip = name_list(faq, "mysql_skip");
 
   std::vector<std::string> selected;
@@ -444,7 +539,7 @@ std::vector<MySqlRow> MySQLService::lookup(const MySqlConfig& cfg, const Json& f
   const std::int64_t limit =
       clamp_int(faq.is_object() ? faq.value("mysql_limit", Json()) : Json(), 5, 1, 50);
   sql += (like ? " LIKE ? ESCAPE '!' LIMIT " : " = ? LIMIT ") + std::to_string(limit);
-  return _run(cfg, sql, {like ? "%" + like_escaped(value) + "%" : value});
+  return _run(cfg, sql, {like ? "%" + like_escaped(wanted) + "%" : wanted});
 }
 
 std::string MySQLService::_rule_text(const Json& d, const Json& faq,

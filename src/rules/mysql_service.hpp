@@ -126,8 +126,14 @@ class MySQLService {
   std::vector<std::string> tables(const MySqlConfig& cfg, const std::string& db) const;
   std::vector<std::string> columns(const MySqlConfig& cfg, const std::string& db,
                                    const std::string& table) const;
+  // The character set of a table's column ("latin1"; "" for a column without
+  // one or not found), asked once and then kept a few minutes.
+  std::string key_charset(const MySqlConfig& cfg, const std::string& db, const std::string& table,
+                          const std::string& column) const;
 
-  // The rows of a rule's table that match the customer's value.
+  // The rows of a rule's table that match the customer's value. A value typed as
+  // a number has its digits as ASCII; a value the key column's character set
+  // cannot hold matches nothing.
   std::vector<MySqlRow> lookup(const MySqlConfig& cfg, const Json& faq,
                                const std::string& value) const;
 

@@ -371,32 +371,57 @@ double topic_price(const Json& d, double pkr) {
 
 // ---- example rule tree ------------------------------------------------------
 
+// A menu's title shares no word with its entries' questions and keywords: a
+// customer's word then opens the entry, not the menu above it.
 const std::vector<TopicInfoMenu>& TOPIC_INFO() {
   static const std::vector<TopicInfoMenu> menus{
       {"ℹ️",
        "ti_timing",
-       {{"🕒", "ti_hours", "ta_hours"},
-        {"📍", "ti_address", "ta_address"},
-        {"🗺️", "ti_map", "ta_map"},
-        {"🏢", "ti_branches", "ta_branches"},
-        {"📞", "ti_phone", "ta_phone"}}},
+       {{"🕒", "ti_hours", "ta_hours", "timing, timings, hours, opening hours, kab khulte, khulne ka time",
+         "ٹائمنگ, اوقات, کب کھلتے", "टाइमिंग, समय", "مواعيد, ساعات العمل, الدوام"},
+        {"📍", "ti_address", "ta_address", "address, location, kahan, kidhar, pata",
+         "پتا, پتہ, ایڈریس", "पता, एड्रेस", "العنوان, عنوان"},
+        {"🗺️", "ti_map", "ta_map", "map, google map, maps",
+         "نقشہ, میپ", "मैप, नक्शा", "خريطة, الخريطة"},
+        {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets",
+         "برانچ, شاخ", "ब्रांच, शाखा", "فرع, الفروع"},
+        {"📞", "ti_phone", "ta_phone", "phone, phone number, contact, call, whatsapp number, rabta",
+         "فون, رابطہ", "फ़ोन, संपर्क", "هاتف, اتصال"}}},
       {"🚚",
        "ti_order",
-       {{"📲", "ti_how", "ta_how"},
-        {"🚚", "ti_delivery", "ta_delivery"},
-        {"⏱️", "ti_time", "ta_time"},
-        {"📅", "ti_advance", "ta_advance"},
-        {"❌", "ti_cancel", "ta_cancel"}}},
+       {{"📲", "ti_how", "ta_how", "order, how to order, order kaise, booking, book",
+         "آرڈر, بکنگ", "ऑर्डर, बुकिंग", "طلب, اطلب, حجز"},
+        {"🚚", "ti_delivery", "ta_delivery", "delivery, deliver, home delivery, delivery area, areas",
+         "ڈیلیوری, ڈلیوری", "डिलीवरी", "توصيل, التوصيل"},
+        {"⏱️", "ti_time", "ta_time", "delivery time, how long, kitna time, kitni der",
+         "کتنی دیر, کتنا ٹائم", "कितना समय, कितनी देर", "مدة التوصيل, كم الوقت"},
+        {"📅", "ti_advance", "ta_advance", "advance booking, advance",
+         "ایڈوانس", "एडवांस", "حجز مسبق, مسبق"},
+        {"❌", "ti_cancel", "ta_cancel", "cancel order, order cancel, change order, order change",
+         "منسوخ, کینسل", "रद्द, कैंसिल", "إلغاء, الغاء"}}},
       {"💳",
        "ti_pay",
-       {{"💵", "ti_cash", "ta_cash"},
-        {"📱", "ti_wallet", "ta_wallet"},
-        {"🏦", "ti_bank", "ta_bank"},
-        {"💳", "ti_card", "ta_card"},
-        {"🧾", "ti_receipt", "ta_receipt"},
-        {"💬", "ti_talk", "ta_talk"}}},
+       {{"💵", "ti_cash", "ta_cash", "cash, cod, naqad",
+         "نقد", "नकद, कैश", "نقدا, كاش"},
+        {"📱", "ti_wallet", "ta_wallet", "jazzcash, easypaisa, wallet",
+         "جاز کیش, ایزی پیسہ", "वॉलेट", "محفظة"},
+        {"🏦", "ti_bank", "ta_bank", "bank, bank transfer, account number, ibft, online transfer",
+         "بینک, ٹرانسفر", "बैंक, ट्रांसफ़र", "بنك, تحويل"},
+        {"💳", "ti_card", "ta_card", "card, debit card, credit card, visa, mastercard",
+         "کارڈ", "कार्ड", "بطاقة, فيزا"},
+        {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed",
+         "رسید", "रसीद", "إيصال, ايصال"},
+        {"💬", "ti_talk", "ta_talk", "talk, staff, agent, help, baat karni, madad",
+         "بات, مدد", "बात, मदद", "تحدث, مساعدة, موظف"}}},
   };
   return menus;
+}
+
+std::string topic_info_keywords(const TopicInfoEntry& e, std::string_view lang) {
+  std::string out(e.latin);
+  const std::string_view own = lang == "ur" ? e.ur : lang == "hi" ? e.hi : lang == "ar" ? e.ar : "";
+  if (!own.empty()) out += ", " + std::string(own);
+  return out;
 }
 
 Json build_topic_rules(const Json& d, std::string_view key) {
@@ -442,7 +467,9 @@ Json build_topic_rules(const Json& d, std::string_view key) {
   for (const auto& m : TOPIC_INFO()) {
     std::string title = tr(m.title);
     std::string menu = add(m.emoji, title, std::string(m.emoji) + " *" + title + "*\n" + pick, "");
-    for (const auto& e : m.entries) add(e.emoji, tr(e.question), tr(e.answer), menu);
+    for (const auto& e : m.entries)
+      add(e.emoji, tr(e.question), tr(e.answer), menu,
+          Json{{"keywords", topic_info_keywords(e, current_lang())}});
   }
   return rules;
 }

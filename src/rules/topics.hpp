@@ -86,10 +86,15 @@ std::vector<TopicItem> _topic_items(const TopicCategory& cat);
 double topic_price(const Json& d, double pkr);
 
 // The information menus every example tree ends with: (emoji, title key,
-// [(emoji, question key, answer key)]).
+// [(emoji, question key, answer key, keywords)]). The keywords are the words
+// customers type for the entry: `latin` in English and Roman Urdu for every set,
+// and the words of the set's own script (Urdu, Hindi, Arabic) for that set.
 struct TopicInfoEntry {
   std::string_view emoji, question, answer;
+  std::string_view latin, ur, hi, ar;
 };
+// The keywords of an entry in the rules of interface language `lang`.
+std::string topic_info_keywords(const TopicInfoEntry& e, std::string_view lang);
 struct TopicInfoMenu {
   std::string_view emoji, title;
   std::vector<TopicInfoEntry> entries;

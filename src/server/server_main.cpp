@@ -24,6 +24,7 @@
 #include "engine/engine_manager.hpp"
 #include "server/server_cli.hpp"
 #include "server/server_state.hpp"
+#include "server/setup.hpp"
 #include "services/autostart.hpp"
 #include "services/lifecycle.hpp"
 #include "services/single_instance.hpp"
@@ -94,7 +95,10 @@ int server_main(const std::vector<std::string>& args) {
                      paths().BASE_DIR.string());
   start_all_campaigns();
   RESOURCES().start();
-  if (setup_needed()) setup_new_code();
+  if (setup_needed()) {
+    announce_lost_key();
+    setup_new_code();
+  }
   set_website_change_listener([] {
     if (!SERVER().stop_event.is_set()) write_server_info();
   });

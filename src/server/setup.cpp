@@ -1,16 +1,22 @@
 #include "server/setup.hpp"
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <span>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/password_vault.hpp"
+#include "core/clock.hpp"
 #include "core/digest.hpp"
 #include "core/embedded.hpp"
+#include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/seal.hpp"
+#include "core/secrets.hpp"
+#include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "server/server_state.hpp"
@@ -41,6 +47,57 @@ std::string field_text(const Json& body, std::string_view key) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number()) return text_of(v);
   return "";
+}
+
+// A saved secret that is sealed but no longer opens: the key it was sealed
+// under is gone.
+bool secret_lost(const Json& v) {
+  return v.is_string() && v.get_ref<const std::string&>().starts_with(SECRET_PREFIX) &&
+         reveal_secret(v).empty();
+}
+
+// Each account's sealed settings that no longer open, by account id.
+Json lost_secrets() {
+  Json out = Json::object();
+  for (const auto& acc : ACCOUNTS().all()) {
+    using_account bind(acc.get());
+    acc->db().read([&](const Json& d) {
+      for (std::string_view key : SECRET_SETTINGS) {
+        const Json& v = setting(d, key);
+        if (secret_lost(v)) out[acc->id()][std::string(key)] = v;
+      }
+    });
+  }
+  return out;
+}
+
+// The lost secrets go into backups/ as they are, then leave the settings, so
+// the owner enters them again instead of the program reading them as empty.
+void move_lost_secrets() {
+  const Json lost = lost_secrets();
+  if (lost.empty()) return;
+  const std::filesystem::path dir =
+      paths().BACKUP_DIR.empty() ? std::filesystem::path("backups") : paths().BACKUP_DIR;
+  std::filesystem::path kept;
+  try {
+    kept = write_new_file(dir, "secrets.unreadable-" + format_datetime(now_local(), "%Y%m%d-%H%M%S"),
+                          ".json", to_json_text(lost, 1, true), 0600);
+  } catch (const std::exception& e) {
+    add_log("security", std::string("Saved secrets that could not be opened stay in place: ") + e.what(),
+            "error");
+    return;
+  }
+  for (const auto& acc : ACCOUNTS().all()) {
+    if (!lost.contains(acc->id())) continue;
+    using_account bind(acc.get());
+    const Json& mine = lost[acc->id()];
+    acc->db().tx([&](Json& d) {
+      Json& settings = d["settings"];
+      for (auto& [key, value] : mine.items())
+        if (settings.is_object() && settings.contains(key) && settings[key] == value) settings[key] = "";
+    });
+  }
+  add_log("security", "Saved secrets that could not be opened were kept as " + kept.string(), "warn");
 }
 
 Json done_reply() {
@@ -91,7 +148,24 @@ Json setup_api(const Json& body) {
   return Json{{"ok", true}, {"done", true}, {"message", tr("setup_done")}};
 }
 
+std::string lost_key_notice() {
+  if (VAULT().state() != "unreadable" && lost_secrets().empty()) return "";
+  const std::string file = (std::filesystem::path(_config_dir()) / "master.key").string();
+  return tr("m_key_lost", {{"file", file}});
+}
+
+bool announce_lost_key() {
+  const std::string notice = lost_key_notice();
+  if (notice.empty()) return false;
+  add_log("security", notice, "error");
+  std::printf("\n  %s\n", notice.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
 void setup_finish() {
+  // The vault has already put its unreadable copies into backups/ at its save.
+  move_lost_secrets();
   {
     std::lock_guard lock(SERVER().code_mu);
     SERVER().code.clear();
@@ -117,6 +191,7 @@ std::string setup_page_html() {
   for (auto key : kKeys)
     if (STRINGS().contains(key)) texts[std::string(key)] = tr(key);
   texts["file"] = paths().SETUP_CODE_FILE.string();
+  if (std::string lost = lost_key_notice(); !lost.empty()) texts["key_lost"] = lost;
 
   std::string lang = current_lang();
   if (!is_lang_code(lang)) lang = "en";

@@ -19,7 +19,16 @@ Json setup_api(const Json& body);
 // Errors (a document that cannot be saved) reach the caller.
 void setup_finish();
 
-// The setup page's document, in the interface language.
+// When sealed data exists that the key file no longer opens (the staff user
+// store, or a saved secret of any account): the line that says so, naming the
+// key file, in the interface language; "" otherwise.
+std::string lost_key_notice();
+
+// At a start that needs setup: the lost-key line on the console and in the
+// error log, once, before the setup code is shown. True when it was written.
+bool announce_lost_key();
+
+// The page's document, in the interface language.
 std::string setup_page_html();
 
 // The setup page's script, compiled in from web/assets/setup.js.

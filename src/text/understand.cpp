@@ -41,6 +41,17 @@ bool keyword_hits(std::string_view k, std::string_view raw_lower) {
   return false;
 }
 
+// keyword_hits for a keyword as written, or else for a keyword in Urdu or
+// Devanagari letters in the Latin the message is read in (`folded` holds that
+// form then): as the customer types it, such a keyword would never hit.
+bool keyword_hits_folded(std::string_view k, std::string_view raw_lower, std::string& folded) {
+  folded.assign(k);
+  if (keyword_hits(k, raw_lower)) return true;
+  if (is_ascii(k)) return false;
+  folded = lower_text(to_roman(k));
+  return folded != k && keyword_hits(folded, raw_lower);
+}
+
 // Calls fn(keyword) for each keyword of a rule's keywords text, trimmed and
 // lower-cased, empty ones skipped, until fn returns true; true when one did.
 template <class F>
@@ -97,12 +108,21 @@ class OptionScorer {
       ++q_size_;
       if (k == Kind::kAlike) matched_.push_back(e.id);
     }
-    hit_kw_ = any_keyword(keywords, lowered_,
-                          [&](std::string_view k) { return keyword_hits(k, raw_lower_); });
+    // Every keyword is tried: the longest hit (in words) tells a rule named by
+    // "cancel order" from one that only hits "order".
+    hit_kw_ = false;
+    kw_words_ = 0;
+    any_keyword(keywords, lowered_, [&](std::string_view k) {
+      if (!keyword_hits_folded(k, raw_lower_, folded_)) return false;
+      hit_kw_ = true;
+      kw_words_ = std::max(kw_words_, std::max<std::size_t>(1, norm_words(folded_).size()));
+      return false;
+    });
   }
   const std::vector<std::uint32_t>& matched() const { return matched_; }
   std::size_t q_size() const { return q_size_; }
   bool hit_kw() const { return hit_kw_; }
+  std::size_t kw_words() const { return kw_words_; }
   std::string_view text(std::uint32_t id) const { return ids_.word(id); }
 
   // Which message words are like this question word (message word first), one
@@ -141,6 +161,8 @@ class OptionScorer {
   std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
+  std::size_t kw_words_ = 0;  // words of the longest keyword hit
+  std::string folded_;
 };
 
 std::vector<LikeWord> prepare(const std::vector<std::string>& words) {
@@ -186,7 +208,9 @@ struct Ranking {
     c.kw = kw;
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
-    c.score = static_cast<double>(matched.size()) + (kw ? 2.0 : 0.0) + bonus;
+    // A keyword hit earns 2, and 1 for each further word it holds.
+    c.score = static_cast<double>(matched.size()) +
+              (kw ? 1.0 + static_cast<double>(scorer.kw_words()) : 0.0) + bonus;
     c.set_begin = words.size();
     for (std::uint32_t m : matched)
       if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==
@@ -427,6 +451,18 @@ Understanding understand(const Json& d, std::string_view text,
   // get equal answers, so marking positions marks the words themselves.
   std::vector<char> top_words, liked;
   ranking.words_like_matched(scorer, top, top_words);
+  // The message words inside a keyword the first candidate hits are its own
+  // words too: a word merely like one of them elsewhere is no extra word.
+  if (top.kw) {
+    std::string kscratch, lowered, folded;
+    any_keyword(field_view(*top.faq, "keywords", kscratch), lowered, [&](std::string_view k) {
+      if (!keyword_hits_folded(k, low, folded)) return false;
+      for (const std::string& kw : norm_words(folded))
+        for (std::size_t j = 0; j < words.size() && j < top_words.size(); ++j)
+          if (words[j].word.text == kw) top_words[j] = 1;
+      return false;
+    });
+  }
   bool others_extra = false;
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     ranking.words_like_matched(scorer, cands[i], liked);

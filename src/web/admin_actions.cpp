@@ -203,13 +203,15 @@ ActionResult admin_action(const std::string& a, Json& body) {
     Json faq = field_sent(body, "faq", Json::object());
     if (!truthy(faq)) faq = Json::object();
     Json index = field_sent(body, "index");
-    return svc_save_faq(faq, index.is_number_integer() ? index : Json());
+    return svc_save_faq(faq, index.is_number_integer() ? index : Json(), field_text(body, "id"));
   }
-  if (a == "delete_faq") return svc_delete_faq(field_whole(body, "index", -1));
+  // The rule's id beside its position: another session may have moved the list
+  // since this page read it, and the position alone would then hit another rule.
+  if (a == "delete_faq") return svc_delete_faq(field_whole(body, "index", -1), field_text(body, "id"));
   if (a == "move_faq") {
     auto index = field_whole(body, "index", -1);
     auto dir = field_whole(body, "direction", 1);
-    return svc_move_faq(index, dir > 0 ? 1 : -1);
+    return svc_move_faq(index, dir > 0 ? 1 : -1, field_text(body, "id"));
   }
   if (a == "save_settings") return save_settings(body);
   const std::string jid = field_text(body, "jid");

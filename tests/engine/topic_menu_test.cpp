@@ -39,8 +39,8 @@ TEST_F(TopicMenuTest, ChosenTopicAnswersCustomers) {
   std::string menu = say("menu");
   const std::vector<std::string> main{"🍔 Burgers",    "🌯 Shawarma & Rolls", "🍗 Fried Chicken",
                                       "🍟 Fries & Sides", "🍱 Deals",           "🌭 Snacks",
-                                      "🥤 Drinks",      "ℹ️ Timing & address", "🚚 Order / Booking",
-                                      "💳 Payment & help"};
+                                      "🥤 Drinks",      "ℹ️ Shop info",    "🚚 Buying from us",
+                                      "💳 Ways to pay"};
   for (std::size_t i = 0; i < main.size(); ++i)
     EXPECT_NE(menu.find("*" + std::to_string(i + 1) + ".* " + main[i]), std::string::npos) << main[i];
   EXPECT_EQ(menu.find("*11.*"), std::string::npos);
@@ -63,6 +63,34 @@ TEST_F(TopicMenuTest, ChosenTopicAnswersCustomers) {
   say("menu");
   say("1");
   EXPECT_NE(say("1").find("Now with extra cheese!"), std::string::npos);
+}
+
+// The ready rules answer the commonest words at once; a reply that offers
+// several rules asks for a menu number only when it shows one.
+TEST_F(TopicMenuTest, InformationWordsOpenAndSuggestionsShowTheirNumbers) {
+  {
+    qv::using_account bound(a1.get());
+    ASSERT_TRUE(qv::svc_set_topic("fast_food").ok);
+  }
+  say("menu");
+  const std::string timing = say("timing");
+  EXPECT_NE(timing.find("We are open every day"), std::string::npos) << timing;
+  EXPECT_EQ(timing.find("🤔"), std::string::npos) << timing;
+
+  say("main menu");  // a repeated message would be let go unanswered
+  // Both rules are inside the Burgers menu: no number opens them from here.
+  const std::string top = say("grilled zinger");
+  EXPECT_NE(top.find("🤔"), std::string::npos) << top;
+  EXPECT_NE(top.find("• 🍔 Burgers › Zinger Burger"), std::string::npos) << top;
+  EXPECT_EQ(top.find("menu number"), std::string::npos) << top;
+
+  say("home");
+  const std::string burgers = say("1");
+  ASSERT_NE(burgers.find("*6.* 🍔 Grilled Burger"), std::string::npos) << burgers;
+  const std::string inside = say("zinger grilled");
+  EXPECT_NE(inside.find("*1.* 🍔 Zinger Burger"), std::string::npos) << inside;
+  EXPECT_NE(inside.find("*6.* 🍔 Grilled Burger"), std::string::npos) << inside;
+  EXPECT_NE(inside.find("menu number"), std::string::npos) << inside;
 }
 
 }  // namespace

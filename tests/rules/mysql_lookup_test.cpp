@@ -205,6 +205,46 @@ TEST_F(MySqlLookupTest, RepliesAsTheRuleFormatsThem) {
             "FROM `shop`.`customers` WHERE `phone` = '0399' LIMIT 5");
 }
 
+// Many older shop databases keep latin1 tables: a value such a column cannot
+// hold is simply in no row, and numbers typed on an Urdu, Arabic or Hindi
+// keyboard find the rows stored with ASCII digits, in either kind of table.
+TEST_F(MySqlLookupTest, ValuesTheColumnCannotHoldAreNotFoundAndOtherScriptsDigitsMatch) {
+  // The tables come with the server (database "legacy"): a latin1 one and a utf8mb4 one.
+  const Json d = doc();
+  struct Case {
+    const char* table;
+    const char* column;
+    const char* match;
+    std::string value;
+    std::optional<std::string> found;  // the name of the one row found
+  } cases[] = {
+      {"latin_people", "name", "exact", "علی", std::nullopt},
+      {"latin_people", "name", "contains", "علی", std::nullopt},
+      {"latin_people", "name", "exact", "😀", std::nullopt},
+      {"latin_people", "name", "exact", "José", "José"},
+      {"latin_people", "phone", "exact", "۰۳۰۰۱۲۳۴۵۶۷", "José"},
+      {"latin_people", "phone", "exact", "٠٣٠٠-٧٦٥٤٣٢١", "Ali"},
+      {"latin_people", "phone", "contains", "۷۶۵۴۳۲۱", "Ali"},
+      {"latin_people", "phone", "exact", "०३००१२३४५६७", "José"},
+      {"utf_people", "name", "exact", "علی", "علی"},
+      {"utf_people", "name", "exact", "😀", std::nullopt},
+      {"utf_people", "phone", "exact", "۰۳۰۰۱۲۳۴۵۶۷", "علی"},
+      {"utf_people", "phone", "contains", "٧٦٥٤٣٢١", "José"},
+  };
+  for (const auto& c : cases) {
+    const Json r = rule({{"mysql_db", "legacy"},
+                         {"mysql_table", c.table},
+                         {"mysql_column", c.column},
+                         {"mysql_match", c.match},
+                         {"mysql_show", "name"}});
+    const std::string where = std::string(c.table) + "." + c.column + " " + c.match + " " + c.value;
+    const qv::RuleLookup got = svc.rule_result(d, r, c.value);
+    EXPECT_EQ(got.found, c.found.has_value()) << where << ": " << got.reply;
+    EXPECT_EQ(got.reply, c.found ? "*name:* " + *c.found : "none for *" + c.value + "*") << where;
+  }
+  EXPECT_EQ(errors(), std::vector<std::string>{});
+}
+
 TEST_F(MySqlLookupTest, FailuresAnswerWithTheErrorTextAndNeverFindRows) {
   const std::string off_line =
       "Database rule 'Track' used, but 'Use MySQL in rules' is off (Settings > Database (MySQL): "

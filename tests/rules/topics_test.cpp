@@ -19,6 +19,9 @@
 #include "support/store_account.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
+#include "text/match_chars.hpp"
+#include "text/matching.hpp"
+#include "text/understand.hpp"
 
 namespace qv {
 namespace {
@@ -455,8 +458,8 @@ TEST(TopicRules, FastFoodWorkedExample) {
   EXPECT_EQ(r[1]["parent"], r[0]["id"]);
   EXPECT_EQ(r[1]["price"], 550);
   EXPECT_EQ(r[1]["keywords"], "zinger burger");
-  EXPECT_EQ(r[43]["question"], "Timing & address");
-  EXPECT_EQ(r[43]["answer"], "ℹ️ *Timing & address*\nChoose below 👇");
+  EXPECT_EQ(r[43]["question"], "Shop info");
+  EXPECT_EQ(r[43]["answer"], "ℹ️ *Shop info*\nChoose below 👇");
   EXPECT_EQ(r[44]["answer"], "We are open every day 10:00 AM - 10:00 PM. (Write your timing here)");
   bool midnight = false;
   for (const auto& f : r)
@@ -675,6 +678,131 @@ TEST_F(TopicExampleTest, ManyThreadsLookUpWhileTopicsSwitch) {
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_EQ(bad, 0);
+}
+
+// --- the information entries against what customers type ---
+
+// What a customer at the main menu of a fresh example tree gets for `text`.
+Understanding read_main(const Json& rules, const std::string& text) {
+  static thread_local Json doc;
+  doc = Json{{"faqs", rules}};
+  std::vector<const Json*> level;
+  MenuView menu;
+  for (const Json& f : doc["faqs"])
+    if (f.value("parent", "") == "") {
+      level.push_back(&f);
+      menu.tokens.push_back("#r:" + f.value("id", ""));
+    }
+  return understand(doc, text, level, menu);
+}
+
+std::string outcome(const Understanding& u) {
+  if (u.kind == "open") return "open " + u.faq.value("question", "");
+  std::string out = u.kind;
+  for (const Json& o : u.options) out += " | " + o.value("question", "");
+  return out;
+}
+
+// The commonest questions of real shops, as they type them, open their entry.
+TEST(TopicInfo, CommonQuestionsOpenTheirEntry) {
+  struct Case {
+    const char* topic;
+    const char* lang;
+    const char* text;
+    const char* entry;  // question key of the entry that must open
+  } cases[] = {
+      {"fast_food", "en", "timing", "ti_hours"},
+      {"fast_food", "en", "address", "ti_address"},
+      {"fast_food", "en", "delivery", "ti_delivery"},
+      {"fast_food", "ro", "timing kya hai", "ti_hours"},
+      {"fast_food", "ro", "order kaise karein", "ti_how"},
+      {"pharmacy", "ur", "jazzcash", "ti_wallet"},
+      {"pharmacy", "ur", "address kya hai", "ti_address"},
+      {"pharmacy", "ur", "bank", "ti_bank"},
+      {"pharmacy", "ur", "ٹائمنگ", "ti_hours"},
+      {"pharmacy", "ur", "ڈیلیوری", "ti_delivery"},
+      {"grocery", "hi", "timing", "ti_hours"},
+      {"grocery", "hi", "पता", "ti_address"},
+      {"restaurant", "ar", "address", "ti_address"},
+      {"restaurant", "ar", "العنوان", "ti_address"},
+      {"restaurant", "ar", "easypaisa", "ti_wallet"},
+  };
+  for (const auto& c : cases) {
+    set_current_lang(c.lang);
+    const Json rules = build_topic_rules(shop("PKR"), c.topic);
+    EXPECT_EQ(outcome(read_main(rules, c.text)), "open " + tr(c.entry))
+        << c.topic << " / " << c.lang << ": " << c.text;
+  }
+  set_current_lang("en");
+}
+
+// Every topic in every language: each keyword of each information entry opens
+// that entry from the main menu, and no menu shares a word with its first entry.
+TEST(TopicInfo, EveryTopicOpensEachEntryByItsWordsInEveryLanguage) {
+  std::vector<std::string> wrong;
+  std::size_t tried = 0;
+  for (const char* lang : {"en", "ro", "ur", "hi", "ar"}) {
+    set_current_lang(lang);
+    std::set<std::string> info_questions;
+    for (const TopicInfoMenu& m : TOPIC_INFO()) {
+      info_questions.insert(tr(m.title));
+      for (const TopicInfoEntry& e : m.entries) info_questions.insert(tr(e.question));
+    }
+    for (const TopicTemplate& t : TOPICS()) {
+      const Json rules = build_topic_rules(shop("PKR"), t.key);
+      for (const TopicInfoMenu& m : TOPIC_INFO()) {
+        const OptionWords menu_words = option_words(Json{{"question", tr(m.title)}});
+        const Json first = Json{{"question", tr(m.entries.front().question)},
+                                {"keywords", topic_info_keywords(m.entries.front(), lang)}};
+        for (const std::string& w : option_words(first).q)
+          if (std::find(menu_words.q.begin(), menu_words.q.end(), w) != menu_words.q.end())
+            wrong.push_back(std::string(lang) + " " + t.key + ": menu " + tr(m.title) +
+                            " shares \"" + w + "\" with its first entry");
+        for (const TopicInfoEntry& e : m.entries) {
+          std::string words = topic_info_keywords(e, lang);
+          for (std::size_t start = 0; start <= words.size();) {
+            std::size_t comma = std::min(words.find(',', start), words.size());
+            const std::string w = trim(std::string_view(words).substr(start, comma - start));
+            start = comma + 1;
+            if (w.empty()) continue;
+            ++tried;
+            const Understanding u = read_main(rules, w);
+            if (u.kind == "open" && u.faq.value("question", "") == tr(e.question)) continue;
+            // The shop's own rule that the customer named ("Home Delivery" of a
+            // grocery for "home delivery") may answer instead, or be offered
+            // beside the entry.
+            auto names_word = [&](const Json& f) {
+              const std::string q = f.value("question", "");
+              return !info_questions.contains(q) &&
+                     (" " + matchchars::lower_text(q) + " ").find(" " + matchchars::lower_text(w) + " ") !=
+                         std::string::npos;
+            };
+            if (u.kind == "open" && names_word(u.faq)) continue;
+            auto shares_word = [&](const Json& f) {
+              const OptionWords own = option_words(f);
+              return !info_questions.contains(f.value("question", "")) &&
+                     std::any_of(own.q.begin(), own.q.end(), [&](const std::string& x) {
+                       const std::vector<std::string> typed = norm_words(w);
+                       return std::find(typed.begin(), typed.end(), x) != typed.end();
+                     });
+            };
+            if (u.kind == "ask" &&
+                std::any_of(u.options.begin(), u.options.end(), shares_word) &&
+                std::any_of(u.options.begin(), u.options.end(), [&](const Json& f) {
+                  return f.value("question", "") == tr(e.question);
+                }))
+              continue;
+            wrong.push_back(std::string(lang) + " " + t.key + ": \"" + w + "\" gives " + outcome(u));
+          }
+        }
+      }
+    }
+  }
+  set_current_lang("en");
+  EXPECT_GT(tried, 106u * 5u * 16u * 2u);
+  std::string shown;
+  for (std::size_t i = 0; i < wrong.size(); i += 1 + wrong.size() / 60) shown += wrong[i] + "\n";
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong answers, the first ones:\n" << shown;
 }
 
 }  // namespace

@@ -92,6 +92,17 @@ TEST_F(Contacts, TypedNumbersBecomeOrNameMembers) {
   EXPECT_EQ(doc()["registered_users"], before["registered_users"]);
 }
 
+// A Pakistani mobile written without its 0 is saved in Pakistan, not in Greece.
+TEST_F(Contacts, ANationalNumberWithoutItsZeroIsSavedUnderTheDefaultCountry) {
+  ASSERT_TRUE(qv::svc_add_contact("Bilal", "300 7654321").ok);
+  ASSERT_TRUE(qv::svc_add_contact("", "۰۳۰۰۷۶۵۴۳۲۱").ok);
+  Json m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[1]["jid"], "923007654321@s.whatsapp.net");
+  EXPECT_EQ(m[1]["mobile_number"], "+923007654321");
+  EXPECT_EQ(m[1]["name"], "Bilal");
+}
+
 TEST_F(Contacts, WhatsAppAdminSaveAndRemove) {
   const std::string pick = "Choose a member or write a new number.";
   EXPECT_EQ(qv::svc_wa_admin_save("", "employee", Json()).message, pick);

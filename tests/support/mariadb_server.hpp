@@ -121,6 +121,13 @@ CREATE TABLE shop.odd (
   data BLOB
 ) DEFAULT CHARSET=utf8mb4;
 INSERT INTO shop.odd VALUES (1, '0300', 'dot', '120', X'FF00FE'), (2, '0301', 'dot2', '130', 'plain');
+CREATE DATABASE legacy CHARACTER SET latin1;
+CREATE TABLE legacy.latin_people (id INT PRIMARY KEY, name VARCHAR(50), phone VARCHAR(30), KEY (phone))
+  DEFAULT CHARSET=latin1;
+INSERT INTO legacy.latin_people VALUES (1, 'José', '03001234567'), (2, 'Ali', '0300-7654321');
+CREATE TABLE legacy.utf_people (id INT PRIMARY KEY, name VARCHAR(50), phone VARCHAR(30), KEY (phone))
+  DEFAULT CHARSET=utf8mb4;
+INSERT INTO legacy.utf_people VALUES (1, 'علی', '03001234567'), (2, 'José', '0300-7654321');
 )SQL";
 
 struct MariaDb {

@@ -284,3 +284,61 @@ test('a failed emoji answer gives an empty picker, and the page does not ask aga
   assert.deepEqual((await other.faults()).filter((e) => !/status of 500/.test(e)), []);
   await other.close();
 });
+
+test('two sessions: a save, delete or move sent after the other one deleted a rule above is refused, not aimed at the next rule', async () => {
+  const other = await panel.session();
+  const acc = await page.evaluate(async () => (await import('/static/admin/shell.js')).ACC);
+  const faqs = async () => (await other.state(acc)).faqs.map((f) => [f.id, f.question, f.answer]);
+  // Three rules on the main menu, after the rest; the page loads the middle one.
+  const three = async (tag) => {
+    for (const n of [1, 2, 3]) await other.act({ action: 'save_faq', acc, index: null, faq: { question: `${tag}${n}`, answer: `${tag}${n} answer`, keywords: `${tag}${n}` } });
+    await page.evaluate(async () => (await import('/static/admin/shell.js')).refresh());
+    await page.waitForFunction((q) => [...document.querySelectorAll('.page-rules tbody td')].some((td) => td.textContent === q), `${tag}3`);
+    await pick(`${tag}2`);
+    await page.waitForFunction((q) => document.querySelector('.page-rules [name=question]').value === q, `${tag}2`);
+  };
+  // The other session deletes the first of the three just before the page's action arrives.
+  const deleteFirstBefore = async (action, tag) => {
+    const first = (await faqs()).findIndex(([, q]) => q === `${tag}1`);
+    let armed = true;
+    await page.route('**/admin/api/action', async (route) => {
+      const body = JSON.parse(route.request().postData() || '{}');
+      if (armed && body.action === action) {
+        armed = false;
+        await other.act({ action: 'delete_faq', acc, index: first });
+      }
+      await route.continue();
+    });
+    const reply = page.waitForResponse((r) => new URL(r.url()).pathname === '/admin/api/action' &&
+      JSON.parse(r.request().postData() || '{}').action === action);
+    return { reply: async () => { const r = await (await reply).json(); await page.unroute('**/admin/api/action'); return r; } };
+  };
+  const answers = async (tag) => (await faqs()).filter(([, q]) => q.startsWith(tag)).map(([, q, a]) => [q, a]);
+
+  await three('Sv');
+  await page.fill(`${P} [name=question]`, 'Sv2 edited');
+  await page.fill(`${P} [name=answer]`, 'edited');
+  let race = await deleteFirstBefore('save_faq', 'Sv');
+  await press('Save');
+  let reply = await race.reply();
+  assert.equal(reply.ok, false);
+  assert.match(reply.message, /changed elsewhere/);
+  assert.deepEqual(await answers('Sv'), [['Sv2', 'Sv2 answer'], ['Sv3', 'Sv3 answer']]);
+
+  await three('Dl');
+  race = await deleteFirstBefore('delete_faq', 'Dl');
+  await press('Delete');
+  await page.click('.dlg button:text-is("Yes")');
+  reply = await race.reply();
+  assert.equal(reply.ok, false);
+  assert.deepEqual(await answers('Dl'), [['Dl2', 'Dl2 answer'], ['Dl3', 'Dl3 answer']]);
+
+  await three('Mv');
+  race = await deleteFirstBefore('move_faq', 'Mv');
+  await press('▲');
+  reply = await race.reply();
+  assert.equal(reply.ok, false);
+  assert.deepEqual(await answers('Mv'), [['Mv2', 'Mv2 answer'], ['Mv3', 'Mv3 answer']]);
+  // Every request named the rule it meant.
+  for (const name of ['save_faq', 'delete_faq', 'move_faq']) assert.ok(lastAction(name).id, name);
+});

@@ -129,3 +129,32 @@ test('an Urdu interface gives a right-to-left page', async () => {
     await ur.close();
   }
 });
+
+test('a saved secret the key file no longer opens is said on the console and on every setup screen', async () => {
+  if (site.browser) {
+    await site.close(); // one copy of the program at a time
+    site.browser = null;
+  }
+  const lost = new Site();
+  try {
+    // Sealed under a key this install does not hold, as after a restore without the key file.
+    const sealed = 'enc:' + Buffer.from('A1' + 'k'.repeat(44)).toString('base64');
+    await lost.start({ settings: { gemini_key: sealed } });
+    const keyFile = path.join(lost.dir, '.config', 'Quelvane', 'master.key');
+    const said = 'The key file ' + keyFile + ' is missing or changed: staff users and saved secrets could not be opened; they are kept, and moved into backups/ when setup runs.';
+    // The second start's console: the line once, before the setup code.
+    const out = lost.output;
+    assert.equal(out.split(said).length, 2, out);
+    assert.ok(out.indexOf(said) < out.indexOf('Setup code:'), out);
+    const page = await open(lost);
+    await page.goto(lost.localUrl + '/setup');
+    await page.waitForSelector('#setup input[name=code]');
+    assert.equal(await page.textContent('#setup p.key-lost'), said);
+    await page.screenshot({ path: path.join(lost.dir, 'setup-key-lost.png') });
+    if (process.env.QV_SHOT_DIR) fs.copyFileSync(path.join(lost.dir, 'setup-key-lost.png'), path.join(process.env.QV_SHOT_DIR, 'setup-key-lost.png'));
+    await clean(page);
+    await page.close();
+  } finally {
+    await lost.close();
+  }
+});

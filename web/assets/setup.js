@@ -52,6 +52,14 @@
     img.alt = '';
     card.appendChild(img);
     card.appendChild(el('h1', '', title));
+    // Staff users or saved secrets that the key file no longer opens: said on
+    // every screen until setup is done.
+    if (t('key_lost')) {
+      var lost = el('p', 'key-lost', t('key_lost'));
+      lost.style.color = 'var(--bad)';
+      lost.style.whiteSpace = 'pre-wrap';
+      card.appendChild(lost);
+    }
   }
 
   // A screen of fields and one button; its action answers the text to show under

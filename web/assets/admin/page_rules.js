@@ -458,7 +458,7 @@ export function build(root) {
     const at0 = index === null ? null : await where();
     if (at0 === null) return;
     const id = loadedId;
-    await act('move_faq', { index: at0, direction });
+    await act('move_faq', { index: at0, id, direction });
     const at = findById(id);
     if (at !== null) load(at);
   }
@@ -467,7 +467,7 @@ export function build(root) {
     // A rule deleted meanwhile is saved as a new one rather than over another.
     const at0 = index === null ? null : await where();
     const wasNew = at0 === null;
-    const r = await act('save_faq', { index: at0, faq: collect() });
+    const r = await act('save_faq', { index: at0, id: wasNew ? '' : loadedId, faq: collect() });
     if (!r || !r.ok) return;
     if (wasNew) load(null);
     else {
@@ -484,7 +484,7 @@ export function build(root) {
     const q = String(((S.faqs || [])[index] || {}).question ?? '');
     if (!(await askYes(t('q_delete_rule'), true, q))) return;
     const at0 = await where();
-    if (at0 !== null) await act('delete_faq', { index: at0 });
+    if (at0 !== null) await act('delete_faq', { index: at0, id: loadedId });
     load(null);
   }
 
