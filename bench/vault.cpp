@@ -1,6 +1,7 @@
 // Staff logins on a store of 200 users: 8 threads log in (right, wrong and
 // unknown names, max_fails raised so nobody is banned) while one thread asks
-// has_users, get and gui_level in a loop. Prints each figure beside its target.
+// has_users, get and gui_level in a loop; then the owner's sign-in alone and
+// while 8 threads make bogus ones. Prints each figure beside its target.
 //
 // The store and its key go to a temp folder beside the executable (or under
 // $QV_BENCH_DIR) so the saves' fsync reaches a real disk.
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +36,52 @@ double secs(Clock::duration d) { return std::chrono::duration<double>(d).count()
 
 struct Figures {
   double derivation = 0, save = 0, success = 0, wrong = 0, unknown = 0, reader_p99 = 0;
+  double owner_alone = 0, owner_loaded = 0;  // medians of the owner's sign-ins
+  int owner_runs = 0;
   bool done = false;
 } g;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The owner's sign-in alone, then while 8 threads keep making bogus ones (wrong
+// passwords for other users, unknown names): a sign-in must not wait for
+// another's derivation.
+void owner_under_load(qv::PasswordVault& v) {
+  const int runs = 9;
+  std::vector<double> alone, loaded;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    (void)v.authenticate("u0", "right-password");
+    alone.push_back(secs(Clock::now() - t0));
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> bogus{0};
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 8; ++t)
+    ts.emplace_back([&, t] {
+      for (int i = 0; !stop; ++i) {
+        (void)(i % 2 ? v.authenticate("u" + std::to_string(1 + (t * 13 + i) % 199), "bogus")
+                     : v.authenticate("nobody" + std::to_string(t), "bogus"));
+        ++bogus;
+      }
+    });
+  for (int i = 0; i < runs; ++i) {
+    // Each sign-in of the owner comes in among 8 more bogus ones, as an
+    // attacker's stream would have them.
+    for (const int target = bogus + 8; bogus < target;) std::this_thread::yield();
+    auto t0 = Clock::now();
+    (void)v.authenticate("u0", "right-password");
+    loaded.push_back(secs(Clock::now() - t0));
+  }
+  stop = true;
+  for (auto& t : ts) t.join();
+  g.owner_alone = median(alone);
+  g.owner_loaded = median(loaded);
+  g.owner_runs = runs;
+}
 
 fs::path bench_dir() {
   const char* dir = std::getenv("QV_BENCH_DIR");
@@ -44,18 +91,27 @@ fs::path bench_dir() {
   return d;
 }
 
-// Wall time of `logins` calls spread over 8 threads: the lock makes them run
-// one after another, so this is the cost of one call.
+// The mean time of one call, over `logins` calls spread over 8 threads that
+// run side by side.
 double phase(qv::PasswordVault& v, int logins, const std::function<void(int)>& one) {
+  (void)v;
   std::atomic<int> next{0};
-  auto t0 = Clock::now();
+  std::mutex mu;
+  double total = 0;
   std::vector<std::thread> ts;
   for (int t = 0; t < 8; ++t)
     ts.emplace_back([&] {
-      for (int i; (i = next++) < logins;) one(i);
+      double mine = 0;
+      for (int i; (i = next++) < logins;) {
+        auto t0 = Clock::now();
+        one(i);
+        mine += secs(Clock::now() - t0);
+      }
+      std::lock_guard lk(mu);
+      total += mine;
     });
   for (auto& t : ts) t.join();
-  return secs(Clock::now() - t0) / logins;
+  return total / logins;
 }
 
 void BM_StaffLogins(benchmark::State& state) {
@@ -113,6 +169,7 @@ void BM_StaffLogins(benchmark::State& state) {
     g.unknown = phase(v, n, [&](int i) { (void)v.authenticate("nobody" + std::to_string(i), "x"); });
     stop = true;
     reader.join();
+    owner_under_load(v);
     std::uint64_t seen = 0;
     for (std::size_t us = 0; us < hist.size(); ++us)
       if ((seen += hist[us]) * 100 >= reads * 99) {
@@ -144,6 +201,11 @@ int main(int argc, char** argv) {
     double ratio = g.unknown / g.wrong;
     std::printf("unknown name / wrong password: %.2f (target 0.8 .. 1.25): %s\n", ratio,
                 verdict(ratio >= 0.8 && ratio <= 1.25));
+    const double load = g.owner_loaded / g.owner_alone;
+    std::printf("owner's sign-in, median of %d: alone %.1f ms, while 8 threads make bogus ones "
+                "%.1f ms = %.2f x (target <= 1.5 x): %s\n",
+                g.owner_runs, g.owner_alone * 1e3, g.owner_loaded * 1e3, load,
+                verdict(load <= 1.5));
     std::printf("readers' p99: %.3f ms = %.3f%% of a derivation (target < 1%%): %s\n",
                 g.reader_p99 * 1e3, 100 * g.reader_p99 / g.derivation,
                 verdict(g.reader_p99 < 0.01 * g.derivation));

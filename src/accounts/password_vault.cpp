@@ -362,6 +362,17 @@ std::optional<Json> PasswordVault::public_view(const Json* u) {
   return v;
 }
 
+std::string PasswordVault::password_stamp(std::string_view username) const {
+  auto s = snap();
+  std::string key = lower_name(username);
+  for (const Json& u : users_of(s->doc))
+    if (is_record(u) && ascii_lower(u["username"].get<std::string>()) == key)
+      return sha256_hex(text_of(member_or_null(u, "salt")) + ":" +
+                        text_of(member_or_null(u, "hash")))
+          .substr(0, 32);
+  return "";
+}
+
 bool PasswordVault::_valid_name(const Json& name) {
   if (!name.is_string()) return false;
   const std::string& s = name.get_ref<const std::string&>();

@@ -3,15 +3,24 @@
 // protection settings and, after an upgrade, the old single-password record.
 // Kept in memory, sealed into two copies of sv.dat after every change.
 //
-// Locking: `lock` serialises every change and every password check (held across
-// the derivation, so failure counting stays exact) and the writing of the
-// copies; add_log is called under it. The state queries and the read-only views
+// Locking: `lock` serialises every change and the writing of the copies; add_log
+// is called under it. Password derivations run outside it (a sign-in never
+// waits for another's derivation): a check reads the record under the lock,
+// derives, then counts its outcome under the lock again, on the record as it is
+// then, so failure counts stay exact. The state queries and the read-only views
 // (users, get) read a snapshot published under the lock after each change, so
 // they never wait behind a login.
+//
+// Wrong passwords from this computer count on the user record (`fails`,
+// `banned_until`: the Admin tab shows and unbans them). Wrong passwords from
+// outside (the public link, any other address) count in memory only: past the
+// guard's count they refuse that user's sign-ins from outside for the guard's
+// minutes, but never a sign-in from this computer, never an open session.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,8 +37,13 @@ namespace qv {
 struct LoginResult {
   bool ok = false;
   std::string message;
-  Json user;  // the public view when ok
+  Json user;            // the public view when ok
+  bool capped = false;  // this failure reached the guard's count
 };
+
+// Where a sign-in is typed: on this computer (the window, the command line, the
+// panel on loopback without the tunnel's headers) or anywhere else.
+enum class SignInFrom { here, remote };
 
 class PasswordVault {
  public:
@@ -58,15 +72,27 @@ class PasswordVault {
 
   // ---- logins and protection ----
   LoginResult authenticate(std::string_view username, std::string_view password,
-                           std::string_view where = "software");
+                           std::string_view where = "software",
+                           SignInFrom from = SignInFrom::here);
   LoginResult check_master(std::string_view username, std::string_view password,
-                           std::string_view where = "software");
+                           std::string_view where = "software",
+                           SignInFrom from = SignInFrom::here);
+  // The hidden parts' check: a Master Admin's name and password, typed by the
+  // signed-in user `typist`. A wrong password counts against the typist, never
+  // against the Master Admin's record.
+  LoginResult check_master_for(std::string_view typist, std::string_view username,
+                               std::string_view password, std::string_view where,
+                               SignInFrom from = SignInFrom::here);
+  // Changes whenever the user's password does ("" for no such user); sessions
+  // keep the one of their sign-in.
+  std::string password_stamp(std::string_view username) const;
   Json cfg() const;  // {max_fails, ban_minutes}
   [[nodiscard]] SvcResult set_cfg(const Json& max_fails, const Json& ban_minutes);
   [[nodiscard]] SvcResult unban(std::string_view username);
   [[nodiscard]] SvcResult change_own_password(std::string_view username, std::string_view current,
                                               std::string_view new_password,
-                                              std::string_view repeat);
+                                              std::string_view repeat,
+                                              SignInFrom from = SignInFrom::here);
 
   // ---- user management ----
   [[nodiscard]] SvcResult setup_master(std::string_view username, std::string_view password,
@@ -124,11 +150,20 @@ class PasswordVault {
   // Saves; on failure restores `before`, logs, and gives the error's text.
   std::optional<std::string> save_or_undo(const Json& before);
   void keep_unreadable_copies();
-  LoginResult login_locked(std::string_view username, std::string_view password,
-                           std::string_view where);
+  struct RemoteGuard {
+    std::int64_t fails = 0;
+    double until = 0;
+  };
+  // Under lock: why `u` may not try now, if it may not.
+  std::optional<LoginResult> refusal_locked(const Json& u, SignInFrom from, double now);
+  // Under lock: one wrong password of `u`, counted where it was typed.
+  LoginResult count_failure_locked(Json& u, std::string_view where, SignInFrom from, double now);
+  static void unknown_name_check(std::string_view username, std::string_view password,
+                                 std::string_view where);
 
   bool writable_ = true;
   bool unreadable_ = false;
+  std::map<std::string, RemoteGuard> remote_;  // lower-case name; under `lock`
   std::vector<std::pair<std::filesystem::path, std::string>> unreadable_copies_;
   mutable std::mutex snap_mu_;  // held only to swap or copy the pointer
   std::shared_ptr<const Snapshot> snap_;

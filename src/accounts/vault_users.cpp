@@ -38,77 +38,180 @@ bool long_enough(std::string_view password) { return char_count(password) >= 6; 
 
 // ---- logins ------------------------------------------------------------------------
 
-LoginResult PasswordVault::authenticate(std::string_view username, std::string_view password,
-                                        std::string_view where) {
-  std::lock_guard lk(lock);
-  return login_locked(username, password, where);
+namespace {
+
+// What a check needs of a record, copied under the lock.
+Json password_fields(const Json& u) {
+  Json p = Json::object();
+  for (const char* k : {"salt", "hash", "iter"})
+    if (u.contains(k)) p[k] = u[k];
+  return p;
 }
 
-LoginResult PasswordVault::login_locked(std::string_view username, std::string_view password,
-                                        std::string_view where) {
-  Json* u = _find(username);
-  if (!u) {
-    Json dummy = dummy_record();
-    dummy["iter"] = ITER();
-    (void)_check(dummy, password);
-    add_log("security",
-            "Login with unknown user name '" + cut_chars(username, 32) + "' (" +
-                std::string(where) + ")",
-            "warn");
-    return {false, tr("m_login_wrong"), nullptr};
-  }
-  const double now = now_seconds();
-  if (truthy(member_or_null(*u, "blocked"))) return {false, tr("m_user_blocked"), nullptr};
-  double lu = number_or_zero(member_or_null(*u, "locked_until"));
+bool same_password(const Json& u, const Json& fields) {
+  return member_or_null(u, "salt") == member_or_null(fields, "salt") &&
+         member_or_null(u, "hash") == member_or_null(fields, "hash");
+}
+
+}  // namespace
+
+std::optional<LoginResult> PasswordVault::refusal_locked(const Json& u, SignInFrom from,
+                                                         double now) {
+  if (truthy(member_or_null(u, "blocked"))) return LoginResult{false, tr("m_user_blocked")};
+  double lu = number_or_zero(member_or_null(u, "locked_until"));
   if (lu > now) {
     std::int64_t m = std::max<std::int64_t>(1, minutes_left(lu, now));
-    return {false, tr("m_user_banned", {{"m", num(m)}}), nullptr};
+    return LoginResult{false, tr("m_user_banned", {{"m", num(m)}})};
   }
-  const std::string name = (*u)["username"].get<std::string>();
-  if (_check(*u, password)) {
-    (*u)["fails"] = 0;
-    (*u)["locked_until"] = 0;
-    (*u)["last_login"] = fmt_datetime();
-    (*u)["last_from"] = std::string(where);
-    // Older records move to the current count with a fresh salt.
-    if (clamp_int(member_or_null(*u, "iter"), STORED_ITER, 1, INT64_MAX) < ITER()) {
-      std::string salt = random_hex(16);
-      (*u)["salt"] = salt;
-      (*u)["iter"] = ITER();
-      (*u)["hash"] = _hash(password, salt, ITER());
+  if (from == SignInFrom::remote) {
+    auto it = remote_.find(ascii_lower(u["username"].get<std::string>()));
+    if (it != remote_.end() && it->second.until > now) {
+      std::int64_t m = std::max<std::int64_t>(1, minutes_left(it->second.until, now));
+      return LoginResult{false, tr("m_user_banned_remote", {{"m", num(m)}})};
     }
-    Json view = *public_view(u);
-    _try_save();
-    return {true, "", std::move(view)};
   }
+  return std::nullopt;
+}
+
+LoginResult PasswordVault::count_failure_locked(Json& u, std::string_view where, SignInFrom from,
+                                                double now) {
   Json c = cfg();
   const std::int64_t max_fails = c["max_fails"].get<std::int64_t>();
   const std::int64_t ban_minutes = c["ban_minutes"].get<std::int64_t>();
-  std::int64_t fails = clamp_int(member_or_null(*u, "fails"), 0, 0, INT32_MAX) + 1;
-  (*u)["fails"] = fails;
-  add_log("security",
-          "Wrong password for '" + name + "' (" + std::string(where) + "), try " + num(fails) +
-              " of " + num(max_fails),
-          "warn");
-  if (fails >= max_fails) {
-    (*u)["fails"] = 0;
-    (*u)["locked_until"] = now + static_cast<double>(ban_minutes * 60);
-    _try_save();
-    log_activity("User '" + name + "' banned for " + num(ban_minutes) + " min after " +
-                 num(max_fails) + " wrong passwords (" + std::string(where) + ")");
-    return {false, tr("m_user_banned", {{"m", num(ban_minutes)}}), nullptr};
+  const std::string name = u["username"].get<std::string>();
+  const bool remote = from == SignInFrom::remote;
+  std::int64_t fails = 0;
+  if (remote) {
+    fails = ++remote_[ascii_lower(name)].fails;
+  } else {
+    fails = clamp_int(member_or_null(u, "fails"), 0, 0, INT32_MAX) + 1;
+    u["fails"] = fails;
   }
+  add_log("security",
+          "Wrong password for '" + name + "' (" + std::string(where) + "), " +
+              (remote ? "from outside, " : "") + "try " + num(fails) + " of " + num(max_fails),
+          "warn");
+  if (fails < max_fails) {
+    if (!remote) _try_save();
+    return {false, tr("m_login_wrong_left", {{"n", num(max_fails - fails)}}), nullptr};
+  }
+  const double until = now + static_cast<double>(ban_minutes * 60);
+  if (remote) {
+    remote_[ascii_lower(name)] = RemoteGuard{0, until};
+    log_activity("Sign-ins of '" + name + "' from outside this computer refused for " +
+                 num(ban_minutes) + " min after " + num(max_fails) + " wrong passwords (" +
+                 std::string(where) + ")");
+    return {false, tr("m_user_banned_remote", {{"m", num(ban_minutes)}}), nullptr, true};
+  }
+  u["fails"] = 0;
+  u["locked_until"] = until;
   _try_save();
-  return {false, tr("m_login_wrong_left", {{"n", num(max_fails - fails)}}), nullptr};
+  log_activity("User '" + name + "' banned for " + num(ban_minutes) + " min after " +
+               num(max_fails) + " wrong passwords (" + std::string(where) + ")");
+  return {false, tr("m_user_banned", {{"m", num(ban_minutes)}}), nullptr, true};
+}
+
+void PasswordVault::unknown_name_check(std::string_view username, std::string_view password,
+                                       std::string_view where) {
+  Json dummy = dummy_record();
+  dummy["iter"] = ITER();
+  (void)_check(dummy, password);
+  add_log("security",
+          "Login with unknown user name '" + cut_chars(username, 32) + "' (" + std::string(where) +
+              ")",
+          "warn");
+}
+
+LoginResult PasswordVault::authenticate(std::string_view username, std::string_view password,
+                                        std::string_view where, SignInFrom from) {
+  Json fields;
+  std::string name;
+  {
+    std::lock_guard lk(lock);
+    if (Json* u = _find(username)) {
+      if (auto r = refusal_locked(*u, from, now_seconds())) return *r;
+      fields = password_fields(*u);
+      name = (*u)["username"].get<std::string>();
+    }
+  }
+  if (name.empty()) {
+    unknown_name_check(username, password, where);
+    return {false, tr("m_login_wrong"), nullptr};
+  }
+  const bool right = _check(fields, password);
+  // Older records move to the current count with a fresh salt.
+  std::string salt, hash;
+  if (right && clamp_int(member_or_null(fields, "iter"), STORED_ITER, 1, INT64_MAX) < ITER()) {
+    salt = random_hex(16);
+    hash = _hash(password, salt, ITER());
+  }
+  std::lock_guard lk(lock);
+  Json* u = _find(name);
+  // Changed or removed while deriving: the password checked is not the one stored.
+  if (!u || !same_password(*u, fields)) return {false, tr("m_login_wrong"), nullptr};
+  const double now = now_seconds();
+  // A concurrent try may have reached the guard's count meanwhile.
+  if (auto r = refusal_locked(*u, from, now)) return *r;
+  if (!right) return count_failure_locked(*u, where, from, now);
+  (*u)["fails"] = 0;
+  (*u)["locked_until"] = 0;
+  if (from == SignInFrom::remote) remote_.erase(ascii_lower(name));
+  (*u)["last_login"] = fmt_datetime();
+  (*u)["last_from"] = std::string(where);
+  if (!salt.empty()) {
+    (*u)["salt"] = salt;
+    (*u)["iter"] = ITER();
+    (*u)["hash"] = hash;
+  }
+  Json view = *public_view(u);
+  _try_save();
+  return {true, "", std::move(view)};
 }
 
 LoginResult PasswordVault::check_master(std::string_view username, std::string_view password,
-                                        std::string_view where) {
-  LoginResult r = authenticate(username, password, where);
+                                        std::string_view where, SignInFrom from) {
+  LoginResult r = authenticate(username, password, where, from);
   if (!r.ok) return r;
   if (text_of(member_or_null(r.user, "role")) != "master")
     return {false, tr("m_need_master"), nullptr};
   return r;
+}
+
+LoginResult PasswordVault::check_master_for(std::string_view typist, std::string_view username,
+                                            std::string_view password, std::string_view where,
+                                            SignInFrom from) {
+  Json fields;
+  std::string master;
+  {
+    std::lock_guard lk(lock);
+    const double now = now_seconds();
+    Json* t = _find(typist);
+    if (!t) return {false, tr("m_login_wrong"), nullptr};
+    if (auto r = refusal_locked(*t, from, now)) return *r;
+    if (Json* u = _find(username)) {
+      if (text_of(member_or_null(*u, "role")) != "master") return {false, tr("m_need_master")};
+      if (auto r = refusal_locked(*u, SignInFrom::here, now)) return *r;
+      fields = password_fields(*u);
+      master = (*u)["username"].get<std::string>();
+    }
+  }
+  bool right = false;
+  if (master.empty())
+    unknown_name_check(username, password, where);
+  else
+    right = _check(fields, password);
+  std::lock_guard lk(lock);
+  const double now = now_seconds();
+  if (right) {
+    Json* u = _find(master);
+    if (u && same_password(*u, fields)) return {true, "", *public_view(u)};
+    return {false, tr("m_login_wrong"), nullptr};
+  }
+  Json* t = _find(typist);
+  if (!t) return {false, tr("m_login_wrong"), nullptr};
+  if (auto r = refusal_locked(*t, from, now)) return *r;
+  return count_failure_locked(*t, std::string(where) + ", typed by '" + std::string(typist) + "'",
+                              from, now);
 }
 
 Json PasswordVault::cfg() const {
@@ -149,6 +252,7 @@ SvcResult PasswordVault::unban(std::string_view username) {
     if (!u) return {false, tr("m_user_missing")};
     (*u)["locked_until"] = 0;
     (*u)["fails"] = 0;
+    remote_.erase(ascii_lower((*u)["username"].get<std::string>()));
     _try_save();
   }
   log_activity("User unbanned: " + std::string(username));
@@ -157,9 +261,9 @@ SvcResult PasswordVault::unban(std::string_view username) {
 
 SvcResult PasswordVault::change_own_password(std::string_view username, std::string_view current,
                                              std::string_view new_password,
-                                             std::string_view repeat) {
+                                             std::string_view repeat, SignInFrom from) {
   if (new_password != repeat) return {false, tr("m_pw_mismatch")};
-  LoginResult r = authenticate(username, current, "password change");
+  LoginResult r = authenticate(username, current, "password change", from);
   if (!r.ok) return {false, r.message};
   return update_user(username, std::nullopt, std::nullopt, std::string(new_password));
 }
@@ -190,12 +294,13 @@ SvcResult PasswordVault::setup_master(std::string_view username, std::string_vie
 SvcResult PasswordVault::create_user(std::string_view username, std::string_view password,
                                      const Json& role, const Json& perms) {
   if (role.is_string() && role.get<std::string>() == "master") return {false, tr("m_one_master")};
+  if (!_valid_name(Json(std::string(username)))) return {false, tr("m_user_name_bad")};
+  if (!long_enough(password)) return {false, tr("m_pw_short6")};
+  // Derived before the lock: sign-ins do not wait for it.
+  Json rec = _new_rec(trim(username), password, "employee", perms);
   {
     std::lock_guard lk(lock);
-    if (!_valid_name(Json(std::string(username)))) return {false, tr("m_user_name_bad")};
     if (_find(username)) return {false, tr("m_user_exists")};
-    if (!long_enough(password)) return {false, tr("m_pw_short6")};
-    Json rec = _new_rec(trim(username), password, "employee", perms);
     Json before = data;
     if (!data["users"].is_array()) data["users"] = Json::array();
     data["users"].push_back(std::move(rec));
@@ -209,6 +314,14 @@ SvcResult PasswordVault::update_user(std::string_view username, const std::optio
                                      const std::optional<Json>& perms,
                                      const std::optional<std::string>& password,
                                      const std::optional<bool>& blocked) {
+  if (password && !password->empty() && !long_enough(*password))
+    return {false, tr("m_pw_short6")};
+  // Derived before the lock: sign-ins do not wait for it.
+  std::string salt, hash;
+  if (password && !password->empty()) {
+    salt = random_hex(16);
+    hash = _hash(*password, salt, ITER());
+  }
   {
     std::lock_guard lk(lock);
     Json* u = _find(username);
@@ -218,15 +331,8 @@ SvcResult PasswordVault::update_user(std::string_view username, const std::optio
     if (is_master && ((!r.empty() && r != "master") || (blocked && *blocked)))
       return {false, tr("m_master_fixed")};
     if (!is_master && r == "master") return {false, tr("m_one_master")};
-    if (password && !password->empty() && !long_enough(*password))
-      return {false, tr("m_pw_short6")};
     Json cleaned;
     if (!is_master && perms) cleaned = clean_perms(*perms);  // may refuse before any change
-    std::string salt, hash;
-    if (password && !password->empty()) {
-      salt = random_hex(16);
-      hash = _hash(*password, salt, ITER());
-    }
     Json before = data;
     if (!is_master && perms) (*u)["perms"] = std::move(cleaned);
     if (!salt.empty()) {

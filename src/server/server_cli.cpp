@@ -105,6 +105,8 @@ std::string message_or(const Json& answer, const std::string& fallback) {
   return m.empty() ? fallback : m;
 }
 
+constexpr int kSetupPasswordTries = 3;
+
 class Command {
  public:
   Command(const std::vector<std::string>& args, LocalInfo where)
@@ -175,26 +177,35 @@ class Command {
     say(tr("setup_master_hint"));
     std::string user = opt_or_ask("--user", tr("ph_username"), false);
     auto given = opt("--password");
-    std::string password, repeat;
-    if (given && !given->empty()) {
-      password = repeat = *given;
-    } else {
-      password = ask_hidden(tr("ph_password"));
-      repeat = ask_hidden(tr("lbl_pw_repeat"));
-    }
+    const bool typed = !given || given->empty();
     std::string legacy;
     if (auto old = opt("--old-password"); old && !old->empty())
       legacy = *old;
     else if (truthy(field(st, "legacy")))
       legacy = ask_hidden("Old password");
-    Json r = http_json(base_ + "/setup/api", Json{{"action", "master"},
-                                                  {"code", code},
-                                                  {"username", user},
-                                                  {"password", password},
-                                                  {"repeat", repeat},
-                                                  {"legacy", legacy}});
-    say(message_or(r, ""));
-    if (!truthy(field(r, "ok"))) return 1;
+    // A typed password the server refuses (too short, not repeated alike) is
+    // asked again, so the owner need not start over.
+    const std::string short_pw = tr("m_pw_short6"), mismatch = tr("m_pw_mismatch");
+    for (int attempt = 1;; ++attempt) {
+      std::string password, repeat;
+      if (!typed) {
+        password = repeat = *given;
+      } else {
+        password = ask_hidden(tr("ph_password"));
+        repeat = ask_hidden(tr("lbl_pw_repeat"));
+      }
+      Json r = http_json(base_ + "/setup/api", Json{{"action", "master"},
+                                                    {"code", code},
+                                                    {"username", user},
+                                                    {"password", password},
+                                                    {"repeat", repeat},
+                                                    {"legacy", legacy}});
+      const std::string message = message_or(r, "");
+      say(message);
+      if (truthy(field(r, "ok"))) break;
+      if (!typed || attempt >= kSetupPasswordTries || (message != short_pw && message != mismatch))
+        return 1;
+    }
     say(base_ + "/admin");
     return 0;
   }
@@ -272,6 +283,10 @@ int server_cli(const std::string& word, const std::vector<std::string>& args) {
     if (word == "online") return cmd.online();
     say(tr("cli_usage"));
     return 2;
+  } catch (const HttpFailure&) {
+    // A server file left behind by a server that is gone: the same as none.
+    say(tr("cli_not_running"));
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(err(), "%s: %s\n", APP_NAME, e.what());
     std::fflush(err());

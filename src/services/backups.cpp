@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -116,12 +117,86 @@ fs::path write_backup_copy(const std::string& prefix, std::string_view text) {
                         ".json", text, 0600);
 }
 
-fs::path replace_keeping_copy(Database& db, Json doc) {
+namespace {
+
+// Only the newest before-restore copies stay; older ones go.
+void prune_before_restore() {
+  struct Old {
+    fs::path path;
+    fs::file_time_type time;
+  };
+  std::vector<Old> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(paths().BACKUP_DIR, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("before-restore-") || !name.ends_with(".json")) continue;
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    found.push_back({it->path(), it->last_write_time(ec)});
+  }
+  if (found.size() <= KEPT_BEFORE_RESTORE) return;
+  std::sort(found.begin(), found.end(), [](const Old& a, const Old& b) {
+    return a.time != b.time ? a.time > b.time : a.path.filename() > b.path.filename();
+  });
+  for (std::size_t i = KEPT_BEFORE_RESTORE; i < found.size(); ++i) {
+    std::error_code rm;
+    if (!fs::remove(found[i].path, rm) && rm)
+      add_log("db", "Could not remove an old before-restore copy " + found[i].path.string() +
+                        ": " + rm.message(), "warn");
+  }
+}
+
+bool is_account_backup(const Json& doc) {
+  if (doc.contains("_backup")) return true;
+  static const Json main = default_db();
+  for (const auto& [k, v] : main.items())
+    if (k != "faqs" && doc.contains(k)) return true;
+  return false;
+}
+
+// A WhatsApp admin's record by its chat id.
+std::map<std::string, Json> admins_by_jid(const Json& doc) {
+  std::map<std::string, Json> out;
+  const Json& list = member_or_null(doc, "wa_admins");
+  if (list.is_array())
+    for (const Json& a : list)
+      if (a.is_object()) out[text_of(member_or_null(a, "jid"))] = a;
+  return out;
+}
+
+// Activity lines naming each WhatsApp admin a Master Admin's restore changes.
+void log_admin_changes(const Json& before, const Json& after) {
+  const auto old_list = admins_by_jid(before), new_list = admins_by_jid(after);
+  for (const auto& [jid, rec] : new_list) {
+    auto it = old_list.find(jid);
+    if (it == old_list.end()) {
+      log_activity("Restore added WhatsApp admin " + jid + " (role " +
+                   text_of(member_or_null(rec, "role")) + ")");
+    } else if (it->second != rec) {
+      std::string what;
+      for (const char* k : {"role", "perms", "pin"})
+        if (member_or_null(it->second, k) != member_or_null(rec, k))
+          what += std::string(what.empty() ? "" : ", ") + k;
+      log_activity("Restore changed WhatsApp admin " + jid + " (" +
+                   (what.empty() ? std::string("record") : what) + "; role now " +
+                   text_of(member_or_null(rec, "role")) + ")");
+    }
+  }
+  for (const auto& [jid, rec] : old_list)
+    if (!new_list.contains(jid)) log_activity("Restore removed WhatsApp admin " + jid);
+}
+
+}  // namespace
+
+fs::path replace_keeping_copy(Database& db, Json doc,
+                              const std::function<void(Json& doc, const Json& current)>& adjust) {
   // Held from the snapshot through the replace: a message queued, or marked
   // as sent, meanwhile waits for the restore instead of being lost or undone.
   std::lock_guard lock(db.mutex());
   Json current = db.snapshot();
   fs::path copy = write_backup_copy("before-restore-", backup_json_text(current));
+  prune_before_restore();
+  if (adjust) adjust(doc, current);
   doc.erase("_backup");
   auto queue = current.find("pending_outgoing_messages");
   doc["pending_outgoing_messages"] =
@@ -140,7 +215,8 @@ fs::path replace_keeping_copy(Database& db, Json doc) {
   return copy;
 }
 
-SvcResult svc_restore_from(const fs::path& path) {
+SettingsSaveResult svc_restore_from(const fs::path& path, const RestoreBy& by) {
+  SettingsSaveResult out;
   Json doc;
   try {
     std::string text = read_whole_file(path);
@@ -148,17 +224,54 @@ SvcResult svc_restore_from(const fs::path& path) {
       throw std::runtime_error("the file nests deeper than " + std::to_string(kMaxDepth) +
                                " levels");
     doc = Json::parse(text);
+  } catch (const Json::exception&) {
+    out.message = tr("m_restore_not_json");  // the parser's own words help nobody
+    return out;
   } catch (const std::exception& e) {
-    return {false, tr("m_restore_read", {{"e", e.what()}})};
+    out.message = tr("m_restore_read", {{"e", e.what()}});
+    return out;
   }
-  if (!doc.is_object()) return {false, tr("m_restore_bad")};
+  if (!doc.is_object()) {
+    out.message = tr("m_restore_bad");
+    return out;
+  }
   auto faqs = doc.find("faqs");
-  if (faqs == doc.end() || !faqs->is_array()) return {false, tr("m_restore_bad")};
+  if (faqs == doc.end() || !faqs->is_array()) {
+    out.message = tr("m_restore_bad");
+    return out;
+  }
+  if (!is_account_backup(doc)) {
+    out.message = tr("m_restore_not_backup");
+    return out;
+  }
+  std::vector<std::string> replaced;
+  Database::_normalize(doc, &replaced);
+  for (const auto& k : replaced)
+    add_log("db",
+            "Restored file " + path.filename().string() + ": \"" + k +
+                "\" held a value of the wrong type and was reset to its default",
+            "warn");
 
-  fs::path copy = replace_keeping_copy(DB(), std::move(doc));
+  bool admins_kept = false;
+  fs::path copy = replace_keeping_copy(DB(), std::move(doc), [&](Json& d, const Json& current) {
+    out.corrected = clamp_restored(d, current);
+    if (by.master) {
+      log_admin_changes(current, d);
+      return;
+    }
+    if (member_or_null(d, "wa_admins") != member_or_null(current, "wa_admins")) admins_kept = true;
+    if (current.contains("wa_admins"))
+      d["wa_admins"] = current["wa_admins"];
+    else
+      d.erase("wa_admins");
+  });
   add_log("db", "Backup restored. Previous data saved to " + copy.string());
-  log_activity("Backup restored from " + path.string());
-  return {true, tr("m_restore_done")};
+  log_activity("Backup restored from " + path.string() +
+               (by.who.empty() ? std::string() : " by " + by.who));
+  out.ok = true;
+  out.message = tr("m_restore_done");
+  if (admins_kept) out.message += " " + tr("m_restore_admins_kept");
+  return out;
 }
 
 }  // namespace qv

@@ -2,11 +2,13 @@
 // Backup files of the current account and restores from them. The backups
 // folder is shared by all accounts.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "core/json.hpp"
 #include "core/svc_result.hpp"
+#include "services/settings_save.hpp"
 
 namespace qv {
 
@@ -28,14 +30,29 @@ Json saved_backups();
 // counts), or nothing when the name breaks the rule or no regular file has it.
 std::optional<std::filesystem::path> saved_backup_path(const Json& name);
 
+// Who restores: only a Master Admin's restore may change the WhatsApp admins.
+struct RestoreBy {
+  bool master = false;
+  std::string who;
+};
+
 // Restores the current account from `path`, keeping the messages queued now and
-// a before-restore copy of the current data in the backups folder.
-SvcResult svc_restore_from(const std::filesystem::path& path);
+// a before-restore copy of the current data in the backups folder (the newest
+// 10 such copies are kept). Refuses a file that is no backup of an account.
+// Values out of the settings save's ranges are corrected as it would (their
+// keys in `corrected`); a restore not by a Master Admin keeps the current
+// WhatsApp admins and says so.
+SettingsSaveResult svc_restore_from(const std::filesystem::path& path, const RestoreBy& by = {});
 
 // The locked part of a restore: keeps a before-restore copy of `db`'s document,
 // then replaces it with `doc` (its `_backup` dropped, the live queue kept), all
-// under the store's lock. Returns the copy's path.
-std::filesystem::path replace_keeping_copy(Database& db, Json doc);
+// under the store's lock; `adjust`, when given, first changes `doc` with the
+// current document at hand. Returns the copy's path.
+std::filesystem::path replace_keeping_copy(
+    Database& db, Json doc, const std::function<void(Json& doc, const Json& current)>& adjust = {});
+
+// How many before-restore copies the backups folder keeps.
+inline constexpr std::size_t KEPT_BEFORE_RESTORE = 10;
 
 // Writes `text` as a new file "<prefix><local stamp>.json" (then -2, -3, ...)
 // in the backups folder; returns its path. Throws when it cannot be written.

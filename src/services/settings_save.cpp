@@ -1,6 +1,7 @@
 #include "services/settings_save.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <mutex>
 #include <optional>
@@ -389,9 +390,98 @@ void run_tx_steps(SettingHome home, SaveRun& run, Json& d) {
   }
 }
 
+// The form keys a step stores (own steps name their group's keys). The
+// secrets are left out: what is stored is the sealed form of what was given.
+std::vector<std::string> form_keys_of(const SettingStep& step) {
+  const std::string_view k = step.key;
+  if (step.rule != R::own) return {std::string(k)};
+  std::vector<std::string> out;
+  if (k == "dialog_texts") {
+    for (auto key : DIALOG_KEYS)
+      if (key != "web_otp_msg") out.emplace_back(key);
+  } else if (k == "seen_delay_pair") {
+    out = {"seen_delay_min", "seen_delay_max"};
+  } else if (std::find(HOURS_KINDS.begin(), HOURS_KINDS.end(), k) != HOURS_KINDS.end()) {
+    for (auto part : HOURS_PARTS) out.push_back(std::string(k) + std::string(part));
+  } else if (k != "gemini_key" && k != "mysql_password" && k != "admin_panel") {
+    out.emplace_back(k);
+  }
+  return out;
+}
+
+std::optional<double> number_in(const Json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (!v.is_string()) return std::nullopt;
+  const std::string t = trim(v.get_ref<const std::string&>());
+  if (t.empty()) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size()) return std::nullopt;
+  return d;
+}
+
+// Whether `stored` is what was given, in the form the store keeps it.
+bool stored_as_given(const Json& given, const Json& stored) {
+  if (stored.is_boolean()) return true;  // any value is some truth value
+  if (stored.is_number()) {
+    auto g = number_in(given);
+    return g && *g == stored.get<double>();
+  }
+  if (stored.is_string()) {
+    const std::string& t = stored.get_ref<const std::string&>();
+    if (given.is_string())
+      return given.get_ref<const std::string&>() == t || trim(given.get<std::string>()) == t;
+    if (given.is_number()) return number_in(stored) == number_in(given);
+    return given.is_null() && t.empty();
+  }
+  return given == stored;
+}
+
+void note_corrections(const Json& form, const Json& s, SettingHome home,
+                      std::vector<std::string>& out) {
+  for (const auto& step : rules()) {
+    if (step.home != home) continue;
+    for (const std::string& key : form_keys_of(step)) {
+      auto given = form.find(key);
+      if (given == form.end()) continue;
+      const bool closure = key == "closure_from" || key == "closure_to";
+      if (closure && std::find(out.begin(), out.end(), key) != out.end()) continue;
+      bool same;
+      if (closure) {
+        auto dt = _closure_dt(*given);
+        same = text_or_empty(member_or_null(s, key)) ==
+               (dt ? format_datetime(*dt, "%Y-%m-%dT%H:%M") : std::string());
+      } else {
+        same = stored_as_given(*given, member_or_null(s, key));
+      }
+      if (!same) out.push_back(key);
+    }
+  }
+}
+
+// A closure that ends before it starts is not stored: both fields keep `before`'s.
+void keep_closure_order(Json& s, const Json& before, std::vector<std::string>& out) {
+  const std::string from = text_or_empty(member_or_null(s, "closure_from"));
+  const std::string to = text_or_empty(member_or_null(s, "closure_to"));
+  if (from.empty() || to.empty() || from <= to) return;
+  for (const char* k : {"closure_from", "closure_to"}) {
+    s[k] = member_or_null(before, k).is_null() ? Json("") : before[k];
+    out.emplace_back(k);
+  }
+}
+
+void top_level(Json& d, const Json& delay, const Json& spam, std::vector<std::string>* out) {
+  d["delay_seconds"] = clamp_int(delay, 5, 0, 60);
+  d["spam_delay"] = clamp_int(spam, 15, 0, 600);
+  if (!out) return;
+  if (!delay.is_null() && !stored_as_given(delay, d["delay_seconds"]))
+    out->emplace_back("delay_seconds");
+  if (!spam.is_null() && !stored_as_given(spam, d["spam_delay"])) out->emplace_back("spam_delay");
+}
+
 // The app-wide keys go to app_settings.json in one write. start_with_os is
 // stored and applied only when its truth value changes.
-void store_app_keys(const Json& form) {
+void store_app_keys(const Json& form, std::vector<std::string>& corrected) {
   std::vector<std::pair<std::string, Json>> values;
   std::optional<bool> autostart;
   for (const auto& step : rules()) {
@@ -404,7 +494,10 @@ void store_app_keys(const Json& form) {
       autostart = on;
       values.emplace_back("start_with_os", on);
     } else if (auto out = apply_rule(step, *v)) {
+      if (!stored_as_given(*v, *out)) corrected.emplace_back(step.key);
       values.emplace_back(std::string(step.key), std::move(*out));
+    } else {
+      corrected.emplace_back(step.key);
     }
   }
   if (values.empty()) return;
@@ -441,8 +534,9 @@ void set_admin_sessions_drop_hook(std::function<void()> hook) {
   g_drop_sessions = std::move(hook);
 }
 
-SvcResult svc_save_settings(const Json& delay_seconds, const Json& spam_delay,
-                            const Json& incoming) {
+SettingsSaveResult svc_save_settings(const Json& delay_seconds, const Json& spam_delay,
+                                     const Json& incoming) {
+  std::vector<std::string> corrected;
   static const Json empty = Json::object();
   SaveRun run{incoming.is_object() ? incoming : empty, {}, {}, {}};
   Database& db = DB();
@@ -455,11 +549,19 @@ SvcResult svc_save_settings(const Json& delay_seconds, const Json& spam_delay,
   });
 
   db.tx([&](Json& d) {
-    d["delay_seconds"] = clamp_int(delay_seconds, 5, 0, 60);
-    d["spam_delay"] = clamp_int(spam_delay, 15, 0, 600);
+    corrected.clear();  // a transaction may run again
+    top_level(d, delay_seconds, spam_delay, &corrected);
     run_tx_steps(H::first_tx, run, d);
+    note_corrections(run.form, d["settings"], H::first_tx, corrected);
   });
-  db.tx([&](Json& d) { run_tx_steps(H::second_tx, run, d); });
+  const std::size_t first = corrected.size();
+  db.tx([&](Json& d) {
+    corrected.resize(first);
+    const Json before = d.contains("settings") ? d["settings"] : Json::object();
+    run_tx_steps(H::second_tx, run, d);
+    keep_closure_order(d["settings"], before, corrected);
+    note_corrections(run.form, d["settings"], H::second_tx, corrected);
+  });
 
   if (!run.logo_to_delete.empty())
     db.read([&](const Json& d) {
@@ -470,7 +572,7 @@ SvcResult svc_save_settings(const Json& delay_seconds, const Json& spam_delay,
         delete_media(run.logo_to_delete);
     });
 
-  store_app_keys(run.form);
+  store_app_keys(run.form, corrected);
 
   const bool panel_on =
       db.read([](const Json& d) { return truthy(setting(d, "web_admin_enabled")); });
@@ -483,7 +585,65 @@ SvcResult svc_save_settings(const Json& delay_seconds, const Json& spam_delay,
     if (hook) hook();
   }
   log_activity("Settings saved");
-  return {true, tr("m_settings_saved")};
+  if (!corrected.empty()) {
+    std::string keys;
+    for (const auto& k : corrected) keys += (keys.empty() ? "" : ", ") + k;
+    add_log("system", "Settings save corrected: " + keys, "info");
+  }
+  SettingsSaveResult r;
+  r.ok = true;
+  r.message = tr("m_settings_saved");
+  r.corrected = std::move(corrected);
+  return r;
+}
+
+std::string with_corrections(const SettingsSaveResult& r) {
+  if (r.corrected.empty()) return r.message;
+  std::string keys;
+  for (const auto& k : r.corrected) keys += (keys.empty() ? "" : ", ") + k;
+  return r.message + "\n" + tr("m_restore_corrected", {{"keys", keys}});
+}
+
+std::vector<std::string> clamp_restored(Json& doc, const Json& current) {
+  std::vector<std::string> corrected;
+  if (!doc.is_object()) return corrected;
+  const Json& cur = member_or_null(current, "settings");
+  Json form = Json::object();
+  if (auto s = doc.find("settings"); s != doc.end() && s->is_object()) form = *s;
+  // The cleaning stores over the current values, as a save does: a value the
+  // save would ignore leaves the current one.
+  Json work = Json::object();
+  work["settings"] = cur.is_object() ? cur : Json::object();
+  if (auto f = doc.find("faqs"); f != doc.end()) work["faqs"] = *f;
+  SaveRun run{form, {}, {}, {}};
+  const Json delay = member_or_null(doc, "delay_seconds");
+  const Json spam = member_or_null(doc, "spam_delay");
+  if (!delay.is_null() || !spam.is_null()) {
+    Json top = Json::object();
+    top_level(top, delay, spam, &corrected);
+    if (!delay.is_null()) doc["delay_seconds"] = top["delay_seconds"];
+    if (!spam.is_null()) doc["spam_delay"] = top["spam_delay"];
+  }
+  run_tx_steps(H::first_tx, run, work);
+  note_corrections(form, work["settings"], H::first_tx, corrected);
+  run_tx_steps(H::second_tx, run, work);
+  keep_closure_order(work["settings"], cur.is_object() ? cur : Json::object(), corrected);
+  note_corrections(form, work["settings"], H::second_tx, corrected);
+  // Keys of the rules take the cleaned value; every other key stays as restored.
+  Json& out = form;
+  for (const auto& step : rules()) {
+    if (step.home == H::app) continue;
+    for (const std::string& key : form_keys_of(step)) {
+      if (!out.contains(key)) continue;
+      const Json& cleaned = member_or_null(work["settings"], key);
+      if (cleaned.is_null())
+        out.erase(key);
+      else
+        out[key] = cleaned;
+    }
+  }
+  if (doc.contains("settings")) doc["settings"] = std::move(out);
+  return corrected;
 }
 
 }  // namespace qv

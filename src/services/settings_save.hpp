@@ -6,12 +6,22 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
 #include "core/svc_result.hpp"
 
 namespace qv {
+
+// A service's answer with the keys whose values it corrected.
+struct SettingsSaveResult : SvcResult {
+  std::vector<std::string> corrected;
+};
+
+// The answer's message with the corrected keys on a line under it.
+std::string with_corrections(const SettingsSaveResult& r);
 
 // How one form key is cleaned.
 enum class SettingRule {
@@ -52,8 +62,17 @@ std::span<const SettingStep> setting_rules();
 // unknown keys are ignored. Bad values never fail the save. Failures of the
 // store, the app settings file or the sealing reach the caller (nothing of a
 // failing transaction is stored).
-SvcResult svc_save_settings(const Json& delay_seconds, const Json& spam_delay,
-                            const Json& incoming);
+// `corrected`: the form keys whose values were not stored as given (held in
+// range, cut, replaced or ignored), in the order of the rules; an inverted
+// closure names both closure keys and keeps their earlier values.
+SettingsSaveResult svc_save_settings(const Json& delay_seconds, const Json& spam_delay,
+                                     const Json& incoming);
+
+// The save's value rules on a restored document, in place: its reply delay,
+// repeat-filter window and settings (not the secrets, nor the app-wide keys)
+// as the save would store them over `current` (the document restored over).
+// Returns the corrected keys, as the save names them.
+std::vector<std::string> clamp_restored(Json& doc, const Json& current);
 
 // Hooks that later layers install: switching start with the operating system
 // (run in a thread of its own, only when the choice changes), and dropping the

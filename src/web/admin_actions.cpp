@@ -104,13 +104,6 @@ void later(AccountCore* acc) {
   (void)svc_website_restart();  // the answer went out before it
 }
 
-// The signed-in user's password again, through the vault's own sign-in check.
-bool password_again(const Json& body) {
-  const Json& user = member_or_null(body, "_user");
-  return VAULT()
-      .authenticate(field_text(user, "username"), field_text(body, "password"), "website")
-      .ok;
-}
 
 ActionResult ai_test(const Json& body) {
   Json snap = DB().snapshot();
@@ -167,10 +160,10 @@ ActionResult save_settings(const Json& body) {
   });
   if (body.contains("delay_seconds")) delay = body["delay_seconds"];
   if (body.contains("spam_delay")) spam = body["spam_delay"];
-  SvcResult r = svc_save_settings(delay, spam, incoming);
+  SettingsSaveResult r = svc_save_settings(delay, spam, incoming);
   if (r.ok && WEBSITE().running() && port() != old_port) {
     restart_website_soon();
-    return {true, r.message + " " + tr("m_admin_restart_soon")};
+    r.message += " " + tr("m_admin_restart_soon");
   }
   return r;
 }
@@ -180,6 +173,14 @@ ActionResult engine_reply(const StatusReply& r, bool ok_from_status) {
 }
 
 }  // namespace
+
+bool admin_password_again(Json& body) {
+  const Json& user = member_or_null(body, "_user");
+  LoginResult r = VAULT().authenticate(field_text(user, "username"), field_text(body, "password"),
+                                       "website", admin_body_from(body));
+  if (r.capped) body["_capped"] = true;
+  return r.ok;
+}
 
 void restart_website_soon() {
   AccountCore* acc = &current_account();
@@ -236,11 +237,11 @@ ActionResult admin_action(const std::string& a, Json& body) {
     return svc_campaign_action(field_text(body, "id"), field_text(body, "do"));
   if (a == "refresh_lists") return svc_refresh_broadcast_lists();
   if (a == "clear_spam") {
-    if (!password_again(body)) return {false, tr("m_pw_wrong")};
+    if (!admin_password_again(body)) return {false, tr("m_pw_wrong")};
     return svc_clear_spam();
   }
   if (a == "clear_log") {
-    if (!password_again(body)) return {false, tr("m_pw_wrong")};
+    if (!admin_password_again(body)) return {false, tr("m_pw_wrong")};
     return svc_clear_log(field_text(body, "kind"));
   }
   if (a == "complaint_update")
@@ -269,8 +270,11 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
   const std::string action = field_text(body, "action");
   const Json u = s->user_record();
   if (action == "reveal") {
-    LoginResult r = VAULT().check_master(field_text(body, "username"),
-                                         field_text(body, "password"), "website (hidden parts)");
+    // A wrong guess counts against the one typing it, never against the Master Admin.
+    LoginResult r = VAULT().check_master_for(s->user, field_text(body, "username"),
+                                             field_text(body, "password"),
+                                             "website (hidden parts)", admin_sign_in_from(h));
+    if (r.capped) admin_session_end(h.cookie("qel_admin").value_or(""));
     if (!r.ok) return answer(h, false, r.message);
     s->set_reveal(true);
     log_activity("Admin panel: hidden parts opened by Master Admin " +
@@ -299,6 +303,8 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
   if (!master && (listed(MASTER_ONLY_ACTIONS, action) || (area == "protected" && need >= 2)))
     return answer(h, false, tr("m_master_only"));
   body["_user"] = u;
+  body["_here"] = admin_sign_in_from(h) == SignInFrom::here;
+  body.erase("_capped");
   if (!revealed && (listed(ADMIN_PROTECTED_ACTIONS, action) ||
                     (action == "log_file" && listed(PROTECTED_LOGS, kind))))
     return answer(h, false, tr("m_protected_need"));
@@ -307,6 +313,10 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
     using_account bind(admin_target(h, &body));
     r = admin_action(action, body);
   }
+  // Wrong passwords typed in this session reached the guard's count: it ends.
+  if (truthy(member_or_null(body, "_capped"))) admin_session_end(h.cookie("qel_admin").value_or(""));
+  // The session that changed its own password goes on; the user's others end.
+  if (action == "password_change" && r.ok) s->set_password_stamp(VAULT().password_stamp(s->user));
   log_activity("Admin panel action by " + text_of(u.value("username", Json())) + ": " + action);
   return answer(h, r.ok, r.message, r.extra);
 }

@@ -14,8 +14,10 @@
 #include <utility>
 
 #include "core/http_server.hpp"
+#include "accounts/password_vault.hpp"
 #include "core/json.hpp"
 #include "core/svc_result.hpp"
+#include "services/settings_save.hpp"
 
 namespace qv {
 
@@ -35,11 +37,14 @@ struct AdminSession {
   std::string user;
   Json u;
   bool reveal = false;
+  std::string pw_stamp;  // the user's password stamp: a new password ends the session
 
   Json user_record() const;
   bool revealed() const;
   void set_reveal(bool on);
   void set_user_record(Json rec);
+  std::string password_stamp() const;
+  void set_password_stamp(std::string stamp);
 };
 using AdminSessionPtr = std::shared_ptr<AdminSession>;
 
@@ -48,7 +53,10 @@ std::mutex& ADMIN_LOCK();
 std::size_t admin_session_count();
 std::optional<AdminSessionPtr> admin_session_get(std::string_view token);
 void admin_sessions_drop_all();
+void admin_session_end(std::string_view token);
 
+// Where the request was typed, for the vault's counting of wrong passwords.
+SignInFrom admin_sign_in_from(const WebHandler& h);
 HttpResponse admin_login(WebHandler& h, const Json& body);
 HttpResponse admin_logout(WebHandler& h);
 // The session when the request may go on; else `refusal` holds the answer.
@@ -68,6 +76,12 @@ struct ActionArea {
   int level;
 };
 extern const std::array<ActionArea, 70> ADMIN_ACTION_AREAS;
+// Who sees a media file in the panel, by what the file is (admin_media_kind): any
+// row of its kind whose level the user holds lets it through.
+extern const std::array<ActionArea, 4> ADMIN_MEDIA_AREAS;
+// "rules" for rule pictures and the logo (in use, or uploaded for them), else
+// "customer" (voice notes and pictures of chats and complaints).
+std::string_view admin_media_kind(const Json& doc, std::string_view name);
 inline constexpr std::array<std::string_view, 2> PROTECTED_LOGS{"error", "system"};
 inline constexpr std::array<std::string_view, 1> ADMIN_PROTECTED_ACTIONS{"plugin_install"};
 inline constexpr std::array<std::string_view, 7> MASTER_ONLY_ACTIONS{
@@ -83,9 +97,23 @@ struct ActionResult {
   ActionResult(bool o, std::string m, Json e = nullptr)
       : ok(o), message(std::move(m)), extra(std::move(e)) {}
   ActionResult(const SvcResult& r) : ok(r.ok), message(r.message) {}  // NOLINT
+  // The corrected keys travel beside the message.
+  ActionResult(const SettingsSaveResult& r) : ok(r.ok), message(r.message) {  // NOLINT
+    if (!r.corrected.empty()) extra = Json{{"corrected", r.corrected}};
+  }
 };
 
 HttpResponse admin_do(WebHandler& h, Json& body);
+// The signed-in user's password typed again for an action, checked by the vault
+// as a sign-in where it was typed; one that reaches the guard's count marks the
+// body (`_capped`) so admin_do ends the session.
+bool admin_password_again(Json& body);
+// Where the action's request was typed, as admin_do marks the body.
+inline SignInFrom admin_body_from(const Json& body) {
+  auto it = body.find("_here");
+  return it != body.end() && it->is_boolean() && it->get<bool>() ? SignInFrom::here
+                                                                   : SignInFrom::remote;
+}
 ActionResult admin_action(const std::string& a, Json& body);
 ActionResult admin_action_more(const std::string& a, Json& body, const std::string& jid);
 
@@ -141,8 +169,8 @@ inline constexpr std::uint64_t ADMIN_PICTURE_LIMIT = 5242880;
 inline constexpr std::uint64_t ADMIN_RESTORE_LIMIT = 60000000;
 HttpResponse admin_upload(WebHandler& h);
 HttpResponse admin_restore(WebHandler& h);
-SvcResult admin_restore_upload(std::string_view raw, std::string_view password,
-                               std::string_view username);
+SettingsSaveResult admin_restore_upload(std::string_view raw, std::string_view password,
+                                        const Json& user, SignInFrom from);
 
 // Registers the panel's routes and session hooks with the website front and the
 // settings save.

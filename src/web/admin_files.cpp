@@ -74,21 +74,32 @@ HttpResponse admin_upload(WebHandler& h) {
   return h.send_json(Json{{"ok", true}, {"name", name}, {"url", "/admin/media/" + name}});
 }
 
-SvcResult admin_restore_upload(std::string_view raw, std::string_view password,
-                               std::string_view username) {
-  LoginResult r = VAULT().authenticate(username, password, "website restore");
-  if (!r.ok) return {false, r.message};
+SettingsSaveResult admin_restore_upload(std::string_view raw, std::string_view password,
+                                        const Json& user, SignInFrom from) {
+  SettingsSaveResult out;
+  const std::string username = text_of(member_or_null(user, "username"));
+  LoginResult r = VAULT().authenticate(username, password, "website restore", from);
+  if (!r.ok) {
+    out.message = r.message;
+    return out;
+  }
   Json doc;
   try {
     if (!is_valid_utf8(raw)) throw std::runtime_error("the file is not UTF-8 text");
     if (json_nesting_depth(raw) > kMaxRestoreDepth)
       throw std::runtime_error("the file nests too deep");
     doc = Json::parse(raw);
+  } catch (const Json::exception&) {
+    out.message = tr("m_restore_not_json");
+    return out;
   } catch (const std::exception& e) {
-    return {false, tr("m_restore_read", {{"e", e.what()}})};
+    out.message = tr("m_restore_read", {{"e", e.what()}});
+    return out;
   }
   const auto copy = write_backup_copy("uploaded-", to_json_text(doc, -1));
-  return svc_restore_from(copy);
+  // The rights are the fresh record's, not the session's copy.
+  const bool master = text_of(member_or_null(r.user, "role")) == "master";
+  return svc_restore_from(copy, RestoreBy{master, username});
 }
 
 HttpResponse admin_restore(WebHandler& h) {
@@ -110,15 +121,16 @@ HttpResponse admin_restore(WebHandler& h) {
   const Json q{{"acc", h.request().query_param("acc").value_or("")}};
   // The panel sends the password percent-encoded: a raw header carries Latin-1 only.
   const std::string password = url_decode(h.request().header_or("X-Admin-Password"));
-  SvcResult r;
+  SettingsSaveResult r;
   {
     using_account bind(admin_target(h, &q));
-    r = admin_restore_upload(h.request().body(), password,
-                             text_of(u.value("username", Json())));
+    r = admin_restore_upload(h.request().body(), password, u, admin_sign_in_from(h));
   }
   log_activity(std::string("Admin panel: restore from uploaded file ") +
                (r.ok ? "done" : "refused"));
-  return h.send_json(Json{{"ok", r.ok}, {"message", r.message}});
+  Json out{{"ok", r.ok}, {"message", r.message}};
+  if (!r.corrected.empty()) out["corrected"] = r.corrected;
+  return h.send_json(out);
 }
 
 }  // namespace qv

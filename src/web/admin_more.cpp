@@ -53,7 +53,7 @@ struct Frame {
   }
   std::string note() const { return cut_chars(text("note"), 200); }
   // The signed-in user's password again; a wrong one counts toward a ban.
-  bool pw_ok() const { return VAULT().authenticate(me_name(), text("password"), "website").ok; }
+  bool pw_ok() const { return admin_password_again(body); }
 };
 
 using Action = ActionResult (*)(Frame&);
@@ -242,7 +242,7 @@ ActionResult restore_saved(Frame& f) {
   if (!f.pw_ok()) return {false, tr("m_pw_wrong")};
   auto path = saved_by_name(f.sent("name"));
   if (!path) return {false, tr("m_restore_read", {{"e", "?"}})};
-  return svc_restore_from(*path);
+  return svc_restore_from(*path, RestoreBy{field_text(f.me, "role") == "master", f.me_name()});
 }
 
 // At most the last ADMIN_LOG_TAIL bytes, from the size read just before; "" on any
@@ -307,7 +307,7 @@ const Row ROWS[] = {
     {"password_change",
      [](Frame& f) -> ActionResult {
        return VAULT().change_own_password(f.me_name(), f.text("password"), f.text("new"),
-                                          f.text("repeat"));
+                                          f.text("repeat"), admin_body_from(f.body));
      }},
     {"user_save", user_save},
     {"user_delete", user_delete},

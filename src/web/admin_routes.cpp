@@ -1,6 +1,12 @@
 // The admin panel's routes and hooks on every account's website.
+#include <algorithm>
+
 #include "accounts/account.hpp"
+#include "accounts/permissions.hpp"
 #include "core/context.hpp"
+#include "core/database.hpp"
+#include "core/helpers.hpp"
+#include "text/strings.hpp"
 #include "services/settings_save.hpp"
 #include "text/emoji.hpp"
 #include "web/admin_api.hpp"
@@ -9,7 +15,35 @@
 
 namespace qv {
 
+const std::array<ActionArea, 4> ADMIN_MEDIA_AREAS{{
+    {"customer", "complaints", 1},
+    {"customer", "members", 1},
+    {"rules", "rules", 1},
+    {"rules", "settings", 1},
+}};
+
+std::string_view admin_media_kind(const Json& doc, std::string_view name) {
+  if (name.starts_with("rule_") || name.starts_with("logo_")) return "rules";
+  return public_media_names(doc).contains(std::string(name)) ? "rules" : "customer";
+}
+
 namespace {
+
+HttpResponse media_route(WebHandler& h, std::string_view rest) {
+  std::optional<HttpResponse> refusal;
+  auto s = admin_auth(h, false, refusal);
+  if (!s) return std::move(*refusal);
+  const std::string name = url_decode(rest);
+  const std::string_view kind =
+      DB().read([&](const Json& d) { return admin_media_kind(d, name); });
+  const Json u = s->user_record();
+  const bool allowed = std::any_of(ADMIN_MEDIA_AREAS.begin(), ADMIN_MEDIA_AREAS.end(),
+                                   [&](const ActionArea& row) {
+                                     return row.action == kind && perm_level(u, row.area) >= row.level;
+                                   });
+  if (!allowed) return h.send_json(Json{{"ok", false}, {"message", tr("m_no_permission")}}, 403);
+  return web_media(h, rest, std::nullopt);
+}
 
 HttpResponse state_route(WebHandler& h) {
   std::optional<HttpResponse> refusal;
@@ -45,11 +79,7 @@ void admin_register() {
   web_register_get("/admin/api/state", state_route);
   web_register_raw_post("/admin/api/upload", admin_upload);
   web_register_raw_post("/admin/api/restore", admin_restore);
-  web_register_get_prefix("/admin/media/", [](WebHandler& h, std::string_view rest) {
-    std::optional<HttpResponse> refusal;
-    if (!admin_auth(h, false, refusal)) return std::move(*refusal);
-    return web_media(h, rest, std::nullopt);
-  });
+  web_register_get_prefix("/admin/media/", media_route);
   set_admin_sessions_drop_hook([] { admin_sessions_drop_all(); });
 }
 

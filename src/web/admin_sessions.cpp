@@ -70,6 +70,18 @@ void AdminSession::set_user_record(Json rec) {
   std::lock_guard lk(ADMIN_LOCK());
   u = std::move(rec);
 }
+std::string AdminSession::password_stamp() const {
+  std::lock_guard lk(ADMIN_LOCK());
+  return pw_stamp;
+}
+void AdminSession::set_password_stamp(std::string stamp) {
+  std::lock_guard lk(ADMIN_LOCK());
+  pw_stamp = std::move(stamp);
+}
+
+SignInFrom admin_sign_in_from(const WebHandler& h) {
+  return h.local_request() ? SignInFrom::here : SignInFrom::remote;
+}
 
 std::size_t admin_session_count() {
   std::lock_guard lk(ADMIN_LOCK());
@@ -101,7 +113,7 @@ HttpResponse admin_login(WebHandler& h, const Json& body) {
   if (!RATE().allow("admin-login:" + ip, 10, 600))
     return h.send_json(Json{{"ok", false}, {"message", tr("m_pw_wait", {{"s", 600}})}});
   LoginResult r = VAULT().authenticate(field_text(body, "username"), field_text(body, "password"),
-                                       "website " + ip);
+                                       "website " + ip, admin_sign_in_from(h));
   if (!r.ok) return h.send_json(Json{{"ok", false}, {"message", r.message}});
   const std::string token = random_token(32);
   auto s = std::make_shared<AdminSession>();
@@ -109,6 +121,7 @@ HttpResponse admin_login(WebHandler& h, const Json& body) {
   s->expires = now + ADMIN_SESSION_SECONDS;
   s->csrf = random_token(24);
   s->user = text_of(r.user.value("username", Json()));
+  s->pw_stamp = VAULT().password_stamp(s->user);
   SessionKey key{current_account().id(), _token_hash(token)};
   {
     std::lock_guard lk(ADMIN_LOCK());
@@ -121,12 +134,15 @@ HttpResponse admin_login(WebHandler& h, const Json& body) {
                      {h.set_cookie("qel_admin", token, 28800, "/admin")});
 }
 
+void admin_session_end(std::string_view token) {
+  if (token.empty()) return;
+  SessionKey key{current_account().id(), _token_hash(token)};
+  std::lock_guard lk(ADMIN_LOCK());
+  sessions().erase(key);
+}
+
 HttpResponse admin_logout(WebHandler& h) {
-  if (auto token = h.cookie("qel_admin"); token && !token->empty()) {
-    SessionKey key{current_account().id(), _token_hash(*token)};
-    std::lock_guard lk(ADMIN_LOCK());
-    sessions().erase(key);
-  }
+  admin_session_end(h.cookie("qel_admin").value_or(""));
   return h.send_json(Json{{"ok", true}}, 200, {h.set_cookie("qel_admin", "", 0, "/admin")});
 }
 
@@ -139,7 +155,8 @@ AdminSessionPtr admin_auth(WebHandler& h, bool csrf, std::optional<HttpResponse>
   std::optional<Json> rec;
   if (s) rec = VAULT().get((*s)->user);
   if (!s || !rec || truthy(rec->value("blocked", Json())) ||
-      stored_int(rec->value("banned_until", Json())) != 0) {
+      stored_int(rec->value("banned_until", Json())) != 0 ||
+      VAULT().password_stamp((*s)->user) != (*s)->password_stamp()) {
     refusal = h.send_json(Json{{"ok", false}, {"login", true}}, 401);
     return nullptr;
   }

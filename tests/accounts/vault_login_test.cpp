@@ -5,6 +5,7 @@
 
 #include "accounts/password_vault.hpp"
 #include "core/digest.hpp"
+#include "text/strings.hpp"
 #include "vault_fixture.hpp"
 
 namespace {
@@ -242,6 +243,151 @@ TEST_F(VaultThreads, ReadersNeverSeeAHalfChangeWhileLoginsRun) {
   EXPECT_GT(reads.load(), 0);
   EXPECT_EQ(s.users().size(), 22u);
   EXPECT_EQ(reopen().users().size(), 22u);
+}
+
+}  // namespace
+
+namespace {
+
+using qv::SignInFrom;
+
+class VaultGuard : public qvtest::VaultFixture {
+ protected:
+  static std::string banned_remote(int m) { return qv::tr("m_user_banned_remote", {{"m", m}}); }
+  static std::string banned(int m) { return qv::tr("m_user_banned", {{"m", m}}); }
+  static std::string left(int n) { return qv::tr("m_login_wrong_left", {{"n", n}}); }
+};
+
+// What counts where: wrong passwords from outside cap only sign-ins from
+// outside and never touch the record; wrong passwords here ban the record.
+TEST_F(VaultGuard, RemoteFailuresCapOnlyRemoteSignIns) {
+  two_users();
+  auto& s = v();
+  const auto R = SignInFrom::remote, H = SignInFrom::here;
+  struct Try {
+    std::string user, pw;
+    SignInFrom from;
+    std::string want;  // "" = signs in
+  };
+  const std::vector<Try> steps = {
+      {"boss", "x", R, left(2)},
+      {"boss", "x", R, left(1)},
+      {"boss", "x", R, banned_remote(60)},
+      {"boss", "secret1", R, banned_remote(60)},  // the right password from outside too
+      {"boss", "secret1", H, ""},                 // this computer is not refused
+      {"boss", "secret1", R, banned_remote(60)},  // and its sign-in lifts nothing
+      {"boss", "x", H, left(2)},                  // failures here count apart
+      {"ann", "x", R, left(2)},
+      {"ann", "annpass", R, ""},  // a success from outside starts the count again
+      {"ann", "x", R, left(2)},
+      {"ann", "x", H, left(2)},
+      {"ann", "x", H, left(1)},
+      {"ann", "x", H, banned(60)},  // the record's ban, as before
+      {"ann", "annpass", R, banned(60)},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto& t = steps[i];
+    auto r = s.authenticate(t.user, t.pw, "test", t.from);
+    EXPECT_EQ(r.ok, t.want.empty()) << i;
+    EXPECT_EQ(r.message, t.want) << i;
+  }
+  // Nothing from outside reached the stored record.
+  auto boss = reopen().get("boss").value();
+  EXPECT_EQ(boss["fails"], 1);
+  EXPECT_EQ(boss["banned_until"], 0);
+  EXPECT_EQ(count_logs("info", "Sign-ins of 'boss' from outside this computer refused for 60 min"),
+            1);
+  // The cap is in memory and ends with the guard's minutes, or an unban.
+  auto& fresh = v();
+  for (int i = 0; i < 3; ++i) (void)fresh.authenticate("boss", "x", "test", R);
+  EXPECT_EQ(fresh.authenticate("boss", "secret1", "test", R).message, banned_remote(60));
+  at(3600);
+  EXPECT_TRUE(fresh.authenticate("boss", "secret1", "test", R).ok);
+  for (int i = 0; i < 3; ++i) (void)fresh.authenticate("boss", "x", "test", R);
+  ASSERT_TRUE(fresh.unban("boss").ok);
+  EXPECT_TRUE(fresh.authenticate("boss", "secret1", "test", R).ok);
+}
+
+TEST_F(VaultGuard, HiddenPartsGuessesCountAgainstTheTypist) {
+  two_users();
+  auto& s = v();
+  for (auto from : {SignInFrom::remote, SignInFrom::here}) {
+    ASSERT_TRUE(s.unban("ann").ok);
+    for (int i = 0; i < 5; ++i) (void)s.check_master_for("ann", "boss", "guess", "test", from);
+    EXPECT_TRUE(s.authenticate("boss", "secret1", "test", SignInFrom::remote).ok);
+    EXPECT_TRUE(s.authenticate("boss", "secret1", "test", SignInFrom::here).ok);
+    EXPECT_EQ(s.get("boss")->at("fails"), 0);
+    EXPECT_FALSE(s.authenticate("ann", "annpass", "test", from).ok);
+  }
+  EXPECT_NE(s.get("ann")->at("banned_until"), 0);  // the wrong guesses typed here
+  ASSERT_TRUE(s.unban("ann").ok);
+  // The third guess reports the cap; the right one opens; a non-master name costs nothing.
+  (void)s.check_master_for("ann", "boss", "guess", "test", SignInFrom::remote);
+  (void)s.check_master_for("ann", "boss", "guess", "test", SignInFrom::remote);
+  EXPECT_TRUE(s.check_master_for("ann", "boss", "guess", "test", SignInFrom::remote).capped);
+  ASSERT_TRUE(s.unban("ann").ok);
+  auto ok = s.check_master_for("ann", "boss", "secret1", "test", SignInFrom::remote);
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(ok.user["username"], "boss");
+  EXPECT_EQ(s.check_master_for("ann", "ann", "annpass", "test").message, qv::tr("m_need_master"));
+  EXPECT_EQ(s.get("ann")->at("fails"), 0);
+}
+
+TEST_F(VaultGuard, PasswordStampChangesOnlyWithThePassword) {
+  two_users();
+  auto& s = v();
+  const std::string first = s.password_stamp("ann");
+  EXPECT_EQ(first.size(), 32u);
+  ASSERT_TRUE(s.authenticate("ANN", "annpass").ok);
+  (void)s.authenticate("ann", "wrong");
+  EXPECT_EQ(s.password_stamp("ann"), first);
+  ASSERT_TRUE(s.update_user("ann", std::nullopt, Json{{"members", 1}}).ok);
+  EXPECT_EQ(s.password_stamp("ann"), first);
+  ASSERT_TRUE(s.change_own_password("ann", "annpass", "newpass", "newpass").ok);
+  const std::string second = s.password_stamp("ann");
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(s.update_user("ann", std::nullopt, std::nullopt, std::string("resetpw")).ok);
+  EXPECT_NE(s.password_stamp("ann"), second);
+  EXPECT_EQ(s.password_stamp("nobody"), "");
+}
+
+class VaultGuardThreads : public qvtest::VaultFixture {};
+
+// Derivations run side by side; each outcome is still counted once, on the
+// record as it is when the derivation ends.
+TEST_F(VaultGuardThreads, ConcurrentWrongTriesCountExactly) {
+  qv::PasswordVault::set_iter(20000);  // long enough for the tries to overlap
+  two_users();
+  const auto together = [&](int n, SignInFrom from, std::atomic<int>& capped) {
+    auto& s = v();
+    std::atomic<int> ready{0};
+    std::vector<std::thread> ts;
+    for (int i = 0; i < n; ++i)
+      ts.emplace_back([&] {
+        ++ready;
+        while (ready < n) std::this_thread::yield();
+        if (s.authenticate("ann", "wrong", "test", from).capped) ++capped;
+      });
+    for (auto& t : ts) t.join();
+  };
+  std::atomic<int> capped{0};
+  ASSERT_TRUE(v().set_cfg(20, 60).ok);
+  together(10, SignInFrom::here, capped);
+  EXPECT_EQ(v().get("ann")->at("fails"), 10);
+  EXPECT_EQ(reopen().get("ann")->at("fails"), 10);
+  auto& s2 = v();
+  ASSERT_TRUE(s2.unban("ann").ok);
+  ASSERT_TRUE(s2.set_cfg(3, 60).ok);
+  together(10, SignInFrom::here, capped);
+  EXPECT_EQ(capped.load(), 1);
+  EXPECT_EQ(count_logs("info", "User 'ann' banned for 60 min"), 1);
+  ASSERT_TRUE(s2.unban("ann").ok);
+  ASSERT_TRUE(s2.set_cfg(10, 60).ok);
+  capped = 0;
+  together(10, SignInFrom::remote, capped);
+  EXPECT_EQ(capped.load(), 1);  // the tenth, and only it
+  EXPECT_EQ(s2.authenticate("ann", "annpass", "test", SignInFrom::remote).message,
+            qv::tr("m_user_banned_remote", {{"m", 60}}));
 }
 
 }  // namespace

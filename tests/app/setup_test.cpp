@@ -209,11 +209,11 @@ TEST(CommandLine, StatusSetupAndStopAgainstTheRunningServer) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, qv::tr("cli_stopped") + "\n");
   EXPECT_EQ(site.wait_exit(), 0);
-  // server.json stays behind: one line on standard error, 1.
+  // server.json stays behind: the same words as without one, 1.
   r = run_cmd(site, {"status"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 // `online` against the real program: the name is claimed from the website-name

@@ -27,6 +27,7 @@
 #include "gui/window/setup_screen.hpp"
 #include "gui/window_fixture.hpp"
 #include "services/lifecycle.hpp"
+#include "text/strings.hpp"
 #include "web/admin_api.hpp"
 
 namespace {
@@ -712,6 +713,29 @@ TEST_F(MainWindowTest, BackupAndRestoreRoundTrip) {
   answer_next("OK", &box);
   w->backup();
   EXPECT_FALSE(box.isEmpty());
+}
+
+TEST_F(MainWindowTest, RestoreNamesTheFilesCountsBeforeAskingAndItsCorrectionsAfter) {
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  const std::filesystem::path file = tmp.path() / "c.json";
+  qvtest::write_file(file, R"({"faqs": [{}, {}], "registered_users": [{"jid": "1@s.whatsapp.net"}],
+                              "orders": [{}, {}, {}], "complaints": [], "_backup": {},
+                              "settings": {"web_port": 22}})");
+  file_answer = QString::fromStdString(file.string());
+  QString question;
+  answer_next("No", &question);
+  w->restore();
+  const std::string counts =
+      qv::tr("q_restore_counts", {{"m", "1"}, {"o", "3"}, {"c", "0"}, {"r", "2"}});
+  EXPECT_NE(question.toStdString().find(counts), std::string::npos) << question.toStdString();
+  EXPECT_EQ(qv::DB().snapshot()["orders"].size(), 0u);  // "No" restores nothing
+  answer_next("Yes");
+  w->restore();
+  EXPECT_EQ(w->status_bar->currentMessage().toStdString(),
+            qv::tr("m_restore_done") + "\n" + qv::tr("m_restore_corrected", {{"keys", "web_port"}}));
+  EXPECT_EQ(qv::DB().snapshot()["settings"]["web_port"], 1024);
 }
 
 TEST_F(MainWindowTest, NoticesComeLastFirstAndAnyCloseMarksSeen) {

@@ -75,6 +75,10 @@ class Service {
     return stops_;
   }
   void close() { server_.stop(); }
+  std::vector<Json> masters() {
+    std::lock_guard lock(mu_);
+    return masters_;
+  }
 
  private:
   HttpResponse handle(HttpRequest& req) {
@@ -104,6 +108,16 @@ class Service {
                                      {"legacy", false},
                                      {"public_url", up ? "https://lucky.quelvane.site" : ""}});
     }
+    if (p == "/setup/api") {
+      Json b = req.body_json();
+      if (b.value("action", "") != "master") return HttpResponse::json(Json{{"ok", true}});
+      masters_.push_back(b);
+      const std::string pw = b.value("password", "");
+      if (pw.size() < 6) return HttpResponse::json(Json{{"ok", false}, {"message", qv::tr("m_pw_short6")}});
+      if (pw != b.value("repeat", ""))
+        return HttpResponse::json(Json{{"ok", false}, {"message", qv::tr("m_pw_mismatch")}});
+      return HttpResponse::json(Json{{"ok", true}, {"message", "Created."}});
+    }
     if (p == "/setup/stop") {
       stops_.push_back(req.body_json().value("token", ""));
       return HttpResponse::json(Json{{"ok", false}}, 404);
@@ -115,6 +129,7 @@ class Service {
   std::mutex mu_;
   std::vector<Json> actions_;
   std::vector<std::string> stops_;
+  std::vector<Json> masters_;
   int polls_ = 0;
   qv::HttpServer server_{[this](HttpRequest& req) { return handle(req); }};
 };
@@ -201,10 +216,13 @@ TEST(CommandLine, UnknownWordsMissingServiceAndAGoneService) {
     EXPECT_EQ(slurp(out), qv::tr("cli_usage") + "\n");
     std::fclose(out);
     s.close();
-    auto r = run_cli({"status"});  // server.json left behind
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // server.json left behind by a service that is gone: the same words as none.
+    for (const char* word : {"status", "stop", "online"}) {
+      auto r = run_cli({word, "--user", "bob", "--password", "pw"});
+      EXPECT_EQ(r.code, 1) << word;
+      EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n") << word;
+      EXPECT_EQ(r.err, "") << word;
+    }
   }
   qvtest::TempDir tmp;
   qv::init_program_paths(tmp / "quelvane");
@@ -213,6 +231,30 @@ TEST(CommandLine, UnknownWordsMissingServiceAndAGoneService) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n");
   }
+}
+
+TEST(CommandLine, SetupAsksAgainAfterARefusedPasswordUpToThreeTimes) {
+  struct Case {
+    std::string input;
+    int code;
+    std::size_t tries;
+  };
+  const std::vector<Case> cases = {
+      {"short\nshort\nlongpass1\nother99\nlongpass1\nlongpass1\n", 0, 3},
+      {"abc\nabc\nlongpass1\nother99\nxy\nxy\nlongpass1\nlongpass1\n", 1, 3},  // never a 4th
+      {"longpass1\nlongpass1\n", 0, 1},
+  };
+  for (const auto& c : cases) {
+    Service s;
+    auto r = run_cli({"setup", "--code", "123456", "--user", "boss"}, c.input);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_EQ(s.masters().size(), c.tries) << r.out;
+  }
+  Service s;  // a password given on the command line is not asked again
+  auto r = run_cli({"setup", "--code", "123456", "--user", "boss", "--password", "abc"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(s.masters().size(), 1u);
+  EXPECT_NE(r.out.find(qv::tr("m_pw_short6")), std::string::npos) << r.out;
 }
 
 }  // namespace

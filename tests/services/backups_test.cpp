@@ -1,6 +1,8 @@
 // Backup files and restores on a real account store in a temp data folder.
 #include <gtest/gtest.h>
 
+#include "text/strings.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,9 +140,10 @@ TEST_F(Backups, BadFilesChangeNothing) {
   deep += std::string(100000, ']');
   const std::vector<std::tuple<std::string, std::optional<std::string>, std::string>> cases = {
       {"missing", std::nullopt, "Could not read the backup file: "},
-      {"empty", "", "Could not read the backup file: "},
-      {"not json", "{faqs: []", "Could not read the backup file: "},
-      {"not utf-8", "{\"faqs\": [], \"x\": \"\xff\xfe\"}", "Could not read the backup file: "},
+      {"empty", "", qv::tr("m_restore_not_json")},
+      {"not json", "{faqs: []", qv::tr("m_restore_not_json")},  // the program's words, not the parser's
+      {"not utf-8", "{\"faqs\": [], \"x\": \"\xff\xfe\"}", qv::tr("m_restore_not_json")},
+      {"rules only", "{\"faqs\": [], \"notes\": []}", qv::tr("m_restore_not_backup")},
       {"deep", "{\"faqs\": " + deep + "}", "Could not read the backup file: "},
       {"list", "[{\"faqs\": []}]", "This does not look like a backup file (no rules list found)."},
       {"no faqs", "{\"members\": []}", "This does not look like a backup file (no rules list found)."},
@@ -227,8 +230,8 @@ TEST_F(Backups, SavedBackupNamesStayInTheFolder) {
 }
 
 TEST_F(Backups, TwoRestoresInOneSecondKeepBothCopies) {
-  qvtest::write_file(tmp / "a.json", R"({"faqs": [{"question": "a"}]})");
-  qvtest::write_file(tmp / "b.json", R"({"faqs": [{"question": "b"}]})");
+  qvtest::write_file(tmp / "a.json", R"({"faqs": [{"question": "a"}], "_backup": {}})");
+  qvtest::write_file(tmp / "b.json", R"({"faqs": [{"question": "b"}], "_backup": {}})");
   ASSERT_TRUE(qv::svc_restore_from(tmp / "a.json").ok);
   ASSERT_TRUE(qv::svc_restore_from(tmp / "b.json").ok);
   EXPECT_EQ(copies(), (std::vector<std::string>{"before-restore-20250303-100000-2.json",
@@ -267,7 +270,7 @@ TEST_F(Backups, MessagesQueuedDuringARestoreAreAllKept) {
 
 TEST_F(Backups, ASaveFailingMidRestoreKeepsTheOldDocument) {
   const Json before = doc();
-  qvtest::write_file(tmp / "a.json", R"({"faqs": [{"question": "new"}]})");
+  qvtest::write_file(tmp / "a.json", R"({"faqs": [{"question": "new"}], "_backup": {}})");
   std::atomic<int> fails{1};
   qv::Database::set_save_step_hook([&](std::string_view step) {
     if (step == "synced" && fails-- > 0) throw std::runtime_error("disk full");

@@ -13,6 +13,7 @@
 #include "core/database.hpp"
 #include "core/media.hpp"
 #include "core/settings_table.hpp"
+#include "text/strings.hpp"
 #include "services_fixture.hpp"
 
 namespace {
@@ -341,6 +342,44 @@ TEST_F(SaveSettings, EveryRuleNamesADistinctKey) {
       EXPECT_TRUE(qv::DEFAULT_SETTINGS.contains(step.key)) << step.key;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class SaveCorrections : public qvtest::ServicesTest {};
+
+TEST_F(SaveCorrections, TheSaveNamesWhatItDidNotStoreAsGiven) {
+  change([](Json& d) {
+    d["settings"]["closure_from"] = "2026-05-01T09:00";
+    d["settings"]["closure_to"] = "2026-05-02T18:00";
+  });
+  auto r = qv::svc_save_settings(5, 15,
+                                 Json{{"closure_from", "2026-06-10T10:00"},
+                                      {"closure_to", "2026-06-01T10:00"},
+                                      {"default_country_code", "abc"},
+                                      {"web_port", 65536},
+                                      {"credit_start", 1e308},
+                                      {"bot_name", "  Shop  "},
+                                      {"mysql_port", "3307"},
+                                      {"otp_enabled", "yes"}});
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.message, qv::tr("m_settings_saved"));
+  EXPECT_EQ(r.corrected, (std::vector<std::string>{"default_country_code", "web_port",
+                                                    "closure_from", "closure_to", "credit_start"}));
+  const Json s = settings();
+  EXPECT_EQ(s["closure_from"], "2026-05-01T09:00");  // an inverted closure is not stored
+  EXPECT_EQ(s["closure_to"], "2026-05-02T18:00");
+  EXPECT_EQ(s["web_port"], 65535);
+  EXPECT_EQ(s["mysql_port"], 3307);
+  // Every default value, given back as it is, is no correction.
+  Json form = Json::object();
+  for (const auto& [k, v] : qv::DEFAULT_SETTINGS.items())
+    if (k != "gemini_key" && k != "mysql_password") form[k] = v;
+  EXPECT_EQ(qv::svc_save_settings(5, 15, form).corrected, std::vector<std::string>{});
+  EXPECT_EQ(qv::svc_save_settings(61, 15, Json::object()).corrected,
+            std::vector<std::string>{"delay_seconds"});
 }
 
 }  // namespace

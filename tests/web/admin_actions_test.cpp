@@ -80,6 +80,13 @@ TEST_F(AdminActions, TheSecurityTableRefusesEveryRowAndChangesNothing) {
     EXPECT_EQ(post(path, "x", from())->status, 401);
     EXPECT_EQ(post(path, "x", from("Cookie: qel_admin=" + boss.token + "\r\n"))->status, 403);
   }
+  // Media files: no session 401; a user without the level of their area 403.
+  for (const auto& row : qv::ADMIN_MEDIA_AREAS) {
+    const std::string path = row.action == "rules" ? "/admin/media/rule_x.png"
+                                                   : "/admin/media/voice_web_x.ogg";
+    EXPECT_EQ(get(path, from())->status, 401) << row.area;
+    EXPECT_EQ(get(path, session_headers(clerk, false))->status, 403) << row.area;
+  }
   EXPECT_EQ(get("/admin/api/state", from())->status, 401);
   EXPECT_EQ(msg(raw_post(viewer, "/admin/api/restore", "{}", "")), qv::tr("m_no_permission"));
   EXPECT_EQ(files(), before);

@@ -5,6 +5,7 @@
 #include "core/database.hpp"
 #include "core/media.hpp"
 #include "core/paths.hpp"
+#include "services/backups.hpp"
 #include "web/admin_fixture.hpp"
 
 namespace {
@@ -33,6 +34,11 @@ class AdminFiles : public AdminFixture {
                   std::string_view query = "") {
     std::string h = type.empty() ? "" : "Content-Type: " + std::string(type) + "\r\n";
     return raw_post(s, "/admin/api/upload" + std::string(query), bytes, h);
+  }
+  // The account's document as the panel's backup download gives it.
+  Json backup_of() {
+    qv::using_account bind(acc.get());
+    return qv::backup_snapshot();
   }
   RawReply restore(const qvtest::AdminLogin& s, std::string_view body,
                    std::optional<std::string> pw = std::string(qvtest::MASTER_PW)) {
@@ -110,7 +116,11 @@ TEST_F(AdminFiles, ARestoreRoundTripKeepsTheQueueAndBothCopies) {
                             {"web_admin_enabled", true}}}};
   auto r = restore(s, backup.dump());
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(r.json(), (Json{{"ok", true}, {"message", qv::tr("m_restore_done")}})) << r.body;
+  // The logo name that is no media file is not taken: the save keeps the current one.
+  EXPECT_EQ(r.json(), (Json{{"ok", true},
+                            {"message", qv::tr("m_restore_done")},
+                            {"corrected", Json::array({"bot_logo"})}}))
+      << r.body;
   auto d = acc->db().snapshot();
   EXPECT_EQ(d["faqs"][0]["question"], "Restored");
   EXPECT_EQ(d["pending_outgoing_messages"][0]["id"], "q1");
@@ -176,7 +186,7 @@ TEST_F(AdminFiles, APasswordOutsideLatin1TravelsPercentEncoded) {
                                  std::string("پاس-ورڈ-123"))
                   .ok);
   auto s = login_as("boss", "پاس-ورڈ-123");
-  auto r = restore(s, R"({"faqs": []})",
+  auto r = restore(s, R"({"faqs": [], "_backup": {}})",
                    std::string("%D9%BE%D8%A7%D8%B3-%D9%88%D8%B1%DA%88-123"));
   EXPECT_TRUE(r.json()["ok"].get<bool>()) << r.body;
 }
@@ -196,6 +206,104 @@ TEST_F(AdminFiles, ABackupsFolderThatCannotBeWrittenAnswers500AndChangesNothing)
       stray.push_back(e.path());
   EXPECT_TRUE(stray.empty());
   fs::remove(qv::paths().BACKUP_DIR);
+}
+
+// A backup edited by an employee with only backup rights: the WhatsApp admins stay
+// as they are and the port stays in the save's range.
+TEST_F(AdminFiles, AnEmployeesRestoreCannotRaiseRightsOrLeaveTheRange) {
+  const Json admins = Json::array({Json{{"jid", "923001112233@s.whatsapp.net"},
+                                        {"role", "employee"},
+                                        {"perms", {{"orders", 1}}}}});
+  acc->db().tx([&](Json& d) {
+    d["wa_admins"] = admins;
+    d["settings"]["web_port"] = 8765;
+  });
+  employee("keeper", Json{{"backup", 2}});
+  auto keeper = login_as("keeper");
+  Json file = backup_of();
+  file["wa_admins"][0]["role"] = "master";
+  file["wa_admins"][0]["perms"] = {{"orders", 2}, {"members", 2}, {"settings", 2}};
+  file["settings"]["web_port"] = 22;
+  file["settings"]["default_country_code"] = "abc";
+  auto r = restore(keeper, file.dump(), std::string(qvtest::STAFF_PW));
+  ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  EXPECT_EQ(msg(r), qv::tr("m_restore_done") + " " + qv::tr("m_restore_admins_kept"));
+  EXPECT_EQ(r.json()["corrected"], Json::array({"default_country_code", "web_port"}));
+  auto d = acc->db().snapshot();
+  EXPECT_EQ(d["wa_admins"], admins);
+  EXPECT_EQ(d["settings"]["web_port"], 1024);
+  EXPECT_EQ(d["settings"]["default_country_code"], "");
+
+  // The Master Admin's restore may change them, and the activity log names each change.
+  auto boss = master();
+  r = restore(boss, file.dump());
+  ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  EXPECT_EQ(msg(r), qv::tr("m_restore_done"));
+  EXPECT_EQ(acc->db().snapshot()["wa_admins"][0]["role"], "master");
+  EXPECT_TRUE(activity_has("Restore changed WhatsApp admin 923001112233@s.whatsapp.net (role, perms"))
+      << activity().back();
+}
+
+TEST_F(AdminFiles, RestoreRefusesWhatIsNoAccountBackupInItsOwnWords) {
+  auto s = master();
+  const auto doc = acc->db().snapshot().dump();
+  struct Case {
+    std::string body, message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"faqs": []})", qv::tr("m_restore_not_backup")},
+      {R"({"faqs": [], "notes": 1})", qv::tr("m_restore_not_backup")},
+      {"{\"faqs\": [", qv::tr("m_restore_not_json")},
+      {"not json", qv::tr("m_restore_not_json")},
+  };
+  for (const auto& c : cases) {
+    auto r = restore(s, c.body);
+    EXPECT_FALSE(r.json()["ok"].get<bool>()) << c.body;
+    EXPECT_EQ(msg(r), c.message) << c.body;
+    EXPECT_EQ(acc->db().snapshot().dump(), doc);
+  }
+  // One of the document's main keys, or the mark, is enough.
+  // (the last one turns the website off: a restored document without settings)
+  for (std::string body : {R"({"faqs": [], "_backup": {}, "settings": {"web_enabled": true, "web_admin_enabled": true}})",
+                           R"({"faqs": [], "orders": []})"})
+    EXPECT_TRUE(restore(s, body).json()["ok"].get<bool>()) << body;
+}
+
+TEST_F(AdminFiles, ARestoreKeepsTheNewestTenBeforeRestoreCopiesAndLogsWrongTypes) {
+  auto s = master();
+  for (int i = 0; i < 12; ++i) {
+    auto r = restore(s, R"({"faqs": [], "_backup": {}, "orders": {"x": 1},
+                            "settings": {"web_enabled": true, "web_admin_enabled": true}})");
+    ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  }
+  int before = 0;
+  for (const auto& n : folder(qv::paths().BACKUP_DIR)) before += n.starts_with("before-restore-");
+  EXPECT_EQ(before, 10);
+  EXPECT_FALSE(lines("db", "warn").empty());
+  bool named = false;
+  for (const auto& l : lines("db", "warn"))
+    named = named || (l.find("\"orders\" held a value of the wrong type") != std::string::npos);
+  EXPECT_TRUE(named);
+}
+
+TEST_F(AdminFiles, CustomersMediaNeedsTheRightsOfItsArea) {
+  std::string voice, picture;
+  {
+    qv::using_account bind(acc.get());
+    voice = qv::save_media_bytes("OggS-voice", ".ogg", "voice_web");
+    picture = qv::save_media_bytes(PNG, ".png", "rule");
+  }
+  employee("seller", Json{{"orders", 2}, {"rules", 1}});
+  employee("helper", Json{{"complaints", 1}});
+  auto seller = login_as("seller"), helper = login_as("helper"), boss = master();
+  const auto status = [&](const qvtest::AdminLogin& who, const std::string& name) {
+    return get("/admin/media/" + name, session_headers(who, false))->status;
+  };
+  EXPECT_EQ(status(seller, voice), 403);
+  EXPECT_EQ(status(seller, picture), 200);
+  EXPECT_EQ(status(helper, voice), 200);
+  EXPECT_EQ(status(helper, picture), 403);
+  EXPECT_EQ(status(boss, voice), 200);
 }
 
 }  // namespace

@@ -165,4 +165,76 @@ TEST_F(AdminSessions, TheTargetIsTheBodysOrTheQuerysAccountElseTheServingOne) {
   }
 }
 
+
+// Requests as the tunnel delivers them, and as the panel on this computer sends them.
+class AdminGuard : public AdminFixture {
+ protected:
+  static constexpr const char* PUBLIC_HOST = "shop-test.trycloudflare.com";
+  RawReply remote_login(const std::string& user, const std::string& pw, const std::string& addr) {
+    auto r = post("/admin/api/login", Json{{"username", user}, {"password", pw}}.dump(),
+                  "CF-Connecting-IP: " + addr + "\r\nCF-Ray: 8f0-LHR\r\nContent-Type: application/json\r\n",
+                  PUBLIC_HOST);
+    EXPECT_TRUE(r);
+    return r ? *r : RawReply{};
+  }
+  RawReply local_login(const std::string& user, const std::string& pw) {
+    auto r = post("/admin/api/login", Json{{"username", user}, {"password", pw}}.dump(),
+                  "Content-Type: application/json\r\n");
+    EXPECT_TRUE(r);
+    return r ? *r : RawReply{};
+  }
+};
+
+TEST_F(AdminGuard, GuessesFromOutsideNeverLockTheOwnerOutOfThisComputer) {
+  auto earlier = master();
+  for (int i = 0; i < 20; ++i)
+    EXPECT_FALSE(remote_login(qvtest::MASTER, "guess" + std::to_string(i),
+                              "203.0.113." + std::to_string(i + 1))
+                     .json()["ok"]
+                     .get<bool>());
+  auto here = local_login(qvtest::MASTER, qvtest::MASTER_PW);
+  EXPECT_TRUE(here.json()["ok"].get<bool>()) << here.body;
+  EXPECT_EQ(state(earlier).status, 200);  // his open session goes on
+  auto outside = remote_login(qvtest::MASTER, qvtest::MASTER_PW, "203.0.113.99");
+  EXPECT_EQ(msg(outside), qv::tr("m_user_banned_remote", {{"m", 60}}));
+  EXPECT_EQ(vault->get(qvtest::MASTER)->at("banned_until"), 0);
+}
+
+TEST_F(AdminGuard, WrongRevealGuessesCountAgainstTheEmployee) {
+  employee("clerk", Json{{"members", 1}});
+  auto clerk = login_as("clerk");
+  for (int i = 0; i < 5; ++i)
+    (void)post("/admin/api/action",
+               Json{{"action", "reveal"}, {"username", qvtest::MASTER}, {"password", "guess"}}.dump(),
+               session_headers(clerk));
+  EXPECT_TRUE(remote_login(qvtest::MASTER, qvtest::MASTER_PW, "203.0.113.7").json()["ok"].get<bool>());
+  EXPECT_TRUE(local_login(qvtest::MASTER, qvtest::MASTER_PW).json()["ok"].get<bool>());
+  EXPECT_EQ(state(clerk).status, 401);  // the guessing session ended at the guard's count
+  EXPECT_EQ(msg(login_reply("clerk", qvtest::STAFF_PW)), qv::tr("m_user_banned_remote", {{"m", 60}}));
+}
+
+TEST_F(AdminGuard, ANewPasswordEndsTheUsersOtherSessions) {
+  employee("clerk", Json{{"members", 1}});
+  auto first = login_as("clerk"), second = login_as("clerk"), boss = master();
+  auto r = act(first, {{"action", "password_change"},
+                       {"password", qvtest::STAFF_PW},
+                       {"new", "Fresh-pw2"},
+                       {"repeat", "Fresh-pw2"}});
+  ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  EXPECT_EQ(state(first).status, 200);  // the one that changed it
+  EXPECT_EQ(state(second).status, 401);
+  EXPECT_EQ(state(boss).status, 200);
+  auto third = login_as("clerk", "Fresh-pw2");
+  r = act(boss, {{"action", "user_save"},
+                 {"username", "clerk"},
+                 {"role", "employee"},
+                 {"perms", {{"members", 1}}},
+                 {"password", "Reset-pw3"}});
+  ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  EXPECT_EQ(state(first).status, 401);
+  EXPECT_EQ(state(third).status, 401);
+  EXPECT_EQ(state(boss).status, 200);
+  EXPECT_EQ(state(login_as("clerk", "Reset-pw3")).status, 200);
+}
+
 }  // namespace

@@ -239,6 +239,40 @@ async function waitUntil(pred, ms = 15000) {
   }
 }
 
+test('a restore names the file\'s counts before the password and the corrections after it', async () => {
+  const page = await panel.tab();
+  await panel.signIn(page);
+  await openSettings(page, 'grp_backup');
+  const [download] = await Promise.all([page.waitForEvent('download'),
+    page.click('.backups-part .buttons >> nth=0 >> button >> nth=0')]);
+  const doc = JSON.parse(fs.readFileSync(await download.path(), 'utf8'));
+  doc.registered_users = [{ jid: '923001110001@s.whatsapp.net' }, { jid: '923001110002@s.whatsapp.net' }];
+  doc.orders = [{ id: 'o1' }];
+  doc.complaints = [];
+  doc.faqs = [{ question: 'a' }, { question: 'b' }, { question: 'c' }];
+  doc.settings = { ...doc.settings, web_port: 22 };
+  const T = await page.evaluate(() => fetch('/admin/api/strings').then((r) => r.json()));
+  const counts = T.q_restore_counts.replace('{m}', '2').replace('{o}', '1').replace('{c}', '0')
+    .replace('{r}', '3');
+
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
+    page.click('.backups-part .buttons >> nth=0 >> button >> nth=1')]);
+  await chooser.setFiles({ name: 'edited.json', mimeType: 'application/json',
+    buffer: Buffer.from(JSON.stringify(doc)) });
+  await page.waitForSelector('.dlg');
+  assert.ok((await page.textContent('.dlg')).includes(counts), await page.textContent('.dlg'));
+  assert.equal(await page.$('.dlg input[type=password]'), null);  // the counts come first
+  await page.click('.dlg .dlg-buttons button:nth-child(1)');
+  await page.fill('.dlg input[type=password]', MASTER_PW);
+  await page.click('.dlg .dlg-buttons button:nth-child(1)');
+  const line = T.m_restore_corrected.replace('{keys}', 'web_port');
+  await page.waitForSelector(`.toast:has-text("${line}")`);
+  await page.screenshot({ path: process.env.QV_SHOT_DIR ? `${process.env.QV_SHOT_DIR}/restore-corrected.png`
+    : '/dev/null' });
+  assert.deepEqual(await page.faults(), []);
+  await page.close();
+});
+
 test('a restore from a file sends a password outside Latin-1 so that it is accepted', async () => {
   const page = await panel.tab();
   await panel.signIn(page);

@@ -112,7 +112,12 @@ bool reveal_protected(QWidget* parent) {
   // Passwords are stored as typed: outer blanks are part of them.
   std::string password = dlg.edits[1].second->text().toStdString();
   dlg.edits[1].second->clear();
-  LoginResult r = VAULT().check_master(user, password, "software (hidden parts)");
+  // A wrong guess counts against the one signed in at this window, not the Master Admin.
+  const Json me = CURRENT_USER().user();
+  const std::string typist = me.is_object() ? text_of(me.value("username", Json(""))) : "";
+  LoginResult r = typist.empty()
+                      ? VAULT().check_master(user, password, "software (hidden parts)")
+                      : VAULT().check_master_for(typist, user, password, "software (hidden parts)");
   std::fill(password.begin(), password.end(), '\0');
   if (!r.ok) {
     inform(parent, QString::fromStdString(r.message), true);

@@ -508,7 +508,8 @@ void SettingsTab::save() {
   Json old_port;
   DB().read([&](const Json& d) { old_port = setting(d, "web_port"); });
   const std::string new_lang = lang->currentData().toString().toStdString();
-  if (!run(svc_save_settings(s_delay->value(), s_spam->value(), incoming))) return;
+  const SettingsSaveResult saved_r = svc_save_settings(s_delay->value(), s_spam->value(), incoming);
+  if (!run(SvcResult{saved_r.ok, with_corrections(saved_r)})) return;
   saved->setText(QString::fromStdString(
       qv::tr("lbl_saved_at", {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
   // The status lines tell the hours as stored now.

@@ -26,6 +26,7 @@
 #include "accounts/password_vault.hpp"
 #include "components/components.hpp"
 #include "core/clock.hpp"
+#include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
@@ -862,19 +863,52 @@ void MainWindow::backup() {
   notify(qs(r.message), !r.ok);
 }
 
+namespace {
+
+// "\n\n" and what the chosen file holds, for the question before a restore;
+// nothing for a file that is no readable document (the restore then says why).
+QString restore_counts(const QString& path) {
+  try {
+    const Json doc = Json::parse(read_whole_file(path.toStdString()));
+    if (!doc.is_object()) return {};
+    const auto count = [&](const char* key) {
+      const Json& v = member_or_null(doc, key);
+      return std::to_string(v.is_array() || v.is_object() ? v.size() : 0);
+    };
+    return "\n\n" + qtr("q_restore_counts", {{"m", count("registered_users")},
+                                              {"o", count("orders")},
+                                              {"c", count("complaints")},
+                                              {"r", count("faqs")}});
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 void MainWindow::restore() {
   if (!allowed("backup", 2)) return;
   const QString path = window_hooks().open_file(this, qtr("act_restore"), "JSON (*.json)");
   if (path.isEmpty()) return;
-  if (!confirm(this, qtr("q_restore_title"), qtr("q_restore_text"), true)) return;
-  SvcResult r;
+  if (!confirm(this, qtr("q_restore_title"), qtr("q_restore_text") + restore_counts(path), true))
+    return;
+  const Json me = CURRENT_USER().user();
+  RestoreBy by;
+  if (me.is_object()) {
+    by.master = text_of(me.value("role", Json(""))) == "master";
+    by.who = text_of(me.value("username", Json("")));
+  } else {
+    by.master = !VAULT().has_users();  // nobody to sign in: the owner's own window
+  }
+  SettingsSaveResult r;
   try {
-    r = svc_restore_from(path.toStdString());
+    r = svc_restore_from(path.toStdString(), by);
   } catch (const std::exception& e) {
     add_log("crash", std::string("Restore failed: ") + e.what(), "error");
-    r = {false, e.what()};
+    r.ok = false;
+    r.message = e.what();
   }
-  notify(qs(r.message), !r.ok);
+  notify(qs(with_corrections(r)), !r.ok);
   if (r.ok) refresh_current();
 }
 

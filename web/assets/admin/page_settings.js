@@ -1,7 +1,7 @@
 // The settings page: fourteen sub-pages drawn from the settings table, one
 // save for all of them, the immediate language and theme, and the backups.
-import { ACC, S, act, api, forgetPages, level, onTopicCheck, quiet, refresh, reload, render, restoreFile,
-  t, upload } from './shell.js';
+import { ACC, S, act, api, backupCounts, forgetPages, level, onTopicCheck, quiet, refresh, reload, render, restoreFile,
+  t, upload, withCorrections } from './shell.js';
 import { askPassword, askYes, button, chooseFile, clear, dialog, dialogOpen, download, el, example,
   formRows, group, hint, subPages, table, timingBox, toast } from './ui.js';
 import { option, select } from './page_common.js';
@@ -108,12 +108,14 @@ function backupsPart() {
     const file = await chooseFile('.json,application/json');
     if (!file) return;
     if (!/\.json$/i.test(file.name)) return toast(t('m_restore_bad'), true);
-    if (!(await askYes(t('q_restore_title'), true, file.name + '\n\n' + t('hint_backup')))) return;
+    const counts = await backupCounts(file);
+    const about = file.name + '\n\n' + (counts ? counts + '\n\n' : '') + t('hint_backup');
+    if (!(await askYes(t('q_restore_title'), true, about))) return;
     const pw = await askPassword(t('q_restore_title'));
     if (pw === null) return;
     const r = await restoreFile(file, pw);
     if (r._status === 401) return;
-    toast(r.message || (r.ok ? '' : t('m_restore_read', { e: String(r._status || '') })), !r.ok);
+    toast(withCorrections(r) || (r.ok ? '' : t('m_restore_read', { e: String(r._status || '') })), !r.ok);
     forgetPages();
     await refresh();
   }, 'warn');

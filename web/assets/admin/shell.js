@@ -126,6 +126,30 @@ export function level(area) {
   return v >= 2 ? 2 : v >= 1 ? 1 : 0;
 }
 
+// An answer's message with the keys it corrected on a line under it.
+export function withCorrections(r) {
+  const msg = String(r?.message ?? '');
+  const keys = Array.isArray(r?.corrected) ? r.corrected.map(String) : [];
+  return keys.length ? msg + '\n' + t('m_restore_corrected', { keys: keys.join(', ') }) : msg;
+}
+
+// What a backup file holds, counted in the browser; '' for a file that is no
+// document (the server then says why).
+export async function backupCounts(file) {
+  let doc = null;
+  try {
+    doc = JSON.parse(await file.text());
+  } catch {
+    return '';
+  }
+  if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return '';
+  const n = (k) => {
+    const v = doc[k];
+    return Array.isArray(v) ? v.length : v && typeof v === 'object' ? Object.keys(v).length : 0;
+  };
+  return t('q_restore_counts', { m: n('registered_users'), o: n('orders'), c: n('complaints'), r: n('faqs') });
+}
+
 // Runs an action: master-only pre-check, sign-in box on 401, one refresh and resend
 // on 403, the answer's message shown, then a refresh.
 export async function act(action, data = {}) {
@@ -143,7 +167,7 @@ export async function act(action, data = {}) {
     signIn();
     return r;
   }
-  if (r.message) ui.toast(String(r.message), !r.ok);
+  if (r.message) ui.toast(withCorrections(r), !r.ok);
   // No answer of the action route at all (network, timeout, a server fault): say so.
   else if (!Object.prototype.hasOwnProperty.call(r, 'ok')) ui.toast(t('m_web_error'), true);
   await refresh();
