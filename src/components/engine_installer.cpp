@@ -104,7 +104,9 @@ void install_engine(ComponentManager& c) {
   std::vector<std::string> cmd = *npm;
   // No package of the locked tree needs a lifecycle script: the two that have
   // one only check the Node.js version or print a warning.
-  for (const char* a : {"ci", "--ignore-scripts", "--no-audit", "--no-fund", "--loglevel=error"})
+  // npm's own version check is not the engine's business.
+  for (const char* a : {"ci", "--ignore-scripts", "--no-audit", "--no-fund", "--no-update-notifier",
+                        "--loglevel=error"})
     cmd.push_back(a);
   std::string error;
   auto child = spawn_process(cmd, opt, &error);

@@ -61,7 +61,8 @@ TEST_F(InstallerTest, EngineInstallCountsFoldersLogsLinesAndSucceeds) {
   EXPECT_EQ(lines[0], "info installer: npm ci started...");
   // Exactly the locked tree, and no package's own scripts.
   EXPECT_EQ(lines[1],
-            "error installer: args: ci --ignore-scripts --no-audit --no-fund --loglevel=error");
+            "error installer: args: ci --ignore-scripts --no-audit --no-fund --no-update-notifier "
+            "--loglevel=error");
   EXPECT_EQ(lines[2].rfind("info installer: PATH=" + (rt / "bin").string() + ":" + (tmp / "empty").string(), 0), 0u) << lines[2];
   EXPECT_EQ(lines[3], "error installer: npm ERR! first");
   EXPECT_EQ(lines[4], "info installer: plain");
