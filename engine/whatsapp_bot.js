@@ -43,7 +43,12 @@ try {
 } catch (e) {
   // Without its packages the engine cannot run: tell the program why and stop
   // for good (the built-in fetch needs no package).
-  log('Engine packages are missing:', errText(e));
+  // The library is an ES module: an older Node.js finds it but cannot load it.
+  if (e && e.code === 'ERR_REQUIRE_ESM') {
+    log(`Node.js ${process.versions.node} cannot load the WhatsApp library (20.19, 22.12 or later is needed):`, errText(e));
+  } else {
+    log('Engine packages are missing:', errText(e));
+  }
   const body = JSON.stringify({
     state: 'error',
     code: 'missing_engine',

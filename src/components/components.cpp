@@ -1,6 +1,8 @@
 #include "components/components.hpp"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "components/installers.hpp"
@@ -66,8 +68,11 @@ ComponentManager::ComponentManager() {
   installers_[index("engine")] = install_engine;
   installers_[index("qrcode")] = install_qrcode;
   installers_[index("mysql")] = install_mysql;
+  // A runtime that cannot load the pinned library counts as missing, so the
+  // start-up walk installs the program's own.
   checks_[index("node")] = [] {
-    return tool_engine().node_path().has_value() && tool_engine().node_major() >= 20;
+    return tool_engine().node_path().has_value() &&
+           node_loads_engine(tool_engine().node_version().value_or(""));
   };
   checks_[index("engine")] = [] { return tool_engine().deps_ok(); };
   checks_[index("qrcode")] = [] { return qrcode_handle() != nullptr; };
@@ -127,6 +132,7 @@ void ComponentManager::_set(std::string_view key, const JobUpdate& f) {
     if (f.ok) j.ok = *f.ok;
     now = j;
   }
+  if (f.busy && !*f.busy) job_ended_.notify_all();
   std::function<void(std::string_view, const ComponentJob&)> listener;
   {
     std::lock_guard lock(hooks_mu_);
@@ -140,10 +146,31 @@ void ComponentManager::set_listener(std::function<void(std::string_view, const C
   listener_ = std::move(fn);
 }
 
-StatusReply ComponentManager::install(const std::string& key) {
+bool ComponentManager::wait_done(std::string_view key, std::chrono::milliseconds limit) const {
+  std::size_t i = index(key);
+  std::unique_lock lock(mu_);
+  return job_ended_.wait_for(lock, limit, [&] { return !jobs_[i].busy; });
+}
+
+std::string ComponentManager::failure(std::string_view key) const {
+  std::size_t i = index(key);
+  std::lock_guard lock(mu_);
+  return failures_[i];
+}
+
+StatusReply ComponentManager::install(const std::string& key, bool beside_others) {
   if (!is_key(key)) return {"error", "?"};
   auto busy_reply = [] { return StatusReply{"error", tr("m_install_busy")}; };
-  if (any_busy()) return busy_reply();
+  auto refused = [&] {
+    std::size_t i = index(key);
+    for (std::size_t k = 0; k < jobs_.size(); ++k)
+      if (jobs_[k].busy && (!beside_others || k == i)) return true;
+    return false;
+  };
+  {
+    std::lock_guard lock(mu_);
+    if (refused()) return busy_reply();
+  }
   if (key == "engine" && !tool_engine().npm_command()) return {"error", tr("m_npm_missing")};
   // 32-bit Windows has no offline voice; this build never runs there.
   if (key == "voice" && IS_WINDOWS && sizeof(void*) == 4) return {"error", tr("m_voice_32bit")};
@@ -151,9 +178,9 @@ StatusReply ComponentManager::install(const std::string& key) {
   {
     // The busy test again, and the marking, as one step.
     std::lock_guard lock(mu_);
-    for (const auto& j : jobs_)
-      if (j.busy) return busy_reply();
+    if (refused()) return busy_reply();
     jobs_[index(key)] = ComponentJob{true, 0, starting, std::nullopt};
+    failures_[index(key)].clear();
   }
   ComponentInstaller target;
   {
@@ -181,6 +208,8 @@ void ComponentManager::_run(const std::string& key, const ComponentInstaller& ta
     ok = false;
     told = true;
     add_log("plugins", "Install of " + key + " failed: " + e.what(), "error");
+    std::lock_guard lock(mu_);
+    failures_[index(key)] = e.what();
   } catch (...) {
     ok = false;
     told = true;
@@ -265,27 +294,100 @@ void install_component_hooks() {
                            [] { return COMPONENTS().job("engine").busy; });
 }
 
-void server_auto_install(double poll_seconds, int max_polls) {
-  ComponentManager& c = COMPONENTS();
-  for (const std::string key : {"node", "engine", "cloudflared", "qrcode"}) {
-    try {
-      if (c.installed(key)) continue;
-      if (key == "engine" && !c.installed("node")) continue;
-      add_log("installer", "Server mode: installing " + key + "...");
-      StatusReply r = c.install(key);
-      if (!r.ok()) {
-        add_log("installer", key + ": " + r.message, "warn");
-        continue;
-      }
-      for (int i = 0; i < max_polls; ++i) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(poll_seconds));
-        if (!c.any_busy()) break;
-      }
-    } catch (const std::exception& e) {
-      add_log("installer", "Auto install of " + key + " failed: " + e.what(), "error");
+namespace {
+
+// Starts the job of `key` beside the other start-up jobs and waits for its end.
+// False when it could not start (the reason logged as a warning).
+bool install_and_wait(ComponentManager& c, const std::string& key) {
+  add_log("installer", "Server mode: installing " + key + "...");
+  StatusReply r = c.install(key, true);
+  if (!r.ok()) {
+    // The same component already installing (from the panel): its end counts.
+    if (c.job(key).busy) return c.wait_done(key, WALK_JOB_LIMIT);
+    add_log("installer", key + ": " + r.message, "warn");
+    return false;
+  }
+  if (!c.wait_done(key, WALK_JOB_LIMIT))
+    add_log("installer", key + ": still installing after " +
+                             std::to_string(WALK_JOB_LIMIT.count()) + " minutes", "warn");
+  return true;
+}
+
+std::string with_reason(std::string line, const std::string& reason) {
+  if (!reason.empty()) line += " (" + reason + ")";
+  return line;
+}
+
+}  // namespace
+
+bool walk_engine_components(ComponentManager& c) {
+  if (!c.installed("node")) {
+    install_and_wait(c, "node");
+    if (!c.installed("node")) {
+      auto version = tool_engine().node_version();
+      std::string why = version && !version->empty()
+                            ? "Node.js " + *version + " is too old, 20.19 or 22.12 or later is needed"
+                            : "Node.js 20.19 or later is not installed";
+      add_log("installer",
+              with_reason("WhatsApp will not start: " + why + " and it could not be installed",
+                          c.failure("node")),
+              "error");
+      return false;
     }
   }
-  if (c.installed("engine")) spawn(auto_start_engine, "auto start");
+  if (c.installed("engine")) return true;
+  std::string reason;
+  if (!tool_engine().npm_command()) {
+    reason = tr("m_npm_missing");
+  } else if (install_and_wait(c, "engine") && c.installed("engine")) {
+    return true;
+  } else {
+    reason = c.failure("engine");
+  }
+  add_log("installer",
+          with_reason("WhatsApp cannot start until its engine packages are installed: press "
+                      "Install engine in the admin panel or the window, or run scripts/run again",
+                      reason),
+          "error");
+  return false;
+}
+
+void walk_plugin_components(ComponentManager& c) {
+  if (!c.installed("qrcode")) install_and_wait(c, "qrcode");
+}
+
+void server_auto_install() {
+  ComponentManager& c = COMPONENTS();
+  auto guarded = [](const char* what, auto&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      add_log("installer", std::string("Auto install of ") + what + " failed: " + e.what(),
+              "error");
+    } catch (...) {
+      add_log("installer", std::string("Auto install of ") + what + " failed", "error");
+    }
+  };
+  std::mutex mu;
+  std::condition_variable cv;
+  bool plugins_done = false;
+  auto plugin_line = [&] {
+    guarded("plug-ins", [&] { walk_plugin_components(c); });
+    std::lock_guard lock(mu);
+    plugins_done = true;
+    cv.notify_all();
+  };
+  try {
+    spawn(plugin_line, "auto install plug-ins");
+  } catch (...) {
+    plugin_line();  // no thread to be had: the plug-ins come first, then
+  }
+  bool engine_ready = false;
+  guarded("the engine", [&] { engine_ready = walk_engine_components(c); });
+  if (engine_ready) spawn(auto_start_engine, "auto start");
+  // The plug-in line uses this frame's locals.
+  std::unique_lock lock(mu);
+  cv.wait(lock, [&] { return plugins_done; });
 }
 
 }  // namespace qv

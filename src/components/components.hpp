@@ -5,6 +5,8 @@
 // time in a worker thread. The outcome of a job is the presence check after its
 // installer, never the installer's own word.
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -62,8 +64,15 @@ class ComponentManager {
 
   // Starts the install job of `key` and returns at once: "success" with
   // m_install_started_generic, or "error" with "?" (unknown key), m_install_busy
-  // or m_npm_missing. A present component is installed again.
-  StatusReply install(const std::string& key);
+  // or m_npm_missing. A present component is installed again. With
+  // `beside_others` only a running job of the same key refuses it (the start-up
+  // walk installs the engine's runtime and packages while the plug-ins install).
+  StatusReply install(const std::string& key, bool beside_others = false);
+
+  // Waits until no job of `key` runs, at most `limit`; whether none runs.
+  bool wait_done(std::string_view key, std::chrono::milliseconds limit) const;
+  // Why the last job of `key` failed, when its installer said so; else empty.
+  std::string failure(std::string_view key) const;
 
   ComponentJob job(std::string_view key) const;
   bool any_busy() const;
@@ -94,8 +103,10 @@ class ComponentManager {
  private:
   std::size_t index(std::string_view key) const;
 
-  mutable std::mutex mu_;  // guards jobs_ only
+  mutable std::mutex mu_;  // guards jobs_ and failures_
+  mutable std::condition_variable job_ended_;
   std::array<ComponentJob, KEYS.size()> jobs_;
+  std::array<std::string, KEYS.size()> failures_;
   mutable std::mutex hooks_mu_;
   std::array<ComponentInstaller, KEYS.size()> installers_;
   std::array<std::function<bool()>, KEYS.size()> checks_;
@@ -117,9 +128,22 @@ void set_component_presence_check(std::string_view key, std::function<bool()> fn
 // Lets the engine manager start and watch the engine package install.
 void install_component_hooks();
 
-// Server mode: installs what is missing (node, engine, cloudflared, qrcode in this
-// order, one after another), then starts the engines set to start by themselves.
-// `poll_seconds` and `max_polls` pace the wait for each job.
-void server_auto_install(double poll_seconds = 1.0, int max_polls = 1800);
+// Server mode: installs what is missing and starts the engines set to start by
+// themselves. Two lines run side by side: the engine's (Node.js, then its npm
+// packages, then the engine start, at once when both are there) and the
+// plug-ins' (the QR encoder). Nothing waits on a component it skips or that
+// fails, and a job is waited for by its end, never by polling. The tunnel
+// client is fetched by the public link's own start, not here. Returns when both
+// lines are done.
+void server_auto_install();
+
+// The parts of the walk, each usable alone: the engine's line (true when the
+// engine can start) and the plug-ins' line.
+bool walk_engine_components(ComponentManager& c);
+void walk_plugin_components(ComponentManager& c);
+
+// The longest wait for one start-up install job (the npm step stops itself
+// sooner, at ENGINE_NPM_LIMIT).
+inline constexpr std::chrono::minutes WALK_JOB_LIMIT{30};
 
 }  // namespace qv

@@ -1,9 +1,13 @@
-// The engine's npm packages: npm install in the program folder, its output copied
+// The engine's npm packages: npm ci in the program folder (exactly the locked
+// tree, every package checked against its integrity hash), its output copied
 // line by line into the installer log, and the job's progress moved by counting
 // the package folders that have appeared so far.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -34,6 +38,8 @@ bool npm_line_is_error(std::string_view line) {
 }
 
 namespace {
+
+std::atomic<std::int64_t> g_npm_limit_ms{std::chrono::milliseconds(ENGINE_NPM_LIMIT).count()};
 
 std::int64_t count_package_folders() {
   std::int64_t n = 0;
@@ -80,6 +86,8 @@ void read_lines(int fd) {
 
 }  // namespace
 
+void set_engine_npm_limit(std::chrono::milliseconds limit) { g_npm_limit_ms = limit.count(); }
+
 void install_engine(ComponentManager& c) {
   EngineManager& eng = tool_engine();
   auto npm = eng.npm_command();
@@ -92,9 +100,13 @@ void install_engine(ComponentManager& c) {
     const char* old = std::getenv("PATH");
     opt.env_add["PATH"] = node->parent_path().string() + ":" + (old ? old : "");
   }
-  add_log("installer", "npm install started...");
+  add_log("installer", "npm ci started...");
   std::vector<std::string> cmd = *npm;
-  for (const char* a : {"install", "--no-audit", "--no-fund", "--loglevel=error"})
+  // No package of the locked tree needs a lifecycle script: the two that have
+  // one only check the Node.js version or print a warning.
+  // npm's own version check is not the engine's business.
+  for (const char* a : {"ci", "--ignore-scripts", "--no-audit", "--no-fund", "--no-update-notifier",
+                        "--loglevel=error"})
     cmd.push_back(a);
   std::string error;
   auto child = spawn_process(cmd, opt, &error);
@@ -103,9 +115,19 @@ void install_engine(ComponentManager& c) {
   std::mutex mu;
   std::condition_variable cv;
   bool stop = false;
+  bool timed_out = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_npm_limit_ms.load());
   std::thread watch([&] {
     std::unique_lock lock(mu);
     while (!stop) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        // An npm that hangs (a registry that never answers) must not hold the
+        // engine's packages back for good: the owner can start it again.
+        timed_out = true;
+        kill_tree(child->pid, SIGKILL);
+        break;
+      }
       lock.unlock();
       std::int64_t n = count_package_folders();
       JobUpdate u;
@@ -114,7 +136,9 @@ void install_engine(ComponentManager& c) {
       lock.lock();
       if (stop) break;  // the job's final record must not be overwritten
       c._set("engine", u);
-      cv.wait_for(lock, std::chrono::milliseconds(600), [&] { return stop; });
+      cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                 std::chrono::milliseconds(600)),
+                    [&] { return stop; });
     }
   });
   auto stop_watch = [&] {
@@ -135,8 +159,18 @@ void install_engine(ComponentManager& c) {
     throw;
   }
   stop_watch();
+  if (timed_out) {
+    // A tree cut off half-way may still look complete to the presence check.
+    std::error_code ec;
+    fs::remove_all(paths().NODE_MODULES, ec);
+    const std::int64_t ms = g_npm_limit_ms.load();
+    throw std::runtime_error(
+        "npm ci stopped: still running after " +
+        (ms >= 60000 ? std::to_string(ms / 60000) + " min"
+                     : std::to_string((ms + 999) / 1000) + " s"));
+  }
   std::string msg = code == 0 && eng.deps_ok() ? "Engine installed ✔"
-                                               : "npm install exited with code " + std::to_string(code);
+                                               : "npm ci exited with code " + std::to_string(code);
   add_log("installer", msg, code == 0 ? "info" : "error");
 }
 

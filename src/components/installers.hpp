@@ -48,6 +48,11 @@ void set_node_install_options(NodeInstallOptions t);
 // std::runtime_error for a record of the wrong shape.
 std::optional<std::string> choose_node_release(const Json& index, std::string_view arch);
 
+// How long npm may run for the engine's packages before it is stopped (tests
+// shorten it).
+inline constexpr std::chrono::minutes ENGINE_NPM_LIMIT{10};
+void set_engine_npm_limit(std::chrono::milliseconds limit);
+
 // The progress of the engine install for `n` package folders.
 int engine_progress_for(std::int64_t n);
 

@@ -40,6 +40,7 @@ void init_program_paths(const fs::path& app_exe) {
   p.APP_CFG_FILE = b / "app_settings.json";
   p.NODE_SCRIPT = b / "whatsapp_bot.js";
   p.PACKAGE_JSON = b / "package.json";
+  p.PACKAGE_LOCK = b / "package-lock.json";
   p.NODE_MODULES = b / "node_modules";
   p.LOG_DIR = b / "logs";
   p.RUNTIME_NODE_DIR = b / "runtime" / "node";

@@ -45,28 +45,25 @@ std::string normalize_newlines(std::string_view s) {
 
 }  // namespace
 
-std::string_view node_bot_script() {
+namespace {
+
+std::string_view embedded_engine_file(std::string_view name) {
   for (const auto& f : embedded_engine_script())
-    if (f.name == "whatsapp_bot.js") return f.data;
+    if (f.name == name) return f.data;
   return {};
 }
 
-Json node_package_json() {
-  Json deps = Json::object();
-  deps["@whiskeysockets/baileys"] = "^6.7.18";
-  deps["axios"] = "^1.12.0";
-  deps["pino"] = "^9.6.0";
-  Json j = Json::object();
-  j["name"] = "quelvane-engine";
-  j["version"] = APP_VERSION;
-  j["private"] = true;
-  j["description"] = std::string("WhatsApp transport engine for ") + APP_NAME;
-  j["main"] = "whatsapp_bot.js";
-  j["dependencies"] = std::move(deps);
-  return j;
-}
+}  // namespace
 
-std::string node_package_json_text() { return node_package_json().dump(2) + "\n"; }
+std::string_view node_bot_script() { return embedded_engine_file("whatsapp_bot.js"); }
+
+// The package list and its lock are kept as files so that the real-library
+// tests install exactly the tree users get.
+Json node_package_json() { return Json::parse(node_package_json_text()); }
+
+std::string node_package_json_text() { return std::string(embedded_engine_file("package.json")); }
+
+std::string_view node_package_lock_text() { return embedded_engine_file("package-lock.json"); }
 
 std::optional<fs::path> find_on_path(std::string_view name) {
   const char* path = std::getenv("PATH");
@@ -115,6 +112,13 @@ int node_major_of(std::string_view v) {
   return i == start ? 0 : static_cast<int>(n);
 }
 
+bool node_loads_engine(std::string_view version) {
+  int major = node_major_of(version);
+  std::size_t dot = version.find('.');
+  int minor = dot == std::string_view::npos ? 0 : node_major_of(version.substr(dot + 1));
+  return major >= 23 || (major == 22 && minor >= 12) || (major == 20 && minor >= 19);
+}
+
 bool engine_deps_ok() {
   const fs::path& nm = paths().NODE_MODULES;
   if (nm.empty()) return false;
@@ -139,6 +143,7 @@ void write_text_if_changed(const fs::path& path, std::string_view content) {
 void write_engine_files() {
   write_text_if_changed(paths().NODE_SCRIPT, node_bot_script());
   write_text_if_changed(paths().PACKAGE_JSON, node_package_json_text());
+  write_text_if_changed(paths().PACKAGE_LOCK, node_package_lock_text());
 }
 
 std::optional<QrMatrix> qr_matrix(std::string_view text) {

@@ -15,9 +15,11 @@ namespace qv {
 // The engine script compiled into the program (NODE_BOT_SCRIPT).
 std::string_view node_bot_script();
 
-// NODE_PACKAGE_JSON and its text form (2-space indent, one line feed at the end).
+// NODE_PACKAGE_JSON and its text form (2-space indent, one line feed at the end):
+// exact versions, with the lock that npm ci installs from.
 Json node_package_json();
 std::string node_package_json_text();
+std::string_view node_package_lock_text();
 
 // The Node.js executable: the program's own runtime first, then "node" on PATH.
 std::optional<std::filesystem::path> find_node();
@@ -31,6 +33,11 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name);
 // does not begin with digits or "v" and digits.
 int node_major_of(std::string_view version);
 
+// Whether a Node.js of this version text can load the engine's WhatsApp library:
+// it is an ES module, which the script's require() loads from Node.js 20.19 and
+// 22.12 on (23 and later as well; 21 never).
+bool node_loads_engine(std::string_view version);
+
 // Whether the engine packages the script needs are installed.
 bool engine_deps_ok();
 
@@ -40,8 +47,8 @@ bool engine_deps_ok();
 // half a file. Failures are logged ("File write error ...") and not raised.
 void write_text_if_changed(const std::filesystem::path& path, std::string_view content);
 
-// Writes the engine script and package description into the program folder,
-// each only when its content changed.
+// Writes the engine script, package description and package lock into the
+// program folder, each only when its content changed.
 void write_engine_files();
 
 // A QR code as rows of modules (true = dark), with a 2-module quiet zone.

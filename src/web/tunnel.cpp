@@ -434,23 +434,50 @@ std::string cloudflared_download_key(const MachineFacts& m) {
   return std::string(m.windows ? "windows-" : "linux-") + arch;
 }
 
-const std::map<std::string, std::string>& CLOUDFLARED_URLS() {
-  static const std::map<std::string, std::string> urls = [] {
-    const std::string base = "https://github.com/cloudflare/cloudflared/releases/latest/download/";
-    return std::map<std::string, std::string>{
-        {"windows-amd64", base + "cloudflared-windows-amd64.exe"},
-        {"windows-386", base + "cloudflared-windows-386.exe"},
-        {"linux-amd64", base + "cloudflared-linux-amd64"},
-    };
-  }();
-  return urls;
+std::string cloudflared_release_url() {
+  const char* env = std::getenv("QV_CLOUDFLARED_BASE_URL");
+  std::string url = env && *env ? env : "https://github.com/cloudflare/cloudflared/releases/download/";
+  if (url.back() != '/') url += '/';
+  return url + CLOUDFLARED_VERSION + "/";
+}
+
+std::map<std::string, std::string> CLOUDFLARED_URLS() {
+  const std::string base = cloudflared_release_url();
+  return {
+      {"windows-amd64", base + "cloudflared-windows-amd64.exe"},
+      {"windows-386", base + "cloudflared-windows-386.exe"},
+      {"linux-amd64", base + "cloudflared-linux-amd64"},
+  };
+}
+
+const std::map<std::string, std::string>& CLOUDFLARED_SHA256() {
+  // Digests of CLOUDFLARED_VERSION's builds, per download key, as published with
+  // the release; a key without one is checked only against a digest the owner gives.
+  static const std::map<std::string, std::string> sums = {};
+  return sums;
 }
 
 CloudflaredSource default_cloudflared_source() {
   CloudflaredSource s;
+  s.sha256 = CLOUDFLARED_SHA256();
   if (const char* sum = std::getenv("QV_CLOUDFLARED_SHA256"); sum && *sum)
     s.sha256[cloudflared_download_key(s.machine)] = ascii_lower(trim(sum));
   return s;
+}
+
+void fetch_cloudflared_then(std::function<void()> then) {
+  spawn(
+      [then = std::move(then)] {
+        ComponentManager& c = COMPONENTS();
+        StatusReply r = c.install("cloudflared", true);
+        if (!r.ok() && !c.job("cloudflared").busy) {
+          add_log("tunnel", "Tunnel client download not started: " + r.message, "warn");
+          return;
+        }
+        c.wait_done("cloudflared", std::chrono::minutes(30));
+        if (cloudflared_path()) then();
+      },
+      "tunnel client download");
 }
 
 std::optional<std::string> install_cloudflared(const InstallProgress& progress,

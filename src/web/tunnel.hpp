@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -112,14 +113,22 @@ struct MachineFacts {
 MachineFacts this_machine();
 // "windows-" or "linux-" + "amd64" (amd64, x86_64, arm64) or "386" (anything else).
 std::string cloudflared_download_key(const MachineFacts& m);
+// The tunnel client's release that is downloaded: a fixed one, never "latest".
+inline constexpr const char* CLOUDFLARED_VERSION = "2025.8.1";
+// The release's download folder (ends with "/"): the release host's download
+// root, which QV_CLOUDFLARED_BASE_URL overrides, and CLOUDFLARED_VERSION.
+std::string cloudflared_release_url();
 // Download key -> address of that build; exactly windows-amd64, windows-386, linux-amd64.
-const std::map<std::string, std::string>& CLOUDFLARED_URLS();
+std::map<std::string, std::string> CLOUDFLARED_URLS();
+// Download key -> the SHA-256 (hex) the program knows for CLOUDFLARED_VERSION's build.
+const std::map<std::string, std::string>& CLOUDFLARED_SHA256();
 
 // Where and how to download; the defaults are the real release host and this machine.
 struct CloudflaredSource {
   MachineFacts machine = this_machine();
   std::map<std::string, std::string> urls = CLOUDFLARED_URLS();
-  // SHA-256 (hex) per download key; from QV_CLOUDFLARED_SHA256 (for this machine's key).
+  // SHA-256 (hex) per download key: the known ones, and QV_CLOUDFLARED_SHA256
+  // (for this machine's key) over them.
   std::map<std::string, std::string> sha256;
   std::string ca_file;
   std::chrono::milliseconds timeout{60000};
@@ -131,6 +140,9 @@ CloudflaredSource default_cloudflared_source();
 // cloudflared_path() after.
 std::optional<std::string> install_cloudflared(const InstallProgress& progress,
                                                const InstallCancelled& cancelled);
+// The public link's start when the client is missing: downloads it through its
+// install job (in a thread of its own) and runs `then` once it is there.
+void fetch_cloudflared_then(std::function<void()> then);
 std::optional<std::string> install_cloudflared(const InstallProgress& progress,
                                                const InstallCancelled& cancelled,
                                                const CloudflaredSource& source);

@@ -159,8 +159,15 @@ void web_start_on_launch() {
       bool wanted =
           acc->db().read([](const Json& d) { return truthy(setting(d, "web_autostart_tunnel")); }) ||
           SERVER().on.load();
-      if (!wanted || !cloudflared_path() || !sub_ready(acc.get())) continue;
-      if (TunnelManager* t = tunnel_of(*acc)) (void)t->start(site.port());
+      if (!wanted || !sub_ready(acc.get())) continue;
+      TunnelManager* t = tunnel_of(*acc);
+      if (!t) continue;
+      if (!cloudflared_path()) {
+        // Only an account whose public link is on, with a name and a token, fetches the client.
+        fetch_cloudflared_then([t, port = site.port()] { (void)t->start(port); });
+        continue;
+      }
+      (void)t->start(site.port());
     } catch (const std::exception& e) {
       add_log("web", std::string("Website auto-start error: ") + e.what(), "error");
     }

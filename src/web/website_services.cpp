@@ -55,7 +55,6 @@ SvcResult svc_website_restart() {
 }
 
 TunnelStartResult svc_tunnel_start(const Json& name) {
-  if (!cloudflared_path()) return {false, tr("m_tunnel_missing"), std::nullopt};
   if (!WEBSITE().running()) (void)svc_website_start();
   Account& acc = current_full_account();
   SiteNameService& names = SITE_NAMES();
@@ -79,6 +78,11 @@ TunnelStartResult svc_tunnel_start(const Json& name) {
       info && text_is(member_or_null(*info, "status"), "disabled") &&
       names.older_than(SITE_NAME_STOP_RECHECK))
     (void)names.sub_call("sub_get", acc);
+  if (!cloudflared_path()) {
+    // Fetched only now that the owner asked for the link; it starts once it is there.
+    fetch_cloudflared_then([] { (void)TUNNEL().start(WEBSITE().port()); });
+    return {true, tr("m_install_started_generic"), std::nullopt};
+  }
   SvcResult r = TUNNEL().start(WEBSITE().port());
   return {r.ok, r.message, std::nullopt};
 }

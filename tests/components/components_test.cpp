@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
@@ -9,6 +10,7 @@
 
 #include "components/log_capture.hpp"
 #include "core/paths.hpp"
+#include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
 
@@ -240,16 +242,120 @@ TEST_F(Components, MissingReportFollowsTheSettingsInUse) {
   EXPECT_EQ(c.job("node"), qv::ComponentJob{});
 }
 
-TEST_F(Components, ServerInstallSkipsEnginePackagesWithoutNode) {
-  // The global manager with the tunnel and node installers failing at once.
+// The start-up walk runs on the global manager, as server mode does; each test
+// runs in a process of its own, so the hooks set here do not leak.
+class StartWalk : public Components {
+ protected:
+  void SetUp() override {
+    Components::SetUp();
+    std::filesystem::create_directories(qv::paths().BASE_DIR);
+    qv::tool_engine().reset_node_version();
+  }
+  void TearDown() override {
+    Components::TearDown();
+    qvtest::wait_for([&] { return !qv::COMPONENTS().any_busy(); }, std::chrono::seconds(10));
+    unsetenv("QV_NODE_DIST_URL");
+    qv::tool_engine().reset_node_version();
+  }
+  void put_exec(const std::string& name, const std::string& text) {
+    qvtest::write_file(tmp / "empty" / name, text);
+    std::filesystem::permissions(tmp / "empty" / name, std::filesystem::perms::owner_all);
+  }
+  static std::vector<std::string> errors_of(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.rfind("error installer: WhatsApp", 0) == 0) out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(StartWalk, NodeThatCannotBeInstalledSaysInOneLineThatWhatsAppWillNotStart) {
+  struct Case {
+    const char* what;
+    const char* path_node;  // a node on PATH printing this version, or none
+    std::string line;
+  } cases[] = {
+      {"missing", nullptr,
+       "error installer: WhatsApp will not start: Node.js 20.19 or later is not installed and "
+       "it could not be installed"},
+      {"too old", "v18.19.0",
+       "error installer: WhatsApp will not start: Node.js v18.19.0 is too old, 20.19 or 22.12 "
+       "or later is needed and it could not be installed"},
+      // A 20 that cannot load the library (an ES module) is too old as well.
+      {"20 before 20.19", "v20.10.0",
+       "error installer: WhatsApp will not start: Node.js v20.10.0 is too old, 20.19 or 22.12 "
+       "or later is needed and it could not be installed"},
+  };
   auto& g = qv::COMPONENTS();
   g.set_presence_check("qrcode", [] { return true; });
   setenv("QV_NODE_DIST_URL", "http://127.0.0.1:9/", 1);  // nothing listens there
-  qvtest::LogCapture log;
-  qv::server_auto_install(0.01, 1000);
-  auto lines = log.lines("installer");
-  EXPECT_EQ(lines, (std::vector<std::string>{"info installer: Server mode: installing node...",
-                                             "info installer: Server mode: installing cloudflared..."}));
-  EXPECT_FALSE(g.any_busy());
-  unsetenv("QV_NODE_DIST_URL");
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    std::filesystem::remove(tmp / "empty" / "node");
+    if (cs.path_node)
+      put_exec("node", std::string("#!/bin/sh\necho ") + cs.path_node + "\n");
+    qv::tool_engine().reset_node_version();
+    qvtest::LogCapture log;
+    qv::server_auto_install();
+    auto lines = log.lines("installer");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "info installer: Server mode: installing node...");
+    auto said = errors_of(lines);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(lines);
+    // The reason of the failed install follows in brackets.
+    EXPECT_EQ(said[0].rfind(cs.line + " (", 0), 0u) << said[0];
+    // Without Node.js the engine packages are not tried; the tunnel client is never fetched here.
+    for (const auto& l : lines) {
+      EXPECT_EQ(l.find("installing engine"), std::string::npos) << l;
+      EXPECT_EQ(l.find("installing cloudflared"), std::string::npos) << l;
+    }
+    EXPECT_FALSE(g.any_busy());
+  }
+}
+
+TEST_F(StartWalk, EnginePackagesThatCannotBeInstalledSayHowToRetry) {
+  auto& g = qv::COMPONENTS();
+  g.set_presence_check("node", [] { return true; });
+  g.set_presence_check("qrcode", [] { return true; });
+  const std::string retry =
+      "error installer: WhatsApp cannot start until its engine packages are installed: press "
+      "Install engine in the admin panel or the window, or run scripts/run again";
+  {
+    SCOPED_TRACE("no npm");
+    qvtest::LogCapture log;
+    qv::server_auto_install();
+    EXPECT_EQ(errors_of(log.lines("installer")),
+              std::vector<std::string>{retry + " (" + qv::tr("m_npm_missing") + ")"});
+  }
+  {
+    SCOPED_TRACE("npm fails");
+    put_exec("npm", "#!/bin/sh\necho 'npm ERR! network unreachable'\nexit 1\n");
+    qvtest::LogCapture log;
+    qv::server_auto_install();
+    auto lines = log.lines("installer");
+    EXPECT_EQ(errors_of(lines), std::vector<std::string>{retry}) << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "error installer: npm ci exited with code 1"),
+              lines.end());
+  }
+}
+
+TEST_F(StartWalk, EnginePackagesInstallWhileThePluginInstallRuns) {
+  auto& g = qv::COMPONENTS();
+  put_exec("npm", "#!/bin/sh\nexit 0\n");
+  g.set_presence_check("node", [] { return true; });
+  g.set_presence_check("qrcode", [] { return false; });
+  std::atomic<bool> engine_in{false}, qrcode_in{false}, go{false};
+  auto holding = [&go](std::atomic<bool>& in) {
+    return [&go, &in](qv::ComponentManager&) {
+      in = true;
+      qvtest::wait_for([&] { return go.load(); }, std::chrono::seconds(30));
+    };
+  };
+  g.set_installer("engine", holding(engine_in));
+  g.set_installer("qrcode", holding(qrcode_in));
+  auto walk = std::async(std::launch::async, [] { qv::server_auto_install(); });
+  bool both = qvtest::wait_for([&] { return engine_in && qrcode_in; }, std::chrono::seconds(10));
+  go = true;
+  walk.get();
+  EXPECT_TRUE(both) << "engine job ran: " << engine_in << ", QR job ran: " << qrcode_in;
 }

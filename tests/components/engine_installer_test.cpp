@@ -58,8 +58,11 @@ TEST_F(InstallerTest, EngineInstallCountsFoldersLogsLinesAndSucceeds) {
   EXPECT_EQ(c.job("engine"), (qv::ComponentJob{false, 100, qv::tr("prog_done"), true}));
   auto lines = log.lines("installer");
   ASSERT_GE(lines.size(), 9u);
-  EXPECT_EQ(lines[0], "info installer: npm install started...");
-  EXPECT_EQ(lines[1], "error installer: args: install --no-audit --no-fund --loglevel=error");
+  EXPECT_EQ(lines[0], "info installer: npm ci started...");
+  // Exactly the locked tree, and no package's own scripts.
+  EXPECT_EQ(lines[1],
+            "error installer: args: ci --ignore-scripts --no-audit --no-fund --no-update-notifier "
+            "--loglevel=error");
   EXPECT_EQ(lines[2].rfind("info installer: PATH=" + (rt / "bin").string() + ":" + (tmp / "empty").string(), 0), 0u) << lines[2];
   EXPECT_EQ(lines[3], "error installer: npm ERR! first");
   EXPECT_EQ(lines[4], "info installer: plain");
@@ -81,6 +84,27 @@ TEST_F(InstallerTest, FailingNpmGivesTheErrorOutcomeAndAFailedJob) {
   auto lines = log.lines("installer");
   // Without a Node.js runtime npm gets the environment unchanged.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "info installer: PATH=" + (tmp / "empty").string()), lines.end());
-  EXPECT_EQ(lines.back(), "error installer: npm install exited with code 1");
+  EXPECT_EQ(lines.back(), "error installer: npm ci exited with code 1");
   EXPECT_EQ(log.lines("plugins"), std::vector<std::string>{"error plugins: Plugin install failed: engine"});
+}
+
+TEST_F(InstallerTest, NpmPastItsTimeLimitIsStoppedAndLeavesNoHalfTree) {
+  qvtest::write_fake_runtime(qv::paths().RUNTIME_NODE_DIR, "v22.1.0");
+  // What a cut-off npm ci may leave: enough for the presence check to pass.
+  auto nm = qv::paths().NODE_MODULES;
+  qvtest::write_file(nm / "@whiskeysockets" / "baileys" / "package.json", "{}");
+  qvtest::write_file(nm / "axios" / "package.json", "{}");
+  EnvVar w("FAKE_NPM_WAIT", (tmp / "never").string());  // npm waits for good
+  qv::set_engine_npm_limit(std::chrono::milliseconds(300));
+  qvtest::LogCapture log;
+  run_job("engine");
+  qv::set_engine_npm_limit(qv::ENGINE_NPM_LIMIT);
+  EXPECT_EQ(c.job("engine").ok, std::optional<bool>(false));
+  EXPECT_EQ(c.failure("engine"), "npm ci stopped: still running after 1 s");
+  EXPECT_FALSE(std::filesystem::exists(nm));
+  auto lines = log.lines("plugins");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "error plugins: Install of engine failed: npm ci stopped: still running after 1 s"),
+            lines.end())
+      << ::testing::PrintToString(lines);
 }

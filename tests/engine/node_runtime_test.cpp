@@ -22,26 +22,57 @@ ino_t inode_of(const fs::path& p) {
 
 }  // namespace
 
-TEST_F(RuntimeTest, PackageDescriptionIsWrittenByteExactWithTheScript) {
-  const char* expected = R"({
-  "name": "quelvane-engine",
-  "version": "2.0.0",
-  "private": true,
-  "description": "WhatsApp transport engine for Quelvane",
-  "main": "whatsapp_bot.js",
-  "dependencies": {
-    "@whiskeysockets/baileys": "^6.7.18",
-    "axios": "^1.12.0",
-    "pino": "^9.6.0"
+TEST_F(RuntimeTest, PackageDescriptionAndLockAreWrittenByteExactWithTheScript) {
+  qv::write_engine_files();
+  const fs::path src = fs::path(QV_SOURCE_DIR) / "engine";
+  for (const char* name : {"whatsapp_bot.js", "package.json", "package-lock.json"}) {
+    std::string want = read_file(src / name);
+    ASSERT_FALSE(want.empty()) << name;
+    EXPECT_EQ(read_file(qv::paths().BASE_DIR / name), want) << name;
+  }
+  EXPECT_EQ(qv::node_bot_script(), read_file(src / "whatsapp_bot.js"));
+  EXPECT_EQ(qv::paths().PACKAGE_LOCK, qv::paths().BASE_DIR / "package-lock.json");
+}
+
+TEST_F(RuntimeTest, PackageListPinsExactVersionsThatTheLockHolds) {
+  Json pkg = qv::node_package_json();
+  EXPECT_EQ(pkg.dump(2) + "\n", qv::node_package_json_text());  // 2-space text, one line feed
+  std::vector<std::string> keys;
+  for (auto it = pkg.begin(); it != pkg.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "version", "private", "description", "main",
+                                            "dependencies", "overrides"}));
+  EXPECT_EQ(pkg["name"], "quelvane-engine");
+  EXPECT_EQ(pkg["version"], qv::APP_VERSION);
+  EXPECT_EQ(pkg["description"], std::string("WhatsApp transport engine for ") + qv::APP_NAME);
+  EXPECT_EQ(pkg["main"], "whatsapp_bot.js");
+  EXPECT_EQ(pkg["dependencies"]["@whiskeysockets/baileys"], "6.7.24");
+  // The library's git-hosted dependency comes from the registry instead.
+  EXPECT_EQ(pkg["overrides"], (Json{{"libsignal", "npm:libsignal@6.0.0"}}));
+
+  Json lock = Json::parse(qv::node_package_lock_text());
+  EXPECT_EQ(lock["packages"][""]["dependencies"], pkg["dependencies"]);
+  for (auto& [name, version] : pkg["dependencies"].items()) {
+    std::string v = version.get<std::string>();
+    EXPECT_EQ(v.find_first_not_of("0123456789."), std::string::npos) << name << " " << v;
+    EXPECT_EQ(lock["packages"]["node_modules/" + name]["version"], v) << name;
+  }
+  EXPECT_EQ(lock["packages"]["node_modules/libsignal"]["version"], "6.0.0");
+  for (auto& [path, entry] : lock["packages"].items()) {
+    if (path.empty()) continue;
+    EXPECT_TRUE(entry.value("integrity", "").starts_with("sha512-")) << path;
+    std::string resolved = entry.value("resolved", "");
+    EXPECT_TRUE(resolved.empty() || resolved.starts_with("https://registry.npmjs.org/")) << path;
   }
 }
-)";
-  qv::write_engine_files();
-  EXPECT_EQ(read_file(qv::paths().PACKAGE_JSON), expected);
-  std::string script = read_file(fs::path(QV_SOURCE_DIR) / "engine/whatsapp_bot.js");
-  ASSERT_FALSE(script.empty());
-  EXPECT_EQ(read_file(qv::paths().NODE_SCRIPT), script);
-  EXPECT_EQ(qv::node_bot_script(), script);
+
+TEST(NodeVersion, OnlyARuntimeThatLoadsAnEsModuleByRequireRunsTheEngine) {
+  struct Case {
+    const char* version;
+    bool loads;
+  } cases[] = {{"v18.20.4", false}, {"v20.0.0", false}, {"v20.18.3", false}, {"v20.19.0", true},
+               {"v20.20.2", true},  {"v21.7.3", false}, {"v22.11.0", false}, {"v22.12.0", true},
+               {"v23.0.0", true},   {"v24.1.0", true},  {"", false},         {"junk", false}};
+  for (const auto& c : cases) EXPECT_EQ(qv::node_loads_engine(c.version), c.loads) << c.version;
 }
 
 TEST_F(RuntimeTest, EngineFilesAreRewrittenOnlyWhenTheyDiffer) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "components/components.hpp"
 #include "core/digest.hpp"
+#include "web/website_services.hpp"
 #include "web/stand_in_http.hpp"
 #include "web/tunnel_fixture.hpp"
 
@@ -51,9 +53,48 @@ TEST(CloudflaredKey, MachineTypesPickTheirBuild) {
   EXPECT_EQ(qv::CLOUDFLARED_URLS().size(), 3u);
   for (const auto& [key, url] : qv::CLOUDFLARED_URLS())
     EXPECT_TRUE(url.starts_with("https://") &&
-                url.find("/cloudflare/cloudflared/releases/latest/download/cloudflared-" + key) !=
+                url.find("/cloudflare/cloudflared/releases/download/" +
+                         std::string(qv::CLOUDFLARED_VERSION) + "/cloudflared-" + key) !=
                     std::string::npos)
         << url;
+}
+
+TEST_F(Install, StartingThePublicLinkFetchesThePinnedBuildAndChecksItsDigest) {
+  const std::string exe = qvtest::read_file(QV_FAKE_CLOUDFLARED);
+  StandInHttp release([&](const StandInRequest&) { return StandInHttp::answer(200, exe, "x"); });
+  setenv("QV_CLOUDFLARED_BASE_URL", release.url("/releases/").c_str(), 1);
+  qv::using_account b(acc.get());
+  site().start();
+  creds("ready_after=50");
+  struct Case {
+    std::string what, sha256;
+    bool starts;
+  } cases[] = {{"a wrong digest", std::string(64, '0'), false},
+               {"the right digest", qv::sha256_hex(exe), true}};
+  std::size_t asked_before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("QV_CLOUDFLARED_SHA256", c.sha256.c_str(), 1);
+    auto r = qv::svc_tunnel_start();
+    EXPECT_TRUE(r.ok) << r.message;
+    ASSERT_TRUE(qvtest::wait_for([&] {
+      return release.requests().size() > asked_before && !qv::COMPONENTS().job("cloudflared").busy;
+    }));
+    asked_before = release.requests().size();
+    if (c.starts) {
+      EXPECT_TRUE(state_is("running"));
+    } else {
+      EXPECT_EQ(qv::COMPONENTS().job("cloudflared").ok, std::optional<bool>(false));
+      EXPECT_FALSE(fs::exists(bin() / "cloudflared"));
+      EXPECT_EQ(tunnel().state(), "stopped");
+    }
+  }
+  unsetenv("QV_CLOUDFLARED_SHA256");
+  unsetenv("QV_CLOUDFLARED_BASE_URL");
+  auto asked = release.requests();
+  ASSERT_EQ(asked.size(), 2u);
+  for (const auto& r : asked)
+    EXPECT_EQ(r.path, "/releases/" + std::string(qv::CLOUDFLARED_VERSION) + "/cloudflared-linux-amd64");
 }
 
 TEST_F(Install, ReportsProgressPerPieceAndTheDownloadedClientRunsATunnel) {

@@ -8,8 +8,10 @@
 
 #include "accounts/account_manager.hpp"
 #include "core/clock.hpp"
+#include "core/digest.hpp"
 #include "core/server_mode.hpp"
 #include "support/port_holder.hpp"
+#include "web/stand_in_http.hpp"
 #include "web/tunnel_fixture.hpp"
 
 namespace {
@@ -126,17 +128,10 @@ TEST_F(Services, ABadStoredPortReachesTheCallerAndLeavesTheSwitchOn) {
 
 TEST_F(Services, GoingOnlineAsksForANameOnlyWhenNeeded) {
   qv::using_account b(acc.get());
-  // No client: refused, and the website stays off.
+  // (Without its client the start fetches it: see the tunnel client's install tests.)
   site().stop();
-  fs::remove(bin() / "cloudflared");
-  auto r = qv::svc_tunnel_start(Json("shop"));
-  EXPECT_EQ(r.message, qv::tr("m_tunnel_missing"));
-  EXPECT_FALSE(site().running());
-  EXPECT_TRUE(sent.empty());
-  install_fake();
-
   // The service offers no names.
-  r = qv::svc_tunnel_start();
+  auto r = qv::svc_tunnel_start();
   EXPECT_EQ(r.message, qv::tr("m_sub_off"));
   EXPECT_TRUE(site().running());
   ASSERT_EQ(sent.size(), 1u);
@@ -254,15 +249,25 @@ TEST_F(Services, TheLaunchStartsPublicLinksOnlyWhenAskedAndPossible) {
   qv::web_start_on_launch();
   EXPECT_TRUE(site().running());
   EXPECT_EQ(tunnel().state(), "stopped");
-  // Asked for, but no client: the website only, nothing more logged.
+  // Asked for, with a name and a token, but no client: the client is fetched
+  // (from a stand-in release host) and then the link starts.
   site().stop();
   set({{"web_autostart_tunnel", true}});
   fs::remove(bin() / "cloudflared");
-  auto errors = lines("web", "error").size() + lines("tunnel", "info").size();
+  const std::string exe = qvtest::read_file(QV_FAKE_CLOUDFLARED);
+  qvtest::StandInHttp release(
+      [&](const qvtest::StandInRequest&) { return qvtest::StandInHttp::answer(200, exe, "x"); });
+  setenv("QV_CLOUDFLARED_BASE_URL", release.url("/").c_str(), 1);
+  setenv("QV_CLOUDFLARED_SHA256", qv::sha256_hex(exe).c_str(), 1);
+  auto errors = lines("web", "error").size();
   qv::web_start_on_launch();
   EXPECT_TRUE(site().running());
-  EXPECT_EQ(tunnel().state(), "stopped");
-  EXPECT_EQ(lines("web", "error").size() + lines("tunnel", "info").size(), errors);
+  EXPECT_TRUE(state_is("running"));
+  EXPECT_EQ(release.requests().size(), 1u);
+  EXPECT_EQ(lines("web", "error").size(), errors);
+  unsetenv("QV_CLOUDFLARED_BASE_URL");
+  unsetenv("QV_CLOUDFLARED_SHA256");
+  tunnel().stop();
 
   // Server mode: both accounts with credentials go online.
   install_fake();
