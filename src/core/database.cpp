@@ -1301,6 +1301,19 @@ void Database::reset_marks_locked() {
 }
 
 void Database::restore_locked(const StatePtr& target, std::string& ops) {
+  // Maps read back stand where saved ones stood and often take their freed
+  // addresses: they are listed as changed, so no saved text is reused for them.
+  // (A revert after a failed save runs outside any transaction.)
+  JsonChangeLog* const outer = json_marks::log;
+  if (outer != &log_) {
+    log_.generation = ++g_generation;
+    log_.maps.clear();
+    json_marks::log = &log_;
+  }
+  struct Back {
+    JsonChangeLog* log;
+    ~Back() { json_marks::log = log; }
+  } back{outer};
   if (!data_.is_object()) {
     // The block left something that is no document: it is read back whole.
     Json doc = Json::object();
@@ -1528,27 +1541,31 @@ const Database* Database::owner_of(const Json& d) {
 }
 
 std::uint64_t Database::stage_locked(bool outermost) {
-  bool reverting;
-  {
-    std::lock_guard w(wmu_);
-    reverting = revert_pending_;
-  }
-  if (reverting) {
-    // The block ran on changes a failed save took back: it fails with them.
-    revert_if_failed_locked();
-    std::lock_guard w(wmu_);
-    throw std::runtime_error(failed_error_);
-  }
   clean_doc(data_, &pv_scan_);
   sync_locked(carry_);
   if (outermost) reset_marks_locked();
-  if (carry_.empty()) return last_ticket_;
+  {
+    // Whether a save failed and the ticket are taken under one hold: a save
+    // that fails after this either covers the ticket or came after it, so no
+    // change built on a failed state ever gets a ticket of its own.
+    std::lock_guard w(wmu_);
+    if (!revert_pending_) {
+      if (!carry_.empty()) {
+        last_ticket_ = ++pending_ticket_;
+        queue_.push_back(Staged{last_ticket_, std::move(carry_), head_});
+        carry_.clear();
+        staged_cv_.notify_all();
+      }
+      // Claimed here, not when its caller starts waiting: until then the failed
+      // range holding it must be kept.
+      waiting_.push_back(last_ticket_);
+      return last_ticket_;
+    }
+  }
+  // The block ran on changes a failed save took back: it fails with them.
+  revert_if_failed_locked();
   std::lock_guard w(wmu_);
-  last_ticket_ = ++pending_ticket_;
-  queue_.push_back(Staged{last_ticket_, std::move(carry_), head_});
-  carry_.clear();
-  staged_cv_.notify_all();
-  return last_ticket_;
+  throw std::runtime_error(failed_error_);
 }
 
 void Database::take_turn(std::unique_lock<std::mutex>& w) {
@@ -1571,7 +1588,6 @@ void Database::wait_saved(std::uint64_t ticket) {
   constexpr auto kGather = std::chrono::milliseconds(2);
   constexpr auto kQuiet = std::chrono::microseconds(300);
   std::unique_lock w(wmu_);
-  waiting_.push_back(ticket);
   auto leave = [&] { waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket)); };
   auto failed = [&] {
     for (const auto& [from, to] : failed_ranges_)
@@ -1898,12 +1914,16 @@ std::uint64_t Database::TxScope::commit() {
 }
 
 Database::TxScope::~TxScope() {
-  std::uint64_t resave = 0;
+  std::optional<std::uint64_t> resave;
   const bool outermost = db_.depth_ == 1;
   if (!done_) {
     try {
       // After a failed save the document already went back to the disk's state.
-      const StatePtr& target = db_.revert_epoch_ != epoch_ ? db_.disk_ : base_;
+      StatePtr target = base_;
+      if (db_.revert_epoch_ != epoch_) {
+        std::lock_guard w(db_.wmu_);
+        target = db_.disk_;
+      }
       db_.restore_locked(target, db_.carry_);
       if (outermost) {
         if (db_.last_ticket_ == ticket_mark_) {
@@ -1930,7 +1950,7 @@ Database::TxScope::~TxScope() {
   db_.mu_.unlock();
   if (resave) {
     try {
-      db_.wait_saved(resave);
+      db_.wait_saved(*resave);
     } catch (const std::exception&) {
       // Logged by the save; the caller already has the block's own error.
     }

@@ -199,7 +199,7 @@ class Database {
   EntryPtr sync_entry(const std::string& key, Json& value, const EntryPtr* prev,
                       const DirtySet& dirty, std::string& ops);
   // Under the lock: trims, brings the text up to date and stages the changes;
-  // returns the ticket of the state.
+  // returns the ticket of the state, which the caller must pass to wait_saved.
   std::uint64_t stage_locked(bool outermost);
   // Forgets what the finished outermost transaction reached.
   void reset_marks_locked();
