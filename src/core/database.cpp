@@ -773,19 +773,48 @@ struct JournalScan {
   std::size_t records = 0;
   std::size_t good_end = 0;   // bytes up to the end of the last whole record
   std::string problem;        // why the replay stopped early, if it did
+  bool damaged = false;       // the stop is damage inside the journal, not a cut-short end
+  std::size_t unread = 0;     // records from the stop on (as far as their lengths tell)
+  bool header_damaged = false;  // the records were checked against the document instead
 };
+
+// The records from `at` on, as far as their lengths tell.
+std::size_t records_from(std::string_view j, std::size_t at) {
+  std::size_t n = 0;
+  while (j.size() - at >= kRecordHead) {
+    const auto len = get<std::uint32_t>(j, at);
+    ++n;
+    if (len > kMaxRecord || j.size() - at - kRecordHead < len) break;
+    at += kRecordHead + len;
+  }
+  return n + (n == 0 && at < j.size());
+}
 
 JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32_t doc_crc) {
   JournalScan s;
-  if (j.size() < kHeaderSize || std::memcmp(j.data(), kMagic, 4) != 0 ||
-      get<std::uint32_t>(j, 4) != crc_of(j.substr(8, kHeaderSize - 8))) {
-    s.problem = j.size() < kHeaderSize ? "its header is incomplete" : "its header is damaged";
+  if (j.size() < kHeaderSize) {
+    s.problem = "its header is incomplete";
     return s;
   }
+  if (std::memcmp(j.data(), kMagic, 4) != 0 ||
+      get<std::uint32_t>(j, 4) != crc_of(j.substr(8, kHeaderSize - 8))) {
+    // Every record's checksum covers the CRC of the document it follows: when
+    // the first one checks against this document, they all belong to it.
+    s.problem = "its header is damaged";
+    s.header_damaged = true;
+    if (j.size() - kHeaderSize < kRecordHead) return s;
+    const auto len = get<std::uint32_t>(j, kHeaderSize);
+    if (len > kMaxRecord || j.size() - kHeaderSize - kRecordHead < len ||
+        record_crc(doc_crc, get<std::uint64_t>(j, kHeaderSize + 8),
+                   j.substr(kHeaderSize + kRecordHead, len)) !=
+            get<std::uint32_t>(j, kHeaderSize + 4))
+      return s;
+    s.problem.clear();
+  }
   s.header_ok = true;
-  const auto base_size = get<std::uint64_t>(j, 8);
-  s.base_crc = get<std::uint32_t>(j, 16);
-  const auto base_seq = get<std::uint64_t>(j, 24);
+  const auto base_size = s.header_damaged ? doc_size : get<std::uint64_t>(j, 8);
+  s.base_crc = s.header_damaged ? doc_crc : get<std::uint32_t>(j, 16);
+  const auto base_seq = s.header_damaged ? 0 : get<std::uint64_t>(j, 24);
   s.matches = base_size == doc_size && s.base_crc == doc_crc;
   s.from_seq = base_seq;
   std::vector<std::pair<std::uint64_t, std::string>> all;
@@ -805,7 +834,13 @@ JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32
     }
     std::string_view payload = j.substr(at + kRecordHead, len);
     if (record_crc(s.base_crc, seq, payload) != crc) {
-      s.problem = "a record fails its checksum at byte " + std::to_string(at);
+      // The last record failing is a write the crash cut short; anything
+      // after it means damage, and the records behind it are kept aside.
+      const bool last = at + kRecordHead + len == j.size();
+      s.problem = last ? "the last record is incomplete"
+                       : "a record fails its checksum at byte " + std::to_string(at);
+      s.damaged = !last;
+      s.unread = records_from(j, at);
       break;
     }
     at += kRecordHead + len;
@@ -886,20 +921,6 @@ void apply_ops(Json& doc, Json ops) {
       throw std::runtime_error("unknown operation");
     }
   }
-}
-
-// A copy of a file in the backups folder under a name no other copy has.
-fs::path keep_copy(const fs::path& file, const std::string& stem) {
-  fs::path dir = backup_dir_for(file);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  for (int n = 1; n < 1000; ++n) {
-    fs::path cand = dir / (n == 1 ? stem : stem + "-" + std::to_string(n));
-    if (fs::exists(cand, ec)) continue;
-    fs::copy_file(file, cand, ec);
-    return cand;
-  }
-  return dir / stem;
 }
 
 }  // namespace
@@ -1431,6 +1452,8 @@ Database::~Database() {
 
 void Database::replay_journal(Json& doc) {
   const fs::path jp = journal_path();
+  const std::string who = account_label(path_);
+  const std::string journal_of = "The journal of bot_data.json of " + who;
   std::optional<std::string> journal;
   std::optional<std::string> bytes;
   try {
@@ -1438,7 +1461,7 @@ void Database::replay_journal(Json& doc) {
     if (journal && !journal->empty()) bytes = read_bytes(path_);
   } catch (const std::system_error& e) {
     add_log("db",
-            "bot_data.json or its journal of " + account_label(path_) + " could not be read (" +
+            "bot_data.json or its journal of " + who + " could not be read (" +
                 e.code().message() +
                 "): " + path_.string() + ". The account is not loaded; its files are left untouched.",
             "error");
@@ -1448,39 +1471,76 @@ void Database::replay_journal(Json& doc) {
   if (!journal || journal->size() <= kHeaderSize) return;
   if (!bytes) {
     add_log("db",
-            "bot_data.json is missing but its journal is there: " + jp.string() +
+            "bot_data.json of " + who + " is missing but its journal is there: " + jp.string() +
                 ". The account is not loaded; its files are left untouched.",
             "error");
     throw std::runtime_error("bot_data.json is missing beside its journal " + jp.string());
   }
+  // Records that will not be replayed are gone once the start-up save writes a
+  // new journal: the whole journal is kept first, or nothing is touched.
+  auto keep_journal = [&](const std::string& why) {
+    try {
+      return write_new_file(backup_dir_for(path_),
+                            "bot_data.journal-" + machine_stamp("%Y%m%d-%H%M%S") + "-" +
+                                account_tag(path_),
+                            "", *journal, 0600);
+    } catch (const std::system_error& e) {
+      add_log("db",
+              journal_of + " " + why + ", and no copy of it could be kept (" + e.what() +
+                  "). The account is not loaded; bot_data.json and its journal are left "
+                  "untouched: " +
+                  path_.string() + ", " + jp.string(),
+              "error");
+      throw std::runtime_error("cannot keep a copy of " + jp.string() + ": " + e.what());
+    }
+  };
   JournalScan scan = scan_journal(*journal, bytes->size(), crc_of(*bytes));
   if (!scan.header_ok || !scan.matches) {
     // Never replayed onto another document: kept aside, the document loads alone.
-    fs::path copy = keep_copy(jp, "bot_data.journal-" + machine_stamp("%Y%m%d-%H%M%S"));
-    add_log("db",
-            std::string("The journal of bot_data.json ") +
-                (scan.header_ok ? "belongs to another version of the document" : scan.problem) +
-                "; it was not replayed. Copy saved: " + copy.string(),
+    const std::string why =
+        scan.header_ok ? "belongs to another version of the document" : scan.problem;
+    fs::path copy = keep_journal(why);
+    add_log("db", journal_of + " " + why + "; it was not replayed. Copy saved: " + copy.string(),
             "warn");
     return;
   }
-  if (!scan.problem.empty()) {
+  if (scan.header_damaged) {
+    fs::path copy = keep_journal("has a damaged header");
     add_log("db",
-            "The journal of bot_data.json ends early (" + scan.problem + "); replayed up to byte " +
+            journal_of + " has a damaged header; its records check against the document and "
+                         "were replayed. Copy saved: " +
+                copy.string(),
+            "warn");
+  }
+  if (scan.damaged) {
+    const std::string why = "is damaged (" + scan.problem + ")";
+    fs::path copy = keep_journal(why);
+    add_log("db",
+            journal_of + " " + why + "; " + std::to_string(scan.unread) +
+                " records from there on were not replayed. Copy saved: " + copy.string(),
+            "error");
+  } else if (!scan.problem.empty()) {
+    add_log("db",
+            journal_of + " ends early (" + scan.problem + "); replayed up to byte " +
                 std::to_string(scan.good_end) + " and cut there.",
             "warn");
-    if (::truncate(jp.c_str(), static_cast<off_t>(scan.good_end)) != 0)
-      add_log("db", "Cutting the journal failed: " + std::string(std::strerror(errno)), "error");
   }
+  if (!scan.problem.empty() &&
+      ::truncate(jp.c_str(), static_cast<off_t>(scan.good_end)) != 0)
+    add_log("db", "Cutting " + jp.string() + " failed: " + std::strerror(errno), "error");
   std::uint64_t applied = scan.from_seq;
-  for (auto& [seq, payload] : scan.ops) {
+  for (std::size_t i = 0; i < scan.ops.size(); ++i) {
+    auto& [seq, payload] = scan.ops[i];
     try {
       apply_ops(doc, std::move(Json::parse(payload).at("ops")));
       applied = seq;
     } catch (const std::exception& e) {
+      const std::string why = "holds a record that could not be applied (" +
+                              std::string(e.what()) + ")";
+      fs::path copy = keep_journal(why);
       add_log("db",
-              "A journal record of bot_data.json could not be applied (" + std::string(e.what()) +
-                  "); the replay ends before it.",
+              journal_of + " " + why + "; " + std::to_string(scan.ops.size() - i) +
+                  " records from there on were not replayed. Copy saved: " + copy.string(),
               "error");
       break;
     }
