@@ -1413,8 +1413,27 @@ Database::Database(fs::path file) : path_(std::move(file)) {
     std::unique_lock w(wmu_);
     take_turn(w);
   }
+  bool saved = true;
   try {
     full_save(head_, saved_ticket_, ".tmp");
+  } catch (const std::system_error& e) {
+    const bool full = e.code() == std::errc::no_space_on_device || e.code().value() == EDQUOT;
+    if (!full) {
+      give_turn();
+      if (jfd_ >= 0) ::close(jfd_);
+      throw;
+    }
+    // What loaded is on disk (the document and a valid journal): the account is
+    // served, and the next save writes the document whole, since the repaired
+    // state may differ from the files. The folder tries again meanwhile.
+    saved = false;
+    jbroken_ = true;
+    fold_owed_ = true;
+    add_log("db",
+            "bot_data.json of " + account_label(path_) +
+                " was loaded but cannot be saved whole: the disk is full (" + e.what() +
+                "). The account is served from its files; the save is tried again later.",
+            "warn");
   } catch (...) {
     give_turn();
     if (jfd_ >= 0) ::close(jfd_);
@@ -1429,7 +1448,7 @@ Database::Database(fs::path file) : path_(std::move(file)) {
   narrow_to_owner(bak);
   // The old file, now the backup copy, held a secret in the clear: the repaired
   // document becomes the backup as well.
-  if (plain_secrets_loaded_) keep_backup_copy(path_);
+  if (plain_secrets_loaded_ && saved) keep_backup_copy(path_);
   folder_ = std::thread([this] { fold_loop(); });
 }
 
@@ -1924,17 +1943,31 @@ void Database::fold_now() {
 }
 
 void Database::fold_loop() {
+  // A start-up save the full disk refused is tried again this often.
+  constexpr auto kRetry = std::chrono::seconds(10);
   std::unique_lock f(fmu_);
   for (;;) {
-    fold_cv_.wait(f, [&] { return fold_wanted_ || stopping_; });
+    auto due = [&] { return fold_wanted_ || stopping_; };
+    if (fold_owed_)
+      fold_cv_.wait_for(f, kRetry, due);
+    else
+      fold_cv_.wait(f, due);
     if (stopping_) return;
     fold_wanted_ = false;
+    const bool retry = fold_owed_;
     f.unlock();
     try {
       fold_now();
+      f.lock();
+      fold_owed_ = false;
+      continue;
     } catch (const std::exception& e) {
-      add_log("db", std::string("Folding the journal into bot_data.json failed: ") + e.what(),
-              "error");
+      // While the start-up save is owed its failure was said once already.
+      if (!retry)
+        add_log("db",
+                "Folding the journal into bot_data.json of " + account_label(path_) +
+                    " failed: " + e.what(),
+                "error");
     }
     f.lock();
   }

@@ -58,7 +58,8 @@ class Database {
   // defaults as needed), replays its journal and saves it whole at once. Throws
   // when the file cannot be read for a reason of the operating system (it is
   // never overwritten then), when the document is missing but a journal is
-  // there, or when the first save fails.
+  // there, or when the first save fails for any reason but a full disk (the
+  // files as they are are served then, and the save is tried again later).
   explicit Database(std::filesystem::path file);
   // Folds the journal into the document (a clean shutdown leaves one whole file).
   ~Database();
@@ -286,6 +287,7 @@ class Database {
   std::condition_variable fold_cv_;
   bool fold_wanted_ = false;
   bool stopping_ = false;
+  bool fold_owed_ = false;  // the start-up save failed on a full disk: retried now and then
   std::thread folder_;
   std::mutex fold_run_mu_;  // one fold at a time
 };

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <system_error>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -1328,6 +1330,53 @@ TEST_F(Store, DamagedJournalsAreReplayedAsFarAsTheyCheckAndKeptAside) {
     } else if (!c.blocked_backups) {
       EXPECT_TRUE(damaged_copies().empty());
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A start on a full disk serves what loads, leaves the files as they are and
+// says so once; the first save once there is room writes the document whole.
+// Other errors still stop the load.
+TEST_F(Store, StartOnAFullDiskServesTheAccount) {
+  std::string doc_text, journal_text;
+  {
+    Database db(doc());
+    for (int i = 1; i <= 3; ++i) db.tx([&](Json& d) { d["n"] = i; });
+    doc_text = file();
+    journal_text = qvtest::read_file(journal());
+  }
+  for (int err : {ENOSPC, EDQUOT, EIO}) {
+    SCOPED_TRACE(std::strerror(err));
+    put(doc_text);
+    qvtest::write_file(journal(), journal_text);
+    log_mark_ = qv::log_book().last_id();
+    Database::set_save_step_hook([err](std::string_view s) {
+      if (s == "written") throw std::system_error(err, std::generic_category(), "cannot write");
+    });
+    if (err == EIO) {
+      EXPECT_THROW(Database db(doc()), std::system_error);
+      Database::set_save_step_hook({});
+      continue;
+    }
+    Database db(doc());
+    EXPECT_EQ(db.snapshot()["n"], 3);
+    EXPECT_EQ(file(), doc_text);
+    EXPECT_TRUE(qvtest::read_file(journal()) == journal_text);
+    auto logs = db_logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("bot_data.json of account acc was loaded but cannot be saved whole: "
+                           "the disk is full"),
+              std::string::npos)
+        << logs[0];
+    EXPECT_THROW(db.tx([](Json& d) { d["n"] = 9; }), std::runtime_error);
+    EXPECT_EQ(db.snapshot()["n"], 3);
+    Database::set_save_step_hook({});
+    db.tx([](Json& d) { d["n"] = 4; });
+    EXPECT_EQ(Json::parse(file())["n"], 4) << "the first save writes the document whole";
+    expect_file_matches(db);
   }
 }
 
