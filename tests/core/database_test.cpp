@@ -76,6 +76,13 @@ class Store : public ::testing::Test {
   // The files must hold exactly the document as the store holds it.
   void expect_file_matches(Database& db) const { EXPECT_EQ(saved(), db.snapshot()); }
   // After a whole save, the document's text alone is the document.
+  // The document and its journal as a store left them holding three records
+  // ("n" set to 1, 2, 3), before a shutdown folds them in.
+  std::pair<std::string, std::string> files_with_three_records() const {
+    Database db(doc());
+    for (int i = 1; i <= 3; ++i) db.tx([&](Json& d) { d["n"] = i; });
+    return {file(), qvtest::read_file(journal())};
+  }
   void expect_text_matches(Database& db) const {
     db.fold();
     EXPECT_EQ(file(), qv::to_json_text(db.snapshot(), 4));
@@ -1256,13 +1263,7 @@ std::vector<std::size_t> record_starts(const std::string& j) {
 // (whole, private) and what one line of the log says. Where no copy can be
 // kept, nothing is touched and the account is not loaded.
 TEST_F(Store, DamagedJournalsAreReplayedAsFarAsTheyCheckAndKeptAside) {
-  std::string doc_text, journal_text;
-  {
-    Database db(doc());
-    for (int i = 1; i <= 3; ++i) db.tx([&](Json& d) { d["n"] = i; });
-    doc_text = file();
-    journal_text = qvtest::read_file(journal());
-  }
+  const auto [doc_text, journal_text] = files_with_three_records();
   ASSERT_EQ(record_starts(journal_text).size(), 3u);
   const std::size_t second = record_starts(journal_text)[1];
   struct Case {
@@ -1341,13 +1342,7 @@ namespace {
 // says so once; the first save once there is room writes the document whole.
 // Other errors still stop the load.
 TEST_F(Store, StartOnAFullDiskServesTheAccount) {
-  std::string doc_text, journal_text;
-  {
-    Database db(doc());
-    for (int i = 1; i <= 3; ++i) db.tx([&](Json& d) { d["n"] = i; });
-    doc_text = file();
-    journal_text = qvtest::read_file(journal());
-  }
+  const auto [doc_text, journal_text] = files_with_three_records();
   for (int err : {ENOSPC, EDQUOT, EIO}) {
     SCOPED_TRACE(std::strerror(err));
     put(doc_text);
