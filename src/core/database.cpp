@@ -186,6 +186,16 @@ void save_step(std::string_view step) {
   if (hook) hook(step);
 }
 
+// Why a save failed, in the owner's words, for the errors a full or failing
+// disk gives; empty for others.
+std::string cause_of(const std::error_code& code) {
+  if (code == std::errc::no_space_on_device) return "the disk is full";
+  if (code.value() == EDQUOT && code.category() == std::generic_category())
+    return "the disk quota is used up";
+  if (code == std::errc::io_error) return "an I/O error";
+  return {};
+}
+
 }  // namespace
 
 void Database::set_save_step_hook(std::function<void(std::string_view step)> hook) {
@@ -1397,7 +1407,7 @@ void Database::restore_locked(const StatePtr& target, std::string& ops) {
 
 // ---- the store ------------------------------------------------------------
 
-Database::Database(fs::path file) : path_(std::move(file)) {
+Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(path_)) {
   std::error_code ec;
   if (!path_.parent_path().empty()) create_private_dirs(path_.parent_path(), ec);
   data_ = _load();
@@ -1430,7 +1440,7 @@ Database::Database(fs::path file) : path_(std::move(file)) {
     jbroken_ = true;
     fold_owed_ = true;
     add_log("db",
-            "bot_data.json of " + account_label(path_) +
+            "bot_data.json of " + who_ +
                 " was loaded but cannot be saved whole: the disk is full (" + e.what() +
                 "). The account is served from its files; the save is tried again later.",
             "warn");
@@ -1462,7 +1472,7 @@ Database::~Database() {
   try {
     fold_now();
   } catch (const std::exception& e) {
-    add_log("db", std::string("Folding the journal into bot_data.json failed: ") + e.what(),
+    add_log("db", "Folding the journal into bot_data.json of " + who_ + " failed: " + e.what(),
             "error");
   }
   if (jfd_ >= 0) ::close(jfd_);
@@ -1644,7 +1654,8 @@ std::uint64_t Database::stage_locked(bool outermost) {
   // The block ran on changes a failed save took back: it fails with them.
   revert_if_failed_locked();
   std::lock_guard w(wmu_);
-  throw std::runtime_error(failed_error_);
+  ++spell_refused_;
+  throw SaveFailed(failed_error_);
 }
 
 void Database::take_turn(std::unique_lock<std::mutex>& w) {
@@ -1676,13 +1687,14 @@ void Database::wait_saved(std::uint64_t ticket) {
   for (;;) {
     if (failed()) {
       leave();
+      ++spell_refused_;
       std::string error = failed_error_;
       w.unlock();
       {
         std::lock_guard lock(mu_);
         revert_if_failed_locked();
       }
-      throw std::runtime_error(error);
+      throw SaveFailed(error);
     }
     if (saved_ticket_ >= ticket) return leave();
     if (writing_) {
@@ -1716,21 +1728,33 @@ void Database::wait_saved(std::uint64_t ticket) {
     payload += "]}";
     const bool whole = jbroken_ || jfd_ < 0;
     w.unlock();
-    std::string error;
+    std::string error, cause;
     try {
       if (whole)
         full_save(state, t, ".tmp");
       else
         append_record(t, payload);
+    } catch (const std::system_error& e) {
+      error = e.what();
+      cause = cause_of(e.code());
     } catch (const std::exception& e) {
       error = e.what();
     }
     if (!error.empty()) {
-      fail_staged(error);
+      fail_staged(error, cause);
       w.lock();
       continue;
     }
     w.lock();
+    if (spell_failures_) {
+      add_log("db",
+              "Saving bot_data.json of " + who_ + " works again, after " +
+                  std::to_string(spell_failures_) + " failed saves that refused " +
+                  std::to_string(spell_refused_) + " changes.",
+              "warn");
+      spell_failures_ = 0;
+      spell_refused_ = 0;
+    }
     writing_ = false;
     saved_ticket_ = std::max(saved_ticket_, t);
     disk_ = std::move(state);
@@ -1749,12 +1773,19 @@ void Database::wait_saved(std::uint64_t ticket) {
   }
 }
 
-void Database::fail_staged(const std::string& error) {
-  add_log("db", "Saving bot_data.json failed: " + error, "error");
+void Database::fail_staged(const std::string& error, const std::string& cause) {
   // Every change staged so far was built on the one that failed: they all fail,
   // and the document goes back to what the disk holds before any caller hears
   // of it (revert_if_failed_locked, by whoever holds the lock next).
   std::lock_guard w(wmu_);
+  // A full disk fails every save for as long as it lasts: said once per spell,
+  // then counted (the line when saves work again gives the count).
+  if (spell_failures_++ == 0)
+    add_log("db",
+            "Saving bot_data.json of " + who_ + " failed: " +
+                (cause.empty() ? error : cause + " (" + error + ")") +
+                ". Changes are refused until a save succeeds; further failures are counted.",
+            "error");
   failed_ranges_.emplace_back(saved_ticket_, pending_ticket_);
   std::uint64_t lowest = UINT64_MAX;
   for (auto t : waiting_) lowest = std::min(lowest, t);
@@ -1908,7 +1939,7 @@ void Database::install_doc(const DocFile& f, std::uint64_t seq) {
     jbroken_ = false;
     save_step("journal_replaced");
   } catch (const std::exception& e) {
-    add_log("db", std::string("Starting a new journal for bot_data.json failed: ") + e.what(),
+    add_log("db", "Starting a new journal for bot_data.json of " + who_ + " failed: " + e.what(),
             "error");
   }
 }
@@ -1965,7 +1996,7 @@ void Database::fold_loop() {
       // While the start-up save is owed its failure was said once already.
       if (!retry)
         add_log("db",
-                "Folding the journal into bot_data.json of " + account_label(path_) +
+                "Folding the journal into bot_data.json of " + who_ +
                     " failed: " + e.what(),
                 "error");
     }

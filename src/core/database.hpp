@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ Json default_db();
 // The settings of a new document: DEFAULT_SETTINGS with the language-following
 // texts in the current interface language.
 Json _lang_settings();
+
+// What a transaction throws when the save that should hold its change failed
+// (the change is taken back): the store logs such failures once per spell.
+struct SaveFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class Database {
  public:
@@ -212,7 +219,7 @@ class Database {
   void wait_saved(std::uint64_t ticket);
   // After a failed save: every staged change fails and the document goes back to
   // the state on disk.
-  void fail_staged(const std::string& error);
+  void fail_staged(const std::string& error, const std::string& cause);
   // Under the lock: carries out the going back a failed save left pending.
   void revert_if_failed_locked();
   // Appends one record to the journal and syncs it.
@@ -236,6 +243,7 @@ class Database {
   void give_turn();
 
   std::filesystem::path path_;
+  std::string who_;  // the account, for log lines
   mutable std::recursive_mutex mu_;
   Json data_;
   int depth_ = 0;  // transactions open on the lock-holding thread
@@ -272,6 +280,8 @@ class Database {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> failed_ranges_;  // (after, up to]
   std::string failed_error_;
   bool revert_pending_ = false;         // a save failed; memory still to go back
+  std::uint64_t spell_failures_ = 0;    // failed saves since the last one that worked
+  std::uint64_t spell_refused_ = 0;     // changes those refused
   bool writing_ = false;
 
   // The journal (the writer's turn holds it).

@@ -12,6 +12,7 @@
 #include "accounts/account.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
+#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
 #include "core/settings_lookup.hpp"
@@ -414,6 +415,12 @@ HttpResponse guarded(HttpRequest& req, Account* acc, const std::function<HttpRes
   std::string what;
   try {
     return guard_parked(fn(h), acc);
+  } catch (const SaveFailed&) {
+    // The store logs failed saves itself, once per spell; the answer says
+    // what happened to the change.
+    if (json_area(h.path()))
+      return h.send_json(Json{{"ok", false}, {"message", tr("m_save_failed")}}, 500);
+    return h.send_bytes(500, tr("m_save_failed"), "text/plain; charset=utf-8");
   } catch (const std::exception& e) {
     what = e.what();
   } catch (...) {

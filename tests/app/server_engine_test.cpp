@@ -14,17 +14,6 @@
 namespace fs = std::filesystem;
 using qv::Json;
 
-namespace {
-
-// Ends whatever engine a failed test left running.
-struct EngineReaper {
-  const qvtest::StandIn& stand_in;
-  fs::path script;
-  ~EngineReaper() { stand_in.kill_engines(script); }
-};
-
-}  // namespace
-
 TEST(ServerEngine, AnswersACustomerWhileRunningAndEndsTheEngineOnStop) {
   const std::string chat = "923001234567@s.whatsapp.net";
   qvtest::TempDir tmp;
@@ -41,7 +30,7 @@ TEST(ServerEngine, AnswersACustomerWhileRunningAndEndsTheEngineOnStop) {
   qvtest::write_file(acc / "bot_data.json", doc.dump());
 
   qvtest::StandIn stand_in(tmp / "stand-in");
-  EngineReaper engines{stand_in, base / "whatsapp_bot.js"};
+  qvtest::EngineReaper engines{stand_in, base / "whatsapp_bot.js"};
   auto server =
       qv::spawn_process({exe.string(), "--server"},
                         qvtest::app_options({{"STAND_IN_CONTROL", stand_in.dir().string()}}));

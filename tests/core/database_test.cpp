@@ -1376,3 +1376,41 @@ TEST_F(Store, StartOnAFullDiskServesTheAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saves failing for a while are logged once, with the cause, and once more
+// with a count when a save works again, not once per refused change.
+TEST_F(Store, AFailingSpellIsLoggedOnceWithItsCauseAndCount) {
+  struct Case {
+    int err;
+    const char* cause;
+  };
+  for (Case c : {Case{ENOSPC, "the disk is full"}, Case{EDQUOT, "the disk quota is used up"},
+                 Case{EIO, "an I/O error"}}) {
+    SCOPED_TRACE(c.cause);
+    fs::remove_all(tmp_ / "acc");
+    Database db(doc());
+    log_mark_ = qv::log_book().last_id();
+    Database::set_save_step_hook([&](std::string_view s) {
+      if (s == "appended") throw std::system_error(c.err, std::generic_category(), "cannot write");
+    });
+    for (int i = 0; i < 5; ++i)
+      EXPECT_THROW(db.tx([&](Json& d) { d["n"] = i; }), qv::SaveFailed);
+    Database::set_save_step_hook({});
+    db.tx([](Json& d) { d["n"] = 7; });
+    db.tx([](Json& d) { d["n"] = 8; });
+    auto logs = db_logs();
+    ASSERT_EQ(logs.size(), 2u) << logs[0];
+    EXPECT_EQ(logs[0].rfind(std::string("error: Saving bot_data.json of account acc failed: ") +
+                                c.cause + " (cannot write: ",
+                            0),
+              0u)
+        << logs[0];
+    EXPECT_EQ(logs[1],
+              "warn: Saving bot_data.json of account acc works again, after 5 failed saves that "
+              "refused 5 changes.");
+  }
+}
+
+}  // namespace

@@ -214,4 +214,11 @@ class StandIn {
   int next_ = 0;
 };
 
+// Ends whatever engine a failed test left running.
+struct EngineReaper {
+  const StandIn& stand_in;
+  fs::path script;
+  ~EngineReaper() { stand_in.kill_engines(script); }
+};
+
 }  // namespace qvtest
