@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -57,28 +58,40 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
   ASSERT_EQ(qvtest::install_engine_runtime(base), "");
   const fs::path acc = qvtest::write_one_account(base);
   fs::create_directories(acc);
-  ASSERT_EQ(::mount("tmpfs", acc.c_str(), "tmpfs", 0, "size=1m,mode=0700"), 0)
+  ASSERT_EQ(::mount("tmpfs", acc.c_str(), "tmpfs", 0, "size=4m,mode=0700"), 0)
       << std::strerror(errno);
   struct Unmount {
     fs::path at;
     ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
   } unmount{acc};
 
-  const std::vector<std::string> chats = {
-      "923001110001@s.whatsapp.net", "923001110002@s.whatsapp.net",
-      "923001110003@s.whatsapp.net", "923001110004@s.whatsapp.net"};
+  std::vector<std::string> chats;
+  for (int i = 1; i <= 8; ++i)
+    chats.push_back("9230011100" + std::to_string(10 + i) + "@s.whatsapp.net");
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
   Json users = Json::array();
   for (std::size_t i = 0; i < chats.size(); ++i)
     users.push_back({{"jid", chats[i]}, {"name", "Customer " + std::to_string(i)},
                      {"mobile_number", chats[i].substr(0, 12)}});
+  // A shop that has been busy for a while: a long list of complaints already.
+  std::map<std::string, std::string> acked;  // complaint number -> its text
+  Json earlier = Json::array();
+  for (int i = 1000; i >= 1; --i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "C-%04d", i);
+    const std::string text = "Earlier complaint " + std::to_string(i);
+    earlier.push_back({{"id", id}, {"jid", chats[0]}, {"text", text}, {"status", "new"}});
+    acked[id] = text;
+  }
   Json doc = {{"delay_seconds", 0},
               {"spam_delay", 0},
               {"settings",
                {{"seen_delay_mode", "off"},
                 {"complaints_enabled", true},
                 {"complaint_received_msg", "Filed {id}."}}},
-              {"registered_users", users}};
+              {"registered_users", users},
+              {"complaints", earlier},
+              {"app", {{"complaint_seq", 1000}}}};
   qvtest::write_file(acc / "bot_data.json", doc.dump());
 
   qvtest::StandIn stand_in(tmp / "stand-in");
@@ -107,15 +120,14 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
         return false;
       },
       std::chrono::seconds(30)))
-      << "no engine started";
+      << "no engine started: " << qvtest::read_file(base / "logs" / "errors.log");
   stand_in.open({{"id", "923110000000:7@s.whatsapp.net"}, {"name", "Shop"}});
   ASSERT_TRUE(
       qvtest::wait_for([&] { return qvtest::read_file(acc / "qr_data.txt") == "CONNECTED"; }));
 
   // Each customer files complaints one after another, waiting for each answer.
-  constexpr int kEach = 8;
+  constexpr int kEach = 10;
   std::mutex mu;
-  std::map<std::string, std::string> acked;  // complaint number -> its text
   std::atomic<int> answered{0}, refused{0}, unanswered{0};
   std::atomic<int> next_id{0};
   const std::regex filed("^Filed (C-[0-9]+)\\.$");
@@ -156,15 +168,15 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
   // Some complaints are filed, then the disk fills; once customers were refused
   // for a while, the space comes back.
   const fs::path filler = acc / "filler";
-  ASSERT_TRUE(qvtest::wait_for([&] { return answered >= 6; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(qvtest::wait_for([&] { return answered >= 16; }, std::chrono::seconds(60)));
   fill_up(filler);
   const bool saw_refusals =
-      qvtest::wait_for([&] { return refused >= 4; }, std::chrono::seconds(60));
+      qvtest::wait_for([&] { return refused >= 8; }, std::chrono::seconds(60));
   fs::remove(filler);
   for (auto& th : threads) th.join();
   EXPECT_TRUE(saw_refusals) << "no customer was refused while the disk was full";
   EXPECT_EQ(unanswered.load(), 0);
-  EXPECT_GT(answered.load(), 6) << "complaints were filed again once there was room";
+  EXPECT_GT(answered.load(), 16) << "complaints were filed again once there was room";
 
   ASSERT_EQ(kill(server->pid, SIGTERM), 0);
   EXPECT_EQ(qv::wait_child(server->pid), 0);
