@@ -148,7 +148,7 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
       if (!got) ++unanswered;
       return answer;
     };
-    for (int k = 0; k < kEach; ++k) {
+    for (int k = 0; k < kEach && unanswered == 0; ++k) {
       say_and_wait("#c");
       const std::string text =
           "Complaint " + std::to_string(k) + " of customer " + std::to_string(c);
@@ -168,12 +168,15 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
   // Some complaints are filed, then the disk fills; once customers were refused
   // for a while, the space comes back.
   const fs::path filler = acc / "filler";
-  ASSERT_TRUE(qvtest::wait_for([&] { return answered >= 16; }, std::chrono::seconds(60)));
+  // (No assertion before the customers are joined: a thread left running ends the test.)
+  const bool filed_before =
+      qvtest::wait_for([&] { return answered >= 16; }, std::chrono::seconds(60));
   fill_up(filler);
   const bool saw_refusals =
       qvtest::wait_for([&] { return refused >= 8; }, std::chrono::seconds(60));
   fs::remove(filler);
   for (auto& th : threads) th.join();
+  EXPECT_TRUE(filed_before) << "complaints were not filed before the disk filled";
   EXPECT_TRUE(saw_refusals) << "no customer was refused while the disk was full";
   EXPECT_EQ(unanswered.load(), 0);
   EXPECT_GT(answered.load(), 16) << "complaints were filed again once there was room";
