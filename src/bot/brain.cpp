@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "bot/chain.hpp"
-#include "core/database.hpp"
 #include "bot/wa_admins.hpp"
 #include "core/context.hpp"
+#include "core/database.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"

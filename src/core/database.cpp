@@ -1469,6 +1469,15 @@ Database::~Database() {
   }
   fold_cv_.notify_all();
   if (folder_.joinable()) folder_.join();
+  {
+    std::lock_guard w(wmu_);
+    if (spell_failures_)
+      add_log("db",
+              "Saving bot_data.json of " + who_ + " was still failing at the stop, after " +
+                  std::to_string(spell_failures_) + " failed saves that refused " +
+                  std::to_string(spell_refused_) + " changes.",
+              "error");
+  }
   try {
     fold_now();
   } catch (const std::exception& e) {
@@ -1490,9 +1499,9 @@ void Database::replay_journal(Json& doc) {
     if (journal && !journal->empty()) bytes = read_bytes(path_);
   } catch (const std::system_error& e) {
     add_log("db",
-            "bot_data.json or its journal of " + who + " could not be read (" +
-                e.code().message() +
-                "): " + path_.string() + ". The account is not loaded; its files are left untouched.",
+            "bot_data.json or its journal of " + who + " could not be read (" + e.code().message() +
+                "): " + path_.string() +
+                ". The account is not loaded; its files are left untouched.",
             "error");
     throw std::runtime_error("cannot read " + path_.string() + ": " + e.code().message());
   }
@@ -1509,10 +1518,10 @@ void Database::replay_journal(Json& doc) {
   // new journal: the whole journal is kept first, or nothing is touched.
   auto keep_journal = [&](const std::string& why) {
     try {
-      return write_new_file(backup_dir_for(path_),
-                            "bot_data.journal-" + machine_stamp("%Y%m%d-%H%M%S") + "-" +
-                                account_tag(path_),
-                            "", *journal, 0600);
+      return write_new_file(
+          backup_dir_for(path_),
+          "bot_data.journal-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(path_), "",
+          *journal, 0600);
     } catch (const std::system_error& e) {
       add_log("db",
               journal_of + " " + why + ", and no copy of it could be kept (" + e.what() +
@@ -1536,8 +1545,9 @@ void Database::replay_journal(Json& doc) {
   if (scan.header_damaged) {
     fs::path copy = keep_journal("has a damaged header");
     add_log("db",
-            journal_of + " has a damaged header; its records check against the document and "
-                         "were replayed. Copy saved: " +
+            journal_of +
+                " has a damaged header; its records check against the document and "
+                "were replayed. Copy saved: " +
                 copy.string(),
             "warn");
   }
@@ -1554,8 +1564,7 @@ void Database::replay_journal(Json& doc) {
                 std::to_string(scan.good_end) + " and cut there.",
             "warn");
   }
-  if (!scan.problem.empty() &&
-      ::truncate(jp.c_str(), static_cast<off_t>(scan.good_end)) != 0)
+  if (!scan.problem.empty() && ::truncate(jp.c_str(), static_cast<off_t>(scan.good_end)) != 0)
     add_log("db", "Cutting " + jp.string() + " failed: " + std::strerror(errno), "error");
   std::uint64_t applied = scan.from_seq;
   for (std::size_t i = 0; i < scan.ops.size(); ++i) {
@@ -1564,8 +1573,8 @@ void Database::replay_journal(Json& doc) {
       apply_ops(doc, std::move(Json::parse(payload).at("ops")));
       applied = seq;
     } catch (const std::exception& e) {
-      const std::string why = "holds a record that could not be applied (" +
-                              std::string(e.what()) + ")";
+      const std::string why =
+          "holds a record that could not be applied (" + std::string(e.what()) + ")";
       fs::path copy = keep_journal(why);
       add_log("db",
               journal_of + " " + why + "; " + std::to_string(scan.ops.size() - i) +
@@ -1782,8 +1791,8 @@ void Database::fail_staged(const std::string& error, const std::string& cause) {
   // then counted (the line when saves work again gives the count).
   if (spell_failures_++ == 0)
     add_log("db",
-            "Saving bot_data.json of " + who_ + " failed: " +
-                (cause.empty() ? error : cause + " (" + error + ")") +
+            "Saving bot_data.json of " + who_ +
+                " failed: " + (cause.empty() ? error : cause + " (" + error + ")") +
                 ". Changes are refused until a save succeeds; further failures are counted.",
             "error");
   failed_ranges_.emplace_back(saved_ticket_, pending_ticket_);
@@ -1995,9 +2004,7 @@ void Database::fold_loop() {
     } catch (const std::exception& e) {
       // While the start-up save is owed its failure was said once already.
       if (!retry)
-        add_log("db",
-                "Folding the journal into bot_data.json of " + who_ +
-                    " failed: " + e.what(),
+        add_log("db", "Folding the journal into bot_data.json of " + who_ + " failed: " + e.what(),
                 "error");
     }
     f.lock();

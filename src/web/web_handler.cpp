@@ -12,7 +12,6 @@
 #include "accounts/account.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
 #include "core/settings_lookup.hpp"

@@ -3,8 +3,8 @@
 // real engine script on the stand-in WhatsApp library, several customers filing
 // complaints while the disk fills and frees, then a clean stop. Every complaint
 // whose number was sent back must be in the document exactly once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -49,8 +49,7 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
   if (::unshare(CLONE_NEWNS) != 0)
     GTEST_SKIP() << "no private mount namespace here (unshare: " << std::strerror(errno) << ")";
   // Mounts made here stay in this process and its children.
-  ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
-      << std::strerror(errno);
+  ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
 
   qvtest::TempDir tmp;
   const fs::path base = tmp / "app";
@@ -71,7 +70,8 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
   Json users = Json::array();
   for (std::size_t i = 0; i < chats.size(); ++i)
-    users.push_back({{"jid", chats[i]}, {"name", "Customer " + std::to_string(i)},
+    users.push_back({{"jid", chats[i]},
+                     {"name", "Customer " + std::to_string(i)},
                      {"mobile_number", chats[i].substr(0, 12)}});
   // A shop that has been busy for a while: a long list of complaints already.
   std::map<std::string, std::string> acked;  // complaint number -> its text
@@ -197,9 +197,12 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
   }
   int lost = 0, twice = 0, wrong = 0;
   for (const auto& [id, text] : acked) {
-    if (!stored.count(id)) ++lost;
-    else if (stored[id] > 1) ++twice;
-    else if (texts[id] != text) ++wrong;
+    if (!stored.count(id))
+      ++lost;
+    else if (stored[id] > 1)
+      ++twice;
+    else if (texts[id] != text)
+      ++wrong;
   }
   EXPECT_EQ(lost, 0) << "of " << acked.size() << " acknowledged complaints";
   EXPECT_EQ(twice, 0);

@@ -172,8 +172,7 @@ TEST_F(Intake, FailureGivesTheNotUnderstoodReplyAndLeavesTheDocument) {
 // failure is the store's to log (once per spell), not one line per message.
 TEST_F(Intake, AFailedSaveIsNotLoggedAgainPerMessage) {
   qv::Database::set_save_step_hook([](std::string_view s) {
-    if (s == "appended")
-      throw std::system_error(ENOSPC, std::generic_category(), "cannot write");
+    if (s == "appended") throw std::system_error(ENOSPC, std::generic_category(), "cannot write");
   });
   std::int64_t log_id = qv::log_book().last_id();
   for (int i = 0; i < 3; ++i) {

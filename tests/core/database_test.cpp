@@ -13,12 +13,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
-#include <system_error>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <random>
+#include <set>
+#include <system_error>
 #include <thread>
 
 #include "core/clock.hpp"
@@ -1107,8 +1107,10 @@ std::string tally(const Json& d, const std::map<std::string, std::string>& acked
   int lost = 0, twice = 0;
   for (const auto& [id, text] : acked) {
     auto it = seen.find(id);
-    if (it == seen.end()) ++lost;
-    else if (it->second > 1) ++twice;
+    if (it == seen.end())
+      ++lost;
+    else if (it->second > 1)
+      ++twice;
   }
   return "lost " + std::to_string(lost) + ", twice " + std::to_string(twice) + ", other text " +
          std::to_string(wrong) + ", not acknowledged " + std::to_string(extra);
@@ -1155,9 +1157,8 @@ TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
           for (int i = 0; i < kEach; ++i) {
             const int kind = c.mode == kMixed ? i % 3 : c.mode;
             const bool edit = kind == 2 && !mine.empty();
-            const std::string id =
-                edit ? mine[static_cast<std::size_t>(i) % mine.size()]
-                     : "t" + std::to_string(t) + "-" + std::to_string(i);
+            const std::string id = edit ? mine[static_cast<std::size_t>(i) % mine.size()]
+                                        : "t" + std::to_string(t) + "-" + std::to_string(i);
             const std::string text = (edit ? "edited " : "complaint ") + std::to_string(i);
             try {
               db.tx([&](Json& d) {
@@ -1270,8 +1271,8 @@ TEST_F(Store, DamagedJournalsAreReplayedAsFarAsTheyCheckAndKeptAside) {
     const char* name;
     std::function<void(std::string& doc, std::string& journal)> damage;
     bool blocked_backups;
-    int n;           // what a load finds; -1: the account is not loaded
-    bool copy_kept;  // the journal as found is in backups/
+    int n;             // what a load finds; -1: the account is not loaded
+    bool copy_kept;    // the journal as found is in backups/
     std::string line;  // the log line holds this (empty: no line)
   };
   const std::string of = "The journal of bot_data.json of account acc ";
@@ -1279,18 +1280,20 @@ TEST_F(Store, DamagedJournalsAreReplayedAsFarAsTheyCheckAndKeptAside) {
       {"torn last record", [](std::string&, std::string& j) { j.resize(j.size() - 5); }, false, 2,
        false, of + "ends early (the last record is incomplete)"},
       {"bad checksum in the middle", [&](std::string&, std::string& j) { j[second + 20] ^= 1; },
-       false, 1, true, of + "is damaged (a record fails its checksum at byte " +
-                          std::to_string(second) + "); 2 records from there on were not replayed"},
-      {"journal of another base", [](std::string& d, std::string&) { d += "\n"; }, false, -2,
-       true, of + "belongs to another version of the document; it was not replayed"},
+       false, 1, true,
+       of + "is damaged (a record fails its checksum at byte " + std::to_string(second) +
+           "); 2 records from there on were not replayed"},
+      {"journal of another base", [](std::string& d, std::string&) { d += "\n"; }, false, -2, true,
+       of + "belongs to another version of the document; it was not replayed"},
       {"empty journal", [](std::string&, std::string& j) { j.clear(); }, false, -2, false, ""},
       {"damaged header, records still check", [](std::string&, std::string& j) { j[9] ^= 1; },
        false, 3, true, of + "has a damaged header; its records check against the document"},
       {"missing document", [](std::string& d, std::string&) { d.clear(); }, false, -1, false,
        "bot_data.json of account acc is missing but its journal is there"},
       {"backups/ cannot be written", [&](std::string&, std::string& j) { j[second + 20] ^= 1; },
-       true, -1, false, of + "is damaged (a record fails its checksum at byte " +
-                            std::to_string(second) + "), and no copy of it could be kept"},
+       true, -1, false,
+       of + "is damaged (a record fails its checksum at byte " + std::to_string(second) +
+           "), and no copy of it could be kept"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1395,8 +1398,7 @@ TEST_F(Store, AFailingSpellIsLoggedOnceWithItsCauseAndCount) {
     Database::set_save_step_hook([&](std::string_view s) {
       if (s == "appended") throw std::system_error(c.err, std::generic_category(), "cannot write");
     });
-    for (int i = 0; i < 5; ++i)
-      EXPECT_THROW(db.tx([&](Json& d) { d["n"] = i; }), qv::SaveFailed);
+    for (int i = 0; i < 5; ++i) EXPECT_THROW(db.tx([&](Json& d) { d["n"] = i; }), qv::SaveFailed);
     Database::set_save_step_hook({});
     db.tx([](Json& d) { d["n"] = 7; });
     db.tx([](Json& d) { d["n"] = 8; });
@@ -1411,6 +1413,21 @@ TEST_F(Store, AFailingSpellIsLoggedOnceWithItsCauseAndCount) {
               "warn: Saving bot_data.json of account acc works again, after 5 failed saves that "
               "refused 5 changes.");
   }
+  // A spell still going at the stop gives its count then.
+  {
+    Database db(doc());
+    Database::set_save_step_hook([](std::string_view s) {
+      if (s == "appended") throw std::system_error(ENOSPC, std::generic_category(), "cannot write");
+    });
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(db.tx([&](Json& d) { d["n"] = i; }), qv::SaveFailed);
+    log_mark_ = qv::log_book().last_id();
+  }
+  Database::set_save_step_hook({});
+  auto logs = db_logs();
+  ASSERT_FALSE(logs.empty());
+  EXPECT_EQ(logs[0],
+            "error: Saving bot_data.json of account acc was still failing at the stop, after 2 "
+            "failed saves that refused 2 changes.");
 }
 
 }  // namespace
