@@ -6,6 +6,7 @@
 #include "bot/chain.hpp"
 #include "bot/wa_admins.hpp"
 #include "core/context.hpp"
+#include "core/database.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
@@ -124,6 +125,7 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
 
   ReplyResult result;
   std::optional<std::string> failure;
+  bool save_failed = false;
   {
     std::shared_ptr<std::mutex> customer = _user_lock(jid);
     std::lock_guard hold(*customer);
@@ -135,6 +137,9 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
         result =
             db_.read([&](const Json& d) { return parts_.menus->with_nav(d, jid, std::move(in)); });
       }
+    } catch (const SaveFailed& e) {
+      failure = e.what();
+      save_failed = true;
     } catch (const std::exception& e) {
       failure = e.what();
     } catch (...) {
@@ -142,8 +147,10 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
     }
   }
   if (failure) {
-    add_log("bot", "Reply error (customer gets the 'not understood' message): " + *failure,
-            "error");
+    // A failed save is logged (once per spell, with a count) by the store.
+    if (!save_failed)
+      add_log("bot", "Reply error (customer gets the 'not understood' message): " + *failure,
+              "error");
     std::string sorry;
     try {
       sorry = db_.read([](const Json& d) { return setting_text(d, "not_found_msg"); });

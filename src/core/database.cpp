@@ -186,6 +186,16 @@ void save_step(std::string_view step) {
   if (hook) hook(step);
 }
 
+// Why a save failed, in the owner's words, for the errors a full or failing
+// disk gives; empty for others.
+std::string cause_of(const std::error_code& code) {
+  if (code == std::errc::no_space_on_device) return "the disk is full";
+  if (code.value() == EDQUOT && code.category() == std::generic_category())
+    return "the disk quota is used up";
+  if (code == std::errc::io_error) return "an I/O error";
+  return {};
+}
+
 }  // namespace
 
 void Database::set_save_step_hook(std::function<void(std::string_view step)> hook) {
@@ -773,19 +783,48 @@ struct JournalScan {
   std::size_t records = 0;
   std::size_t good_end = 0;   // bytes up to the end of the last whole record
   std::string problem;        // why the replay stopped early, if it did
+  bool damaged = false;       // the stop is damage inside the journal, not a cut-short end
+  std::size_t unread = 0;     // records from the stop on (as far as their lengths tell)
+  bool header_damaged = false;  // the records were checked against the document instead
 };
+
+// The records from `at` on, as far as their lengths tell.
+std::size_t records_from(std::string_view j, std::size_t at) {
+  std::size_t n = 0;
+  while (j.size() - at >= kRecordHead) {
+    const auto len = get<std::uint32_t>(j, at);
+    ++n;
+    if (len > kMaxRecord || j.size() - at - kRecordHead < len) break;
+    at += kRecordHead + len;
+  }
+  return n + (n == 0 && at < j.size());
+}
 
 JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32_t doc_crc) {
   JournalScan s;
-  if (j.size() < kHeaderSize || std::memcmp(j.data(), kMagic, 4) != 0 ||
-      get<std::uint32_t>(j, 4) != crc_of(j.substr(8, kHeaderSize - 8))) {
-    s.problem = j.size() < kHeaderSize ? "its header is incomplete" : "its header is damaged";
+  if (j.size() < kHeaderSize) {
+    s.problem = "its header is incomplete";
     return s;
   }
+  if (std::memcmp(j.data(), kMagic, 4) != 0 ||
+      get<std::uint32_t>(j, 4) != crc_of(j.substr(8, kHeaderSize - 8))) {
+    // Every record's checksum covers the CRC of the document it follows: when
+    // the first one checks against this document, they all belong to it.
+    s.problem = "its header is damaged";
+    s.header_damaged = true;
+    if (j.size() - kHeaderSize < kRecordHead) return s;
+    const auto len = get<std::uint32_t>(j, kHeaderSize);
+    if (len > kMaxRecord || j.size() - kHeaderSize - kRecordHead < len ||
+        record_crc(doc_crc, get<std::uint64_t>(j, kHeaderSize + 8),
+                   j.substr(kHeaderSize + kRecordHead, len)) !=
+            get<std::uint32_t>(j, kHeaderSize + 4))
+      return s;
+    s.problem.clear();
+  }
   s.header_ok = true;
-  const auto base_size = get<std::uint64_t>(j, 8);
-  s.base_crc = get<std::uint32_t>(j, 16);
-  const auto base_seq = get<std::uint64_t>(j, 24);
+  const auto base_size = s.header_damaged ? doc_size : get<std::uint64_t>(j, 8);
+  s.base_crc = s.header_damaged ? doc_crc : get<std::uint32_t>(j, 16);
+  const auto base_seq = s.header_damaged ? 0 : get<std::uint64_t>(j, 24);
   s.matches = base_size == doc_size && s.base_crc == doc_crc;
   s.from_seq = base_seq;
   std::vector<std::pair<std::uint64_t, std::string>> all;
@@ -805,7 +844,13 @@ JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32
     }
     std::string_view payload = j.substr(at + kRecordHead, len);
     if (record_crc(s.base_crc, seq, payload) != crc) {
-      s.problem = "a record fails its checksum at byte " + std::to_string(at);
+      // The last record failing is a write the crash cut short; anything
+      // after it means damage, and the records behind it are kept aside.
+      const bool last = at + kRecordHead + len == j.size();
+      s.problem = last ? "the last record is incomplete"
+                       : "a record fails its checksum at byte " + std::to_string(at);
+      s.damaged = !last;
+      s.unread = records_from(j, at);
       break;
     }
     at += kRecordHead + len;
@@ -886,20 +931,6 @@ void apply_ops(Json& doc, Json ops) {
       throw std::runtime_error("unknown operation");
     }
   }
-}
-
-// A copy of a file in the backups folder under a name no other copy has.
-fs::path keep_copy(const fs::path& file, const std::string& stem) {
-  fs::path dir = backup_dir_for(file);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  for (int n = 1; n < 1000; ++n) {
-    fs::path cand = dir / (n == 1 ? stem : stem + "-" + std::to_string(n));
-    if (fs::exists(cand, ec)) continue;
-    fs::copy_file(file, cand, ec);
-    return cand;
-  }
-  return dir / stem;
 }
 
 }  // namespace
@@ -1301,6 +1332,19 @@ void Database::reset_marks_locked() {
 }
 
 void Database::restore_locked(const StatePtr& target, std::string& ops) {
+  // Maps read back stand where saved ones stood and often take their freed
+  // addresses: they are listed as changed, so no saved text is reused for them.
+  // (A revert after a failed save runs outside any transaction.)
+  JsonChangeLog* const outer = json_marks::log;
+  if (outer != &log_) {
+    log_.generation = ++g_generation;
+    log_.maps.clear();
+    json_marks::log = &log_;
+  }
+  struct Back {
+    JsonChangeLog* log;
+    ~Back() { json_marks::log = log; }
+  } back{outer};
   if (!data_.is_object()) {
     // The block left something that is no document: it is read back whole.
     Json doc = Json::object();
@@ -1363,7 +1407,7 @@ void Database::restore_locked(const StatePtr& target, std::string& ops) {
 
 // ---- the store ------------------------------------------------------------
 
-Database::Database(fs::path file) : path_(std::move(file)) {
+Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(path_)) {
   std::error_code ec;
   if (!path_.parent_path().empty()) create_private_dirs(path_.parent_path(), ec);
   data_ = _load();
@@ -1379,8 +1423,27 @@ Database::Database(fs::path file) : path_(std::move(file)) {
     std::unique_lock w(wmu_);
     take_turn(w);
   }
+  bool saved = true;
   try {
     full_save(head_, saved_ticket_, ".tmp");
+  } catch (const std::system_error& e) {
+    const bool full = e.code() == std::errc::no_space_on_device || e.code().value() == EDQUOT;
+    if (!full) {
+      give_turn();
+      if (jfd_ >= 0) ::close(jfd_);
+      throw;
+    }
+    // What loaded is on disk (the document and a valid journal): the account is
+    // served, and the next save writes the document whole, since the repaired
+    // state may differ from the files. The folder tries again meanwhile.
+    saved = false;
+    jbroken_ = true;
+    fold_owed_ = true;
+    add_log("db",
+            "bot_data.json of " + who_ +
+                " was loaded but cannot be saved whole: the disk is full (" + e.what() +
+                "). The account is served from its files; the save is tried again later.",
+            "warn");
   } catch (...) {
     give_turn();
     if (jfd_ >= 0) ::close(jfd_);
@@ -1395,7 +1458,7 @@ Database::Database(fs::path file) : path_(std::move(file)) {
   narrow_to_owner(bak);
   // The old file, now the backup copy, held a secret in the clear: the repaired
   // document becomes the backup as well.
-  if (plain_secrets_loaded_) keep_backup_copy(path_);
+  if (plain_secrets_loaded_ && saved) keep_backup_copy(path_);
   folder_ = std::thread([this] { fold_loop(); });
 }
 
@@ -1406,10 +1469,19 @@ Database::~Database() {
   }
   fold_cv_.notify_all();
   if (folder_.joinable()) folder_.join();
+  {
+    std::lock_guard w(wmu_);
+    if (spell_failures_)
+      add_log("db",
+              "Saving bot_data.json of " + who_ + " was still failing at the stop, after " +
+                  std::to_string(spell_failures_) + " failed saves that refused " +
+                  std::to_string(spell_refused_) + " changes.",
+              "error");
+  }
   try {
     fold_now();
   } catch (const std::exception& e) {
-    add_log("db", std::string("Folding the journal into bot_data.json failed: ") + e.what(),
+    add_log("db", "Folding the journal into bot_data.json of " + who_ + " failed: " + e.what(),
             "error");
   }
   if (jfd_ >= 0) ::close(jfd_);
@@ -1418,6 +1490,8 @@ Database::~Database() {
 
 void Database::replay_journal(Json& doc) {
   const fs::path jp = journal_path();
+  const std::string who = account_label(path_);
+  const std::string journal_of = "The journal of bot_data.json of " + who;
   std::optional<std::string> journal;
   std::optional<std::string> bytes;
   try {
@@ -1425,9 +1499,9 @@ void Database::replay_journal(Json& doc) {
     if (journal && !journal->empty()) bytes = read_bytes(path_);
   } catch (const std::system_error& e) {
     add_log("db",
-            "bot_data.json or its journal of " + account_label(path_) + " could not be read (" +
-                e.code().message() +
-                "): " + path_.string() + ". The account is not loaded; its files are left untouched.",
+            "bot_data.json or its journal of " + who + " could not be read (" + e.code().message() +
+                "): " + path_.string() +
+                ". The account is not loaded; its files are left untouched.",
             "error");
     throw std::runtime_error("cannot read " + path_.string() + ": " + e.code().message());
   }
@@ -1435,39 +1509,76 @@ void Database::replay_journal(Json& doc) {
   if (!journal || journal->size() <= kHeaderSize) return;
   if (!bytes) {
     add_log("db",
-            "bot_data.json is missing but its journal is there: " + jp.string() +
+            "bot_data.json of " + who + " is missing but its journal is there: " + jp.string() +
                 ". The account is not loaded; its files are left untouched.",
             "error");
     throw std::runtime_error("bot_data.json is missing beside its journal " + jp.string());
   }
+  // Records that will not be replayed are gone once the start-up save writes a
+  // new journal: the whole journal is kept first, or nothing is touched.
+  auto keep_journal = [&](const std::string& why) {
+    try {
+      return write_new_file(
+          backup_dir_for(path_),
+          "bot_data.journal-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(path_), "",
+          *journal, 0600);
+    } catch (const std::system_error& e) {
+      add_log("db",
+              journal_of + " " + why + ", and no copy of it could be kept (" + e.what() +
+                  "). The account is not loaded; bot_data.json and its journal are left "
+                  "untouched: " +
+                  path_.string() + ", " + jp.string(),
+              "error");
+      throw std::runtime_error("cannot keep a copy of " + jp.string() + ": " + e.what());
+    }
+  };
   JournalScan scan = scan_journal(*journal, bytes->size(), crc_of(*bytes));
   if (!scan.header_ok || !scan.matches) {
     // Never replayed onto another document: kept aside, the document loads alone.
-    fs::path copy = keep_copy(jp, "bot_data.journal-" + machine_stamp("%Y%m%d-%H%M%S"));
-    add_log("db",
-            std::string("The journal of bot_data.json ") +
-                (scan.header_ok ? "belongs to another version of the document" : scan.problem) +
-                "; it was not replayed. Copy saved: " + copy.string(),
+    const std::string why =
+        scan.header_ok ? "belongs to another version of the document" : scan.problem;
+    fs::path copy = keep_journal(why);
+    add_log("db", journal_of + " " + why + "; it was not replayed. Copy saved: " + copy.string(),
             "warn");
     return;
   }
-  if (!scan.problem.empty()) {
+  if (scan.header_damaged) {
+    fs::path copy = keep_journal("has a damaged header");
     add_log("db",
-            "The journal of bot_data.json ends early (" + scan.problem + "); replayed up to byte " +
+            journal_of +
+                " has a damaged header; its records check against the document and "
+                "were replayed. Copy saved: " +
+                copy.string(),
+            "warn");
+  }
+  if (scan.damaged) {
+    const std::string why = "is damaged (" + scan.problem + ")";
+    fs::path copy = keep_journal(why);
+    add_log("db",
+            journal_of + " " + why + "; " + std::to_string(scan.unread) +
+                " records from there on were not replayed. Copy saved: " + copy.string(),
+            "error");
+  } else if (!scan.problem.empty()) {
+    add_log("db",
+            journal_of + " ends early (" + scan.problem + "); replayed up to byte " +
                 std::to_string(scan.good_end) + " and cut there.",
             "warn");
-    if (::truncate(jp.c_str(), static_cast<off_t>(scan.good_end)) != 0)
-      add_log("db", "Cutting the journal failed: " + std::string(std::strerror(errno)), "error");
   }
+  if (!scan.problem.empty() && ::truncate(jp.c_str(), static_cast<off_t>(scan.good_end)) != 0)
+    add_log("db", "Cutting " + jp.string() + " failed: " + std::strerror(errno), "error");
   std::uint64_t applied = scan.from_seq;
-  for (auto& [seq, payload] : scan.ops) {
+  for (std::size_t i = 0; i < scan.ops.size(); ++i) {
+    auto& [seq, payload] = scan.ops[i];
     try {
       apply_ops(doc, std::move(Json::parse(payload).at("ops")));
       applied = seq;
     } catch (const std::exception& e) {
+      const std::string why =
+          "holds a record that could not be applied (" + std::string(e.what()) + ")";
+      fs::path copy = keep_journal(why);
       add_log("db",
-              "A journal record of bot_data.json could not be applied (" + std::string(e.what()) +
-                  "); the replay ends before it.",
+              journal_of + " " + why + "; " + std::to_string(scan.ops.size() - i) +
+                  " records from there on were not replayed. Copy saved: " + copy.string(),
               "error");
       break;
     }
@@ -1528,27 +1639,32 @@ const Database* Database::owner_of(const Json& d) {
 }
 
 std::uint64_t Database::stage_locked(bool outermost) {
-  bool reverting;
-  {
-    std::lock_guard w(wmu_);
-    reverting = revert_pending_;
-  }
-  if (reverting) {
-    // The block ran on changes a failed save took back: it fails with them.
-    revert_if_failed_locked();
-    std::lock_guard w(wmu_);
-    throw std::runtime_error(failed_error_);
-  }
   clean_doc(data_, &pv_scan_);
   sync_locked(carry_);
   if (outermost) reset_marks_locked();
-  if (carry_.empty()) return last_ticket_;
+  {
+    // Whether a save failed and the ticket are taken under one hold: a save
+    // that fails after this either covers the ticket or came after it, so no
+    // change built on a failed state ever gets a ticket of its own.
+    std::lock_guard w(wmu_);
+    if (!revert_pending_) {
+      if (!carry_.empty()) {
+        last_ticket_ = ++pending_ticket_;
+        queue_.push_back(Staged{last_ticket_, std::move(carry_), head_});
+        carry_.clear();
+        staged_cv_.notify_all();
+      }
+      // Claimed here, not when its caller starts waiting: until then the failed
+      // range holding it must be kept.
+      waiting_.push_back(last_ticket_);
+      return last_ticket_;
+    }
+  }
+  // The block ran on changes a failed save took back: it fails with them.
+  revert_if_failed_locked();
   std::lock_guard w(wmu_);
-  last_ticket_ = ++pending_ticket_;
-  queue_.push_back(Staged{last_ticket_, std::move(carry_), head_});
-  carry_.clear();
-  staged_cv_.notify_all();
-  return last_ticket_;
+  ++spell_refused_;
+  throw SaveFailed(failed_error_);
 }
 
 void Database::take_turn(std::unique_lock<std::mutex>& w) {
@@ -1571,7 +1687,6 @@ void Database::wait_saved(std::uint64_t ticket) {
   constexpr auto kGather = std::chrono::milliseconds(2);
   constexpr auto kQuiet = std::chrono::microseconds(300);
   std::unique_lock w(wmu_);
-  waiting_.push_back(ticket);
   auto leave = [&] { waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket)); };
   auto failed = [&] {
     for (const auto& [from, to] : failed_ranges_)
@@ -1581,13 +1696,14 @@ void Database::wait_saved(std::uint64_t ticket) {
   for (;;) {
     if (failed()) {
       leave();
+      ++spell_refused_;
       std::string error = failed_error_;
       w.unlock();
       {
         std::lock_guard lock(mu_);
         revert_if_failed_locked();
       }
-      throw std::runtime_error(error);
+      throw SaveFailed(error);
     }
     if (saved_ticket_ >= ticket) return leave();
     if (writing_) {
@@ -1621,21 +1737,33 @@ void Database::wait_saved(std::uint64_t ticket) {
     payload += "]}";
     const bool whole = jbroken_ || jfd_ < 0;
     w.unlock();
-    std::string error;
+    std::string error, cause;
     try {
       if (whole)
         full_save(state, t, ".tmp");
       else
         append_record(t, payload);
+    } catch (const std::system_error& e) {
+      error = e.what();
+      cause = cause_of(e.code());
     } catch (const std::exception& e) {
       error = e.what();
     }
     if (!error.empty()) {
-      fail_staged(error);
+      fail_staged(error, cause);
       w.lock();
       continue;
     }
     w.lock();
+    if (spell_failures_) {
+      add_log("db",
+              "Saving bot_data.json of " + who_ + " works again, after " +
+                  std::to_string(spell_failures_) + " failed saves that refused " +
+                  std::to_string(spell_refused_) + " changes.",
+              "warn");
+      spell_failures_ = 0;
+      spell_refused_ = 0;
+    }
     writing_ = false;
     saved_ticket_ = std::max(saved_ticket_, t);
     disk_ = std::move(state);
@@ -1654,12 +1782,19 @@ void Database::wait_saved(std::uint64_t ticket) {
   }
 }
 
-void Database::fail_staged(const std::string& error) {
-  add_log("db", "Saving bot_data.json failed: " + error, "error");
+void Database::fail_staged(const std::string& error, const std::string& cause) {
   // Every change staged so far was built on the one that failed: they all fail,
   // and the document goes back to what the disk holds before any caller hears
   // of it (revert_if_failed_locked, by whoever holds the lock next).
   std::lock_guard w(wmu_);
+  // A full disk fails every save for as long as it lasts: said once per spell,
+  // then counted (the line when saves work again gives the count).
+  if (spell_failures_++ == 0)
+    add_log("db",
+            "Saving bot_data.json of " + who_ +
+                " failed: " + (cause.empty() ? error : cause + " (" + error + ")") +
+                ". Changes are refused until a save succeeds; further failures are counted.",
+            "error");
   failed_ranges_.emplace_back(saved_ticket_, pending_ticket_);
   std::uint64_t lowest = UINT64_MAX;
   for (auto t : waiting_) lowest = std::min(lowest, t);
@@ -1813,7 +1948,7 @@ void Database::install_doc(const DocFile& f, std::uint64_t seq) {
     jbroken_ = false;
     save_step("journal_replaced");
   } catch (const std::exception& e) {
-    add_log("db", std::string("Starting a new journal for bot_data.json failed: ") + e.what(),
+    add_log("db", "Starting a new journal for bot_data.json of " + who_ + " failed: " + e.what(),
             "error");
   }
 }
@@ -1848,17 +1983,29 @@ void Database::fold_now() {
 }
 
 void Database::fold_loop() {
+  // A start-up save the full disk refused is tried again this often.
+  constexpr auto kRetry = std::chrono::seconds(10);
   std::unique_lock f(fmu_);
   for (;;) {
-    fold_cv_.wait(f, [&] { return fold_wanted_ || stopping_; });
+    auto due = [&] { return fold_wanted_ || stopping_; };
+    if (fold_owed_)
+      fold_cv_.wait_for(f, kRetry, due);
+    else
+      fold_cv_.wait(f, due);
     if (stopping_) return;
     fold_wanted_ = false;
+    const bool retry = fold_owed_;
     f.unlock();
     try {
       fold_now();
+      f.lock();
+      fold_owed_ = false;
+      continue;
     } catch (const std::exception& e) {
-      add_log("db", std::string("Folding the journal into bot_data.json failed: ") + e.what(),
-              "error");
+      // While the start-up save is owed its failure was said once already.
+      if (!retry)
+        add_log("db", "Folding the journal into bot_data.json of " + who_ + " failed: " + e.what(),
+                "error");
     }
     f.lock();
   }
@@ -1898,12 +2045,16 @@ std::uint64_t Database::TxScope::commit() {
 }
 
 Database::TxScope::~TxScope() {
-  std::uint64_t resave = 0;
+  std::optional<std::uint64_t> resave;
   const bool outermost = db_.depth_ == 1;
   if (!done_) {
     try {
       // After a failed save the document already went back to the disk's state.
-      const StatePtr& target = db_.revert_epoch_ != epoch_ ? db_.disk_ : base_;
+      StatePtr target = base_;
+      if (db_.revert_epoch_ != epoch_) {
+        std::lock_guard w(db_.wmu_);
+        target = db_.disk_;
+      }
       db_.restore_locked(target, db_.carry_);
       if (outermost) {
         if (db_.last_ticket_ == ticket_mark_) {
@@ -1930,7 +2081,7 @@ Database::TxScope::~TxScope() {
   db_.mu_.unlock();
   if (resave) {
     try {
-      db_.wait_saved(resave);
+      db_.wait_saved(*resave);
     } catch (const std::exception&) {
       // Logged by the save; the caller already has the block's own error.
     }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -52,13 +53,20 @@ Json default_db();
 // texts in the current interface language.
 Json _lang_settings();
 
+// What a transaction throws when the save that should hold its change failed
+// (the change is taken back): the store logs such failures once per spell.
+struct SaveFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Database {
  public:
   // Loads the document at `file` (repairing it, or recovering from ".bak" or
   // defaults as needed), replays its journal and saves it whole at once. Throws
   // when the file cannot be read for a reason of the operating system (it is
   // never overwritten then), when the document is missing but a journal is
-  // there, or when the first save fails.
+  // there, or when the first save fails for any reason but a full disk (the
+  // files as they are are served then, and the save is tried again later).
   explicit Database(std::filesystem::path file);
   // Folds the journal into the document (a clean shutdown leaves one whole file).
   ~Database();
@@ -199,7 +207,7 @@ class Database {
   EntryPtr sync_entry(const std::string& key, Json& value, const EntryPtr* prev,
                       const DirtySet& dirty, std::string& ops);
   // Under the lock: trims, brings the text up to date and stages the changes;
-  // returns the ticket of the state.
+  // returns the ticket of the state, which the caller must pass to wait_saved.
   std::uint64_t stage_locked(bool outermost);
   // Forgets what the finished outermost transaction reached.
   void reset_marks_locked();
@@ -211,7 +219,7 @@ class Database {
   void wait_saved(std::uint64_t ticket);
   // After a failed save: every staged change fails and the document goes back to
   // the state on disk.
-  void fail_staged(const std::string& error);
+  void fail_staged(const std::string& error, const std::string& cause);
   // Under the lock: carries out the going back a failed save left pending.
   void revert_if_failed_locked();
   // Appends one record to the journal and syncs it.
@@ -235,6 +243,7 @@ class Database {
   void give_turn();
 
   std::filesystem::path path_;
+  std::string who_;  // the account, for log lines
   mutable std::recursive_mutex mu_;
   Json data_;
   int depth_ = 0;  // transactions open on the lock-holding thread
@@ -271,6 +280,8 @@ class Database {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> failed_ranges_;  // (after, up to]
   std::string failed_error_;
   bool revert_pending_ = false;         // a save failed; memory still to go back
+  std::uint64_t spell_failures_ = 0;    // failed saves since the last one that worked
+  std::uint64_t spell_refused_ = 0;     // changes those refused
   bool writing_ = false;
 
   // The journal (the writer's turn holds it).
@@ -286,6 +297,7 @@ class Database {
   std::condition_variable fold_cv_;
   bool fold_wanted_ = false;
   bool stopping_ = false;
+  bool fold_owed_ = false;  // the start-up save failed on a full disk: retried now and then
   std::thread folder_;
   std::mutex fold_run_mu_;  // one fold at a time
 };

@@ -414,6 +414,12 @@ HttpResponse guarded(HttpRequest& req, Account* acc, const std::function<HttpRes
   std::string what;
   try {
     return guard_parked(fn(h), acc);
+  } catch (const SaveFailed&) {
+    // The store logs failed saves itself, once per spell; the answer says
+    // what happened to the change.
+    if (json_area(h.path()))
+      return h.send_json(Json{{"ok", false}, {"message", tr("m_save_failed")}}, 500);
+    return h.send_bytes(500, tr("m_save_failed"), "text/plain; charset=utf-8");
   } catch (const std::exception& e) {
     what = e.what();
   } catch (...) {

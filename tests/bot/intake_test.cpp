@@ -1,6 +1,10 @@
 // Message intake, the reply record, the entry gates and the repeat filter.
 #include "bot/bot_fixture.hpp"
 
+#include <system_error>
+
+#include "core/database.hpp"
+
 using namespace qvtest;
 using qv::Json;
 
@@ -162,6 +166,26 @@ TEST_F(Intake, FailureGivesTheNotUnderstoodReplyAndLeavesTheDocument) {
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().message,
             "Reply error (customer gets the 'not understood' message): menu broke");
+}
+
+// A reply whose save fails still gets the "not understood" answer, but the
+// failure is the store's to log (once per spell), not one line per message.
+TEST_F(Intake, AFailedSaveIsNotLoggedAgainPerMessage) {
+  qv::Database::set_save_step_hook([](std::string_view s) {
+    if (s == "appended") throw std::system_error(ENOSPC, std::generic_category(), "cannot write");
+  });
+  std::int64_t log_id = qv::log_book().last_id();
+  for (int i = 0; i < 3; ++i) {
+    ReplyResult r = msg("menu");
+    ASSERT_EQ(r.actions.size(), 1u);
+    EXPECT_EQ(r.actions[0], qv::send_action(CUST, setting_text("not_found_msg"), 0));
+  }
+  qv::Database::set_save_step_hook({});
+  std::vector<std::string> errors;
+  for (const auto& e : qv::log_book().entries_after("error", log_id))
+    errors.push_back(e.source + ": " + e.message);
+  ASSERT_EQ(errors.size(), 1u) << errors[0] << " / " << errors[1];
+  EXPECT_EQ(errors[0].rfind("db: Saving bot_data.json of ", 0), 0u) << errors[0];
 }
 
 TEST_F(Intake, ReplyAndCountersReachTheFileTogether) {

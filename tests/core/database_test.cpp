@@ -12,7 +12,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
+#include <system_error>
 #include <thread>
 
 #include "core/clock.hpp"
@@ -70,6 +76,13 @@ class Store : public ::testing::Test {
   // The files must hold exactly the document as the store holds it.
   void expect_file_matches(Database& db) const { EXPECT_EQ(saved(), db.snapshot()); }
   // After a whole save, the document's text alone is the document.
+  // The document and its journal as a store left them holding three records
+  // ("n" set to 1, 2, 3), before a shutdown folds them in.
+  std::pair<std::string, std::string> files_with_three_records() const {
+    Database db(doc());
+    for (int i = 1; i <= 3; ++i) db.tx([&](Json& d) { d["n"] = i; });
+    return {file(), qvtest::read_file(journal())};
+  }
   void expect_text_matches(Database& db) const {
     db.fold();
     EXPECT_EQ(file(), qv::to_json_text(db.snapshot(), 4));
@@ -1069,6 +1082,352 @@ TEST_F(Store, PendingVerificationsAgeOutAtTheFirstSaveAfterADay) {
   EXPECT_FALSE(pv.contains("late"));
   EXPECT_TRUE(pv.contains("new"));
   expect_file_matches(db);
+}
+
+}  // namespace
+
+namespace {
+
+// Each complaint id in a document's list against the acknowledged ones (id to
+// text): what is missing, what is there twice, what holds another text, what
+// failed and is there anyway.
+std::string tally(const Json& d, const std::map<std::string, std::string>& acked) {
+  std::map<std::string, int> seen;
+  int wrong = 0, extra = 0;
+  if (d.contains("complaints") && d["complaints"].is_array())
+    for (const Json& c : d["complaints"]) {
+      const std::string id = c.value("id", std::string("?"));
+      ++seen[id];
+      auto it = acked.find(id);
+      if (it == acked.end())
+        ++extra;
+      else if (c.value("text", std::string()) != it->second)
+        ++wrong;
+    }
+  int lost = 0, twice = 0;
+  for (const auto& [id, text] : acked) {
+    auto it = seen.find(id);
+    if (it == seen.end())
+      ++lost;
+    else if (it->second > 1)
+      ++twice;
+  }
+  return "lost " + std::to_string(lost) + ", twice " + std::to_string(twice) + ", other text " +
+         std::to_string(wrong) + ", not acknowledged " + std::to_string(extra);
+}
+
+// Many writers insert at the head, append at the tail or edit their own items
+// of a long list while about a quarter of the saves fail: memory, the files, a
+// fresh load and the folded document hold exactly the acknowledged items, each
+// once, with their last acknowledged text.
+TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
+  enum Mode { kHead, kTail, kMixed };
+  struct Case {
+    int threads;
+    Mode mode;
+    const char* name;
+  };
+  const std::string want = "lost 0, twice 0, other text 0, not acknowledged 0";
+  for (Case c : {Case{2, kHead, "2 threads, head"}, Case{4, kHead, "4 threads, head"},
+                 Case{2, kTail, "2 threads, tail"}, Case{4, kTail, "4 threads, tail"},
+                 Case{4, kMixed, "4 threads, head, tail and edits"}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_ / "acc");
+    Database::set_journal_bounds(256 << 10, 40);  // folds happen during the run too
+    std::map<std::string, std::string> acked;
+    std::mutex acked_mu;
+    {
+      Database db(doc());
+      db.tx([&](Json& d) {
+        for (int i = 0; i < 1000; ++i)
+          d["complaints"].push_back({{"id", "s" + std::to_string(i)}, {"text", "seed"}});
+      });
+      for (int i = 0; i < 1000; ++i) acked["s" + std::to_string(i)] = "seed";
+      std::atomic<int> appends{0};
+      Database::set_save_step_hook([&](std::string_view s) {
+        if (s == "appended" && ++appends % 4 == 0)
+          throw std::runtime_error("No space left on device");
+      });
+      constexpr int kEach = 120;
+      std::atomic<int> failed{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < c.threads; ++t)
+        threads.emplace_back([&, t] {
+          std::vector<std::string> mine;  // this thread's acknowledged items
+          for (int i = 0; i < kEach; ++i) {
+            const int kind = c.mode == kMixed ? i % 3 : c.mode;
+            const bool edit = kind == 2 && !mine.empty();
+            const std::string id = edit ? mine[static_cast<std::size_t>(i) % mine.size()]
+                                        : "t" + std::to_string(t) + "-" + std::to_string(i);
+            const std::string text = (edit ? "edited " : "complaint ") + std::to_string(i);
+            try {
+              db.tx([&](Json& d) {
+                Json& list = d["complaints"];
+                if (edit) {
+                  for (Json& item : list)
+                    if (item["id"] == id) item["text"] = text;
+                } else if (kind == kHead) {
+                  list.insert(list.begin(), Json{{"id", id}, {"text", text}});
+                } else {
+                  list.push_back({{"id", id}, {"text", text}});
+                }
+              });
+              if (!edit) mine.push_back(id);
+              std::lock_guard lock(acked_mu);
+              acked[id] = text;
+            } catch (const std::runtime_error&) {
+              ++failed;
+            }
+          }
+        });
+      for (auto& th : threads) th.join();
+      Database::set_save_step_hook({});
+      EXPECT_GT(failed.load(), 0);
+      EXPECT_EQ(tally(db.snapshot(), acked), want) << "in memory";
+      EXPECT_EQ(tally(saved(), acked), want) << "in the saved state";
+      db.tx([](Json& d) { d["spam_delay"] = 3; });  // a save after the spell
+      EXPECT_EQ(tally(saved(), acked), want) << "after the next save";
+      expect_file_matches(db);
+    }
+    EXPECT_EQ(tally(Json::parse(file()), acked), want) << "in the folded file";
+    Database again(doc());
+    EXPECT_EQ(tally(again.snapshot(), acked), want) << "after a reload";
+    Database::set_journal_bounds(8u << 20, 5000);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A failed save that covered two writers' edits reads the items back one by
+// one; the maps read back take the addresses of the ones just freed, and the
+// saved text must still follow each item, through the next save and a fold.
+TEST_F(Store, ItemsReadBackAfterAFailedSaveKeepTheirOwnText) {
+  Database db(doc());
+  db.tx([](Json& d) {
+    for (int i = 0; i < 300; ++i)
+      d["complaints"].push_back({{"id", i}, {"text", "item " + std::to_string(i)}});
+  });
+  std::atomic<bool> second_ran{false};
+  Database::set_save_step_hook([&](std::string_view s) {
+    if (s != "appended") return;
+    // The failing save waits until the other writer changed the document too.
+    qvtest::wait_for([&] { return second_ran.load(); }, std::chrono::seconds(10));
+    throw std::runtime_error("No space left on device");
+  });
+  auto edit = [&](int from, bool last) {
+    EXPECT_THROW(db.tx([&](Json& d) {
+      for (int i = from; i < from + 40; ++i)
+        d["complaints"][i]["text"] = "failed " + std::to_string(i);
+      if (last) second_ran = true;
+    }),
+                 std::runtime_error);
+  };
+  std::thread first([&] { edit(0, false); });
+  // The first edit is in memory and on its way to disk.
+  qvtest::wait_for(
+      [&] { return db.read([](const Json& d) { return d["complaints"][0]["text"] != "item 0"; }); },
+      std::chrono::seconds(10));
+  std::thread second([&] { edit(100, true); });
+  first.join();
+  second.join();
+  Database::set_save_step_hook({});
+  db.tx([](Json& d) { d["spam_delay"] = 4; });
+  db.fold();
+  Json on_disk = Json::parse(file());
+  int wrong = 0;
+  for (int i = 0; i < 300; ++i)
+    wrong += on_disk["complaints"][i]["text"] != "item " + std::to_string(i);
+  EXPECT_EQ(wrong, 0) << "items holding another item's text in the folded file";
+  EXPECT_TRUE(saved() == db.snapshot()) << "the files hold another document than memory";
+}
+
+}  // namespace
+
+namespace {
+
+// Where each record of a journal starts (after the 32-byte header).
+std::vector<std::size_t> record_starts(const std::string& j) {
+  std::vector<std::size_t> out;
+  for (std::size_t at = 32; at + 16 <= j.size();) {
+    out.push_back(at);
+    std::uint32_t len = 0;
+    for (int i = 0; i < 4; ++i)
+      len |= std::uint32_t(static_cast<unsigned char>(j[at + i])) << (8 * i);
+    at += 16 + len;
+  }
+  return out;
+}
+
+// A damaged or foreign journal: what loads, what is kept aside in backups/
+// (whole, private) and what one line of the log says. Where no copy can be
+// kept, nothing is touched and the account is not loaded.
+TEST_F(Store, DamagedJournalsAreReplayedAsFarAsTheyCheckAndKeptAside) {
+  const auto [doc_text, journal_text] = files_with_three_records();
+  ASSERT_EQ(record_starts(journal_text).size(), 3u);
+  const std::size_t second = record_starts(journal_text)[1];
+  struct Case {
+    const char* name;
+    std::function<void(std::string& doc, std::string& journal)> damage;
+    bool blocked_backups;
+    int n;             // what a load finds; -1: the account is not loaded
+    bool copy_kept;    // the journal as found is in backups/
+    std::string line;  // the log line holds this (empty: no line)
+  };
+  const std::string of = "The journal of bot_data.json of account acc ";
+  const std::vector<Case> cases = {
+      {"torn last record", [](std::string&, std::string& j) { j.resize(j.size() - 5); }, false, 2,
+       false, of + "ends early (the last record is incomplete)"},
+      {"bad checksum in the middle", [&](std::string&, std::string& j) { j[second + 20] ^= 1; },
+       false, 1, true,
+       of + "is damaged (a record fails its checksum at byte " + std::to_string(second) +
+           "); 2 records from there on were not replayed"},
+      {"journal of another base", [](std::string& d, std::string&) { d += "\n"; }, false, -2, true,
+       of + "belongs to another version of the document; it was not replayed"},
+      {"empty journal", [](std::string&, std::string& j) { j.clear(); }, false, -2, false, ""},
+      {"damaged header, records still check", [](std::string&, std::string& j) { j[9] ^= 1; },
+       false, 3, true, of + "has a damaged header; its records check against the document"},
+      {"missing document", [](std::string& d, std::string&) { d.clear(); }, false, -1, false,
+       "bot_data.json of account acc is missing but its journal is there"},
+      {"backups/ cannot be written", [&](std::string&, std::string& j) { j[second + 20] ^= 1; },
+       true, -1, false,
+       of + "is damaged (a record fails its checksum at byte " + std::to_string(second) +
+           "), and no copy of it could be kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_ / "acc");
+    fs::remove_all(tmp_ / "backups");
+    std::string d = doc_text, j = journal_text;
+    c.damage(d, j);
+    if (!d.empty()) put(d);
+    qvtest::write_file(journal(), j);
+    if (c.blocked_backups) qvtest::write_file(tmp_ / "backups", "a file where the folder is");
+    log_mark_ = qv::log_book().last_id();
+    if (c.n == -1) {
+      EXPECT_THROW(Database db(doc()), std::runtime_error);
+      EXPECT_EQ(qvtest::read_file(journal()), j) << "the journal is left as it was";
+      if (!d.empty()) EXPECT_EQ(file(), d) << "the document is left as it was";
+    } else {
+      Database db(doc());
+      Json n = db.snapshot().value("n", Json(-2));
+      EXPECT_EQ(n, c.n);
+      expect_file_matches(db);
+    }
+    auto logs = db_logs();
+    if (c.line.empty()) {
+      EXPECT_TRUE(logs.empty()) << logs[0];
+    } else {
+      ASSERT_EQ(logs.size(), 1u) << logs[0];
+      EXPECT_NE(logs[0].find(c.line), std::string::npos) << logs[0];
+      EXPECT_EQ(logs[0].find("Copy saved") != std::string::npos, c.copy_kept) << logs[0];
+    }
+    if (c.copy_kept && !c.blocked_backups) {
+      auto copies = damaged_copies();
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_NE(logs[0].find(copies[0].string()), std::string::npos) << logs[0];
+      EXPECT_NE(copies[0].filename().string().find("-acc"), std::string::npos) << copies[0];
+      EXPECT_TRUE(qvtest::read_file(copies[0]) == j) << "the copy is the whole journal";
+      EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
+    } else if (!c.blocked_backups) {
+      EXPECT_TRUE(damaged_copies().empty());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A start on a full disk serves what loads, leaves the files as they are and
+// says so once; the first save once there is room writes the document whole.
+// Other errors still stop the load.
+TEST_F(Store, StartOnAFullDiskServesTheAccount) {
+  const auto [doc_text, journal_text] = files_with_three_records();
+  for (int err : {ENOSPC, EDQUOT, EIO}) {
+    SCOPED_TRACE(std::strerror(err));
+    put(doc_text);
+    qvtest::write_file(journal(), journal_text);
+    log_mark_ = qv::log_book().last_id();
+    Database::set_save_step_hook([err](std::string_view s) {
+      if (s == "written") throw std::system_error(err, std::generic_category(), "cannot write");
+    });
+    if (err == EIO) {
+      EXPECT_THROW(Database db(doc()), std::system_error);
+      Database::set_save_step_hook({});
+      continue;
+    }
+    Database db(doc());
+    EXPECT_EQ(db.snapshot()["n"], 3);
+    EXPECT_EQ(file(), doc_text);
+    EXPECT_TRUE(qvtest::read_file(journal()) == journal_text);
+    auto logs = db_logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("bot_data.json of account acc was loaded but cannot be saved whole: "
+                           "the disk is full"),
+              std::string::npos)
+        << logs[0];
+    EXPECT_THROW(db.tx([](Json& d) { d["n"] = 9; }), std::runtime_error);
+    EXPECT_EQ(db.snapshot()["n"], 3);
+    Database::set_save_step_hook({});
+    db.tx([](Json& d) { d["n"] = 4; });
+    EXPECT_EQ(Json::parse(file())["n"], 4) << "the first save writes the document whole";
+    expect_file_matches(db);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Saves failing for a while are logged once, with the cause, and once more
+// with a count when a save works again, not once per refused change.
+TEST_F(Store, AFailingSpellIsLoggedOnceWithItsCauseAndCount) {
+  struct Case {
+    int err;
+    const char* cause;
+  };
+  for (Case c : {Case{ENOSPC, "the disk is full"}, Case{EDQUOT, "the disk quota is used up"},
+                 Case{EIO, "an I/O error"}}) {
+    SCOPED_TRACE(c.cause);
+    fs::remove_all(tmp_ / "acc");
+    Database db(doc());
+    log_mark_ = qv::log_book().last_id();
+    Database::set_save_step_hook([&](std::string_view s) {
+      if (s == "appended") throw std::system_error(c.err, std::generic_category(), "cannot write");
+    });
+    for (int i = 0; i < 5; ++i) EXPECT_THROW(db.tx([&](Json& d) { d["n"] = i; }), qv::SaveFailed);
+    Database::set_save_step_hook({});
+    db.tx([](Json& d) { d["n"] = 7; });
+    db.tx([](Json& d) { d["n"] = 8; });
+    auto logs = db_logs();
+    ASSERT_EQ(logs.size(), 2u) << logs[0];
+    EXPECT_EQ(logs[0].rfind(std::string("error: Saving bot_data.json of account acc failed: ") +
+                                c.cause + " (cannot write: ",
+                            0),
+              0u)
+        << logs[0];
+    EXPECT_EQ(logs[1],
+              "warn: Saving bot_data.json of account acc works again, after 5 failed saves that "
+              "refused 5 changes.");
+  }
+  // A spell still going at the stop gives its count then.
+  {
+    Database db(doc());
+    Database::set_save_step_hook([](std::string_view s) {
+      if (s == "appended") throw std::system_error(ENOSPC, std::generic_category(), "cannot write");
+    });
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(db.tx([&](Json& d) { d["n"] = i; }), qv::SaveFailed);
+    log_mark_ = qv::log_book().last_id();
+  }
+  Database::set_save_step_hook({});
+  auto logs = db_logs();
+  ASSERT_FALSE(logs.empty());
+  EXPECT_EQ(logs[0],
+            "error: Saving bot_data.json of account acc was still failing at the stop, after 2 "
+            "failed saves that refused 2 changes.");
 }
 
 }  // namespace

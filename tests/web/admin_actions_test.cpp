@@ -1,6 +1,7 @@
 // The admin panel's action route: the permission table, the hidden parts and the
 // first half of the dispatcher against the real services.
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -171,6 +172,23 @@ TEST_F(AdminActions, APortChangeRestartsTheWebsiteOnTheNewPortAfterTheAnswer) {
   // The same port again restarts nothing.
   EXPECT_EQ(msg(act(boss, {{"action", "save_settings"}, {"settings", {{"web_port", fresh}}}})),
             qv::tr("m_settings_saved"));
+}
+
+// A change the store could not save is refused with the answer's usual shape
+// and status, saying the data could not be saved.
+TEST_F(AdminActions, AChangeWhoseSaveFailsSaysTheDataCouldNotBeSaved) {
+  auto boss = master();
+  auto before = doc()["faqs"];
+  qv::Database::set_save_step_hook([](std::string_view s) {
+    if (s == "appended" || s == "written")
+      throw std::system_error(ENOSPC, std::generic_category(), "cannot write");
+  });
+  auto r = act(boss, {{"action", "delete_faq"}, {"index", 0}});
+  qv::Database::set_save_step_hook({});
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(msg(r), qv::tr("m_save_failed"));
+  EXPECT_EQ(r.json().value("ok", true), false);
+  EXPECT_EQ(doc()["faqs"], before);
 }
 
 TEST_F(AdminActions, WholeNumberFieldsAreReadLenientlyAndUnreadableOnesEndIn500) {
