@@ -1,0 +1,14 @@
+#pragma once
+// The formula guard of CSV exports. The table is the admin panel's own module
+// (admin/csv_guard.js), read here too, so the panel and the window guard alike.
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Whether a spreadsheet would take the cell for a formula.
+bool csv_formula_start(std::string_view cell);
+// The cell with a leading "'" when it starts like a formula, else as it is.
+std::string csv_guard_formula(std::string_view cell);
+
+}  // namespace qv
