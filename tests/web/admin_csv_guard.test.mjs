@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
-import { AdminPanel } from './admin_panel_fixture.mjs';
+import { AdminPanel, MASTER, MASTER_PW } from './admin_panel_fixture.mjs';
 
 const cases = JSON.parse(fs.readFileSync(new URL('../support/csv_guard_cases.json', import.meta.url), 'utf8'));
 const members = cases.names.map(([text], i) => ({
@@ -23,9 +23,10 @@ function fields(line) {
 const panel = new AdminPanel();
 let page;
 before(async () => {
-  await panel.start({ docs: { a1: { registered_users: members } }, accounts: [] });
+  // A business topic is set, so no topic prompt covers the page.
+  await panel.start({ docs: { a1: { registered_users: members, settings: { business_topic: 'restaurant' } } }, accounts: [], staff: [] });
   page = await panel.tab();
-  await panel.signIn(page);
+  await panel.signIn(page, MASTER, MASTER_PW);
 });
 after(async () => panel.close());
 
