@@ -46,10 +46,19 @@ const Leads& leads() {
 
 }  // namespace
 
+const std::array<bool, 256>& csv_formula_lead_table() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    const Leads& l = leads();
+    if (!l.read) t.fill(true);
+    for (char c : l.chars) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }();
+  return table;
+}
+
 bool csv_formula_start(std::string_view cell) {
-  if (cell.empty()) return false;
-  const Leads& l = leads();
-  return !l.read || l.chars.find(cell.front()) != std::string::npos;
+  return !cell.empty() && csv_formula_lead_table()[static_cast<unsigned char>(cell.front())];
 }
 
 std::string csv_guard_formula(std::string_view cell) {

@@ -372,10 +372,11 @@ std::string MembersTab::members_csv(const std::vector<Json>& list, const std::st
   std::string out = "\xEF\xBB\xBF";
   out.reserve(256 + list.size() * 128);
   bool row_start = true;
-  auto put = [&out, &row_start](std::string_view v, bool guard = false) {
+  const auto& formula_lead = csv_formula_lead_table();
+  auto put = [&out, &row_start, &formula_lead](std::string_view v, bool guard = false) {
     if (!row_start) out += ',';
     row_start = false;
-    if (guard && csv_formula_start(v))
+    if (guard && !v.empty() && formula_lead[static_cast<unsigned char>(v.front())])
       csv_field(out, csv_guard_formula(v));
     else
       csv_field(out, v);
