@@ -1,6 +1,8 @@
 #include "bot/ai_routing.hpp"
 
 #include <exception>
+#include <mutex>
+#include <set>
 
 #include "bot/gemini_client.hpp"
 #include "core/log.hpp"
@@ -14,20 +16,58 @@ namespace qv {
 
 bool ai_enabled(const Json& d) { return truthy(setting(d, "ai_enabled")); }
 
+namespace {
+
+// Sealed keys already reported as unreadable; a key that opens again ends its spell.
+std::mutex& unreadable_mu() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::set<std::string>& unreadable_keys() {
+  static auto* s = new std::set<std::string>();
+  return *s;
+}
+
+}  // namespace
+
+std::optional<std::string> ai_key(const Json& d) {
+  const Json stored = setting(d, "gemini_key");
+  if (trim(text_or_empty(stored)).empty()) return std::nullopt;
+  std::string plain = reveal_secret(stored);
+  const bool sealed = stored.is_string() && stored.get_ref<const std::string&>().starts_with(SECRET_PREFIX);
+  if (!sealed || !plain.empty()) {
+    if (sealed) {
+      std::lock_guard lk(unreadable_mu());
+      unreadable_keys().erase(stored.get_ref<const std::string&>());
+    }
+    return plain;
+  }
+  bool first = false;
+  {
+    std::lock_guard lk(unreadable_mu());
+    first = unreadable_keys().insert(stored.get_ref<const std::string&>()).second;
+  }
+  if (first)
+    add_log("ai",
+            "The stored AI key (setting gemini_key) cannot be opened: its key file is missing or "
+            "comes from another computer. Enter the key again in the AI settings; until then "
+            "nothing is sent to the AI service",
+            "error");
+  return std::nullopt;
+}
+
 AiDecision ai_decide(const Json& d, const std::string& text) {
   static const Json kNone = Json::array();
   auto it = d.is_object() ? d.find("faqs") : d.end();
   const Json& rules = d.is_object() && it != d.end() && it->is_array() ? *it : kNone;
   const bool complaints_on = complaints_enabled(d);
 
-  // The choice is made on the stored form: the key is revealed only to be sent.
-  const Json stored_key = setting(d, "gemini_key");
   const Json engine = setting(d, "ai_engine");
-  if (engine.is_string() && engine.get_ref<const std::string&>() == "gemini" &&
-      !trim(text_or_empty(stored_key)).empty()) {
+  if (engine.is_string() && engine.get_ref<const std::string&>() == "gemini") {
     try {
-      return GEMINI().decide(text, rules, complaints_on, text_or_empty(setting(d, "gemini_model")),
-                             reveal_secret(stored_key));
+      if (auto key = ai_key(d))
+        return GEMINI().decide(text, rules, complaints_on,
+                               text_or_empty(setting(d, "gemini_model")), *key);
     } catch (const std::exception& e) {
       add_log("ai",
               std::string("Gemini did not answer (") + e.what() +

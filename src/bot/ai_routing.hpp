@@ -3,6 +3,7 @@
 // account's switch, and the choice between the AI service and the offline rule
 // chooser. A failure of the service never reaches the customer: it is logged
 // once and the offline chooser answers.
+#include <optional>
 #include <string>
 
 #include "bot/neighbours.hpp"
@@ -13,6 +14,11 @@ namespace qv {
 
 // The account wants AI routing (any true `ai_enabled`).
 bool ai_enabled(const Json& d);
+
+// The account's plain AI key, or none when none is stored or the stored one
+// cannot be opened (its key file lost or from another computer): then nothing
+// may be sent, and one line per spell says so, naming the setting.
+std::optional<std::string> ai_key(const Json& d);
 
 // The decision for `text` over the rules of `d` (a snapshot; positions refer to
 // its `faqs`). Blocks up to the service's time-out: never call it under the

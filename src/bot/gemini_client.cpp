@@ -142,6 +142,9 @@ Json GeminiClient::fetch_json(const std::string& method, const std::string& url,
   headers.emplace_back("x-goog-api-key", key);
   HttpLimits limits;
   limits.timeout = timeout;
+  // A deadline for the whole request: a service that trickles bytes would
+  // otherwise hold the customer's reply for as long as it likes.
+  limits.total = timeout;
   limits.max_body = GEMINI_MAX_REPLY;
   limits.ca_file = ca_file_;
   HttpReply r = http_send(method, url, headers, body, limits);

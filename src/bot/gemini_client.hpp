@@ -19,7 +19,7 @@
 namespace qv {
 
 struct GeminiTimeouts {
-  // Each is the longest wait without data (connecting, then any stretch of the reply).
+  // Each is the deadline of a whole request (connecting, sending and the reply).
   std::chrono::milliseconds routing{30000};
   std::chrono::milliseconds transcription{60000};
   std::chrono::milliseconds models{20000};

@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "bot/ai_routing.hpp"
 #include "bot/gemini_client.hpp"
 #include "bot/voice_worker.hpp"
 #include "core/context.hpp"
@@ -102,14 +103,14 @@ std::string VoiceEngine::transcribe(const Json& d, const std::string& path) {
                clamp_int(setting(d, "voice_menu_max_seconds"), 15, 3, 120) + 15);
 
   try {
-    const Json stored_key = setting(d, "gemini_key");
-    if (text_is(engine, "gemini") && !trim(text_or_empty(stored_key)).empty()) {
+    if (text_is(engine, "gemini") && !trim(text_or_empty(setting(d, "gemini_key"))).empty()) {
+      const auto key = ai_key(d);
+      if (!key) return "";  // the key cannot be opened: said once, nothing sent
       try {
         if (auto note = _decode(path, 0)) t_voice.secs = note->seconds();
       } catch (...) {
       }
-      return GEMINI().transcribe(path, text_or_empty(setting(d, "gemini_model")),
-                                 reveal_secret(stored_key), hint);
+      return GEMINI().transcribe(path, text_or_empty(setting(d, "gemini_model")), *key, hint);
     }
     const Json model = setting(d, "voice_model");
     const std::string size = is_size(model) ? model.get<std::string>() : "small";

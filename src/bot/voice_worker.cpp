@@ -126,6 +126,7 @@ class NodeSpeechModel final : public SpeechModel {
     so.capture_output = true;
     so.discard_stderr = true;  // the engine's own chatter; answers come on stdout
     so.stdin_pipe = true;
+    so.env = ChildEnv::local;  // speech is recognised on this computer
     std::string err;
     auto child = spawn_process(
         {cmd->node.string(), cmd->script.string(), cmd->binding.string()}, so, &err);

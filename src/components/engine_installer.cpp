@@ -96,6 +96,7 @@ void install_engine(ComponentManager& c) {
   SpawnOptions opt;
   opt.cwd = paths().BASE_DIR;
   opt.capture_output = true;
+  opt.env = ChildEnv::online;
   if (auto node = eng.node_path()) {
     const char* old = std::getenv("PATH");
     opt.env_add["PATH"] = node->parent_path().string() + ":" + (old ? old : "");

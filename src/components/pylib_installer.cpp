@@ -432,14 +432,73 @@ std::string PyLibInstaller::_download(const IndexFileRef& f) {
   return f->path;
 }
 
-void PyLibInstaller::_unpack(const fs::path& path, const fs::path& target) {
+namespace {
+
+struct UnpackBudget {
+  std::string archive_name;
+  std::uint64_t cap = 0;          // bytes, for each member and for the whole
+  std::uint64_t max_members = 0;
+
+  [[noreturn]] void too_large() const {
+    throw std::runtime_error("refused: " + archive_name + " unpacks to more than " +
+                             std::to_string(cap) + " bytes");
+  }
+  [[noreturn]] void too_many() const {
+    throw std::runtime_error("refused: " + archive_name + " holds more than " +
+                             std::to_string(max_members) + " files");
+  }
+};
+
+UnpackBudget budget_of(const fs::path& path, const UnpackLimits& limits) {
+  UnpackBudget b;
+  b.archive_name = path.filename().string();
+  const std::uint64_t size = fs::file_size(path);
+  const std::uint64_t by_ratio =
+      size > limits.max_bytes / std::max<std::uint64_t>(limits.ratio, 1) ? limits.max_bytes
+                                                                         : size * limits.ratio;
+  b.cap = std::min(by_ratio, limits.max_bytes);
+  b.max_members = limits.max_members;
+  return b;
+}
+
+// The central directory's declared sizes and member count, before anything is written.
+void check_declared(const fs::path& path, const UnpackBudget& b) {
   ZipReader a(path);
-  const std::string archive_name = path.filename().string();
   archive_entry* e = nullptr;
+  std::uint64_t members = 0, total = 0;
   for (;;) {
     int rc = archive_read_next_header(a.get(), &e);
     if (rc == ARCHIVE_EOF) break;
     if (rc < ARCHIVE_WARN) zip_error(a.get());
+    if (++members > b.max_members) b.too_many();
+    if (!archive_entry_size_is_set(e)) continue;
+    const auto declared = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(e), 0));
+    if (declared > b.cap || declared > b.cap - total) b.too_large();
+    total += declared;
+  }
+}
+
+}  // namespace
+
+void PyLibInstaller::_unpack(const fs::path& path, const fs::path& target,
+                             const UnpackLimits& limits) {
+  const UnpackBudget budget = budget_of(path, limits);
+  check_declared(path, budget);
+  ZipReader a(path);
+  const std::string archive_name = path.filename().string();
+  archive_entry* e = nullptr;
+  // Counted again while writing: a directory may understate what a member holds.
+  std::uint64_t members = 0, total = 0;
+  auto count_bytes = [&](std::uint64_t& member, std::size_t n) {
+    member += n;
+    total += n;
+    if (member > budget.cap || total > budget.cap) budget.too_large();
+  };
+  for (;;) {
+    int rc = archive_read_next_header(a.get(), &e);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc < ARCHIVE_WARN) zip_error(a.get());
+    if (++members > budget.max_members) budget.too_many();
     std::string n = entry_name(a.get(), e);
     if (n.ends_with("/")) continue;
     std::vector<std::string> parts;
@@ -467,16 +526,21 @@ void PyLibInstaller::_unpack(const fs::path& path, const fs::path& target) {
     int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + dest.string() + ": " + std::strerror(errno));
     try {
+      std::uint64_t written = 0;
       // A stored link becomes a file holding its target, as its bytes stand.
       if (archive_entry_filetype(e) == AE_IFLNK) {
         const char* to = archive_entry_symlink_utf8(e);
-        if (to) write_all(fd, to, std::strlen(to), dest);
+        if (to) {
+          count_bytes(written, std::strlen(to));
+          write_all(fd, to, std::strlen(to), dest);
+        }
       }
       char buf[65536];
       for (;;) {
         la_ssize_t r = archive_read_data(a.get(), buf, sizeof buf);
         if (r < 0) zip_error(a.get());
         if (r == 0) break;
+        count_bytes(written, static_cast<std::size_t>(r));
         write_all(fd, buf, static_cast<std::size_t>(r), dest);
       }
     } catch (...) {
@@ -517,7 +581,7 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
       };
       report(static_cast<int>(b), "Downloading " + label);
       std::string path = _download(f);
-      _unpack(path, staging);
+      _unpack(path, staging, unpack_limits);
     }
   } catch (...) {
     std::error_code ignore;
@@ -598,12 +662,27 @@ void PyLibInstaller::_commit(const std::string& plugin, const fs::path& staging,
   }
   plugin_path_prepend(folder);
   plugin_invalidate_caches();
+  _drop_old_copies(plugin, aside);
+}
+
+void PyLibInstaller::_drop_old_copies(const std::string& plugin, const fs::path& keep) const {
+  // Plug-ins are data only: nothing runs from an old copy, so one is kept for a
+  // rollback and the rest go, instead of piling up until the next start.
+  const std::string prefix = plugin + ".old-";
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(pylib_dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const fs::path p = it->path();
+    if (p == keep || !p.filename().string().starts_with(prefix)) continue;
+    std::error_code ignore;
+    if (fs::is_directory(fs::symlink_status(p, ignore))) fs::remove_all(p, ignore);
+  }
 }
 
 void PyLibInstaller::install_files(const std::string& plugin, const std::vector<LocalPackage>& packages) {
   const fs::path staging = _staging(plugin);
   try {
-    for (const auto& p : packages) _unpack(p.path, staging);
+    for (const auto& p : packages) _unpack(p.path, staging, unpack_limits);
   } catch (...) {
     std::error_code ignore;
     fs::remove_all(staging, ignore);

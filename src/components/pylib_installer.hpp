@@ -54,6 +54,20 @@ struct LocalPackage {
   std::filesystem::path path;
 };
 
+// Bounds on what one package file may unpack to, so a small file cannot fill the
+// disk (a zip bomb) or the folder (a file-count bomb). Each member and the whole
+// package: at most PACKAGE_UNPACK_RATIO times the file's size and at most
+// PACKAGE_UNPACK_MAX_BYTES; at most PACKAGE_MAX_MEMBERS entries.
+inline constexpr std::uint64_t PACKAGE_UNPACK_RATIO = 20;
+inline constexpr std::uint64_t PACKAGE_UNPACK_MAX_BYTES = 1ull << 30;
+inline constexpr std::uint64_t PACKAGE_MAX_MEMBERS = 10'000;
+
+struct UnpackLimits {
+  std::uint64_t ratio = PACKAGE_UNPACK_RATIO;
+  std::uint64_t max_bytes = PACKAGE_UNPACK_MAX_BYTES;
+  std::uint64_t max_members = PACKAGE_MAX_MEMBERS;
+};
+
 class PyLibInstaller {
  public:
   using Report = std::function<void(int, const std::string&)>;
@@ -69,6 +83,7 @@ class PyLibInstaller {
   std::filesystem::path download_dir;        // <temp>/qel-pylib-<process id>
   std::filesystem::path pylib_dir;           // PYLIB_DIR
   std::chrono::milliseconds timeout{60000};  // connecting, and any stretch without data
+  UnpackLimits unpack_limits;                // smaller in tests
 
   // GET through the https rule with the installer's User-Agent; the body, read
   // up to `max_body`. Throws ("refused (not https): <url>", DownloadStatusError, ...).
@@ -78,7 +93,10 @@ class PyLibInstaller {
   std::vector<std::string> _requires(const IndexFileRef& f);
   Resolution resolve(const std::vector<std::string>& roots);
   std::string _download(const IndexFileRef& f);
-  static void _unpack(const std::filesystem::path& path, const std::filesystem::path& target);
+  // Refuses a package past `limits`, from the sizes its directory declares before
+  // anything is written and again from the bytes while writing.
+  static void _unpack(const std::filesystem::path& path, const std::filesystem::path& target,
+                      const UnpackLimits& limits = {});
   std::vector<std::pair<std::string, std::string>> install(const std::string& plugin,
                                                            const std::vector<std::string>& roots);
   // Puts `plugin` in place from package files on this computer, through the same
@@ -87,6 +105,8 @@ class PyLibInstaller {
   std::filesystem::path _staging(const std::string& plugin);
   void _commit(const std::string& plugin, const std::filesystem::path& staging,
                const std::vector<std::pair<std::string, std::string>>& versions);
+  // Removes the plug-in's ".old-" copies except `keep` (the one just moved aside).
+  void _drop_old_copies(const std::string& plugin, const std::filesystem::path& keep) const;
 };
 
 }  // namespace qv

@@ -99,7 +99,7 @@ thread_local bool t_terminating = false;
     std::string report = e ? failure_report(e, stack)
                            : "Traceback (most recent call last):\n" + stack +
                                  "std::terminate: called without an active exception";
-    add_log("crash", report, "error");
+    add_log_report("crash", report, "error");
   } catch (...) {
   }
   std::quick_exit(1);
@@ -137,7 +137,7 @@ void log_thread_failure(std::exception_ptr e, std::string_view where) {
   std::string frame;
   if (!where.empty()) frame = "  in thread body " + std::string(where) + "\n";
   try {
-    add_log("crash", failure_report(e, frame), "error");
+    add_log_report("crash", failure_report(e, frame), "error");
   } catch (...) {
     // reporting must never end the thread's caller
   }

@@ -177,6 +177,14 @@ HttpReply http_send(const std::string& method, const std::string& url, const Htt
   CURL* c = h.get();
   curl_common_options(c, url, limits);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+  CurlHeaderList pins(nullptr, &curl_slist_free_all);
+  for (const auto& entry : limits.pinned) {
+    curl_slist* next = curl_slist_append(pins.get(), entry.c_str());
+    if (!next) throw HttpFailure("out of memory");
+    (void)pins.release();
+    pins.reset(next);
+  }
+  if (pins) curl_easy_setopt(c, CURLOPT_RESOLVE, pins.get());
   if (limits.cookies) {
     curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(limits.cookies->share()));
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");  // the cookie engine on, no file read

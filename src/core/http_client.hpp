@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/http_server.hpp"  // HttpHeaders: names and values in order
 
@@ -44,6 +45,9 @@ struct HttpLimits {
   HttpCookieJar* cookies = nullptr;  // none: no cookie is kept or sent
   std::chrono::milliseconds total{0};  // limit of the whole request; 0: none
   bool no_proxy = false;           // straight to the host, whatever proxy is configured
+  // Addresses a host name must connect to, as curl's "host:port:address[,address]"
+  // entries: a name checked before the request cannot resolve elsewhere for it.
+  std::vector<std::string> pinned;
 };
 
 struct HttpReply {

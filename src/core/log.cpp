@@ -56,6 +56,27 @@ std::string file_stamp(SysTime t) {
   return s + buf;
 }
 
+void append_escaped(std::string& out, char32_t c) {
+  switch (c) {
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  char buf[12];
+  if (c < 0x80)
+    std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+  else
+    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+  out += buf;
+}
+
+// Control characters (C0, DEL, C1) and the Unicode line and paragraph
+// separators break a line in some viewer or terminal.
+bool breaks_line(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
+
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -243,14 +264,60 @@ void LogBook::open_files(const fs::path& dir) {
   rings_->files = std::move(opened);
 }
 
+std::string log_safe_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_code_point(text, pos);
+    if (breaks_line(c))
+      append_escaped(out, c);
+    else
+      out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+std::string log_safe_block(std::string_view text) {
+  std::string out;
+  std::size_t from = 0;
+  bool first = true;
+  for (;;) {
+    const std::size_t nl = text.find('\n', from);
+    std::string_view part = text.substr(from, nl == std::string_view::npos ? nl : nl - from);
+    if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+    if (!first) {
+      out += '\n';
+      if (part.empty() || (part.front() != ' ' && part.front() != '\t')) out += ' ';
+    }
+    out += log_safe_line(part);
+    first = false;
+    if (nl == std::string_view::npos) break;
+    from = nl + 1;
+  }
+  return out;
+}
+
 void LogBook::add(std::string_view source, std::string_view message, std::string_view level,
                   std::string_view kind) {
+  add_entry(source, message, level, kind, false);
+}
+
+void LogBook::add_report(std::string_view source, std::string_view report,
+                         std::string_view level, std::string_view kind) {
+  add_entry(source, report, level, kind, true);
+}
+
+void LogBook::add_entry(std::string_view source, std::string_view message,
+                        std::string_view level, std::string_view kind, bool report) {
   std::string line = sanitize_utf8(message);
   strip_trailing_space(line);
   if (line.empty()) return;
+  line = report ? log_safe_block(line) : log_safe_line(line);
 
   if (AccountCore* acc = bound_account(); acc && account_count() > 1)
-    line = "[" + sanitize_utf8(acc->name()) + "] " + line;
+    line = "[" + log_safe_line(sanitize_utf8(acc->name())) + "] " + line;
 
   const int k = choose_kind(source, level, kind);
   const auto ki = static_cast<std::size_t>(k);
@@ -262,8 +329,8 @@ void LogBook::add(std::string_view source, std::string_view message, std::string
 
   LiveLogEntry e;
   e.time = fmt_datetime(local_in_zone(t, zone));
-  e.source = sanitize_utf8(source);
-  e.level = sanitize_utf8(level);
+  e.source = log_safe_line(sanitize_utf8(source));
+  e.level = log_safe_line(sanitize_utf8(level));
   e.message = cut_chars(line, LIVE_LOG_MESSAGE_CHARS);
   const std::string file_source = e.source;
   {
@@ -368,6 +435,11 @@ void setup_logging(const fs::path& log_dir) { log_book().open_files(log_dir); }
 void add_log(std::string_view source, std::string_view message, std::string_view level,
              std::string_view kind) {
   log_book().add(source, message, level, kind);
+}
+
+void add_log_report(std::string_view source, std::string_view report, std::string_view level,
+                    std::string_view kind) {
+  log_book().add_report(source, report, level, kind);
 }
 
 void log_activity(std::string_view message) { add_log("activity", message, "info", "activity"); }

@@ -72,8 +72,14 @@ class LogBook {
   // has run, entries go to the rings only.
   void open_files(const std::filesystem::path& dir);
 
+  // Outside text reaches messages: line breaks and other control characters
+  // are shown escaped ("\n"), so every entry is one line of its file.
   void add(std::string_view source, std::string_view message, std::string_view level = "info",
            std::string_view kind = {});
+  // The program's own multi-line text (a crash report): its lines stay, each
+  // after the first starting with a blank, so none can pass for an entry.
+  void add_report(std::string_view source, std::string_view report,
+                  std::string_view level = "info", std::string_view kind = {});
 
   // Entries of a kind whose id is above `after_id`, oldest first.
   std::vector<LiveLogEntry> entries_after(std::string_view kind, std::int64_t after_id) const;
@@ -91,6 +97,8 @@ class LogBook {
   std::filesystem::path file_path(std::string_view kind) const;
 
  private:
+  void add_entry(std::string_view source, std::string_view message, std::string_view level,
+                 std::string_view kind, bool report);
   struct Rings;
   std::unique_ptr<Rings> rings_;
   std::array<std::unique_ptr<LogFile>, 3> files_;
@@ -108,6 +116,16 @@ void setup_logging(const std::filesystem::path& log_dir);
 // one account exists, the line is tagged "[<account name>] ".
 void add_log(std::string_view source, std::string_view message, std::string_view level = "info",
              std::string_view kind = {});
+
+// One multi-line entry of the program's own (see LogBook::add_report).
+void add_log_report(std::string_view source, std::string_view report,
+                    std::string_view level = "info", std::string_view kind = {});
+
+// Text as a log line shows it: control characters escaped ("\n", "\r", "\t",
+// "\x1b", "\u2028").
+std::string log_safe_line(std::string_view text);
+// Lines kept, each after the first starting with a blank; each line escaped.
+std::string log_safe_block(std::string_view text);
 
 // The user-visible activity feed.
 void log_activity(std::string_view message);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -24,6 +25,51 @@ int decode_status(int status) {
 }
 }  // namespace
 
+namespace {
+
+bool kept_locally(std::string_view name) {
+  return name == "PATH" || name == "HOME" || name == "LANG" || name == "LANGUAGE" ||
+         name == "TZ" || name.starts_with("LC_");
+}
+
+// What a child that goes online needs to reach the network the way the program does.
+bool kept_online(std::string_view name) {
+  for (std::string_view n : {"HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY", "http_proxy", "https_proxy",
+                             "no_proxy", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS"})
+    if (name == n) return true;
+  return name.starts_with("npm_config_") || name.starts_with("NPM_CONFIG_");
+}
+
+bool listed(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    if (list.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> child_environment(const SpawnOptions& opt) {
+  const char* test_list = std::getenv(TEST_CHILD_ENV);
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view kv = *e;
+    const auto eq = kv.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = kv.substr(0, eq);
+    if (opt.env_add.count(std::string(name))) continue;
+    const bool keep = opt.env == ChildEnv::inherit || kept_locally(name) ||
+                      (opt.env == ChildEnv::online && kept_online(name)) ||
+                      (test_list && listed(test_list, name));
+    if (keep) out.emplace_back(kv);
+  }
+  for (const auto& [k, v] : opt.env_add) out.push_back(k + "=" + v);
+  return out;
+}
+
 std::optional<Child> spawn_process(const std::vector<std::string>& argv, const SpawnOptions& opt,
                                    std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<Child> {
@@ -36,14 +82,7 @@ std::optional<Child> spawn_process(const std::vector<std::string>& argv, const S
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  std::vector<std::string> env_store;
-  for (char** e = environ; e && *e; ++e) {
-    std::string kv = *e;
-    auto eq = kv.find('=');
-    if (eq != std::string::npos && opt.env_add.count(kv.substr(0, eq))) continue;
-    env_store.push_back(std::move(kv));
-  }
-  for (const auto& [k, v] : opt.env_add) env_store.push_back(k + "=" + v);
+  std::vector<std::string> env_store = child_environment(opt);
   std::vector<char*> envp;
   for (auto& s : env_store) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -12,9 +12,22 @@
 
 namespace qv {
 
+// What a child gets of the program's own environment besides `env_add`.
+enum class ChildEnv {
+  inherit,  // all of it (the program's own restarts, system tools)
+  local,    // only PATH, HOME and the locale (LANG, LANGUAGE, LC_*, TZ)
+  online,   // local, plus the proxy and certificate settings (HTTP(S)_PROXY, NO_PROXY
+            // in both cases, SSL_CERT_FILE/DIR, NODE_EXTRA_CA_CERTS, npm_config_*)
+};
+
+// Tests steer stand-in children through the environment: the names listed (comma
+// separated) in this variable reach every child as well.
+inline constexpr const char* TEST_CHILD_ENV = "QV_TEST_CHILD_ENV";
+
 struct SpawnOptions {
   std::filesystem::path cwd;                  // empty: the parent's working folder
-  std::map<std::string, std::string> env_add;  // set on top of the parent's environment
+  std::map<std::string, std::string> env_add;  // set on top of what `env` keeps
+  ChildEnv env = ChildEnv::inherit;
   bool capture_output = false;                // stdout+stderr into one pipe (Child::out_fd)
   bool new_group = true;                      // so the whole tree can be killed at once
   bool inherit_stdin = false;                 // else /dev/null
@@ -27,6 +40,9 @@ struct Child {
   int out_fd = -1;  // read end of the output pipe, close-on-exec, or -1
   int in_fd = -1;   // write end of the stdin pipe, close-on-exec, or -1
 };
+
+// The "NAME=value" entries a child gets from `environ` and the options.
+std::vector<std::string> child_environment(const SpawnOptions& opt);
 
 // Starts argv[0] (looked up in PATH when it has no '/'). On failure returns
 // nothing and puts the reason in *error.

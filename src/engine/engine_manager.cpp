@@ -367,6 +367,7 @@ void EngineManager::spawn_engine(const fs::path& node) {
   opt.cwd = paths().BASE_DIR;
   opt.capture_output = true;
   opt.new_group = true;  // the whole engine tree can be ended at once
+  opt.env = ChildEnv::online;  // it talks to WhatsApp; nothing else of ours is its business
   opt.env_add = {
       {"APP_PORT", std::to_string(internal_port())},
       {"ENGINE_TOKEN", acc_->token()},

@@ -1,6 +1,10 @@
 #include "rules/http_rules.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
@@ -112,6 +116,34 @@ std::optional<std::string> resolve_location(const std::string& base, const std::
   std::string out = url_part(u.get(), CURLUPART_URL, CURLU_NON_SUPPORT_SCHEME);
   if (out.empty()) return {};
   return out;
+}
+
+// The numeric addresses a host resolves to (a literal gives itself).
+std::vector<std::string> addresses_of(const Origin& o) {
+  std::string host = o.host;
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::vector<std::string> out;
+  if (::getaddrinfo(host.c_str(), o.port.c_str(), &hints, &found) != 0) return out;
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    char buf[NI_MAXHOST];
+    if (::getnameinfo(a->ai_addr, a->ai_addrlen, buf, sizeof buf, nullptr, 0, NI_NUMERICHOST) == 0 &&
+        std::find(out.begin(), out.end(), buf) == out.end())
+      out.emplace_back(buf);
+  }
+  ::freeaddrinfo(found);
+  return out;
+}
+
+bool is_ip_literal(const std::string& host) {
+  in6_addr v6{};
+  in_addr v4{};
+  std::string h = host;
+  if (h.size() > 1 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  return ::inet_pton(AF_INET, h.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, h.c_str(), &v6) == 1;
 }
 
 // ---- decoding ------------------------------------------------------------
@@ -309,6 +341,33 @@ HttpRuleRequest HttpRuleClient::build(const Json& faq,
   return req;
 }
 
+bool internal_address(const std::string& ip) {
+  in_addr v4{};
+  in6_addr v6{};
+  std::uint32_t a = 0;
+  if (::inet_pton(AF_INET, ip.c_str(), &v4) == 1) {
+    a = ntohl(v4.s_addr);
+  } else if (::inet_pton(AF_INET6, ip.c_str(), &v6) == 1) {
+    const unsigned char* b = v6.s6_addr;
+    static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::equal(b, b + 12, kMapped)) {
+      a = (std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) | (std::uint32_t{b[14]} << 8) | b[15];
+    } else {
+      const bool zero_head = std::all_of(b, b + 15, [](unsigned char c) { return c == 0; });
+      if (zero_head && (b[15] == 0 || b[15] == 1)) return true;  // :: and ::1
+      if ((b[0] & 0xfe) == 0xfc) return true;                     // fc00::/7 unique local
+      if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;     // fe80::/10 link-local
+      if (b[0] == 0xfe && (b[1] & 0xc0) == 0xc0) return true;     // fec0::/10 old site-local
+      return false;
+    }
+  } else {
+    return true;
+  }
+  auto in = [a](std::uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+  return in(0x00000000, 8) || in(0x7f000000, 8) || in(0x0a000000, 8) || in(0xac100000, 12) ||
+         in(0xc0a80000, 16) || in(0xa9fe0000, 16) || in(0x64400000, 10);
+}
+
 HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
                                      const std::optional<std::string>& value) const {
   HttpRuleRequest req = build(faq, value);
@@ -316,8 +375,16 @@ HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
   std::string url = req.url;
   Origin origin = check_url(url);
   std::set<std::pair<std::string, std::string>> visited{{method, url}};
+  const auto internal = [this](const std::string& ip) {
+    return limits_.internal ? limits_.internal(ip) : internal_address(ip);
+  };
+  // Whether the rule's own address is internal: then so may its redirects be.
+  // Looked up only once a redirect comes, so a plain lookup costs no resolving.
+  std::optional<bool> own_internal;
+  const Origin own = origin;
+  HttpLimits hop = limits_;
   for (int redirects = 0;; ++redirects) {
-    HttpReply a = http_send(method, url, req.headers, req.body, limits_);
+    HttpReply a = http_send(method, url, req.headers, req.body, hop);
     if (a.status >= 200 && a.status <= 299)
       return {static_cast<int>(a.status), decode_body(a.body, charset_of(a.content_type))};
     if (!is_followed(a.status, method) || a.location.empty() || redirects >= limits_.max_redirects)
@@ -325,6 +392,26 @@ HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
     std::optional<std::string> next = resolve_location(url, a.location);
     if (!next) throw HttpFailure("the redirect address is malformed");
     Origin next_origin = check_url(*next);
+    if (!own_internal) {
+      const auto own_addresses = addresses_of(own);
+      own_internal = std::any_of(own_addresses.begin(), own_addresses.end(), internal);
+    }
+    hop.pinned.clear();
+    if (!*own_internal) {
+      // A public API must not lead the program to the owner's own machine or
+      // network: each hop's addresses are checked and the request is held to them.
+      const auto addresses = addresses_of(next_origin);
+      if (addresses.empty()) throw HttpFailure("the redirect address could not be resolved");
+      if (std::any_of(addresses.begin(), addresses.end(), internal))
+        throw HttpFailure("a redirect to a local or private address is not followed");
+      if (!is_ip_literal(next_origin.host)) {
+        std::string pin = next_origin.host + ":" + next_origin.port + ":";
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+          pin += (i ? "," : "") +
+                 (addresses[i].find(':') != std::string::npos ? "[" + addresses[i] + "]" : addresses[i]);
+        hop.pinned.push_back(std::move(pin));
+      }
+    }
     if (method == "POST") {  // 301/302/303 after a POST: repeated as a GET without body
       method = "GET";
       req.body.reset();

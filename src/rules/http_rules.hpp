@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,7 +48,14 @@ struct RuleLookup {
 // longer than max_body is cut there and the rest dropped.
 struct HttpRuleLimits : HttpLimits {
   int max_redirects = 10;
+  // Tests: which addresses count as internal (empty: internal_address).
+  std::function<bool(const std::string&)> internal;
 };
+
+// A loopback, link-local, private (RFC 1918, unique local, shared 100.64/10) or
+// unspecified address, in numeric form (IPv4-mapped IPv6 by its IPv4 part).
+// Text that is no address counts as internal.
+bool internal_address(const std::string& ip);
 
 class HttpRuleClient {
  public:

@@ -153,6 +153,7 @@ SvcResult TunnelManager::start(int port) {
       message_ = tr("m_tunnel_starting");
       SpawnOptions o;
       o.cwd = paths().BASE_DIR;
+      o.env = ChildEnv::online;
       o.env_add = {{"TUNNEL_TOKEN", token}};
       o.capture_output = true;
       o.new_group = true;

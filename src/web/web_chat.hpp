@@ -2,6 +2,7 @@
 // The website customer chat: login by a code sent over WhatsApp, the customer
 // session of each request, and the lookups the chat routes rest on.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,18 @@ struct PendingLoginCode {
 // Pending codes by (account id, phone digits), in memory only, under WEB_OTP_LOCK.
 std::mutex& WEB_OTP_LOCK();
 std::map<std::pair<std::string, std::string>, PendingLoginCode>& WEB_OTPS();
+
+// Login codes an account may send to numbers that are not members yet, per hour,
+// whatever addresses and numbers the requests come from: strangers messaged in
+// bulk get a WhatsApp number reported and banned.
+inline constexpr int WEB_NEW_NUMBER_CODES_PER_HOUR = 30;
+
+// Codes sent to numbers that were not members, per account, under WEB_OTP_LOCK.
+struct NewNumberCodes {
+  std::deque<double> sent;  // epoch seconds, oldest first, within the last hour
+  double warned = 0;        // when the refusal was last logged (0: never)
+};
+std::map<std::string, NewNumberCodes>& WEB_NEW_CODES();
 
 // The member record of a customer jid (exact match of `jid`), or none.
 std::optional<Json> web_member(const std::string& jid);

@@ -77,6 +77,23 @@ std::string country_code() {
   });
 }
 
+// Records one code to a number that is not a member, or answers false past the
+// hour's cap; `warn` is set for the first refusal of each hour.
+bool take_new_number_code(const std::string& account, bool& warn) {
+  constexpr double kHour = 3600;
+  std::lock_guard lk(WEB_OTP_LOCK());
+  NewNumberCodes& c = WEB_NEW_CODES()[account];
+  const double now = now_seconds();
+  while (!c.sent.empty() && c.sent.front() <= now - kHour) c.sent.pop_front();
+  if (c.sent.size() < static_cast<std::size_t>(WEB_NEW_NUMBER_CODES_PER_HOUR)) {
+    c.sent.push_back(now);
+    return true;
+  }
+  warn = c.warned == 0 || c.warned <= now - kHour;
+  if (warn) c.warned = now;
+  return false;
+}
+
 }  // namespace
 
 WebChatTimings web_chat_timings() {
@@ -94,6 +111,11 @@ std::mutex& WEB_OTP_LOCK() {
 }
 std::map<std::pair<std::string, std::string>, PendingLoginCode>& WEB_OTPS() {
   static auto* m = new std::map<std::pair<std::string, std::string>, PendingLoginCode>();
+  return *m;
+}
+
+std::map<std::string, NewNumberCodes>& WEB_NEW_CODES() {
+  static auto* m = new std::map<std::string, NewNumberCodes>();
   return *m;
 }
 
@@ -149,6 +171,15 @@ HttpResponse api_otp_request(WebHandler& h, Json& body) {
   });
   if (look.found && web_is_blocked(look.jid)) return refuse(h, "m_web_denied");
   if (!look.found && !look.allow_new) return refuse(h, "m_web_members_only");
+  if (bool warn = false; !look.found && !take_new_number_code(current_account().id(), warn)) {
+    if (warn)
+      add_log("web",
+              "Website login codes to new numbers reached " +
+                  std::to_string(WEB_NEW_NUMBER_CODES_PER_HOUR) +
+                  " this hour; further ones are refused (last from " + ip + ")",
+              "warn");
+    return refuse(h, "m_web_new_limit");
+  }
 
   const std::string code = std::to_string(100000 + random_below(900000));
   {

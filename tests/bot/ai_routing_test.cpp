@@ -65,6 +65,14 @@ TEST_F(AiRoutingTest, TheServiceDecidesWithThePlainKey) {
   EXPECT_EQ(seen[0].header("x-goog-api-key"), kKey);
   EXPECT_EQ(seen[0].target, "/v1beta/models/gemini-2.5-flash:generateContent");
   EXPECT_TRUE(entries().empty());
+  // A document without rules sends a prompt without options.
+  Json bare = d;
+  bare.erase("faqs");
+  ai.answer(AiStandIn::text_parts({"{\"action\": \"none\"}"}));
+  (void)qv::ai_decide(bare, "hello");
+  ASSERT_EQ(ai.requests().size(), 2u);
+  EXPECT_NE(ai.requests()[1].body.find("Menu options:\\n\\nComplaint box available: yes"),
+            std::string::npos);
   // The switch is the caller's business: off, a direct call still answers.
   EXPECT_FALSE(qv::ai_enabled(d));
   d["settings"]["ai_enabled"] = 1;
@@ -96,6 +104,8 @@ TEST_F(AiRoutingTest, OtherChoicesAnswerOfflineQuietly) {
 TEST_F(AiRoutingTest, AnyServiceFailureIsLoggedOnceAndTheOfflineChooserAnswers) {
   CannedReply stall;
   stall.stall = true;
+  CannedReply trickle = AiStandIn::text_parts({"{\"action\": \"rule\", \"number\": 1}"});
+  trickle.drip = 300ms;
   struct Case {
     std::string name;
     CannedReply reply;
@@ -106,13 +116,15 @@ TEST_F(AiRoutingTest, AnyServiceFailureIsLoggedOnceAndTheOfflineChooserAnswers) 
       {"no text", AiStandIn::json(200, "{}"), "the answer holds no JSON object"},
       {"number not a number", AiStandIn::text_parts({R"({"action":"rule","number":"x"})"}), ""},
       {"stalled", stall, ""},
+      {"trickling", trickle, ""},
   };
   for (const auto& c : cases) {
     mark = qv::log_book().last_id();
     ai.answer(c.reply);
     auto start = std::chrono::steady_clock::now();
     qv::AiDecision got = qv::ai_decide(d, "rate kya hai");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s) << c.name;
+    // The routing limit (1 s here) is the deadline of the customer's wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1600ms) << c.name;
     EXPECT_EQ(got.to_json(), offline("rate kya hai").to_json()) << c.name;
     auto lines = entries();
     ASSERT_EQ(lines.size(), 1u) << c.name;
@@ -129,19 +141,38 @@ TEST_F(AiRoutingTest, AnyServiceFailureIsLoggedOnceAndTheOfflineChooserAnswers) 
   }
 }
 
-TEST_F(AiRoutingTest, AKeyThatCannotBeOpenedIsRefusedByTheServiceAndFallsBack) {
+// A sealed key whose key file is lost must not go out as an empty key: nothing
+// is sent, the offline chooser answers, and one line per spell names the setting.
+TEST_F(AiRoutingTest, AKeyThatCannotBeOpenedSendsNothingAndIsNamedOncePerSpell) {
   d["settings"]["gemini_key"] = "enc:AAAA";
   d.erase("faqs");
   ai.answer(AiStandIn::json(400, "{}"));
-  qv::AiDecision got = qv::ai_decide(d, "hello");
-  EXPECT_EQ(got.to_json(), qv::OFFLINE_AI().decide("hello", Json::array(), true).to_json());
-  auto seen = ai.requests();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].header("x-goog-api-key"), "");
-  // A document without rules sends a prompt without options.
-  EXPECT_NE(seen[0].body.find("Menu options:\\n\\nComplaint box available: yes"),
-            std::string::npos);
-  EXPECT_EQ(entries().size(), 1u);
+  for (int i = 0; i < 3; ++i) {
+    qv::AiDecision got = qv::ai_decide(d, "hello");
+    EXPECT_EQ(got.to_json(), qv::OFFLINE_AI().decide("hello", Json::array(), true).to_json());
+  }
+  EXPECT_TRUE(ai.requests().empty());
+  auto lines = entries();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].source, "ai");
+  EXPECT_NE(lines[0].message.find("gemini_key"), std::string::npos) << lines[0].message;
+  EXPECT_NE(lines[0].message.find("cannot be opened"), std::string::npos) << lines[0].message;
+  EXPECT_EQ(qv::ai_key(d), std::nullopt);
+
+  // A key sealed here, then its key file lost (another key folder), found again
+  // and lost once more: two spells, two lines.
+  d["settings"]["gemini_key"] = qv::hide_secret(kKey);
+  EXPECT_EQ(qv::ai_key(d), kKey);
+  for (int spell = 0; spell < 2; ++spell) {
+    {
+      qvtest::VaultEnv elsewhere;
+      EXPECT_EQ(qv::ai_key(d), std::nullopt);
+      EXPECT_EQ(qv::ai_key(d), std::nullopt);
+    }
+    EXPECT_EQ(qv::ai_key(d), kKey);
+  }
+  EXPECT_EQ(entries().size(), 3u);
+  EXPECT_TRUE(ai.requests().empty());
 }
 
 }  // namespace

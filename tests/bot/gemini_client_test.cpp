@@ -219,16 +219,22 @@ TEST_F(GeminiClientTest, FailuresCarryReadableTextWithoutTheKey) {
   EXPECT_EQ(failure(redirect), "HTTP Error 302: Test");
   EXPECT_EQ(ai.requests().size(), 4u);  // no redirect followed, nothing retried
 
-  // Stalls and drips end within the time-out of one second (curl counts whole seconds).
+  // The limit is a deadline for the whole request: a stall, a long pause and a
+  // trickle of a byte every 0.3 s all end at one second (a little slack for a
+  // busy machine), not a stretch of silence later.
   CannedReply stall;
   stall.stall = true;
   CannedReply drip = AiStandIn::text_parts({"slow"});
   drip.drip = 2500ms;
-  for (const CannedReply& r : {stall, drip}) {
+  CannedReply trickle = AiStandIn::text_parts({"slow"});
+  trickle.drip = 300ms;
+  for (const CannedReply& r : {stall, drip, trickle}) {
     auto start = std::chrono::steady_clock::now();
     std::string text = failure(r);
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_NE(text.find("timed out"), std::string::npos) << text;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 1600ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   }
   // A service that is not there.
   GeminiClient gone("http://127.0.0.1:1/v1beta", quick);
@@ -320,6 +326,26 @@ TEST_F(GeminiClientTest, TranscribeSendsTextThenAudio) {
   EXPECT_THROW(client().transcribe((tmp.path() / "gone.ogg").string(), "m", kKey),
                std::runtime_error);
   EXPECT_EQ(ai.requests().size(), 2u);
+}
+
+// Transcription keeps a limit of its own, also for the whole request.
+TEST_F(GeminiClientTest, TranscriptionEndsAtItsOwnDeadlineAgainstAStallOrATrickle) {
+  qvtest::TempDir tmp;
+  const fs::path note = tmp.path() / "voice.ogg";
+  std::ofstream(note, std::ios::binary) << "OggS";
+  GeminiClient slow_routing(ai.base(), qv::GeminiTimeouts{400ms, 1500ms, 400ms});
+  CannedReply stall;
+  stall.stall = true;
+  CannedReply trickle = AiStandIn::text_parts({"a long transcription that trickles in"});
+  trickle.drip = 300ms;
+  for (const CannedReply& r : {stall, trickle}) {
+    ai.answer(r);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(slow_routing.transcribe(note.string(), "m", kKey), std::runtime_error);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1400ms);
+    EXPECT_LT(took, 2100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  }
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ TEST_F(InstallerTest, EngineInstallCountsFoldersLogsLinesAndSucceeds) {
   qvtest::write_file(out, std::string("npm ERR! first\r\nplain\rError: capital\r\nbad \xff byte\n") +
                               std::string(100000, 'x') + "\nno end");
   EnvVar w("FAKE_NPM_WAIT", flag.string()), o("FAKE_NPM_OUT", out.string()), m("FAKE_NPM_MAKE", "1");
+  // npm goes online: it gets the registry settings, not the rest of ours.
+  const auto npm_env = tmp / "npm-env";
+  EnvVar e("FAKE_NPM_ENV", npm_env.string()), reg("npm_config_registry", "http://127.0.0.1:9/"),
+      secret("QV_UNRELATED_SECRET", "s3cret");
   qvtest::LogCapture log;
   ASSERT_TRUE(c.install("engine").ok());
   ASSERT_TRUE(qvtest::wait_for([&] { return c.job("engine").progress == 49; }, std::chrono::seconds(10)));
@@ -71,6 +75,10 @@ TEST_F(InstallerTest, EngineInstallCountsFoldersLogsLinesAndSucceeds) {
   EXPECT_EQ(lines[7].substr(0, 20), "info installer: xxxx");
   EXPECT_EQ(lines[8], "info installer: no end");
   EXPECT_EQ(lines.back(), "info installer: Engine installed ✔");
+  const std::string env = qvtest::read_file(npm_env);
+  EXPECT_NE(env.find("npm_config_registry=http://127.0.0.1:9/\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("QV_UNRELATED_SECRET"), std::string::npos) << env;
+  EXPECT_EQ(env.find("QEL_KEY_DIR"), std::string::npos) << env;
 }
 
 TEST_F(InstallerTest, FailingNpmGivesTheErrorOutcomeAndAFailedJob) {

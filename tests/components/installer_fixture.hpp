@@ -51,7 +51,7 @@ class InstallerTest : public ::testing::Test {
 // script argument with sh; lib/node_modules/npm/bin/npm-cli.js is a fake npm
 // steered by environment variables (FAKE_NPM_WAIT: a file to wait for;
 // FAKE_NPM_OUT: a file to print; FAKE_NPM_MAKE: create the engine packages;
-// FAKE_NPM_EXIT: the exit code).
+// FAKE_NPM_EXIT: the exit code; FAKE_NPM_ENV: a file for its environment).
 inline const char* FAKE_NODE =
     "#!/bin/sh\nif [ \"$1\" = \"-v\" ]; then echo @VERSION@; exit 0; fi\nexec /bin/sh \"$@\"\n";
 inline const char* FAKE_NPM =
@@ -59,6 +59,7 @@ inline const char* FAKE_NPM =
     "echo \"args: $*\"\n"
     "echo \"PATH=$PATH\"\n"
     "if [ -n \"$FAKE_NPM_OUT\" ]; then /bin/cat \"$FAKE_NPM_OUT\"; fi\n"
+    "if [ -n \"$FAKE_NPM_ENV\" ]; then /usr/bin/env > \"$FAKE_NPM_ENV\"; fi\n"
     "if [ -n \"$FAKE_NPM_MAKE\" ]; then /bin/mkdir -p node_modules/@whiskeysockets/baileys "
     "node_modules/axios; echo {} > node_modules/@whiskeysockets/baileys/package.json; "
     "echo {} > node_modules/axios/package.json; fi\n"

@@ -689,3 +689,132 @@ TEST_F(PluginInstall, MysqlDriverFromTheBuiltIndexConnectsWithoutARestart) {
   EXPECT_TRUE(ok) << text;
   EXPECT_EQ(text.rfind("Connected to MySQL ", 0), 0u) << text;
 }
+
+namespace {
+
+// A package file as a zip writer makes it (members deflated), with a dist-info.
+std::string deflated_wheel(const std::string& name, std::vector<qvtest::ArchiveMember> members) {
+  members.push_back({name + "-1.0.dist-info/METADATA", "Metadata-Version: 2.1\nName: " + name + "\nVersion: 1.0\n"});
+  return qvtest::make_archive(members, qvtest::ArchiveKind::Zip);
+}
+
+// Sets every uncompressed size the zip declares (local and central headers) to `n`.
+std::string understate_sizes(std::string zip, std::uint32_t n) {
+  auto put = [&](std::size_t at) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((n >> (8 * i)) & 0xff);
+  };
+  for (std::size_t at = 0; (at = zip.find("PK\x01\x02", at)) != std::string::npos; at += 4) put(at + 24);
+  for (std::size_t at = 0; (at = zip.find("PK\x03\x04", at)) != std::string::npos; at += 4) put(at + 22);
+  return zip;
+}
+
+std::size_t files_under(const fs::path& dir) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    n += it->is_regular_file() ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// A small package must not fill the disk or the folder: the bounds hold from the
+// sizes the directory declares, before a byte is written.
+TEST_F(PluginInstall, UnpackRefusesBombsBeforeWritingAnything) {
+  auto wheel = tmp / "w-1.0-py3-none-any.whl";
+  struct Case {
+    const char* what;
+    std::string zip;
+    std::string error;
+  };
+  std::vector<qvtest::ArchiveMember> many;
+  for (std::uint64_t i = 0; i <= qv::PACKAGE_MAX_MEMBERS; ++i) many.push_back({"w/f" + std::to_string(i), ""});
+  std::vector<qvtest::ArchiveMember> spread;  // each member small, the sum too large
+  for (int i = 0; i < 40; ++i) spread.push_back({"w/z" + std::to_string(i), std::string(1 << 20, '\0')});
+  const std::vector<Case> cases = {
+      {"one member of zeros", deflated_wheel("w", {{"w/zeros", std::string(64u << 20, '\0')}}), "unpacks to more than"},
+      {"many small members of zeros", deflated_wheel("w", spread), "unpacks to more than"},
+      {"more members than allowed", deflated_wheel("w", many),
+       "holds more than " + std::to_string(qv::PACKAGE_MAX_MEMBERS) + " files"},
+  };
+  for (const auto& c : cases) {
+    qvtest::write_file(wheel, c.zip);
+    const fs::path out = tmp / "out";
+    fs::remove_all(out);
+    const std::string err = error_of([&] { qv::PyLibInstaller::_unpack(wheel, out); });
+    EXPECT_TRUE(err.starts_with("refused: w-1.0-py3-none-any.whl ")) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.error), std::string::npos) << c.what << ": " << err;
+    EXPECT_FALSE(fs::exists(out)) << c.what;
+  }
+  // Just inside the bounds unpacks whole.
+  qvtest::write_file(wheel, deflated_wheel("w", {{"w/a", std::string(1000, 'a')}}));
+  qv::PyLibInstaller::_unpack(wheel, tmp / "fine");
+  EXPECT_EQ(qvtest::read_file(tmp / "fine" / "w" / "a"), std::string(1000, 'a'));
+}
+
+// A directory that understates its sizes is caught by the bytes themselves.
+TEST_F(PluginInstall, UnpackCountsTheBytesWhileWritingAndTheAbsoluteCapHolds) {
+  auto wheel = tmp / "w-1.0-py3-none-any.whl";
+  qvtest::write_file(wheel, understate_sizes(deflated_wheel("w", {{"w/zeros", std::string(32u << 20, '\0')}}), 10));
+  const std::string err = error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "out"); });
+  EXPECT_TRUE(err.starts_with("refused: w-1.0-py3-none-any.whl unpacks to more than")) << err;
+  EXPECT_LE(fs::file_size(tmp / "out" / "w" / "zeros"), 20 * fs::file_size(wheel));
+
+  // The fixed cap binds a package large enough that its ratio would allow more.
+  std::string noise(300000, '\0');
+  unsigned seed = 7;
+  for (auto& ch : noise) ch = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  qvtest::write_file(wheel, deflated_wheel("w", {{"w/noise", noise}, {"w/more", noise}}));
+  qv::UnpackLimits small;
+  small.max_bytes = 400000;
+  EXPECT_TRUE(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "cap", small); })
+                  .starts_with("refused: w-1.0-py3-none-any.whl unpacks to more than 400000 bytes"));
+  small.max_bytes = 700000;
+  qv::PyLibInstaller::_unpack(wheel, tmp / "cap2", small);
+  EXPECT_EQ(qvtest::read_file(tmp / "cap2" / "w" / "more"), noise);
+}
+
+// Through the real install from the stand-in index: a refused package leaves no
+// plug-in folder, no staging folder and no download, and the installed copy stays.
+TEST_F(PluginInstall, ARefusedPackageFromTheIndexLeavesNothingBehind) {
+  index.add_wheel("demo", "1.0", {}, {{"demo/f", "one"}});
+  auto p = installer();
+  p.install("demo", {"demo"});
+  const fs::path folder = p.pylib_dir / "demo";
+  const std::size_t installed_files = files_under(folder);
+  std::vector<qvtest::ArchiveMember> many;
+  for (int i = 0; i < 60; ++i) many.push_back({"demo/f" + std::to_string(i), "x"});
+  index.add("bomb", "bomb-1.0-py3-none-any.whl", deflated_wheel("bomb", {{"bomb/zeros", std::string(64u << 20, '\0')}}));
+  index.add("swarm", "swarm-1.0-py3-none-any.whl", deflated_wheel("swarm", many));
+  for (const char* project : {"bomb", "swarm"}) {
+    auto q = installer();
+    q.unpack_limits.max_members = 50;
+    const std::string err = error_of([&] { q.install("demo", {project}); });
+    EXPECT_TRUE(err.starts_with(std::string("refused: ") + project + "-1.0-py3-none-any.whl")) << err;
+    EXPECT_EQ(qvtest::read_file(folder / "demo" / "f"), "one");
+    EXPECT_EQ(files_under(folder), installed_files);
+    EXPECT_FALSE(fs::exists(p.pylib_dir / "demo.tmp"));
+    EXPECT_TRUE(fs::is_empty(q.download_dir));
+  }
+}
+
+// Every reinstall used to leave a copy; only the one just moved aside stays.
+TEST_F(PluginInstall, AReinstallKeepsOneOldCopyAtMost) {
+  index.add_wheel("demo", "1.0", {}, {{"demo/f", "one"}});
+  auto p = installer();
+  p.install("demo", {"demo"});
+  for (const char* old : {"demo.old-1000000000", "demo.old-1500000000"})
+    qvtest::write_file(p.pylib_dir / old / "demo" / "f", "older");
+  qvtest::write_file(p.pylib_dir / "other.old-1000000000" / "x", "another plug-in's");
+  index.add_wheel("demo", "2.0", {}, {{"demo/f", "two"}});
+  auto q = installer();
+  q.install("demo", {"demo"});
+  std::vector<std::string> old;
+  for (const auto& e : fs::directory_iterator(p.pylib_dir))
+    if (e.path().filename().string().starts_with("demo.old-")) old.push_back(e.path().filename().string());
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(qvtest::read_file(p.pylib_dir / old[0] / "demo" / "f"), "one");  // the copy just replaced
+  EXPECT_EQ(qvtest::read_file(p.pylib_dir / "demo" / "demo" / "f"), "two");
+  EXPECT_TRUE(fs::exists(p.pylib_dir / "other.old-1000000000" / "x"));
+}

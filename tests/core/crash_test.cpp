@@ -31,12 +31,12 @@ TEST(Crash, AThrowingSpawnedThreadLeavesACrashEntryAndTheProcessGoesOn) {
   EXPECT_EQ(e.level, "error");
   EXPECT_TRUE(e.message.starts_with("[Shop A] Traceback (most recent call last):\n")) << e.message;
   EXPECT_NE(e.message.find("order sender"), std::string::npos);
-  EXPECT_TRUE(e.message.ends_with("\nstd::runtime_error: boom")) << e.message;
+  EXPECT_TRUE(e.message.ends_with("\n std::runtime_error: boom")) << e.message;
 
   // Anything thrown is caught, not only std::exception.
   qv::spawn([] { throw 42; });
   ASSERT_TRUE(qvtest::wait_for([&] { return crashes_after(before).size() == 2; }));
-  EXPECT_TRUE(crashes_after(before)[1].message.ends_with("\nint"));
+  EXPECT_TRUE(crashes_after(before)[1].message.ends_with("\n int"));
 }
 
 TEST(Crash, ReportShowsCausesFirstAndEndsWithTypeAndMessage) {
@@ -88,7 +88,7 @@ TEST(CrashDeathTest, UncaughtFailuresAreLoggedThenEndTheProcess) {
               std::string::npos)
         << log;
     EXPECT_TRUE(
-        log.ends_with(in_thread ? "std::runtime_error: escaped\n" : "std::logic_error: escaped\n"))
+        log.ends_with(in_thread ? "\n std::runtime_error: escaped\n" : "\n std::logic_error: escaped\n"))
         << log;
   }
 }

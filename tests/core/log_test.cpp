@@ -94,10 +94,52 @@ TEST_F(LogBookTest, BlankMessagesAreIgnoredAndUseNoId) {
             std::string(kStamp) + "[INFO] [app] first\n" + kStamp + "[INFO] [app] second\n");
 }
 
-TEST_F(LogBookTest, TrailingSpaceGoesLeadingSpaceAndLineBreaksStay) {
+TEST_F(LogBookTest, TrailingSpaceGoesLeadingSpaceStaysAndLineBreaksAreEscaped) {
   book.add("app", "  two\nlines \t\n");
-  EXPECT_EQ(newest("system").message, "  two\nlines");
-  EXPECT_EQ(file("system.log"), std::string(kStamp) + "[INFO] [app]   two\nlines\n");
+  EXPECT_EQ(newest("system").message, "  two\\nlines");
+  EXPECT_EQ(file("system.log"), std::string(kStamp) + "[INFO] [app]   two\\nlines\n");
+}
+
+// Outside text must never start a line of its own in a log file: every
+// character that some viewer or terminal takes as a line end or a control is
+// shown escaped, in the ring and the file alike.
+TEST_F(LogBookTest, ControlCharactersInAMessageAreEscapedSoNoEntryCanBeForged) {
+  struct Case {
+    const char* in;
+    const char* shown;
+  } cases[] = {
+      {"boss\n1999-01-01 00:00:00 [INFO] [activity] Admin panel login: boss",
+       "boss\\n1999-01-01 00:00:00 [INFO] [activity] Admin panel login: boss"},
+      {"a\rb", "a\\rb"},
+      {"a\r\nb", "a\\r\\nb"},
+      {"tab\there", "tab\\there"},
+      {"esc \x1b[31mred", "esc \\x1b[31mred"},
+      {"nul \x01 del \x7f", "nul \\x01 del \\x7f"},
+      {"nel \xc2\x85 ls \xe2\x80\xa8 ps \xe2\x80\xa9 end", "nel \\u0085 ls \\u2028 ps \\u2029 end"},
+      {"plain \xc3\xa9 \\n stays", "plain \xc3\xa9 \\n stays"},
+  };
+  for (const auto& c : cases) {
+    book.add("web", c.in, "info", "system");
+    EXPECT_EQ(newest("system").message, c.shown) << c.in;
+  }
+  const std::string text = file("system.log");
+  std::istringstream lines(text);
+  int n = 0;
+  for (std::string l; std::getline(lines, l); ++n)
+    EXPECT_TRUE(l.starts_with(kStamp)) << l;
+  EXPECT_EQ(n, static_cast<int>(std::size(cases)));
+}
+
+TEST_F(LogBookTest, AReportKeepsItsLinesEachContinuationStartingWithABlank) {
+  book.add_report("crash",
+                  "Traceback (most recent call last):\n  at main\nX: bad\n"
+                  "2000-01-01 00:00:00,000 [INFO] [app] forged\r\n\nlast\x1b",
+                  "error");
+  const std::string shown =
+      "Traceback (most recent call last):\n  at main\n X: bad\n"
+      " 2000-01-01 00:00:00,000 [INFO] [app] forged\n \n last\\x1b";
+  EXPECT_EQ(newest("error").message, shown);
+  EXPECT_EQ(file("errors.log"), std::string(kStamp) + "[ERROR] [crash] " + shown + "\n");
 }
 
 TEST_F(LogBookTest, AccountTagOnlyForABoundThreadWithMoreThanOneAccount) {

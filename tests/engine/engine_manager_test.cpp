@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "core/clock.hpp"
@@ -96,6 +97,9 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
 }
 
 TEST_F(EngineTest, StartRunsTheScriptWithTheEngineEnvironment) {
+  // The engine gets what it needs and nothing else of the program's environment.
+  qvtest::ScopedEnv secret("QV_UNRELATED_SECRET", "s3cret"), proxy("HTTPS_PROXY", "http://127.0.0.1:9"),
+      lc("LC_ALL", "C.UTF-8");
   qv::set_internal_port(43210);
   set_version("v22.3.0\n");
   auto r = eng->start_engine();
@@ -116,14 +120,27 @@ TEST_F(EngineTest, StartRunsTheScriptWithTheEngineEnvironment) {
             qv::paths().BASE_DIR.string() + "\n");
   EXPECT_EQ(read_file(bin() / ("args." + std::to_string(pid))),
             qv::paths().NODE_SCRIPT.string() + "\n");
-  std::string env = env_of(pid);
+  std::string env = "\n" + env_of(pid);  // every line after a line break
   for (const std::string& kv : std::vector<std::string>{
            "APP_PORT=43210", "ENGINE_TOKEN=" + acc->token(),
            "PARENT_PID=" + std::to_string(getpid()), "AUTH_DIR=" + acc->auth_dir.string(),
            "MEDIA_DIR=" + acc->media_dir.string(), "ACCOUNT_ID=a1", "FORCE_COLOR=0",
            "NODE_NO_WARNINGS=1"})
     EXPECT_NE(env.find("\n" + kv + "\n"), std::string::npos) << kv;
-  EXPECT_NE(env.find("\nPATH="), std::string::npos);  // the program's own environment too
+  for (const char* kept : {"\nPATH=", "\nHOME=", "\nLC_ALL=C.UTF-8\n", "\nHTTPS_PROXY=http://127.0.0.1:9\n"})
+    EXPECT_NE(env.find(kept), std::string::npos) << kept;
+  const std::set<std::string> allowed = {
+      "APP_PORT", "ENGINE_TOKEN", "PARENT_PID", "AUTH_DIR", "MEDIA_DIR", "ACCOUNT_ID", "FORCE_COLOR",
+      "NODE_NO_WARNINGS", "PATH", "HOME", "LANG", "LANGUAGE", "TZ", "HTTP_PROXY", "HTTPS_PROXY",
+      "NO_PROXY", "http_proxy", "https_proxy", "no_proxy", "SSL_CERT_FILE", "SSL_CERT_DIR",
+      "NODE_EXTRA_CA_CERTS", "PWD", "OLDPWD", "SHLVL", "_"};  // the last four: the shell's own
+  std::istringstream lines(env);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    const std::string name = line.substr(0, line.find('='));
+    if (name.starts_with("LC_") || name.starts_with("npm_config_")) continue;
+    EXPECT_TRUE(allowed.count(name)) << line;
+  }
   EXPECT_TRUE(logged("system", "Engine process started (PID " + std::to_string(pid) + ")"));
 
   // A second start finds it running and changes nothing.

@@ -2,6 +2,8 @@
 // real account and the real services.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QGroupBox>
 #include <QSpinBox>
 #include <QTest>
@@ -337,6 +339,37 @@ TEST(MembersCsv, EmptyLeadingFieldsAndFormulaStartsKeepTheirColumns) {
             "Name,Mobile number,WhatsApp name,WhatsApp ID,LID,Phone ID,Registered,Blocked,Credit,Subscription\r\n"
             ",,,1@s.whatsapp.net,,,,yes,7,none\r\n"
             "'\tx,+92,'@y,2@s.whatsapp.net,5,,,no,0,none\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The shared cases of both member exports (the panel's test reads the same file).
+TEST(MembersCsv, FormulaLikeNamesAreGuardedAndNumbersNeverAsThePanelDoes) {
+  std::ifstream f(std::string(QV_SOURCE_DIR) + "/tests/support/csv_guard_cases.json");
+  const Json cases = Json::parse(std::string(std::istreambuf_iterator<char>(f), {}));
+  ASSERT_GT(cases["names"].size(), 5u);
+  // This export quotes only a field that needs it.
+  auto field = [](const std::string& v) {
+    if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
+    std::string q = "\"";
+    for (char c : v) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
+  const auto& numbers = cases["numbers"];
+  for (std::size_t i = 0; i < cases["names"].size(); ++i) {
+    const std::string text = cases["names"][i][0].get<std::string>();
+    const bool guarded = cases["names"][i][1].get<bool>();
+    const std::string mobile = numbers[i % numbers.size()].get<std::string>();
+    const std::vector<Json> list = {
+        {{"jid", "1@s.whatsapp.net"}, {"name", text}, {"wa_name", text}, {"mobile_number", mobile}}};
+    const std::string want = field(guarded ? "'" + text : text);
+    const std::string csv = qv::MembersTab::members_csv(list, "Credit");
+    const std::string row = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_EQ(row, want + "," + field(mobile) + "," + want + ",1@s.whatsapp.net,,,,no,0,none\r\n")
+        << text;
+  }
 }
 
 }  // namespace

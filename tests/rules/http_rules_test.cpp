@@ -14,6 +14,7 @@ namespace {
 using qv::HttpFailure;
 using qv::HttpRuleClient;
 using qv::HttpStatusError;
+using qv::RuleLookup;
 using qv::Json;
 using qvtest::CannedReply;
 using qvtest::SeenRequest;
@@ -364,6 +365,78 @@ TEST_F(HttpRulesTest, OwnersHeadersStayWithTheirOwnServer) {
     rule["target_url"] = plain.url(path);
     EXPECT_THROW(c.fetch(rule, std::nullopt), HttpFailure) << path;
   }
+}
+
+// An owner's public API must not lead the program into his own machine or
+// network. Here 127.0.0.1 stands for the public internet and every other local,
+// private or link-local address keeps its real meaning; 127.0.0.2 is a private
+// server whose page must never reach a customer.
+TEST_F(HttpRulesTest, ARedirectFromAPublicApiNeverLeadsToAPrivateAddress) {
+  TestHttpServer inside([](const SeenRequest&) { return text_reply("router admin page"); }, nullptr,
+                        "127.0.0.2");
+  TestHttpServer elsewhere([](const SeenRequest&) { return text_reply("public page"); });
+  const std::string port = std::to_string(inside.port());
+  TestHttpServer api([&](const SeenRequest& r) -> CannedReply {
+    if (r.target == "/public") return redirect_to(elsewhere.url("/x"));
+    return redirect_to(r.target.substr(1));  // "/<address>": there
+  });
+  qv::HttpRuleLimits limits;
+  limits.timeout = std::chrono::seconds(20);
+  limits.internal = [](const std::string& ip) { return ip != "127.0.0.1" && qv::internal_address(ip); };
+  HttpRuleClient c(limits);
+  LogWatch log;
+
+  EXPECT_EQ(c.fetch(get_rule(api.url("/public")), std::nullopt).text, "public page");
+  const std::vector<std::string> inward = {
+      "http://127.0.0.2:" + port + "/",
+      "http://2130706434:" + port + "/",       // 127.0.0.2 as one number
+      "http://0x7f.0.0.2:" + port + "/",       // and in hex
+      "http://[::ffff:127.0.0.2]:" + port + "/",
+      "http://[::1]:" + port + "/",
+      "http://10.0.0.1:" + port + "/",
+      "http://192.168.1.1:" + port + "/",
+      "http://169.254.169.254:" + port + "/",  // the cloud metadata service
+      "http://0.0.0.0:" + port + "/",
+  };
+  for (const auto& to : inward) {
+    Json rule = get_rule(api.url("/" + to));
+    try {
+      c.fetch(rule, std::nullopt);
+      ADD_FAILURE() << to << " was followed";
+    } catch (const HttpFailure& e) {
+      EXPECT_STREQ(e.what(), "a redirect to a local or private address is not followed") << to;
+    }
+    const RuleLookup got = c.rule_result(doc, rule, std::nullopt);
+    EXPECT_EQ(got.reply, "ERR: try later.") << to;
+  }
+  EXPECT_TRUE(inside.requests().empty());
+  EXPECT_EQ(log.lines().size(), inward.size());
+
+  // A private rule address may redirect within the network: the owner chose it.
+  TestHttpServer own([&](const SeenRequest&) { return redirect_to(inside.url("/")); }, nullptr,
+                     "127.0.0.2");
+  EXPECT_EQ(c.fetch(get_rule(own.url("/")), std::nullopt).text, "router admin page");
+  // With the real rule, 127.0.0.1 is a loopback address like the others.
+  EXPECT_EQ(client().fetch(get_rule(api.url("/" + inside.url("/"))), std::nullopt).text,
+            "router admin page");
+}
+
+TEST(InternalAddress, Table) {
+  struct Case {
+    const char* ip;
+    bool internal;
+  } cases[] = {
+      {"127.0.0.1", true},     {"127.255.255.254", true}, {"10.1.2.3", true},
+      {"172.16.0.1", true},    {"172.31.255.255", true},  {"172.32.0.1", false},
+      {"172.15.255.255", false}, {"192.168.0.1", true},   {"192.169.0.1", false},
+      {"169.254.1.1", true},   {"100.64.0.1", true},      {"100.128.0.1", false},
+      {"0.0.0.0", true},       {"8.8.8.8", false},        {"93.184.216.34", false},
+      {"::1", true},           {"::", true},              {"fe80::1", true},
+      {"fc00::1", true},       {"fd12:3456::1", true},    {"fec0::1", true},
+      {"::ffff:10.0.0.1", true}, {"::ffff:8.8.8.8", false}, {"2001:4860:4860::8888", false},
+      {"not an address", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::internal_address(c.ip), c.internal) << c.ip;
 }
 
 TEST_F(HttpRulesTest, HttpsVerifiesTheCertificate) {

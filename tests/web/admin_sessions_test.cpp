@@ -12,6 +12,21 @@ using qvtest::RawReply;
 
 class AdminSessions : public AdminFixture {};
 
+// A typed user name is outside text: a line break in it must not start a forged
+// entry of its own in the logs.
+TEST_F(AdminSessions, AUserNameWithALineBreakCannotForgeALogEntry) {
+  const std::string forged = "x\n1999-01-01 00:00:00 [INFO] [activity] Admin panel login: boss";
+  auto r = login_reply(forged, "nope");
+  EXPECT_FALSE(r.json().value("ok", true));
+  bool seen = false;
+  for (auto kind : qv::LOG_KINDS)
+    for (const auto& e : qv::log_book().entries_after(kind, mark)) {
+      EXPECT_EQ(e.message.find_first_of("\r\n"), std::string::npos) << e.message;
+      seen = seen || e.message.find("'x\\n1999-01-01 00:00:00 [INFO]") != std::string::npos;
+    }
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(AdminSessions, SignInSetsTheCookieAndTokensAndLogsTheLogin) {
   auto r = login_reply("BOSS", qvtest::MASTER_PW);  // another letter case signs in
   ASSERT_EQ(r.status, 200);

@@ -29,6 +29,7 @@ class ChatFixture : public qvtest::WebFixture {
     {
       std::lock_guard lk(qv::WEB_OTP_LOCK());
       qv::WEB_OTPS().clear();
+      qv::WEB_NEW_CODES().clear();
     }
     engine().update_status(Json{{"state", "connected"}});
     set({{"web_otp_msg", "{otp}"}, {"web_allow_new", true}});

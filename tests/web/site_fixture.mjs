@@ -63,6 +63,7 @@ export class Site {
     this.control = path.join(this.dir, 'stand-in');
     fs.mkdirSync(this.control);
     this.env.STAND_IN_CONTROL = this.control;
+    this.env.QV_TEST_CHILD_ENV = 'STAND_IN_CONTROL';  // the engine gets an explicit environment
     this.commands = 0;
   }
 

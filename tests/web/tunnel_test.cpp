@@ -2,6 +2,7 @@
 // against the stand-in client.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "accounts/account_manager.hpp"
@@ -18,8 +19,13 @@ using Tunnel = qvtest::TunnelFixture;
 TEST_F(Tunnel, LaunchesWithTheExactCommandLineAndTheTokenOnlyInItsEnvironment) {
   creds("ready_after=100;print_ready");
   ::setenv("TUNNEL_TOKEN", "inherited-value", 1);
+  // The client goes online: it gets the proxy, and nothing unrelated of ours.
+  ::setenv("QV_UNRELATED_SECRET", "s3cret", 1);
+  ::setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
   auto r = tunnel().start(site().port());
   ::unsetenv("TUNNEL_TOKEN");
+  ::unsetenv("QV_UNRELATED_SECRET");
+  ::unsetenv("HTTPS_PROXY");
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.message, qv::tr("m_tunnel_starting"));
   ASSERT_TRUE(state_is("running"));
@@ -34,6 +40,13 @@ TEST_F(Tunnel, LaunchesWithTheExactCommandLineAndTheTokenOnlyInItsEnvironment) {
     if (it->second.find(MARKER) != std::string::npos) tokens.push_back(it->second);
   EXPECT_EQ(tokens, std::vector<std::string>{"TUNNEL_TOKEN=" + std::string(MARKER) +
                                              "|ready_after=100;print_ready"});
+  std::set<std::string> env_names;
+  for (auto [it, end] = rec.equal_range("env"); it != end; ++it)
+    env_names.insert(it->second.substr(0, it->second.find('=')));
+  EXPECT_TRUE(env_names.count("HTTPS_PROXY"));
+  EXPECT_TRUE(env_names.count("PATH"));
+  EXPECT_FALSE(env_names.count("QV_UNRELATED_SECRET"));
+  EXPECT_FALSE(env_names.count("QEL_KEY_DIR"));
   EXPECT_EQ(rec.find("cwd")->second, qv::paths().BASE_DIR.string());
   EXPECT_EQ(rec.find("stdin_null")->second, "1");
   // No descriptor of ours reaches the client: not the website's listening socket.

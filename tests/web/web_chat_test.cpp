@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/log.hpp"
 #include "core/media.hpp"
 #include "engine/bridge.hpp"
 #include "web/chat_fixture.hpp"
@@ -124,6 +125,21 @@ TEST_F(WebChat, SendStoresTheCutTextAndTheBotAnswers) {
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(refused.json()["message"], qv::tr("m_web_slow_down"));
   EXPECT_EQ(chat(jid).size(), before);
+}
+
+// A customer's text reaches the activity feed; its line breaks stay escaped there.
+TEST_F(WebChat, ACustomerMessageWithALineBreakCannotForgeALogEntry) {
+  const auto mark = qv::log_book().last_id();
+  send(Json{{"text", "hi\n1999-01-01 00:00:00 [INFO] [activity] Admin panel login: boss"}});
+  auto replied = [&] {
+    for (const auto& e : qv::log_book().entries_after("activity", mark))
+      if (e.message.find("hi\\n1999-01-01 00:00:00 [INFO]") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(qvtest::wait_for(replied));
+  for (auto kind : qv::LOG_KINDS)
+    for (const auto& e : qv::log_book().entries_after(kind, mark))
+      EXPECT_EQ(e.message.find_first_of("\r\n"), std::string::npos) << e.message;
 }
 
 TEST_F(WebChat, ClearAnswersOkUntilItsLimit) {

@@ -2,7 +2,10 @@
 // through the account's website server with a raw HTTP client.
 #include <atomic>
 #include <chrono>
+#include <thread>
 
+#include "text/languages.hpp"
+#include "text/strings.hpp"
 #include "web/chat_fixture.hpp"
 
 namespace {
@@ -61,6 +64,59 @@ TEST_F(WebLogin, TheAddressIsLimitedFirstAndTheNumberAcrossAddresses) {
   EXPECT_EQ(message_of(ask(fresh)), qv::tr("m_web_otp_wait"));
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(ask(fresh, "203.1." + tag + "." + std::to_string(i)).json()["ok"]);
+}
+
+// A visitor rotating addresses must not make the business's number message
+// strangers in bulk: the account sends at most WEB_NEW_NUMBER_CODES_PER_HOUR codes
+// an hour to numbers that are not members, however the requests arrive.
+TEST_F(WebLogin, CodesToNewNumbersStopAtTheAccountsHourlyCapFromAnyAddress) {
+  qv::PinnedClock clock(qv::make_utc(2026, 3, 1, 9));
+  const std::string tag = ip().substr(ip().rfind('.') + 1);
+  constexpr int kThreads = 4, kEach = 12;
+  std::atomic<int> sent{0}, capped{0}, other{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int k = 100 + t * kEach + i;
+        auto r = ask(num(k), "198.18." + tag + "." + std::to_string(k));
+        if (r.json().value("ok", false)) ++sent;
+        else if (message_of(r) == qv::tr("m_web_new_limit")) ++capped;
+        else ++other;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(sent.load(), qv::WEB_NEW_NUMBER_CODES_PER_HOUR);
+  EXPECT_EQ(capped.load(), kThreads * kEach - qv::WEB_NEW_NUMBER_CODES_PER_HOUR);
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_EQ(acc->db().read([](const Json& d) { return d["pending_outgoing_messages"].size(); }),
+            static_cast<std::size_t>(qv::WEB_NEW_NUMBER_CODES_PER_HOUR));
+  // One warning for the whole hour, however many refusals.
+  const auto warned = lines("web", "warn");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_TRUE(warned[0].starts_with("Website login codes to new numbers reached 30 this hour"))
+      << warned[0];
+
+  // Members are not strangers: their codes still go.
+  acc->db().tx([&](Json& d) {
+    d["registered_users"].push_back(Json{{"jid", "555@s.whatsapp.net"}, {"mobile_number", num(7)}});
+  });
+  EXPECT_TRUE(ask(num(7), "198.19." + tag + ".1").json()["ok"]);
+
+  // The refusal is in the interface language.
+  const std::string english = qv::tr("m_web_new_limit");
+  qv::set_current_lang("ur");
+  const std::string urdu = message_of(ask(num(300), "198.19." + tag + ".2"));
+  qv::set_current_lang("en");
+  EXPECT_EQ(urdu, qv::tr_in(qv::STRINGS(), "ur", "m_web_new_limit", nullptr, 0));
+  EXPECT_NE(urdu, english);
+
+  // An hour after the first codes, new numbers may get codes again; a new hour of
+  // refusals gets its one warning.
+  clock.advance(std::chrono::minutes(61));
+  EXPECT_TRUE(ask(num(301), "198.19." + tag + ".3").json()["ok"]);
+  for (int i = 0; i < 30; ++i) ask(num(400 + i), "198.20." + tag + "." + std::to_string(i));
+  EXPECT_EQ(lines("web", "warn").size(), 2u);
 }
 
 TEST_F(WebLogin, RefusalsOfBlockedAndUnknownNumbers) {

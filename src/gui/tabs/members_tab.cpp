@@ -32,6 +32,7 @@
 #include "services/member_rename.hpp"
 #include "services/member_tools.hpp"
 #include "text/strings.hpp"
+#include "web/csv_guard.hpp"
 #include "web/web_chat.hpp"
 
 namespace qv {
@@ -344,11 +345,6 @@ void csv_field(std::string& out, std::string_view v) {
   out += '"';
 }
 
-// A spreadsheet runs a cell that starts like a formula; a leading "'" keeps it text.
-bool risky_start(std::string_view v) {
-  return !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos;
-}
-
 // Written beside and renamed, so a failure never leaves half a file under the
 // name. Not synced to disk: an export is made again at will, and a sync costs
 // many times the writing.
@@ -376,11 +372,12 @@ std::string MembersTab::members_csv(const std::vector<Json>& list, const std::st
   std::string out = "\xEF\xBB\xBF";
   out.reserve(256 + list.size() * 128);
   bool row_start = true;
-  auto put = [&out, &row_start](std::string_view v, bool guard = false) {
+  const auto& formula_lead = csv_formula_lead_table();
+  auto put = [&out, &row_start, &formula_lead](std::string_view v, bool guard = false) {
     if (!row_start) out += ',';
     row_start = false;
-    if (guard && risky_start(v))
-      csv_field(out, "'" + std::string(v));
+    if (guard && !v.empty() && formula_lead[static_cast<unsigned char>(v.front())])
+      csv_field(out, csv_guard_formula(v));
     else
       csv_field(out, v);
   };

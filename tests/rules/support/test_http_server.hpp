@@ -94,15 +94,17 @@ class TestHttpServer {
  public:
   using Handler = std::function<CannedReply(const SeenRequest&)>;
 
-  // With a certificate the server speaks HTTPS.
-  explicit TestHttpServer(Handler handler, const TestCertificate* tls = nullptr)
-      : handler_(std::move(handler)), acceptor_(io_) {
+  // With a certificate the server speaks HTTPS. `address`: another loopback
+  // address to listen on (127.0.0.2 stands for a machine of the local network).
+  explicit TestHttpServer(Handler handler, const TestCertificate* tls = nullptr,
+                          std::string address = "127.0.0.1")
+      : handler_(std::move(handler)), acceptor_(io_), address_(std::move(address)) {
     if (tls) {
       ssl_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
       ssl_->use_certificate_chain_file(tls->cert().string());
       ssl_->use_private_key_file(tls->key().string(), asio::ssl::context::pem);
     }
-    tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
+    tcp::endpoint ep(asio::ip::make_address(address_), 0);
     acceptor_.open(ep.protocol());
     acceptor_.bind(ep);
     acceptor_.listen();
@@ -119,15 +121,15 @@ class TestHttpServer {
     stop_cv_.notify_all();
     boost::system::error_code ec;
     tcp::socket wake(io_);
-    wake.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), ec);
+    wake.connect(tcp::endpoint(asio::ip::make_address(address_), port_), ec);
     accept_thread_.join();
     for (auto& t : workers_) t.join();
   }
 
   unsigned short port() const { return port_; }
   std::string url(std::string_view path = "/") const {
-    return std::string(ssl_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
-           std::string(path);
+    return std::string(ssl_ ? "https" : "http") + "://" + address_ + ":" +
+           std::to_string(port_) + std::string(path);
   }
   std::vector<SeenRequest> requests() const {
     std::lock_guard lock(mu_);
@@ -219,6 +221,7 @@ class TestHttpServer {
   asio::io_context io_;
   tcp::acceptor acceptor_;
   std::unique_ptr<asio::ssl::context> ssl_;
+  std::string address_;
   unsigned short port_ = 0;
   std::thread accept_thread_;
   mutable std::mutex mu_;
