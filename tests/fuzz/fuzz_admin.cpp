@@ -1,30 +1,40 @@
 // The remote admin panel's routes, called in-process the way the server calls them:
 // sign-in and sign-out, the one action route with fuzzed bodies, the state, the
-// picture upload and the restore of an uploaded backup (fuzzed headers and bodies),
-// as the Master Admin, a full-rights employee, a read-only one, one with no rights,
-// or nobody. After each request:
+// picture upload and the restore of an uploaded backup (fuzzed headers and bodies).
+// A request to the action, upload or restore route is sent, from the same state, as
+// every one of: nobody, the Master Admin without the CSRF token, the Master Admin,
+// and employees with every area at level 2, 1 and 0; the other routes as the one
+// the flags name. After each request:
 //  - the JSON routes answered a JSON object;
 //  - the account's files equal memory and still load, and the user store's copies
 //    load to what memory holds;
 //  - a request without a valid session and CSRF token, or from an employee who may
-//    only look, left the account document as it was.
+//    only look, left the account document as it was, and one without a session or
+//    its token was refused;
+//  - an action that the permission rules (tests/support/admin_permission_table.hpp,
+//    not the product's table) refuse to that user was refused with the rules' message.
 // Actions that leave the process (the engine, the website-name service, the tunnel,
 // a database or a rule's own web address) or open ports are not called: the action
 // name comes from the list below, the rest of the body from the fuzzer.
 //
 // Input: a route byte, a flag byte (bit 0: session cookie; bit 1: the right CSRF
-// token; bits 2-3: who signed in; bit 4: hidden parts opened; bit 5: the right
-// password header), an action byte, then for the upload and restore routes header
+// token; bits 2-3: who signed in, these three only for the routes not sent as
+// everybody; bit 4: hidden parts opened; bit 5: the right password header), an
+// action byte, then for the upload and restore routes header
 // lines ("Name: value") up to an empty line, then the body.
 #include <atomic>
+#include <optional>
+#include <vector>
 
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
+#include "core/body_fields.hpp"
 #include "core/http_client.hpp"
 #include "core/media.hpp"
 #include "core/seal.hpp"
 #include "core/unicode.hpp"
 #include "fuzz_site.hpp"
+#include "support/admin_permission_table.hpp"
 #include "web/admin_api.hpp"
 
 using qv::Json;
@@ -87,7 +97,7 @@ struct Setup {
     hooks.usage = [] { return Json::object(); };
     qv::set_admin_component_hooks(hooks);
 
-    qv::PasswordVault::set_iter(1000);  // a sign-in per input: keep hashing cheap
+    qv::PasswordVault::set_iter(1000);  // a sign-in when a session ended: keep it cheap
     qv::using_account bind(acc.get());
     check_ok(qv::VAULT().setup_master(kMaster, kPassword, kPassword), "master");
     for (int level = 2; level >= 0; --level) {
@@ -136,10 +146,8 @@ struct Login {
   std::string csrf;
 };
 
-// Signs in through the real route (every earlier session dropped first, so they
-// never pile up over a run).
+// Signs in through the real route.
 Login sign_in(Setup& s, const char* user) {
-  qv::admin_sessions_drop_all();
   qv::HttpHeaders h = base_headers();
   h.emplace_back("Content-Type", "application/json");
   qv::HttpRequest req = qv::HttpRequest::make(
@@ -179,6 +187,57 @@ void clear_folder(const std::filesystem::path& dir) {
     std::filesystem::remove_all(e.path(), ec);
 }
 
+// One session per user for the whole run, signed in again only when a request
+// ended it (sign-out, a password change, the panel switched off): whether a
+// session is new or reused changes nothing a request sees, as its reveal flag is
+// set before each request and its user record is read afresh by every request.
+Login& session_of(Setup& s, int who) {
+  static Login logins[std::size(kUsers)];
+  Login& l = logins[who];
+  if (l.token.empty() || !qv::admin_session_get(l.token)) l = sign_in(s, kUsers[who]);
+  return l;
+}
+
+// The account and the user store as the run began; only what differs is written back.
+void restore(Setup& s) {
+  {
+    std::lock_guard lk(qv::VAULT().lock);
+    if (qv::VAULT().data != s.vault_base) {
+      qv::VAULT().data = s.vault_base;
+      qv::VAULT()._save();
+    }
+  }
+  if (s.acc->db().snapshot() != s.baseline) s.acc->db().replace_all(s.baseline);
+  qvfuzz::forget_damaged_copies();
+  clear_folder(qv::paths().BACKUP_DIR);
+}
+
+// The refusal the permission rules give `who` for an action body, or nothing when
+// they let it through to the dispatcher.
+std::optional<std::string> rules_refusal(int who, bool revealed, const Json& body) {
+  const std::string action = qv::field_text(body, "action");
+  if (action == "reveal" || action == "hide") return std::nullopt;
+  const auto row = qvtest::expected_permission(action);
+  std::string_view area = row.area;
+  const std::string kind = qv::field_text(body, "kind");
+  const bool hidden_log = kind == "error" || kind == "system";
+  if (area == "logs" && hidden_log) area = "protected";
+  const bool master = who == 0;
+  const int level = master ? 2 : (area == "admin" || area == "protected") ? 0 : 3 - who;
+  if (area != "self" && area != "protected" && level < row.level) return qv::tr("m_no_permission");
+  if (area == "protected" && !revealed) return qv::tr("m_protected_need");
+  if (!master && (qvtest::expected_master_only(action) || (area == "protected" && row.level >= 2)))
+    return qv::tr("m_master_only");
+  if (!revealed && (action == "plugin_install" || (action == "log_file" && hidden_log)))
+    return qv::tr("m_protected_need");
+  return std::nullopt;
+}
+
+struct Sender {
+  int who;  // index in kUsers
+  bool cookie, csrf;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -188,88 +247,131 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[1];
   const char* action = kActions[data[2] % std::size(kActions)];
   std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
-  const bool with_cookie = flags & 1, right_csrf = flags & 2;
-  const char* user = kUsers[(flags >> 2) & 3];
   const bool reveal = flags & 16, right_password = flags & 32;
+  const bool changes = route.door == Door::action || route.door == Door::upload ||
+                       route.door == Door::restore;
+  std::vector<Sender> senders;
+  if (changes) {
+    senders = {{0, false, true}, {0, true, false}};
+    for (int who = 0; who < static_cast<int>(std::size(kUsers)); ++who)
+      senders.push_back({who, true, true});
+  } else {
+    senders = {{(flags >> 2) & 3, bool(flags & 1), bool(flags & 2)}};
+  }
 
   qv::using_account bind(setup.acc.get());
-  setup.acc->db().replace_all(setup.baseline);
-  {
-    std::lock_guard lk(qv::VAULT().lock);
-    qv::VAULT().data = setup.vault_base;
-    qv::VAULT()._save();
-  }
-  qvfuzz::forget_damaged_copies();
-  clear_folder(qv::paths().BACKUP_DIR);
-  const Login login = sign_in(setup, user);
-  if (reveal)
-    if (auto s = qv::admin_session_get(login.token)) (*s)->set_reveal(true);
-  // As loaded (the store fills in what a document leaves out), before the request.
-  const Json before = setup.acc->db().snapshot();
+  for (const Sender& from : senders) {
+    const Login& login = session_of(setup, from.who);
+    restore(setup);
+    if (auto s = qv::admin_session_get(login.token)) (*s)->set_reveal(reveal);
+    // As loaded (the store fills in what a document leaves out), before the request.
+    const Json before = setup.acc->db().snapshot();
+    const char* user = kUsers[from.who];
 
-  qv::HttpHeaders headers = base_headers();
-  if (with_cookie) headers.emplace_back("Cookie", "qel_admin=" + login.token);
-  headers.emplace_back("X-CSRF-Token", right_csrf ? login.csrf : std::string("wrong"));
-  std::string target = route.target;
-  std::string body;
-  switch (route.door) {
-    case Door::state:
-    case Door::media:
-      target += qvfuzz::target_text(rest.substr(0, 512));
-      break;
-    case Door::upload:
-    case Door::restore: {
-      if (route.door == Door::upload) target += data[2] & 1 ? "kind=logo" : "kind=rule";
-      if (right_password)
-        headers.emplace_back("X-Admin-Password", qv::percent_encode(kPassword));
-      body = std::string(take_headers(rest, headers));
-      // A client declares the length unless it said how the body is framed.
-      if (!qv::find_header(headers, "Content-Length") &&
-          !qv::find_header(headers, "Transfer-Encoding"))
-        headers.emplace_back("Content-Length", std::to_string(body.size()));
-      break;
-    }
-    case Door::action: {
-      // An object gets its action from the list; anything else goes as sent.
-      Json j = Json::parse(rest, nullptr, false);
-      if (j.is_object()) {
-        j["action"] = action;
-        body = j.dump();
-      } else {
-        body = std::string(rest);
+    qv::HttpHeaders headers = base_headers();
+    if (from.cookie) headers.emplace_back("Cookie", "qel_admin=" + login.token);
+    headers.emplace_back("X-CSRF-Token", from.csrf ? login.csrf : std::string("wrong"));
+    std::string target = route.target;
+    std::string body;
+    Json sent;  // the action body, when it is a JSON object
+    switch (route.door) {
+      case Door::state:
+      case Door::media:
+        target += qvfuzz::target_text(rest.substr(0, 512));
+        break;
+      case Door::upload:
+      case Door::restore: {
+        if (route.door == Door::upload) target += data[2] & 1 ? "kind=logo" : "kind=rule";
+        if (right_password)
+          headers.emplace_back("X-Admin-Password", qv::percent_encode(kPassword));
+        body = std::string(take_headers(rest, headers));
+        // A client declares the length unless it said how the body is framed.
+        if (!qv::find_header(headers, "Content-Length") &&
+            !qv::find_header(headers, "Transfer-Encoding"))
+          headers.emplace_back("Content-Length", std::to_string(body.size()));
+        break;
       }
-      headers.emplace_back("Content-Type", "application/json");
-      break;
+      case Door::action: {
+        // An object gets its action from the list; anything else goes as sent.
+        Json j = Json::parse(rest, nullptr, false);
+        if (j.is_object()) {
+          j["action"] = action;
+          body = j.dump();
+          sent = std::move(j);
+        } else {
+          body = std::string(rest);
+        }
+        headers.emplace_back("Content-Type", "application/json");
+        break;
+      }
+      case Door::login:
+      case Door::logout:
+        body = std::string(rest);
+        headers.emplace_back("Content-Type", "application/json");
+        break;
     }
-    case Door::login:
-    case Door::logout:
-      body = std::string(rest);
-      headers.emplace_back("Content-Type", "application/json");
-      break;
-  }
-  const bool post = std::string_view(route.method) == "POST";
-  qv::HttpRequest req = qv::HttpRequest::make(route.method, target, headers, post ? body : "");
-  qv::HttpResponse resp = setup.handler(req);
+    const bool post = std::string_view(route.method) == "POST";
+    qv::HttpRequest req = qv::HttpRequest::make(route.method, target, headers, post ? body : "");
+    qv::HttpResponse resp = setup.handler(req);
 
-  if (route.door != Door::media) {
-    Json answer = Json::parse(resp.body, nullptr, false);
-    qvfuzz::check(answer.is_object(), "JSON route answered something else", resp.body);
+    Json answer;
+    if (route.door != Door::media) {
+      answer = Json::parse(resp.body, nullptr, false);
+      qvfuzz::check(answer.is_object(), "JSON route answered something else", resp.body);
+    }
+    qvfuzz::account_files_agree(setup.acc->db());
+    {
+      std::lock_guard lk(qv::VAULT().lock);
+      qv::PasswordVault copy(false);
+      qvfuzz::check(copy.data == qv::VAULT().data, "user store copies differ from memory",
+                    qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)));
+    }
+    const bool may_change = from.cookie && from.csrf &&
+                            (user == kMaster || std::string_view(user) == "staff");
+    if (!may_change && changes) {
+      const Json now = setup.acc->db().snapshot();
+      qvfuzz::check(now == before, "a refused request changed the account document",
+                    std::string(user) + ": " + qvfuzz::shown(Json::diff(before, now)));
+    }
+    if (changes && (!from.cookie || !from.csrf))
+      qvfuzz::check(resp.status == (from.cookie ? 403 : 401),
+                    "a request without a session or its CSRF token was not refused",
+                    std::to_string(resp.status) + " " + resp.body);
+    if (route.door == Door::action && from.cookie && from.csrf && sent.is_object())
+      if (auto want = rules_refusal(from.who, reveal, sent))
+        qvfuzz::check(answer.value("ok", true) == false && answer.value("message", "") == *want,
+                      "the permission rules refuse this action, the route did not",
+                      std::string(user) + (reveal ? " (revealed): " : ": ") + body.substr(0, 300) +
+                          "\n-> " + resp.body.substr(0, 300));
+    if (route.door == Door::upload) clear_folder(qv::media_dir());
   }
-  qvfuzz::account_files_agree(setup.acc->db());
-  {
-    std::lock_guard lk(qv::VAULT().lock);
-    qv::PasswordVault copy(false);
-    qvfuzz::check(copy.data == qv::VAULT().data, "user store copies differ from memory",
-                  qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)));
-  }
-  const bool may_change = with_cookie && right_csrf &&
-                          (user == kMaster || std::string_view(user) == "staff");
-  if (!may_change && (route.door == Door::action || route.door == Door::upload ||
-                      route.door == Door::restore)) {
-    const Json now = setup.acc->db().snapshot();
-    qvfuzz::check(now == before, "a refused request changed the account document",
-                  qvfuzz::shown(Json::diff(before, now)));
-  }
-  if (route.door == Door::upload) clear_folder(qv::media_dir());
+
+  // The same body under every other action name, from each employee the rules
+  // refuse it to: one wrong row of the product's table is found by any action
+  // input, not only by one whose action byte names that row. Refused requests never
+  // reach the dispatcher, so this costs little while the table is right.
+  Json sent = route.door == Door::action ? Json::parse(rest, nullptr, false) : Json();
+  if (sent.is_object())
+    for (const char* name : kActions)
+      for (int who = 0; who < static_cast<int>(std::size(kUsers)); ++who) {
+        sent["action"] = name;
+        const auto want = rules_refusal(who, reveal, sent);
+        if (!want) continue;
+        const Login& login = session_of(setup, who);
+        if (auto s = qv::admin_session_get(login.token)) (*s)->set_reveal(reveal);
+        qv::HttpHeaders headers = base_headers();
+        headers.emplace_back("Cookie", "qel_admin=" + login.token);
+        headers.emplace_back("X-CSRF-Token", login.csrf);
+        headers.emplace_back("Content-Type", "application/json");
+        const std::string body = sent.dump();
+        qv::HttpRequest req = qv::HttpRequest::make("POST", "/admin/api/action", headers, body);
+        qv::HttpResponse resp = setup.handler(req);
+        Json answer = Json::parse(resp.body, nullptr, false);
+        qvfuzz::check(answer.is_object() && answer.value("ok", true) == false &&
+                          answer.value("message", "") == *want,
+                      "the permission rules refuse this action, the route did not",
+                      std::string(kUsers[who]) + (reveal ? " (revealed): " : ": ") +
+                          body.substr(0, 300) + "\n-> " + resp.body.substr(0, 300));
+      }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,12 +64,15 @@ class ModalDriver {
   }); }
   // Runs `fn` on the next modal dialog once it is shown (other than `skip`). The
   // timer that waits for it; deleting it disarms a wait that is no longer wanted.
+  // `skip` is followed by a guarded pointer: a dialog made on the stack where the
+  // skipped one was has its address, and must not be taken for it.
   static QTimer* arm(std::function<void(QWidget*)> fn, const QWidget* skip = nullptr) {
     auto* timer = new QTimer();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fn, skip]() {
+    QPointer<QWidget> skipped(const_cast<QWidget*>(skip));
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, skipped]() {
       QWidget* w = QApplication::activeModalWidget();
-      if (!w || !w->isVisible() || w == skip) return;
+      if (!w || !w->isVisible() || (skipped && w == skipped.data())) return;
       timer->stop();
       timer->deleteLater();
       fn(w);

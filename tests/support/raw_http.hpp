@@ -2,10 +2,14 @@
 // A plain blocking HTTP/1.1 client over one keep-alive TCP connection to a
 // loopback port, for tests that need to see the exact bytes a server sends.
 // Every read and write gives up after 10 s, so a server fault fails the test
-// instead of hanging it.
+// instead of hanging it. A signal is no reason to give up: a timed socket call
+// fails with EINTR on any signal, and a child that the server spawned and reaped
+// can wake the test's own thread.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +57,16 @@ class RawHttpClient {
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    // An interrupted connect goes on in the background: wait for its outcome.
+    if (!connected_ && errno == EINTR) {
+      pollfd p{fd_, POLLOUT, 0};
+      int r;
+      while ((r = ::poll(&p, 1, 10000)) < 0 && errno == EINTR) {
+      }
+      int err = 0;
+      socklen_t n = sizeof err;
+      connected_ = r == 1 && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &n) == 0 && err == 0;
+    }
   }
   ~RawHttpClient() { ::close(fd_); }
   RawHttpClient(const RawHttpClient&) = delete;
@@ -63,6 +77,7 @@ class RawHttpClient {
   bool send(std::string_view data) {
     while (!data.empty()) {
       ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -114,7 +129,9 @@ class RawHttpClient {
  private:
   bool more() {
     char tmp[65536];
-    ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
+    ssize_t n;
+    while ((n = ::recv(fd_, tmp, sizeof tmp, 0)) < 0 && errno == EINTR) {
+    }
     if (n <= 0) return false;
     buf_.append(tmp, static_cast<std::size_t>(n));
     return true;

@@ -9,6 +9,7 @@
 #include "core/clock.hpp"
 #include "core/database.hpp"
 #include "core/paths.hpp"
+#include "support/admin_permission_table.hpp"
 #include "web/admin_fixture.hpp"
 
 namespace {
@@ -94,6 +95,63 @@ TEST_F(AdminActions, TheSecurityTableRefusesEveryRowAndChangesNothing) {
   for (std::size_t i = lines_before; i < activity().size(); ++i)
     EXPECT_FALSE(activity()[i].starts_with("Admin panel action by")) << activity()[i];
   EXPECT_EQ(qv::remote_ui_take(), (Json{{"lock", false}, {"rebuild", false}}));
+}
+
+// Each row of the permission rules, tried by a user who holds one level less than
+// the row asks in its area and every other level in full: refused for that level,
+// and nothing on disk changes. The levels come from the rules' own table, so a row
+// lowered in the product fails here.
+TEST_F(AdminActions, EveryActionIsRefusedOneLevelShort) {
+  std::map<std::string, AdminLogin> short_of;  // "area/level" -> a signed-in employee
+  int n = 0;
+  auto employee_short = [&](std::string_view area, int level) {
+    const std::string key = std::string(area) + "/" + std::to_string(level);
+    if (auto it = short_of.find(key); it != short_of.end()) return it->second;
+    Json perms = Json::object();
+    for (auto a : qv::PERM_AREAS) perms[std::string(a)] = 2;
+    if (area != "admin") perms[std::string(area)] = level;
+    const std::string name = "short" + std::to_string(++n);
+    employee(name, perms);
+    ip_ = "198.18.2." + std::to_string(n);  // the sign-in limit counts per address
+    return short_of[key] = login_as(name);
+  };
+  auto boss = master();
+  auto full = employee_short("admin", 2);
+  // Every sign-in before the snapshot: a sign-in writes the user store.
+  for (const auto& p : qvtest::EXPECTED_PERMISSIONS)
+    if (p.area != "self" && p.area != "protected" && p.area != "admin")
+      employee_short(p.area, p.level - 1);
+  ip_ = "198.18.3.1";
+  ASSERT_EQ(act(full, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}})
+                .json()["ok"],
+            true);
+  const auto before = files();
+  const auto lines_before = activity().size();
+  int row = 0;
+  for (const auto& p : qvtest::EXPECTED_PERMISSIONS) {
+    const std::string name(p.action);
+    ip_ = "198.18.4." + std::to_string(++row);  // the POST rate counts per address
+    const Json body{{"action", name}, {"kind", "activity"}, {"password", qvtest::STAFF_PW}};
+    if (p.area == "self") continue;  // level 0: nobody is short of it
+    if (p.area == "protected") {
+      EXPECT_EQ(msg(act(boss, body)), qv::tr("m_protected_need")) << name;
+      EXPECT_EQ(msg(act(full, body)), qv::tr("m_master_only")) << name;
+      continue;
+    }
+    const auto& who = p.area == "admin" ? full : employee_short(p.area, p.level - 1);
+    auto r = act(who, body);
+    EXPECT_EQ(r.json().value("ok", true), false) << name;
+    EXPECT_EQ(msg(r), qv::tr("m_no_permission")) << name << " at level " << p.level - 1 << " in "
+                                                  << p.area;
+  }
+  // The master-only rows from an employee who holds every level.
+  ip_ = "198.18.5.1";
+  for (auto name : qvtest::EXPECTED_MASTER_ONLY)
+    if (qvtest::expected_permission(name).area != "protected")
+      EXPECT_EQ(msg(act(full, {{"action", name}})), qv::tr("m_master_only")) << name;
+  EXPECT_EQ(files(), before);
+  for (std::size_t i = lines_before; i < activity().size(); ++i)
+    EXPECT_FALSE(activity()[i].starts_with("Admin panel action by")) << activity()[i];
 }
 
 TEST_F(AdminActions, PermissionCasesOfTheRequestLayer) {

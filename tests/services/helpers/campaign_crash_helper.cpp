@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
 
   if (point == "setup" || point == "setup-broadcast") {
     db.tx([](Json& d) {
+      // No pause between batches: the run after the crashes would sit out the
+      // default minute's pause and end only by giving up and starting again.
+      d["settings"]["bc_batch_size"] = 0;
       for (int i = 1; i <= 40; ++i)
         d["registered_users"].push_back({{"jid", "9230000000" + std::to_string(10 + i) + "@s.whatsapp.net"},
                                          {"name", "M" + std::to_string(i)},
