@@ -34,6 +34,8 @@ WindowHost* host_of(QWidget* w);
 class Protected : public QWidget {
  public:
   explicit Protected(QWidget* content);
+  // As wide as the cover's texts need, when the content alone is narrower.
+  QSize minimumSizeHint() const override;
   void apply();
   void unlock();
   static void set_all(bool on);
