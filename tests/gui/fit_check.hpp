@@ -75,6 +75,8 @@ inline std::vector<Unfit> unfit_texts(QWidget* root) {
         continue;
       }
       QString plain = l->text();
+      // A label with a buddy shows "&&" as "&" and takes a lone "&" as a marker.
+      if (l->buddy()) plain = plain.replace("&&", QChar(1)).remove('&').replace(QChar(1), "&");
       if (l->textFormat() == Qt::RichText ||
           (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(plain))) {
         QTextDocument doc;

@@ -9,7 +9,14 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "gui/chrome/emoji_dialog.hpp"
+#include "gui/chrome/notices.hpp"
+#include "gui/chrome/topic_dialog.hpp"
 #include "gui/fit_check.hpp"
+#include "gui/tabs/send_all_dialog.hpp"
+#include "gui/tabs/staff_dialogs.hpp"
+#include "gui/window/about_dialog.hpp"
+#include "rules/topics.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "gui/window/setup_screen.hpp"
@@ -114,6 +121,72 @@ TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
                     std::to_string(size.height()) + " tab " + std::to_string(i) + ":\n" +
                     qvtest::unfit_rows(rows);
       }
+    }
+  }
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+// The first-run screen and the lock screen, at each size and in both languages.
+TEST_F(FitTest, StartScreensFitAtEachSize) {
+  std::string report;
+  auto check = [&](qv::MainWindow* w, const std::string& what) {
+    for (QSize size : SIZES) {
+      w->resize(size);
+      settle(w);
+      const auto rows = qvtest::unfit_texts(w);
+      if (!rows.empty())
+        report += what + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                  ":\n" + qvtest::unfit_rows(rows);
+    }
+  };
+  for (const char* lang : {"en", "ur"}) {
+    qv::set_current_lang(lang);
+    if (ctrl && ctrl->window) close_window();
+    open();
+    win()->tick();
+    ASSERT_EQ(win()->body_stack->currentWidget(), win()->setup_screen);
+    check(win(), std::string(lang) + " first-run screen");
+  }
+  users();
+  for (const char* lang : {"en", "ur"}) {
+    qv::set_current_lang(lang);
+    close_window();
+    open();
+    ASSERT_TRUE(win()->locked);
+    check(win(), std::string(lang) + " lock screen");
+  }
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+// The dialogs at their own sizes, in both languages.
+TEST_F(FitTest, DialogsFitInEnglishAndUrdu) {
+  qv::init_topics();
+  std::string report;
+  for (const char* lang : {"en", "ur"}) {
+    qv::MainWindow* w = window_in(lang);
+    struct Made {
+      const char* name;
+      std::function<QDialog*()> make;
+    };
+    const Made dialogs[] = {
+        {"new user", [&] { return new qv::UserDialog(w); }},
+        {"Master Admin", [&] { return new qv::UserDialog(w, *vault->get("boss")); }},
+        {"WhatsApp admin", [&] { return new qv::WaAdminDialog(w); }},
+        {"topic", [&] { return new qv::TopicDialog(w, true); }},
+        {"about", [&] { return new qv::AboutDialog(w); }},
+        {"notices", [&] { return new qv::NoticesDialog(w); }},
+        {"emoji", [&] { return new qv::EmojiDialog(w); }},
+        {"send to all", [&] { return new qv::SendAllDialog(w); }},
+    };
+    for (const auto& d : dialogs) {
+      QDialog* dlg = d.make();
+      dlg->setModal(false);
+      dlg->show();
+      settle(dlg);
+      const auto rows = qvtest::unfit_texts(dlg);
+      if (!rows.empty()) report += std::string(lang) + " " + d.name + ":\n" + qvtest::unfit_rows(rows);
+      dlg->close();
+      delete dlg;
     }
   }
   EXPECT_TRUE(report.empty()) << report;

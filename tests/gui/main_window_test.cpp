@@ -597,7 +597,9 @@ class GapWatch : public QObject {
 
 TEST_F(MainWindowTest, WindowStaysOnScreenThroughThemeLanguageAndTopicRebuilds) {
   qv::init_topics();
+  users();
   qv::MainWindow* w = open();
+  sign_in("boss");  // changes the settings: the Master Admin
   w->resize(900, 560);
   w->move(40, 30);
   w->tabs->setCurrentIndex(3);
