@@ -118,9 +118,13 @@ inline std::vector<Unfit> unfit_texts(QWidget* root) {
       // Scroll arrows mean tabs are out of sight.
       for (auto* arrow : tb->findChildren<QToolButton*>())
         if (arrow->isVisible()) add(tb, "scroll arrows", 1, 0);
-      // A cut tab label is meant only with its whole text as tooltip.
+      // A cut tab label is meant only with its whole text as tooltip; no tab
+      // reaches past the window's edge.
+      const QRect in_window(QPoint(0, 0), tb->window()->size());
       for (int i = 0; i < tb->count(); ++i) {
         if (!tb->isTabVisible(i)) continue;
+        const QRect r(tb->mapTo(tb->window(), tb->tabRect(i).topLeft()), tb->tabRect(i).size());
+        if (!in_window.contains(r)) add(tb, tb->tabText(i) + " (past the window's edge)", 1, 0);
         const int need = tb->fontMetrics().horizontalAdvance(QString(tb->tabText(i)).replace("&&", "&")) +
                          (tb->tabIcon(i).isNull() ? 0 : tb->iconSize().width() + 4) + 16;
         const bool cut = tb->elideMode() == Qt::ElideNone || need > tb->tabRect(i).width();

@@ -417,6 +417,16 @@ void MainWindow::restore_window() {
   activateWindow();
 }
 
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  // Below this width eleven tabs with icons do not fit even with cut labels.
+  const bool icons = width() >= 1100;
+  if (!tabs || icons == tab_icons_) return;
+  tab_icons_ = icons;
+  for (int i = 0; i < tabs->count() && i < TAB_COUNT; ++i)
+    tabs->setTabIcon(i, icons ? std_icon(TAB_ICONS[static_cast<std::size_t>(i)]) : QIcon());
+}
+
 void MainWindow::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && frame) {
     const bool maxed = isMaximized();
