@@ -43,15 +43,16 @@ void fix_std_streams() {
 int run_desktop(int argc, char** argv) {
   const auto module = qv::paths().BASE_DIR / qv::GUI_MODULE_NAME;
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string failure;
+  if (!handle) {
+    const char* why = dlerror();
+    failure = why ? why : "unknown error";
+  }
   void* entry = handle ? dlsym(handle, qv::GUI_ENTRY_SYMBOL) : nullptr;
   if (!entry) {
-    // The same text whatever the cause: what is missing, how to install it, and
-    // how to run without it.
-    qv::native_message_box(
-        "Qt 6 is not installed.\n\n"
-        "The window needs a 64-bit system with Qt 6.4 or newer (or start with --server to run "
-        "without a window), then run:\n\n"
-        "sudo apt-get install libqt6widgets6 libqt6multimedia6 libqt6svg6 libqrencode4");
+    // What failed and the advice for that case: a missing module wants a copy,
+    // a missing Qt library wants an install.
+    qv::native_message_box(qv::gui_load_failure_text(module.string(), failure));
     return 1;
   }
   using Entry = int (*)(int, char**);

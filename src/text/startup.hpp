@@ -15,6 +15,11 @@ inline constexpr const char* GUI_ENTRY_SYMBOL = "quelvane_gui_entry";
 // display is set. Only looks; nothing is loaded.
 bool gui_available(const std::filesystem::path& base_dir);
 
+// What the user is told when the window module would not load: what failed, read
+// from the loader's own error (`dl_error`, empty when the module loaded but has
+// no entry point), and the advice that fits it.
+std::string gui_load_failure_text(const std::string& module_path, const std::string& dl_error);
+
 // `args` are the arguments after the program's name. True for "--server"
 // anywhere, a command word (setup, status, online, stop) first, or no GUI.
 bool want_server(const std::vector<std::string>& args, bool gui_is_available);

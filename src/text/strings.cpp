@@ -189,6 +189,13 @@ std::string tr(std::string_view key, const std::vector<TrArg>& values) {
   return tr_in(STRINGS(), current_lang(), key, values.data(), values.size());
 }
 
+std::string tr_count(std::string_view key, long long n, std::initializer_list<TrArg> values) {
+  std::vector<TrArg> all{TrArg("n", n)};
+  all.insert(all.end(), values.begin(), values.end());
+  const std::string one = std::string(key) + "_one";
+  return tr(n == 1 && STRINGS().contains(one) ? std::string_view(one) : key, all);
+}
+
 void set_topic_example_hook(TopicExampleHook hook) {
   auto h = hook ? std::make_shared<const TopicExampleHook>(std::move(hook)) : nullptr;
   std::lock_guard lock(hook_mutex());

@@ -88,6 +88,10 @@ struct TrArg {
 std::string tr(std::string_view key, std::initializer_list<TrArg> values = {});
 std::string tr(std::string_view key, const std::vector<TrArg>& values);
 
+// `tr` of a count, filled in as {n}: the key's "_one" row when `n` is 1 and the
+// table has one ("1 member", not "1 members").
+std::string tr_count(std::string_view key, long long n, std::initializer_list<TrArg> values = {});
+
 // `tr` on a given table and language code (tests and tools; `tr` passes STRINGS()
 // and the current language).
 std::string tr_in(const TextTable& table, std::string_view lang, std::string_view key,

@@ -79,6 +79,67 @@ TEST(WantServer, DecisionTable) {
   }
 }
 
+// The loader's own error decides what the user reads and what to do about it.
+TEST(GuiLoadFailure, SaysWhatFailedWithTheMatchingAdvice) {
+  const std::string mod = "/opt/q/libquelvane_gui.so";
+  struct Case {
+    std::string dl_error;
+    std::string first_line;
+    std::string advice;
+  } cases[] = {
+      {mod + ": cannot open shared object file: No such file or directory",
+       "The window module libquelvane_gui.so was not found beside the program in /opt/q.",
+       "Copy the module"},
+      {"libQt6Widgets.so.6: cannot open shared object file: No such file or directory",
+       "Qt 6 is not installed (libQt6Widgets.so.6 is missing).", "sudo apt-get install"},
+      {"libqrencode.so.4: cannot open shared object file: No such file or directory",
+       "A library the window needs is not installed (libqrencode.so.4 is missing).",
+       "sudo apt-get install"},
+      {mod + ": invalid ELF header",
+       "The window module could not be loaded (" + mod + ": invalid ELF header).",
+       "Copy the module"},
+      {"/lib/libQt6Core.so.6: version `Qt_6.6' not found (required by " + mod + ")",
+       "The installed Qt is older than the window needs", "sudo apt-get install"},
+      {"", "The window module " + mod + " is not this program's: it has no entry point.",
+       "Copy the module"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = qv::gui_load_failure_text(mod, c.dl_error);
+    EXPECT_EQ(text.rfind(c.first_line, 0), 0u) << c.dl_error << "\n" << text;
+    EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+    // Only a missing Qt is a reason to install Qt.
+    if (c.advice == "Copy the module") {
+      EXPECT_EQ(text.find("apt-get"), std::string::npos) << text;
+      EXPECT_NE(text.find("--server"), std::string::npos) << text;
+    }
+  }
+}
+
+#ifdef QV_MODULE_NEEDS_GONE
+// The real program beside a module it cannot load: the message names the cause.
+TEST(GuiLoadFailure, RealProgramNamesADamagedModuleAndAMissingLibrary) {
+  TempDir tmp;
+  auto exe = install_copy(tmp / "app");
+  const fs::path mod = tmp / "app" / qv::GUI_MODULE_NAME;
+  const std::map<std::string, std::string> env{{"DISPLAY", ":97"}};
+
+  qvtest::write_file(mod, "not a library");
+  RunResult damaged = run_to_end({exe.string()}, env);
+  EXPECT_EQ(damaged.code, 1);
+  EXPECT_NE(damaged.out.find("The window module could not be loaded (" + mod.string()), std::string::npos)
+      << damaged.out;
+  EXPECT_EQ(damaged.out.find("Qt 6 is not installed"), std::string::npos) << damaged.out;
+
+  fs::copy_file(QV_MODULE_NEEDS_GONE, mod, fs::copy_options::overwrite_existing);
+  RunResult missing = run_to_end({exe.string()}, env);
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.out.find(std::string("A library the window needs is not installed (") +
+                             QV_GONE_LIBRARY + " is missing)."),
+            std::string::npos)
+      << missing.out;
+}
+#endif
+
 TEST(Startup, ServerThroughSymlinkKeepsDataBesideRealExecutableAndStopsOnSigterm) {
   TempDir tmp;
   auto exe = install_copy(tmp / "real");

@@ -146,7 +146,7 @@ TEST_F(NodeSite, ProgressForAKnownLengthAndADamagedArchive) {
       {82, qv::tr("prog_extracting")}, {82, qv::tr("prog_failed")}};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(qv::tool_engine().node_version(), "v20.0.0");  // the old runtime stays
-  EXPECT_EQ(log.lines("plugins").size(), 2u);
+  EXPECT_EQ(log.lines("plugins").size(), 1u);  // one failure, one line
 }
 
 TEST_F(NodeSite, UnknownProcessorFailsBeforeAnyRequest) {
@@ -235,7 +235,7 @@ TEST_F(NodeSite, RefusedDownloadsLeaveTheOldRuntime) {
     run_job("node");
     EXPECT_EQ(c.job("node").ok, std::optional<bool>(false));
     auto lines = log.lines("plugins");
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);  // one failure, one line
     EXPECT_NE(lines[0].find(cs.log), std::string::npos) << lines[0];
     qv::tool_engine().reset_node_version();
     EXPECT_EQ(qv::tool_engine().node_version(), "v20.0.0");

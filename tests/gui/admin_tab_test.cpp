@@ -2,6 +2,8 @@
 // and the real WhatsApp admin services of a temporary account.
 #include <gtest/gtest.h>
 
+#include <QFormLayout>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,34 @@ TEST_F(PermEditorTest, LooseValuesBecomeLevels) {
   EXPECT_EQ(e.get()["overview"], 1);
   EXPECT_EQ(box_texts(e).join(","),
             "View only,Hidden,Hidden,Hidden,Hidden,Hidden,Hidden,Hidden,Hidden,Hidden,Hidden");
+}
+
+// The area names are form labels: an "&" in one is shown, never taken as a
+// shortcut marker ("Rules_FAQs"); the Master Admin's rows are fixed texts.
+TEST_F(PermEditorTest, AreaLabelsShowTheirAmpersandAndTheMastersRightsAreFixed) {
+  qv::PermEditor e;
+  auto* form = qobject_cast<QFormLayout*>(e.layout());
+  ASSERT_NE(form, nullptr);
+  QStringList labels;
+  for (int row = 0; row < form->rowCount(); ++row)
+    if (auto* l = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget()))
+      labels << l->text();
+  EXPECT_TRUE(labels.contains("Rules && FAQs:")) << labels.join(" | ").toStdString();
+  EXPECT_TRUE(labels.contains("Backup && restore:")) << labels.join(" | ").toStdString();
+
+  e.show();
+  e.set(Json::object(), true);
+  ASSERT_EQ(e.fixed_rows.size(), e.boxes.size());
+  for (std::size_t i = 0; i < e.boxes.size(); ++i) {
+    EXPECT_FALSE(e.boxes[i].second->isVisible()) << e.boxes[i].first;
+    EXPECT_TRUE(e.fixed_rows[i]->isVisible()) << e.boxes[i].first;
+    EXPECT_TRUE(e.fixed_rows[i]->text().endsWith("View + change")) << e.boxes[i].first;
+  }
+  e.set(Json::object(), false);
+  for (std::size_t i = 0; i < e.boxes.size(); ++i) {
+    EXPECT_TRUE(e.boxes[i].second->isVisible());
+    EXPECT_FALSE(e.fixed_rows[i]->isVisible());
+  }
 }
 
 TEST_F(PermEditorTest, MasterLocksEveryRowUntilLoadedAgain) {

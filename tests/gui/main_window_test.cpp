@@ -26,6 +26,8 @@
 #include "gui/window/pages.hpp"
 #include "gui/window/setup_screen.hpp"
 #include "gui/window_fixture.hpp"
+#include "rules/topics.hpp"
+#include "core/themes.hpp"
 #include "services/lifecycle.hpp"
 #include "text/strings.hpp"
 #include "web/admin_api.hpp"
@@ -574,6 +576,63 @@ TEST_F(MainWindowTest, RebuildLeavesAnOpenNoticeUnreadForTheNewWindow) {
   open_notice()->accept();
   EXPECT_EQ(qv::APP_CFG().notices_seen("software"), (std::vector<long long>{7}));
   qv::AppConfig::set_notice_feed(nullptr);
+}
+
+// Watches every main window that hides or closes: was another one on screen then?
+class GapWatch : public QObject {
+ public:
+  GapWatch() { qApp->installEventFilter(this); }
+  ~GapWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if ((e->type() == QEvent::Hide || e->type() == QEvent::Close) &&
+        dynamic_cast<qv::MainWindow*>(o)) {
+      bool other = false;
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t != o && dynamic_cast<qv::MainWindow*>(t) && t->isVisible()) other = true;
+      if (!other) ++gaps;
+    }
+    return false;
+  }
+  int gaps = 0;
+};
+
+TEST_F(MainWindowTest, WindowStaysOnScreenThroughThemeLanguageAndTopicRebuilds) {
+  qv::init_topics();
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");  // changes the settings: the Master Admin
+  w->resize(900, 560);
+  w->move(40, 30);
+  w->tabs->setCurrentIndex(3);
+  const QRect before = w->geometry();
+  GapWatch watch;
+  // Each change replaces the window once; the new one keeps its place and page.
+  auto replaced = [&](const char* what, const std::function<void()>& change) {
+    SCOPED_TRACE(what);
+    qv::MainWindow* old = win();
+    change();
+    ASSERT_TRUE(spin_until([&] { return win() && win() != old && !ctrl->rebuild_pending(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(win()->isVisible());
+    EXPECT_EQ(win()->geometry(), before);
+    EXPECT_EQ(win()->tabs->currentIndex(), 3);
+    EXPECT_EQ(watch.gaps, 0);
+  };
+  replaced("theme", [&] {
+    const std::string now = qv::text_of(qv::CUR().value("key", Json("")));
+    win()->change_theme(std::string(qv::THEME_ORDER[0]) == now ? std::string(qv::THEME_ORDER[1])
+                                                             : std::string(qv::THEME_ORDER[0]));
+  });
+  replaced("language", [&] { win()->change_language("ur"); });
+  replaced("topic", [&] {
+    ModalDriver::arm([](QWidget* d) {
+      auto* t = dynamic_cast<qv::TopicDialog*>(d);
+      ASSERT_NE(t, nullptr);
+      t->list->setCurrentRow(1);
+      t->pick();
+    });
+    EXPECT_TRUE(qv::choose_topic(win()));
+  });
 }
 
 TEST_F(MainWindowTest, PendingRebuildEndsWithItsController) {

@@ -117,6 +117,28 @@ TEST_F(Members, RefreshFillsEveryTableWithCountsFromBadRecords) {
   EXPECT_TRUE(cell(p->table, 0, 0).startsWith("No members yet."));
 }
 
+// The count line takes the text table's form for one member.
+TEST_F(Members, CountLineSaysMemberForOne) {
+  qv::MembersTab* p = page();
+  struct Case {
+    int members;
+    const char* line;
+  } cases[] = {
+      {1, "1 member in total. Double-click a row to send a message."},
+      {2, "2 members in total. Double-click a row to send a message."},
+  };
+  for (const auto& c : cases) {
+    acc().db().tx([&](Json& d) {
+      Json list = Json::array();
+      for (int i = 0; i < c.members; ++i)
+        list.push_back({{"jid", std::to_string(i + 1) + "@s.whatsapp.net"}, {"name", "m"}});
+      d["registered_users"] = list;
+    });
+    p->refresh();
+    EXPECT_EQ(p->count->text().toStdString(), c.line);
+  }
+}
+
 TEST_F(Members, SearchFiltersByTextAndClearsTheSelection) {
   seed();
   qv::MembersTab* p = page();

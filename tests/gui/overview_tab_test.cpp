@@ -5,11 +5,13 @@
 #include <QPainter>
 #include <QPicture>
 #include <QSet>
+#include <QStyledItemDelegate>
 
 #include "components/resources.hpp"
 #include "core/clock.hpp"
 #include "gui/tabs/tab_views.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "services/maintenance.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -84,7 +86,7 @@ TEST_F(Overview, NewAccountThenFiguresTonesAndNewestMembers) {
   EXPECT_EQ(p->vals["pending"]->styleSheet(), "");
   EXPECT_EQ(p->vals["blocked"]->styleSheet(), "");
   ASSERT_EQ(p->recent->count(), 6);
-  EXPECT_EQ(p->recent->item(0)->text(), "923000008      (t8)");  // newest first, no name
+  EXPECT_EQ(p->recent->item(0)->text(), "923000008   (t8)");  // newest first, no name
   EXPECT_EQ(p->recent->item(5)->text(), "923000003   <b>M3</b>   (t3)");
 
   acc().db().tx([](Json& d) { d["spam_logs"] = Json::array(); });
@@ -93,17 +95,56 @@ TEST_F(Overview, NewAccountThenFiguresTonesAndNewestMembers) {
   EXPECT_EQ(p->vals["spam"]->styleSheet(), "");
 }
 
+// A part the record lacks is left out with its brackets; names of either
+// direction are drawn as isolated runs.
+TEST_F(Overview, NewestMembersLeaveOutWhatIsNotKnown) {
+  qv::OverviewTab* p = overview();
+  struct Case {
+    Json member;
+    const char* line;
+  } cases[] = {
+      {{{"mobile_number", "Customer 12"}, {"name", "Ali"}}, "Customer 12   Ali"},
+      {{{"mobile_number", "Customer 12"}, {"registered_at", ""}}, "Customer 12"},
+      {{{"name", "Sara"}, {"registered_at", "t1"}}, "Sara   (t1)"},
+      {{{"registered_at", "t2"}}, "(t2)"},
+  };
+  for (const auto& c : cases) {
+    acc().db().tx([&](Json& d) { d["registered_users"] = Json::array({c.member}); });
+    p->refresh();
+    ASSERT_EQ(p->recent->count(), 1);
+    EXPECT_EQ(p->recent->item(0)->text().toStdString(), c.line) << c.member.dump();
+  }
+  auto* d = dynamic_cast<QStyledItemDelegate*>(p->recent->itemDelegate());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->displayText(QString("Opening hours?"), QLocale()),
+            QString(QChar(0x2068)) + "Opening hours?" + QChar(0x2069));
+}
+
 TEST_F(Overview, ANewAccountsWeekEndsInTodayOfTheInterfaceLanguage) {
   qv::set_current_lang("ur");
   qv::OverviewTab* p = overview();
   p->chart->resize(700, 130);
   p->refresh();
-  const QStringList days = drawn_texts(p->chart);
-  ASSERT_EQ(days.size(), 7) << days.join(",").toStdString();
-  EXPECT_EQ(days.last().toStdString(), qv::tr("lbl_today"));
-  EXPECT_EQ(days.last(), QString::fromUtf8("\u0622\u062c"));
-  EXPECT_EQ(QSet<QString>(days.begin(), days.end()).size(), 7);  // six weekdays and today
-  for (int i = 0; i < 6; ++i) EXPECT_NE(days[i], "Today") << i;
+  // Urdu names may be drawn in more than one piece: the drawn texts read as the
+  // week's seven names one after the other.
+  const QString drawn = drawn_texts(p->chart).join("");
+  const qv::DashboardView v = qv::dashboard_view(qv::svc_dashboard());
+  ASSERT_EQ(v.week.size(), 7u);
+  QString want;
+  QSet<QString> names;
+  for (const auto& day : v.week) {
+    want += QString::fromStdString(day["short"].get<std::string>());
+    names << QString::fromStdString(day["short"].get<std::string>());
+  }
+  EXPECT_EQ(drawn, want);
+  EXPECT_TRUE(drawn.endsWith(QString::fromUtf8("\u0622\u062c")));  // today
+  EXPECT_EQ(names.size(), 7);  // six weekdays and today
+  // The six weekdays are the interface language's day names, never English ones.
+  QStringList urdu_days;
+  for (int i = 0; i < 7; ++i) urdu_days << QString::fromStdString(qv::tr("day_" + std::to_string(i)));
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_TRUE(urdu_days.contains(QString::fromStdString(v.week[i]["short"].get<std::string>())))
+        << v.week[i]["short"];
 }
 
 // Each count with a tone colours its own number only, and the next zero clears it.

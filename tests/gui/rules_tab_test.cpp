@@ -432,6 +432,30 @@ TEST(ColumnChecklist, TicksTextAndColumns) {
 
 // ---- save, delete, move ------------------------------------------------------------------
 
+// A saved new rule is the selected row, scrolled into sight, and the form edits it.
+TEST_F(Rules, ASavedNewRuleIsSelectedAndScrolledIntoView) {
+  auto* p = page();
+  win()->resize(900, 560);
+  win()->tabs->setCurrentIndex(4);
+  Json many = Json::array();
+  for (int i = 0; i < 60; ++i) many.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i)));
+  store(many);
+  QApplication::processEvents();
+  p->new_rule();
+  p->f_q->setText("Juice");
+  p->f_a->setPlainText("Fresh");
+  p->save();
+  ASSERT_EQ(questions().size(), 61);
+  const QModelIndex cur = p->table->currentIndex();
+  ASSERT_TRUE(cur.isValid());
+  EXPECT_EQ(cell(cur.row(), 2), "Juice");
+  EXPECT_TRUE(p->table->selectionModel()->isRowSelected(cur.row(), {}));
+  QApplication::processEvents();
+  EXPECT_TRUE(p->table->viewport()->rect().intersects(p->table->visualRect(cur)))
+      << "row " << cur.row() << " out of sight";
+  EXPECT_EQ(p->mode->text(), "Editing rule 61.");
+}
+
 TEST_F(Rules, SaveAnswersForAddedMergedUpdatedAndRefused) {
   auto* p = page();
   store(Json::array({rule("a", "Tea"), rule("b", "Coffee")}));
@@ -440,8 +464,9 @@ TEST_F(Rules, SaveAnswersForAddedMergedUpdatedAndRefused) {
   p->f_a->setPlainText("Fresh");
   p->save();
   EXPECT_EQ(note(), "New rule saved.");
-  EXPECT_EQ(p->mode->text(), "Adding a new rule.");
+  EXPECT_EQ(p->mode->text(), "Editing rule 3.");  // the new rule, selected
   EXPECT_EQ(questions(), (QStringList{"Tea", "Coffee", "Juice"}));
+  p->new_rule();
 
   p->f_q->setText("  tEA ");
   p->f_a->setPlainText("Green");

@@ -57,7 +57,7 @@ TEST(Dashboard, TilesTonesWeekAndNewestMembers) {
   EXPECT_EQ(v.week[1]["short"], "Today");
   EXPECT_EQ(d["week"][1]["short"], "Today");  // the summary itself is left alone
   EXPECT_EQ(v.recent, (std::vector<std::string>{"923001   <b>Ali</b>   (01/02/2026 10:00:00 AM)",
-                                                "923002      ()"}));
+                                                "923002"}));
 
   d["spam_24h"] = 0;
   d["pending"] = 2;

@@ -163,11 +163,21 @@ int main(int argc, char** argv) {
         ctrl.show_window();
       }
       qv::MainWindow* w = ctrl.window;
+      // The first window's size too: what a new owner sees first.
+      w->resize(780, 500);
+      save(w, dir / "first_lock_screen.png");
       w->resize(1100, 680);
       save(w, dir / "lock_screen.png");
       qv::CURRENT_USER().set(*vault.get("boss"));
       w->set_locked(false);
       w->apply_access();
+      w->resize(780, 500);
+      for (int i : {0, 4}) {
+        w->tabs->setCurrentIndex(i);
+        save(w, dir / ("first_tab_" + std::to_string(i) + "_" +
+                       std::string(qv::MainWindow::TAB_AREAS[i]) + ".png"));
+      }
+      w->resize(1100, 680);
       for (int i = 0; i < qv::MainWindow::TAB_COUNT; ++i) {
         w->tabs->setCurrentIndex(i);
         save(w, dir / ("tab_" + std::to_string(i) + "_" +

@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/paths.hpp"
@@ -19,6 +21,17 @@ QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
 
 // ---- title bar ---------------------------------------------------------------------
 
+QSize TitleMenuBar::sizeHint() const {
+  QSize s = QMenuBar::sizeHint();
+  const int spacing = style()->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
+  int w = 2 * (style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, this) +
+               style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this));
+  for (QAction* a : actions())
+    if (a->isVisible()) w += actionGeometry(a).width() + spacing;
+  s.setWidth(std::max(s.width(), w + spacing));
+  return s;
+}
+
 TitleBar::TitleBar(QWidget* window, const QString& title_text, QMenuBar* menubar, QLabel* chip,
                    bool dialog_variant)
     : QFrame(nullptr), window_(window), dialog(dialog_variant) {
@@ -30,17 +43,24 @@ TitleBar::TitleBar(QWidget* window, const QString& title_text, QMenuBar* menubar
   auto* icon = new QLabel();
   icon->setPixmap(app_icon_pixmap(36).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   row->addWidget(icon);
-  title = new QLabel(title_text);
-  title->setTextFormat(Qt::PlainText);
+  // At the smallest window the menus keep their room and the title is cut.
+  title = new ElideLabel(title_text);
   title->setObjectName("TitleText");
   row->addWidget(title);
-  if (menubar) row->addWidget(menubar, 0, Qt::AlignVCenter);
-  row->addStretch(1);
+  if (menubar) {
+    menubar->setSizePolicy(QSizePolicy::Minimum, menubar->sizePolicy().verticalPolicy());
+    row->addWidget(menubar, 0, Qt::AlignVCenter);
+  }
+  row->addStretch(dialog ? 1 : 0);
   if (!dialog) {
-    clock = new QLabel("");
-    clock->setObjectName("TitleText");
-    clock->setToolTip(qtr("lbl_time_zone"));
-    row->addWidget(clock, 0, Qt::AlignVCenter);
+    // The clock gives way first: at the first window's width the menus need the
+    // room, and the time is cut with "…" (whole in its tooltip).
+    auto* c = new ElideLabel("");
+    c->setObjectName("TitleText");
+    c->set_tip(qtr("lbl_time_zone"));
+    c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    clock = c;
+    row->addWidget(clock, 1, Qt::AlignVCenter);
     row->addSpacing(10);
   }
   if (chip) {

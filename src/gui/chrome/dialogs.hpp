@@ -19,6 +19,15 @@
 
 namespace qv {
 
+// The window's menu bar: asks for the width its menus take. Qt's own size of a
+// right-to-left menu bar measures the flipped item places and comes out short,
+// so the last menus would go behind the "»" button though there is room.
+class TitleMenuBar : public QMenuBar {
+ public:
+  using QMenuBar::QMenuBar;
+  QSize sizeHint() const override;
+};
+
 class TitleBar : public QFrame {
  public:
   // The window variant (34 px: icon, title, menu bar, clock, chip, minimise,

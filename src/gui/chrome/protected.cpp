@@ -1,5 +1,7 @@
 #include "gui/chrome/protected.hpp"
 
+#include <algorithm>
+
 #include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -36,6 +38,7 @@ Protected::Protected(QWidget* c, const char* hint_key) : QWidget(nullptr), conte
   cl->addStretch(1);
   auto* lock = bold(QString::fromUtf8("🔒  ") + qtr("lbl_protected"), 2);
   lock->setAlignment(Qt::AlignCenter);
+  lock->setWordWrap(true);  // the cover is as narrow as what it covers
   cl->addWidget(lock);
   auto* h = hint(qtr(hint_key));
   h->setAlignment(Qt::AlignCenter);
@@ -50,6 +53,12 @@ Protected::Protected(QWidget* c, const char* hint_key) : QWidget(nullptr), conte
   cl->addStretch(1);
   all().emplace_back(this);
   apply();
+}
+
+QSize Protected::minimumSizeHint() const {
+  QSize s = QWidget::minimumSizeHint();
+  if (cover && cover->layout()) s.setWidth(std::max(s.width(), cover->layout()->minimumSize().width()));
+  return s;
 }
 
 void Protected::apply() {

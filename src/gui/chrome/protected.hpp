@@ -35,6 +35,8 @@ class Protected : public QWidget {
  public:
   // `hint_key` names what the cover hides.
   explicit Protected(QWidget* content, const char* hint_key = "hint_protected");
+  // As wide as the cover's texts need, when the content alone is narrower.
+  QSize minimumSizeHint() const override;
   void apply();
   void unlock();
   static void set_all(bool on);

@@ -22,14 +22,13 @@ QTime time_of(const std::string& hm) {
   return QTime(std::stoi(hm.substr(0, 2)), std::stoi(hm.substr(3)));
 }
 
-QString label_of(const char* key) { return qtr(key) + ":"; }
 
 }  // namespace
 
 HoursEditor::HoursEditor(std::string_view label_key, QWidget* parent) : QWidget(parent) {
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  on = new QCheckBox(qtr(label_key));
+  on = new WrapCheckBox(qtr(label_key));
   body = new QWidget();
   auto* form = new QFormLayout(body);
   form->setContentsMargins(22, 0, 0, 0);
@@ -42,14 +41,14 @@ HoursEditor::HoursEditor(std::string_view label_key, QWidget* parent) : QWidget(
     day_lay->addWidget(days[i]);
   }
   day_lay->addStretch(1);
-  form->addRow(label_of("lbl_hours_days"), day_row);
+  form->addRow(form_label("lbl_hours_days"), day_row);
 
   t_from = new QTimeEdit();
   t_to = new QTimeEdit();
   t_from->setDisplayFormat("h:mm AP");
   t_to->setDisplayFormat("h:mm AP");
-  form->addRow(label_of("lbl_hours_from"), t_from);
-  form->addRow(label_of("lbl_hours_to"), t_to);
+  form->addRow(form_label("lbl_hours_from"), t_from);
+  form->addRow(form_label("lbl_hours_to"), t_to);
 
   tz = new QComboBox();
   tz->addItem(qtr("tz_business"), QString());
@@ -59,7 +58,7 @@ HoursEditor::HoursEditor(std::string_view label_key, QWidget* parent) : QWidget(
                                  : QString::fromUtf8(z.label.data(), static_cast<int>(z.label.size())),
                 code);
   }
-  form->addRow(label_of("lbl_hours_tz"), tz);
+  form->addRow(form_label("lbl_hours_tz"), tz);
   form->addRow("", hint(qtr("hint_hours_overnight")));
 
   status = hint("");

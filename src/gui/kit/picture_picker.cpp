@@ -22,6 +22,11 @@ PicturePicker::PicturePicker(std::string_view pfx, std::string_view area_, int s
   thumb->setTextFormat(Qt::PlainText);
   thumb->setFixedSize(box_size, box_size);
   thumb->setAlignment(Qt::AlignCenter);
+  // "None" in a script wider than the box: smaller, and on two lines if need be.
+  thumb->setWordWrap(true);
+  QFont small = thumb->font();
+  small.setPointSizeF(small.pointSizeF() * 0.8);
+  thumb->setFont(small);
   lay->addWidget(thumb);
   lay->addWidget(button(qtr("btn_choose_picture"),
                         {.slot = [this] { choose(); }, .icon = "SP_DialogOpenButton", .kind = "ghost"}));

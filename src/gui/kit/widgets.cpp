@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -20,6 +23,7 @@
 #include <stdexcept>
 
 #include "gui/kit/theme.hpp"
+#include "text/strings.hpp"
 
 namespace qv {
 
@@ -294,9 +298,194 @@ void KitTableModel::set_view(std::shared_ptr<const std::vector<TableRow>> all, s
   endResetModel();
 }
 
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+  for (QLayoutItem* item : items_) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
+
+QLayoutItem* FlowLayout::itemAt(int i) const {
+  return i >= 0 && i < count() ? items_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int i) {
+  if (i < 0 || i >= count()) return nullptr;
+  QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+  items_.erase(items_.begin() + i);
+  return item;
+}
+
+QSize FlowLayout::minimumSize() const {
+  QSize s;
+  for (QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
+  const QMargins m = contentsMargins();
+  return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize FlowLayout::sizeHint() const {
+  // One line when there is room for it.
+  int w = 0, h = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
+    w += (w ? gap_ : 0) + item->sizeHint().width();
+    h = std::max(h, item->sizeHint().height());
+  }
+  const QMargins m = contentsMargins();
+  return {w + m.left() + m.right(), h + m.top() + m.bottom()};
+}
+
+void FlowLayout::setGeometry(const QRect& r) {
+  QLayout::setGeometry(r);
+  arrange(r, true);
+}
+
+int FlowLayout::arrange(const QRect& r, bool apply) const {
+  const QRect area = r.marginsRemoved(contentsMargins());
+  int x = area.x(), y = area.y(), line = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
+    const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+    if (x > area.x() && x + hint.width() > area.right() + 1) {
+      x = area.x();
+      y += line + gap_;
+      line = 0;
+    }
+    if (apply)
+      item->setGeometry(QStyle::visualRect(parentWidget() ? parentWidget()->layoutDirection()
+                                                          : QGuiApplication::layoutDirection(),
+                                           r, QRect(QPoint(x, y), hint)));
+    x += hint.width() + gap_;
+    line = std::max(line, hint.height());
+  }
+  return y + line - r.y() + contentsMargins().bottom();
+}
+
+WrapCheckBox::WrapCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+  QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  p.setHeightForWidth(true);
+  setSizePolicy(p);
+}
+
+int WrapCheckBox::lead() const {
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  return style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this) +
+         style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+}
+
+QRect WrapCheckBox::text_rect(int width) const {
+  const int text_w = std::max(1, width - lead() - 2);
+  return fontMetrics().boundingRect(QRect(0, 0, text_w, 100000), Qt::TextWordWrap, text());
+}
+
+QSize WrapCheckBox::sizeHint() const {
+  const QSize one_line = QCheckBox::sizeHint();
+  // Asks for one line up to a common form width; beyond it the text wraps.
+  const int w = std::min(one_line.width(), 360);
+  return {w, heightForWidth(w)};
+}
+
+QSize WrapCheckBox::minimumSizeHint() const {
+  // The longest word must fit on its line.
+  int word = 0;
+  for (const QString& part : text().split(' ', Qt::SkipEmptyParts))
+    word = std::max(word, fontMetrics().horizontalAdvance(part));
+  const int w = std::min(lead() + word + 2, QCheckBox::sizeHint().width());
+  return {w, heightForWidth(w)};
+}
+
+int WrapCheckBox::heightForWidth(int width) const {
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  const int indicator = style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this);
+  return std::max({indicator, text_rect(width).height(), QCheckBox::sizeHint().height()}) +
+         (text_rect(width).height() > fontMetrics().height() ? 4 : 0);
+}
+
+void WrapCheckBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  const int ind_w = style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this);
+  const int ind_h = style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this);
+  const int first_line = fontMetrics().height();
+  QStyleOptionButton ind = opt;
+  ind.rect = QStyle::visualRect(layoutDirection(), rect(),
+                                QRect(0, std::max(0, (first_line - ind_h) / 2 + 2), ind_w, ind_h));
+  style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &ind, &p, this);
+  const QRect text_area = QStyle::visualRect(
+      layoutDirection(), rect(), QRect(lead(), 2, width() - lead(), height() - 2));
+  style()->drawItemText(&p, text_area,
+                        static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignTop)) |
+                            Qt::TextWordWrap,
+                        palette(), isEnabled(), text(), foregroundRole());
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = text_area.adjusted(-1, -1, 1, 1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
+}
+
+ElideLabel::ElideLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+}
+
+QSize ElideLabel::minimumSizeHint() const {
+  const QSize s = QLabel::minimumSizeHint();
+  const QMargins m = contentsMargins();
+  return {fontMetrics().horizontalAdvance(QString::fromUtf8("…")) + m.left() + m.right(), s.height()};
+}
+
+void ElideLabel::set_tip(const QString& tip) {
+  tip_ = tip;
+  setToolTip(elided() ? text() + (tip_.isEmpty() ? QString() : "\n" + tip_) : tip_);
+}
+
+bool ElideLabel::elided() const {
+  return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+void ElideLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = contentsRect();
+  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+  style()->drawItemText(&p, r, static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
+                        palette(), isEnabled(), shown, foregroundRole());
+  // The tooltip follows what is shown: the text changes without a resize (a clock).
+  const QString want = shown != text() ? text() + (tip_.isEmpty() ? QString() : "\n" + tip_) : tip_;
+  if (toolTip() != want) setToolTip(want);
+}
+
+void ElideLabel::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  set_tip(tip_);
+}
+
+QString form_label(std::string_view key) {
+  return QString::fromStdString(tr(key)).replace('&', "&&") + ":";
+}
+
+QString isolated(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString IsolatingDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+  return isolated(QStyledItemDelegate::displayText(value, locale));
+}
+
+void isolate_cells(QAbstractItemView* view) { view->setItemDelegate(new IsolatingDelegate(view)); }
+
 QTableView* make_table(const QStringList& headers, int stretch_col) {
   auto* t = new QTableView();
   t->setModel(new KitTableModel(headers, t));
+  isolate_cells(t);
   t->verticalHeader()->hide();
   t->verticalHeader()->setDefaultSectionSize(26);
   t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -392,6 +581,13 @@ QVariant selected_data(QTableView* table) {
   return table->model()->index(cur.row(), 0).data(ROLE_DATA);
 }
 
+void keep_tabs_in_sight(QTabWidget* tabs) {
+  tabs->setUsesScrollButtons(false);
+  tabs->setElideMode(Qt::ElideRight);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabToolTip(i).isEmpty()) tabs->setTabToolTip(i, tabs->tabText(i).replace("&&", "&"));
+}
+
 void tidy_layouts(QWidget* root) {
   for (auto* g : root->findChildren<QGroupBox*>()) {
     QLayout* l = g->layout();
@@ -400,11 +596,19 @@ void tidy_layouts(QWidget* root) {
     l->setSpacing(std::max(l->spacing(), 8));
   }
   for (auto* tw : root->findChildren<QTabWidget*>()) {
-    tw->setUsesScrollButtons(false);
-    tw->tabBar()->setElideMode(Qt::ElideRight);
+    keep_tabs_in_sight(tw);
     tw->tabBar()->setExpanding(false);
     tw->tabBar()->setDrawBase(false);
   }
+  // A drop-down asks for room by a fixed length, not by its longest choice (a
+  // time zone's name): the list that opens still shows every choice whole.
+  for (auto* c : root->findChildren<QComboBox*>())
+    if (c->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+      c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      // About 140 px of text whatever the font ("X" is wide in some scripts' fonts).
+      const int x = std::max(1, c->fontMetrics().horizontalAdvance(QLatin1Char('X')));
+      c->setMinimumContentsLength(std::max({c->minimumContentsLength(), 140 / x, 6}));
+    }
   for (auto* f : root->findChildren<QFormLayout*>()) {
     f->setVerticalSpacing(8);
     f->setHorizontalSpacing(12);

@@ -4,12 +4,16 @@
 // keeps exceptions out of the event loop.
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QString>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVariant>
 
@@ -17,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +65,9 @@ struct ButtonOpts {
 };
 QPushButton* button(const QString& text, ButtonOpts opts = {});
 // Labels show their text literally: names and notices are never read as markup.
+// A form row's label: the key's text and ":", every "&" shown as itself (a form
+// label has a buddy, which takes "&" as a shortcut marker: "Rules & FAQs").
+QString form_label(std::string_view key);
 QLabel* hint(const QString& text);
 QLabel* bold(const QString& text, double size_delta = 0);
 void tone_label(QLabel* label, const QString& text, const QString& tone);
@@ -133,6 +141,82 @@ class KitTableModel : public QAbstractTableModel {
   QString empty_text_;
 };
 
+// A row of widgets that goes on in a new line when the row is too narrow for
+// them all (a page's action buttons in a small window), in the layout direction.
+class FlowLayout : public QLayout {
+ public:
+  explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
+  ~FlowLayout() override;
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int i) const override;
+  QLayoutItem* takeAt(int i) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  QSize minimumSize() const override;
+  QSize sizeHint() const override;
+  void setGeometry(const QRect& r) override;
+
+ private:
+  int arrange(const QRect& r, bool apply) const;
+  std::vector<QLayoutItem*> items_;
+  int gap_;
+};
+
+// A check box whose text wraps onto more lines when the box is narrow: a long
+// option in a narrow form is shown whole, never cut at the edge.
+class WrapCheckBox : public QCheckBox {
+ public:
+  explicit WrapCheckBox(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+ private:
+  // The indicator's width and the gap before the text.
+  int lead() const;
+  QRect text_rect(int width) const;
+};
+
+// A one-line label that may be narrower than its text: it draws the text cut
+// with "…" and then shows the whole text as its tooltip (over its own tip).
+// text() stays the whole text.
+class ElideLabel : public QLabel {
+ public:
+  explicit ElideLabel(const QString& text = {}, QWidget* parent = nullptr);
+  QSize minimumSizeHint() const override;
+  // The tooltip shown when the text is whole.
+  void set_tip(const QString& tip);
+  bool elided() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QString tip_;
+};
+
+// Draws each cell's text as an isolated run (FSI ... PDI): a customer's or the
+// owner's text takes its own direction from its first letter, so an English
+// question stays "Opening hours?" in a right-to-left table and an Urdu name keeps
+// its punctuation in a left-to-right one.
+class IsolatingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+};
+// The text as one isolated run, for widgets that draw it themselves.
+QString isolated(const QString& text);
+// Gives `view` the isolating delegate.
+void isolate_cells(QAbstractItemView* view);
+
 // A read-only table of whole-row single selection; `stretch_col` -1 stretches the last.
 QTableView* make_table(const QStringList& headers, int stretch_col = -1);
 void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& empty_text);
@@ -167,5 +251,8 @@ class ChoiceModel : public QAbstractListModel {
 QVariant selected_data(QTableView* table);
 // Same margins and spacing everywhere below `root` (group boxes, tab widgets, forms).
 void tidy_layouts(QWidget* root);
+// Keeps every tab of `tabs` in sight: labels cut with "…" when the row is
+// narrow, each with its whole text as tooltip (call once the tabs are added).
+void keep_tabs_in_sight(QTabWidget* tabs);
 
 }  // namespace qv

@@ -37,7 +37,7 @@ AccountsGroup::AccountsGroup(MainWindow* w) : QGroupBox(qtr("grp_numbers")), win
   table->setMinimumHeight(110);
   connect(table, &QTableView::doubleClicked, this, guarded([this](const QModelIndex&) { switch_to(); }));
   v->addWidget(table);
-  auto* row = new QHBoxLayout();
+  auto* row = new FlowLayout();
   row->addWidget(button(qtr("btn_add_number"), {.slot = [this] { add(); }, .icon = "SP_FileDialogNewFolder"}));
   row->addWidget(button(qtr("btn_switch_number"),
                         {.slot = [this] { switch_to(); }, .icon = "SP_ArrowRight", .kind = "ghost"}));
@@ -45,7 +45,6 @@ AccountsGroup::AccountsGroup(MainWindow* w) : QGroupBox(qtr("grp_numbers")), win
                                             .icon = "SP_FileDialogContentsView", .kind = "ghost"}));
   row->addWidget(button(qtr("btn_remove"),
                         {.slot = [this] { remove(); }, .icon = "SP_TrashIcon", .kind = "danger"}));
-  row->addStretch(1);
   v->addLayout(row);
   v->addWidget(example("ex_numbers"));
 }

@@ -76,8 +76,8 @@ AdminTab::AdminTab(MainWindow* w) : Tab(w) {
   ban_min = new QSpinBox();
   ban_min->setRange(1, 10080);
   ban_min->setSuffix(" " + qtr("unit_min"));
-  gf->addRow(qtr("lbl_max_fails") + ":", max_fails);
-  gf->addRow(qtr("lbl_ban_minutes") + ":", ban_min);
+  gf->addRow(form_label("lbl_max_fails"), max_fails);
+  gf->addRow(form_label("lbl_ban_minutes"), ban_min);
   gf->addRow(new QLabel(), example("ex_login_guard"));
   gf->addRow(new QLabel(), button(qtr("btn_save"), {.slot = [this] { save_guard(); },
                                                    .icon = "SP_DialogSaveButton", .kind = "ghost"}));

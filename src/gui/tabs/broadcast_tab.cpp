@@ -62,8 +62,8 @@ BroadcastTab::BroadcastTab(MainWindow* w) : Tab(w) {
   target = new QComboBox();
   c_name = new QLineEdit();
   c_name->setPlaceholderText(qtr("ph_campaign_name"));
-  form->addRow(qtr("lbl_broadcast_list") + ":", target);
-  form->addRow(qtr("lbl_campaign_name") + ":", c_name);
+  form->addRow(form_label("lbl_broadcast_list"), target);
+  form->addRow(form_label("lbl_campaign_name"), c_name);
   left->addLayout(form);
   msg = new QPlainTextEdit();
   msg->setPlaceholderText(qtr("ph_broadcast_msg"));

@@ -34,6 +34,7 @@ namespace {
 QLabel* name_label(std::string_view key) {
   auto* l = new QLabel(qtr(key));
   l->setObjectName("CompName");
+  l->setWordWrap(true);  // a long name in a narrow window goes on two lines
   return l;
 }
 
@@ -106,7 +107,7 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   sub->setWordWrap(true);
   cl->addWidget(st);
   cl->addWidget(sub);
-  auto* buttons = new QHBoxLayout();
+  auto* buttons = new FlowLayout();
   b_start = button(qtr("act_start"), {.slot = [this] { win->start_bot(); }, .icon = "SP_MediaPlay"});
   b_stop = button(qtr("act_stop"),
                   {.slot = [this] { win->stop_bot(); }, .icon = "SP_MediaStop", .kind = "warn"});
@@ -115,7 +116,6 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   buttons->addWidget(b_start);
   buttons->addWidget(b_stop);
   buttons->addWidget(b_logout);
-  buttons->addStretch(1);
   cl->addLayout(buttons);
   col->addWidget(card);
 
@@ -145,6 +145,7 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   }
   comp_grid->addWidget(name_label("chk_session"), 12, 0);
   session_lbl = new QLabel();
+  session_lbl->setWordWrap(true);
   comp_grid->addWidget(session_lbl, 12, 1, 1, 3);
   auto* recheck = new QHBoxLayout();
   recheck->addStretch(1);

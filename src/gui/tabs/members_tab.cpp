@@ -104,9 +104,10 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   // keystroke that keeps every member would otherwise measure them all.
   table->horizontalHeader()->setResizeContentsPrecision(0);
   l0->addWidget(table, 1);
-  auto* actions = new QHBoxLayout();
+  // The count above the buttons, the buttons in as many lines as the page needs.
+  auto* actions = new FlowLayout();
   count = hint("");
-  actions->addWidget(count, 1);
+  l0->addWidget(count);
   b_msg = button(qtr("btn_message"),
                  {.slot = guarded([this] { message(); }), .icon = "SP_FileDialogDetailedView"});
   b_rename = button(qtr("btn_rename"), {.slot = guarded([this] { rename(); }),
@@ -148,6 +149,7 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   sub->addTab(plain_page({hint(qtr("hint_status_ticks")), outbox}, nullptr), qtr("sub_outbox"));
   sendall = new CampaignView(w, "send_all");
   sub->addTab(sendall, qtr("sub_sendall"));
+  keep_tabs_in_sight(sub);
 
   QObject::connect(search, &QLineEdit::textChanged, this, guarded([this](const QString&) { render_members(); }));
   QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -259,7 +261,7 @@ void MembersTab::render_members() {
     if (query.empty() || search_texts_[i].find(query) != std::string::npos) shown.push_back(i);
   // Column 0 numbers the shown rows.
   show_rows(table, rows_, std::move(shown), 0, qtr(members.empty() ? "empty_members" : "empty_nomatch"));
-  count->setText(qs(qv::tr("lbl_total_members", {{"n", std::to_string(members.size())}})));
+  count->setText(qs(qv::tr_count("lbl_total_members", static_cast<long long>(members.size()))));
   update_buttons();
 }
 
@@ -426,7 +428,7 @@ void MembersTab::export_csv() {
     win->notify(QString::fromStdString(e.what()), true);
     return;
   }
-  win->notify(qs(qv::tr("m_exported", {{"n", std::to_string(members.size())}})));
+  win->notify(qs(qv::tr_count("m_exported", static_cast<long long>(members.size()))));
 }
 
 void MembersTab::message() {

@@ -104,6 +104,7 @@ OverviewTab::OverviewTab(MainWindow* w) : Tab(w) {
   auto* newest = new QGroupBox(qtr("grp_recent"));
   auto* rl = new QVBoxLayout(newest);
   recent = new QListWidget();
+  isolate_cells(recent);  // members' names in either direction
   rl->addWidget(recent);
   bottom->addWidget(newest, 2);
   v->addLayout(bottom, 1);

@@ -64,10 +64,10 @@ void RulesTab::build_form_top() {
   // with emoji would otherwise be laid out glyph by glyph whenever the form is.
   f_parent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   f_parent->setMinimumContentsLength(24);
-  f_stay = new QCheckBox(qtr("opt_submenu_stay"));
+  f_stay = new WrapCheckBox(qtr("opt_submenu_stay"));
   f_stay->setChecked(true);
-  f_order = new QCheckBox(qtr("opt_orderable"));
-  f_price_on = new QCheckBox(qtr("opt_price_on"));
+  f_order = new WrapCheckBox(qtr("opt_orderable"));
+  f_price_on = new WrapCheckBox(qtr("opt_price_on"));
   QHBoxLayout* pr = nullptr;
   f_price_box = sub_box(pr);
   f_cur = new QComboBox();
@@ -80,7 +80,7 @@ void RulesTab::build_form_top() {
   pr->addWidget(f_cur);
   pr->addWidget(plain_label("lbl_price"));
   pr->addWidget(f_price, 1);
-  f_qty_on = new QCheckBox(qtr("opt_qty_ask"));
+  f_qty_on = new WrapCheckBox(qtr("opt_qty_ask"));
   QHBoxLayout* qr = nullptr;
   f_qty_box = sub_box(qr);
   f_qty_max = new QSpinBox();
@@ -200,7 +200,7 @@ void RulesTab::build_mysql_rows() {
   f_limit = new QSpinBox();
   f_limit->setRange(1, 50);
   f_limit->setValue(5);
-  f_counter = new QCheckBox(qtr("opt_mysql_counter"));
+  f_counter = new WrapCheckBox(qtr("opt_mysql_counter"));
   f_counter_text = new QLineEdit();
   f_counter_text->setPlaceholderText(qs(trim(DEFAULT_COUNTER_TEXT)));
   ex_counter = example("ex_mysql_counter");
@@ -220,11 +220,11 @@ void RulesTab::build_mysql_rows() {
 }
 
 void RulesTab::build_credit_rows() {
-  f_sticky = new QCheckBox(qtr("opt_sticky"));
+  f_sticky = new WrapCheckBox(qtr("opt_sticky"));
   form->addRow("", f_sticky);
   ex_sticky = example("ex_sticky");
   form->addRow("", ex_sticky);
-  f_credit = new QCheckBox(qtr("opt_credit_on"));
+  f_credit = new WrapCheckBox(qtr("opt_credit_on"));
   QObject::connect(f_credit, &QCheckBox::toggled, this, on_signal([this] { show_source(); }));
   form->addRow("", f_credit);
   g_credit = new QGroupBox();

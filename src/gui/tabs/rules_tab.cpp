@@ -108,6 +108,19 @@ void ColumnChecklist::_fill() {
 
 // ---- the page --------------------------------------------------------------------------
 
+void RulesTab::resizeEvent(QResizeEvent* e) {
+  Tab::resizeEvent(e);
+  // Side by side the form's pane would be too narrow for its texts in a small
+  // window: the list goes above the form there.
+  const Qt::Orientation want = width() < STACK_BELOW ? Qt::Vertical : Qt::Horizontal;
+  if (splitter->orientation() == want) return;
+  splitter->setOrientation(want);
+  if (want == Qt::Vertical)
+    splitter->setSizes({height() * 2 / 5, height() * 3 / 5});
+  else
+    splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
+}
+
 RulesTab::RulesTab(MainWindow* w) : Tab(w) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(10, 10, 10, 10);
@@ -152,7 +165,7 @@ RulesTab::RulesTab(MainWindow* w) : Tab(w) {
   f_src = new QComboBox();
   for (auto key : RULE_SOURCES)
     f_src->addItem(qtr("src_" + std::string(key)), qs(std::string(key)));
-  form->addRow(qtr("lbl_source") + ":", f_src);
+  form->addRow(form_label("lbl_source"), f_src);
   QObject::connect(f_src, &QComboBox::currentIndexChanged, this,
                    on_signal([this] { show_source(); }));
   build_http_rows();
@@ -180,11 +193,14 @@ RulesTab::RulesTab(MainWindow* w) : Tab(w) {
   mode = hint("");
   form->addRow(mode);
 
+  // A narrow form lays its long labels above their fields.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   splitter->addWidget(left);
   splitter->addWidget(page_scroll(group));
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
   splitter->setSizes({520, 480});
+  splitter->setChildrenCollapsible(false);
 
   new_rule();
 }
@@ -513,8 +529,12 @@ void RulesTab::save() {
     if (res.message == qv::tr("m_rule_changed")) follow_moved_rule(id);
     return;
   }
+  const std::size_t before = rules.size();
   refresh();
   if (keep) select(*keep);
+  // A new rule goes to the end of the stored list: it is shown selected, so the
+  // owner sees where it went and goes on editing it.
+  else if (rules.size() > before) select(static_cast<int>(rules.size()) - 1);
   else new_rule();
   win->refresh_status_counts();
 }
@@ -568,6 +588,7 @@ void RulesTab::select(int position) {
       // A changed selection loads the rule already; load it only once.
       const auto before = loads_;
       table->selectRow(row);
+      table->scrollTo(m->index(row, 0));
       if (loads_ == before) load_selected();
       return;
     }
@@ -628,7 +649,7 @@ void RulesTab::export_json() {
     win->notify(qv::tr("m_export_fail", {{"e", sanitize_utf8(e.what())}}), true);
     return;
   }
-  win->notify(qv::tr("m_rules_exported", {{"n", rules.size()}}));
+  win->notify(qv::tr_count("m_rules_exported", static_cast<long long>(rules.size())));
 }
 
 void RulesTab::preview() {

@@ -69,6 +69,7 @@ struct FormRowField {
 class RulesTab : public Tab {
  public:
   explicit RulesTab(MainWindow* win);
+  void resizeEvent(QResizeEvent* e) override;
 
   // ---- table ----
   void refresh() override;
@@ -108,6 +109,8 @@ class RulesTab : public Tab {
   void load_tables();
   void load_columns();
 
+  // Below this page width the list and the form are stacked, not side by side.
+  static constexpr int STACK_BELOW = 1000;
   QSplitter* splitter;
   QTableView* table;
   QPushButton* b_up;

@@ -32,7 +32,6 @@ namespace qv {
 
 namespace {
 
-QString label_of(const char* key) { return qtr(key) + ":"; }
 QString qsv(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 QSpinBox* seconds_box(int lo, int hi, bool unit = true) {
@@ -93,16 +92,16 @@ void SettingsTab::_build_general_tab(NavTabs* tabs) {
   tz = new QComboBox();
   for (const auto& z : TIME_ZONES)
     tz->addItem(z.code == "auto" ? qtr("tz_auto") : qsv(z.label), qsv(z.code));
-  f->addRow(label_of("lbl_language"), lang);
-  f->addRow(label_of("lbl_theme"), theme);
-  f->addRow(label_of("lbl_time_zone"), tz);
+  f->addRow(form_label("lbl_language"), lang);
+  f->addRow(form_label("lbl_theme"), theme);
+  f->addRow(form_label("lbl_time_zone"), tz);
   // The date of the page's building, in the business zone; it stays as built.
   f->addRow("", example("ex_time_zone", {TrArg("t", fmt_datetime())}));
 
   s_country = new QComboBox();
   for (const auto& c : COUNTRIES)
     s_country->addItem(qsv(c.name) + " (" + qsv(c.currency) + ")", qsv(c.code));
-  f->addRow(label_of("lbl_shop_country"), s_country);
+  f->addRow(form_label("lbl_shop_country"), s_country);
   f->addRow("", hint(qtr("hint_shop_country")));
 
   QWidget* topic_row = nullptr;
@@ -113,14 +112,14 @@ void SettingsTab::_build_general_tab(NavTabs* tabs) {
   // The chooser changes the topic itself and rebuilds the window when it does.
   b_topic = button(qtr("btn_topic_choose"), {.slot = [this] { choose_topic(win); }});
   tl->addWidget(b_topic);
-  f->addRow(label_of("lbl_topic"), topic_row);
+  f->addRow(form_label("lbl_topic"), topic_row);
   f->addRow("", hint(qtr("hint_topic")));
   f->addRow("", example("ex_topic"));
 
-  f->addRow(label_of("lbl_delay"), s_delay);
+  f->addRow(form_label("lbl_delay"), s_delay);
   f->addRow("", hint(qtr("hint_delay")));
   f->addRow("", example("ex_delay"));
-  f->addRow(label_of("lbl_spam"), s_spam);
+  f->addRow(form_label("lbl_spam"), s_spam);
   f->addRow("", hint(qtr("hint_spam")));
   f->addRow("", example("ex_spam"));
 
@@ -136,9 +135,9 @@ void SettingsTab::_build_general_tab(NavTabs* tabs) {
   rl->addWidget(new QLabel(qtr("lbl_seen_to")));
   rl->addWidget(s_seen_max);
   rl->addStretch(1);
-  f->addRow(label_of("lbl_seen_delay"), s_seen_mode);
-  f->addRow(label_of("lbl_seen_fixed"), s_seen_fixed);
-  f->addRow(label_of("lbl_seen_random"), range_row);
+  f->addRow(form_label("lbl_seen_delay"), s_seen_mode);
+  f->addRow(form_label("lbl_seen_fixed"), s_seen_fixed);
+  f->addRow(form_label("lbl_seen_random"), range_row);
   f->addRow("", hint(qtr("hint_seen_delay")));
   f->addRow("", example("ex_seen_delay"));
   _seen_ui = [this](int) {
@@ -148,7 +147,7 @@ void SettingsTab::_build_general_tab(NavTabs* tabs) {
     s_seen_max->setEnabled(m == "random");
   };
   connect(s_seen_mode, &QComboBox::currentIndexChanged, this, guarded(_seen_ui, "ui"));
-  f->addRow(label_of("lbl_menu_words"), s_menu);
+  f->addRow(form_label("lbl_menu_words"), s_menu);
   f->addRow("", example("ex_menu_words"));
   col->addWidget(grp);
 
@@ -217,11 +216,11 @@ void SettingsTab::_build_identity_tab(NavTabs* tabs) {
   i_name = new QLineEdit();
   i_name->setMaxLength(60);
   i_name->setPlaceholderText(qtr("ph_bot_name"));
-  f->addRow(label_of("lbl_bot_name"), i_name);
+  f->addRow(form_label("lbl_bot_name"), i_name);
   f->addRow("", hint(qtr("hint_identity_style")));
   f->addRow("", example("ex_bot_name"));
   i_logo = new PicturePicker("logo", "settings", 64);
-  f->addRow(label_of("lbl_logo"), i_logo);
+  f->addRow(form_label("lbl_logo"), i_logo);
   f->addRow("", example("ex_logo"));
   i_menu_logo = new QCheckBox(qtr("opt_menu_with_logo"));
   f->addRow(i_menu_logo);

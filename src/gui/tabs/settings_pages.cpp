@@ -150,13 +150,13 @@ void SettingsTab::_build_ai_tab(NavTabs* tabs) {
   a_engine = new QComboBox();
   a_engine->addItem(qtr("ai_builtin"), "builtin");
   a_engine->addItem(qtr("ai_gemini"), "gemini");
-  ai->addRow(label_of("lbl_ai_engine"), a_engine);
+  ai->addRow(form_label("lbl_ai_engine"), a_engine);
   ai->addRow("", hint(qtr("hint_ai_engine")));
   a_key = new QLineEdit();
   a_key->setEchoMode(QLineEdit::Password);
   a_key_state = hint("");
   a_key_clear = new QCheckBox(qtr("opt_remove_saved"));
-  ai->addRow(label_of("lbl_gemini_key"), a_key);
+  ai->addRow(form_label("lbl_gemini_key"), a_key);
   ai->addRow("", a_key_state);
   ai->addRow("", a_key_clear);
   ai->addRow("", example("ex_gemini"));
@@ -164,7 +164,7 @@ void SettingsTab::_build_ai_tab(NavTabs* tabs) {
   a_model->setEditable(true);
   a_model->setMinimumWidth(220);
   btn_load_models = button(qtr("btn_load"), {.slot = [this] { load_models(); }, .kind = "ghost"});
-  ai->addRow(label_of("lbl_gemini_model"), row_of({a_model, btn_load_models}));
+  ai->addRow(form_label("lbl_gemini_model"), row_of({a_model, btn_load_models}));
 
   auto* voice = group(lay, "grp_voice");
   v_on = new QCheckBox(qtr("opt_voice_enabled"));
@@ -173,21 +173,21 @@ void SettingsTab::_build_ai_tab(NavTabs* tabs) {
   v_engine = new QComboBox();
   v_engine->addItem(qtr("voice_offline"), "offline");
   v_engine->addItem(qtr("voice_gemini"), "gemini");
-  voice->addRow(label_of("lbl_voice_engine"), v_engine);
+  voice->addRow(form_label("lbl_voice_engine"), v_engine);
   v_model = new QComboBox();
   for (const char* size : {"base", "small", "medium"})
     v_model->addItem(qtr(std::string("vm_") + size), size);
-  voice->addRow(label_of("lbl_voice_model"), v_model);
+  voice->addRow(form_label("lbl_voice_model"), v_model);
   voice->addRow("", hint(qtr("hint_voice_model")));
   v_lang = new QComboBox();
   for (const char* code : {"ur", "auto", "hi", "en"})
     v_lang->addItem(qtr(std::string("vl_") + code), code);
-  voice->addRow(label_of("lbl_voice_language"), v_lang);
+  voice->addRow(form_label("lbl_voice_language"), v_lang);
   voice->addRow("", example("ex_voice_language"));
   v_menu_max = spin(3, 120, "unit_sec");
   v_comp_max = spin(5, 300, "unit_sec");
-  voice->addRow(label_of("lbl_voice_menu_max"), v_menu_max);
-  voice->addRow(label_of("lbl_voice_complaint_max"), v_comp_max);
+  voice->addRow(form_label("lbl_voice_menu_max"), v_menu_max);
+  voice->addRow(form_label("lbl_voice_complaint_max"), v_comp_max);
   voice->addRow("", example("ex_voice_limits"));
 
   auto* test = group(lay, "grp_ai_test");
@@ -278,11 +278,11 @@ void SettingsTab::_build_orders_tab(NavTabs* tabs) {
   f->addRow(example("ex_orders_enabled"));
   or_cur = new QLabel();
   or_cur->setTextFormat(Qt::PlainText);
-  f->addRow(label_of("lbl_currency"), or_cur);
+  f->addRow(form_label("lbl_currency"), or_cur);
   or_dlv = new QDoubleSpinBox();
   or_dlv->setRange(0, 1000000000);
   or_dlv->setDecimals(2);
-  f->addRow(label_of("lbl_delivery_charge"), or_dlv);
+  f->addRow(form_label("lbl_delivery_charge"), or_dlv);
   f->addRow("", example("ex_delivery_charge"));
   or_ask_dlv = new QCheckBox(qtr("opt_order_ask_delivery"));
   f->addRow(or_ask_dlv);
@@ -316,16 +316,16 @@ void SettingsTab::_build_closure_tab(NavTabs* tabs) {
   cl_from = date_time_edit();
   cl_to_on = new QCheckBox();
   cl_to = date_time_edit();
-  f->addRow(label_of("lbl_closure_from"), row_of({cl_from_on, cl_from}));
-  f->addRow(label_of("lbl_closure_to"), row_of({cl_to_on, cl_to}));
+  f->addRow(form_label("lbl_closure_from"), row_of({cl_from_on, cl_from}));
+  f->addRow(form_label("lbl_closure_to"), row_of({cl_to_on, cl_to}));
   cl_tz = new QComboBox();
   cl_tz->addItem(qtr("tz_business"), QString(""));
   for (const auto& z : TIME_ZONES)
     cl_tz->addItem(z.code == "auto" ? qtr("tz_auto") : qsv(z.label), qsv(z.code));
-  f->addRow(label_of("lbl_hours_tz"), cl_tz);
+  f->addRow(form_label("lbl_hours_tz"), cl_tz);
   cl_msg = new QPlainTextEdit();
   cl_msg->setFixedHeight(cl_msg->fontMetrics().lineSpacing() * 4 + 14);
-  f->addRow(label_of("lbl_closure_msg"), cl_msg);
+  f->addRow(form_label("lbl_closure_msg"), cl_msg);
   f->addRow("", hint(qtr("hint_closure_tags")));
   f->addRow("", example("ex_closure"));
   lay->addStretch(1);
@@ -376,7 +376,7 @@ void SettingsTab::_build_database_tab(NavTabs* tabs) {
   m_detect = new QLabel();
   m_detect->setTextFormat(Qt::PlainText);
   m_detect->setWordWrap(true);
-  f->addRow(label_of("lbl_mysql_server"),
+  f->addRow(form_label("lbl_mysql_server"),
             row_of({m_detect, button(qtr("btn_check"), {.slot = [this] { detect_mysql(); },
                                                         .kind = "ghost"})}));
   m_on = new QCheckBox(qtr("opt_mysql_enabled"));
@@ -388,10 +388,10 @@ void SettingsTab::_build_database_tab(NavTabs* tabs) {
   m_pass->setEchoMode(QLineEdit::Password);
   m_pass_state = hint("");
   m_pass_clear = new QCheckBox(qtr("opt_remove_saved"));
-  f->addRow(label_of("lbl_mysql_host"), m_host);
-  f->addRow(label_of("lbl_mysql_port"), m_port);
-  f->addRow(label_of("lbl_mysql_user"), m_user);
-  f->addRow(label_of("lbl_mysql_pass"), m_pass);
+  f->addRow(form_label("lbl_mysql_host"), m_host);
+  f->addRow(form_label("lbl_mysql_port"), m_port);
+  f->addRow(form_label("lbl_mysql_user"), m_user);
+  f->addRow(form_label("lbl_mysql_pass"), m_pass);
   f->addRow("", m_pass_state);
   f->addRow("", m_pass_clear);
   f->addRow("", hint(qtr("hint_mysql_save_first")));

@@ -10,11 +10,11 @@
 
 #include "core/json.hpp"
 #include "core/values.hpp"
+#include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 
 namespace qv::settings_parts {
 
-inline QString label_of(const char* key) { return qtr(key) + ":"; }
 
 // A titled group added to `lay`; its form takes the rows.
 inline QFormLayout* group(QVBoxLayout* lay, const char* title_key) {

@@ -80,12 +80,12 @@ void SettingsTab::_build_verification_tab(NavTabs* tabs) {
   s_cc->setMaximumWidth(90);
   s_exp = spin(1, 120, "unit_min");
   s_att = spin(1, 20);
-  f->addRow(label_of("lbl_country"), s_cc);
+  f->addRow(form_label("lbl_country"), s_cc);
   f->addRow("", hint(qtr("hint_country")));
   f->addRow("", example("ex_country"));
-  f->addRow(label_of("lbl_otp_expiry"), s_exp);
+  f->addRow(form_label("lbl_otp_expiry"), s_exp);
   f->addRow("", example("ex_otp_expiry"));
-  f->addRow(label_of("lbl_otp_attempts"), s_att);
+  f->addRow(form_label("lbl_otp_attempts"), s_att);
   f->addRow("", example("ex_otp_attempts"));
   lay->addStretch(1);
   tabs->addTab(page, qtr("set_verification"), "SP_DialogApplyButton");
@@ -114,24 +114,24 @@ void SettingsTab::_build_broadcast_tab(NavTabs* tabs) {
   s_bc_batch = spin(0, 500);
   s_bc_pause = spin(0, 3600, "unit_sec");
   s_bc_day = spin(0, 100000);
-  safety->addRow(label_of("lbl_bc_delay_min"), s_bc_min);
-  safety->addRow(label_of("lbl_bc_delay_max"), s_bc_max);
-  safety->addRow(label_of("lbl_bc_batch"), s_bc_batch);
-  safety->addRow(label_of("lbl_bc_pause"), s_bc_pause);
-  safety->addRow(label_of("lbl_bc_day"), s_bc_day);
+  safety->addRow(form_label("lbl_bc_delay_min"), s_bc_min);
+  safety->addRow(form_label("lbl_bc_delay_max"), s_bc_max);
+  safety->addRow(form_label("lbl_bc_batch"), s_bc_batch);
+  safety->addRow(form_label("lbl_bc_pause"), s_bc_pause);
+  safety->addRow(form_label("lbl_bc_day"), s_bc_day);
 
   auto* rules = group(lay, "grp_broadcast_rules");
   rules->addRow(hint(qtr("hint_broadcast_rules")));
   rules->addRow(example("ex_bc_quota"));
   s_bc_quota = spin(0, 10000);
   s_bc_listmax = spin(1, 5000);
-  rules->addRow(label_of("lbl_bc_quota"), s_bc_quota);
+  rules->addRow(form_label("lbl_bc_quota"), s_bc_quota);
   rules->addRow("", hint(qtr("hint_bc_quota")));
-  rules->addRow(label_of("lbl_bc_list_max"), s_bc_listmax);
+  rules->addRow(form_label("lbl_bc_list_max"), s_bc_listmax);
 
   auto* contacts = group(lay, "grp_contacts");
   s_prefix = new QLineEdit();
-  contacts->addRow(label_of("lbl_customer_prefix"), s_prefix);
+  contacts->addRow(form_label("lbl_customer_prefix"), s_prefix);
   contacts->addRow("", hint(qtr("hint_customer_prefix")));
   contacts->addRow("", example("ex_customer_prefix"));
   s_sync = new QCheckBox(qtr("opt_sync_contacts"));
@@ -153,18 +153,18 @@ void SettingsTab::_build_credits_tab(NavTabs* tabs) {
   cr_word->setEditable(true);
   cr_word->addItems({"Credit", "Coin", "Token", "Points"});
   cr_word->lineEdit()->setMaxLength(30);
-  cr->addRow(label_of("lbl_credit_word"), cr_word);
+  cr->addRow(form_label("lbl_credit_word"), cr_word);
   cr->addRow("", example("ex_credit_word"));
   cr_start = spin(0, 100000000);
-  cr->addRow(label_of("lbl_credit_start"), cr_start);
+  cr->addRow(form_label("lbl_credit_start"), cr_start);
   cr->addRow("", example("ex_credit_start"));
   cr_style = new QLineEdit();
   cr_style->setMaxLength(300);
-  cr->addRow(label_of("lbl_credit_style"), cr_style);
+  cr->addRow(form_label("lbl_credit_style"), cr_style);
   cr->addRow("", example("ex_credit_style"));
   cr_preview = new QLabel();
   cr_preview->setTextFormat(Qt::PlainText);
-  cr->addRow(label_of("lbl_credit_preview"), cr_preview);
+  cr->addRow(form_label("lbl_credit_preview"), cr_preview);
 
   auto* sb = group(lay, "grp_subs");
   sb_on = new QCheckBox(qtr("opt_subs_enabled"));
@@ -174,7 +174,7 @@ void SettingsTab::_build_credits_tab(NavTabs* tabs) {
   sb->addRow(sb_zero);
   sb->addRow(example("ex_subs_zero_credits"));
   sb_days = spin(0, 3650);
-  sb->addRow(label_of("lbl_subs_start_days"), sb_days);
+  sb->addRow(form_label("lbl_subs_start_days"), sb_days);
   sb->addRow("", example("ex_subs_start_days"));
   auto line = [] {
     auto* e = new QLineEdit();
@@ -183,9 +183,9 @@ void SettingsTab::_build_credits_tab(NavTabs* tabs) {
   };
   sb_style = line();
   sb_style_x = line();
-  sb->addRow(label_of("lbl_subs_style"), sb_style);
+  sb->addRow(form_label("lbl_subs_style"), sb_style);
   sb->addRow("", example("ex_subs_style"));
-  sb->addRow(label_of("lbl_subs_expired_style"), sb_style_x);
+  sb->addRow(form_label("lbl_subs_expired_style"), sb_style_x);
   lay->addStretch(1);
   connect(cr_word, &QComboBox::editTextChanged, this,
           guarded([this](const QString&) { paint_credit_preview(); }, "ui"));
@@ -215,7 +215,7 @@ void SettingsTab::_build_website_tab(NavTabs* tabs) {
   w_business = new QLineEdit();
   w_business->setMaxLength(60);
   w_business->setPlaceholderText(qtr("ph_web_business"));
-  f->addRow(label_of("lbl_web_business"), w_business);
+  f->addRow(form_label("lbl_web_business"), w_business);
   f->addRow("", example("ex_web_business"));
   w_theme = new QComboBox();
   w_theme->addItem(qtr("web_theme_auto"), "auto");
@@ -223,15 +223,15 @@ void SettingsTab::_build_website_tab(NavTabs* tabs) {
     if (const ThemePalette* t = find_theme(key))
       w_theme->addItem(QString::fromUtf8(t->name.data(), static_cast<int>(t->name.size())),
                        QString::fromUtf8(key.data(), static_cast<int>(key.size())));
-  f->addRow(label_of("lbl_web_theme"), w_theme);
+  f->addRow(form_label("lbl_web_theme"), w_theme);
   w_allow_new = new QCheckBox(qtr("opt_web_allow_new"));
   f->addRow(w_allow_new);
   w_port = spin(1024, 65535);
-  f->addRow(label_of("lbl_web_port"), w_port);
+  f->addRow(form_label("lbl_web_port"), w_port);
   f->addRow("", hint(qtr("hint_web_port")));
   f->addRow("", example("ex_web_port"));
   w_keep = spin(0, 3650);
-  f->addRow(label_of("lbl_web_chat_keep"), w_keep);
+  f->addRow(form_label("lbl_web_chat_keep"), w_keep);
   f->addRow("", example("ex_web_chat_keep"));
   w_auto = new QCheckBox(qtr("opt_web_autostart"));
   f->addRow(w_auto);
@@ -274,16 +274,16 @@ void SettingsTab::_build_security_tab(NavTabs* tabs) {
   pw_cur = secret();
   pw_new = secret();
   pw_rep = secret();
-  me->addRow(label_of("lbl_pw_current"), pw_cur);
-  me->addRow(label_of("lbl_pw_new"), pw_new);
-  me->addRow(label_of("lbl_pw_repeat"), pw_rep);
+  me->addRow(form_label("lbl_pw_current"), pw_cur);
+  me->addRow(form_label("lbl_pw_new"), pw_new);
+  me->addRow(form_label("lbl_pw_repeat"), pw_rep);
   me->addRow("", hint(qtr("hint_password")));
   me->addRow("", example("ex_password"));
   me->addRow("", button(qtr("btn_set_password"), {.slot = [this] { change_password(); }}));
 
   auto* lock = group(lay, "grp_autolock");
   s_autolock = spin(0, 240, "unit_min");
-  lock->addRow(label_of("lbl_autolock"), s_autolock);
+  lock->addRow(form_label("lbl_autolock"), s_autolock);
   lock->addRow("", hint(qtr("hint_autolock")));
   lock->addRow("", example("ex_autolock"));
   auto* lock_btn = button(qtr("act_lock_now"), {.slot = [this] { win->lock_now(); }, .kind = "ghost"});

@@ -2,6 +2,8 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,7 +21,6 @@ namespace qv {
 
 namespace {
 
-QString label_of(std::string_view key) { return qtr(key) + ":"; }
 
 // The permission group, scrolled, taking the height the form leaves.
 void add_perm_group(ThemedDialog* dlg, PermEditor* perms, bool with_help) {
@@ -60,8 +61,19 @@ PermEditor::PermEditor() {
     auto* box = new QComboBox();
     for (int level = 0; level <= 2; ++level)
       box->addItem(qtr("perm_" + std::to_string(level)), level);
-    form->addRow(label_of("area_" + std::string(area)), box);
+    // The Master Admin's rights are not a choice: a plain locked text, not a
+    // drop-down that looks editable.
+    auto* fixed = new QLabel(QString::fromUtf8("\U0001F512 ") + qtr("perm_2"));
+    fixed->setToolTip(qtr("m_one_master"));
+    fixed->hide();
+    auto* field = new QWidget();
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(box, 1);
+    row->addWidget(fixed, 1);
+    form->addRow(form_label("area_" + std::string(area)), field);
     boxes.emplace_back(std::string(area), box);
+    fixed_rows.push_back(fixed);
   }
 }
 
@@ -70,7 +82,9 @@ void PermEditor::set(const Json& perms, bool master) {
   for (auto& [area, box] : boxes) {
     box->setCurrentIndex(master ? 2 : static_cast<int>(clamp_int(clean[area], 0, 0, 2)));
     box->setEnabled(!master);
+    box->setVisible(!master);
   }
+  for (QLabel* fixed : fixed_rows) fixed->setVisible(master);
 }
 
 Json PermEditor::get() const {
@@ -91,7 +105,7 @@ UserDialog::UserDialog(QWidget* parent, const Json& user)
   auto* form = new QFormLayout();
   name = new QLineEdit(editing ? qs(text_of(member_or_null(user, "username"))) : QString());
   name->setReadOnly(editing);
-  form->addRow(label_of("ph_username"), name);
+  form->addRow(form_label("ph_username"), name);
 
   role = new QComboBox();
   if (master)
@@ -100,11 +114,11 @@ UserDialog::UserDialog(QWidget* parent, const Json& user)
     role->addItem(qtr("role_employee"), "employee");
   role->setEnabled(false);
   role->setToolTip(qtr("m_one_master"));
-  form->addRow(label_of("lbl_role"), role);
+  form->addRow(form_label("lbl_role"), role);
 
   pw = new QLineEdit();
   pw->setEchoMode(QLineEdit::Password);
-  form->addRow(label_of(editing ? "lbl_new_password_opt" : "ph_password"), pw);
+  form->addRow(form_label(editing ? "lbl_new_password_opt" : "ph_password"), pw);
   body->addLayout(form);
 
   perms = new PermEditor();
@@ -153,10 +167,10 @@ WaAdminDialog::WaAdminDialog(QWidget* parent, const Json& entry)
   pin->setPlaceholderText("1234");
 
   auto* form = new QFormLayout();
-  form->addRow(label_of("lbl_choose_member"), member);
-  form->addRow(label_of("lbl_new_number"), number);
-  form->addRow(label_of("lbl_role"), role);
-  form->addRow(label_of("lbl_pin"), pin);
+  form->addRow(form_label("lbl_choose_member"), member);
+  form->addRow(form_label("lbl_new_number"), number);
+  form->addRow(form_label("lbl_role"), role);
+  form->addRow(form_label("lbl_pin"), pin);
   body->addLayout(form);
   body->addWidget(hint(qtr("hint_wa_admins")));
 

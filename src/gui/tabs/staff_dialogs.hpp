@@ -3,6 +3,7 @@
 // and the permission form both embed. They only collect values: the vault and the
 // WhatsApp admin service check and store them.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -25,6 +26,8 @@ class PermEditor : public QWidget {
   Json get() const;
 
   std::vector<std::pair<std::string, QComboBox*>> boxes;
+  // Per area, the locked text shown instead of the drop-down for the Master Admin.
+  std::vector<QLabel*> fixed_rows;
 };
 
 class UserDialog : public ThemedDialog {

@@ -45,9 +45,13 @@ UsageTexts usage_texts(const ResourceSnapshot& u) {
 }
 
 std::string member_line(const Json& m) {
-  return text_or_empty(member_or_null(m, "mobile_number")) + "   " +
-         text_or_empty(member_or_null(m, "name")) + "   (" +
-         text_or_empty(member_or_null(m, "registered_at")) + ")";
+  // A part that is not known is left out with its brackets, never shown empty.
+  std::string line = text_or_empty(member_or_null(m, "mobile_number"));
+  const std::string name = text_or_empty(member_or_null(m, "name"));
+  const std::string when = text_or_empty(member_or_null(m, "registered_at"));
+  if (!name.empty()) line += (line.empty() ? "" : "   ") + name;
+  if (!when.empty()) line += (line.empty() ? "(" : "   (") + when + ")";
+  return line;
 }
 
 DashboardView dashboard_view(const Json& d) {
@@ -64,7 +68,12 @@ DashboardView dashboard_view(const Json& d) {
   if (week.is_array())
     for (const auto& day : week) {
       Json copy = day.is_object() ? day : Json::object();
+      // The service names days in English; the chart shows the interface language's.
+      static constexpr const char* EN_DAYS[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
       if (text_is(member_or_null(copy, "short"), "Today")) copy["short"] = tr("lbl_today");
+      for (int i = 0; i < 7; ++i)
+        if (text_is(member_or_null(copy, "short"), EN_DAYS[i]))
+          copy["short"] = tr("day_" + std::to_string(i));
       v.week.push_back(std::move(copy));
     }
   const Json& recent = member_or_null(d, "recent");

@@ -39,13 +39,13 @@ AboutDialog::AboutDialog(QWidget* parent) : ThemedDialog(parent, qtr("act_about"
   about->setWordWrap(true);
   col->addWidget(about);
   auto* form = new QFormLayout();
-  form->addRow(qtr("about_developer") + ":", bold(APP_DEVELOPER));
+  form->addRow(form_label("about_developer"), bold(APP_DEVELOPER));
   auto* company = new QLabel(APP_COMPANY);
   company->setTextFormat(Qt::PlainText);
-  form->addRow(qtr("about_company") + ":", company);
-  form->addRow(qtr("about_email") + ":", about_link(QString("mailto:") + APP_EMAIL, APP_EMAIL));
+  form->addRow(form_label("about_company"), company);
+  form->addRow(form_label("about_email"), about_link(QString("mailto:") + APP_EMAIL, APP_EMAIL));
   form->addRow("Facebook:", about_link(APP_FACEBOOK, shown_address(APP_FACEBOOK)));
-  form->addRow(qtr("about_website") + ":", about_link(APP_WEBSITE, shown_address(APP_WEBSITE)));
+  form->addRow(form_label("about_website"), about_link(APP_WEBSITE, shown_address(APP_WEBSITE)));
   col->addLayout(form);
   const QString year = QString::fromStdString(format_datetime(machine_now(), "%Y"));
   col->addWidget(hint(QString::fromUtf8("\u00A9 ") + year + " " + APP_COMPANY + ". " +

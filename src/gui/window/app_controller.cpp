@@ -112,12 +112,14 @@ void AppController::apply_language() {
   QApplication::setFont(font);
 }
 
-MainWindow* AppController::show_window(const std::optional<QByteArray>& geometry, int tab) {
+MainWindow* AppController::show_window(const std::optional<QByteArray>& geometry, int tab,
+                                       Qt::WindowStates state) {
   apply_look();
   auto* win = new MainWindow(this);
   window = win;
   if (geometry) {
     win->restoreGeometry(*geometry);
+    if (state != Qt::WindowNoState) win->setWindowState(state);
   } else {
     QScreen* screen = QGuiApplication::primaryScreen();
     std::optional<QRect> area;
@@ -164,16 +166,23 @@ void AppController::schedule_rebuild() {
 
 void AppController::rebuild_now() {
   rebuild_pending_ = false;
-  MainWindow* old = window;
+  QPointer<MainWindow> old = window.data();
   std::optional<QByteArray> geometry;
   int tab = 0;
+  Qt::WindowStates state = Qt::WindowNoState;
   if (old) {
     geometry = old->saveGeometry();
     tab = old->tabs->currentIndex();
+    state = old->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
   }
-  window = nullptr;
-  if (old) old->dispose();
-  MainWindow* win = show_window(geometry, tab);
+  // The new window is on screen before the old one goes: a build on a busy
+  // machine takes seconds, and an empty screen meanwhile looks like a crash.
+  MainWindow* win = show_window(geometry, tab, state);
+  if (old) {
+    old->dispose();
+    win->raise();
+    win->activateWindow();
+  }
   if (!rebuild_note_.isEmpty()) {
     win->notify(rebuild_note_);
     rebuild_note_.clear();

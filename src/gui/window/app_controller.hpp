@@ -46,7 +46,8 @@ class AppController {
 
   void apply_look();
   void apply_language();
-  MainWindow* show_window(const std::optional<QByteArray>& geometry = std::nullopt, int tab = 0);
+  MainWindow* show_window(const std::optional<QByteArray>& geometry = std::nullopt, int tab = 0,
+                          Qt::WindowStates state = Qt::WindowNoState);
   // Replaces `old` on the next turn of the event loop, and never while a modal
   // dialog is open: deleting a window whose handler still runs would be unsafe.
   void rebuild_window(MainWindow* old, const QString& note = {});

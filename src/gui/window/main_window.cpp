@@ -136,9 +136,10 @@ MainWindow::MainWindow(AppController* app_controller) : QMainWindow(nullptr), ct
   frame_lay->setContentsMargins(0, 0, 0, 0);
   frame_lay->setSpacing(0);
 
-  chip = new QLabel();
+  // The connection chip gives way to the menus in a small window (whole in its tooltip).
+  chip = new ElideLabel();
   chip->setObjectName("Chip");
-  menubar = new QMenuBar();
+  menubar = new TitleMenuBar();
   menubar->setNativeMenuBar(false);
   build_menu();
 
@@ -174,15 +175,18 @@ MainWindow::MainWindow(AppController* app_controller) : QMainWindow(nullptr), ct
     QWidget* w = i < 2 ? static_cast<QWidget*>(pages[i]) : scroll_wrap(pages[i]);
     tabs->addTab(w, std_icon(TAB_ICONS[i]), qtr(TAB_KEYS[i]));
   }
+  // Every tab stays in sight: a narrow window cuts their labels (whole in the
+  // tooltip) instead of pushing tabs out behind scroll arrows.
+  keep_tabs_in_sight(tabs);
   connect(tabs, &QTabWidget::currentChanged, this,
           guarded([this](int idx) { on_tab(idx); }, "ui"));
-
-  tidy_layouts(this);
 
   build_statusbar();
   page_lay->addWidget(status_bar);
 
   setCentralWidget(frame);
+  // Once the frame is the window's child: before, the pages were out of its reach.
+  tidy_layouts(this);
 
   build_tray();
 
@@ -368,7 +372,10 @@ void MainWindow::build_statusbar() {
   lay->setContentsMargins(6, 0, 6, 0);
   lay->setSpacing(6);
   for (QLabel* l : {sb_dot, sb_state, sb_number, sb_user}) lay->addWidget(l);
-  status_bar->addWidget(left);
+  lay->addStretch(1);
+  // The fields get the bar's free room: sized once while the bar was hidden (the
+  // first-run and lock screens), they would keep the width of their first texts.
+  status_bar->addWidget(left, 1);
 
   status_bar->addPermanentWidget(sb_prog_lbl);
   status_bar->addPermanentWidget(sb_prog);
@@ -409,6 +416,16 @@ void MainWindow::restore_window() {
   showNormal();
   raise();
   activateWindow();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  // Below this width eleven tabs with icons do not fit even with cut labels.
+  const bool icons = width() >= 1100;
+  if (!tabs || icons == tab_icons_) return;
+  tab_icons_ = icons;
+  for (int i = 0; i < tabs->count() && i < TAB_COUNT; ++i)
+    tabs->setTabIcon(i, icons ? std_icon(TAB_ICONS[static_cast<std::size_t>(i)]) : QIcon());
 }
 
 void MainWindow::changeEvent(QEvent* e) {

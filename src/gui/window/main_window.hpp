@@ -177,6 +177,7 @@ class MainWindow : public QMainWindow, public WindowHost {
 
  protected:
   void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -206,6 +207,8 @@ class MainWindow : public QMainWindow, public WindowHost {
   QMenu* tray_menu_ = nullptr;
   bool tray_hint_shown_ = false;
   int ticks_ = 0;
+  // The tabs show their icons (a narrow window leaves them out for the labels).
+  bool tab_icons_ = true;
 };
 
 }  // namespace qv
