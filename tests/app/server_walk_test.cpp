@@ -6,6 +6,7 @@
 
 #include "app/app_support.hpp"
 #include "core/json.hpp"
+#include "core/plugins.hpp"
 #include "core/process.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/port_holder.hpp"
@@ -30,6 +31,9 @@ TEST(ServerWalk, SavedSessionEngineStartsWhileThePluginIndexNeverAnswersAndNoTun
   const fs::path base = tmp / "app";
   auto exe = qvtest::install_copy(base);
   ASSERT_EQ(qvtest::install_engine_runtime(base), "");
+  // A QR plug-in copy that does not load: the program leaves an installed copy
+  // alone, so the walk fetches the plug-in from the index, which never answers.
+  qvtest::write_file(base / "pylib" / qv::pylib_tag() / "qrcode" / ".qel-plugin.json", "{}");
   const fs::path acc = qvtest::write_one_account(base);
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
   // The website is on, its public link is not.

@@ -224,15 +224,14 @@ TEST(Startup, ServerAndCommandWordsNeverTouchABrokenWindowModule) {
   auto exe = install_copy(tmp / "app");
   qvtest::write_file(tmp / "app" / qv::GUI_MODULE_NAME, "this is not a library");
   std::map<std::string, std::string> display{{"DISPLAY", ":99"}};
-  // A broken module with a display: what is missing, how to install it, how to
+  // A broken module with a display: which file could not be loaded, and how to
   // run without it; exit 1.
-  const std::string missing = "Qt 6 is not installed.\n\n";
+  const std::string missing = "The window module could not be loaded (";
   RunResult broken = run_to_end({exe.string()}, display);
   EXPECT_EQ(broken.code, 1);
   EXPECT_EQ(broken.out.rfind(missing, 0), 0u) << broken.out;
+  EXPECT_NE(broken.out.find(qv::GUI_MODULE_NAME), std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("--server"), std::string::npos) << broken.out;
-  EXPECT_NE(broken.out.find("then run:\n\nsudo apt-get install libqt6widgets6"), std::string::npos)
-      << broken.out;
   // A command word answers without loading it.
   RunResult cmd = run_to_end({exe.string(), "status"}, display);
   EXPECT_EQ(cmd.code, 2) << cmd.out;

@@ -114,9 +114,9 @@ TEST_F(LogViewTest, MarkupShowsLiterallyAndLinesTakeTheirLevelColour) {
     add(std::string("<b>") + c.level + "</b> one\ntwo & three", c.level, "<img src=x>");
     view.poll();
     const QTextBlock b = view.box->document()->lastBlock();
-    // The further line of the message sits in the same entry, indented.
+    // A line break in logged text arrives escaped: the entry stays one line.
     EXPECT_EQ(b.text().section(' ', 3),
-              QString("[<img src=x>] <b>%1</b> one\u2028\u00a0\u00a0two & three").arg(c.level))
+              QString("[<img src=x>] <b>%1</b> one\\ntwo & three").arg(c.level))
         << c.level;
     EXPECT_EQ(color_at(b, b.text().indexOf("one")), color(c.tone)) << c.level;
     EXPECT_EQ(color_at(b, b.text().indexOf("[")), color("accent1"));
@@ -157,8 +157,8 @@ TEST_F(LogViewTest, KeepsTheNewestThreeThousandLines) {
   }
   const QStringList lines = box_lines(view);
   ASSERT_EQ(lines.size(), LogView::MAX_LINES);
-  EXPECT_TRUE(lines.front().contains("entry 300\u2028")) << lines.front().toStdString();
-  EXPECT_TRUE(lines.back().contains("entry 3299\u2028"));
+  EXPECT_TRUE(lines.front().contains("entry 300\\nsecond line")) << lines.front().toStdString();
+  EXPECT_TRUE(lines.back().contains("entry 3299\\nsecond line"));
 }
 
 TEST_F(LogViewTest, OtherThreadsLoggingWhileItPollsLoseNoOrder) {

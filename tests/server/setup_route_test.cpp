@@ -31,7 +31,7 @@ class SetupRoute : public qvtest::WebFixture {
   qvtest::VaultEnv env;
 };
 
-TEST_F(SetupRoute, AFinishThatCannotSaveAnswersTheServerErrorAndChangesNoSetting) {
+TEST_F(SetupRoute, AFinishThatCannotSaveSaysSoAndChangesNoSetting) {
   auto admin_on = [&] {
     return acc->db().read([](const Json& d) { return d["settings"].value("web_admin_enabled", Json()); });
   };
@@ -43,8 +43,9 @@ TEST_F(SetupRoute, AFinishThatCannotSaveAnswersTheServerErrorAndChangesNoSetting
                                   "password": "secret1", "repeat": "secret1"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
-  EXPECT_EQ(r->json(), (Json{{"ok", false}, {"message", qv::tr("m_web_error")}}));
-  EXPECT_EQ(lines("web", "error").size(), 1u);
+  // The store says it once per spell of failed saves; the route adds no line of its own.
+  EXPECT_EQ(r->json(), (Json{{"ok", false}, {"message", qv::tr("m_save_failed")}}));
+  EXPECT_EQ(lines("web", "error").size(), 0u);
   qv::Database::set_save_step_hook(nullptr);
   EXPECT_EQ(admin_on(), before);
   // The Master Admin was made: the next try is told the setup is done.

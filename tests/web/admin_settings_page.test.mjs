@@ -267,8 +267,7 @@ test('a restore names the file\'s counts before the password and the corrections
   await page.click('.dlg .dlg-buttons button:nth-child(1)');
   const line = T.m_restore_corrected.replace('{keys}', 'web_port');
   await page.waitForSelector(`.toast:has-text("${line}")`);
-  await page.screenshot({ path: process.env.QV_SHOT_DIR ? `${process.env.QV_SHOT_DIR}/restore-corrected.png`
-    : '/dev/null' });
+  if (process.env.QV_SHOT_DIR) await page.screenshot({ path: `${process.env.QV_SHOT_DIR}/restore-corrected.png` });
   assert.deepEqual(await page.faults(), []);
   await page.close();
 });

@@ -1,0 +1,105 @@
+// A fresh install with Node.js and the engine's packages present, no network and
+// no plug-in index: the start logs no error, and the panel counts none.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "accounts/password_vault.hpp"
+#include "app/app_support.hpp"
+#include "core/json.hpp"
+#include "core/paths.hpp"
+#include "core/process.hpp"
+#include "core/vault_env.hpp"
+#include "support/engine_stand_in.hpp"
+#include "support/raw_http.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+using qv::Json;
+
+namespace {
+
+struct MasterPanel {
+  std::uint16_t port;
+  std::string cookie, csrf;
+
+  std::optional<qvtest::RawReply> post(const std::string& path, const Json& body,
+                                       const std::string& headers = {}) const {
+    std::string b = body.dump();
+    qvtest::RawHttpClient c(port);
+    return c.request("POST " + path +
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers +
+                     "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
+  }
+  bool sign_in_and_reveal(const Json& who) {
+    auto r = post("/admin/api/login", who);
+    if (!r || r->status != 200) return false;
+    std::string c = r->header("Set-Cookie").value_or("");
+    cookie = "Cookie: " + c.substr(0, c.find(';')) + "\r\n";
+    csrf = Json::parse(r->body, nullptr, false).value("csrf", "");
+    Json reveal = who;
+    reveal["action"] = "reveal";
+    auto rv = post("/admin/api/action", reveal, cookie + "X-CSRF-Token: " + csrf + "\r\n");
+    return rv && rv->status == 200;
+  }
+  Json state() const {
+    qvtest::RawHttpClient c(port);
+    auto s = c.request("GET /admin/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + cookie + "\r\n");
+    return s && s->status == 200 ? Json::parse(s->body, nullptr, false) : Json();
+  }
+};
+
+}  // namespace
+
+TEST(ServerFresh, AFreshStartWithTheEngineInPlaceLogsNoErrorAndCountsNone) {
+  if (qvtest::real_node().empty()) GTEST_SKIP() << "Node.js is not on PATH";
+  qvtest::VaultEnv env;  // inherited by the started copy
+  const fs::path base = env.tmp / "app";
+  auto exe = qvtest::install_copy(base);
+  ASSERT_EQ(qvtest::install_engine_runtime(base), "");
+  qv::init_program_paths(exe);
+  qv::PasswordVault::set_iter(1000);
+  {
+    qv::PasswordVault store;
+    ASSERT_TRUE(store.setup_master("boss", "secret1", "secret1").ok);
+  }
+  qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+
+  // app_options names no plug-in index and an unreachable Node.js download site.
+  auto server = qv::spawn_process({exe.string(), "--server"}, qvtest::app_options());
+  ASSERT_TRUE(server);
+  qvtest::Reaper reap{server->pid};
+  const fs::path info_file = base / ".sys" / "server.json";
+  Json info;
+  ASSERT_TRUE(qvtest::wait_for([&] {
+    info = Json::parse(qvtest::read_file(info_file), nullptr, false);
+    return info.is_object() && info["ports"].is_object() && info["ports"].contains("a1");
+  }));
+  MasterPanel panel{static_cast<std::uint16_t>(info["ports"]["a1"].get<int>())};
+  ASSERT_TRUE(panel.sign_in_and_reveal({{"username", "boss"}, {"password", "secret1"}}));
+
+  // The start-up installs are over once no component is busy and the engine and
+  // the QR module count as there.
+  Json state;
+  ASSERT_TRUE(qvtest::wait_for(
+      [&] {
+        state = panel.state();
+        const Json rows = state.is_object() ? state["plugins"].value("rows", Json::array()) : Json();
+        if (!rows.is_array() || rows.empty()) return false;
+        int there = 0;
+        for (const Json& r : rows) {
+          if (r.value("busy", false)) return false;
+          const std::string key = r.value("key", "");
+          if ((key == "node" || key == "engine" || key == "qrcode") && r.value("installed", false)) ++there;
+        }
+        return there == 3;
+      },
+      std::chrono::seconds(60)))
+      << state.dump().substr(0, 2000);
+
+  const std::string errors = qvtest::read_file(base / "logs" / "errors.log");
+  EXPECT_EQ(errors.find("[ERROR]"), std::string::npos) << errors;
+  EXPECT_EQ(state["log_counts"]["errors"], 0) << state["log_counts"].dump() << "\n" << errors;
+
+  ASSERT_EQ(kill(server->pid, SIGTERM), 0);
+  EXPECT_EQ(qv::wait_child(server->pid), 0);
+}
