@@ -56,8 +56,7 @@ BotBrain::Step BotBrain::step_admin_door(Json& d, Turn& t) {
   if (t.web()) return std::nullopt;
   if (!wa_admin_of(static_cast<const Json&>(d), t.jid)) return std::nullopt;
   t.admin_active = parts_.admin->active(t.jid);
-  const bool asks =
-      t.text_lower == "admin" || t.text_lower == "admin panel" || t.text_lower == TOKEN_ADMIN;
+  const bool asks = admin_door_word(t.text_lower);
   if (!t.admin_active && !asks) return std::nullopt;
   t.admin_door = true;
   if (t.admin_active) return std::nullopt;  // the open session takes the message later

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bot/chain.hpp"
+#include "bot/wa_admins.hpp"
 #include "bot/words.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
@@ -33,6 +34,8 @@ std::int64_t BotBrain::_spam_window(const Json& d, const std::string& jid, const
   if (cur_tap()) return 0;
   if (low.starts_with('#')) return 0;
   if (kShortNumber.matches(low)) return 0;
+  // An admin's door word always gets its answer (a lock-out says how long).
+  if (admin_door_word(low) && wa_admin_of(d, jid)) return 0;
   if (word_in(YES_WORDS, low) || word_in(NO_WORDS, low) || word_in(SKIP_WORDS, low) ||
       word_in(BACK_WORDS, low) || cart_word_token(low) || low == "home" || low == "main menu")
     return 0;

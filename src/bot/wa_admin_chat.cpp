@@ -27,6 +27,13 @@ constexpr std::string_view PIN_CLOSED = "❌ PIN 3 dafa ghalat. Admin panel band
 
 double now_s() { return static_cast<double>(now_ms()) / 1000.0; }
 
+// The closing text of a stored lock-out, with its minutes left rounded up.
+std::string pin_locked(double until, double at) {
+  const auto minutes = std::max<std::int64_t>(1, static_cast<std::int64_t>((until - at + 59) / 60));
+  return std::string(PIN_CLOSED) + " " + std::to_string(minutes) +
+         " minute baad dobara koshish karein.";
+}
+
 bool has_pin(const Json& a) {
   auto it = a.find("pin");
   return it != a.end() && truthy(*it);
@@ -345,7 +352,8 @@ std::optional<std::string> WaAdminChat::open(Json& d, const std::string& jid) {
   if (!a) return std::nullopt;
   const double at = now_s();
   // A lock-out for wrong PINs opens nothing and counts nothing.
-  if (has_pin(*a) && pin_number(*a, "locked_until") > at) return std::string(PIN_CLOSED);
+  if (has_pin(*a) && pin_number(*a, "locked_until") > at)
+    return pin_locked(pin_number(*a, "locked_until"), at);
   WaAdminSession s;
   s.since = at;
   {
@@ -398,6 +406,17 @@ void WaAdminChat::prepare_pin(const std::string& jid, const std::string& text,
   if (it != sessions_.end() && it->second.screen == "pin") it->second.pin_check = std::move(c);
 }
 
+namespace {
+
+// 15 minutes, doubling with each lock-out in a row, at most a day.
+double span_of(std::int64_t stored_fails) {
+  const std::int64_t round = std::min<std::int64_t>(stored_fails / 3, 16);
+  return std::min(WaAdminChat::LOCK_MAX,
+                  WaAdminChat::LOCK_FIRST * std::ldexp(1.0, static_cast<int>(round - 1)));
+}
+
+}  // namespace
+
 std::string WaAdminChat::pin_answer(Json& d, Json& a, WaAdminSession& s, const std::string& jid,
                                     const std::string& t) {
   const double at = s.since;
@@ -427,15 +446,10 @@ std::string WaAdminChat::pin_answer(Json& d, Json& a, WaAdminSession& s, const s
   }
   const bool lock = stored_fails > 0 && stored_fails % 3 == 0;
   if (s.fails >= 3 || lock) {
-    if (lock) {
-      // 15 minutes, doubling with each lock-out in a row, at most a day.
-      const std::int64_t round = std::min<std::int64_t>(stored_fails / 3, 16);
-      const double span = std::min(LOCK_MAX, LOCK_FIRST * std::ldexp(1.0, static_cast<int>(round - 1)));
-      stored["locked_until"] = at + span;
-    }
+    if (lock) stored["locked_until"] = at + span_of(stored_fails);
     add_log("security", "WhatsApp admin " + jid + ": 3 wrong PINs", "warn");
     s.screen.clear();  // the caller removes the session
-    return std::string(PIN_CLOSED);
+    return lock ? pin_locked(at + span_of(stored_fails), at) : std::string(PIN_CLOSED);
   }
   return std::string(PIN_WRONG);
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "bot/wa_admin_chat.hpp"
+#include "core/send_all.hpp"
 #include "bot/words.hpp"
 #include "core/clock.hpp"
 #include "core/credits.hpp"
@@ -365,8 +366,7 @@ std::string broadcast_command(Json& d, const Json& a, WaAdminSession& s, const s
   if (auto no = WaAdminChat::need(a, "broadcast")) return *no;
   const std::string text = cut_chars(trim(m->group(1)), TEXT_MAX);
   s.pending = std::make_pair(std::string("send_all"), text);
-  const Json& users = member_or_null(d, "registered_users");
-  return "Ye message *" + std::to_string(users.is_array() ? users.size() : 0) +
+  return "Ye message *" + std::to_string(send_all_count(d)) +
          "* members ko jayega:\n\n" + cut_chars(text, 300) + "\n\nBhejna hai? *yes* / *no*";
 }
 

@@ -1,5 +1,7 @@
 #include "bot/wa_admins.hpp"
 
+#include "bot/reply.hpp"
+
 namespace qv {
 
 const Json* wa_admin_of(const Json& d, std::string_view jid) {
@@ -12,6 +14,10 @@ const Json* wa_admin_of(const Json& d, std::string_view jid) {
     if (j != a.end() && j->is_string() && j->get_ref<const std::string&>() == jid) return &a;
   }
   return nullptr;
+}
+
+bool admin_door_word(std::string_view low) {
+  return low == "admin" || low == "admin panel" || low == TOKEN_ADMIN;
 }
 
 }  // namespace qv

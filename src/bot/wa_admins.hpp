@@ -12,4 +12,7 @@ namespace qv {
 // empty id, a missing list or no match.
 const Json* wa_admin_of(const Json& d, std::string_view jid);
 
+// Whether a lower-cased text asks an admin's panel to open.
+bool admin_door_word(std::string_view low);
+
 }  // namespace qv

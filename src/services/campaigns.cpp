@@ -10,9 +10,11 @@
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/database.hpp"
+#include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/random.hpp"
+#include "core/send_all.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
@@ -24,15 +26,6 @@ namespace {
 
 // Loose input as clean text: invalid UTF-8 replaced, white space trimmed.
 std::string clean_text(const Json& v) { return trim(sanitize_utf8(text_of(v))); }
-
-std::unordered_set<std::string> blocked_set(const Json& d) {
-  std::unordered_set<std::string> out;
-  const Json& blocked = member_or_null(d, "blocked_users");
-  if (blocked.is_array())
-    for (const Json& b : blocked)
-      if (b.is_string()) out.insert(b.get<std::string>());
-  return out;
-}
 
 // The digits that receipts of a list message name a person by: the id's user
 // part, cut before a device number.
@@ -102,6 +95,27 @@ Json sendall_usage(const Json& d) {
               {"day_limit", stored_setting_int(d, "bc_daily_limit", 0)}};
 }
 
+namespace {
+// A stored pacing value as a whole number; `fallback` for none or 0 (also "0").
+std::int64_t pacing(const Json& d, const char* key, std::int64_t fallback) {
+  const auto v = whole_number(member_or_null(member_or_null(d, "settings"), key));
+  return v && *v != 0 ? *v : fallback;
+}
+}  // namespace
+
+std::int64_t send_all_minutes(std::int64_t n, const Json& d) {
+  const double avg = static_cast<double>(pacing(d, "bc_delay_min", 8) + pacing(d, "bc_delay_max", 15)) / 2;
+  const std::int64_t batch = pacing(d, "bc_batch_size", 0);
+  const std::int64_t pauses = batch == 0 ? 0 : n / batch * pacing(d, "bc_batch_pause", 0);
+  const double seconds = static_cast<double>(n) * avg + static_cast<double>(pauses);
+  return static_cast<std::int64_t>(seconds / 60) + (n != 0 ? 1 : 0);
+}
+
+Json send_all_preview(const Json& d) {
+  const auto n = static_cast<std::int64_t>(send_all_count(d));
+  return Json{{"recipients", n}, {"minutes", send_all_minutes(n, d)}};
+}
+
 Json broadcast_quota(const Json& d) {
   const std::string month = month_key();
   std::int64_t used = 0;
@@ -141,7 +155,6 @@ SvcResult _svc_create_campaign(const Json& name_in, const Json& target_in, const
   std::size_t count = 0;
   DB().tx([&](Json& d) {
     const Json& cd = d;
-    const auto blocked = blocked_set(cd);
     if (kind == "broadcast") {
       const Json* list = nullptr;
       const Json& lists = member_or_null(cd, "wa_broadcast_lists");
@@ -189,16 +202,8 @@ SvcResult _svc_create_campaign(const Json& name_in, const Json& target_in, const
 
     const std::string all = tr("bc_all_members");
     Json recipients = Json::array();
-    std::unordered_set<std::string> seen;
-    const Json& users = member_or_null(cd, "registered_users");
-    if (users.is_array())
-      for (const Json& m : users) {
-        const Json& j = member_or_null(m, "jid");
-        if (!j.is_string() || j.get_ref<const std::string&>().empty()) continue;
-        const std::string& jid = j.get_ref<const std::string&>();
-        if (!seen.insert(jid).second || blocked.count(jid)) continue;
-        recipients.push_back(Json{{"jid", jid}, {"status", "pending"}});
-      }
+    for (std::string& jid : send_all_recipients(cd))
+      recipients.push_back(Json{{"jid", std::move(jid)}, {"status", "pending"}});
     if (recipients.empty()) {
       result = {false, tr("m_no_recipients")};
       return;

@@ -38,6 +38,11 @@ Json campaign_counts(const Json& camp);
 
 // {today: send-to-all messages reported sent today, day_limit: 0 = no cap}.
 Json sendall_usage(const Json& d);
+// Minutes that `n` separate messages take under the document's stored delays
+// and batch pauses; 0 for nobody.
+std::int64_t send_all_minutes(std::int64_t n, const Json& d);
+// {recipients: who a send to all reaches now, minutes: how long that takes}.
+Json send_all_preview(const Json& d);
 // {used: broadcasts stamped this month, quota: 0 = no limit, list_max}.
 Json broadcast_quota(const Json& d);
 

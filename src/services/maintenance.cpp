@@ -1,5 +1,6 @@
 #include "services/maintenance.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <unordered_set>
@@ -18,6 +19,15 @@ namespace {
 std::int64_t entries(const Json& d, const char* key) {
   const Json& v = member_or_null(d, key);
   return v.is_array() || v.is_object() ? static_cast<std::int64_t>(v.size()) : 0;
+}
+
+// Members who proved their number: a contact typed in by the staff did not.
+std::int64_t verified_members(const Json& d) {
+  const Json& users = member_or_null(d, "registered_users");
+  if (!users.is_array()) return 0;
+  return std::count_if(users.begin(), users.end(), [](const Json& m) {
+    return text_or_empty(member_or_null(m, "source")) != "manual";
+  });
 }
 
 std::int64_t counter(const Json& row, const char* key) {
@@ -72,7 +82,7 @@ Json svc_dashboard() {
   Json out = Json::object();
   Json today_row, rows = Json::array(), recent = Json::array();
   DB().read([&](const Json& d) {
-    out["members"] = entries(d, "registered_users");
+    out["members"] = verified_members(d);
     out["rules"] = entries(d, "faqs");
     out["spam_24h"] = entries(d, "spam_logs");
     out["pending"] = entries(d, "pending_verifications");

@@ -7,6 +7,7 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
+#include "components/component_status.hpp"
 #include "components/components.hpp"
 #include "components/resources.hpp"
 #include "core/clock.hpp"
@@ -18,6 +19,7 @@
 #include "core/media.hpp"
 #include "core/paths.hpp"
 #include "core/price.hpp"
+#include "core/server_mode.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "core/subscriptions.hpp"
@@ -41,6 +43,7 @@
 #include "text/strings.hpp"
 #include "web/admin_api.hpp"
 #include "web/site_names.hpp"
+#include "web/web_handler.hpp"
 #include "web/website.hpp"
 
 namespace qv {
@@ -244,55 +247,42 @@ Json components_view() {
   const int major = engine.node_major();
   const bool node_ok = version && !version->empty() && major >= 20;
   const bool busy = comps.any_busy();
+  ComponentFacts f;
+  f.node_version = version;
+  f.node_major = major;
+  f.engine_deps = engine.deps_ok();
+  f.qr_encoder = comps.installed("qrcode");
+  f.cloudflared = comps.installed("cloudflared");
+  f.voice = comps.installed("voice");
+  if (f.voice) {
+    std::string m = text_or_empty(DB().read([](const Json& d) { return setting(d, "voice_model"); }));
+    if (m != "tiny" && m != "base" && m != "small" && m != "medium") m = "small";
+    f.voice_model = m;
+  }
+  f.mysql_driver = MySQLService::driver_ok();
   Json rows = Json::array();
   for (auto key : COMPONENT_KEYS) {
-    std::string text, tone = "ok";
     bool installed = false;
-    if (key == "node") {
-      installed = node_ok;
-      if (!version || version->empty()) {
-        text = tr("chk_node_missing");
-        tone = "bad";
-      } else if (major >= 20) {
-        text = *version;
-      } else {
-        text = *version + " - " + tr("chk_node_old");
-        tone = "bad";
-      }
-    } else if (key == "engine") {
-      installed = engine.deps_ok();
-      text = tr(installed ? "chk_installed" : "chk_not_installed");
-      tone = installed ? "ok" : "bad";
-    } else if (key == "qrcode") {
-      installed = comps.installed("qrcode");
-      text = tr(installed ? "chk_ready" : "chk_qr_missing");
-      tone = installed ? "ok" : "bad";
-    } else if (key == "cloudflared") {
-      installed = comps.installed("cloudflared");
-      text = tr(installed ? "chk_installed" : "chk_cf_missing");
-      tone = installed ? "ok" : "wait";
-    } else if (key == "voice") {
-      installed = comps.installed("voice");
-      std::string m = text_or_empty(DB().read([](const Json& d) { return setting(d, "voice_model"); }));
-      if (m != "tiny" && m != "base" && m != "small" && m != "medium") m = "small";
-      text = installed ? tr("chk_voice_ready", {{"m", m}}) : tr("chk_voice_missing");
-      tone = installed ? "ok" : "wait";
-    } else {
-      installed = MySQLService::driver_ok();
-      text = tr(installed ? "chk_installed" : "chk_mysql_missing");
-      tone = installed ? "ok" : "wait";
-    }
+    if (key == "node") installed = node_ok;
+    else if (key == "engine") installed = f.engine_deps;
+    else if (key == "qrcode") installed = f.qr_encoder;
+    else if (key == "cloudflared") installed = f.cloudflared;
+    else if (key == "voice") installed = f.voice;
+    else installed = f.mysql_driver;
     const bool can = !busy && (key != "engine" || node_ok);
-    const Json job = comps.job(std::string(key));
-    const bool running = truthy(member_or_null(job, "busy"));
-    const bool finished = member_or_null(job, "ok").is_boolean();
+    const Json job_json = comps.job(std::string(key));
+    ComponentJob job;
+    job.busy = truthy(member_or_null(job_json, "busy"));
+    job.text = text_of(member_or_null(job_json, "text"));
+    if (const Json& ok = member_or_null(job_json, "ok"); ok.is_boolean()) job.ok = ok.get<bool>();
+    const Toned status = component_status(key, f, job);
     rows.push_back(Json{{"key", key},
                         {"name", tr("comp_" + std::string(key))},
-                        {"text", running ? text_of(member_or_null(job, "text")) : text},
-                        {"tone", running ? "wait" : tone},
-                        {"busy", running},
-                        {"progress", stored_int(member_or_null(job, "progress"))},
-                        {"note", !running && finished ? text_of(member_or_null(job, "text")) : ""},
+                        {"text", status.text},
+                        {"tone", status.tone},
+                        {"busy", job.busy},
+                        {"progress", stored_int(member_or_null(job_json, "progress"))},
+                        {"note", !job.busy && job.ok.has_value() ? job.text : ""},
                         {"installed", installed},
                         {"can", can}});
   }
@@ -308,11 +298,13 @@ Json _admin_state_full(bool revealed, const Json& user) {
   // The member and campaign lists are the bulk of a busy account: their rows are
   // built straight from the live document, and only the rest is copied, so a poll
   // never deep-copies them just to throw the copy away.
-  Json members, campaigns, quota, menu_preview;
+  Json members, campaigns, quota, menu_preview, send_preview;
+  const bool may_send_all = perm_level(user, "broadcast") >= 2;
   const Json snap = DB().read([&](const Json& d) {
     members = member_rows(d);
     campaigns = campaign_rows(d);
     quota = broadcast_quota(d);
+    if (may_send_all) send_preview = send_all_preview(d);
     std::optional<std::string> jid;
     const Json& m = member_or_null(d, "registered_users");
     if (m.is_array() && !m.empty()) {
@@ -342,8 +334,9 @@ Json _admin_state_full(bool revealed, const Json& user) {
   AccountCore& acc = current_account();
 
   Json doc = Json::object();
-  doc["app"] = Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"lang", current_lang()},
-                    {"rtl", lang_rtl()}};
+  doc["app"] = Json{{"name", APP_NAME},          {"version", APP_VERSION},
+                    {"lang", current_lang()},  {"rtl", lang_rtl()},
+                    {"company", APP_COMPANY},  {"server", SERVER().on.load()}};
   doc["engine"] = engine.to_json();
   Json qr = nullptr;
   if (engine.state == "qr")
@@ -440,7 +433,12 @@ Json _admin_state_full(bool revealed, const Json& user) {
   }
   doc["campaigns"] = std::move(campaigns);
   doc["quota"] = std::move(quota);
-  doc["sendall"] = sendall_usage(snap);
+  {
+    // Who a send to all reaches and how long it takes, for those who may send it.
+    Json sendall = sendall_usage(snap);
+    if (may_send_all) sendall.update(send_preview);
+    doc["sendall"] = std::move(sendall);
+  }
   Json logs = Json::object();
   for (std::size_t k = 0; k < LOG_KINDS.size(); ++k) {
     Json list = Json::array();
@@ -451,6 +449,11 @@ Json _admin_state_full(bool revealed, const Json& user) {
   doc["logs"] = logs;
   doc["log_counts"] = live.counts.to_json();
   doc["website"] = WEBSITE().status();
+  {
+    // The website that carries this panel cannot be turned off from it.
+    const AccountCore* serving = serving_account();
+    doc["website"]["panel_here"] = serving && serving == &current_account();
+  }
   return doc;
 }
 

@@ -22,6 +22,10 @@ const std::string HOME_HEAD = "⚙️ *Admin panel* (Employee)\n\n";
 const std::string ASK = "🔒 Admin panel ka PIN bhejein:";
 const std::string WRONG = "❌ PIN ghalat. Dobara bhejein:";
 const std::string CLOSED = "❌ PIN 3 dafa ghalat. Admin panel band.";
+// The closing text of a saved lock-out names the minutes left.
+std::string locked(int minutes) {
+  return CLOSED + " " + std::to_string(minutes) + " minute baad dobara koshish karein.";
+}
 const std::string HOME1 = HOME_HEAD + "*1.* 📊 Aaj ka hisaab" + HOME_FOOT;
 
 class WaAdmin : public BotFixture {
@@ -190,7 +194,7 @@ TEST_F(WaAdmin, ThreeWrongPinsLockThePanelAcrossSessions) {
   say("admin");
   EXPECT_EQ(say("1111"), WRONG);
   EXPECT_EQ(say("2222"), WRONG);
-  EXPECT_EQ(say("3333"), CLOSED);
+  EXPECT_EQ(say("3333"), locked(15));
   EXPECT_FALSE(chat->get(CUST).has_value());
   int security = 0;
   for (const auto& e : qv::log_book().entries_after("error", log_id))
@@ -202,17 +206,17 @@ TEST_F(WaAdmin, ThreeWrongPinsLockThePanelAcrossSessions) {
   // program over the same folder) opens nothing for 15 minutes
   Json pin = file()["wa_admins"][0]["pin"];
   EXPECT_EQ(pin["fails"], 3);
-  EXPECT_EQ(say("admin"), CLOSED);
-  EXPECT_EQ(say("#a"), CLOSED);
+  EXPECT_EQ(say("admin"), locked(15));
+  EXPECT_EQ(say("#a"), locked(15));
   EXPECT_FALSE(chat->get(CUST).has_value());
   EXPECT_EQ(file()["wa_admins"][0]["pin"]["fails"], 3);  // nothing counted
   step(15 * 60);
   EXPECT_EQ(say("admin"), ASK);
   say("1");
   say("2");
-  EXPECT_EQ(say("3"), CLOSED);
+  EXPECT_EQ(say("3"), locked(30));
   step(29 * 60);
-  EXPECT_EQ(say("admin"), CLOSED);  // the second lock-out lasts 30 minutes
+  EXPECT_EQ(say("admin"), locked(1));  // the second lock-out lasts 30 minutes
   step(60);
   EXPECT_EQ(say("admin"), ASK);
   EXPECT_EQ(say("4"), WRONG);
@@ -220,6 +224,28 @@ TEST_F(WaAdmin, ThreeWrongPinsLockThePanelAcrossSessions) {
   pin = file()["wa_admins"][0]["pin"];
   EXPECT_FALSE(pin.contains("fails")) << pin.dump();
   EXPECT_FALSE(pin.contains("locked_until")) << pin.dump();
+}
+
+TEST_F(WaAdmin, DoorWordRightAfterALockOutGetsTheLockOutText) {
+  make_admin({{"pin", qv::make_pin_record("1234")}});
+  EXPECT_EQ(say("admin"), ASK);
+  for (const char* wrong : {"1111", "2222"}) {
+    step(1);
+    EXPECT_EQ(texts(msg(wrong)), WRONG);
+  }
+  step(1);
+  EXPECT_EQ(texts(msg("3333")), locked(15));
+  // still inside the repeat window of the first "admin"
+  for (const char* door : {"admin", "Admin", "admin panel"}) {
+    step(1);
+    EXPECT_EQ(texts(msg(door)), locked(15)) << door;
+  }
+  // a customer's repeated text is still dropped inside its window
+  step(20);
+  const std::string first = texts(msg("admin", OTHER));
+  EXPECT_FALSE(first.empty());
+  step(1);
+  EXPECT_EQ(texts(msg("admin", OTHER)), "");
 }
 
 TEST_F(WaAdmin, NoLogHoldsThePin) {

@@ -253,10 +253,30 @@ TEST_F(Members, ActionsGoThroughTheServicesAndRefresh) {
   EXPECT_EQ(doc()["registered_users"][0]["name"], "ali khan");
   EXPECT_FALSE(p->current_member());
 
-  // Add contact with a bad number, then a good one.
-  run_with([&] { p->add_contact(); }, {type({"Bakery", "abc"}, "Save")});
-  EXPECT_TRUE(boxes.last().contains("Wrong number.")) << boxes.join("\n").toStdString();
-  run_with([&] { p->add_contact(); }, {type({"Bakery", "+92 300 4444444"}, "Save")});
+  // Add contact with a bad number keeps the dialog with what was typed; the
+  // number mended there saves it.
+  bool kept = false;
+  QString refusal;
+  run_with([&] { p->add_contact(); }, {[&](QWidget* box) {
+             // The refusal is a box over the dialog: read and close it.
+             QTimer closer;
+             closer.setInterval(10);
+             QObject::connect(&closer, &QTimer::timeout, [&] {
+               QWidget* m = QApplication::activeModalWidget();
+               if (!m || m == box || !m->isVisible()) return;
+               for (auto* l : m->findChildren<QLabel*>()) refusal += l->text() + "|";
+               m->findChildren<QPushButton*>().front()->click();
+             });
+             closer.start();
+             type({"Bakery", "abc"}, "Save")(box);
+             closer.stop();
+             auto edits = box->findChildren<QLineEdit*>();
+             kept = box->isVisible() && edits.size() == 2 && edits[0]->text() == "Bakery" &&
+                    edits[1]->text() == "abc";
+             type({"Bakery", "+92 300 4444444"}, "Save")(box);
+           }});
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(refusal.contains("Wrong number.")) << refusal.toStdString();
   EXPECT_EQ(note(), "Contact saved.");
   EXPECT_EQ(p->sub->tabText(0), "Members (6)");
 

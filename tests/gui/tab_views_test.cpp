@@ -180,6 +180,16 @@ TEST(Components, RowDuringAndAfterJobs) {
   EXPECT_EQ(qv::component_row("voice", f, failed, false, false).note,
             "Installation failed. See the Errors log.");
 
+  // A failed install never sits beside a success tone, whatever is present.
+  f.engine_deps = f.qr_encoder = f.cloudflared = f.voice = f.mysql_driver = true;
+  f.voice_model = "small";
+  for (const char* key : {"node", "engine", "qrcode", "cloudflared", "voice", "mysql"}) {
+    r = qv::component_row(key, f, failed, true, false);
+    EXPECT_EQ(r.status.text, qv::component_presence(key, f).text) << key;
+    EXPECT_EQ(r.status.tone, "bad") << key;
+    EXPECT_EQ(qv::component_row(key, f, done, true, false).status.tone, "ok") << key;
+  }
+
   EXPECT_EQ(qv::session_view(true), (Toned{"Found, no scan needed", "ok"}));
   EXPECT_EQ(qv::session_view(false), (Toned{"None yet, scan the QR code once", "wait"}));
 }

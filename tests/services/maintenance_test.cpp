@@ -9,6 +9,7 @@
 
 #include "core/clock.hpp"
 #include "core/runtime_fixtures.hpp"
+#include "services/contacts.hpp"
 #include "services/member_tools.hpp"
 #include "services_fixture.hpp"
 
@@ -169,6 +170,20 @@ TEST_F(Maintenance, DashboardKeysCountsAndTheWeekAcrossMidnight) {
   EXPECT_EQ(s["week"][6], (Json{{"short", "Today"}, {"incoming", 3}, {"replies", 0}}));
   ASSERT_EQ(s["recent"].size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(s["recent"][i]["jid"], std::to_string(10 - i));
+}
+
+TEST_F(Maintenance, TypedInContactsAreNotCountedAsVerifiedMembers) {
+  change([](Json& d) {
+    d["registered_users"] = Json::array({{{"jid", "1"}, {"source", "otp"}},
+                                         {{"jid", "2"}, {"source", "web"}},
+                                         {{"jid", "3"}}});  // an older record
+  });
+  EXPECT_EQ(qv::svc_dashboard()["members"], 3);
+  ASSERT_TRUE(qv::svc_add_contact("Ali", "+923001110001").ok);
+  ASSERT_TRUE(qv::svc_add_contact("Sara", "+923001110002").ok);
+  const Json s = qv::svc_dashboard();
+  EXPECT_EQ(s["members"], 3);
+  EXPECT_EQ(s["recent"].size(), 5u);  // the typed-in ones are still members
 }
 
 TEST_F(Maintenance, DashboardOfAnEmptyDocument) {

@@ -234,7 +234,7 @@ TEST_F(Contacts, SendToAllFromTheAdminChatStartsACampaign) {
   say("admin");
   say("2");
   EXPECT_EQ(say("send: hello"),
-            "Ye message *3* members ko jayega:\n\nhello\n\nBhejna hai? *yes* / *no*");
+            "Ye message *2* members ko jayega:\n\nhello\n\nBhejna hai? *yes* / *no*");
   EXPECT_EQ(say("yes"), "✅ Bhejna shuru ho raha hai (Send to all, safety delays ke sath).");
   Json camps = doc()["campaigns"];
   ASSERT_EQ(camps.size(), 1u);

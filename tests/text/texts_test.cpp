@@ -76,8 +76,8 @@ TEST_F(Texts, BuiltInDataLoadsWithoutProblems) {
 TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
   const std::map<std::string, int> families{
       {"menu", 6},  {"act", 14},   {"tray", 2},  {"tab", 11},   {"set", 12},    {"area", 11},
-      {"perm", 3},  {"role", 2},   {"log", 3},   {"lbl", 159},  {"btn", 95},    {"col", 47},
-      {"grp", 44},  {"hint", 69},  {"ex", 75},   {"q", 39},     {"opt", 38},    {"tip", 15},
+      {"perm", 3},  {"role", 2},   {"log", 3},   {"lbl", 159},  {"btn", 96},    {"col", 47},
+      {"grp", 44},  {"hint", 69},  {"ex", 75},   {"q", 41},     {"opt", 38},    {"tip", 15},
       {"ph", 9},    {"empty", 16}, {"st", 21},   {"sub", 22},   {"stat", 8},    {"use", 5},
       {"cs", 5},    {"cst", 3},    {"ost", 3},   {"dst", 4},    {"closure", 5}, {"notice", 3},
       {"comp", 6},  {"chk", 17},   {"prog", 9},  {"qr", 5},     {"tun", 3},     {"wsub", 4},
@@ -92,7 +92,7 @@ TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
   std::map<std::string, int> found;
   for (const auto& [key, row] : STRINGS()) found[key.substr(0, key.find('_'))]++;
   EXPECT_EQ(found, families);
-  EXPECT_EQ(STRINGS().size(), 1335u);  // with the "_one" forms of three counts
+  EXPECT_EQ(STRINGS().size(), 1338u);  // with the "_one" forms of three counts
 }
 
 TEST_F(Texts, KeysThatCodeBuildsFromAPrefixExist) {

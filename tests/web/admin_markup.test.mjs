@@ -55,7 +55,7 @@ test('the last unseen notice pops up once, as text, and is marked seen', async (
   await page.clock.install();
   await panel.signIn(page);
   await page.waitForSelector('.dlg .notice');
-  assert.equal(await page.textContent('.dlg-title'), 'Message from ');
+  assert.equal(await page.textContent('.dlg-title'), 'Message from Quelvane Software');  // the sender is named
   assert.equal(await page.$$eval('.dlg', (d) => d.length), 1);
   const body = await page.textContent('.dlg .notice .pre');
   assert.equal(body, mark('notice body') + '\nsecond line');

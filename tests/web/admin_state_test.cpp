@@ -152,6 +152,34 @@ TEST_F(AdminState, ComponentRowsFollowTheMachine) {
   EXPECT_TRUE(v.contains("session"));
 }
 
+TEST_F(AdminState, AFailedInstallNeverShowsBesideASuccessTone) {
+  auto boss = master();
+  act(boss, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}});
+  const auto saved = qv::admin_component_hooks();
+  struct Case {
+    Json job;
+    std::string tone, note;
+  } cases[] = {
+      {{{"busy", false}, {"progress", 0}, {"text", "Installation failed"}, {"ok", false}}, "bad",
+       "Installation failed"},
+      {{{"busy", false}, {"progress", 100}, {"text", "Installed"}, {"ok", true}}, "ok", "Installed"},
+      {{{"busy", false}, {"progress", 0}, {"text", ""}, {"ok", nullptr}}, "ok", ""},
+  };
+  for (const auto& c : cases) {
+    qv::AdminComponentHooks h = saved;
+    h.installed = [](const std::string&) { return true; };
+    h.job = [&c](const std::string&) { return c.job; };
+    qv::set_admin_component_hooks(h);
+    auto rows = state(boss).json()["plugins"]["rows"];
+    for (const auto& r : rows) {
+      if (r["key"] == "node" || r["key"] == "engine" || r["key"] == "mysql") continue;
+      EXPECT_EQ(r["tone"], c.tone) << r.dump();
+      EXPECT_EQ(r["note"], c.note) << r.dump();
+    }
+  }
+  qv::set_admin_component_hooks(saved);
+}
+
 }  // namespace
 
 namespace {

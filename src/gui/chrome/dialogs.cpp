@@ -245,7 +245,7 @@ InputDialog::InputDialog(QWidget* parent, const QString& title,
     edits.emplace_back(f.key, e);
   }
   body->addLayout(form);
-  button_row({button(ok_text, {.slot = [this] { accept(); }, .is_default = true}),
+  button_row({button(ok_text, {.slot = [this] { if (!check || check()) accept(); }, .is_default = true}),
               button(qtr("btn_cancel"), {.slot = [this] { reject(); }, .kind = "ghost"})});
   adjustSize();
   if (!edits.empty()) {

@@ -102,6 +102,8 @@ class InputDialog : public ThemedDialog {
   QString value(const QString& key) const;
 
   std::vector<std::pair<QString, QLineEdit*>> edits;
+  // Asked when OK is pressed; false keeps the dialog open with what was typed.
+  std::function<bool()> check;
 };
 
 // A free-text message to one customer; Enter starts a new line.

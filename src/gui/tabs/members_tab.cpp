@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -460,8 +461,19 @@ void MembersTab::add_contact() {
                   {{"name", qtr("col_name"), "", qtr("ph_contact_name")},
                    {"number", qtr("col_mobile"), "", "+923001234567"}},
                   qtr("btn_save"));
-  if (dlg.exec() != QDialog::Accepted) return;
-  _after(svc_add_contact(dlg.value("name").toStdString(), dlg.value("number").toStdString()));
+  // A refused number keeps the dialog open with what was typed.
+  std::optional<SvcResult> saved;
+  dlg.check = [&] {
+    SvcResult r = svc_add_contact(dlg.value("name").toStdString(), dlg.value("number").toStdString());
+    if (!r.ok) {
+      win->notify(qs(r.message), true);
+      return false;
+    }
+    saved = std::move(r);
+    return true;
+  };
+  if (dlg.exec() != QDialog::Accepted || !saved) return;
+  _after(*saved);
 }
 
 void MembersTab::toggle_block() {

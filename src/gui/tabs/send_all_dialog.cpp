@@ -15,29 +15,10 @@
 
 namespace qv {
 
-namespace {
-// A stored pacing value as a whole number; `fallback` for none or 0 (also "0").
-std::int64_t pacing(const Json& d, const char* key, std::int64_t fallback) {
-  const auto v = whole_number(member_or_null(member_or_null(d, "settings"), key));
-  return v && *v != 0 ? *v : fallback;
-}
-}  // namespace
-
-std::int64_t send_all_minutes(std::int64_t n, const Json& d) {
-  const double avg = static_cast<double>(pacing(d, "bc_delay_min", 8) + pacing(d, "bc_delay_max", 15)) / 2;
-  const std::int64_t batch = pacing(d, "bc_batch_size", 0);
-  const std::int64_t pauses = batch == 0 ? 0 : n / batch * pacing(d, "bc_batch_pause", 0);
-  const double seconds = static_cast<double>(n) * avg + static_cast<double>(pauses);
-  return static_cast<std::int64_t>(seconds / 60) + (n != 0 ? 1 : 0);
-}
-
 SendAllDialog::SendAllDialog(QWidget* parent) : ThemedDialog(parent, qtr("dlg_send_all_title"), 480, 380) {
   const Json snap = DB().snapshot();
-  std::set<std::string> blocked;
-  if (const Json& bl = member_or_null(snap, "blocked_users"); bl.is_array())
-    for (const Json& id : bl) blocked.insert(text_of(id));
-  if (const Json& users = member_or_null(snap, "registered_users"); users.is_array())
-    for (const Json& u : users) n += blocked.count(text_of(member_or_null(u, "jid"))) ? 0 : 1;
+  const Json preview = send_all_preview(snap);
+  n = stored_int(member_or_null(preview, "recipients"));
   const Json& s = member_or_null(snap, "settings");
   const Json usage = sendall_usage(snap);
 
@@ -55,7 +36,7 @@ SendAllDialog::SendAllDialog(QWidget* parent) : ThemedDialog(parent, qtr("dlg_se
                                      {"b", as_stored("bc_delay_max")},
                                      {"n", as_stored("bc_batch_size")},
                                      {"p", as_stored("bc_batch_pause")}})),
-      qs(qv::tr("lbl_eta", {{"n", std::to_string(n)}, {"m", std::to_string(send_all_minutes(n, snap))}})),
+      qs(qv::tr("lbl_eta", {{"n", std::to_string(n)}, {"m", text_of(member_or_null(preview, "minutes"))}})),
       qs(qv::tr("lbl_usage_day", {{"n", text_of(member_or_null(usage, "today"))},
                                   {"l", limit == 0 ? std::string("\u221E") : std::to_string(limit)}}))};
   rules = new QLabel(lines.join(QChar('\n')));

@@ -9,12 +9,9 @@
 
 #include "core/json.hpp"
 #include "gui/chrome/dialogs.hpp"
+#include "services/campaigns.hpp"
 
 namespace qv {
-
-// Minutes that `n` separate messages take under the document's stored delays
-// and batch pauses; 0 for nobody.
-std::int64_t send_all_minutes(std::int64_t n, const Json& d);
 
 class SendAllDialog : public ThemedDialog {
  public:

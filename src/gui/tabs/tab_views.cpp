@@ -93,42 +93,19 @@ std::string qr_message(const EngineStatus& e, bool has_matrix) {
   return tr(e.has_session ? "qr_session" : "qr_press_start");
 }
 
-bool ComponentFacts::node_ok() const {
-  return node_version && !node_version->empty() && node_major >= 20;
-}
-
-Toned component_presence(std::string_view key, const ComponentFacts& f) {
-  if (key == "node") {
-    if (f.node_ok()) return {*f.node_version, "ok"};
-    if (!f.node_version || f.node_version->empty()) return {tr("chk_node_missing"), "bad"};
-    return {*f.node_version + " - " + tr("chk_node_old"), "bad"};
-  }
-  if (key == "engine")
-    return f.engine_deps ? Toned{tr("chk_installed"), "ok"} : Toned{tr("chk_not_installed"), "bad"};
-  if (key == "qrcode")
-    return f.qr_encoder ? Toned{tr("chk_ready"), "ok"} : Toned{tr("chk_qr_missing"), "bad"};
-  if (key == "cloudflared")
-    return f.cloudflared ? Toned{tr("chk_installed"), "ok"} : Toned{tr("chk_cf_missing"), "wait"};
-  if (key == "voice")
-    return f.voice ? Toned{tr("chk_voice_ready", {{"m", f.voice_model}}), "ok"}
-                   : Toned{tr("chk_voice_missing"), "wait"};
-  return f.mysql_driver ? Toned{tr("chk_installed"), "ok"} : Toned{tr("chk_mysql_missing"), "wait"};
-}
-
 ComponentRowView component_row(std::string_view key, const ComponentFacts& f,
                                const ComponentJob& job, bool installed, bool any_busy) {
   ComponentRowView r;
+  r.status = component_status(key, f, job);
   if (job.busy) {
-    r.status = {job.text, "wait"};
     r.bar_visible = true;
     if (job.progress < 0) {
       r.bar_max = 0;
     } else {
       r.bar_value = std::min(job.progress, 100);
     }
-  } else {
-    r.status = component_presence(key, f);
-    if (job.ok.has_value()) r.note = job.text;
+  } else if (job.ok.has_value()) {
+    r.note = job.text;
   }
   r.button = tr(installed ? "btn_reinstall" : "btn_install");
   r.button_enabled = !any_busy && (key != "engine" || f.node_ok());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/component_status.hpp"
 #include "components/components.hpp"
 #include "components/resources.hpp"
 #include "core/json.hpp"
@@ -16,12 +17,6 @@
 
 namespace qv {
 
-// A text and the tone it is painted in ("" for plain text).
-struct Toned {
-  std::string text;
-  std::string tone;
-  bool operator==(const Toned&) const = default;
-};
 
 // ---- Overview ---------------------------------------------------------------
 
@@ -51,19 +46,6 @@ std::string qr_message(const EngineStatus& e, bool has_matrix);
 
 // ---- Connection: components --------------------------------------------------
 
-// What the presence checks found; Node.js from the background version read.
-struct ComponentFacts {
-  std::optional<std::string> node_version;
-  int node_major = 0;
-  bool engine_deps = false;
-  bool qr_encoder = false;
-  bool cloudflared = false;
-  bool voice = false;
-  std::string voice_model;
-  bool mysql_driver = false;
-  bool node_ok() const;  // Node.js 20 or newer
-};
-
 struct ComponentRowView {
   Toned status;
   bool bar_visible = false;
@@ -73,8 +55,6 @@ struct ComponentRowView {
   std::string button;               // "Install" or "Reinstall"
   bool button_enabled = false;
 };
-// Presence text and tone of one component.
-Toned component_presence(std::string_view key, const ComponentFacts& f);
 // `installed`: the row counts as installed (node: Node.js 20+, else the manager's check).
 ComponentRowView component_row(std::string_view key, const ComponentFacts& f,
                                const ComponentJob& job, bool installed, bool any_busy);

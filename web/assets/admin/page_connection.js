@@ -203,6 +203,9 @@ function websiteGroup() {
       tunnelMsg.textContent = str(tun.message);
       tunnelMsg.hidden = !tun.message;
       onOff.textContent = w.running ? t('btn_web_off') : t('btn_web_on');
+      const panelHere = !!w.running && !!w.panel_here;
+      onOff.disabled = panelHere;
+      onOff.title = panelHere ? t('m_admin_self_site') : '';
       restart.disabled = !w.running;
       const live = tun.state === 'running' || tun.state === 'starting';
       online.textContent = live ? t('btn_go_offline') : t('btn_go_online');

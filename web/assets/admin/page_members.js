@@ -35,6 +35,35 @@ async function prompt(title, key, label, value, long) {
   return r ? r[key] : null;
 }
 
+// Send to all: who receives it and how long it takes, as the server counts them,
+// and a button that says so.
+async function sendAll() {
+  const all = S.sendall || {};
+  const n = Number(all.recipients ?? 0);
+  const msg = el('textarea');
+  msg.placeholder = t('ph_broadcast_msg');
+  const st = S.settings || {};
+  const lines = [];
+  if (S.settings)
+    lines.push(t('lbl_rule_summary', { a: st.bc_delay_min ?? '', b: st.bc_delay_max ?? '', n: st.bc_batch_size ?? '', p: st.bc_batch_pause ?? '' }));
+  lines.push(t('lbl_eta', { n, m: all.minutes ?? 0 }));
+  const limit = Number(all.day_limit ?? 0);
+  lines.push(t('lbl_usage_day', { n: all.today ?? 0, l: limit === 0 ? '\u221E' : limit }));
+  const go = await dialog({
+    title: t('dlg_send_all_title'),
+    body: [el('b', 'send-all-to', t('lbl_send_all_to', { n })), msg, hint(t('hint_broadcast_name_tag')),
+      el('div', 'pre send-all-eta', lines.join('\n')), hint(t('hint_send_all_rules'))],
+    buttons: [
+      { text: t('btn_send_to_n', { n }), value: true },
+      { text: t('btn_cancel'), value: false, ghost: true },
+    ],
+  });
+  const text = msg.value.trim();
+  if (!go) return;
+  if (!text) return toast(t('m_msg_empty'), true);
+  await act('send_all', { message: text });
+}
+
 function buildMembers(node) {
   const search = input('search', '', t('ph_search_members'));
   search.name = 'search';
@@ -50,16 +79,13 @@ function buildMembers(node) {
   };
 
   const addBtn = button(t('btn_add_contact'), async () => {
-    const r = await formDialog(t('btn_add_contact'), [
+    // A refused number keeps the form open with what was typed.
+    await formDialog(t('btn_add_contact'), [
       { key: 'name', label: t('col_name'), value: '' },
       { key: 'number', label: t('col_mobile'), value: '+92' },
-    ]);
-    if (r) await act('add_contact', { name: r.name, number: r.number });
+    ], '', async (r) => !!(await act('add_contact', { name: r.name, number: r.number })).ok);
   }, 'ghost');
-  const allBtn = button(t('btn_send_all'), async () => {
-    const msg = await prompt(t('dlg_send_all_title'), 'message', t('col_message'), '', true);
-    if (msg) await act('send_all', { message: msg });
-  });
+  const allBtn = button(t('btn_send_all'), sendAll);
   const csvBtn = button(t('btn_export_csv'), () => {
     download('members.csv', membersCsv(S.members, S.credit_label), 'text/csv');
   }, 'ghost');

@@ -467,6 +467,7 @@ export function build(root) {
     // A rule deleted meanwhile is saved as a new one rather than over another.
     const at0 = index === null ? null : await where();
     const wasNew = at0 === null;
+    if (wasNew && !(await replaceAsked(collect()))) return;
     const r = await act('save_faq', { index: at0, id: wasNew ? '' : loadedId, faq: collect() });
     if (!r || !r.ok) return;
     if (wasNew) load(null);
@@ -542,4 +543,15 @@ export function build(root) {
       moveButtons();
     },
   };
+}
+
+// A new rule whose question a rule of the same menu already has replaces that
+// rule: the owner is asked first, with the rule named.
+async function replaceAsked(faq) {
+  const key = (q) => String(q ?? '').trim().toLowerCase();
+  const list = S.faqs || [];
+  const at = list.findIndex((f) => f && String(f.parent ?? '') === String(faq.parent ?? '')
+    && key(f.question) === key(faq.question));
+  if (at < 0) return true;
+  return askYes(t('q_replace_rule', { n: at + 1, q: String(list[at].question ?? '') }), true, t('q_replace_rule_text'));
 }

@@ -309,6 +309,7 @@ function buildGroup(g, state) {
     if (rows.length) gr.body.appendChild(formRows(rows.splice(0)));
   };
   for (const f of g.fields) {
+    if (f.desktop && S.app?.server) continue;
     let part;
     if (f.ctl === 'custom') {
       part = { node: customPart(f, state), full: !f.label };

@@ -14,6 +14,8 @@ const fixed = (...values) => values.map((v) => [v, v]);
 
 const BEHAVIOUR = ['bot_enabled', 'otp_enabled', 'mark_as_read', 'auto_start_bot',
   'auto_restart_engine', 'minimize_to_tray', 'start_with_os'];
+// Switches of the desktop window alone: a headless server has no tray.
+const DESKTOP_ONLY = ['minimize_to_tray', 'start_with_os'];
 
 export const SUB_PAGES = [
   { key: 'set_general', groups: [
@@ -34,7 +36,8 @@ export const SUB_PAGES = [
       num('seen_delay_max', 'lbl_seen_to', 5, { min: 1, max: 60, when: ['seen_delay_mode', 'random'] }),
       text('menu_keywords', 'lbl_menu_words', '', { ex: 'ex_menu_words' }),
     ] },
-    { title: 'grp_behaviour', fields: BEHAVIOUR.map((k) => check(k, { tip: 'tip_' + k, hint: 'tip_' + k })) },
+    { title: 'grp_behaviour', fields: BEHAVIOUR.map((k) => check(k, { tip: 'tip_' + k, hint: 'tip_' + k,
+      desktop: DESKTOP_ONLY.includes(k) })) },
     { title: 'grp_bot_hours', fields: [hours('wa_hours'), hours('web_hours')], ex: 'ex_bot_hours' },
   ] },
   { key: 'set_verification', groups: [

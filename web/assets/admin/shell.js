@@ -400,7 +400,7 @@ function buildFrame() {
   f.picker.addEventListener('change', () => chooseAccount(f.picker.value));
   const about = ui.button('\u24D8 ' + t('act_about'), showAbout, 'bar-btn');
   f.bell = ui.button('\u{1F514}', showNotices, 'bar-btn');
-  f.bell.title = t('act_notices', { company: '' });
+  f.bell.title = t('act_notices', { company: S.app?.company ?? '' });
   f.chip = ui.el('span', 'chip');
   f.user = ui.el('span', 'user');
   const out = ui.button(t('web_logout'), async () => {
@@ -563,7 +563,7 @@ function popNotice() {
   last.seen = true;
   if (frame) renderChrome();
   ui.dialog({
-    title: t('ttl_notice', { company: '' }),
+    title: t('ttl_notice', { company: S.app?.company ?? '' }),
     body: noticeBox(last),
     buttons: [{ text: t('btn_got_it'), value: true }],
   }).then(() => quiet('notice_seen', { id: last.id }));
@@ -578,5 +578,5 @@ function showNotices() {
     if (n && !n.seen) markSeen(n);
   }
   if (frame) renderChrome();
-  ui.dialog({ title: t('act_notices', { company: '' }), body, buttons: [{ text: t('btn_close'), value: true }] });
+  ui.dialog({ title: t('act_notices', { company: S.app?.company ?? '' }), body, buttons: [{ text: t('btn_close'), value: true }] });
 }

@@ -59,8 +59,9 @@ export function dialogOpen() {
 
 // A dialog over a dark backdrop that closes only through its buttons; resolves with
 // the pressed button's value. `body`: a node, a list of nodes or a text; `wide`: the
-// 580 px dialog; `onOpen(close)`: gets a function that closes it with a value.
-export function dialog({ title = '', body = null, buttons = [], wide = false, cls = '', onOpen = null }) {
+// 580 px dialog; `onOpen(close)`: gets a function that closes it with a value;
+// `onPress(value)`: asked before a button closes it, false keeps it open.
+export function dialog({ title = '', body = null, buttons = [], wide = false, cls = '', onOpen = null, onPress = null }) {
   return new Promise((resolve) => {
     let done = false;
     const close = (value) => {
@@ -81,7 +82,16 @@ export function dialog({ title = '', body = null, buttons = [], wide = false, cl
     const bar = el('div', 'dlg-buttons');
     for (const b of buttons) {
       const kind = b.danger ? 'danger' : b.ghost ? 'ghost' : b.warn ? 'warn' : '';
-      bar.appendChild(button(b.text, () => close(b.value), kind));
+      const btn = button(b.text, async () => {
+        if (onPress) {
+          btn.disabled = true;
+          const go = await onPress(b.value);
+          btn.disabled = false;
+          if (go === false) return;
+        }
+        close(b.value);
+      }, kind);
+      bar.appendChild(btn);
     }
     box.appendChild(bar);
     back.appendChild(box);
@@ -109,8 +119,9 @@ export async function askYes(question, danger = false, text = '') {
 }
 
 // A form: one labelled field per entry (a text area when long); the map of trimmed
-// values on save, null on cancel.
-export async function formDialog(title, entries, hint = '') {
+// values on save, null on cancel. `submit(values)`, when given, runs on save and
+// a false answer keeps the form open with what was typed.
+export async function formDialog(title, entries, hint = '', submit = null) {
   const fields = {};
   const form = el('div', 'form');
   if (hint) form.appendChild(el('div', 'hint full', hint));
@@ -121,6 +132,11 @@ export async function formDialog(title, entries, hint = '') {
     const lab = el('label', null, e.label);
     form.append(lab, f);
   }
+  const read = () => {
+    const out = {};
+    for (const [k, f] of Object.entries(fields)) out[k] = f.value.trim();
+    return out;
+  };
   const ok = await dialog({
     title,
     body: form,
@@ -128,11 +144,9 @@ export async function formDialog(title, entries, hint = '') {
       { text: t('btn_save'), value: true },
       { text: t('btn_cancel'), value: false, ghost: true },
     ],
+    onPress: submit ? async (v) => !v || (await submit(read())) !== false : null,
   });
-  if (!ok) return null;
-  const out = {};
-  for (const [k, f] of Object.entries(fields)) out[k] = f.value.trim();
-  return out;
+  return ok ? read() : null;
 }
 
 // The password re-ask: the typed password (may be empty), or null on cancel.
