@@ -47,7 +47,8 @@ std::optional<std::string> ai_key(const Json& d) {
     std::lock_guard lk(unreadable_mu());
     first = unreadable_keys().insert(stored.get_ref<const std::string&>()).second;
   }
-  if (first)
+  // The start-up line about the lost key file already said it.
+  if (first && !lost_key_announced())
     add_log("ai",
             "The stored AI key (setting gemini_key) cannot be opened: its key file is missing or "
             "comes from another computer. Enter the key again in the AI settings; until then "

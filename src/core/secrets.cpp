@@ -1,5 +1,6 @@
 #include "core/secrets.hpp"
 
+#include <atomic>
 #include <exception>
 
 #include "core/base64.hpp"
@@ -62,5 +63,12 @@ bool hide_plain_secrets(Json& settings) {
   }
   return changed;
 }
+
+namespace {
+std::atomic<bool> g_lost_key_announced{false};
+}  // namespace
+
+void set_lost_key_announced() { g_lost_key_announced = true; }
+bool lost_key_announced() { return g_lost_key_announced.load(); }
 
 }  // namespace qv

@@ -35,4 +35,9 @@ std::optional<std::string> seal_if_plain(const Json& stored);
 // warning that does not show it. Returns whether anything changed.
 bool hide_plain_secrets(Json& settings);
 
+// Set once the start-up has told the owner that the key file is missing or
+// changed: lines about single secrets that cannot be opened then say nothing new.
+void set_lost_key_announced();
+bool lost_key_announced();
+
 }  // namespace qv

@@ -158,6 +158,7 @@ bool announce_lost_key() {
   const std::string notice = lost_key_notice();
   if (notice.empty()) return false;
   add_log("security", notice, "error");
+  set_lost_key_announced();
   std::printf("\n  %s\n", notice.c_str());
   std::fflush(stdout);
   return true;

@@ -173,6 +173,14 @@ TEST_F(AiRoutingTest, AKeyThatCannotBeOpenedSendsNothingAndIsNamedOncePerSpell) 
   }
   EXPECT_EQ(entries().size(), 3u);
   EXPECT_TRUE(ai.requests().empty());
+
+  // Once the start-up has said the key file is lost, a further spell adds no line.
+  qv::set_lost_key_announced();
+  {
+    qvtest::VaultEnv elsewhere;
+    EXPECT_EQ(qv::ai_key(d), std::nullopt);
+  }
+  EXPECT_EQ(entries().size(), 3u);
 }
 
 }  // namespace

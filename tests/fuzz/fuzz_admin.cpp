@@ -24,6 +24,7 @@
 // lines ("Name: value") up to an empty line, then the body.
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "accounts/password_vault.hpp"
@@ -191,8 +192,17 @@ void clear_folder(const std::filesystem::path& dir) {
 // ended it (sign-out, a password change, the panel switched off): whether a
 // session is new or reused changes nothing a request sees, as its reveal flag is
 // set before each request and its user record is read afresh by every request.
+// Set when the user store was written back: a session carries its user's
+// password stamp, so every one is signed in afresh after that.
+bool& users_written_back() {
+  static bool b = false;
+  return b;
+}
+
 Login& session_of(Setup& s, int who) {
   static Login logins[std::size(kUsers)];
+  if (std::exchange(users_written_back(), false))
+    for (auto& each : logins) each = Login{};
   Login& l = logins[who];
   if (l.token.empty() || !qv::admin_session_get(l.token)) l = sign_in(s, kUsers[who]);
   return l;
@@ -205,6 +215,7 @@ void restore(Setup& s) {
     if (qv::VAULT().data != s.vault_base) {
       qv::VAULT().data = s.vault_base;
       qv::VAULT()._save();
+      users_written_back() = true;
     }
   }
   if (s.acc->db().snapshot() != s.baseline) s.acc->db().replace_all(s.baseline);
@@ -261,8 +272,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   qv::using_account bind(setup.acc.get());
   for (const Sender& from : senders) {
-    const Login& login = session_of(setup, from.who);
+    // The stores first: a session is signed in against the user store as the run began.
     restore(setup);
+    const Login& login = session_of(setup, from.who);
     if (auto s = qv::admin_session_get(login.token)) (*s)->set_reveal(reveal);
     // As loaded (the store fills in what a document leaves out), before the request.
     const Json before = setup.acc->db().snapshot();
@@ -351,6 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // input, not only by one whose action byte names that row. Refused requests never
   // reach the dispatcher, so this costs little while the table is right.
   Json sent = route.door == Door::action ? Json::parse(rest, nullptr, false) : Json();
+  if (sent.is_object()) restore(setup);
   if (sent.is_object())
     for (const char* name : kActions)
       for (int who = 0; who < static_cast<int>(std::size(kUsers)); ++who) {
