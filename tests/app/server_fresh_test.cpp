@@ -4,51 +4,17 @@
 #include <signal.h>
 
 #include "accounts/password_vault.hpp"
+#include "app/admin_client.hpp"
 #include "app/app_support.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "core/process.hpp"
 #include "core/vault_env.hpp"
 #include "support/engine_stand_in.hpp"
-#include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
 using qv::Json;
-
-namespace {
-
-struct MasterPanel {
-  std::uint16_t port;
-  std::string cookie, csrf;
-
-  std::optional<qvtest::RawReply> post(const std::string& path, const Json& body,
-                                       const std::string& headers = {}) const {
-    std::string b = body.dump();
-    qvtest::RawHttpClient c(port);
-    return c.request("POST " + path +
-                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers +
-                     "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
-  }
-  bool sign_in_and_reveal(const Json& who) {
-    auto r = post("/admin/api/login", who);
-    if (!r || r->status != 200) return false;
-    std::string c = r->header("Set-Cookie").value_or("");
-    cookie = "Cookie: " + c.substr(0, c.find(';')) + "\r\n";
-    csrf = Json::parse(r->body, nullptr, false).value("csrf", "");
-    Json reveal = who;
-    reveal["action"] = "reveal";
-    auto rv = post("/admin/api/action", reveal, cookie + "X-CSRF-Token: " + csrf + "\r\n");
-    return rv && rv->status == 200;
-  }
-  Json state() const {
-    qvtest::RawHttpClient c(port);
-    auto s = c.request("GET /admin/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + cookie + "\r\n");
-    return s && s->status == 200 ? Json::parse(s->body, nullptr, false) : Json();
-  }
-};
-
-}  // namespace
 
 TEST(ServerFresh, AFreshStartWithTheEngineInPlaceLogsNoErrorAndCountsNone) {
   if (qvtest::real_node().empty()) GTEST_SKIP() << "Node.js is not on PATH";
@@ -74,7 +40,7 @@ TEST(ServerFresh, AFreshStartWithTheEngineInPlaceLogsNoErrorAndCountsNone) {
     info = Json::parse(qvtest::read_file(info_file), nullptr, false);
     return info.is_object() && info["ports"].is_object() && info["ports"].contains("a1");
   }));
-  MasterPanel panel{static_cast<std::uint16_t>(info["ports"]["a1"].get<int>())};
+  qvtest::AdminClient panel{static_cast<std::uint16_t>(info["ports"]["a1"].get<int>())};
   ASSERT_TRUE(panel.sign_in_and_reveal({{"username", "boss"}, {"password", "secret1"}}));
 
   // The start-up installs are over once no component is busy and the engine and

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include "accounts/password_vault.hpp"
+#include "app/admin_client.hpp"
 #include "app/app_support.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
@@ -13,7 +14,6 @@
 #include "core/process.hpp"
 #include "core/vault_env.hpp"
 #include "support/engine_stand_in.hpp"
-#include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -23,26 +23,9 @@ namespace {
 
 // The admin panel's state as the master sees it, hidden parts (the QR) opened.
 Json admin_state(std::uint16_t port) {
-  auto post = [&](const std::string& path, const std::string& headers, const Json& body) {
-    std::string b = body.dump();
-    qvtest::RawHttpClient c(port);
-    return c.request("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
-                     headers + "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
-  };
-  const Json master = {{"username", "boss"}, {"password", "secret1"}};
-  auto r = post("/admin/api/login", "", master);
-  if (!r || r->status != 200) return nullptr;
-  std::string cookie = r->header("Set-Cookie").value_or("");
-  cookie = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
-  std::string csrf = qv::Json::parse(r->body, nullptr, false).value("csrf", "");
-  Json reveal = master;
-  reveal["action"] = "reveal";
-  auto rv = post("/admin/api/action", cookie + "X-CSRF-Token: " + csrf + "\r\n", reveal);
-  if (!rv || rv->status != 200) return nullptr;
-  qvtest::RawHttpClient c(port);
-  auto s = c.request("GET /admin/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + cookie + "\r\n");
-  if (!s || s->status != 200) return nullptr;
-  return Json::parse(s->body, nullptr, false);
+  qvtest::AdminClient panel{port};
+  if (!panel.sign_in_and_reveal({{"username", "boss"}, {"password", "secret1"}})) return nullptr;
+  return panel.state();
 }
 
 }  // namespace

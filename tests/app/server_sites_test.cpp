@@ -4,47 +4,17 @@
 #include <signal.h>
 
 #include "accounts/password_vault.hpp"
+#include "app/admin_client.hpp"
 #include "app/app_support.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "core/process.hpp"
 #include "core/vault_env.hpp"
 #include "support/engine_stand_in.hpp"
-#include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
 using qv::Json;
-
-namespace {
-
-struct Panel {
-  std::uint16_t port;
-  std::string cookie, csrf;
-
-  std::optional<qvtest::RawReply> post(const std::string& path, const Json& body,
-                                       const std::string& headers = {}) const {
-    std::string b = body.dump();
-    qvtest::RawHttpClient c(port);
-    return c.request("POST " + path +
-                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers +
-                     "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
-  }
-  bool sign_in(const Json& who) {
-    auto r = post("/admin/api/login", who);
-    if (!r || r->status != 200) return false;
-    std::string c = r->header("Set-Cookie").value_or("");
-    cookie = "Cookie: " + c.substr(0, c.find(';')) + "\r\n";
-    csrf = Json::parse(r->body, nullptr, false).value("csrf", "");
-    return !csrf.empty();
-  }
-  Json action(Json body) const {
-    auto r = post("/admin/api/action", body, cookie + "X-CSRF-Token: " + csrf + "\r\n");
-    return r ? Json::parse(r->body, nullptr, false) : Json();
-  }
-};
-
-}  // namespace
 
 TEST(ServerMode, ServerInfoFollowsWebsitesStartedAndStoppedAfterLaunch) {
   qvtest::VaultEnv env;  // inherited by the started copy
@@ -70,7 +40,7 @@ TEST(ServerMode, ServerInfoFollowsWebsitesStartedAndStoppedAfterLaunch) {
   ASSERT_TRUE(qvtest::wait_for([&] { return ports().contains("a1"); }));
   const int first = ports()["a1"].get<int>();
 
-  Panel panel{static_cast<std::uint16_t>(first)};
+  qvtest::AdminClient panel{static_cast<std::uint16_t>(first)};
   ASSERT_TRUE(panel.sign_in({{"username", "boss"}, {"password", "secret1"}}));
   Json added = panel.action({{"action", "acc_add"}, {"name", "Second shop"}});
   ASSERT_TRUE(added.value("ok", false)) << added.dump();
