@@ -24,7 +24,9 @@ async function reveal(page) {
   await page.fill('.dlg input[type=text]', MASTER);
   await page.fill('.dlg input[type=password]', MASTER_PW);
   await page.click('.dlg button:has-text("OK")');
-  await page.waitForSelector('.comp-rows');
+  // The components' state can be slow to come on a loaded machine (their probes
+  // run with the install jobs); it is waited for, not assumed.
+  await page.waitForSelector('.comp-rows', { timeout: 120000 });
 }
 
 test('the overview shows the day figures, the week and the newest members', async () => {

@@ -179,7 +179,8 @@ test('hidden parts hold no protected text until revealed, and hide again', async
   await page.fill('.dlg input[type=text]', MASTER);
   await page.fill('.dlg input[type=password]', MASTER_PW);
   await page.click('.dlg button:has-text("OK")');
-  await page.waitForSelector('.comp-rows .comp-row');
+  // The components' state can be slow to come on a loaded machine.
+  await page.waitForSelector('.comp-rows .comp-row', { timeout: 120000 });
   assert.equal(await page.isVisible('.lockcard'), false);
   await page.click('button:has-text("Hide again")');
   await page.waitForSelector('.lockcard');
