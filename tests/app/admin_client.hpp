@@ -4,10 +4,26 @@
 #include <optional>
 #include <string>
 
+#include "accounts/password_vault.hpp"
 #include "core/json.hpp"
+#include "core/paths.hpp"
 #include "support/raw_http.hpp"
 
 namespace qvtest {
+
+// Gives the copy at `exe` a staff store with the Master Admin boss / secret1, made
+// with a cheap derivation; later derivations are at the real cost again.
+inline bool give_master(const std::filesystem::path& exe) {
+  qv::init_program_paths(exe);
+  qv::PasswordVault::set_iter(1000);
+  bool ok;
+  {
+    qv::PasswordVault store;
+    ok = store.setup_master("boss", "secret1", "secret1").ok;
+  }
+  qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+  return ok;
+}
 
 struct AdminClient {
   std::uint16_t port;

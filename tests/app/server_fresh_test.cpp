@@ -22,13 +22,7 @@ TEST(ServerFresh, AFreshStartWithTheEngineInPlaceLogsNoErrorAndCountsNone) {
   const fs::path base = env.tmp / "app";
   auto exe = qvtest::install_copy(base);
   ASSERT_EQ(qvtest::install_engine_runtime(base), "");
-  qv::init_program_paths(exe);
-  qv::PasswordVault::set_iter(1000);
-  {
-    qv::PasswordVault store;
-    ASSERT_TRUE(store.setup_master("boss", "secret1", "secret1").ok);
-  }
-  qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+  ASSERT_TRUE(qvtest::give_master(exe));
 
   // app_options names no plug-in index and an unreachable Node.js download site.
   auto server = qv::spawn_process({exe.string(), "--server"}, qvtest::app_options());

@@ -36,13 +36,7 @@ TEST(ServerPlugins, NewServerPlacesItsOwnQrPluginAndDrawsTheEngineQr) {
   const fs::path base = env.tmp / "app";
   auto exe = qvtest::install_copy(base);
   ASSERT_EQ(qvtest::install_engine_runtime(base), "");
-  qv::init_program_paths(exe);
-  qv::PasswordVault::set_iter(1000);
-  {
-    qv::PasswordVault store;
-    ASSERT_TRUE(store.setup_master("boss", "secret1", "secret1").ok);
-  }
-  qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+  ASSERT_TRUE(qvtest::give_master(exe));
   const fs::path acc = qvtest::write_one_account(base);
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
 

@@ -20,13 +20,7 @@ TEST(ServerMode, ServerInfoFollowsWebsitesStartedAndStoppedAfterLaunch) {
   qvtest::VaultEnv env;  // inherited by the started copy
   const fs::path base = env.tmp / "app";
   auto exe = qvtest::install_copy(base);
-  qv::init_program_paths(exe);
-  qv::PasswordVault::set_iter(1000);
-  {
-    qv::PasswordVault store;
-    ASSERT_TRUE(store.setup_master("boss", "secret1", "secret1").ok);
-  }
-  qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+  ASSERT_TRUE(qvtest::give_master(exe));
   qvtest::write_one_account(base);
 
   auto server = qv::spawn_process({exe.string(), "--server"}, qvtest::app_options());

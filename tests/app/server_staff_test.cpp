@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/password_vault.hpp"
+#include "app/admin_client.hpp"
 #include "app/app_support.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
@@ -17,13 +18,7 @@ using qv::Json;
 TEST(ServerMode, StaffStoreWithAMasterOpensTheAdminPanelInsteadOfSetup) {
   qvtest::VaultEnv env;  // inherited by the started copy
   auto exe = qvtest::install_copy(env.tmp / "app");
-  qv::init_program_paths(exe);
-  qv::PasswordVault::set_iter(1000);
-  {
-    qv::PasswordVault store;
-    ASSERT_TRUE(store.setup_master("boss", "secret1", "secret1").ok);
-  }
-  qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
+  ASSERT_TRUE(qvtest::give_master(exe));
 
   auto child = qv::spawn_process({exe.string(), "--server"}, qvtest::app_options());
   ASSERT_TRUE(child);
