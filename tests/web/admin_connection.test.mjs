@@ -26,7 +26,7 @@ async function reveal(page) {
   await page.click('.dlg button:has-text("OK")');
   // The components' state can be slow to come on a loaded machine (their probes
   // run with the install jobs); it is waited for, not assumed.
-  await page.waitForSelector('.comp-rows', { timeout: 120000 });
+  await panel.waitRevealed(page, '.comp-rows');
 }
 
 test('the overview shows the day figures, the week and the newest members', async () => {

@@ -239,6 +239,29 @@ export class AdminPanel extends Site {
     await page.waitForFunction(() => document.querySelector('.page'));
   }
 
+  // Waits for `selector` after a reveal; when it does not come, the error says what
+  // the page held (its faults, toasts, the state's hidden parts, the program's log).
+  async waitRevealed(page, selector, timeout = 120000) {
+    try {
+      await page.waitForSelector(selector, { timeout });
+    } catch (e) {
+      const seen = await page
+        .evaluate(async () => {
+          const S = (await import('/static/admin/shell.js')).S;
+          return {
+            revealed: S?.revealed,
+            plugins: JSON.stringify(S?.plugins)?.slice(0, 800),
+            rows: document.querySelector('.comp-rows')?.outerHTML?.slice(0, 400) ?? null,
+            toasts: [...document.querySelectorAll('.toast')].map((n) => n.textContent),
+            states: performance.getEntriesByName('qv-state').length,
+          };
+        })
+        .catch((x) => String(x));
+      const log = this.output.split('\n').slice(-40).join('\n');
+      throw new Error(`${e.message}\npage: ${JSON.stringify(seen)}\nfaults: ${JSON.stringify(page.errors)}\nprogram:\n${log}`);
+    }
+  }
+
   // The same user signs in again from another tab of `page`'s browser: the cookie
   // now names a new session, and `page`'s token is stale.
   async staleToken(page, username = MASTER, password = MASTER_PW) {

@@ -180,7 +180,7 @@ test('hidden parts hold no protected text until revealed, and hide again', async
   await page.fill('.dlg input[type=password]', MASTER_PW);
   await page.click('.dlg button:has-text("OK")');
   // The components' state can be slow to come on a loaded machine.
-  await page.waitForSelector('.comp-rows .comp-row', { timeout: 120000 });
+  await panel.waitRevealed(page, '.comp-rows .comp-row');
   assert.equal(await page.isVisible('.lockcard'), false);
   await page.click('button:has-text("Hide again")');
   await page.waitForSelector('.lockcard');
