@@ -24,8 +24,6 @@ async function reveal(page) {
   await page.fill('.dlg input[type=text]', MASTER);
   await page.fill('.dlg input[type=password]', MASTER_PW);
   await page.click('.dlg button:has-text("OK")');
-  // The components' state can be slow to come on a loaded machine (their probes
-  // run with the install jobs); it is waited for, not assumed.
   await panel.waitRevealed(page, '.comp-rows');
 }
 

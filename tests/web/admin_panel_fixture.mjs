@@ -225,6 +225,13 @@ export class AdminPanel extends Site {
       const u = new URL(r.url());
       if (u.pathname.startsWith('/admin/api/')) page.apiCalls.push({ method: r.method(), path: u.pathname + u.search, body: r.postData() });
     });
+    // The answers to actions, for a test that must say why one did not take.
+    page.actionAnswers = [];
+    page.on('response', async (r) => {
+      if (!r.url().includes('/admin/api/action')) return;
+      const body = await r.text().catch(() => '');
+      page.actionAnswers.push(`${r.status()} ${body.slice(0, 200)}`);
+    });
     return page;
   }
 
@@ -241,7 +248,7 @@ export class AdminPanel extends Site {
 
   // Waits for `selector` after a reveal; when it does not come, the error says what
   // the page held (its faults, toasts, the state's hidden parts, the program's log).
-  async waitRevealed(page, selector, timeout = 120000) {
+  async waitRevealed(page, selector, timeout = 30000) {
     try {
       await page.waitForSelector(selector, { timeout });
     } catch (e) {
@@ -258,7 +265,7 @@ export class AdminPanel extends Site {
         })
         .catch((x) => String(x));
       const log = this.output.split('\n').slice(-40).join('\n');
-      throw new Error(`${e.message}\npage: ${JSON.stringify(seen)}\nfaults: ${JSON.stringify(page.errors)}\nprogram:\n${log}`);
+      throw new Error(`${e.message}\npage: ${JSON.stringify(seen)}\nsent: ${JSON.stringify(actionsOf(page))}\nactions: ${JSON.stringify(page.actionAnswers)}\nfaults: ${JSON.stringify(page.errors)}\nprogram:\n${log}`);
     }
   }
 

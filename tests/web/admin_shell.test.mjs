@@ -179,13 +179,37 @@ test('hidden parts hold no protected text until revealed, and hide again', async
   await page.fill('.dlg input[type=text]', MASTER);
   await page.fill('.dlg input[type=password]', MASTER_PW);
   await page.click('.dlg button:has-text("OK")');
-  // The components' state can be slow to come on a loaded machine.
   await panel.waitRevealed(page, '.comp-rows .comp-row');
   assert.equal(await page.isVisible('.lockcard'), false);
   await page.click('button:has-text("Hide again")');
   await page.waitForSelector('.lockcard');
   assert.equal(await page.$('.comp-rows'), null);
   assert.deepEqual(await page.faults(), []);
+  await page.close();
+});
+
+// A dialog puts the cursor in its first field a moment after it opens; an owner who
+// is already typing in another field keeps it, so his password does not land in the
+// user name (fast typing and password managers got "bossMaster-pw1" in the name).
+test('a field chosen as a dialog opens keeps the cursor and what is typed into it', async () => {
+  const page = await panel.tab();
+  await page.clock.install();
+  await panel.signIn(page);
+  await page.click('.tab[data-area=connection]');
+  await page.waitForSelector('.lockcard');
+  await page.click('.lockcard button');
+  await page.focus('.dlg input[type=password]');
+  await page.keyboard.type('Mas');
+  await page.clock.runFor(500);
+  await page.keyboard.type('ter-pw1');
+  assert.equal(await page.inputValue('.dlg input[type=password]'), MASTER_PW);
+  assert.equal(await page.inputValue('.dlg input[type=text]'), '');
+  // Left alone, the first field gets the cursor.
+  await page.click('.dlg button:has-text("Cancel")');
+  await page.click('.lockcard button');
+  await page.clock.runFor(500);
+  assert.equal(await page.evaluate(() => document.activeElement?.type), 'text');
+  await page.click('.dlg button:has-text("Cancel")');
   await page.close();
 });
 

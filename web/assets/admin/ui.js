@@ -98,7 +98,10 @@ export function dialog({ title = '', body = null, buttons = [], wide = false, cl
     document.body.appendChild(back);
     openDialogs++;
     if (onOpen) onOpen(close);
+    // The first field gets the cursor once the dialog is up, unless the user has
+    // already gone to a field of it: what he types must stay where he put it.
     setTimeout(() => {
+      if (box.contains(document.activeElement)) return;
       const f = inner.querySelector('input:not([type=checkbox]):not([type=radio]), textarea');
       if (f) f.focus();
     }, 30);
