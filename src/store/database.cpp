@@ -1,4 +1,4 @@
-#include "core/database.hpp"
+#include "store/database.hpp"
 
 #include <fcntl.h>
 #include <limits.h>

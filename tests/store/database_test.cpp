@@ -1,7 +1,7 @@
 // The account store: load and repair, trimming, transactions with rollback,
 // journal appends and whole saves that survive a crash at any step, and shared
 // saves.
-#include "core/database.hpp"
+#include "store/database.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
+#include "store/members.hpp"
 #include "support/test_support.hpp"
 
 namespace {
