@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "collector.hpp"
-#include "core/database.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "services/backups.hpp"
+#include "store/database.hpp"
 #include "store_document.hpp"
 
 namespace {

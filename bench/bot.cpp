@@ -20,14 +20,15 @@
 #include "accounts/app_config.hpp"
 #include "bot/brain.hpp"
 #include "bot/chain.hpp"
+#include "bot_account.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
 #include "core/identity.hpp"
 #include "core/paths.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
+#include "store/members.hpp"
 #include "text/understand.hpp"
-#include "bot_account.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The account store on a busy shop's document after a year (store_document.hpp).
 // Ends with the targets as ratios measured in this run, against the floor of a
 // save on the same disk (1 KB appended and synced).
-#include "core/database.hpp"
+#include "store/database.hpp"
 
 #include "store_document.hpp"
 #include "targets.hpp"
@@ -25,6 +25,7 @@
 #include "core/identity.hpp"
 #include "core/json.hpp"
 #include "core/settings_lookup.hpp"
+#include "store/members.hpp"
 
 namespace {
 

@@ -26,6 +26,7 @@ class BenchAccount : public qv::AccountCore {
   const std::string& id() const override { return id_; }
   std::string name() const override { return "Bench"; }
   qv::Database& db() override { return db_; }
+  std::filesystem::path folder() const override { return db_.path().parent_path(); }
 
  private:
   std::string id_ = "a1";

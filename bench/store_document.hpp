@@ -19,9 +19,9 @@
 
 #include "collector.hpp"
 
-#include "core/database.hpp"
 #include "core/faq_record.hpp"
 #include "core/json.hpp"
+#include "store/database.hpp"
 
 namespace qvbench {
 

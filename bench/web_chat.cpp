@@ -29,20 +29,20 @@
 #include "bot/brain.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/http_server.hpp"
 #include "core/paths.hpp"
 #include "core/process.hpp"
 #include "core/settings_lookup.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "loopback.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/chat_hub.hpp"
 #include "web/web_chat.hpp"
 #include "web/web_handler.hpp"
 #include "web/web_sessions.hpp"
 #include "web/website.hpp"
-#include "loopback.hpp"
 
 namespace {
 

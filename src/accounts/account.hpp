@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/json.hpp"
+#include "store/database.hpp"
 
 namespace qv {
 
@@ -46,6 +46,7 @@ class Account : public AccountCore {
   std::string name() const override;
   void set_name(std::string name);
   Database& db() override { return *db_; }
+  std::filesystem::path folder() const override { return dir; }
   const std::string& token() const { return token_; }
 
   std::filesystem::path dir, auth_dir, media_dir, qr_file;

@@ -6,7 +6,6 @@
 #include "bot/chain.hpp"
 #include "bot/wa_admins.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
@@ -16,6 +15,8 @@
 #include "shop/complaints.hpp"
 #include "shop/orders.hpp"
 #include "shop/outgoing.hpp"
+#include "store/database.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

@@ -18,8 +18,9 @@
 #include "bot/neighbours.hpp"
 #include "bot/reply.hpp"
 #include "bot/trackers.hpp"
-#include "core/database.hpp"
 #include "core/json.hpp"
+#include "store/database.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

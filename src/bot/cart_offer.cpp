@@ -10,6 +10,7 @@
 #include "shop/hours.hpp"
 #include "shop/money.hpp"
 #include "shop/orders.hpp"
+#include "store/members.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -5,14 +5,15 @@
 #include "bot/chain.hpp"
 #include "bot/wa_admins.hpp"
 #include "core/clock.hpp"
-#include "core/credits.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
+#include "rules/credits.hpp"
+#include "rules/subscriptions.hpp"
 #include "shop/closure.hpp"
 #include "shop/hours.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

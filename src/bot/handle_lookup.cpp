@@ -3,13 +3,13 @@
 // charge taken after. The lookup waits on the network, so it runs between
 // transactions.
 #include "bot/chain.hpp"
-#include "core/credits.hpp"
 #include "core/helpers.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
+#include "rules/credits.hpp"
 #include "rules/rule_tree.hpp"
+#include "rules/subscriptions.hpp"
 
 namespace qv {
 

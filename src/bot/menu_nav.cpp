@@ -11,10 +11,10 @@
 #include "core/helpers.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
+#include "rules/subscriptions.hpp"
 
 namespace qv {
 

@@ -11,11 +11,11 @@
 #include "core/helpers.hpp"
 #include "core/regex.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
+#include "rules/subscriptions.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -13,6 +13,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "shop/records.hpp"
+#include "store/members.hpp"
 #include "text/matching.hpp"
 
 namespace qv {

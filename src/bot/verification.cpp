@@ -9,14 +9,14 @@
 
 #include "bot/menu_util.hpp"
 #include "core/clock.hpp"
-#include "core/credits.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/regex.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
+#include "rules/credits.hpp"
+#include "rules/subscriptions.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

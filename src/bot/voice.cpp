@@ -10,7 +10,6 @@
 #include "bot/gemini_client.hpp"
 #include "bot/voice_worker.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
@@ -19,6 +18,7 @@
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "shop/complaints.hpp"
+#include "store/database.hpp"
 #include "text/spoken_numbers.hpp"
 
 namespace qv {

@@ -5,21 +5,22 @@
 #include <unordered_map>
 
 #include "bot/wa_admin_chat.hpp"
-#include "core/send_all.hpp"
 #include "bot/words.hpp"
 #include "core/clock.hpp"
-#include "core/credits.hpp"
 #include "core/faq_record.hpp"
 #include "core/identity.hpp"
 #include "core/regex.hpp"
+#include "core/send_all.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "rules/credits.hpp"
 #include "rules/members_service.hpp"
 #include "rules/rule_tree.hpp"
+#include "rules/subscriptions.hpp"
 #include "shop/complaints.hpp"
 #include "shop/orders.hpp"
+#include "store/members.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -7,7 +7,6 @@
 
 #include "components/installers.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
@@ -17,6 +16,7 @@
 #include "engine/node_runtime.hpp"
 #include "rules/mysql_service.hpp"
 #include "services/lifecycle.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -1,6 +1,7 @@
 #pragma once
 // Which account the running code works for. Work for one account binds it to the
 // thread instead of passing it along; everything below asks current_account().
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ class AccountCore {
   virtual const std::string& id() const = 0;
   virtual std::string name() const = 0;
   virtual Database& db() = 0;
+  // The account's own folder: its document, media and sign-in files.
+  virtual std::filesystem::path folder() const = 0;
 };
 
 // The account selected in the app settings (else the first account). Installed by

@@ -3,8 +3,8 @@
 // linked id, device and older server forms) resolve to the one `jid` of the
 // person's member record, remembered in the document's `jid_alias` map.
 //
-// Functions taking the document `d` run inside the caller's transaction (or on a
-// snapshot for the readers); none opens a transaction itself.
+// The rules about ids and single records only: finding members in a document,
+// which asks the store's index, is in store/members.hpp.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,29 +65,11 @@ bool fill_member_ids(Json& u, const std::vector<std::string>& extra = {});
 // Anything but a list gives an empty list.
 std::vector<std::string> clean_alts(const Json& alts);
 
-// The member id for an incoming id and its alternative ids, recording aliases in
-// d["jid_alias"]. A member whose ids meet the message's ids wins (the first in
-// registered_users), and its empty lid/pn_jid are filled; otherwise the first of
-// the message's ids (the message id first, then the alternatives in order) that
-// is an alias gives the target; otherwise `jid` exactly as given. Every other id
-// of the message then points at the result; the map is cut back by its 2000
-// oldest keys when it passes 20,000. Nothing is written when no id has an "@".
-std::string resolve_identity(Json& d, std::string_view jid, const std::vector<std::string>& alts);
-// What resolve_identity would return when it would change nothing in `d` (no id
-// to fill in a member, no alias to record, the map present and within its cap);
-// nullopt when it would write. Lets a caller skip the transaction (and the save)
-// for a sender already known as it is.
-std::optional<std::string> resolve_identity_unchanged(const Json& d, std::string_view jid,
-                                                      const std::vector<std::string>& alts);
+// The ids of a message: its own id first, then its alternatives, bare and
+// without repeats.
+std::vector<std::string> message_ids(std::string_view jid, const std::vector<std::string>& alts);
 
-// The position in d's registered_users of the first record whose `jid` is
-// exactly `id` (exact) or whose ids (member_ids) include the bare id `id`; -1
-// when none. On a store's live document (under its lock) an index answers.
-std::ptrdiff_t member_position(const Json& d, std::string_view id, bool exact);
-
-// The member record whose `jid` equals `jid` exactly (first in list order), or
-// nullptr. The live item of `d`: change it only inside the transaction.
-Json* member_of(Json& d, std::string_view jid);
-const Json* member_of(const Json& d, std::string_view jid);
+// A member record's `jid` when it is a text, else "".
+std::string member_jid(const Json& u);
 
 }  // namespace qv

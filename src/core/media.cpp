@@ -9,7 +9,6 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/fileio.hpp"
 #include "core/random.hpp"
 #include "core/unicode.hpp"
@@ -63,7 +62,7 @@ bool is_safe_media_name(std::string_view name) {
   return true;
 }
 
-fs::path media_dir() { return current_account().db().path().parent_path() / "media"; }
+fs::path media_dir() { return current_account().folder() / "media"; }
 
 std::string media_path_in(const fs::path& dir, std::string_view name) {
   if (!is_safe_media_name(name)) return {};

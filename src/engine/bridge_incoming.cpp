@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
@@ -14,6 +13,8 @@
 #include "core/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
+#include "store/database.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

@@ -5,12 +5,12 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
 #include "engine/engine_manager.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -15,7 +15,6 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
@@ -25,6 +24,7 @@
 #include "engine/bridge_internal.hpp"
 #include "engine/engine_manager.hpp"
 #include "shop/outgoing.hpp"
+#include "store/database.hpp"
 
 namespace qv {
 

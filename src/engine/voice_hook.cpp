@@ -5,10 +5,10 @@
 #include "bot/voice.hpp"
 #include "bot/voice_worker.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/node_runtime.hpp"
+#include "store/database.hpp"
 
 namespace qv {
 

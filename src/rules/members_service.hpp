@@ -2,8 +2,8 @@
 // Staff services on members (credits and subscriptions) and the picture import,
 // each answering {ok, message} in the current interface language. They open their
 // own transaction on the current account's store (DB()) and write their activity
-// line after it has ended. The rules behind them are in core/credits.hpp,
-// core/subscriptions.hpp and core/media.hpp; these add the user texts.
+// line after it has ended. The rules behind them are in rules/credits.hpp,
+// rules/subscriptions.hpp and core/media.hpp; these add the user texts.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

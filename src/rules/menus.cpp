@@ -9,10 +9,10 @@
 #include "core/context.hpp"
 #include "core/helpers.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "rules/rule_tree.hpp"
+#include "rules/subscriptions.hpp"
 
 namespace qv {
 

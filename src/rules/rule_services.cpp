@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/faq_record.hpp"
 #include "core/log.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "rules/topics.hpp"
+#include "store/database.hpp"
 
 namespace qv {
 

@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/embedded.hpp"
 #include "core/faq_record.hpp"
 #include "core/log.hpp"
@@ -22,6 +21,7 @@
 #include "rules/rule_tree.hpp"
 #include "rules/topic_examples.hpp"
 #include "shop/money.hpp"
+#include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "text/text_data.hpp"

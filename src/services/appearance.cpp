@@ -8,10 +8,10 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/themes.hpp"
 #include "rules/topic_examples.hpp"
+#include "store/database.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 

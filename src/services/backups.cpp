@@ -9,11 +9,11 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/fileio.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

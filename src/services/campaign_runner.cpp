@@ -8,7 +8,6 @@
 #include "bot/neighbours.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
@@ -18,6 +17,8 @@
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "services/campaigns.hpp"
+#include "store/database.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

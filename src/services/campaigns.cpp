@@ -9,7 +9,6 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
@@ -18,6 +17,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

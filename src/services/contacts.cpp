@@ -3,15 +3,15 @@
 #include "bot/verification.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/credits.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "rules/credits.hpp"
+#include "rules/subscriptions.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

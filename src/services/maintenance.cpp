@@ -7,10 +7,10 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -2,10 +2,10 @@
 
 #include "bot/contact_saves.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

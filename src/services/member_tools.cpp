@@ -5,13 +5,13 @@
 
 #include "bot/brain.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "shop/outgoing.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -12,7 +12,6 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/hours_group.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
@@ -27,6 +26,7 @@
 #include "shop/closure.hpp"
 #include "shop/hours.hpp"
 #include "shop/money.hpp"
+#include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 

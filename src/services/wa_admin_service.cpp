@@ -4,13 +4,14 @@
 #include "bot/wa_admins.hpp"
 #include "bot/wa_pin.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
 #include "services/contacts.hpp"
+#include "store/database.hpp"
+#include "store/members.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

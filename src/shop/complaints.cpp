@@ -6,7 +6,6 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/log.hpp"
@@ -16,6 +15,8 @@
 #include "core/values.hpp"
 #include "shop/outgoing.hpp"
 #include "shop/records.hpp"
+#include "store/database.hpp"
+#include "store/members.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

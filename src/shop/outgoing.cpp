@@ -14,6 +14,7 @@
 #include "core/identity.hpp"
 #include "core/log.hpp"
 #include "core/values.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

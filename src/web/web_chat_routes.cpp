@@ -3,12 +3,12 @@
 
 #include "components/resources.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "shop/closure.hpp"
 #include "shop/outgoing.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/chat_hub.hpp"
 #include "web/rate_limiter.hpp"

@@ -3,15 +3,15 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/media.hpp"
 #include "core/random.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
+#include "rules/subscriptions.hpp"
+#include "store/database.hpp"
 #include "web/chat_hub.hpp"
 #include "web/web_chat.hpp"
 

@@ -11,12 +11,12 @@
 
 #include "accounts/account.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/rate_limiter.hpp"
 #include "web/web_pages.hpp"

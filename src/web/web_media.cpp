@@ -1,12 +1,12 @@
 #include <algorithm>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/fileio.hpp"
 #include "core/media.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "web/web_chat.hpp"
 
 namespace qv {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/embedded.hpp"
 #include "core/paths.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
 #include "engine/engine_manager.hpp"
+#include "store/database.hpp"
 #include "text/languages.hpp"
 
 namespace qv {

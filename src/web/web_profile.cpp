@@ -7,7 +7,6 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/fileio.hpp"
 #include "core/identity.hpp"
 #include "core/media.hpp"
@@ -17,6 +16,7 @@
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "shop/complaints.hpp"
+#include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "web/rate_limiter.hpp"

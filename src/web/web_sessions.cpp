@@ -4,10 +4,10 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/digest.hpp"
 #include "core/random.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 
 namespace qv {
 

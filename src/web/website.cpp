@@ -4,15 +4,15 @@
 
 #include "accounts/account_manager.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
+#include "core/server_mode.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/site_names.hpp"
 #include "web/tunnel.hpp"
 #include "web/web_handler.hpp"
-#include "core/server_mode.hpp"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
 #include "web/website_services.hpp"
 
 #include "accounts/account.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/site_names.hpp"
 #include "web/tunnel.hpp"

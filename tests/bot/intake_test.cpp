@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "core/database.hpp"
+#include "store/database.hpp"
 
 using namespace qvtest;
 using qv::Json;

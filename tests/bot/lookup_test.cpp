@@ -1,6 +1,6 @@
 // Live lookups with member subscriptions and credits.
 #include "bot/bot_fixture.hpp"
-#include "core/subscriptions.hpp"
+#include "rules/subscriptions.hpp"
 
 using namespace qvtest;
 using qv::Json;

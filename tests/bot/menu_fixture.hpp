@@ -15,9 +15,9 @@
 #include "bot/menu_steps.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "rules/menus.hpp"
+#include "store/database.hpp"
 #include "support/test_support.hpp"
 
 namespace menutest {
@@ -34,6 +34,7 @@ class BotAccount : public qv::AccountCore {
   const std::string& id() const override { return id_; }
   std::string name() const override { return "acc"; }
   qv::Database& db() override { return db_; }
+  fs::path folder() const override { return db_.path().parent_path(); }
   fs::path media() const { return db_.path().parent_path() / "media"; }
 
  private:

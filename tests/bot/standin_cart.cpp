@@ -11,6 +11,7 @@
 #include "shop/money.hpp"
 #include "shop/orders.hpp"
 #include "shop/records.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

@@ -5,9 +5,9 @@
 #include "core/helpers.hpp"
 #include "core/media.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
+#include "rules/subscriptions.hpp"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "core/credits.hpp"
 #include "core/settings_lookup.hpp"
 #include "menu_fixture.hpp"
+#include "rules/credits.hpp"
 #include "text/strings.hpp"
 
 namespace {

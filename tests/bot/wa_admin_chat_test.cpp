@@ -8,9 +8,9 @@
 #include "bot/wa_admin_chat.hpp"
 #include "bot/wa_pin.hpp"
 #include "bot_fixture.hpp"
-#include "core/credits.hpp"
 #include "core/digest.hpp"
 #include "core/unicode.hpp"
+#include "rules/credits.hpp"
 #include "text/strings.hpp"
 
 namespace {

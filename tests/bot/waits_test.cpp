@@ -1,8 +1,8 @@
 // Conversations in progress: complaint capture, voice notes without text, the
 // expiry of waits, answers to a waiting rule and sticky rules.
 #include "bot/bot_fixture.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
+#include "store/database.hpp"
 
 using namespace qvtest;
 using qv::Json;

@@ -9,12 +9,12 @@
 #include "accounts/app_config.hpp"
 #include "bot/voice.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/digest.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/plugins.hpp"
 #include "rules/support/test_http_server.hpp"
+#include "store/database.hpp"
 #include "support/test_support.hpp"
 
 namespace {

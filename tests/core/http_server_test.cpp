@@ -86,6 +86,7 @@ class FakeAccount : public qv::AccountCore {
   const std::string& id() const override { return id_; }
   std::string name() const override { return "fake"; }
   qv::Database& db() override { throw std::runtime_error("no database"); }
+  std::filesystem::path folder() const override { throw std::runtime_error("no database"); }
 
  private:
   std::string id_ = "acc1";

@@ -20,6 +20,9 @@ class FakeAccount : public qv::AccountCore {
   const std::string& id() const override { return id_; }
   std::string name() const override { return name_; }
   qv::Database& db() override { throw std::logic_error("no document store in this test"); }
+  std::filesystem::path folder() const override {
+    throw std::logic_error("no document store in this test");
+  }
 
  private:
   std::string id_, name_;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base64.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
+#include "store/database.hpp"
 #include "vault_env.hpp"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "core/clock.hpp"
-#include "core/database.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
 #include "runtime_fixtures.hpp"
+#include "store/database.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "bridge_fixture.hpp"
 #include "core/identity.hpp"
+#include "store/members.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "core/clock.hpp"
-#include "core/database.hpp"
 #include "core/paths.hpp"
 #include "fuzz_support.hpp"
+#include "store/database.hpp"
 
 namespace qvfuzz {
 

@@ -7,10 +7,10 @@
 // precedes the body, ended by a "\n--body--\n" line), then the body.
 #include "bot/brain.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "fuzz_account.hpp"
+#include "store/database.hpp"
 
 using qv::Json;
 

@@ -3,8 +3,8 @@
 // and equals memory, and loading and saving it again gives the same bytes.
 #include <optional>
 
-#include "core/database.hpp"
 #include "fuzz_account.hpp"
+#include "store/database.hpp"
 
 using qv::Database;
 using qv::Json;

@@ -4,10 +4,11 @@
 // member lookups through the index agree with a walk of every record.
 #include <optional>
 
-#include "core/database.hpp"
 #include "core/identity.hpp"
 #include "core/unicode.hpp"
 #include "fuzz_account.hpp"
+#include "store/database.hpp"
+#include "store/members.hpp"
 
 using qv::Database;
 using qv::Json;

@@ -8,15 +8,15 @@
 
 #include "bot/gemini_client.hpp"
 #include "core/clock.hpp"
-#include "core/database.hpp"
 #include "core/secrets.hpp"
 #include "core/settings_table.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/settings_fixture.hpp"
 #include "rules/mysql_service.hpp"
-#include "shop/hours.hpp"
 #include "rules/support/ai_stand_in.hpp"
+#include "shop/hours.hpp"
+#include "store/database.hpp"
 #include "support/mariadb_server.hpp"
 #include "text/strings.hpp"
 

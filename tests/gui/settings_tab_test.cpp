@@ -7,13 +7,13 @@
 #include <memory>
 #include <tuple>
 
-#include "core/database.hpp"
 #include "core/secrets.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/values.hpp"
-#include "gui/tabs/settings_tab.hpp"
 #include "gui/settings_fixture.hpp"
+#include "gui/tabs/settings_tab.hpp"
 #include "gui/window/lock_screen.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/website.hpp"
 #include "web/website_services.hpp"

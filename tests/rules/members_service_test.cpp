@@ -4,11 +4,11 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/credits.hpp"
-#include "core/database.hpp"
 #include "core/helpers.hpp"
 #include "core/log.hpp"
 #include "core/media.hpp"
+#include "rules/credits.hpp"
+#include "store/database.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
 
@@ -20,15 +20,17 @@ const std::int64_t kNow = 1797404400;
 
 class TestAccount : public AccountCore {
  public:
-  explicit TestAccount(const std::filesystem::path& dir) {
+  explicit TestAccount(const std::filesystem::path& dir) : dir_(dir) {
     std::filesystem::create_directories(dir);
     db_ = std::make_unique<Database>(dir / "bot_data.json");
   }
   const std::string& id() const override { return id_; }
   std::string name() const override { return "Test"; }
   Database& db() override { return *db_; }
+  std::filesystem::path folder() const override { return dir_; }
 
  private:
+  std::filesystem::path dir_;
   std::string id_ = "a1";
   std::unique_ptr<Database> db_;
 };

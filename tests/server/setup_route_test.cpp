@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "accounts/password_vault.hpp"
-#include "core/database.hpp"
 #include "core/vault_env.hpp"
 #include "server/server_state.hpp"
 #include "server/setup.hpp"
+#include "store/database.hpp"
 #include "web/web_fixture.hpp"
 
 namespace {

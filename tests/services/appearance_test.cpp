@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/database.hpp"
 #include "core/settings_table.hpp"
 #include "rules/topic_examples.hpp"
 #include "services_fixture.hpp"
+#include "store/database.hpp"
 #include "text/bot_msgs.hpp"
 
 namespace {

@@ -15,12 +15,12 @@
 #include "bot/brain.hpp"
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/runtime_fixtures.hpp"
 #include "services/backups.hpp"
 #include "shop/outgoing.hpp"
+#include "store/database.hpp"
 #include "support/bot_account_test.hpp"
 #include "support/test_support.hpp"
 

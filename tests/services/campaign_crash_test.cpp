@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/database.hpp"
+#include "store/database.hpp"
 #include "support/test_support.hpp"
 
 namespace {

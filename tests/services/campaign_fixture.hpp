@@ -9,8 +9,8 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
+#include "store/database.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
 

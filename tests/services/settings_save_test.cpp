@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/database.hpp"
 #include "core/media.hpp"
 #include "core/settings_table.hpp"
-#include "text/strings.hpp"
 #include "services_fixture.hpp"
+#include "store/database.hpp"
+#include "text/strings.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
+#include "store/database.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {
@@ -24,6 +24,7 @@ class TestAccount : public qv::AccountCore {
   const std::string& id() const override { return id_; }
   std::string name() const override { return id_; }
   qv::Database& db() override { return db_; }
+  fs::path folder() const override { return db_.path().parent_path(); }
   fs::path media() const { return db_.path().parent_path() / "media"; }
 
  private:

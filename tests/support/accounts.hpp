@@ -11,8 +11,8 @@
 #include "accounts/app_config.hpp"
 #include "bot/brain.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/paths.hpp"
+#include "store/database.hpp"
 
 namespace qvtest {
 
@@ -44,6 +44,7 @@ class StoreAccount : public qv::AccountCore {
   const std::string& id() const override { return id_; }
   std::string name() const override { return name_; }
   qv::Database& db() override { return *db_; }
+  std::filesystem::path folder() const override { return db_->path().parent_path(); }
 
  private:
   static std::unique_ptr<qv::Database> open_in(const std::filesystem::path& dir) {

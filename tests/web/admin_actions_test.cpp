@@ -7,8 +7,8 @@
 #include <boost/asio.hpp>
 
 #include "core/clock.hpp"
-#include "core/database.hpp"
 #include "core/paths.hpp"
+#include "store/database.hpp"
 #include "support/admin_permission_table.hpp"
 #include "web/admin_fixture.hpp"
 

@@ -2,10 +2,10 @@
 #include <filesystem>
 
 #include "core/clock.hpp"
-#include "core/database.hpp"
 #include "core/media.hpp"
 #include "core/paths.hpp"
 #include "services/backups.hpp"
+#include "store/database.hpp"
 #include "web/admin_fixture.hpp"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "accounts/app_config.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/unicode.hpp"
 #include "rules/support/test_http_server.hpp"
+#include "store/database.hpp"
 #include "text/languages.hpp"
 #include "web/admin_fixture.hpp"
 

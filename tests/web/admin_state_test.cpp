@@ -1,8 +1,8 @@
 // The admin panel's state document: its keys, its cuts, the cut per user, and that
 // no stored secret ever reaches it.
 #include "core/clock.hpp"
-#include "core/database.hpp"
 #include "core/media.hpp"
+#include "store/database.hpp"
 #include "text/emoji.hpp"
 #include "web/admin_fixture.hpp"
 

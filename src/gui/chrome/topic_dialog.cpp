@@ -4,12 +4,12 @@
 #include <QTimer>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/kit/widgets.hpp"
 #include "rules/topics.hpp"
+#include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 

@@ -9,7 +9,6 @@
 
 #include "accounts/password_vault.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "gui/chrome/dialogs.hpp"
@@ -19,6 +18,7 @@
 #include "gui/tabs/staff_dialogs.hpp"
 #include "gui/window/main_window.hpp"
 #include "services/wa_admin_service.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

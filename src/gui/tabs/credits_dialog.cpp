@@ -4,16 +4,16 @@
 #include <QHBoxLayout>
 
 #include "core/context.hpp"
-#include "core/credits.hpp"
 #include "core/helpers.hpp"
 #include "core/settings_lookup.hpp"
-#include "core/subscriptions.hpp"
 #include "core/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/window/main_window.hpp"
+#include "rules/credits.hpp"
 #include "rules/members_service.hpp"
+#include "rules/subscriptions.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/faq_record.hpp"
 #include "core/helpers.hpp"
 #include "core/price.hpp"
@@ -17,6 +16,7 @@
 #include "gui/tabs/rules_tab.hpp"
 #include "rules/mysql_service.hpp"
 #include "shop/money.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -14,13 +14,12 @@
 
 #include "accounts/password_vault.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
-#include "core/fileio.hpp"
-#include "core/log.hpp"
-#include "core/unicode.hpp"
 #include "core/faq_record.hpp"
+#include "core/fileio.hpp"
 #include "core/helpers.hpp"
+#include "core/log.hpp"
 #include "core/settings_lookup.hpp"
+#include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
@@ -34,6 +33,7 @@
 #include "rules/mysql_service.hpp"
 #include "rules/rule_services.hpp"
 #include "shop/money.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

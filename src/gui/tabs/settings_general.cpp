@@ -9,7 +9,6 @@
 
 #include "core/clock.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/price.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
@@ -25,6 +24,7 @@
 #include "gui/window/main_window.hpp"
 #include "rules/topics.hpp"
 #include "shop/money.hpp"
+#include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 

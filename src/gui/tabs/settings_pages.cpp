@@ -10,7 +10,6 @@
 #include "bot/ai_routing.hpp"
 #include "bot/gemini_client.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/secrets.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/settings_table.hpp"
@@ -25,6 +24,7 @@
 #include "shop/closure.hpp"
 #include "shop/complaints.hpp"
 #include "shop/money.hpp"
+#include "store/database.hpp"
 #include "text/offline_assistant.hpp"
 #include "text/strings.hpp"
 

@@ -10,11 +10,11 @@
 
 #include "accounts/permissions.hpp"
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

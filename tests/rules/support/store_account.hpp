@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/context.hpp"
-#include "core/database.hpp"
 #include "core/log.hpp"
+#include "store/database.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
 #include "text/languages.hpp"

@@ -25,12 +25,12 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/database.hpp"
 #include "core/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "services/campaign_runner.hpp"
 #include "services/campaigns.hpp"
+#include "store/database.hpp"
 
 using qv::Json;
 

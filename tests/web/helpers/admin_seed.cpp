@@ -13,11 +13,11 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "core/database.hpp"
 #include "core/fileio.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "core/values.hpp"
+#include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/credits.hpp"
+#include "rules/credits.hpp"
 
 #include <algorithm>
 
@@ -8,6 +8,7 @@
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

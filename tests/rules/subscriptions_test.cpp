@@ -1,4 +1,4 @@
-#include "core/subscriptions.hpp"
+#include "rules/subscriptions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/database.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "store/database.hpp"
 #include "support/test_support.hpp"
 
 namespace {

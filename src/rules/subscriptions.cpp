@@ -1,17 +1,18 @@
-#include "core/subscriptions.hpp"
+#include "rules/subscriptions.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 
 #include "core/clock.hpp"
-#include "core/credits.hpp"
 #include "core/helpers.hpp"
 #include "core/identity.hpp"
 #include "core/regex.hpp"
 #include "core/settings_lookup.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
+#include "rules/credits.hpp"
+#include "store/members.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/credits.hpp"
+#include "rules/credits.hpp"
 
 #include <gtest/gtest.h>
 
