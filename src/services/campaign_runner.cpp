@@ -61,6 +61,20 @@ std::string clean_list_text(std::string text) {
 
 std::int64_t bounded(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, kMaxGapSeconds); }
 
+struct Pacing {
+  std::int64_t gap_min = 0, gap_max = 0, batch = 0, pause = 0;
+};
+
+// The gaps of personal messages from the settings; a gap is never under 3 seconds.
+Pacing pacing_of(const Json& cd) {
+  Pacing p;
+  p.gap_min = std::max<std::int64_t>(3, bounded(stored_setting_int(cd, "bc_delay_min", 8)));
+  p.gap_max = std::max(p.gap_min, bounded(stored_setting_int(cd, "bc_delay_max", 15)));
+  p.batch = bounded(stored_setting_int(cd, "bc_batch_size", 0));
+  p.pause = bounded(stored_setting_int(cd, "bc_batch_pause", 0));
+  return p;
+}
+
 double default_uniform(double lo, double hi) {
   thread_local std::mt19937_64 gen([] {
     std::string seed = random_bytes(8);
@@ -155,6 +169,7 @@ void CampaignRunner::_step() {
     return;
   }
   if (now_seconds() < next_at_) return;
+  if (held_for_handover()) return;
 
   StepNotes notes;
   StepOutcome out = db_.tx([&](Json& d) { return step_in(d, now_seconds(), notes); });
@@ -172,6 +187,42 @@ void CampaignRunner::_step() {
   } else if (out.queued_list) {
     next_at_ = now_seconds() + uniform_(BROADCAST_GAP.first, BROADCAST_GAP.second);
   }
+}
+
+bool CampaignRunner::held_for_handover() {
+  if (resume_ == Resume::done) return false;
+  struct Look {
+    bool queued = false, list = false;
+    Pacing pacing;
+  };
+  const Look look = db_.read([](const Json& d) {
+    Look l;
+    const Json& queue = member_or_null(d, "pending_outgoing_messages");
+    if (queue.is_array())
+      for (const Json& m : queue)
+        if (text_of(member_or_null(m, "id")).rfind("bc-", 0) == 0) {
+          l.queued = true;
+          l.list = truthy(member_or_null(m, "broadcast"));
+          break;
+        }
+    l.pacing = pacing_of(d);
+    return l;
+  });
+  if (look.queued) {
+    resume_ = Resume::waiting;
+    resume_list_ = look.list;
+    return true;
+  }
+  const bool was_waiting = resume_ == Resume::waiting;
+  resume_ = Resume::done;
+  if (!was_waiting) return false;
+  // The engine took it since the last step: the next one keeps its gap from then,
+  // not from the queueing before the restart.
+  next_at_ = now_seconds() +
+             (resume_list_ ? uniform_(BROADCAST_GAP.first, BROADCAST_GAP.second)
+                        : uniform_(static_cast<double>(look.pacing.gap_min),
+                                   static_cast<double>(look.pacing.gap_max)));
+  return true;
 }
 
 bool CampaignRunner::expire_lost(Json& d, std::size_t at, double now_s,
@@ -359,10 +410,11 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   queue.push_back(Json{{"id", id}, {"jid", jid}, {"message", text}, {"created", now_ms()}});
 
   out.queued_personal = true;
-  out.gap_min = std::max<std::int64_t>(3, bounded(stored_setting_int(cd, "bc_delay_min", 8)));
-  out.gap_max = std::max(out.gap_min, bounded(stored_setting_int(cd, "bc_delay_max", 15)));
-  out.batch = bounded(stored_setting_int(cd, "bc_batch_size", 0));
-  out.pause = bounded(stored_setting_int(cd, "bc_batch_pause", 0));
+  const Pacing p = pacing_of(cd);
+  out.gap_min = p.gap_min;
+  out.gap_max = p.gap_max;
+  out.batch = p.batch;
+  out.pause = p.pause;
   return out;
 }
 
