@@ -231,8 +231,10 @@ bool CampaignRunner::expire_lost(Json& d, std::size_t at, double now_s,
   const Json& camp = cd["campaigns"][at];
   std::unordered_set<std::string> in_queue;
   const Json& queue = member_or_null(cd, "pending_outgoing_messages");
-  if (queue.is_array())
+  if (queue.is_array()) {
+    JsonQuietReads quiet;
     for (const Json& m : queue) in_queue.insert(text_of(member_or_null(m, "id")));
+  }
   const double bound = static_cast<double>(timings_.result_bound.count()) / 1000.0;
   // Only the chosen campaign's messages in flight are watched: whatever else the
   // map held (answered meanwhile, or another campaign's) is dropped here.
@@ -319,7 +321,9 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
     c["finished"] = fmt_datetime();
     notes.activity.push_back(line);
   };
+  // Searches read thousands of recipients and change none of them.
   auto any_status = [&](std::initializer_list<std::string_view> which) {
+    JsonQuietReads quiet;
     for (std::size_t r = 0; r < n; ++r) {
       const Json& s = member_or_null(rs_c[r], "status");
       for (std::string_view w : which)
@@ -360,10 +364,13 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   if (auto h = pending_hint_.find(cid); h != pending_hint_.end()) hint = std::min(h->second, n);
   std::size_t r = n;
   auto pending = [&](std::size_t i) { return text_is(member_or_null(rs_c[i], "status"), "pending"); };
-  for (std::size_t i = hint; i < n && r == n; ++i)
-    if (pending(i)) r = i;
-  for (std::size_t i = 0; i < hint && r == n; ++i)
-    if (pending(i)) r = i;
+  {
+    JsonQuietReads quiet;
+    for (std::size_t i = hint; i < n && r == n; ++i)
+      if (pending(i)) r = i;
+    for (std::size_t i = 0; i < hint && r == n; ++i)
+      if (pending(i)) r = i;
+  }
   if (r == n) {
     pending_hint_.erase(cid);
     expire_lost(d, at, now_s, notes.warnings);
@@ -379,12 +386,14 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   const std::string jid = text_of(member_or_null(rs_c[r], "jid"));
   bool blocked = false;
   const Json& bl = member_or_null(cd, "blocked_users");
-  if (bl.is_array())
+  if (bl.is_array()) {
+    JsonQuietReads quiet;
     for (const Json& b : bl)
       if (b.is_string() && b.get_ref<const std::string&>() == jid) {
         blocked = true;
         break;
       }
+  }
   if (blocked) {
     d["campaigns"][at]["recipients"][r]["status"] = "skipped";
     return out;
@@ -457,8 +466,12 @@ bool CampaignRunner::on_result(Json& d, const Json& msg_id_v, bool ok, const std
       }
       return true;
     }
-    for (std::size_t r = 0; r < n; ++r) {
-      if (!text_is(member_or_null(rs[r], "msg_id"), msg_id)) continue;
+    std::size_t r = 0;
+    {
+      JsonQuietReads quiet;  // the search changes no recipient
+      while (r < n && !text_is(member_or_null(rs[r], "msg_id"), msg_id)) ++r;
+    }
+    if (r < n) {
       const std::string s = status_of(rs[r]);
       // A repeated result changes nothing; a late one for an "unknown" still counts.
       if (s == "sent" || s == "failed" || s == "delivered" || s == "seen") return true;

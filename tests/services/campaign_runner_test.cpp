@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <random>
+#include <unordered_set>
+#include <utility>
 
 #include "bot/brain.hpp"
 #include "campaign_fixture.hpp"
@@ -375,6 +377,32 @@ TEST_F(Runner, ReloadKeepsAListMessageThatStillWaits) {
   bind = std::make_unique<qv::using_account>(acc.get());
   EXPECT_EQ(camp_by_name("Waits")["recipients"][0]["status"], "queued");
   EXPECT_EQ(camp_by_name("Taken")["recipients"][0]["status"], "unknown");
+}
+
+// A send result searches the campaign's recipients and changes one: only that
+// one is reached for writing (a save would otherwise write every recipient again).
+TEST_F(Runner, ASendResultReachesOnlyTheRecipientItChanges) {
+  Json rs = Json::array();
+  for (int i = 0; i < 2000; ++i)
+    rs.push_back({{"jid", std::to_string(i) + "@s.whatsapp.net"}, {"status", "queued"},
+                  {"msg_id", "bc-" + std::to_string(100000000000 + i)}});
+  Json big = send_all("Big", Json::array());
+  big["recipients"] = rs;
+  Json d = {{"campaigns", Json::array({big})}, {"stats", Json::object()}};
+  std::unordered_set<const void*> records;
+  for (const Json& r : std::as_const(d)["campaigns"][0]["recipients"])
+    records.insert(&r.get_ref<const Json::object_t&>());
+  qv::JsonChangeLog reached;
+  reached.generation = ~std::uint64_t{0} - 3;  // no store uses it
+  qv::JsonChangeLog* const outer = qv::json_marks::log;
+  qv::json_marks::log = &reached;
+  EXPECT_TRUE(qv::CampaignRunner::on_result(d, Json("bc-100000001500"), true, "WA", std::nullopt));
+  qv::json_marks::log = outer;
+  std::size_t hit = 0;
+  for (const void* m : reached.maps) hit += records.count(m);
+  EXPECT_EQ(hit, 1u);
+  EXPECT_EQ(d["campaigns"][0]["recipients"][1500]["status"], "sent");
+  EXPECT_EQ(d["campaigns"][0]["sent"], 1);
 }
 
 // A message left in the queue at a crash goes out when the engine is back; the
