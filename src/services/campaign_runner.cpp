@@ -166,6 +166,9 @@ void CampaignRunner::log_error(const std::string& what) {
 void CampaignRunner::_step() {
   if (engine_state_() != "connected") {
     out_since_.clear();  // the wait for a lost result counts connected time only
+    // A message queued before the engine went away goes out at its return: the
+    // next one must keep its gap from then, as after a restart.
+    if (resume_ == Resume::done) resume_ = Resume::unchecked;
     return;
   }
   if (now_seconds() < next_at_) return;

@@ -405,13 +405,15 @@ TEST_F(Runner, ASendResultReachesOnlyTheRecipientItChanges) {
   EXPECT_EQ(d["campaigns"][0]["sent"], 1);
 }
 
-// A message left in the queue at a crash goes out when the engine is back; the
-// next keeps the whole gap from that hand-over, for personal and list messages.
+// A message left in the queue at a crash (or while the engine was away) goes out
+// when the engine is back; the next keeps the whole gap from that hand-over, for
+// personal and list messages.
 TEST_F(Runner, AfterARestartTheGapRunsFromTheMessageTheEngineTook) {
   struct Case {
     const char* name;
     Json campaigns;  // newest first; the oldest sends first
     double lo, hi;
+    bool restart = true;  // else the engine only loses its connection
   } cases[] = {
       {"send to all, gap at its floor",
        Json::array({send_all("R", {"1@s.whatsapp.net", "2@s.whatsapp.net", "3@s.whatsapp.net"})}),
@@ -419,6 +421,8 @@ TEST_F(Runner, AfterARestartTheGapRunsFromTheMessageTheEngineTook) {
       {"broadcast list, then a send to all",
        Json::array({send_all("After", {"1@s.whatsapp.net"}), broadcast("L")}),
        qv::CampaignRunner::BROADCAST_GAP.first, qv::CampaignRunner::BROADCAST_GAP.second},
+      {"send to all, the engine reconnects",
+       Json::array({send_all("C", {"1@s.whatsapp.net", "2@s.whatsapp.net"})}), 3, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,7 +435,14 @@ TEST_F(Runner, AfterARestartTheGapRunsFromTheMessageTheEngineTook) {
     step_when_due();
     ASSERT_EQ(queue().size(), 1u);
     const Json left = queue()[0];
-    start_runner();  // the program died with the message still queued
+    if (c.restart) {
+      start_runner();  // the program died with the message still queued
+    } else {
+      set_engine("qr");
+      clock.advance(1min);
+      runner->_step();
+      set_engine("connected");
+    }
     clock.advance(5s);
     runner->_step();  // the engine is back but has not polled yet
     EXPECT_EQ(queue(), Json::array({left})) << "nothing more while the old message waits";
