@@ -203,8 +203,10 @@ void run_sender(benchmark::State& state, const qv::Account& acc, const std::stri
   for (auto _ : state) {
     std::string req = incoming_request(acc, new_customer(server));
     auto t0 = std::chrono::steady_clock::now();
-    if (round_trip(fd, req, buf) != 200) {
-      state.SkipWithError("request failed");
+    if (const int status = round_trip(fd, req, buf); status != 200) {
+      const std::string why = "request failed: status " + std::to_string(status) + " " +
+                              buf.substr(0, std::min<std::size_t>(buf.size(), 300));
+      state.SkipWithError(why.c_str());
       break;
     }
     ms.push_back(
