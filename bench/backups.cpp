@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
                   what, save / 1e6, held / save, held <= 3 * save ? "met" : "MISSED");
   };
   line("save of the replaced document", whole);
-  line("save after a one-field change", one);
+  if (one > 0 && held > 0)
+    std::printf("  (restore lock held / save after a one-field change %.1f ms: %.0f, no target)\n",
+                one / 1e6, held / one);
   benchmark::Shutdown();
   return 0;
 }

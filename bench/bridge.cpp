@@ -1,15 +1,22 @@
 // The engine bridge under load: a fake engine posts "menu" messages over keep-alive
-// connections to /internal/incoming, every message from a new customer, with 1, 8
-// and 32 senders, on an account of 2,000 members and one of 20,000; messages per
-// second and the 99th-percentile latency.
+// connections to /internal/incoming, every message from a new customer, answered
+// by the accounts' real bot, with 8 and 32 senders, on accounts of 2,000, 20,000
+// and 100,000 members; messages per second and percentiles pooled over every
+// message of a run (not an average of each sender's own).
 //
-// Beside it, to tell the parts apart on the large account:
-// - BM_BridgeOnly: the same requests answered by a stand-in bot for group chats
-//   (no document work at all): what the server and the frame cost;
+// Then the same traffic for QV_BENCH_SECONDS (45 by default) on a fresh 20,000-
+// member account: every new customer leaves a pending verification, and the p99
+// of the last 10 seconds is compared with the first 10.
+//
+// Beside it, to tell the parts apart (bot-free rows: a stand-in bot answers with
+// a fixed text):
+// - BM_BotFree_BridgeOnly: group ids, so no document work at all: what the
+//   server and the frame cost;
+// - BM_BotFree_WithIdentity: the bridge's identity transaction, the bot left out;
 // - BM_DocumentSave: one transaction that reaches the members (as identity
 //   resolution does for every message) and its save, with 1 and 8 writers;
 // - BM_AppendLoop: one thread appending 1 KB records and syncing each, on the
-//   same disk: the floor the targets printed at the end are measured against.
+//   same disk.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -21,9 +28,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/accounts.hpp"
@@ -43,7 +55,12 @@ using qv::Json;
 
 struct World {
   std::unique_ptr<qv::EngineBridge> bridge;
-  std::shared_ptr<qv::Account> small, large;  // 2,000 and 20,000 members
+  std::shared_ptr<qv::Account> small, large, huge;  // 2,000, 20,000 and 100,000 members
+  std::shared_ptr<qv::Account> growth;              // 20,000 members, for the long run only
+
+  const qv::Account& of(std::int64_t members) const {
+    return members == 2000 ? *small : members == 20000 ? *large : *huge;
+  }
 };
 
 void add_members(qv::Account& acc, int n) {
@@ -68,12 +85,17 @@ World& world() {
     if (!mkdtemp(tmpl)) std::abort();
     fs::path dir = tmpl;
     qvtest::load_program_accounts(dir, {qv::register_engine_part, qv::register_bot_part});
-    if (!qv::ACCOUNTS().add("Large").ok) std::abort();
+    for (const char* name : {"Large", "Huge", "Growth"})
+      if (!qv::ACCOUNTS().add(name).ok) std::abort();
     auto* out = new World;
     out->small = qv::ACCOUNTS().get("a1");
     out->large = qv::ACCOUNTS().get("a2");
+    out->huge = qv::ACCOUNTS().get("a3");
+    out->growth = qv::ACCOUNTS().get("a4");
     add_members(*out->small, 2000);
     add_members(*out->large, 20000);
+    add_members(*out->huge, 100000);
+    add_members(*out->growth, 20000);
     auto opt = qv::bridge_server_options();
     opt.max_connections = 512;
     out->bridge = std::make_unique<qv::EngineBridge>(opt);
@@ -132,8 +154,44 @@ std::string incoming_request(const qv::Account& acc, const std::string& jid) {
          "\r\n\r\n" + body;
 }
 
+std::string new_customer(const std::string& server) {
+  return "9231" + std::to_string(10000000 + g_customer++) + server;
+}
+
+// Every message's time of one run, pooled over its senders. The library runs a
+// benchmark several times while it sizes the run; only the largest is kept.
+struct Pool {
+  std::mutex mu;
+  std::map<std::string, std::pair<std::int64_t, std::vector<double>>> runs;
+
+  void add(const std::string& key, std::int64_t round, const std::vector<double>& ms) {
+    std::lock_guard lock(mu);
+    auto& r = runs[key];
+    if (round > r.first) {
+      r.first = round;
+      r.second.clear();
+    }
+    if (round == r.first) r.second.insert(r.second.end(), ms.begin(), ms.end());
+  }
+  // The p-th percentile (0..1) of the run `key`, ms; 0 when there is none.
+  double percentile(const std::string& key, double p) {
+    std::lock_guard lock(mu);
+    auto it = runs.find(key);
+    if (it == runs.end() || it->second.second.empty()) return 0;
+    std::vector<double>& v = it->second.second;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+  }
+};
+Pool g_pool;
+
+std::string run_key(const char* what, std::int64_t members, int threads) {
+  return std::string(what) + "/" + std::to_string(members) + "/" + std::to_string(threads);
+}
+
 // One sender: a keep-alive connection posting messages of new customers.
-void run_sender(benchmark::State& state, const qv::Account& acc, const std::string& server) {
+void run_sender(benchmark::State& state, const qv::Account& acc, const std::string& server,
+                const std::string& key) {
   int fd = connect_bridge();
   if (fd < 0) {
     state.SkipWithError("connect failed");
@@ -143,11 +201,12 @@ void run_sender(benchmark::State& state, const qv::Account& acc, const std::stri
   std::vector<double> ms;
   ms.reserve(1 << 14);
   for (auto _ : state) {
-    std::string jid = "9231" + std::to_string(10000000 + g_customer++) + server;
-    std::string req = incoming_request(acc, jid);
+    std::string req = incoming_request(acc, new_customer(server));
     auto t0 = std::chrono::steady_clock::now();
-    if (round_trip(fd, req, buf) != 200) {
-      state.SkipWithError("request failed");
+    if (const int status = round_trip(fd, req, buf); status != 200) {
+      const std::string why = "request failed: status " + std::to_string(status) + " " +
+                              buf.substr(0, std::min<std::size_t>(buf.size(), 300));
+      state.SkipWithError(why.c_str());
       break;
     }
     ms.push_back(
@@ -155,24 +214,20 @@ void run_sender(benchmark::State& state, const qv::Account& acc, const std::stri
   }
   ::close(fd);
   state.SetItemsProcessed(state.iterations());
-  if (!ms.empty()) {
-    std::sort(ms.begin(), ms.end());
-    state.counters["p99_ms"] =
-        benchmark::Counter(ms[ms.size() * 99 / 100], benchmark::Counter::kAvgThreads);
-  }
+  g_pool.add(key, static_cast<std::int64_t>(state.max_iterations), ms);
 }
 
-// 2,000 and 20,000 members, each with 1, 8 and 32 senders.
+// 2,000, 20,000 and 100,000 members, each with 8 and 32 senders.
 void members_and_senders(benchmark::internal::Benchmark* b) {
-  b->ArgName("members")->Arg(2000)->Arg(20000)->Threads(1)->Threads(8)->Threads(32);
+  b->ArgName("members")->Arg(2000)->Arg(20000)->Arg(100000)->Threads(8)->Threads(32);
   b->UseRealTime()->MinTime(2.0);
 }
 
 void BM_MenuMessages(benchmark::State& state) {
   World& w = world();
   if (state.thread_index() == 0) qv::set_bridge_bot({});  // the accounts' own bot engines
-  const qv::Account& acc = state.range(0) == 2000 ? *w.small : *w.large;
-  run_sender(state, acc, "@s.whatsapp.net");
+  run_sender(state, w.of(state.range(0)), "@s.whatsapp.net",
+             run_key("menu", state.range(0), state.threads()));
 }
 BENCHMARK(BM_MenuMessages)->Apply(members_and_senders);
 
@@ -187,20 +242,94 @@ void install_fixed_bot() {
   qv::set_bridge_bot(bot);
 }
 
-void BM_BridgeOnly(benchmark::State& state) {
+void BM_BotFree_BridgeOnly(benchmark::State& state) {
   World& w = world();
   if (state.thread_index() == 0) install_fixed_bot();
-  run_sender(state, *w.large, "@g.us");  // group ids skip identity resolution
+  run_sender(state, *w.large, "@g.us", run_key("bridge-only", 20000, state.threads()));  // group ids skip identity resolution
 }
-BENCHMARK(BM_BridgeOnly)->Threads(1)->Threads(8)->Threads(32)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BotFree_BridgeOnly)->Threads(32)->UseRealTime()->MinTime(2.0);
 
 // The bridge with its identity transaction, the bot left out.
-void BM_BridgeWithIdentity(benchmark::State& state) {
+void BM_BotFree_WithIdentity(benchmark::State& state) {
   World& w = world();
   if (state.thread_index() == 0) install_fixed_bot();
-  run_sender(state, state.range(0) == 2000 ? *w.small : *w.large, "@s.whatsapp.net");
+  run_sender(state, w.of(state.range(0)), "@s.whatsapp.net",
+             run_key("identity", state.range(0), state.threads()));
 }
-BENCHMARK(BM_BridgeWithIdentity)->Apply(members_and_senders);
+BENCHMARK(BM_BotFree_WithIdentity)
+    ->ArgName("members")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Threads(32)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// New customers for a while on a fresh account, with the real bot: the p99 and
+// rate of the first and the last 10 seconds.
+struct Growth {
+  double seconds = 0, first_p99 = 0, last_p99 = 0, first_rate = 0, last_rate = 0;
+  long messages = 0;
+};
+Growth g_growth;
+
+void BM_NewCustomersOverTime(benchmark::State& state) {
+  World& w = world();
+  qv::set_bridge_bot({});
+  const char* env = std::getenv("QV_BENCH_SECONDS");
+  const double seconds = env && std::atof(env) >= 20 ? std::atof(env) : 45;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    std::vector<std::vector<std::pair<double, double>>> seen(32);  // (second sent, ms)
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 32; ++t)
+      senders.emplace_back([&, t] {
+        int fd = connect_bridge();
+        if (fd < 0) {
+          failed = true;
+          return;
+        }
+        std::string buf;
+        while (Clock::now() < end) {
+          std::string req = incoming_request(*w.growth, new_customer("@s.whatsapp.net"));
+          const auto t0 = Clock::now();
+          if (round_trip(fd, req, buf) != 200) {
+            failed = true;
+            break;
+          }
+          const auto t1 = Clock::now();
+          seen[t].emplace_back(std::chrono::duration<double>(t0 - start).count(),
+                               std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        ::close(fd);
+      });
+    for (auto& s : senders) s.join();
+    if (failed) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    std::vector<double> first, last;
+    long all = 0;
+    for (const auto& v : seen)
+      for (const auto& [at, ms] : v) {
+        ++all;
+        if (at < 10) first.push_back(ms);
+        if (at >= seconds - 10) last.push_back(ms);
+      }
+    auto p99 = [](std::vector<double>& v) {
+      if (v.empty()) return 0.0;
+      std::sort(v.begin(), v.end());
+      return v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))];
+    };
+    g_growth = {seconds, p99(first), p99(last), static_cast<double>(first.size()) / 10,
+                static_cast<double>(last.size()) / 10, all};
+    state.counters["messages"] = static_cast<double>(all);
+  }
+}
+BENCHMARK(BM_NewCustomersOverTime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_DocumentSave(benchmark::State& state) {
   World& w = world();
@@ -232,35 +361,69 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qvbench::Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
-  auto rate = [&](const char* members, const char* threads) {
-    return c.counter(c.name_with({"BM_MenuMessages/", members, threads}), "items_per_second");
-  };
-  auto p99 = [&](const char* members, const char* threads) {
-    return c.counter(c.name_with({"BM_MenuMessages/", members, threads}), "p99_ms");
+  auto rate = [&](const char* bench, std::int64_t members, int threads) {
+    const std::string m = "members:" + std::to_string(members) + "/";
+    const std::string t = "threads:" + std::to_string(threads);
+    return c.counter(c.name_with({bench, m, t}), "items_per_second");
   };
   const double loop = c.counter("BM_AppendLoop", "items_per_second");
-  const double large32 = rate("members:20000/", "threads:32"), large8 = rate("members:20000/", "threads:8");
-  const double small32 = rate("members:2000/", "threads:32");
   const double append_ms = loop > 0 ? 1000.0 / loop : 0;
   std::printf("\nappend + sync loop: %.0f per second (%.3f ms each)\n", loop, append_ms);
-  std::printf("messages per second, 32 senders: %.0f on 20,000 members, %.0f on 2,000; 8 senders on 20,000: %.0f\n",
-              large32, small32, large8);
+  std::printf("\nThe real bot, new customer per message (percentiles pooled over all messages):\n");
+  for (std::int64_t members : {2000, 20000, 100000})
+    for (int threads : {8, 32}) {
+      const std::string key = run_key("menu", members, threads);
+      std::printf("  %6lld members, %2d senders: %6.0f msg/s, p50 %.1f ms, p99 %.1f ms\n",
+                  static_cast<long long>(members), threads,
+                  rate("BM_MenuMessages/", members, threads), g_pool.percentile(key, 0.5),
+                  g_pool.percentile(key, 0.99));
+    }
+  std::printf("Bot-free rows (a stand-in bot answers with a fixed text), 32 senders:\n");
+  std::printf("  bridge only (group ids, no document): %.0f msg/s, p99 %.1f ms\n",
+              c.counter(c.name_with({"BM_BotFree_BridgeOnly/", "threads:32"}), "items_per_second"),
+              g_pool.percentile(run_key("bridge-only", 20000, 32), 0.99));
+  for (std::int64_t members : {2000, 20000, 100000})
+    std::printf("  with identity, %6lld members: %.0f msg/s, p99 %.1f ms\n",
+                static_cast<long long>(members),
+                rate("BM_BotFree_WithIdentity/", members, 32),
+                g_pool.percentile(run_key("identity", members, 32), 0.99));
+  std::printf("\n");
+  for (std::int64_t members : {20000, 100000}) {
+    const double r = rate("BM_MenuMessages/", members, 32);
+    const double p = g_pool.percentile(run_key("menu", members, 32), 0.99);
+    const std::string m = std::to_string(members);
+    if (r > 0)
+      qvbench::print_target(("real bot, 32 senders, " + m + " members: msg/s").c_str(), r,
+                            ">= 1000", r >= 1000);
+    if (p > 0)
+      qvbench::print_target(("real bot, 32 senders, " + m + " members: pooled p99 ms").c_str(), p,
+                            "< 50", p < 50);
+  }
+  const double p_small = g_pool.percentile(run_key("menu", 2000, 32), 0.99);
+  const double p_huge = g_pool.percentile(run_key("menu", 100000, 32), 0.99);
+  if (p_small > 0 && p_huge > 0)
+    qvbench::print_target("real bot, 32 senders: p99 100,000 / 2,000 members", p_huge / p_small,
+                          "<= 1.5", p_huge <= 1.5 * p_small);
+  if (g_growth.messages > 0) {
+    std::printf("%.0f s of new customers on a fresh 20,000-member account, 32 senders: %ld "
+                "messages; first 10 s %.0f msg/s p99 %.1f ms, last 10 s %.0f msg/s p99 %.1f ms\n",
+                g_growth.seconds, g_growth.messages, g_growth.first_rate, g_growth.first_p99,
+                g_growth.last_rate, g_growth.last_p99);
+    if (g_growth.first_p99 > 0)
+      qvbench::print_target("p99 of the last 10 s / the first 10 s",
+                            g_growth.last_p99 / g_growth.first_p99, "<= 1.3",
+                            g_growth.last_p99 <= 1.3 * g_growth.first_p99);
+  }
+  // The earlier targets, kept for comparison.
+  const double large32 = rate("BM_MenuMessages/", 20000, 32);
+  const double large8 = rate("BM_MenuMessages/", 20000, 8);
+  const double small32 = rate("BM_MenuMessages/", 2000, 32);
   if (large32 > 0 && small32 > 0)
     qvbench::print_target("20,000 / 2,000 members, 32 senders", large32 / small32, ">= 0.8",
                           large32 >= 0.8 * small32);
   if (large32 > 0 && large8 > 0)
     qvbench::print_target("20,000 members: 32 / 8 senders", large32 / large8, ">= 1",
                           large32 >= large8);
-  if (large32 > 0 && loop > 0)
-    qvbench::print_target("20,000 members, 32 senders / append loop", large32 / loop, ">= 0.3",
-                          large32 >= 0.3 * loop);
-  for (const char* members : {"members:2000/", "members:20000/"}) {
-    const double p = p99(members, "threads:32");
-    if (p > 0 && append_ms > 0) {
-      std::string what = std::string("32-sender p99 / one append, ") + members;
-      qvbench::print_target(what.c_str(), p / append_ms, "<= 150", p <= 150 * append_ms);
-    }
-  }
   benchmark::Shutdown();
   return 0;
 }

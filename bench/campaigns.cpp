@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,7 @@ Json campaign_document() {
     camps.push_back(std::move(old));
   }
   d["settings"]["bc_batch_size"] = 0;
+  d["settings"]["bc_daily_limit"] = 0;  // the runs send far more than a day's cap
   return d;
 }
 
@@ -122,8 +124,14 @@ void BM_CampaignFieldTx(benchmark::State& state) {
 }
 BENCHMARK(BM_CampaignFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The engine took whatever an earlier run left queued (a new runner waits for it).
+void engine_takes_queue() {
+  account().db().tx([](Json& d) { d["pending_outgoing_messages"] = Json::array(); });
+}
+
 // A step that queues the next recipient's message.
 void BM_QueueStep(benchmark::State& state) {
+  engine_takes_queue();
   qv::CampaignRunner runner(account().db(), [] { return std::string("connected"); });
   runner.set_uniform([](double, double) { return -1e9; });  // next_at always passed
   for (auto _ : state) runner._step();
@@ -158,6 +166,53 @@ void BM_Receipt(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Receipt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::uintmax_t file_size_or_0(const std::filesystem::path& p) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+// One whole step of the running campaign as users meet it: the next message
+// queued, the engine's send result for it and its delivery receipt. The bytes
+// the journal grew by are read from its file (a fold empties it: then its size
+// after the step counts).
+void BM_CampaignStep(benchmark::State& state) {
+  qv::using_account bind(&account());
+  qv::Database& db = account().db();
+  engine_takes_queue();
+  qv::CampaignRunner runner(db, [] { return std::string("connected"); });
+  runner.set_uniform([](double, double) { return -1e9; });  // next_at always passed
+  const std::filesystem::path journal = db.journal_path();
+  double bytes = 0;
+  long folds = 0;
+  for (auto _ : state) {
+    const std::uintmax_t before = file_size_or_0(journal);
+    runner._step();
+    const std::string id = db.read([](const Json& d) {
+      const Json& q = d["pending_outgoing_messages"];
+      return q.empty() ? std::string() : q.back().value("id", "");
+    });
+    if (id.empty()) {
+      state.SkipWithError("nothing was queued");
+      break;
+    }
+    db.tx([&](Json& d) { qv::CampaignRunner::on_result(d, id, true, "WS" + id, std::nullopt); });
+    qv::apply_receipt({{"wa_id", "WS" + id}, {"status", 3}});
+    const std::uintmax_t after = file_size_or_0(journal);
+    if (after >= before) {
+      bytes += static_cast<double>(after - before);
+    } else {
+      bytes += static_cast<double>(after);
+      ++folds;
+    }
+  }
+  engine_takes_queue();
+  state.counters["journal_bytes_per_step"] =
+      state.iterations() ? bytes / static_cast<double>(state.iterations()) : 0;
+  state.counters["folds"] = static_cast<double>(folds);
+}
+BENCHMARK(BM_CampaignStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 // A send-to-all over the 20,000 members (500 ids repeated, 1,000 blocked); the new
 // campaign is deleted again outside the timing.
@@ -219,6 +274,14 @@ int main(int argc, char** argv) {
                 camp_tx / tx, find(c.ns, "BM_QueueStep") / camp_tx);
   line("send result / one-field tx", find(c.ns, "BM_SendResult"), tx, 1.5);
   line("receipt / one-field tx", find(c.ns, "BM_Receipt"), tx, 1.5);
+  const double step = find(c.ns, "BM_CampaignStep");
+  line("campaign step (queue, send result, receipt), 50,000 recipients / one-field tx", step, tx,
+       2);
+  const double step_bytes = c.counter("BM_CampaignStep", "journal_bytes_per_step");
+  if (step > 0)
+    std::printf("journal per campaign step: %.0f bytes (target < 4096): %s  (%.0f folds in the "
+                "run)\n",
+                step_bytes, step_bytes < 4096 ? "met" : "MISSED", c.counter("BM_CampaignStep", "folds"));
   line("send-to-all creation / one-field tx", find(c.ns, "BM_CreateSendAll"), tx, 2);
   line("list of 5,000 saved / one-field tx", find(c.ns, "BM_SaveList"), tx, 1.2);
   benchmark::Shutdown();

@@ -83,6 +83,41 @@ void BM_OneFieldTx(benchmark::State& state) {
 }
 BENCHMARK(BM_OneFieldTx)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(1)->Threads(8);
 
+// The same on stores of 2,000, 20,000 (the busy document) and 100,000 members:
+// what one member's change costs as the member list grows.
+qv::Database& db_of(std::int64_t members) {
+  if (members == 20000) return shared_db();
+  static std::map<std::int64_t, qv::Database*> dbs;  // never destroyed
+  auto& db = dbs[members];
+  if (!db)
+    db = new qv::Database(seeded_file("members" + std::to_string(members),
+                                      busy_document(static_cast<int>(members))));
+  return *db;
+}
+
+void BM_OneFieldTxAt(benchmark::State& state) {
+  const std::int64_t members = state.range(0);
+  qv::Database& db = db_of(members);
+  long v = 0;
+  for (auto _ : state) {
+    ++v;
+    db.tx([&](Json& d) {
+      Json* m = qv::member_of(d, "92300" + std::to_string(1000000 + v * 7919 % members) +
+                                     "@s.whatsapp.net");
+      (*m)["credits"] = v;
+    });
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OneFieldTxAt)
+    ->ArgName("members")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(1);
+
 // The previous save: the whole document serialised, written and synced.
 void BM_WholeSave(benchmark::State& state) {
   fs::path p = bench_dir() / "whole.json";
@@ -193,6 +228,23 @@ int main(int argc, char** argv) {
   if (tx > 0 && append > 0)
     qvbench::print_target("one-field member transaction / 1 KB append+sync", tx / append, "<= 3",
                           tx <= 3 * append);
+  const double at2k = c.time("BM_OneFieldTxAt/members:2000/");
+  const double at20k = c.time("BM_OneFieldTxAt/members:20000/");
+  const double at100k = c.time("BM_OneFieldTxAt/members:100000/");
+  std::printf("one-field member transaction: %.3f ms at 2,000 members, %.3f ms at 20,000, %.3f "
+              "ms at 100,000\n",
+              at2k / 1e6, at20k / 1e6, at100k / 1e6);
+  if (append > 0) {
+    if (at20k > 0)
+      qvbench::print_target("one-field member change, 20,000 members / 1 KB append+sync",
+                            at20k / append, "<= 3", at20k <= 3 * append);
+    if (at100k > 0)
+      qvbench::print_target("one-field member change, 100,000 members / 1 KB append+sync",
+                            at100k / append, "<= 3", at100k <= 3 * append);
+  }
+  if (at2k > 0 && at100k > 0)
+    qvbench::print_target("one-field member change, 100,000 / 2,000 members", at100k / at2k,
+                          "<= 1.5", at100k <= 1.5 * at2k);
   const double rate1 = c.counter("BM_OneFieldTx/real_time/threads:1", "items_per_second");
   const double rate8 = c.counter("BM_OneFieldTx/real_time/threads:8", "items_per_second");
   if (rate1 > 0 && rate8 > 0)

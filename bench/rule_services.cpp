@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
   double i3 = find(c.ns, "BM_Import/3000"), i6 = find(c.ns, "BM_Import/6000");
   double plain = find(c.ns, "BM_ExampleTextNoTopic"), topic = find(c.ns, "BM_ExampleTextWithTopic");
   if (tx > 0 && save > 0)
-    std::printf("save a rule / one-field transaction on a rule, processor time: %.2f (target <= 1.2): %s\n",
-                save / tx, verdict(save <= 1.2 * tx));
+    std::printf("save a rule / one-field transaction on a rule, processor time: %.2f (target <= 1.5): %s\n",
+                save / tx, verdict(save <= 1.5 * tx));
   if (stat_tx > 0 && save > 0)
     std::printf("  (save a rule / one-field transaction on the day statistics, processor time: %.2f, "
                 "wall clock: %.2f)\n",

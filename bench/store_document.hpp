@@ -28,7 +28,8 @@ namespace qvbench {
 namespace fs = std::filesystem;
 using qv::Json;
 
-inline Json busy_document() {
+// `members` sets the member count (20,000 in the busy shop).
+inline Json busy_document(int members = 20000) {
   Json d = qv::default_db();
   Json& faqs = d["faqs"];
   faqs = Json::array();
@@ -41,7 +42,7 @@ inline Json busy_document() {
          {"keywords", "price, rate, qeemat"}}));
   auto jid = [](int i) { return "92300" + std::to_string(1000000 + i) + "@s.whatsapp.net"; };
   Json& users = d["registered_users"];
-  for (int i = 0; i < 20000; ++i)
+  for (int i = 0; i < members; ++i)
     users.push_back({{"jid", jid(i)},
                      {"lid", std::to_string(170000000000000 + i) + "@lid"},
                      {"phone", "+92300" + std::to_string(1000000 + i)},

@@ -7,6 +7,11 @@
 // Then the PIN: while one admin types PINs in a loop (the slow derivation runs
 // before the message's transaction), the handling p99 of other customers' menu
 // replies stays within 1.2x of its value without him.
+//
+// And the member screens: while one admin works them ("4", "find ali", "next",
+// ...) with the clock moving 20 s a message (so the repeat filter drops none),
+// the p99 of other customers' whole message time (handling with its lock waits,
+// and the save) stays within 1.2x of its value without him.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -106,41 +111,72 @@ BENCHMARK(BM_Admin_FindNumber)->UseManualTime()->Iterations(20)->Unit(benchmark:
 BENCHMARK(BM_Admin_Next)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Admin_RowNumber)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
-double p99_alone = 0, p99_busy = 0;
+enum class Beside { nobody, pins, members };
+struct Figures {
+  double handling_p99 = 0, whole_p99 = 0;
+  long admin_messages = 0;
+};
+Figures g_alone, g_pins, g_members;
+
+// What the admin types on the member screens, over and over.
+const char* const kMemberScreens[] = {"admin", "4", "find ali", "next", "next", "prev",
+                                      "list", "next", "find 0300 1234567", "15", "0"};
 
 // Customers' menu replies (each from a member of its own, so none is a repeat);
-// with `pins`, another thread keeps an admin typing PINs meanwhile.
-void run_customers(benchmark::State& state, bool pins) {
+// meanwhile another thread keeps an admin typing PINs, or working the member
+// screens with a moving clock.
+void run_customers(benchmark::State& state, Beside beside) {
   Env& env = admin_env();
   std::atomic<bool> stop{false};
+  std::atomic<long> admin_messages{0};
   std::thread admin;
-  if (pins)
+  if (beside == Beside::pins)
     admin = std::thread([&] {
       qv::using_account bound(env.acc);
       const char* const texts[] = {"admin", "pin 2468", "menu", "admin panel", "2468 ok",
                                    "exit", "#a", "my pin 2-4-6-8", "hi"};
-      for (std::size_t i = 0; !stop; ++i)
+      for (std::size_t i = 0; !stop; ++i, ++admin_messages)
         env.brain->handle_incoming(kPinAdmin, texts[i % 9], "Admin", "whatsapp");
     });
-  std::vector<double> handling;
+  if (beside == Beside::members)
+    admin = std::thread([&] {
+      qv::using_account bound(env.acc);
+      for (std::size_t i = 0; !stop; ++i, ++admin_messages) {
+        const std::size_t k = i % std::size(kMemberScreens);
+        if (k == 0) env.brain->parts().admin->leave(kAdmin);
+        env.clock.advance(std::chrono::seconds(20));
+        env.brain->handle_incoming(kAdmin, kMemberScreens[k], "Admin", "whatsapp");
+      }
+    });
+  std::vector<double> handling, whole;
   static int next = 100;  // members after the admins, fresh in each run
   for (auto _ : state) {
     const int i = next++ % kMembers;
     Timed t = send(env, member_jid(i < 2 ? i + 2 : i), std::to_string(1 + i % 10));
     handling.push_back(t.handling_us);
-    state.SetIterationTime(t.handling_us / 1e6);
+    whole.push_back(t.handling_us + t.save_us);
+    state.SetIterationTime((t.handling_us + t.save_us) / 1e6);
   }
   stop = true;
   if (admin.joinable()) admin.join();
-  const double p99 = percentile(handling, 0.99);
-  state.counters["handle_p99_us"] = p99;
-  (pins ? p99_busy : p99_alone) = p99;
+  Figures f{percentile(handling, 0.99), percentile(whole, 0.99), admin_messages};
+  state.counters["handle_p99_us"] = f.handling_p99;
+  state.counters["whole_p99_us"] = f.whole_p99;
+  state.counters["admin_messages"] = static_cast<double>(f.admin_messages);
+  (beside == Beside::pins ? g_pins : beside == Beside::members ? g_members : g_alone) = f;
 }
 
-void BM_Customers_Alone(benchmark::State& s) { run_customers(s, false); }
-void BM_Customers_WhileAdminTypesPins(benchmark::State& s) { run_customers(s, true); }
+void BM_Customers_Alone(benchmark::State& s) { run_customers(s, Beside::nobody); }
+void BM_Customers_WhileAdminTypesPins(benchmark::State& s) { run_customers(s, Beside::pins); }
+void BM_Customers_WhileAdminBrowsesMembers(benchmark::State& s) {
+  run_customers(s, Beside::members);
+}
 BENCHMARK(BM_Customers_Alone)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Customers_WhileAdminTypesPins)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Customers_WhileAdminBrowsesMembers)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
@@ -162,8 +198,19 @@ int main(int argc, char** argv) {
   }
   std::printf("Customers' handling p99: %.0f us alone, %.0f us while an admin types PINs = "
               "%.2fx (target <= 1.2x)%s\n",
-              p99_alone, p99_busy, p99_alone > 0 ? p99_busy / p99_alone : 0,
-              p99_alone > 0 && p99_busy <= 1.2 * p99_alone ? "" : "  MISSED");
+              g_alone.handling_p99, g_pins.handling_p99,
+              g_alone.handling_p99 > 0 ? g_pins.handling_p99 / g_alone.handling_p99 : 0,
+              g_alone.handling_p99 > 0 && g_pins.handling_p99 <= 1.2 * g_alone.handling_p99
+                  ? ""
+                  : "  MISSED");
+  std::printf("Customers' whole message p99 (handling, lock waits, save): %.0f us alone, %.0f us "
+              "while an admin works the member screens (%ld admin messages) = %.2fx (target <= "
+              "1.2x)%s\n",
+              g_alone.whole_p99, g_members.whole_p99, g_members.admin_messages,
+              g_alone.whole_p99 > 0 ? g_members.whole_p99 / g_alone.whole_p99 : 0,
+              g_alone.whole_p99 > 0 && g_members.whole_p99 <= 1.2 * g_alone.whole_p99
+                  ? ""
+                  : "  MISSED");
   benchmark::Shutdown();
   return 0;
 }

@@ -235,6 +235,8 @@ std::string or_dash(const std::string& v) { return v.empty() ? std::string("-") 
 
 std::string WaAdminChat::member_list(const Json& d, WaAdminSession& s,
                                      const std::vector<const Json*>* found) {
+  // A look at the members changes none of them: the save must not write them again.
+  JsonQuietReads quiet;
   const Json& all = list_of(d, "registered_users");
   std::vector<const Json*> shown;
   if (found) {
@@ -282,6 +284,7 @@ std::string WaAdminChat::member_list(const Json& d, WaAdminSession& s,
 
 std::string WaAdminChat::member_card(const Json& d, const Json& a, WaAdminSession& s,
                                      const Json& u) {
+  JsonQuietReads quiet;
   const std::string jid = field(u, "jid");
   s.sel = jid;
   const bool blocked = blocked_set(d).count(jid) > 0;
@@ -300,6 +303,7 @@ std::string WaAdminChat::member_card(const Json& d, const Json& a, WaAdminSessio
 }
 
 std::string WaAdminChat::show(const Json& d, const Json& a, WaAdminSession& s) {
+  JsonQuietReads quiet;  // screens only read
   const bool edit = level(a, s.screen) >= 2;
   if (s.screen == "overview") return overview_screen(d);
   if (s.screen == "orders") return orders_screen(d, edit);

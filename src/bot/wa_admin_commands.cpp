@@ -179,6 +179,7 @@ std::vector<const Json*> find_members(const Json& d, const std::string& q) {
   const std::string digits = digits_of(q);
   const std::string want = digits.size() > 9 ? digits.substr(digits.size() - 9) : digits;
   std::vector<const Json*> hits;
+  JsonQuietReads quiet;  // a search changes no member
   const Json& users = member_or_null(d, "registered_users");
   if (!users.is_array()) return hits;
   std::string hay;  // reused: no allocation per member
@@ -209,6 +210,7 @@ std::string members_command(Json& d, const Json& a, WaAdminSession& s, const std
     s.mpage += (low == "next" || low == "agla") ? 1 : -1;
     if (!s.mfiltered) return WaAdminChat::member_list(d, s);
     // One pass over the members, not one lookup per listed id.
+    JsonQuietReads quiet;
     std::unordered_map<std::string_view, const Json*> by_jid;
     const Json& users = member_or_null(d, "registered_users");
     if (users.is_array())

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -254,8 +255,11 @@ void outgoing_result(const Json& data) {
       const Json& hist_c = field(d, "outgoing_history");
       if (!hist_c.is_array()) return;
       std::size_t at = 0;
-      for (; at < hist_c.size(); ++at)
-        if (hist_c[at].is_object() && text_of(field(hist_c[at], "id")) == id) break;
+      {
+        JsonQuietReads quiet;  // the search changes no entry
+        for (; at < hist_c.size(); ++at)
+          if (hist_c[at].is_object() && text_of(field(hist_c[at], "id")) == id) break;
+      }
       if (at == hist_c.size()) return;
       Json& entry = d["outgoing_history"][at];
       entry["status"] = ok ? "sent" : "failed";
@@ -303,10 +307,14 @@ void raise_entry(const Json& current, const std::string& status, GetEntry get) {
 bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& status,
                       const Json& participant) {
   const Json& cd = d;
+  // The search passes thousands of entries and changes none: only the entry
+  // found is reached for writing (the quiet ends before it).
+  std::optional<JsonQuietReads> quiet(std::in_place);
   const Json& hist = field(cd, "outgoing_history");
   if (hist.is_array()) {
     for (std::size_t i = 0; i < hist.size(); ++i) {
       if (!hist[i].is_object() || !text_is(field(hist[i], "wa_id"), wa_id)) continue;
+      quiet.reset();
       raise_entry(hist[i], status, [&]() -> Json& { return d["outgoing_history"][i]; });
       return true;
     }
@@ -327,6 +335,7 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
           if (!rec.is_object()) continue;
           if (text_of(field(rec, "digits")) == part ||
               id_digits(text_of(field(rec, "jid")), false) == part) {
+            quiet.reset();
             raise_entry(rec, status, [&]() -> Json& { return d["campaigns"][c]["recipients"][r]; });
             break;
           }
@@ -337,6 +346,7 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
     for (std::size_t r = 0; r < n; ++r) {
       const Json& rec = recips[r];
       if (!rec.is_object() || !text_is(field(rec, "wa_id"), wa_id)) continue;
+      quiet.reset();
       raise_entry(rec, status, [&]() -> Json& { return d["campaigns"][c]["recipients"][r]; });
       return true;
     }

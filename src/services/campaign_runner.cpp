@@ -62,6 +62,20 @@ std::string clean_list_text(std::string text) {
 
 std::int64_t bounded(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, kMaxGapSeconds); }
 
+struct Pacing {
+  std::int64_t gap_min = 0, gap_max = 0, batch = 0, pause = 0;
+};
+
+// The gaps of personal messages from the settings; a gap is never under 3 seconds.
+Pacing pacing_of(const Json& cd) {
+  Pacing p;
+  p.gap_min = std::max<std::int64_t>(3, bounded(stored_setting_int(cd, "bc_delay_min", 8)));
+  p.gap_max = std::max(p.gap_min, bounded(stored_setting_int(cd, "bc_delay_max", 15)));
+  p.batch = bounded(stored_setting_int(cd, "bc_batch_size", 0));
+  p.pause = bounded(stored_setting_int(cd, "bc_batch_pause", 0));
+  return p;
+}
+
 double default_uniform(double lo, double hi) {
   thread_local std::mt19937_64 gen([] {
     std::string seed = random_bytes(8);
@@ -153,9 +167,13 @@ void CampaignRunner::log_error(const std::string& what) {
 void CampaignRunner::_step() {
   if (engine_state_() != "connected") {
     out_since_.clear();  // the wait for a lost result counts connected time only
+    // A message queued before the engine went away goes out at its return: the
+    // next one must keep its gap from then, as after a restart.
+    if (resume_ == Resume::done) resume_ = Resume::unchecked;
     return;
   }
   if (now_seconds() < next_at_) return;
+  if (held_for_handover()) return;
 
   StepNotes notes;
   StepOutcome out = db_.tx([&](Json& d) { return step_in(d, now_seconds(), notes); });
@@ -175,14 +193,52 @@ void CampaignRunner::_step() {
   }
 }
 
+bool CampaignRunner::held_for_handover() {
+  if (resume_ == Resume::done) return false;
+  struct Look {
+    bool queued = false, list = false;
+    Pacing pacing;
+  };
+  const Look look = db_.read([](const Json& d) {
+    Look l;
+    const Json& queue = member_or_null(d, "pending_outgoing_messages");
+    if (queue.is_array())
+      for (const Json& m : queue)
+        if (text_of(member_or_null(m, "id")).rfind("bc-", 0) == 0) {
+          l.queued = true;
+          l.list = truthy(member_or_null(m, "broadcast"));
+          break;
+        }
+    l.pacing = pacing_of(d);
+    return l;
+  });
+  if (look.queued) {
+    resume_ = Resume::waiting;
+    resume_list_ = look.list;
+    return true;
+  }
+  const bool was_waiting = resume_ == Resume::waiting;
+  resume_ = Resume::done;
+  if (!was_waiting) return false;
+  // The engine took it since the last step: the next one keeps its gap from then,
+  // not from the queueing before the restart.
+  next_at_ = now_seconds() +
+             (resume_list_ ? uniform_(BROADCAST_GAP.first, BROADCAST_GAP.second)
+                        : uniform_(static_cast<double>(look.pacing.gap_min),
+                                   static_cast<double>(look.pacing.gap_max)));
+  return true;
+}
+
 bool CampaignRunner::expire_lost(Json& d, std::size_t at, double now_s,
                                  std::vector<std::string>& warnings) {
   const Json& cd = d;
   const Json& camp = cd["campaigns"][at];
   std::unordered_set<std::string> in_queue;
   const Json& queue = member_or_null(cd, "pending_outgoing_messages");
-  if (queue.is_array())
+  if (queue.is_array()) {
+    JsonQuietReads quiet;
     for (const Json& m : queue) in_queue.insert(text_of(member_or_null(m, "id")));
+  }
   const double bound = static_cast<double>(timings_.result_bound.count()) / 1000.0;
   // Only the chosen campaign's messages in flight are watched: whatever else the
   // map held (answered meanwhile, or another campaign's) is dropped here.
@@ -269,7 +325,9 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
     c["finished"] = fmt_datetime();
     notes.activity.push_back(line);
   };
+  // Searches read thousands of recipients and change none of them.
   auto any_status = [&](std::initializer_list<std::string_view> which) {
+    JsonQuietReads quiet;
     for (std::size_t r = 0; r < n; ++r) {
       const Json& s = member_or_null(rs_c[r], "status");
       for (std::string_view w : which)
@@ -310,10 +368,13 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   if (auto h = pending_hint_.find(cid); h != pending_hint_.end()) hint = std::min(h->second, n);
   std::size_t r = n;
   auto pending = [&](std::size_t i) { return text_is(member_or_null(rs_c[i], "status"), "pending"); };
-  for (std::size_t i = hint; i < n && r == n; ++i)
-    if (pending(i)) r = i;
-  for (std::size_t i = 0; i < hint && r == n; ++i)
-    if (pending(i)) r = i;
+  {
+    JsonQuietReads quiet;
+    for (std::size_t i = hint; i < n && r == n; ++i)
+      if (pending(i)) r = i;
+    for (std::size_t i = 0; i < hint && r == n; ++i)
+      if (pending(i)) r = i;
+  }
   if (r == n) {
     pending_hint_.erase(cid);
     expire_lost(d, at, now_s, notes.warnings);
@@ -329,12 +390,14 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   const std::string jid = text_of(member_or_null(rs_c[r], "jid"));
   bool blocked = false;
   const Json& bl = member_or_null(cd, "blocked_users");
-  if (bl.is_array())
+  if (bl.is_array()) {
+    JsonQuietReads quiet;
     for (const Json& b : bl)
       if (b.is_string() && b.get_ref<const std::string&>() == jid) {
         blocked = true;
         break;
       }
+  }
   if (blocked) {
     d["campaigns"][at]["recipients"][r]["status"] = "skipped";
     return out;
@@ -360,10 +423,11 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   queue.push_back(Json{{"id", id}, {"jid", jid}, {"message", text}, {"created", now_ms()}});
 
   out.queued_personal = true;
-  out.gap_min = std::max<std::int64_t>(3, bounded(stored_setting_int(cd, "bc_delay_min", 8)));
-  out.gap_max = std::max(out.gap_min, bounded(stored_setting_int(cd, "bc_delay_max", 15)));
-  out.batch = bounded(stored_setting_int(cd, "bc_batch_size", 0));
-  out.pause = bounded(stored_setting_int(cd, "bc_batch_pause", 0));
+  const Pacing p = pacing_of(cd);
+  out.gap_min = p.gap_min;
+  out.gap_max = p.gap_max;
+  out.batch = p.batch;
+  out.pause = p.pause;
   return out;
 }
 
@@ -406,8 +470,12 @@ bool CampaignRunner::on_result(Json& d, const Json& msg_id_v, bool ok, const std
       }
       return true;
     }
-    for (std::size_t r = 0; r < n; ++r) {
-      if (!text_is(member_or_null(rs[r], "msg_id"), msg_id)) continue;
+    std::size_t r = 0;
+    {
+      JsonQuietReads quiet;  // the search changes no recipient
+      while (r < n && !text_is(member_or_null(rs[r], "msg_id"), msg_id)) ++r;
+    }
+    if (r < n) {
       const std::string s = status_of(rs[r]);
       // A repeated result changes nothing; a late one for an "unknown" still counts.
       if (s == "sent" || s == "failed" || s == "delivered" || s == "seen") return true;

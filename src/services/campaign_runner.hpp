@@ -87,6 +87,10 @@ class CampaignRunner : public AccountService {
     std::vector<std::string> warnings, activity;
   };
   StepOutcome step_in(Json& d, double now_s, StepNotes& notes);
+  // After a restart or a lost connection: true while a campaign message left in
+  // the outgoing queue still waits for the engine, whose hand-over then starts
+  // the gap.
+  bool held_for_handover();
   // Turns queued recipients whose message left the queue long ago "unknown";
   // true when one changed.
   bool expire_lost(Json& d, std::size_t camp_at, double now_s, std::vector<std::string>& warnings);
@@ -102,6 +106,10 @@ class CampaignRunner : public AccountService {
   // Sender thread only.
   double next_at_ = 0;
   std::int64_t sent_in_batch_ = 0;
+  // The first connected step (after a restart or a lost connection) looks for a
+  // message queued before it.
+  enum class Resume { unchecked, waiting, done } resume_ = Resume::unchecked;
+  bool resume_list_ = false;  // the message waited for is a list message
   std::unordered_map<std::string, double> out_since_;  // msg_id -> first seen out of the queue
   std::unordered_map<std::string, std::size_t> pending_hint_;  // campaign id -> first pending
   std::string last_error_;

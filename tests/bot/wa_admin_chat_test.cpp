@@ -1,6 +1,10 @@
 // The WhatsApp admin panel through the brain: the door, the PIN with its
 // lock-out, the home menu by permission level and the overview screen.
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 #include <fstream>
 #include <sstream>
 
@@ -524,6 +528,62 @@ TEST_F(WaAdminCommands, MemberPagesOverSearchResults) {
   page = say("next");
   EXPECT_EQ(page.rfind("🔎 *Talash ka nateeja* (40)", 0), 0u) << page;
   EXPECT_NE(page.find("Safha 2/2 · *prev* = pichla"), std::string::npos) << page;
+}
+
+// The member screens only read: on a large account they reach no member record
+// for writing (the save would write every one of them again), and the journal
+// of such a message holds no member.
+TEST_F(WaAdminCommands, MemberScreensReachNoMemberForWriting) {
+  constexpr int kMany = 2000;
+  Json users = Json::array();
+  for (int i = 0; i < kMany; ++i)
+    users.push_back({{"jid", "92300" + std::to_string(1000000 + i) + "@s.whatsapp.net"},
+                     {"mobile_number", "+92300" + std::to_string(1000000 + i)},
+                     {"name", (i % 10 ? "Customer " : "Ali ") + std::to_string(i)},
+                     {"credits", i % 7}});
+  edit([&](Json& d) { d["registered_users"] = users; });
+
+  Json d = doc();
+  std::unordered_set<const void*> records;
+  for (const Json& m : std::as_const(d)["registered_users"])
+    records.insert(&m.get_ref<const Json::object_t&>());
+  const Json master = {{"role", "master"}};
+  qv::WaAdminSession s;
+  s.screen = "members";
+  qv::JsonChangeLog reached;
+  reached.generation = ~std::uint64_t{0} - 1;  // no store uses it
+  qv::JsonChangeLog* const outer = qv::json_marks::log;
+  qv::json_marks::log = &reached;
+  auto maps_reached = [&](const std::function<std::string()>& screen) {
+    reached.maps.clear();
+    ++reached.generation;
+    const std::string text = screen();
+    EXPECT_FALSE(text.empty());
+    std::size_t members = 0;  // maps the screen made for itself do not count
+    for (const void* m : reached.maps) members += records.count(m);
+    return members;
+  };
+  EXPECT_EQ(maps_reached([&] { return qv::WaAdminChat::show(d, master, s); }), 0u) << "4";
+  for (const char* text : {"find ali", "next", "next", "prev", "3", "list", "next",
+                           "find 0300 1000123", "find customer 19"})
+    EXPECT_EQ(maps_reached([&] { return qv::WaAdminChat::command(d, master, s, text); }), 0u)
+        << text;
+  qv::json_marks::log = outer;
+  EXPECT_EQ(d, doc());
+
+  // The same through the brain: each message's journal record stays small.
+  open_section("members", 2);
+  const auto journal = [&] {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(acc->db().journal_path(), ec);
+    return ec ? std::uintmax_t{0} : n;
+  };
+  for (const char* text : {"0", "1", "find ali", "next", "next", "list", "find customer 19"}) {
+    const std::uintmax_t before = journal();
+    EXPECT_FALSE(say(text).empty());
+    const std::uintmax_t after = journal();
+    if (after >= before) EXPECT_LT(after - before, 4096u) << text;
+  }
 }
 
 TEST_F(WaAdminCommands, RulesViewAnswerNewAndDelete) {

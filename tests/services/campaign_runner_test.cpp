@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <random>
+#include <unordered_set>
+#include <utility>
 
 #include "bot/brain.hpp"
 #include "campaign_fixture.hpp"
@@ -23,14 +25,7 @@ class Runner : public qvtest::CampaignStore {
  protected:
   void SetUp() override {
     CampaignStore::SetUp();
-    runner = std::make_unique<qv::CampaignRunner>(db(), [this] {
-      std::lock_guard lock(state_mu);
-      return engine_state;
-    });
-    runner->set_uniform([this](double lo, double hi) {
-      gaps.emplace_back(lo, hi);
-      return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(gen);
-    });
+    start_runner();
     edit([](Json& d) {
       d["registered_users"] = Json::array({member("1@s.whatsapp.net", "Ali", "+921"),
                                            member("2@s.whatsapp.net", "", "+922"),
@@ -42,6 +37,17 @@ class Runner : public qvtest::CampaignStore {
     CampaignStore::TearDown();
   }
 
+  // A new runner on the same store, as the program makes after a restart.
+  void start_runner() {
+    runner = std::make_unique<qv::CampaignRunner>(db(), [this] {
+      std::lock_guard lock(state_mu);
+      return engine_state;
+    });
+    runner->set_uniform([this](double lo, double hi) {
+      gaps.emplace_back(lo, hi);
+      return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(gen);
+    });
+  }
   void set_engine(const std::string& s) {
     std::lock_guard lock(state_mu);
     engine_state = s;
@@ -371,6 +377,88 @@ TEST_F(Runner, ReloadKeepsAListMessageThatStillWaits) {
   bind = std::make_unique<qv::using_account>(acc.get());
   EXPECT_EQ(camp_by_name("Waits")["recipients"][0]["status"], "queued");
   EXPECT_EQ(camp_by_name("Taken")["recipients"][0]["status"], "unknown");
+}
+
+// A send result searches the campaign's recipients and changes one: only that
+// one is reached for writing (a save would otherwise write every recipient again).
+TEST_F(Runner, ASendResultReachesOnlyTheRecipientItChanges) {
+  Json rs = Json::array();
+  for (int i = 0; i < 2000; ++i)
+    rs.push_back({{"jid", std::to_string(i) + "@s.whatsapp.net"}, {"status", "queued"},
+                  {"msg_id", "bc-" + std::to_string(100000000000 + i)}});
+  Json big = send_all("Big", Json::array());
+  big["recipients"] = rs;
+  Json d = {{"campaigns", Json::array({big})}, {"stats", Json::object()}};
+  std::unordered_set<const void*> records;
+  for (const Json& r : std::as_const(d)["campaigns"][0]["recipients"])
+    records.insert(&r.get_ref<const Json::object_t&>());
+  qv::JsonChangeLog reached;
+  reached.generation = ~std::uint64_t{0} - 3;  // no store uses it
+  qv::JsonChangeLog* const outer = qv::json_marks::log;
+  qv::json_marks::log = &reached;
+  EXPECT_TRUE(qv::CampaignRunner::on_result(d, Json("bc-100000001500"), true, "WA", std::nullopt));
+  qv::json_marks::log = outer;
+  std::size_t hit = 0;
+  for (const void* m : reached.maps) hit += records.count(m);
+  EXPECT_EQ(hit, 1u);
+  EXPECT_EQ(d["campaigns"][0]["recipients"][1500]["status"], "sent");
+  EXPECT_EQ(d["campaigns"][0]["sent"], 1);
+}
+
+// A message left in the queue at a crash (or while the engine was away) goes out
+// when the engine is back; the next keeps the whole gap from that hand-over, for
+// personal and list messages.
+TEST_F(Runner, AfterARestartTheGapRunsFromTheMessageTheEngineTook) {
+  struct Case {
+    const char* name;
+    Json campaigns;  // newest first; the oldest sends first
+    double lo, hi;
+    bool restart = true;  // else the engine only loses its connection
+  } cases[] = {
+      {"send to all, gap at its floor",
+       Json::array({send_all("R", {"1@s.whatsapp.net", "2@s.whatsapp.net", "3@s.whatsapp.net"})}),
+       3, 3},
+      {"broadcast list, then a send to all",
+       Json::array({send_all("After", {"1@s.whatsapp.net"}), broadcast("L")}),
+       qv::CampaignRunner::BROADCAST_GAP.first, qv::CampaignRunner::BROADCAST_GAP.second},
+      {"send to all, the engine reconnects",
+       Json::array({send_all("C", {"1@s.whatsapp.net", "2@s.whatsapp.net"})}), 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit([&](Json& d) {
+      d["settings"]["bc_delay_min"] = 2;
+      d["settings"]["bc_delay_max"] = 2;
+      d["campaigns"] = c.campaigns;
+      d["pending_outgoing_messages"] = Json::array();
+    });
+    step_when_due();
+    ASSERT_EQ(queue().size(), 1u);
+    const Json left = queue()[0];
+    if (c.restart) {
+      start_runner();  // the program died with the message still queued
+    } else {
+      set_engine("qr");
+      clock.advance(1min);
+      runner->_step();
+      set_engine("connected");
+    }
+    clock.advance(5s);
+    runner->_step();  // the engine is back but has not polled yet
+    EXPECT_EQ(queue(), Json::array({left})) << "nothing more while the old message waits";
+    clock.advance(200ms);
+    const double taken = now_s();
+    deliver_all();  // the engine takes it and reports it sent
+    clock.advance(830ms);
+    gaps.clear();
+    runner->_step();
+    EXPECT_TRUE(queue().empty()) << queue().dump();
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0], std::make_pair(c.lo, c.hi));
+    EXPECT_GE(runner->next_at() - taken, c.lo);
+    step_when_due();
+    EXPECT_EQ(queue().size(), 1u) << "the next one once the gap has passed";
+  }
 }
 
 TEST_F(Runner, StopIsFinalAndErrorsAreNotRepeatedEveryStep) {
