@@ -259,8 +259,8 @@ TEST_F(MonitorTest, EngineProcessesCountWhileTheyRun) {
   qv::ResourceMonitor mon(qv::ResourceSystem::real());
   EXPECT_EQ(mon.pids(), std::vector<pid_t>{getpid()});
   ASSERT_EQ(eng.start_engine().status, "success");
-  ASSERT_TRUE(qvtest::wait_for([&] { return fs::exists(bin / "pids"); }));
-  pid_t pid = std::stoi(qvtest::read_file(bin / "pids"));
+  const pid_t pid = qvtest::first_fake_engine_pid(bin);
+  ASSERT_GT(pid, 0);
   EXPECT_EQ(mon.pids(), (std::vector<pid_t>{getpid(), pid}));
   // A tunnel client registered for the second account counts too.
   qv::set_tunnel_pid_reader([&](qv::Account& acc) -> std::optional<pid_t> {

@@ -65,6 +65,18 @@ inline fs::path install_fake_engine() {
   return bin;
 }
 
+// The pid the first fake engine wrote: the shell creates the file before it
+// writes the line, so the file alone is not yet the pid.
+inline pid_t first_fake_engine_pid(const fs::path& bin) {
+  std::string text;
+  if (!wait_for([&] {
+        text = fs::exists(bin / "pids") ? read_file(bin / "pids") : "";
+        return text.find('\n') != std::string::npos;
+      }))
+    return 0;
+  return static_cast<pid_t>(std::stol(text));
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:
