@@ -48,7 +48,9 @@ class FitTest : public qvtest::WindowTest {
 const QSize SIZES[] = {{qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT}, {780, 500}, {1366, 768}};
 
 // At the first window's 780 x 500 the title bar's menus all have room; the clock
-// gives way, cut with "…" and whole in its tooltip.
+// gives way, cut with "…" after a few characters of the time and whole in its
+// tooltip. At the smallest window nothing of the bar is pushed past its edge,
+// and going back and forth between sizes leaves the menus as wide as they were.
 TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
   for (const char* lang : {"en", "ur"}) {
     SCOPED_TRACE(lang);
@@ -59,13 +61,38 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
     for (auto* ext : w->menubar->findChildren<QToolButton*>())
       EXPECT_FALSE(ext->isVisible()) << "menus behind the extension button";
     EXPECT_GE(w->menubar->width(), w->menubar->sizeHint().width());
+    const int menus = w->menubar->width();
     auto* clock = dynamic_cast<qv::ElideLabel*>(w->titlebar->clock);
     ASSERT_NE(clock, nullptr);
-    clock->setText(clock->text() + "  (UTC+05:00) a long zone name");
+    ASSERT_FALSE(clock->text().isEmpty());
+    const QString shown =
+        clock->fontMetrics().elidedText(clock->text(), Qt::ElideRight, clock->contentsRect().width());
+    // "🕒 " and at least six characters of the day and date before the "…".
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_GE(shown.size(), 3 + 6 + 1) << "the clock shows \"" << shown.toStdString() << "\" in "
+                                       << clock->width() << " px";
     w->grab();  // paints: the tooltip follows what is shown
-    if (clock->elided()) EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
+    EXPECT_TRUE(clock->elided());
+    EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
+    clock->setText(clock->text() + "  (UTC+05:00) a long zone name");
+    w->grab();
+    EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
     EXPECT_FALSE(clock->geometry().intersects(w->titlebar->btn_min->geometry()));
     EXPECT_FALSE(clock->geometry().intersects(w->menubar->geometry()));
+
+    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768),
+                       QSize(780, 500)}) {
+      w->resize(size);
+      settle(w);
+      const QRect bar(QPoint(0, 0), w->titlebar->size());
+      for (QWidget* part : w->titlebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (part->isVisible())
+          EXPECT_TRUE(bar.contains(part->geometry()))
+              << size.width() << " px: " << part->metaObject()->className() << " past the bar's edge";
+      for (auto* ext : w->menubar->findChildren<QToolButton*>())
+        EXPECT_FALSE(ext->isVisible()) << size.width() << " px: menus behind the extension button";
+    }
+    EXPECT_EQ(w->menubar->width(), menus) << "the menus' width drifts with the window's";
   }
 }
 
@@ -103,6 +130,36 @@ TEST_F(FitTest, StatusBarFieldsSizeToTheirTexts) {
   for (QLabel* l : {w->sb_state, w->sb_user, w->sb_members, w->sb_rules}) {
     if (l->text().isEmpty()) continue;
     EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+  }
+}
+
+// The first frame after signing in at the lock screen: the status bar was out of
+// sight until then, and its fields must not keep the widths they had there.
+TEST_F(FitTest, StatusBarFieldsFitOnTheFirstFrameAfterSigningIn) {
+  users();
+  for (const char* lang : {"en", "ur"}) {
+    SCOPED_TRACE(lang);
+    qv::set_current_lang(lang);
+    close_window();
+    qv::CURRENT_USER().clear();
+    ctrl = std::make_unique<qv::AppController>(qApp);
+    ctrl->locked = true;
+    qv::MainWindow* w = ctrl->show_window();
+    ASSERT_TRUE(w->locked);
+    w->resize(780, 500);
+    w->grab();  // the lock screen is painted
+    w->lock_screen->user->setText("boss");
+    w->lock_screen->pw->setText("secret1");
+    w->lock_screen->unlock();
+    ASSERT_FALSE(w->locked);
+    QApplication::processEvents();  // one turn of the loop, as before the next paint
+    w->grab();                      // what the owner sees first
+    ASSERT_TRUE(w->status_bar->isVisible());
+    for (QLabel* l : {w->sb_state, w->sb_user, w->sb_members, w->sb_rules}) {
+      if (l->text().isEmpty()) continue;
+      EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
+          << "\"" << l->text().toStdString() << "\" is cut";
+    }
   }
 }
 
