@@ -163,23 +163,34 @@ TEST_F(FitTest, StatusBarFieldsFitOnTheFirstFrameAfterSigningIn) {
   }
 }
 
+// Every page a user can reach: each tab, each of its inner tabs and each entry
+// of a side list of pages.
 TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
   std::string report;
+  int pages = 0;
   for (const char* lang : {"en", "ur"}) {
     qv::MainWindow* w = window_in(lang);
+    qv::Protected::set_all(true);
     for (QSize size : SIZES) {
       w->resize(size);
-      for (int i = 0; i < qv::MainWindow::TAB_COUNT; ++i) {
-        w->tabs->setCurrentIndex(i);
-        settle(w);
-        const auto rows = qvtest::unfit_texts(w);
-        if (!rows.empty())
-          report += std::string(lang) + " " + std::to_string(size.width()) + "x" +
-                    std::to_string(size.height()) + " tab " + std::to_string(i) + ":\n" +
-                    qvtest::unfit_rows(rows);
-      }
+      settle(w);
+      const std::string where =
+          std::string(lang) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      qvtest::for_each_page(
+          w->tab_page,
+          [&](const QString& path) {
+            ++pages;
+            const auto rows = qvtest::unfit_texts(w);
+            if (!rows.empty())
+              report += where + " " + path.toStdString() + ":\n" + qvtest::unfit_rows(rows);
+          },
+          [&] { settle(w); });
     }
+    qv::Protected::set_all(false);
   }
+  // Eleven tabs, the inner tabs of Members, Broadcast and Logs and the pages of
+  // Settings, in each size and language.
+  EXPECT_GT(pages, 2 * 3 * 30);
   EXPECT_TRUE(report.empty()) << report;
 }
 
@@ -244,6 +255,181 @@ TEST_F(FitTest, DialogsFitInEnglishAndUrdu) {
       if (!rows.empty()) report += std::string(lang) + " " + d.name + ":\n" + qvtest::unfit_rows(rows);
       dlg->close();
       delete dlg;
+    }
+  }
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+}  // namespace
+
+#include "gui/chrome/dialogs.hpp"
+#include "gui/tabs/accounts_group.hpp"
+#include "gui/tabs/admin_tab.hpp"
+#include "gui/tabs/connection_tab.hpp"
+#include "gui/tabs/members_tab.hpp"
+#include "gui/tabs/page_parts.hpp"
+#include "gui/tabs/records_tab.hpp"
+#include "gui/tabs/rules_tab.hpp"
+#include "services/wa_admin_service.hpp"
+
+namespace {
+
+using qv::qtr;
+
+// Every dialog the window opens, opened the way the window opens it: each
+// opener's dialog is measured as it is on screen, then closed.
+class DialogFit : public qvtest::TabsFixture {
+ protected:
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+  }
+  template <class T>
+  T* page(int i) {
+    return dynamic_cast<T*>(win()->pages[static_cast<std::size_t>(i)]);
+  }
+  // Chooses the row of `key` on its page, shown as a user has it.
+  void pick(QTableView* t, const QString& key) {
+    for (int i = 0; i < win()->tabs->count(); ++i)
+      if (win()->tabs->widget(i)->isAncestorOf(t)) win()->tabs->setCurrentIndex(i);
+    settle();
+    for (int r = 0; r < t->model()->rowCount(); ++r)
+      if (t->model()->index(r, 0).data(qv::ROLE_DATA).toString() == key) {
+        // As a click on the row does.
+        t->selectionModel()->setCurrentIndex(t->model()->index(r, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+      }
+    ADD_FAILURE() << "no row " << key.toStdString();
+  }
+  void seed() {
+    acc().db().tx([](Json& d) {
+      d["registered_users"] = Json::array(
+          {{{"jid", "923001112222@s.whatsapp.net"}, {"name", "Customer 1"}, {"credits", 5}}});
+      d["complaints"] = Json::array({{{"id", "C-0001"}, {"jid", "923001112222@s.whatsapp.net"},
+                                      {"name", "Customer 1"}, {"phone", "923001112222"},
+                                      {"channel", "whatsapp"}, {"text", "late"}, {"audio", ""},
+                                      {"note", ""}, {"status", "new"},
+                                      {"created", "01/02/2026 10:00:00 AM"}}});
+    });
+    ASSERT_TRUE(qv::svc_wa_admin_save("923001112222@s.whatsapp.net", "employee", Json()).ok);
+  }
+  // Opens the dialog of `open`, measures it and closes it; a row per text that
+  // does not fit, or one saying that no dialog opened.
+  std::string measure(const std::string& name, const std::function<void()>& open) {
+    std::string out;
+    bool opened = false;
+    QTimer* waiting = qvtest::ModalDriver::arm([&](QWidget* dlg) {
+      opened = true;
+      settle();
+      const auto rows = qvtest::unfit_texts(dlg);
+      if (!rows.empty()) out += name + ":\n" + qvtest::unfit_rows(rows);
+      if (auto* d = qobject_cast<QDialog*>(dlg)) d->reject();
+    });
+    open();
+    settle();
+    if (!opened) {
+      delete waiting;
+      out += name + ": no dialog opened\n";
+    }
+    return out;
+  }
+};
+
+TEST_F(DialogFit, EveryDialogTheWindowOpensFitsInEnglishAndUrdu) {
+  seed();
+  const QString member = "923001112222@s.whatsapp.net";
+  struct Opener {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Opener> openers = {
+      {"about", [&] { win()->about(); }},
+      {"notices", [&] {  // what Help's entry runs
+         qv::NoticesDialog dlg(win());
+         dlg.exec();
+       }},
+      {"topic", [&] { qv::choose_topic(win(), false); }},
+      {"message box", [&] { qv::inform(win(), qtr("q_quit_text"), true); }},
+      {"question", [&] { qv::confirm(win(), qtr("q_quit_title"), qtr("q_quit_text"), true); }},
+      {"reveal protected", [&] { qv::reveal_protected(win()); }},
+      {"password", [&] { qv::ask_password(win(), qtr("q_clear_spam")); }},
+      {"add number", [&] { page<qv::ConnectionTab>(1)->accounts->add(); }},
+      {"rename number", [&] {
+         auto* g = page<qv::ConnectionTab>(1)->accounts;
+         g->table->selectRow(0);
+         g->rename();
+       }},
+      {"send to all", [&] { page<qv::MembersTab>(2)->send_all(); }},
+      {"add contact", [&] { page<qv::MembersTab>(2)->add_contact(); }},
+      {"message to a member", [&] {
+         auto* m = page<qv::MembersTab>(2);
+         m->refresh();
+         pick(m->table, member);
+         m->message();
+       }},
+      {"rename a member", [&] {
+         auto* m = page<qv::MembersTab>(2);
+         pick(m->table, member);
+         m->rename();
+       }},
+      {"credits", [&] {
+         auto* m = page<qv::MembersTab>(2);
+         pick(m->table, member);
+         m->credits();
+       }},
+      {"emoji", [&] { page<qv::RulesTab>(4)->pick_emoji(); }},
+      {"menu preview", [&] { page<qv::RulesTab>(4)->preview(); }},
+      {"HTTP test result", [&] {
+         page<qv::RulesTab>(4)->show_test_result(
+             Json::array({"Your order 1001: delivered", true, "{\"status\": \"delivered\"}"}));
+       }},
+      {"message about a complaint", [&] {
+         auto* r = page<qv::RecordsTab>(7);
+         r->refresh();
+         pick(r->table, "C-0001");
+         r->message();
+       }},
+      {"add user", [&] { page<qv::AdminTab>(10)->add_user(); }},
+      {"edit an employee", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         a->refresh();
+         pick(a->users, "ann");
+         a->edit_user();
+       }},
+      {"edit the Master Admin", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         pick(a->users, "boss");
+         a->edit_user();
+       }},
+      {"delete a user", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         pick(a->users, "ann");
+         a->delete_user();
+       }},
+      {"add WhatsApp admin", [&] { page<qv::AdminTab>(10)->add_wa(); }},
+      {"edit WhatsApp admin", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         a->refresh();
+         pick(a->wa, member);
+         a->edit_wa();
+       }},
+  };
+  std::string report;
+  for (const char* lang : {"en", "ur"}) {
+    qv::set_current_lang(lang);
+    close_window();
+    open();
+    sign_in("boss");
+    qv::Protected::set_all(true);
+    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768)}) {
+      win()->resize(size);
+      settle();
+      const std::string where =
+          std::string(lang) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()) + " ";
+      for (const auto& o : openers) report += measure(where + o.name, o.open);
     }
   }
   EXPECT_TRUE(report.empty()) << report;
