@@ -77,6 +77,7 @@ inline std::vector<Unfit> unfit_texts(QWidget* root) {
       // A list of choices (the pages of Settings, the topics): the view cuts a
       // long entry with "…" and shows no tooltip, so each entry must fit.
       const int room = lw->viewport()->width();
+      if (lw->horizontalScrollBar()->isVisible()) add(lw, "list scrolls sideways", 1, 0);
       for (int i = 0; i < lw->count(); ++i) {
         const QListWidgetItem* it = lw->item(i);
         if (it->isHidden() || it->text().isEmpty()) continue;
