@@ -14,14 +14,19 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gui/kit/widgets.hpp"
+#include "gui/tabs/nav_tabs.hpp"
 
 namespace qvtest {
 
@@ -62,8 +67,37 @@ inline std::vector<Unfit> unfit_texts(QWidget* root) {
   all.prepend(root);
   for (QWidget* w : all) {
     if (!on_screen(w)) continue;
+    if (auto* el = dynamic_cast<qv::ElideLabel*>(w)) {
+      // Cut where cutting is meant, but then with the whole text as its tooltip.
+      if (!el->text().isEmpty() && el->elided() && !el->toolTip().startsWith(el->text()))
+        add(el, el->text() + " (cut, no tooltip)", 1, 0);
+      continue;
+    }
+    if (auto* lw = qobject_cast<QListWidget*>(w)) {
+      // A list of choices (the pages of Settings, the topics): the view cuts a
+      // long entry with "…" and shows no tooltip, so each entry must fit.
+      const int room = lw->viewport()->width();
+      if (lw->horizontalScrollBar()->isVisible()) add(lw, "list scrolls sideways", 1, 0);
+      for (int i = 0; i < lw->count(); ++i) {
+        const QListWidgetItem* it = lw->item(i);
+        if (it->isHidden() || it->text().isEmpty()) continue;
+        const int icon = it->icon().isNull() ? 0 : lw->iconSize().width() + 8;
+        if (lw->wordWrap()) {
+          // Wrapped: the entry's lines fit the height its row has, no word
+          // wider than the row.
+          const QRect row = lw->visualItemRect(it);
+          const QRect need = lw->fontMetrics().boundingRect(QRect(0, 0, room - icon - 8, 1 << 20),
+                                                            Qt::TextWordWrap, it->text());
+          add(lw, it->text(), need.width() + icon + 8, room);
+          add(lw, it->text() + " (lines)", need.height(), row.height() + 1);
+          continue;
+        }
+        add(lw, it->text(), lw->fontMetrics().horizontalAdvance(it->text()) + icon + 8, room);
+      }
+      continue;
+    }
     if (auto* l = qobject_cast<QLabel*>(w)) {
-      if (dynamic_cast<qv::ElideLabel*>(l) || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+      if (l->text().isEmpty() || !l->pixmap().isNull()) continue;
       const QRect cr = l->contentsRect();
       const int indent = l->indent() > 0 ? l->indent() : 0;
       const int room = cr.width() - 2 * l->margin() - indent;
@@ -147,6 +181,62 @@ inline std::vector<Unfit> unfit_texts(QWidget* root) {
     }
   }
   return out;
+}
+
+// One place where a user picks a page: a tab widget or a side list of pages.
+struct PageSwitch {
+  QTabWidget* tabs = nullptr;
+  qv::NavTabs* nav = nullptr;
+  QWidget* widget() const { return tabs ? static_cast<QWidget*>(tabs) : nav; }
+  int count() const { return tabs ? tabs->count() : nav->count(); }
+  bool shown(int i) const { return tabs ? tabs->isTabVisible(i) : !nav->list->item(i)->isHidden(); }
+  QString label(int i) const {
+    return tabs ? tabs->tabText(i).replace("&&", "&") : nav->list->item(i)->text();
+  }
+  QWidget* page(int i) const { return tabs ? tabs->widget(i) : nav->stack->widget(i); }
+  int current() const { return tabs ? tabs->currentIndex() : nav->currentIndex(); }
+  void go(int i) const { tabs ? tabs->setCurrentIndex(i) : nav->setCurrentIndex(i); }
+};
+
+// The page switches shown under `scope` that no other switch under it holds.
+inline std::vector<PageSwitch> outer_switches(QWidget* scope) {
+  std::vector<PageSwitch> all;
+  for (QWidget* w : scope->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    if (auto* t = qobject_cast<QTabWidget*>(w)) all.push_back({t, nullptr});
+    else if (auto* n = dynamic_cast<qv::NavTabs*>(w)) all.push_back({nullptr, n});
+  }
+  std::vector<PageSwitch> out;
+  for (const auto& s : all) {
+    bool inner = false;
+    for (const auto& o : all)
+      if (o.widget() != s.widget() && o.widget()->isAncestorOf(s.widget())) inner = true;
+    if (!inner) out.push_back(s);
+  }
+  return out;
+}
+
+// Brings up every page a user can reach under `scope`, inner tabs and side lists
+// included, and calls `visit` with the path of labels to it ("Members › History").
+// Each switch is put back on its page after.
+inline void for_each_page(QWidget* scope, const std::function<void(const QString& path)>& visit,
+                          const std::function<void()>& settle, const QString& path = {}) {
+  const auto switches = outer_switches(scope);
+  if (switches.empty()) {
+    visit(path);
+    return;
+  }
+  for (const auto& s : switches) {
+    const int was = s.current();
+    for (int i = 0; i < s.count(); ++i) {
+      if (!s.shown(i)) continue;
+      s.go(i);
+      settle();
+      for_each_page(s.page(i), visit, settle, path.isEmpty() ? s.label(i) : path + " › " + s.label(i));
+    }
+    s.go(was);
+    settle();
+  }
 }
 
 inline std::string unfit_rows(const std::vector<Unfit>& rows) {

@@ -48,7 +48,9 @@ class FitTest : public qvtest::WindowTest {
 const QSize SIZES[] = {{qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT}, {780, 500}, {1366, 768}};
 
 // At the first window's 780 x 500 the title bar's menus all have room; the clock
-// gives way, cut with "…" and whole in its tooltip.
+// gives way, cut with "…" after a few characters of the time and whole in its
+// tooltip. At the smallest window nothing of the bar is pushed past its edge,
+// and going back and forth between sizes leaves the menus as wide as they were.
 TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
   for (const char* lang : {"en", "ur"}) {
     SCOPED_TRACE(lang);
@@ -59,13 +61,38 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
     for (auto* ext : w->menubar->findChildren<QToolButton*>())
       EXPECT_FALSE(ext->isVisible()) << "menus behind the extension button";
     EXPECT_GE(w->menubar->width(), w->menubar->sizeHint().width());
+    const int menus = w->menubar->width();
     auto* clock = dynamic_cast<qv::ElideLabel*>(w->titlebar->clock);
     ASSERT_NE(clock, nullptr);
-    clock->setText(clock->text() + "  (UTC+05:00) a long zone name");
+    ASSERT_FALSE(clock->text().isEmpty());
+    const QString shown =
+        clock->fontMetrics().elidedText(clock->text(), Qt::ElideRight, clock->contentsRect().width());
+    // "🕒 " and at least six characters of the day and date before the "…".
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_GE(shown.size(), 3 + 6 + 1) << "the clock shows \"" << shown.toStdString() << "\" in "
+                                       << clock->width() << " px";
     w->grab();  // paints: the tooltip follows what is shown
-    if (clock->elided()) EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
+    EXPECT_TRUE(clock->elided());
+    EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
+    clock->setText(clock->text() + "  (UTC+05:00) a long zone name");
+    w->grab();
+    EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
     EXPECT_FALSE(clock->geometry().intersects(w->titlebar->btn_min->geometry()));
     EXPECT_FALSE(clock->geometry().intersects(w->menubar->geometry()));
+
+    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768),
+                       QSize(780, 500)}) {
+      w->resize(size);
+      settle(w);
+      const QRect bar(QPoint(0, 0), w->titlebar->size());
+      for (QWidget* part : w->titlebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (part->isVisible())
+          EXPECT_TRUE(bar.contains(part->geometry()))
+              << size.width() << " px: " << part->metaObject()->className() << " past the bar's edge";
+      for (auto* ext : w->menubar->findChildren<QToolButton*>())
+        EXPECT_FALSE(ext->isVisible()) << size.width() << " px: menus behind the extension button";
+    }
+    EXPECT_EQ(w->menubar->width(), menus) << "the menus' width drifts with the window's";
   }
 }
 
@@ -106,23 +133,64 @@ TEST_F(FitTest, StatusBarFieldsSizeToTheirTexts) {
   }
 }
 
-TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
-  std::string report;
+// The first frame after signing in at the lock screen: the status bar was out of
+// sight until then, and its fields must not keep the widths they had there.
+TEST_F(FitTest, StatusBarFieldsFitOnTheFirstFrameAfterSigningIn) {
+  users();
   for (const char* lang : {"en", "ur"}) {
-    qv::MainWindow* w = window_in(lang);
-    for (QSize size : SIZES) {
-      w->resize(size);
-      for (int i = 0; i < qv::MainWindow::TAB_COUNT; ++i) {
-        w->tabs->setCurrentIndex(i);
-        settle(w);
-        const auto rows = qvtest::unfit_texts(w);
-        if (!rows.empty())
-          report += std::string(lang) + " " + std::to_string(size.width()) + "x" +
-                    std::to_string(size.height()) + " tab " + std::to_string(i) + ":\n" +
-                    qvtest::unfit_rows(rows);
-      }
+    SCOPED_TRACE(lang);
+    qv::set_current_lang(lang);
+    close_window();
+    qv::CURRENT_USER().clear();
+    ctrl = std::make_unique<qv::AppController>(qApp);
+    ctrl->locked = true;
+    qv::MainWindow* w = ctrl->show_window();
+    ASSERT_TRUE(w->locked);
+    w->resize(780, 500);
+    w->grab();  // the lock screen is painted
+    w->lock_screen->user->setText("boss");
+    w->lock_screen->pw->setText("secret1");
+    w->lock_screen->unlock();
+    ASSERT_FALSE(w->locked);
+    QApplication::processEvents();  // one turn of the loop, as before the next paint
+    w->grab();                      // what the owner sees first
+    ASSERT_TRUE(w->status_bar->isVisible());
+    for (QLabel* l : {w->sb_state, w->sb_user, w->sb_members, w->sb_rules}) {
+      if (l->text().isEmpty()) continue;
+      EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
+          << "\"" << l->text().toStdString() << "\" is cut";
     }
   }
+}
+
+// Every page a user can reach: each tab, each of its inner tabs and each entry
+// of a side list of pages.
+TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
+  std::string report;
+  int pages = 0;
+  for (const char* lang : {"en", "ur"}) {
+    qv::MainWindow* w = window_in(lang);
+    qv::Protected::set_all(true);
+    for (QSize size : SIZES) {
+      w->resize(size);
+      settle(w);
+      const std::string where =
+          std::string(lang) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      qvtest::for_each_page(
+          w->tab_page,
+          [&](const QString& path) {
+            ++pages;
+            const auto rows = qvtest::unfit_texts(w);
+            if (!rows.empty())
+              report += where + " " + path.toStdString() + ":\n" + qvtest::unfit_rows(rows);
+          },
+          [&] { settle(w); });
+    }
+    qv::Protected::set_all(false);
+  }
+  // Eleven tabs, the inner tabs of Members, Broadcast and Logs and the pages of
+  // Settings, in each size and language.
+  EXPECT_GT(pages, 2 * 3 * 30);
   EXPECT_TRUE(report.empty()) << report;
 }
 
@@ -187,6 +255,181 @@ TEST_F(FitTest, DialogsFitInEnglishAndUrdu) {
       if (!rows.empty()) report += std::string(lang) + " " + d.name + ":\n" + qvtest::unfit_rows(rows);
       dlg->close();
       delete dlg;
+    }
+  }
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+}  // namespace
+
+#include "gui/chrome/dialogs.hpp"
+#include "gui/tabs/accounts_group.hpp"
+#include "gui/tabs/admin_tab.hpp"
+#include "gui/tabs/connection_tab.hpp"
+#include "gui/tabs/members_tab.hpp"
+#include "gui/tabs/page_parts.hpp"
+#include "gui/tabs/records_tab.hpp"
+#include "gui/tabs/rules_tab.hpp"
+#include "services/wa_admin_service.hpp"
+
+namespace {
+
+using qv::qtr;
+
+// Every dialog the window opens, opened the way the window opens it: each
+// opener's dialog is measured as it is on screen, then closed.
+class DialogFit : public qvtest::TabsFixture {
+ protected:
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+  }
+  template <class T>
+  T* page(int i) {
+    return dynamic_cast<T*>(win()->pages[static_cast<std::size_t>(i)]);
+  }
+  // Chooses the row of `key` on its page, shown as a user has it.
+  void pick(QTableView* t, const QString& key) {
+    for (int i = 0; i < win()->tabs->count(); ++i)
+      if (win()->tabs->widget(i)->isAncestorOf(t)) win()->tabs->setCurrentIndex(i);
+    settle();
+    for (int r = 0; r < t->model()->rowCount(); ++r)
+      if (t->model()->index(r, 0).data(qv::ROLE_DATA).toString() == key) {
+        // As a click on the row does.
+        t->selectionModel()->setCurrentIndex(t->model()->index(r, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+      }
+    ADD_FAILURE() << "no row " << key.toStdString();
+  }
+  void seed() {
+    acc().db().tx([](Json& d) {
+      d["registered_users"] = Json::array(
+          {{{"jid", "923001112222@s.whatsapp.net"}, {"name", "Customer 1"}, {"credits", 5}}});
+      d["complaints"] = Json::array({{{"id", "C-0001"}, {"jid", "923001112222@s.whatsapp.net"},
+                                      {"name", "Customer 1"}, {"phone", "923001112222"},
+                                      {"channel", "whatsapp"}, {"text", "late"}, {"audio", ""},
+                                      {"note", ""}, {"status", "new"},
+                                      {"created", "01/02/2026 10:00:00 AM"}}});
+    });
+    ASSERT_TRUE(qv::svc_wa_admin_save("923001112222@s.whatsapp.net", "employee", Json()).ok);
+  }
+  // Opens the dialog of `open`, measures it and closes it; a row per text that
+  // does not fit, or one saying that no dialog opened.
+  std::string measure(const std::string& name, const std::function<void()>& open) {
+    std::string out;
+    bool opened = false;
+    QTimer* waiting = qvtest::ModalDriver::arm([&](QWidget* dlg) {
+      opened = true;
+      settle();
+      const auto rows = qvtest::unfit_texts(dlg);
+      if (!rows.empty()) out += name + ":\n" + qvtest::unfit_rows(rows);
+      if (auto* d = qobject_cast<QDialog*>(dlg)) d->reject();
+    });
+    open();
+    settle();
+    if (!opened) {
+      delete waiting;
+      out += name + ": no dialog opened\n";
+    }
+    return out;
+  }
+};
+
+TEST_F(DialogFit, EveryDialogTheWindowOpensFitsInEnglishAndUrdu) {
+  seed();
+  const QString member = "923001112222@s.whatsapp.net";
+  struct Opener {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Opener> openers = {
+      {"about", [&] { win()->about(); }},
+      {"notices", [&] {  // what Help's entry runs
+         qv::NoticesDialog dlg(win());
+         dlg.exec();
+       }},
+      {"topic", [&] { qv::choose_topic(win(), false); }},
+      {"message box", [&] { qv::inform(win(), qtr("q_quit_text"), true); }},
+      {"question", [&] { qv::confirm(win(), qtr("q_quit_title"), qtr("q_quit_text"), true); }},
+      {"reveal protected", [&] { qv::reveal_protected(win()); }},
+      {"password", [&] { qv::ask_password(win(), qtr("q_clear_spam")); }},
+      {"add number", [&] { page<qv::ConnectionTab>(1)->accounts->add(); }},
+      {"rename number", [&] {
+         auto* g = page<qv::ConnectionTab>(1)->accounts;
+         g->table->selectRow(0);
+         g->rename();
+       }},
+      {"send to all", [&] { page<qv::MembersTab>(2)->send_all(); }},
+      {"add contact", [&] { page<qv::MembersTab>(2)->add_contact(); }},
+      {"message to a member", [&] {
+         auto* m = page<qv::MembersTab>(2);
+         m->refresh();
+         pick(m->table, member);
+         m->message();
+       }},
+      {"rename a member", [&] {
+         auto* m = page<qv::MembersTab>(2);
+         pick(m->table, member);
+         m->rename();
+       }},
+      {"credits", [&] {
+         auto* m = page<qv::MembersTab>(2);
+         pick(m->table, member);
+         m->credits();
+       }},
+      {"emoji", [&] { page<qv::RulesTab>(4)->pick_emoji(); }},
+      {"menu preview", [&] { page<qv::RulesTab>(4)->preview(); }},
+      {"HTTP test result", [&] {
+         page<qv::RulesTab>(4)->show_test_result(
+             Json::array({"Your order 1001: delivered", true, "{\"status\": \"delivered\"}"}));
+       }},
+      {"message about a complaint", [&] {
+         auto* r = page<qv::RecordsTab>(7);
+         r->refresh();
+         pick(r->table, "C-0001");
+         r->message();
+       }},
+      {"add user", [&] { page<qv::AdminTab>(10)->add_user(); }},
+      {"edit an employee", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         a->refresh();
+         pick(a->users, "ann");
+         a->edit_user();
+       }},
+      {"edit the Master Admin", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         pick(a->users, "boss");
+         a->edit_user();
+       }},
+      {"delete a user", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         pick(a->users, "ann");
+         a->delete_user();
+       }},
+      {"add WhatsApp admin", [&] { page<qv::AdminTab>(10)->add_wa(); }},
+      {"edit WhatsApp admin", [&] {
+         auto* a = page<qv::AdminTab>(10);
+         a->refresh();
+         pick(a->wa, member);
+         a->edit_wa();
+       }},
+  };
+  std::string report;
+  for (const char* lang : {"en", "ur"}) {
+    qv::set_current_lang(lang);
+    close_window();
+    open();
+    sign_in("boss");
+    qv::Protected::set_all(true);
+    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768)}) {
+      win()->resize(size);
+      settle();
+      const std::string where =
+          std::string(lang) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()) + " ";
+      for (const auto& o : openers) report += measure(where + o.name, o.open);
     }
   }
   EXPECT_TRUE(report.empty()) << report;

@@ -11,7 +11,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -19,6 +21,7 @@
 #include "gui/gui_support.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
+#include "gui/tabs/page_parts.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -338,6 +341,28 @@ TEST_F(Kit, TidyLayouts) {
   EXPECT_EQ(form->horizontalSpacing(), 12);
   EXPECT_EQ(form->rowWrapPolicy(), QFormLayout::WrapLongRows);
   EXPECT_EQ(form->fieldGrowthPolicy(), QFormLayout::AllNonFixedFieldsGrow);
+}
+
+// A row chosen by the program (a kept or a new record) is the current row in
+// either direction, shown or not yet shown: the pages read their record from
+// the current row.
+TEST_F(Kit, ARowChosenByKeyIsCurrentInBothDirections) {
+  for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+    for (bool shown : {false, true}) {
+      SCOPED_TRACE(std::string(dir == Qt::RightToLeft ? "right to left" : "left to right") +
+                   (shown ? ", shown" : ", not shown"));
+      QTableView* t = qv::make_table({"Name", "Number"});
+      std::unique_ptr<QTableView> own(t);
+      t->setLayoutDirection(dir);
+      t->resize(400, 200);
+      if (shown) t->show();
+      qv::fill_table(t, {{QString("a"), {"Ali", "1"}}, {QString("b"), {"Bano", "2"}}}, "-");
+      QApplication::processEvents();
+      qv::select_row_by_data(t, QString("b"));
+      EXPECT_EQ(qv::selected_data(t).toString(), "b");
+      EXPECT_EQ(t->selectionModel()->selectedRows().size(), 1);
+    }
+  }
 }
 
 }  // namespace

@@ -187,17 +187,17 @@ int main(int argc, char** argv) {
       w->tabs->setCurrentIndex(2);
       if (auto* members = dynamic_cast<qv::MembersTab*>(w->pages[2])) {
         members->sub->setCurrentIndex(4);
-        members->sendall->table->selectRow(0);
+        qv::select_row(members->sendall->table, 0);
         save(w, dir / "members_sendall_history.png");
         members->sub->setCurrentIndex(0);
       }
       w->tabs->setCurrentIndex(3);
       if (auto* bc = dynamic_cast<qv::BroadcastTab*>(w->pages[3])) {
         bc->sub->setCurrentIndex(1);
-        bc->lists->selectRow(0);
+        qv::select_row(bc->lists, 0);
         save(w, dir / "broadcast_lists.png");
         bc->sub->setCurrentIndex(2);
-        bc->history->table->selectRow(0);
+        qv::select_row(bc->history->table, 0);
         save(w, dir / "broadcast_history.png");
         bc->sub->setCurrentIndex(0);
       }

@@ -28,7 +28,9 @@ QSize TitleMenuBar::sizeHint() const {
                style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, this));
   for (QAction* a : actions())
     if (a->isVisible()) w += actionGeometry(a).width() + spacing;
-  s.setWidth(std::max(s.width(), w + spacing));
+  // Only the items' own widths: Qt's width of a right-to-left bar follows where
+  // the items sit in the bar's current width, so it drifts with every resize.
+  s.setWidth(w + spacing);
   return s;
 }
 
@@ -113,6 +115,24 @@ void TitleBar::update_max_icon() {
     btn_max->setIcon(win_button_icon("max", icon_color_));
     btn_max->setToolTip(qtr("tip_max"));
   }
+}
+
+void TitleBar::resizeEvent(QResizeEvent* e) {
+  QFrame::resizeEvent(e);
+  fit_clock();
+}
+
+void TitleBar::fit_clock() {
+  if (!clock || !layout()) return;
+  // A clock cut to a lone "…" shows nothing at all: it keeps a few characters of
+  // the time, as far as the bar has room beside everything else at its least.
+  constexpr int CLOCK_CHARS = 10;
+  const int least = clock->minimumSizeHint().width();
+  const int want = least + CLOCK_CHARS * clock->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  const int now = clock->minimumWidth() > 0 ? clock->minimumWidth() : least;
+  const int others = layout()->minimumSize().width() - now;
+  const int give = std::clamp(width() - others, least, want);
+  if (give != clock->minimumWidth()) clock->setMinimumWidth(give);
 }
 
 void TitleBar::mousePressEvent(QMouseEvent* e) {

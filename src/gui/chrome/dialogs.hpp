@@ -48,8 +48,12 @@ class TitleBar : public QFrame {
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // Gives the clock room for a few characters before the title and the chip get
+  // more than their least; the menus keep theirs.
+  void fit_clock();
   QToolButton* win_btn(const QString& name, const QIcon& icon, const QString& tip,
                        std::function<void()> slot);
   QString icon_color_;

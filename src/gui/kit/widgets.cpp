@@ -581,6 +581,13 @@ QVariant selected_data(QTableView* table) {
   return table->model()->index(cur.row(), 0).data(ROLE_DATA);
 }
 
+void select_row(QTableView* table, int row) {
+  const QModelIndex at = table->model()->index(row, 0);
+  if (!at.isValid() || !table->selectionModel()) return;
+  table->selectionModel()->setCurrentIndex(
+      at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void keep_tabs_in_sight(QTabWidget* tabs) {
   tabs->setUsesScrollButtons(false);
   tabs->setElideMode(Qt::ElideRight);

@@ -249,6 +249,10 @@ class ChoiceModel : public QAbstractListModel {
 
 // The record key of the current row, or an invalid value.
 QVariant selected_data(QTableView* table);
+// Makes `row` the selected and current row (QTableView::selectRow takes the
+// current cell's column from the view's left edge, which in a right-to-left view
+// lies past the last column: the row is then chosen without a current row).
+void select_row(QTableView* table, int row);
 // Same margins and spacing everywhere below `root` (group boxes, tab widgets, forms).
 void tidy_layouts(QWidget* root);
 // Keeps every tab of `tabs` in sight: labels cut with "…" when the row is

@@ -61,7 +61,7 @@ void AccountsGroup::tick() {
   if (keep.isValid() && !keep.toString().isEmpty()) {
     auto* model = table->model();
     for (int i = 0; i < model->rowCount(); ++i)
-      if (model->index(i, 0).data(ROLE_DATA) == keep) table->selectRow(i);
+      if (model->index(i, 0).data(ROLE_DATA) == keep) select_row(table, i);
   }
 }
 

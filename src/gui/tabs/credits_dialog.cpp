@@ -1,5 +1,7 @@
 #include "gui/tabs/credits_dialog.hpp"
 
+#include <algorithm>
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 
@@ -99,6 +101,9 @@ CreditsDialog::CreditsDialog(Tab* page, std::string member_jid, const QString& w
   body->addWidget(sg);
 
   paint();
+  // Tall enough for the wrapped examples at its width, in every language.
+  if (layout()->hasHeightForWidth())
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }
 
 void CreditsDialog::paint() {

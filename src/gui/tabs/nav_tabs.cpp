@@ -6,6 +6,13 @@
 
 namespace qv {
 
+void wrap_list_entries(QListWidget* list) {
+  list->setWordWrap(true);
+  list->setTextElideMode(Qt::ElideNone);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setResizeMode(QListView::Adjust);
+}
+
 NavTabs::NavTabs() {
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -13,6 +20,7 @@ NavTabs::NavTabs() {
   list = new QListWidget();
   list->setObjectName("NavList");
   list->setFixedWidth(170);
+  wrap_list_entries(list);
   stack = new QStackedWidget();
   lay->addWidget(list);
   lay->addWidget(stack, 1);

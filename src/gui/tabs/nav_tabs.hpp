@@ -7,6 +7,10 @@
 
 namespace qv {
 
+// A list whose long entries go on more lines instead of being cut or scrolled
+// sideways (the bold current entry is wider than the others).
+void wrap_list_entries(QListWidget* list);
+
 class NavTabs : public QWidget {
  public:
   NavTabs();

@@ -37,7 +37,7 @@ void select_row_by_data(QTableView* table, const QVariant& key) {
   if (!key.isValid()) return;
   for (int r = 0; r < table->model()->rowCount(); ++r)
     if (table->model()->index(r, 0).data(ROLE_DATA) == key) {
-      table->selectRow(r);
+      select_row(table, r);
       return;
     }
 }

@@ -204,7 +204,7 @@ void RecordsTab::_select(const std::string& id) {
   for (int r = 0; r < m->rowCount(); ++r) {
     const QVariant data = m->index(r, 0).data(ROLE_DATA);
     if (data.isValid() && data.toString() == key) {
-      table->selectRow(r);
+      select_row(table, r);
       return;
     }
   }

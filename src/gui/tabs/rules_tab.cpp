@@ -587,7 +587,7 @@ void RulesTab::select(int position) {
     if (v.isValid() && v.toInt() == position) {
       // A changed selection loads the rule already; load it only once.
       const auto before = loads_;
-      table->selectRow(row);
+      select_row(table, row);
       table->scrollTo(m->index(row, 0));
       if (loads_ == before) load_selected();
       return;

@@ -88,6 +88,7 @@ void SettingsTab::_build_messages_tab(NavTabs* tabs) {
   auto* lay = new QHBoxLayout(page);
   dlg_list = new QListWidget();
   dlg_list->setMaximumWidth(240);
+  wrap_list_entries(dlg_list);
   for (auto key : DIALOG_KEYS) {
     auto* item = new QListWidgetItem(qtr("dlg_" + std::string(key)));
     item->setData(ROLE_DATA, qsv(key));
