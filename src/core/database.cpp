@@ -1613,6 +1613,11 @@ std::optional<Json> Database::saved_state(const fs::path& file) {
   }
 }
 
+Database::StatePtr Database::saved_text() const {
+  std::lock_guard lock(mu_);
+  return head_;
+}
+
 Json Database::snapshot() const {
   std::lock_guard lock(mu_);
   return data_;
