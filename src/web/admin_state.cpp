@@ -262,7 +262,7 @@ namespace {
 struct Look {
   Database::StatePtr saved;
   std::uintptr_t root = 0;  // the document's own map: a restore puts another in its place
-  Json quota, menu_preview, send_preview, settings, choices, logo_url, credit_label, wa_admins,
+  Json quota, menu_preview, pacing, settings, choices, logo_url, credit_label, wa_admins,
       delay_seconds, spam_delay, closure_state, hours_status, closure_from_text, sendall;
   bool complaints_on = false, orders_on = false;
 };
@@ -273,7 +273,8 @@ Look look_at_document(bool may_send_all) {
     l.saved = DB().saved_text();
     if (d.is_object()) l.root = reinterpret_cast<std::uintptr_t>(&d.get_ref<const Json::object_t&>());
     l.quota = broadcast_quota(d);
-    if (may_send_all) l.send_preview = send_all_preview(d);
+    // The pacing settings only: whom a send to all reaches comes from the member rows.
+    if (may_send_all) l.pacing = Json{{"settings", member_or_null(d, "settings")}};
     std::optional<std::string> jid;
     const Json& m = member_or_null(d, "registered_users");
     if (m.is_array() && !m.empty()) {
@@ -339,8 +340,8 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   if (engine.state == "qr")
     if (auto m = ENGINE().qr_image()) qr = *m;
   add("qr", std::move(qr));
-  add("dashboard", svc_dashboard());
   b.members = member_rows_of(db, l.saved);
+  add("dashboard", svc_dashboard(b.members.verified));
   b.has_members = true;
   parts.push_back(StatePart{"members", nullptr, nullptr, 0});
   add_list("pending_verifications", "pending", 'o', SIZE_MAX, pending_row);
@@ -426,7 +427,9 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   {
     // Who a send to all reaches and how long it takes, for those who may send it.
     Json sendall = std::move(l.sendall);
-    if (may_send_all) sendall.update(l.send_preview);
+    if (may_send_all)
+      sendall.update(Json{{"recipients", b.members.recipients},
+                          {"minutes", send_all_minutes(b.members.recipients, l.pacing)}});
     add("sendall", std::move(sendall));
   }
   Json logs = Json::object();

@@ -50,6 +50,17 @@ std::unordered_set<std::string> text_set_of(const Entry* e) {
   return out;
 }
 
+// The texts among a top-level list's items (what send_all_count skips as blocked).
+std::unordered_set<std::string> string_set_of(const Entry* e) {
+  std::unordered_set<std::string> out;
+  if (!e || e->kind != 'a') return out;
+  for (std::size_t i = 0; i < e->count; ++i) {
+    Json v = parse_text(*e->item(i).text);
+    if (v.is_string()) out.insert(v.get<std::string>());
+  }
+  return out;
+}
+
 // When the subscription texts of a row next read otherwise: at its end, and each
 // time the days left drop by one (as sub_days_left counts them).
 std::int64_t sub_turn_ms(std::int64_t until, std::int64_t now) {
@@ -64,6 +75,7 @@ std::int64_t sub_turn_ms(std::int64_t until, std::int64_t now) {
 struct Flags {
   const std::unordered_set<std::string>* blocked;
   const std::unordered_set<std::string>* web;
+  const std::unordered_set<std::string>* blocked_texts;
 };
 
 // A member's row as the panel lists it, from its stored record.
@@ -76,8 +88,14 @@ MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
     row[k] = v.is_null() ? Json("") : v;
   }
   out.id = text_of(member_or_null(m, "jid"));
-  row["is_blocked"] = f.blocked->contains(out.id);
-  row["web_blocked"] = f.web->contains(out.id);
+  out.verified = text_or_empty(member_or_null(m, "source")) != "manual";
+  const Json& jid = member_or_null(m, "jid");
+  out.sendable = jid.is_string() && !jid.get_ref<const std::string&>().empty();
+  out.is_blocked = f.blocked->contains(out.id);
+  out.web_blocked = f.web->contains(out.id);
+  out.blocked_text = f.blocked_texts->contains(out.id);
+  row["is_blocked"] = out.is_blocked;
+  row["web_blocked"] = out.web_blocked;
   row["credits"] = stored_int(member_or_null(m, "credits"));
   const std::int64_t until = stored_int(member_or_null(m, "sub_until"));
   row["sub_until"] = until;
@@ -93,8 +111,11 @@ MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
 // The same row again with new flags or subscription texts (the record is unchanged).
 MemberRow member_row_again(const MemberRow& was, const Flags& f, std::int64_t now) {
   MemberRow out = was;
-  out.row["is_blocked"] = f.blocked->contains(out.id);
-  out.row["web_blocked"] = f.web->contains(out.id);
+  out.is_blocked = f.blocked->contains(out.id);
+  out.web_blocked = f.web->contains(out.id);
+  out.blocked_text = f.blocked_texts->contains(out.id);
+  out.row["is_blocked"] = out.is_blocked;
+  out.row["web_blocked"] = out.web_blocked;
   out.row["sub_text"] = sub_text(out.until);
   out.row["sub_active"] = static_cast<double>(out.until) > static_cast<double>(now) / 1000.0;
   out.next_ms = sub_turn_ms(out.until, now);
@@ -103,10 +124,8 @@ MemberRow member_row_again(const MemberRow& was, const Flags& f, std::int64_t no
 }
 
 bool flags_hold(const MemberRow& r, const Flags& f) {
-  const Json& b = r.row["is_blocked"];
-  const Json& w = r.row["web_blocked"];
-  return b.is_boolean() && b.get<bool>() == f.blocked->contains(r.id) && w.is_boolean() &&
-         w.get<bool>() == f.web->contains(r.id);
+  return r.is_blocked == f.blocked->contains(r.id) && r.web_blocked == f.web->contains(r.id) &&
+         r.blocked_text == f.blocked_texts->contains(r.id);
 }
 
 using RowList = std::vector<MemberRowPtr>;
@@ -120,7 +139,8 @@ struct MemberCache {
   const Entry* blocked = nullptr;
   const Entry* web = nullptr;
   std::string context;
-  std::unordered_set<std::string> blocked_set, web_set;
+  std::unordered_set<std::string> blocked_set, web_set, blocked_texts;
+  std::int64_t verified = 0, recipients = 0;
   std::shared_ptr<const RowList> rows = std::make_shared<RowList>();
   std::shared_ptr<const Removed> removed = std::make_shared<Removed>();
   std::uint64_t gen = (static_cast<std::uint64_t>(random_below(1u << 30)) << 20) + 1;
@@ -128,7 +148,9 @@ struct MemberCache {
   bool keyed = true;
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
 
-  MemberRows view() const { return MemberRows{rows, gen, ver, horizon, keyed, removed}; }
+  MemberRows view() const {
+    return MemberRows{rows, gen, ver, horizon, keyed, removed, verified, recipients};
+  }
 };
 
 Database::EntryPtr keep_of(const Database::StatePtr& state, const Entry* e) {
@@ -148,43 +170,57 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
       context == c.context && now < c.next_ms)
     return;
   const bool texts_turn = !c.built || context != c.context;
-  if (!c.built || blocked != c.blocked) c.blocked_set = text_set_of(blocked);
+  const bool flags_move = !c.built || blocked != c.blocked || web != c.web;
+  if (!c.built || blocked != c.blocked) {
+    c.blocked_set = text_set_of(blocked);
+    c.blocked_texts = string_set_of(blocked);
+  }
   if (!c.built || web != c.web) c.web_set = text_set_of(web);
-  const Flags flags{&c.blocked_set, &c.web_set};
+  const Flags flags{&c.blocked_set, &c.web_set, &c.blocked_texts};
 
+  // Records mostly stay where they were: each is first looked for at its own
+  // position, and the maps of the old rows are made only when one is not there.
   const RowList& old = *c.rows;
   std::unordered_map<const std::string*, std::size_t> old_by_src;
   std::unordered_map<std::string_view, std::size_t> old_by_id;
-  old_by_src.reserve(old.size());
-  old_by_id.reserve(old.size());
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    old_by_src.emplace(old[i]->src.get(), i);
-    old_by_id.emplace(old[i]->id, i);
-  }
+  bool maps_made = false;
+  auto make_maps = [&] {
+    if (maps_made) return;
+    maps_made = true;
+    old_by_src.reserve(old.size());
+    old_by_id.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      old_by_src.emplace(old[i]->src.get(), i);
+      old_by_id.emplace(old[i]->id, i);
+    }
+  };
   const std::uint64_t stamp = c.ver + 1;
   bool changed = false;
   auto rows = std::make_shared<RowList>();
   const bool listed = users && users->kind == 'a';
   const std::size_t n = listed ? users->count : 0;
   rows->reserve(n);
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(n);
-  bool keyed = true;
+  bool same_ids = n == old.size();  // every id where it was: nothing removed, no repeats new
   std::size_t last_kept = 0;
   bool any_kept = false;
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
   for (std::size_t i = 0; i < n; ++i) {
     const PartText& src = users->item(i).text;
-    MemberRowPtr row;
-    if (auto s = old_by_src.find(src.get()); s != old_by_src.end()) {
-      const MemberRowPtr& was = old[s->second];
-      if (!texts_turn && now < was->next_ms && flags_hold(*was, flags))
-        row = was;
-      else
-        row = std::make_shared<MemberRow>(member_row_again(*was, flags, now));
+    const MemberRowPtr* was = nullptr;
+    if (i < old.size() && old[i]->src == src) {
+      was = &old[i];
     } else {
-      const Json m = parse_text(*src);
-      auto made = std::make_shared<MemberRow>(member_row(m, flags, now));
+      make_maps();
+      if (auto s = old_by_src.find(src.get()); s != old_by_src.end()) was = &old[s->second];
+    }
+    MemberRowPtr row;
+    if (was) {
+      if (!texts_turn && now < (*was)->next_ms && (!flags_move || flags_hold(**was, flags)))
+        row = *was;
+      else
+        row = std::make_shared<MemberRow>(member_row_again(**was, flags, now));
+    } else {
+      auto made = std::make_shared<MemberRow>(member_row(parse_text(*src), flags, now));
       made->src = src;
       row = std::move(made);
     }
@@ -195,12 +231,19 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
     }
     // Against the row of the same id last time: the same text keeps its version,
     // unless the row moved before one that stayed.
-    auto o = old_by_id.find(row->id);
-    const MemberRow* prev = o == old_by_id.end() ? nullptr : old[o->second].get();
-    bool same = prev && prev->text == row->text;
-    if (same && any_kept && o->second < last_kept) same = false;
+    std::size_t o = old.size();
+    if (i < old.size() && old[i]->id == row->id) {
+      o = i;
+    } else {
+      same_ids = false;
+      make_maps();
+      if (auto f = old_by_id.find(row->id); f != old_by_id.end()) o = f->second;
+    }
+    const MemberRow* prev = o < old.size() ? old[o].get() : nullptr;
+    bool same = prev && (prev == row.get() || prev->text == row->text);
+    if (same && any_kept && o < last_kept) same = false;
     if (same) {
-      last_kept = o->second;
+      last_kept = o;
       any_kept = true;
       if (row->stamp != prev->stamp) {
         auto copy = std::make_shared<MemberRow>(*row);
@@ -215,26 +258,43 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
       }
       changed = true;
     }
-    if (row->id.empty() || !ids.insert(row->id).second) keyed = false;
     next_ms = std::min(next_ms, row->next_ms);
     rows->push_back(std::move(row));
   }
-  auto removed = std::make_shared<Removed>(*c.removed);
-  for (const auto& r : old)
-    if (!ids.contains(r->id)) {
-      removed->emplace_back(r->id, stamp);
-      changed = true;
+  bool keyed = c.keyed || !c.built;
+  auto removed = c.removed;
+  if (!same_ids || !c.built) {
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(n);
+    keyed = true;
+    for (const auto& r : *rows)
+      if (r->id.empty() || !ids.insert(r->id).second) keyed = false;
+    auto more = std::make_shared<Removed>(*c.removed);
+    for (const auto& r : old)
+      if (!ids.contains(r->id)) {
+        more->emplace_back(r->id, stamp);
+        changed = true;
+      }
+    if (more->size() > kRemovedKept) {
+      const std::size_t drop = more->size() - kRemovedKept;
+      c.horizon = std::max(c.horizon, (*more)[drop - 1].second);
+      more->erase(more->begin(), more->begin() + static_cast<std::ptrdiff_t>(drop));
     }
-    if (removed->size() > kRemovedKept) {
-    const std::size_t drop = removed->size() - kRemovedKept;
-    c.horizon = std::max(c.horizon, (*removed)[drop - 1].second);
-    removed->erase(removed->begin(), removed->begin() + static_cast<std::ptrdiff_t>(drop));
+    removed = std::move(more);
   }
-  if (changed || rows->size() != old.size()) {
-    c.ver = stamp;
-    changed = true;
-  }
+  if (changed || rows->size() != old.size()) c.ver = stamp;
   if (!keyed) c.horizon = c.ver;
+  // The counts other parts show, made here instead of a walk under the lock at
+  // every poll (the rules of verified_members and send_all_count).
+  c.verified = 0;
+  c.recipients = 0;
+  std::unordered_set<std::string_view> seen;
+  if (!keyed) seen.reserve(rows->size());
+  for (const auto& r : *rows) {
+    if (r->verified) ++c.verified;
+    if (!r->sendable || r->blocked_text) continue;
+    if (keyed || seen.insert(r->id).second) ++c.recipients;
+  }
   c.keyed = keyed;
   c.removed = std::move(removed);
   c.rows = std::move(rows);

@@ -40,6 +40,10 @@ struct MemberRow {
   std::int64_t until = 0;
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();  // when its subscription texts turn
   PartText src;  // the record's saved text it was made from
+  bool verified = false;  // not added by hand
+  bool sendable = false;  // its jid is text, not empty
+  bool is_blocked = false, web_blocked = false;
+  bool blocked_text = false;  // its id is among the blocked list's texts
 };
 using MemberRowPtr = std::shared_ptr<const MemberRow>;
 
@@ -51,6 +55,8 @@ struct MemberRows {
   std::uint64_t horizon = 0;  // changes are known for versions from here on
   bool keyed = true;          // every id present and once: changes can go by id
   std::shared_ptr<const std::vector<std::pair<std::string, std::uint64_t>>> removed;
+  std::int64_t verified = 0;    // members not added by hand (the dashboard's count)
+  std::int64_t recipients = 0;  // whom a send to all reaches (send_all_count)
 
   // {"rows": [[position, row]...], "removed": [ids], "count": n} for a panel that
   // holds version `since`; false when that is not known (the list goes whole).

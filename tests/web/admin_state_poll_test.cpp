@@ -12,6 +12,8 @@
 
 #include "core/clock.hpp"
 #include "core/database.hpp"
+#include "core/helpers.hpp"
+#include "core/send_all.hpp"
 #include "web/admin_fixture.hpp"
 
 namespace {
@@ -400,6 +402,32 @@ TEST_F(AdminStatePoll, PanelsPollingWhileMembersChangeAllEndAtTheWholeState) {
   EXPECT_EQ(misfits.load(), 0);
   const Json members = whole(sessions[0])["members"];
   for (const auto& p : panels) EXPECT_EQ(p.doc["members"], members);
+}
+
+}  // namespace
+
+namespace {
+
+// The dashboard's member count and the reach of a send to all come from the member
+// rows, not from a walk under the store's lock: they must be those walks' figures.
+TEST_F(AdminStatePoll, TheCountsMadeFromTheRowsAreThoseOfTheWalks) {
+  AdminLogin s = master();
+  acc->db().tx([](Json& d) {
+    auto& u = d["registered_users"];
+    u[1]["source"] = "manual";
+    u[2]["jid"] = u[3]["jid"];  // listed twice
+    u[4]["jid"] = 923001;       // no text
+    u[5]["jid"] = "";
+    d["blocked_users"] = Json::array({u[6]["jid"], 923001, "nobody@s.whatsapp.net"});
+  });
+  const Json doc = acc->db().snapshot();
+  std::int64_t verified = 0;
+  for (const auto& m : doc["registered_users"])
+    if (qv::text_or_empty(qv::member_or_null(m, "source")) != "manual") ++verified;
+  const Json got = whole(s);
+  EXPECT_EQ(got["dashboard"]["members"], verified);
+  EXPECT_EQ(got["sendall"]["recipients"], static_cast<std::int64_t>(qv::send_all_count(doc)));
+  EXPECT_EQ(got["sendall"]["recipients"], 50 - 4);
 }
 
 }  // namespace
