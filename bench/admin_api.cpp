@@ -10,6 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include <time.h>
+#include <zlib.h>
 
 #include "accounts/account.hpp"
 #include "accounts/account_manager.hpp"
@@ -104,7 +110,7 @@ Shop& shop() {
 }
 
 std::optional<qvtest::RawReply> call(const std::string& method, const std::string& path,
-                                     const std::string& body = {}) {
+                                     const std::string& body = {}, const std::string& extra = {}) {
   Shop& s = shop();
   qvtest::RawHttpClient c(s.port);
   // Each request from an address of its own: the website's POST rate is not measured here.
@@ -112,7 +118,8 @@ std::optional<qvtest::RawReply> call(const std::string& method, const std::strin
   const unsigned k = ++n;
   std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + s.headers() +
                     "CF-Connecting-IP: 10." + std::to_string((k >> 16) & 255) + "." +
-                    std::to_string((k >> 8) & 255) + "." + std::to_string(k & 255) + "\r\n";
+                    std::to_string((k >> 8) & 255) + "." + std::to_string(k & 255) + "\r\n" +
+                    extra;
   if (method == "POST")
     req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n";
@@ -154,6 +161,203 @@ void BM_SnapshotAndDump(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SnapshotAndDump)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the panel's versioned poll, at 20,000 and 100,000 members ----------------
+
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::string inflated(const std::string& in) {
+  z_stream z{};
+  inflateInit2(&z, 15 + 32);
+  std::string out;
+  std::vector<char> buf(1 << 20);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf.data());
+    z.avail_out = static_cast<uInt>(buf.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf.data(), buf.size() - z.avail_out);
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+// The versions a panel holds, kept from the answers as shell.js keeps them.
+struct Held {
+  std::string view, m;
+  std::map<std::string, std::string> h;
+  std::string header() const {
+    if (view.empty()) return "X-State-Have: none\r\n";
+    std::string out = "X-State-Have: v=" + view + ";m=" + m;
+    for (const auto& [k, v] : h) out += ";" + k + "=" + v;
+    return out + "\r\n";
+  }
+  void take(const std::string& text) {
+    Json q = Json::parse(text)["_q"];
+    if (q["full"].get<bool>()) h.clear();
+    view = q["view"].get<std::string>();
+    m = q.value("m", "");
+    for (const auto& [k, v] : q["h"].items()) h[k] = v.get<std::string>();
+  }
+};
+
+struct Poll {
+  double cpu = 0;             // ms of the process's CPU
+  std::size_t wire = 0, plain = 0;
+};
+
+// One poll with gzip taken; the held versions brought up outside the measure.
+Poll poll(Held& held) {
+  const double c0 = cpu_ms();
+  auto r = call("GET", "/admin/api/state", {}, held.header() + "Accept-Encoding: gzip\r\n");
+  Poll p;
+  p.cpu = cpu_ms() - c0;
+  if (!r || r->status != 200) return p;
+  p.wire = r->body.size();
+  const std::string text = r->header("Content-Encoding") ? inflated(r->body) : r->body;
+  p.plain = text.size();
+  held.take(text);
+  return p;
+}
+
+struct Figure {
+  double cpu = 0, wire = 0, plain = 0, real = 0;
+};
+std::map<std::string, Figure>& figures() {
+  static auto* f = new std::map<std::string, Figure>;
+  return *f;
+}
+void keep(benchmark::State& state, const std::string& name, const std::vector<Poll>& polls) {
+  Figure f;
+  for (const auto& p : polls) {
+    f.cpu += p.cpu;
+    f.wire += static_cast<double>(p.wire);
+    f.plain += static_cast<double>(p.plain);
+  }
+  const auto n = static_cast<double>(std::max<std::size_t>(polls.size(), 1));
+  f.cpu /= n;
+  f.wire /= n;
+  f.plain /= n;
+  state.counters["cpu_ms"] = f.cpu;
+  state.counters["wire_bytes"] = f.wire;
+  state.counters["plain_bytes"] = f.plain;
+  figures()[name + "/" + std::to_string(state.range(0))] = f;
+}
+
+// The shop with `n` members (the records of the busy document, repeated with new ids).
+void use_members(std::int64_t n) {
+  static std::int64_t now = 20000;
+  if (now == n) return;
+  Shop& s = shop();
+  Json d = s.acc->db().snapshot();
+  static const Json first = d["registered_users"];
+  Json users = Json::array();
+  for (std::int64_t i = 0; i < n; ++i) {
+    Json m = first[static_cast<std::size_t>(i % 20000)];
+    if (i >= 20000) m["jid"] = "92301" + std::to_string(1000000 + i) + "@s.whatsapp.net";
+    users.push_back(std::move(m));
+  }
+  d["registered_users"] = std::move(users);
+  s.acc->db().replace_all(std::move(d));
+  now = n;
+  Held warm;  // the member rows built once, as the first panel of the day does
+  poll(warm);
+}
+
+void BM_PollFull(benchmark::State& state) {
+  use_members(state.range(0));
+  std::vector<Poll> polls;
+  for (auto _ : state) {
+    Held fresh;
+    polls.push_back(poll(fresh));
+  }
+  keep(state, "full", polls);
+}
+BENCHMARK(BM_PollFull)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PollUnchanged(benchmark::State& state) {
+  use_members(state.range(0));
+  Held held;
+  poll(held);
+  poll(held);
+  std::vector<Poll> polls;
+  for (auto _ : state) polls.push_back(poll(held));
+  keep(state, "unchanged", polls);
+}
+BENCHMARK(BM_PollUnchanged)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PollOneMemberChanged(benchmark::State& state) {
+  use_members(state.range(0));
+  Shop& s = shop();
+  Held held;
+  poll(held);
+  poll(held);
+  std::vector<Poll> polls;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++k;
+    s.acc->db().tx([&](Json& d) { d["registered_users"][static_cast<std::size_t>(k * 37 % 20000)]["credits"] = k; });
+    // The store's own saving (a fold of the journal in the background) is not the
+    // poll's cost: it is done before the poll is measured.
+    s.acc->db().fold();
+    state.ResumeTiming();
+    polls.push_back(poll(held));
+  }
+  keep(state, "one member", polls);
+}
+BENCHMARK(BM_PollOneMemberChanged)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SnapshotAndDumpAt(benchmark::State& state) {
+  use_members(state.range(0));
+  Shop& s = shop();
+  double cpu = 0;
+  for (auto _ : state) {
+    const double c0 = cpu_ms();
+    Json snap = s.acc->db().snapshot();
+    std::string text = qv::to_json_text(snap, -1);
+    benchmark::DoNotOptimize(text);
+    cpu += cpu_ms() - c0;
+  }
+  Figure f;
+  f.cpu = cpu / static_cast<double>(state.iterations());
+  figures()["snapshot+dump/" + std::to_string(state.range(0))] = f;
+}
+BENCHMARK(BM_SnapshotAndDumpAt)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Five panels on the members page while nothing changes, one of them in the
+// background (asking once in 20 polls, as shell.js does): the process's CPU over
+// the time, as a share of one core.
+void BM_FivePanelsIdle(benchmark::State& state) {
+  use_members(20000);
+  for (auto _ : state) {
+    std::vector<Held> panels(5);
+    for (auto& p : panels) poll(p);
+    const double seconds = static_cast<double>(state.range(0));
+    const auto start = std::chrono::steady_clock::now();
+    const double c0 = cpu_ms();
+    int tick = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+      ++tick;
+      for (std::size_t i = 0; i < panels.size(); ++i)
+        if (i < 4 || tick % 20 == 0) poll(panels[i]);
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(3000 * tick));
+    }
+    const double used = cpu_ms() - c0;
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["core_share_pct"] = 100.0 * used / wall;
+    Figure f;
+    f.cpu = 100.0 * used / wall;
+    figures()["five panels"] = f;
+  }
+}
+BENCHMARK(BM_FivePanelsIdle)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 fs::path big_log() {
   static const fs::path p = [] {
@@ -223,6 +427,30 @@ int main(int argc, char** argv) {
   if (log > 0 && read > 0)
     qvbench::print_target("log_file answer / (read + JSON string)", log / read, "<= 2",
                           log <= 2 * read);
+  auto& f = figures();
+  for (const char* n : {"20000", "100000"}) {
+    const std::string at = std::string("/") + n;
+    const Figure full = f["full" + at], same = f["unchanged" + at], one = f["one member" + at],
+                 base = f["snapshot+dump" + at];
+    if (full.cpu <= 0) continue;
+    std::printf("%s members: full answer %.1f ms CPU, %.0f bytes (%.0f compressed)\n", n,
+                full.cpu, full.plain, full.wire);
+    const std::string m = std::string(" (") + n + " members)";
+    qvbench::print_target(("unchanged poll CPU / full answer CPU" + m).c_str(),
+                          same.cpu / full.cpu, "<= 0.01", same.cpu <= full.cpu / 100);
+    qvbench::print_target(("unchanged poll bytes on the wire" + m).c_str(), same.wire, "< 2048",
+                          same.wire < 2048);
+    qvbench::print_target(("one member changed: bytes / full answer's bytes" + m).c_str(),
+                          one.plain / full.plain, "<= 0.05", one.plain <= full.plain / 20);
+    qvbench::print_target(("one member changed: CPU / full answer's CPU" + m).c_str(),
+                          one.cpu / full.cpu, "<= 0.05", one.cpu <= full.cpu / 20);
+    if (base.cpu > 0)
+      qvbench::print_target(("full answer CPU / (snapshot + compact dump)" + m).c_str(),
+                            full.cpu / base.cpu, "<= 2", full.cpu <= 2 * base.cpu);
+  }
+  if (f.count("five panels"))
+    qvbench::print_target("five idle panels (one in the background), % of one core over 60 s",
+                          f["five panels"].cpu, "< 2", f["five panels"].cpu < 2);
   // A poll that changes nothing: the account's folder stays byte for byte.
   const fs::path folder = qv::paths().ACCOUNTS_DIR;
   call("GET", "/admin/api/state");

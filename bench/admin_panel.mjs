@@ -82,6 +82,38 @@ try {
     return out;
   }, RUNS);
 
+  // A poll after one member was renamed in another session, on the members page: the
+  // page merges the changed row into the list it holds and draws it.
+  await page.evaluate(() => document.querySelector('.tab[data-area=members]').click());
+  const jid = await page.evaluate(async () => (await import('/static/admin/shell.js')).S.members[7].jid);
+  const merged = [];
+  const mergedBytes = [];
+  let renamed = 0;
+  const other = await panel.session();  // an address of its own: the first one is at its POST limit
+  for (let i = 0; i < RUNS; i++) {
+    if ((await other.act({ action: 'rename', jid, name: 'Renamed ' + i })).ok) renamed++;
+    const one = await page.evaluate(async () => {
+      const shell = await import('/static/admin/shell.js');
+      performance.clearMeasures('qv-state');
+      const seen = [];
+      const watch = new PerformanceObserver((l) => l.getEntries().forEach((e) => e.name.includes('/admin/api/state') && seen.push(e.transferSize)));
+      watch.observe({ type: 'resource', buffered: false });
+      await shell.refresh();
+      await new Promise((r) => setTimeout(r, 50));
+      watch.disconnect();
+      return { ms: performance.getEntriesByName('qv-state').at(-1)?.duration, bytes: seen.at(-1) };
+    });
+    merged.push(one.ms);
+    mergedBytes.push(one.bytes);
+  }
+  m.renamed = renamed;
+  m.merged = [...merged].sort((x, y) => x - y)[merged.length >> 1];
+  m.mergedBytes = [...mergedBytes].sort((x, y) => x - y)[mergedBytes.length >> 1];
+  const shown = await page.evaluate(async ([j, name]) => {
+    const shell = await import('/static/admin/shell.js');
+    return shell.S.members.find((m) => m.jid === j)?.name === name && document.querySelector('.page-members').textContent.includes(name);
+  }, [jid, 'Renamed ' + (RUNS - 1)]);
+
   console.log(`busy shop: ${m.members} members, ${m.rules} rules, state ${m.bytes} bytes; JSON.parse ${m.parse.toFixed(2)} ms`);
   const ratio = (name, ms) => {
     const r = ms / m.parse;
@@ -92,6 +124,8 @@ try {
   ratio('members page, first draw', m.membersDraw);
   ratio('members page, one search character', m.searchChar);
   ratio('switch to the rule editor', m.rulesDraw);
+  ratio('poll after one member changed, merged on the members page', m.merged);
+  console.log(`  (that answer: ${m.mergedBytes} bytes on the wire; renames accepted ${m.renamed}/${RUNS}; the last one held and shown: ${shown})`);
   await page.close();
 } finally {
   await panel.close();

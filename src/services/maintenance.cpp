@@ -71,7 +71,7 @@ SvcResult svc_clear_log(const Json& kind) {
   return {true, tr("m_log_cleared")};
 }
 
-Json svc_dashboard() {
+Json svc_dashboard(std::optional<std::int64_t> members) {
   using namespace std::chrono;
   const auto today = floor<days>(machine_now());
   std::array<std::string, 7> keys;  // oldest first
@@ -82,7 +82,7 @@ Json svc_dashboard() {
   Json out = Json::object();
   Json today_row, rows = Json::array(), recent = Json::array();
   DB().read([&](const Json& d) {
-    out["members"] = verified_members(d);
+    out["members"] = members ? *members : verified_members(d);
     out["rules"] = entries(d, "faqs");
     out["spam_24h"] = entries(d, "spam_logs");
     out["pending"] = entries(d, "pending_verifications");

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 // The spam list, clearing the program's logs, and the dashboard summary of the
 // current account.
 #include "core/json.hpp"
@@ -19,7 +21,9 @@ SvcResult svc_clear_log(const Json& kind);
 
 // members, rules, spam_24h, pending, blocked, today, week (7 days, oldest
 // first, the last "Today"), recent (the six newest members, newest first). Days
-// by the machine's local date. Read under the store lock in one short look.
-Json svc_dashboard();
+// by the machine's local date. Read under the store lock in one short look;
+// `members`, when given, is that count already made (the panel keeps it), so the
+// look walks no member list.
+Json svc_dashboard(std::optional<std::int64_t> members = std::nullopt);
 
 }  // namespace qv

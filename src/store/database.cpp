@@ -133,6 +133,11 @@ Database::~Database() {
   if (jfd_ >= 0) ::close(jfd_);
 }
 
+Database::StatePtr Database::saved_text() const {
+  std::lock_guard lock(mu_);
+  return head_;
+}
+
 Json Database::snapshot() const {
   std::lock_guard lock(mu_);
   return data_;

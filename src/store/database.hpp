@@ -157,6 +157,11 @@ class Database {
   using EntryPtr = std::shared_ptr<const Entry>;
   using State = std::vector<EntryPtr>;
   using StatePtr = std::shared_ptr<const State>;
+  // The saved text of the live document as the last change left it (call outside a
+  // transaction). It never changes afterwards, so it may be read without the lock;
+  // an entry or item text that is the same object as in an earlier state holds the
+  // same value, so readers tell what changed by comparing pointers.
+  StatePtr saved_text() const;
 
  private:
   // Holds the lock for one transaction and puts the document back when the block

@@ -42,6 +42,7 @@
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "web/admin_api.hpp"
+#include "web/admin_state_parts.hpp"
 #include "web/site_names.hpp"
 #include "web/web_handler.hpp"
 #include "web/website.hpp"
@@ -66,78 +67,43 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view name) 
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// The first n items of a stored list (its newest), an empty list when missing.
-Json first_n(const Json& d, std::string_view key, std::size_t n) {
-  const Json& v = member_or_null(d, key);
-  Json out = Json::array();
-  if (!v.is_array()) return out;
-  for (std::size_t i = 0; i < v.size() && i < n; ++i) out.push_back(v[i]);
-  return out;
-}
-
 std::string media_url(const Json& name) {
   const std::string n = text_or_empty(name);
   if (n.empty() || media_path(n).empty()) return "";
   return "/admin/media/" + n;
 }
 
-std::unordered_set<std::string> text_set(const Json& d, std::string_view key) {
-  std::unordered_set<std::string> out;
-  const Json& v = member_or_null(d, key);
-  if (v.is_array() || v.is_object())
-    for (const auto& x : v) out.insert(text_of(x));
-  return out;
+Json campaign_row(const std::string&, Json c) {
+  const auto or_default = [&](const char* k, Json def) {
+    const Json& v = member_or_null(c, k);
+    return v.is_null() ? def : v;
+  };
+  return Json{{"id", member_or_null(c, "id")},
+              {"kind", or_default("kind", "send_all")},
+              {"name", member_or_null(c, "name")},
+              {"target", or_default("target", "")},
+              {"state", member_or_null(c, "state")},
+              {"created", or_default("created", "")},
+              {"counts", campaign_counts(c)}};
 }
 
-double now_seconds() {
-  return static_cast<double>(clock_now().time_since_epoch().count()) / 1000.0;
+Json same_row(const std::string&, Json item) { return item; }
+
+Json rule_row(const std::string&, Json rule) {
+  if (rule.is_object()) rule["image_url"] = media_url(member_or_null(rule, "image"));
+  return rule;
 }
 
-Json member_rows(const Json& snap) {
-  const auto blocked = text_set(snap, "blocked_users");
-  const auto web_blocked = text_set(snap, "web_blocked");
-  Json rows = Json::array();
-  const Json& members = member_or_null(snap, "registered_users");
-  if (!members.is_array()) return rows;
-  for (const auto& m : members) {
-    Json row = Json::object();
-    for (const char* k : {"jid", "lid", "pn_jid", "name", "mobile_number", "wa_name",
-                          "registered_at", "source"}) {
-      const Json& v = member_or_null(m, k);
-      row[k] = v.is_null() ? Json("") : v;
-    }
-    const std::string jid = text_of(member_or_null(m, "jid"));
-    row["is_blocked"] = blocked.contains(jid);
-    row["web_blocked"] = web_blocked.contains(jid);
-    row["credits"] = stored_int(member_or_null(m, "credits"));
-    const std::int64_t until = stored_int(member_or_null(m, "sub_until"));
-    row["sub_until"] = until;
-    row["sub_text"] = sub_text(until);
-    row["sub_active"] = static_cast<double>(until) > now_seconds();
-    rows.push_back(std::move(row));
-  }
-  return rows;
+Json complaint_row(const std::string&, Json c) {
+  if (c.is_object()) c["audio_url"] = media_url(member_or_null(c, "audio"));
+  return c;
 }
 
-Json campaign_rows(const Json& d) {
-  Json rows = Json::array();
-  const Json& list = member_or_null(d, "campaigns");
-  if (!list.is_array()) return rows;
-  for (std::size_t i = 0; i < list.size() && i < 40; ++i) {
-    const Json& c = list[i];
-    const auto or_default = [&](const char* k, Json def) {
-      const Json& v = member_or_null(c, k);
-      return v.is_null() ? def : v;
-    };
-    rows.push_back(Json{{"id", member_or_null(c, "id")},
-                        {"kind", or_default("kind", "send_all")},
-                        {"name", member_or_null(c, "name")},
-                        {"target", or_default("target", "")},
-                        {"state", member_or_null(c, "state")},
-                        {"created", or_default("created", "")},
-                        {"counts", campaign_counts(c)}});
-  }
-  return rows;
+Json pending_row(const std::string& jid, Json rec) {
+  const Json& phone = member_or_null(rec, "phone");
+  return Json{{"jid", jid},
+              {"step", member_or_null(rec, "step")},
+              {"phone", phone.is_null() ? Json("") : phone}};
 }
 
 Json choices(const Json& snap) {
@@ -289,98 +255,132 @@ Json components_view() {
   return Json{{"rows", rows}, {"session", engine.has_session()}};
 }
 
-Json _admin_state_full(bool revealed, const Json& user) {
-  try {
-    svc_sub_sweep();
-  } catch (const std::exception& e) {
-    add_log("db", std::string("Subscription check failed: ") + e.what(), "warn");
-  }
-  // The member and campaign lists are the bulk of a busy account: their rows are
-  // built straight from the live document, and only the rest is copied, so a poll
-  // never deep-copies them just to throw the copy away.
-  Json members, campaigns, quota, menu_preview, send_preview;
-  const bool may_send_all = perm_level(user, "broadcast") >= 2;
-  const Json snap = DB().read([&](const Json& d) {
-    members = member_rows(d);
-    campaigns = campaign_rows(d);
-    quota = broadcast_quota(d);
-    if (may_send_all) send_preview = send_all_preview(d);
+namespace {
+
+// Everything of the document the state needs besides the big parts, read in one
+// short look: the values are small, and the big parts come from the saved text.
+struct Look {
+  Database::StatePtr saved;
+  std::uintptr_t root = 0;  // the document's own map: a restore puts another in its place
+  Json quota, menu_preview, pacing, settings, choices, logo_url, credit_label, wa_admins,
+      delay_seconds, spam_delay, closure_state, hours_status, closure_from_text, sendall;
+  bool complaints_on = false, orders_on = false;
+};
+
+Look look_at_document(bool may_send_all) {
+  Look l;
+  DB().read([&](const Json& d) {
+    l.saved = DB().saved_text();
+    if (d.is_object()) l.root = reinterpret_cast<std::uintptr_t>(&d.get_ref<const Json::object_t&>());
+    l.quota = broadcast_quota(d);
+    // The pacing settings only: whom a send to all reaches comes from the member rows.
+    if (may_send_all) l.pacing = Json{{"settings", member_or_null(d, "settings")}};
     std::optional<std::string> jid;
     const Json& m = member_or_null(d, "registered_users");
     if (m.is_array() && !m.empty()) {
       const std::string j = text_or_empty(member_or_null(m[0], "jid"));
       if (!j.empty()) jid = j;
     }
-    menu_preview = menu_text(d, jid);
-    Json rest = Json::object();
-    if (d.is_object())
-      for (const auto& [k, v] : d.items())
-        if (k != "registered_users" && k != "campaigns") rest[k] = v;
-    return rest;
+    l.menu_preview = menu_text(d, jid);
+    l.settings = safe_settings(d);
+    l.complaints_on = complaints_enabled(d);
+    l.logo_url = media_url(member_or_null(member_or_null(d, "settings"), "bot_logo"));
+    l.credit_label = credit_label(d);
+    l.orders_on = orders_on(d);
+    const Json& w = member_or_null(d, "wa_admins");
+    l.wa_admins = w.is_array() ? w : Json::array();
+    l.choices = choices(d);
+    l.delay_seconds = member_or_null(d, "delay_seconds");
+    l.spam_delay = member_or_null(d, "spam_delay");
+    l.closure_state = closure_info(d).state;
+    Json hours = Json::object();
+    for (auto kind : HOURS_KINDS)
+      hours[std::string(kind)] = hours_status(settings_hours(d, kind));
+    l.hours_status = std::move(hours);
+    l.closure_from_text = closure_from_text(closure_info(d));
+    l.sendall = sendall_usage(d);
   });
+  return l;
+}
+
+StatePart* part_named(StateBuild& b, std::string_view key) {
+  for (auto& p : b.parts)
+    if (p.key == key) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+StateBuild admin_state_parts(bool revealed, const Json& user) {
+  try {
+    svc_sub_sweep();
+  } catch (const std::exception& e) {
+    add_log("db", std::string("Subscription check failed: ") + e.what(), "warn");
+  }
+  const bool may_send_all = perm_level(user, "broadcast") >= 2;
+  Look l = look_at_document(may_send_all);
+  const Database& db = DB();
   const EngineStatus engine = ENGINE().status();
   const LiveLogView live = log_book().view(200);
-  Json settings = safe_settings(snap);
-  Json faqs = Json::array();
-  if (const Json& f = member_or_null(snap, "faqs"); f.is_array())
-    for (const auto& rule : f) {
-      Json r = rule;
-      if (r.is_object()) r["image_url"] = media_url(member_or_null(rule, "image"));
-      faqs.push_back(std::move(r));
-    }
-  Json complaints = first_n(snap, "complaints", 300);
-  for (auto& c : complaints)
-    if (c.is_object()) c["audio_url"] = media_url(member_or_null(c, "audio"));
   AccountCore& acc = current_account();
 
-  Json doc = Json::object();
-  doc["app"] = Json{{"name", APP_NAME},          {"version", APP_VERSION},
-                    {"lang", current_lang()},  {"rtl", lang_rtl()},
-                    {"company", APP_COMPANY},  {"server", SERVER().on.load()}};
-  doc["engine"] = engine.to_json();
+  StateBuild b;
+  b.root = l.root;
+  auto& parts = b.parts;
+  auto add = [&](std::string key, Json v) { parts.push_back(state_part(std::move(key), std::move(v))); };
+  auto add_list = [&](std::string_view doc_key, std::string key, char kind, std::size_t limit,
+                      PartRow row) {
+    parts.push_back(list_part(db, l.saved, doc_key, std::move(key), kind, limit, row));
+  };
+  add("app", Json{{"name", APP_NAME},         {"version", APP_VERSION},
+                  {"lang", current_lang()}, {"rtl", lang_rtl()},
+                  {"company", APP_COMPANY}, {"server", SERVER().on.load()}});
+  add("engine", engine.to_json());
   Json qr = nullptr;
   if (engine.state == "qr")
     if (auto m = ENGINE().qr_image()) qr = *m;
-  doc["qr"] = qr;
-  doc["dashboard"] = svc_dashboard();
-  doc["members"] = std::move(members);
-  Json pending = Json::array();
-  if (const Json& p = member_or_null(snap, "pending_verifications"); p.is_object())
-    for (const auto& [jid, rec] : p.items()) {
-      const Json& phone = member_or_null(rec, "phone");
-      pending.push_back(Json{{"jid", jid},
-                             {"step", member_or_null(rec, "step")},
-                             {"phone", phone.is_null() ? Json("") : phone}});
-    }
-  doc["pending"] = pending;
+  add("qr", std::move(qr));
+  b.members = member_rows_of(db, l.saved);
+  add("dashboard", svc_dashboard(b.members.verified));
+  b.has_members = true;
+  parts.push_back(StatePart{"members", nullptr, nullptr, 0});
+  add_list("pending_verifications", "pending", 'o', SIZE_MAX, pending_row);
   {
-    const Json& b = member_or_null(snap, "blocked_users");
-    doc["blocked"] = b.is_null() ? Json::array() : b;
+    const Database::Entry* e = nullptr;
+    for (const auto& x : *l.saved)
+      if (x->key == "blocked_users") e = x.get();
+    if (e && e->kind == 'v')
+      add("blocked", [&] {
+        Json v = Json::parse(*e->text);
+        return v.is_null() ? Json::array() : v;
+      }());
+    else
+      add_list("blocked_users", "blocked", 'a', SIZE_MAX, same_row);
   }
-  doc["outbox"] = first_n(snap, "outgoing_history", 60);
-  doc["faqs"] = std::move(faqs);
-  doc["complaints"] = std::move(complaints);
-  doc["complaints_on"] = complaints_enabled(snap);
-  doc["logo_url"] = media_url(member_or_null(member_or_null(snap, "settings"), "bot_logo"));
+  add_list("outgoing_history", "outbox", 'a', 60, same_row);
+  add_list("faqs", "faqs", 'a', SIZE_MAX, rule_row);
+  add_list("complaints", "complaints", 'a', 300, complaint_row);
+  add("complaints_on", l.complaints_on);
+  add("logo_url", std::move(l.logo_url));
   if (auto d = SITE_NAMES().domain())
-    doc["domain"] = *d;
+    add("domain", *d);
   else
-    doc["domain"] = nullptr;
-  doc["usage"] = admin_component_hooks().usage();
-  doc["number"] = number_of(acc);
-  doc["credit_log"] = first_n(snap, "credit_log", 300);
-  doc["notices"] = panel_notices();
-  doc["credit_label"] = credit_label(snap);
+    add("domain", nullptr);
+  add("usage", admin_component_hooks().usage());
+  add("number", number_of(acc));
+  add_list("credit_log", "credit_log", 'a', 300, same_row);
+  add("notices", panel_notices());
+  add("credit_label", std::move(l.credit_label));
   if (revealed) {
-    doc["plugins"] = components_view();
+    add("plugins", components_view());
   } else {
     Json names = Json::array();
     for (auto k : COMPONENT_KEYS) names.push_back(tr("comp_" + std::string(k)));
-    doc["plugins"] = Json{{"locked", true}, {"names", names}};
+    add("plugins", Json{{"locked", true}, {"names", names}});
   }
-  doc["revealed"] = revealed;
-  doc["about"] = Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"text", tr("about_text")}};
-  doc["security"] = Json{{"has_password", VAULT().has_users()}};
+  add("revealed", revealed);
+  add("about", Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"text", tr("about_text")}});
+  add("security", Json{{"has_password", VAULT().has_users()}});
   Json me{{"username", ""}, {"role", ""}, {"levels", Json::object()}};
   if (user.is_object()) {
     me["username"] = text_or_empty(member_or_null(user, "username"));
@@ -388,96 +388,142 @@ Json _admin_state_full(bool revealed, const Json& user) {
     for (auto area : PERM_AREAS) me["levels"][std::string(area)] = perm_level(user, area);
     me["levels"]["admin"] = perm_level(user, "admin");
   }
-  doc["me"] = me;
-  doc["orders"] = first_n(snap, "orders", 400);
-  doc["orders_on"] = orders_on(snap);
+  add("me", std::move(me));
+  add_list("orders", "orders", 'a', 400, same_row);
+  add("orders_on", l.orders_on);
   const bool admin = perm_level(user, "admin") >= 2;
   Json users = Json::array();
   if (admin)
     for (auto& u : VAULT().users()) users.push_back(std::move(u));
-  doc["users"] = users;
-  doc["login_cfg"] = VAULT().cfg();
-  {
-    const Json& w = member_or_null(snap, "wa_admins");
-    doc["wa_admins"] = admin && w.is_array() ? w : Json::array();
-  }
+  add("users", std::move(users));
+  add("login_cfg", VAULT().cfg());
+  add("wa_admins", admin ? std::move(l.wa_admins) : Json::array());
   Json areas = Json::array();
   for (auto a : PERM_AREAS) areas.push_back(a);
-  doc["perm_areas"] = areas;
-  doc["backups"] = saved_backups();
-  doc["choices"] = choices(snap);
-  doc["menu_preview"] = std::move(menu_preview);
-  doc["time"] = fmt_datetime() + "  (" + business_tz_label() + ")";
-  doc["settings"] = std::move(settings);
-  doc["delay_seconds"] = member_or_null(snap, "delay_seconds");
-  doc["spam_delay"] = member_or_null(snap, "spam_delay");
-  doc["closure_state"] = closure_info(snap).state;
-  Json hours = Json::object();
-  for (auto kind : HOURS_KINDS)
-    hours[std::string(kind)] = hours_status(settings_hours(snap, kind));
-  doc["hours_status"] = hours;
-  doc["closure_from_text"] = closure_from_text(closure_info(snap));
+  add("perm_areas", std::move(areas));
+  add("backups", saved_backups());
+  parts.push_back(state_part("choices", std::move(l.choices), "now"));
+  add("menu_preview", std::move(l.menu_preview));
+  add("time", fmt_datetime() + "  (" + business_tz_label() + ")");
+  add("settings", std::move(l.settings));
+  add("delay_seconds", std::move(l.delay_seconds));
+  add("spam_delay", std::move(l.spam_delay));
+  add("closure_state", std::move(l.closure_state));
+  add("hours_status", std::move(l.hours_status));
+  add("closure_from_text", std::move(l.closure_from_text));
   Json defaults = Json::object();
   for (auto key : DIALOG_KEYS) defaults[std::string(key)] = DEFAULT_SETTINGS.value(key, Json());
-  doc["defaults"] = defaults;
+  add("defaults", std::move(defaults));
   {
     Json spam = svc_spam_logs();
     Json cut = Json::array();
     for (std::size_t i = 0; spam.is_array() && i < spam.size() && i < 200; ++i)
       cut.push_back(spam[i]);
-    doc["spam"] = cut;
+    add("spam", std::move(cut));
   }
-  {
-    const Json& l = member_or_null(snap, "wa_broadcast_lists");
-    doc["lists"] = l.is_array() ? l : Json::array();
-  }
-  doc["campaigns"] = std::move(campaigns);
-  doc["quota"] = std::move(quota);
+  add_list("wa_broadcast_lists", "lists", 'a', SIZE_MAX, same_row);
+  add_list("campaigns", "campaigns", 'a', 40, campaign_row);
+  add("quota", std::move(l.quota));
   {
     // Who a send to all reaches and how long it takes, for those who may send it.
-    Json sendall = sendall_usage(snap);
-    if (may_send_all) sendall.update(send_preview);
-    doc["sendall"] = std::move(sendall);
+    Json sendall = std::move(l.sendall);
+    if (may_send_all)
+      sendall.update(Json{{"recipients", b.members.recipients},
+                          {"minutes", send_all_minutes(b.members.recipients, l.pacing)}});
+    add("sendall", std::move(sendall));
   }
   Json logs = Json::object();
+  b.logs.resize(LOG_KINDS.size());
   for (std::size_t k = 0; k < LOG_KINDS.size(); ++k) {
     Json list = Json::array();
     if (revealed || !listed(PROTECTED_LOGS, LOG_KINDS[k]))
-      for (const auto& e : live.rings[k]) list.push_back(e.to_json());
+      for (const auto& e : live.rings[k]) {
+        Json line = e.to_json();
+        b.logs[k].push_back({e.id, to_json_text(line, -1)});
+        list.push_back(std::move(line));
+      }
     logs[std::string(LOG_KINDS[k])] = list;
   }
-  doc["logs"] = logs;
-  doc["log_counts"] = live.counts.to_json();
-  doc["website"] = WEBSITE().status();
+  add("logs", std::move(logs));
+  add("log_counts", live.counts.to_json());
   {
+    Json website = WEBSITE().status();
     // The website that carries this panel cannot be turned off from it.
     const AccountCore* serving = serving_account();
-    doc["website"]["panel_here"] = serving && serving == &current_account();
+    website["panel_here"] = serving && serving == &current_account();
+    add("website", std::move(website));
   }
-  return doc;
+  return b;
 }
 
-Json admin_state(bool revealed, const Json& user) {
-  Json doc = _admin_state_full(revealed, user);
+void admin_state_cut(StateBuild& b, bool revealed, const Json& user) {
   for (const auto& row : ADMIN_AREA_KEYS)
     if (perm_level(user, row.area) < 1)
-      for (auto k : row.keys)
-        if (!k.empty()) doc.erase(std::string(k));
-  if (perm_level(user, "logs") < 1) {
-    Json logs = Json::object();
-    for (auto k : LOG_KINDS) logs[std::string(k)] = Json::array();
-    doc["logs"] = logs;
-  }
-  if (!revealed) doc["qr"] = nullptr;
-  Json admins = Json::array();
-  if (doc.contains("wa_admins"))
-    for (const auto& rec : doc["wa_admins"]) {
+      for (auto k : row.keys) {
+        if (k.empty()) continue;
+        if (k == "members") b.has_members = false;
+        std::erase_if(b.parts, [&](const StatePart& p) { return p.key == k; });
+      }
+  if (perm_level(user, "logs") < 1)
+    if (StatePart* p = part_named(b, "logs")) {
+      Json logs = Json::object();
+      for (auto k : LOG_KINDS) logs[std::string(k)] = Json::array();
+      *p = state_part("logs", std::move(logs));
+      for (auto& lines : b.logs) lines.clear();
+    }
+  if (!revealed)
+    if (StatePart* p = part_named(b, "qr")) *p = state_part("qr", nullptr);
+  if (StatePart* p = part_named(b, "wa_admins")) {
+    Json admins = Json::array();
+    for (const auto& rec : *p->value) {
       Json r = rec;
       if (r.is_object()) r["pin"] = !text_or_empty(member_or_null(rec, "pin")).empty();
       admins.push_back(std::move(r));
     }
-  doc["wa_admins"] = admins;
+    *p = state_part("wa_admins", std::move(admins));
+  }
+}
+
+Json admin_state_json(const StateBuild& b) {
+  Json doc = Json::object();
+  for (const auto& p : b.parts) {
+    if (p.key == "members")
+      doc["members"] = b.members.json();
+    else
+      doc[p.key] = *p.value;
+  }
   return doc;
+}
+
+std::string admin_state_text(const StateBuild& b, std::string_view csrf) {
+  // The separators of the compact writer, so the text is the one it would write.
+  std::string out = "{";
+  bool first = true;
+  for (const auto& p : b.parts) {
+    if (!first) out += ", ";
+    first = false;
+    out += to_json_text(Json(p.key), -1);
+    out += ": ";
+    if (p.key == "members")
+      out += b.members.text();
+    else
+      out += *p.text;
+  }
+  if (!first) out += ", ";
+  out += "\"csrf\": ";
+  out += to_json_text(Json(std::string(csrf)), -1);
+  out += '}';
+  return out;
+}
+
+Json _admin_state_full(bool revealed, const Json& user) {
+  return admin_state_json(admin_state_parts(revealed, user));
+}
+
+Json admin_state(bool revealed, const Json& user) {
+  StateBuild b = admin_state_parts(revealed, user);
+  admin_state_cut(b, revealed, user);
+  return admin_state_json(b);
 }
 
 }  // namespace qv

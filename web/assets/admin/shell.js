@@ -82,7 +82,7 @@ async function send(path, init = {}) {
   const timer = setTimeout(() => ctl.abort(), REQUEST_MS);
   try {
     const res = await fetch(path, { credentials: 'same-origin', cache: 'no-store', ...init, signal: ctl.signal });
-    return { status: res.status, text: await res.text() };
+    return { status: res.status, text: await res.text(), csrf: res.headers.get('X-CSRF-Token') };
   } catch {
     return { status: 0, text: '' };
   } finally {
@@ -242,12 +242,77 @@ function fillMissing(d) {
   return d;
 }
 
+// The versions of the state's parts this page holds ({epoch, view, m, h: key -> hash},
+// null for none): the server sends only the parts that moved since, the members as
+// what changed in them.
+let held = null;
+
+function haveHeader(my) {
+  if (!held || held.epoch !== my) return 'none';
+  let out = 'v=' + held.view + ';m=' + held.m;
+  for (const [k, v] of Object.entries(held.l)) out += ';' + k + '=' + v;
+  for (const [k, v] of Object.entries(held.h)) out += ';' + k + '=' + v;
+  return out;
+}
+
+// The member list after the changes `d` ({rows: [[position, row]], removed, count}),
+// or null when they do not fit the list held (a whole state is asked for then).
+function mergeRows(list, d) {
+  if (!Array.isArray(list) || !d || !Array.isArray(d.rows) || !Array.isArray(d.removed)) return null;
+  const out = new Array(d.count);
+  const gone = new Set(d.removed.map(String));
+  for (const [, row] of d.rows) gone.add(String(row?.jid));
+  const kept = list.filter((r) => !gone.has(String(r?.jid)));
+  let k = 0;
+  let j = 0;
+  for (let i = 0; i < d.count; i++) {
+    if (j < d.rows.length && d.rows[j][0] === i) out[i] = d.rows[j++][1];
+    else if (k < kept.length) out[i] = kept[k++];
+    else return null;
+  }
+  return k === kept.length && j === d.rows.length ? out : null;
+}
+
+// The log rings after the lines each kind lacked ({"<kind index>": {drop, add}}).
+function mergeLogs(logs, d) {
+  if (!logs || typeof logs !== 'object') return null;
+  const out = {};
+  for (const [i, kind] of Object.keys(logs).entries()) {
+    const c = d[String(i)];
+    if (c && !Array.isArray(logs[kind])) return null;
+    out[kind] = c ? logs[kind].slice(c.drop).concat(c.add) : logs[kind];
+  }
+  return out;
+}
+
+// The whole state from the last one and an answer of the parts that moved, in the
+// last one's key order.
+function mergeState(prev, got, q) {
+  const out = {};
+  for (const k of Object.keys(prev)) {
+    if (k in got) out[k] = got[k];
+    else if (k === 'members' && q.members) {
+      const rows = mergeRows(prev.members, q.members);
+      if (!rows) return null;
+      out[k] = rows;
+    } else if (k === 'logs' && q.logs) {
+      const logs = mergeLogs(prev.logs, q.logs);
+      if (!logs) return null;
+      out[k] = logs;
+    } else if (q.own && q.own[k] && prev[k] && typeof prev[k] === 'object') {
+      out[k] = { ...prev[k], ...q.own[k] };
+    } else out[k] = prev[k];
+  }
+  for (const k of Object.keys(got)) if (!(k in out)) out[k] = got[k];
+  return out;
+}
+
 // Asks for the state of the chosen account and draws it. Answers of an older epoch,
 // and answers overtaken by a later one already drawn, are dropped.
 export async function refresh() {
   const my = epoch;
   const seq = ++sentSeq;
-  const r = await send('/admin/api/state?acc=' + encodeURIComponent(ACC));
+  const r = await send('/admin/api/state?acc=' + encodeURIComponent(ACC), { headers: { 'X-State-Have': haveHeader(my) } });
   if (my !== epoch || seq < drawnSeq) return;
   if (r.status === 401) {
     signIn();
@@ -263,12 +328,26 @@ export async function refresh() {
   } catch {
     return;
   }
-  const doc = read.doc;
+  let doc = read.doc;
   if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return;
+  const q = doc._q && typeof doc._q === 'object' ? doc._q : null;
+  delete doc._q;
+  if (q && !q.full) {
+    const prev = held && held.epoch === my && S ? S : null;
+    doc = prev ? mergeState(prev, doc, q) : null;
+    if (!doc) {
+      // What came does not fit what is held: the next answer is a whole one.
+      held = null;
+      lastRead = null;
+      return refresh();
+    }
+  }
   const parsed = performance.now();
   drawnSeq = seq;
   lastRead = { epoch: my, raws: read.raws, doc };
-  if (doc.csrf) CSRF = String(doc.csrf);
+  if (q) held = { epoch: my, view: q.view, m: q.m || '', l: q.l || {}, h: q.full || !held ? { ...q.h } : { ...held.h, ...q.h } };
+  if (r.csrf) CSRF = r.csrf;
+  else if (doc.csrf) CSRF = String(doc.csrf);
   S = fillMissing(doc);
   const filled = performance.now();
   document.documentElement.dir = S.app?.rtl ? 'rtl' : 'ltr';
@@ -368,10 +447,25 @@ export function signIn() {
   user.focus();
 }
 
+// A tab in the background asks once in this many polls, and at once when shown.
+const HIDDEN_EVERY = 20;
+let skipped = 0;
+
+function onShown() {
+  if (!document.hidden && pollTimer && !ui.dialogOpen()) {
+    skipped = 0;
+    refresh();
+  }
+}
+
 async function boot() {
   await reload();
   stopPoll();
+  document.removeEventListener('visibilitychange', onShown);
+  document.addEventListener('visibilitychange', onShown);
   pollTimer = setInterval(() => {
+    if (document.hidden && ++skipped < HIDDEN_EVERY) return;
+    skipped = 0;
     if (!ui.dialogOpen()) refresh();
   }, POLL_MS);
 }
@@ -379,7 +473,7 @@ async function boot() {
 export async function start() {
   ACC = readAcc();
   await loadTexts();
-  const r = await send('/admin/api/state');
+  const r = await send('/admin/api/state', { headers: { 'X-State-Have': 'none' } });
   if (r.status === 401) signIn();
   else boot();
 }

@@ -1,0 +1,637 @@
+#include "web/admin_state_parts.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/clock.hpp"
+#include "core/helpers.hpp"
+#include "core/random.hpp"
+#include "core/values.hpp"
+#include "rules/members_service.hpp"
+#include "text/languages.hpp"
+
+namespace qv {
+
+namespace {
+
+using Entry = Database::Entry;
+
+// Tombstones of removed members kept for panels that are behind.
+constexpr std::size_t kRemovedKept = 4096;
+constexpr std::int64_t kDayMs = 86400000;
+
+std::int64_t clock_ms() { return clock_now().time_since_epoch().count(); }
+
+const Entry* entry_of(const Database::StatePtr& state, std::string_view key) {
+  if (!state) return nullptr;
+  for (const auto& e : *state)
+    if (e->key == key) return e.get();
+  return nullptr;
+}
+
+Json parse_text(const std::string& text) { return Json::parse(text); }
+
+// The ids a top-level list or map holds, as text.
+std::unordered_set<std::string> text_set_of(const Entry* e) {
+  std::unordered_set<std::string> out;
+  if (!e) return out;
+  if (e->kind == 'v') {
+    const Json v = parse_text(*e->text);
+    if (v.is_array() || v.is_object())
+      for (const auto& x : v) out.insert(text_of(x));
+    return out;
+  }
+  for (std::size_t i = 0; i < e->count; ++i) out.insert(text_of(parse_text(*e->item(i).text)));
+  return out;
+}
+
+// The texts among a top-level list's items (what send_all_count skips as blocked).
+std::unordered_set<std::string> string_set_of(const Entry* e) {
+  std::unordered_set<std::string> out;
+  if (!e || e->kind != 'a') return out;
+  for (std::size_t i = 0; i < e->count; ++i) {
+    Json v = parse_text(*e->item(i).text);
+    if (v.is_string()) out.insert(v.get<std::string>());
+  }
+  return out;
+}
+
+// When the subscription texts of a row next read otherwise: at its end, and each
+// time the days left drop by one (as sub_days_left counts them).
+std::int64_t sub_turn_ms(std::int64_t until, std::int64_t now) {
+  constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max();
+  if (until <= 0 || until > 253402300799 || until * 1000 <= now) return far;
+  const std::int64_t left = until * 1000 - now + (kDayMs - 1000);
+  const std::int64_t days = left / kDayMs;
+  const std::int64_t next = until * 1000 + (kDayMs - 1000) - days * kDayMs + 1;
+  return std::max(now + 1, std::min(until * 1000, next));
+}
+
+struct Flags {
+  const std::unordered_set<std::string>* blocked;
+  const std::unordered_set<std::string>* web;
+  const std::unordered_set<std::string>* blocked_texts;
+};
+
+// A member's row as the panel lists it, from its stored record.
+MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
+  MemberRow out;
+  Json row = Json::object();
+  for (const char* k : {"jid", "lid", "pn_jid", "name", "mobile_number", "wa_name",
+                        "registered_at", "source"}) {
+    const Json& v = member_or_null(m, k);
+    row[k] = v.is_null() ? Json("") : v;
+  }
+  out.id = text_of(member_or_null(m, "jid"));
+  out.verified = text_or_empty(member_or_null(m, "source")) != "manual";
+  const Json& jid = member_or_null(m, "jid");
+  out.sendable = jid.is_string() && !jid.get_ref<const std::string&>().empty();
+  out.is_blocked = f.blocked->contains(out.id);
+  out.web_blocked = f.web->contains(out.id);
+  out.blocked_text = f.blocked_texts->contains(out.id);
+  row["is_blocked"] = out.is_blocked;
+  row["web_blocked"] = out.web_blocked;
+  row["credits"] = stored_int(member_or_null(m, "credits"));
+  const std::int64_t until = stored_int(member_or_null(m, "sub_until"));
+  row["sub_until"] = until;
+  row["sub_text"] = sub_text(until);
+  row["sub_active"] = static_cast<double>(until) > static_cast<double>(now) / 1000.0;
+  out.until = until;
+  out.next_ms = sub_turn_ms(until, now);
+  out.text = to_json_text(row, -1);
+  out.row = std::move(row);
+  return out;
+}
+
+// The same row again with new flags or subscription texts (the record is unchanged).
+MemberRow member_row_again(const MemberRow& was, const Flags& f, std::int64_t now) {
+  MemberRow out = was;
+  out.is_blocked = f.blocked->contains(out.id);
+  out.web_blocked = f.web->contains(out.id);
+  out.blocked_text = f.blocked_texts->contains(out.id);
+  out.row["is_blocked"] = out.is_blocked;
+  out.row["web_blocked"] = out.web_blocked;
+  out.row["sub_text"] = sub_text(out.until);
+  out.row["sub_active"] = static_cast<double>(out.until) > static_cast<double>(now) / 1000.0;
+  out.next_ms = sub_turn_ms(out.until, now);
+  out.text = to_json_text(out.row, -1);
+  return out;
+}
+
+bool flags_hold(const MemberRow& r, const Flags& f) {
+  return r.is_blocked == f.blocked->contains(r.id) && r.web_blocked == f.web->contains(r.id) &&
+         r.blocked_text == f.blocked_texts->contains(r.id);
+}
+
+using RowList = std::vector<MemberRowPtr>;
+using Removed = std::vector<std::pair<std::string, std::uint64_t>>;
+
+struct MemberCache {
+  std::mutex mu;
+  bool built = false;
+  const Entry* users = nullptr;
+  Database::EntryPtr users_keep, blocked_keep, web_keep;  // keep the pointers meaningful
+  const Entry* blocked = nullptr;
+  const Entry* web = nullptr;
+  std::string context;
+  std::unordered_set<std::string> blocked_set, web_set, blocked_texts;
+  std::int64_t verified = 0, recipients = 0;
+  std::shared_ptr<const RowList> rows = std::make_shared<RowList>();
+  std::shared_ptr<const Removed> removed = std::make_shared<Removed>();
+  std::uint64_t gen = (static_cast<std::uint64_t>(random_below(1u << 30)) << 20) + 1;
+  std::uint64_t ver = 0, horizon = 0;
+  bool keyed = true;
+  std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
+
+  MemberRows view() const {
+    return MemberRows{rows, gen, ver, horizon, keyed, removed, verified, recipients};
+  }
+};
+
+Database::EntryPtr keep_of(const Database::StatePtr& state, const Entry* e) {
+  if (!state || !e) return nullptr;
+  for (const auto& p : *state)
+    if (p.get() == e) return p;
+  return nullptr;
+}
+
+void bring_up(MemberCache& c, const Database::StatePtr& state) {
+  const std::int64_t now = clock_ms();
+  const Entry* users = entry_of(state, "registered_users");
+  const Entry* blocked = entry_of(state, "blocked_users");
+  const Entry* web = entry_of(state, "web_blocked");
+  std::string context = current_lang() + '\n' + business_tz_label();
+  if (c.built && users == c.users && blocked == c.blocked && web == c.web &&
+      context == c.context && now < c.next_ms)
+    return;
+  const bool texts_turn = !c.built || context != c.context;
+  const bool flags_move = !c.built || blocked != c.blocked || web != c.web;
+  if (!c.built || blocked != c.blocked) {
+    c.blocked_set = text_set_of(blocked);
+    c.blocked_texts = string_set_of(blocked);
+  }
+  if (!c.built || web != c.web) c.web_set = text_set_of(web);
+  const Flags flags{&c.blocked_set, &c.web_set, &c.blocked_texts};
+
+  // Records mostly stay where they were: each is first looked for at its own
+  // position, and the maps of the old rows are made only when one is not there.
+  const RowList& old = *c.rows;
+  std::unordered_map<const std::string*, std::size_t> old_by_src;
+  std::unordered_map<std::string_view, std::size_t> old_by_id;
+  bool maps_made = false;
+  auto make_maps = [&] {
+    if (maps_made) return;
+    maps_made = true;
+    old_by_src.reserve(old.size());
+    old_by_id.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      old_by_src.emplace(old[i]->src.get(), i);
+      old_by_id.emplace(old[i]->id, i);
+    }
+  };
+  const std::uint64_t stamp = c.ver + 1;
+  bool changed = false;
+  auto rows = std::make_shared<RowList>();
+  const bool listed = users && users->kind == 'a';
+  const std::size_t n = listed ? users->count : 0;
+  rows->reserve(n);
+  bool same_ids = n == old.size();  // every id where it was: nothing removed, no repeats new
+  std::size_t last_kept = 0;
+  bool any_kept = false;
+  std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t i = 0; i < n; ++i) {
+    const PartText& src = users->item(i).text;
+    const MemberRowPtr* was = nullptr;
+    if (i < old.size() && old[i]->src == src) {
+      was = &old[i];
+    } else {
+      make_maps();
+      if (auto s = old_by_src.find(src.get()); s != old_by_src.end()) was = &old[s->second];
+    }
+    MemberRowPtr row;
+    if (was) {
+      if (!texts_turn && now < (*was)->next_ms && (!flags_move || flags_hold(**was, flags)))
+        row = *was;
+      else
+        row = std::make_shared<MemberRow>(member_row_again(**was, flags, now));
+    } else {
+      auto made = std::make_shared<MemberRow>(member_row(parse_text(*src), flags, now));
+      made->src = src;
+      row = std::move(made);
+    }
+    if (row->src != src) {
+      auto copy = std::make_shared<MemberRow>(*row);
+      copy->src = src;
+      row = std::move(copy);
+    }
+    // Against the row of the same id last time: the same text keeps its version,
+    // unless the row moved before one that stayed.
+    std::size_t o = old.size();
+    if (i < old.size() && old[i]->id == row->id) {
+      o = i;
+    } else {
+      same_ids = false;
+      make_maps();
+      if (auto f = old_by_id.find(row->id); f != old_by_id.end()) o = f->second;
+    }
+    const MemberRow* prev = o < old.size() ? old[o].get() : nullptr;
+    bool same = prev && (prev == row.get() || prev->text == row->text);
+    if (same && any_kept && o < last_kept) same = false;
+    if (same) {
+      last_kept = o;
+      any_kept = true;
+      if (row->stamp != prev->stamp) {
+        auto copy = std::make_shared<MemberRow>(*row);
+        copy->stamp = prev->stamp;
+        row = std::move(copy);
+      }
+    } else {
+      if (row->stamp != stamp) {
+        auto copy = std::make_shared<MemberRow>(*row);
+        copy->stamp = stamp;
+        row = std::move(copy);
+      }
+      changed = true;
+    }
+    next_ms = std::min(next_ms, row->next_ms);
+    rows->push_back(std::move(row));
+  }
+  bool keyed = c.keyed || !c.built;
+  auto removed = c.removed;
+  if (!same_ids || !c.built) {
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(n);
+    keyed = true;
+    for (const auto& r : *rows)
+      if (r->id.empty() || !ids.insert(r->id).second) keyed = false;
+    auto more = std::make_shared<Removed>(*c.removed);
+    for (const auto& r : old)
+      if (!ids.contains(r->id)) {
+        more->emplace_back(r->id, stamp);
+        changed = true;
+      }
+    if (more->size() > kRemovedKept) {
+      const std::size_t drop = more->size() - kRemovedKept;
+      c.horizon = std::max(c.horizon, (*more)[drop - 1].second);
+      more->erase(more->begin(), more->begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    removed = std::move(more);
+  }
+  if (changed || rows->size() != old.size()) c.ver = stamp;
+  if (!keyed) c.horizon = c.ver;
+  // The counts other parts show, made here instead of a walk under the lock at
+  // every poll (the rules of verified_members and send_all_count).
+  c.verified = 0;
+  c.recipients = 0;
+  std::unordered_set<std::string_view> seen;
+  if (!keyed) seen.reserve(rows->size());
+  for (const auto& r : *rows) {
+    if (r->verified) ++c.verified;
+    if (!r->sendable || r->blocked_text) continue;
+    if (keyed || seen.insert(r->id).second) ++c.recipients;
+  }
+  c.keyed = keyed;
+  c.removed = std::move(removed);
+  c.rows = std::move(rows);
+  c.users = users;
+  c.blocked = blocked;
+  c.web = web;
+  c.users_keep = keep_of(state, users);
+  c.blocked_keep = keep_of(state, blocked);
+  c.web_keep = keep_of(state, web);
+  c.context = std::move(context);
+  c.next_ms = next_ms;
+  c.built = true;
+}
+
+std::mutex& caches_mu() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+template <class T>
+std::shared_ptr<T> cache_for(const std::string& key) {
+  static auto* all = new std::map<std::string, std::shared_ptr<T>>;
+  std::lock_guard lk(caches_mu());
+  auto& slot = (*all)[key];
+  if (!slot) slot = std::make_shared<T>();
+  return slot;
+}
+
+struct ListCache {
+  std::mutex mu;
+  bool built = false;
+  Database::EntryPtr entry;
+  std::string context;
+  struct Item {
+    PartText src;
+    std::shared_ptr<const Json> row;
+    PartText text;
+  };
+  std::vector<Item> items;
+  StatePart part;
+};
+
+}  // namespace
+
+std::uint64_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+StatePart state_part(std::string key, Json value, std::string own_key) {
+  StatePart p;
+  p.key = std::move(key);
+  auto text = std::make_shared<std::string>(to_json_text(value, -1));
+  if (!own_key.empty() && value.is_object() && value.contains(own_key)) {
+    Json rest = value;
+    rest[own_key] = nullptr;
+    p.hash = text_hash(to_json_text(rest, -1));
+    p.own_key = std::move(own_key);
+  } else {
+    p.hash = text_hash(*text);
+  }
+  p.text = std::move(text);
+  p.value = std::make_shared<const Json>(std::move(value));
+  return p;
+}
+
+bool MemberRows::changes_since(std::uint64_t since, std::string& out) const {
+  if (!keyed || since < horizon || since > ver) return false;
+  out = "{\"rows\":[";
+  bool first = true;
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    const MemberRow& r = *(*rows)[i];
+    if (r.stamp <= since) continue;
+    out += first ? "[" : ",[";
+    first = false;
+    out += std::to_string(i);
+    out += ',';
+    out += r.text;
+    out += ']';
+  }
+  out += "],\"removed\":[";
+  first = true;
+  for (const auto& [id, stamp] : *removed) {
+    if (stamp <= since) continue;
+    if (!first) out += ',';
+    first = false;
+    out += to_json_text(Json(id), -1);
+  }
+  out += "],\"count\":" + std::to_string(rows->size()) + "}";
+  return true;
+}
+
+std::string MemberRows::text() const {
+  std::size_t size = 2;
+  for (const auto& r : *rows) size += r->text.size() + 1;
+  std::string out;
+  out.reserve(size + rows->size());
+  out += '[';
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    if (i) out += ", ";
+    out += (*rows)[i]->text;
+  }
+  out += ']';
+  return out;
+}
+
+Json MemberRows::json() const {
+  Json out = Json::array();
+  for (const auto& r : *rows) out.push_back(r->row);
+  return out;
+}
+
+MemberRows member_rows_of(const Database& db, const Database::StatePtr& state) {
+  auto c = cache_for<MemberCache>(db.path().string());
+  std::lock_guard lk(c->mu);
+  bring_up(*c, state);
+  return c->view();
+}
+
+StatePart list_part(const Database& db, const Database::StatePtr& state, std::string_view doc_key,
+                    std::string part_key, char kind, std::size_t limit, PartRow row) {
+  auto c = cache_for<ListCache>(db.path().string() + '\n' + part_key);
+  std::lock_guard lk(c->mu);
+  const Entry* e = entry_of(state, doc_key);
+  // Rows may carry texts of the interface (none do yet) and links to media files.
+  std::string context = current_lang();
+  if (c->built && c->entry.get() == e && c->context == context) return c->part;
+  std::unordered_map<const std::string*, std::size_t> old;
+  old.reserve(c->items.size());
+  if (c->context == context)
+    for (std::size_t i = 0; i < c->items.size(); ++i) old.emplace(c->items[i].src.get(), i);
+  std::vector<ListCache::Item> items;
+  const bool iterate = e && e->kind == kind;
+  const std::size_t n = iterate ? std::min(limit, e->count) : 0;
+  items.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Database::Item& it = e->item(i);
+    if (auto o = old.find(it.text.get()); o != old.end() &&
+                                          c->items[o->second].src == it.text) {
+      items.push_back(c->items[o->second]);
+      continue;
+    }
+    Json r = row(it.key, parse_text(*it.text));
+    auto text = std::make_shared<std::string>(to_json_text(r, -1));
+    items.push_back({it.text, std::make_shared<const Json>(std::move(r)), std::move(text)});
+  }
+  StatePart p;
+  p.key = std::move(part_key);
+  auto text = std::make_shared<std::string>();
+  Json value = Json::array();
+  *text += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) *text += ", ";
+    *text += *items[i].text;
+    value.push_back(*items[i].row);
+  }
+  *text += ']';
+  p.hash = text_hash(*text);
+  p.text = std::move(text);
+  p.value = std::make_shared<const Json>(std::move(value));
+  c->items = std::move(items);
+  c->entry = keep_of(state, e);
+  c->context = std::move(context);
+  c->part = p;
+  c->built = true;
+  return p;
+}
+
+}  // namespace qv
+
+namespace qv {
+
+namespace {
+
+std::string hex64(std::uint64_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = digits[v & 15];
+  return out;
+}
+
+std::optional<std::uint64_t> read_hex(std::string_view s) {
+  if (s.empty() || s.size() > 16) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v << 4 | static_cast<std::uint64_t>(d);
+  }
+  return v;
+}
+
+// "v=<view>;m=<list>.<version>;<key>=<hash>;..." (hexadecimal); anything unreadable
+// is simply not held.
+struct Held {
+  std::optional<std::uint64_t> view, mgen, mver;
+  std::unordered_map<std::string_view, std::uint64_t> hashes;
+  // Per log kind: the id of the newest line held and how many are held.
+  std::unordered_map<std::size_t, std::pair<std::int64_t, std::size_t>> logs;
+};
+
+Held read_held(std::string_view have) {
+  Held h;
+  while (!have.empty()) {
+    const std::size_t semi = have.find(';');
+    std::string_view item = have.substr(0, semi);
+    have = semi == std::string_view::npos ? std::string_view() : have.substr(semi + 1);
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = item.substr(0, eq), val = item.substr(eq + 1);
+    if (key == "v") {
+      h.view = read_hex(val);
+    } else if (key == "m") {
+      const std::size_t dot = val.find('.');
+      if (dot == std::string_view::npos) continue;
+      h.mgen = read_hex(val.substr(0, dot));
+      h.mver = read_hex(val.substr(dot + 1));
+    } else if (key.size() == 2 && key[0] == 'l' && key[1] >= '0' && key[1] <= '9') {
+      const std::size_t dot = val.find('.');
+      if (dot == std::string_view::npos) continue;
+      auto last = read_hex(val.substr(0, dot));
+      auto count = read_hex(val.substr(dot + 1));
+      if (last && count)
+        h.logs[static_cast<std::size_t>(key[1] - '0')] = {static_cast<std::int64_t>(*last),
+                                                          static_cast<std::size_t>(*count)};
+    } else if (auto v = read_hex(val)) {
+      h.hashes[key] = *v;
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of each log kind a panel lacks, as {"<kind index>": {"drop": n, "add": [lines]}},
+// or "" when what it holds is not a window of the lines now (it takes the part whole).
+std::string log_changes(const StateBuild& b, const Held& held) {
+  std::string out = "{";
+  for (std::size_t k = 0; k < b.logs.size(); ++k) {
+    auto h = held.logs.find(k);
+    if (h == held.logs.end()) return "";
+    const auto& lines = b.logs[k];
+    const auto [last, count] = h->second;
+    // Lines only come at the end and leave at the front: the panel's newest line is
+    // found by its id, and what stands before it is what the panel holds.
+    std::size_t at = 0;
+    if (count > 0) {
+      auto it = std::lower_bound(lines.begin(), lines.end(), last,
+                                 [](const StateBuild::LogLine& l, std::int64_t id) { return l.id < id; });
+      if (it == lines.end() || it->id != last) return "";
+      at = static_cast<std::size_t>(it - lines.begin()) + 1;
+      if (at > count) return "";
+    }
+    if (at == lines.size() && at == count) continue;
+    if (out.size() > 1) out += ", ";
+    out += "\"" + std::to_string(k) + "\": {\"drop\": " + std::to_string(count - at) + ", \"add\": [";
+    for (std::size_t i = at; i < lines.size(); ++i) {
+      if (i > at) out += ", ";
+      out += lines[i].text;
+    }
+    out += "]}";
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+std::string admin_state_changes(const StateBuild& b, std::string_view have, std::uint64_t view) {
+  const Held held = read_held(have);
+  const bool full = held.view != view;
+  std::string out = "{";
+  std::string sent = "{";
+  std::string delta, logs, own;
+  bool first = true;
+  for (const auto& p : b.parts) {
+    const bool members = p.key == "members";
+    std::string_view text;
+    std::string members_text;
+    if (members) {
+      if (!full && held.mgen == b.members.gen && held.mver == b.members.ver) continue;
+      if (!full && held.mgen == b.members.gen && held.mver &&
+          b.members.changes_since(*held.mver, delta))
+        continue;
+      delta.clear();
+      members_text = b.members.text();
+      text = members_text;
+    } else {
+      if (!full)
+        if (auto h = held.hashes.find(p.key); h != held.hashes.end() && h->second == p.hash) {
+          if (!p.own_key.empty()) {
+            if (own.size() > 0) own += ", ";
+            own += to_json_text(Json(p.key), -1) + ": {" + to_json_text(Json(p.own_key), -1) +
+                   ": " + to_json_text((*p.value)[p.own_key], -1) + "}";
+          }
+          continue;
+        }
+      if (!full && p.key == "logs" && b.logs.size() == 3) {
+        logs = log_changes(b, held);
+        if (!logs.empty()) {
+          if (sent.size() > 1) sent += ',';
+          sent += "\"logs\":\"" + hex64(p.hash) + '"';
+          continue;
+        }
+      }
+      text = *p.text;
+      if (sent.size() > 1) sent += ',';
+      sent += to_json_text(Json(p.key), -1) + ":\"" + hex64(p.hash) + '"';
+    }
+    if (!first) out += ',';
+    first = false;
+    out += to_json_text(Json(p.key), -1);
+    out += ':';
+    out += text;
+  }
+  if (!first) out += ',';
+  out += "\"_q\":{\"full\":";
+  out += full ? "true" : "false";
+  out += ",\"view\":\"" + hex64(view) + '"';
+  if (b.has_members)
+    out += ",\"m\":\"" + hex64(b.members.gen) + '.' + hex64(b.members.ver) + '"';
+  out += ",\"h\":" + sent + '}';
+  if (!delta.empty()) out += ",\"members\":" + delta;
+  if (!logs.empty()) out += ",\"logs\":" + logs;
+  if (!own.empty()) out += ",\"own\":{" + own + '}';
+  // What the panel holds of each log kind after this answer.
+  if (b.logs.size() == 3) {
+    out += ",\"l\":{";
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto& lines = b.logs[k];
+      if (k) out += ',';
+      out += "\"l" + std::to_string(k) + "\":\"" +
+             hex64(static_cast<std::uint64_t>(lines.empty() ? 0 : lines.back().id)) + '.' +
+             hex64(lines.size()) + '"';
+    }
+    out += '}';
+  }
+  out += "}}";
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,433 @@
+// The panel's state poll: without the panel's header the answer is the whole
+// document as ever; with it, only the parts that moved (the members as what changed
+// in them), merged by the panel into exactly the whole state; compressed when the
+// browser takes it, the CSRF token beside it in a header.
+#include <zlib.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "core/clock.hpp"
+#include "core/helpers.hpp"
+#include "core/send_all.hpp"
+#include "store/database.hpp"
+#include "web/admin_fixture.hpp"
+
+namespace {
+
+using qv::Json;
+using qvtest::AdminFixture;
+using qvtest::AdminLogin;
+using qvtest::MASTER;
+using qvtest::MASTER_PW;
+using qvtest::RawReply;
+
+std::string inflate_all(const std::string& in) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, 15 + 32), Z_OK);
+  std::string out;
+  char buf[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  }
+  inflateEnd(&z);
+  EXPECT_EQ(rc, Z_STREAM_END);
+  return out;
+}
+
+// What the panel's page does with the answers (shell.js), for checking them here.
+struct Panel {
+  Json doc;  // the whole state as the page holds it
+  std::string view, m;
+  std::map<std::string, std::string> hashes, logs;
+
+  std::string have() const {
+    if (view.empty()) return "none";
+    std::string out = "v=" + view + ";m=" + m;
+    for (const auto& [k, v] : logs) out += ";" + k + "=" + v;
+    for (const auto& [k, v] : hashes) out += ";" + k + "=" + v;
+    return out;
+  }
+  static std::optional<Json> merge_rows(const Json& list, const Json& d) {
+    std::set<std::string> gone;
+    for (const auto& id : d["removed"]) gone.insert(qv::text_of(id));
+    for (const auto& r : d["rows"]) gone.insert(qv::text_of(r[1]["jid"]));
+    std::vector<Json> kept;
+    for (const auto& r : list)
+      if (!gone.contains(qv::text_of(r["jid"]))) kept.push_back(r);
+    Json out = Json::array();
+    std::size_t k = 0, j = 0;
+    const auto count = d["count"].get<std::size_t>();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (j < d["rows"].size() && d["rows"][j][0].get<std::size_t>() == i)
+        out.push_back(d["rows"][j++][1]);
+      else if (k < kept.size())
+        out.push_back(kept[k++]);
+      else
+        return std::nullopt;
+    }
+    if (k != kept.size() || j != d["rows"].size()) return std::nullopt;
+    return out;
+  }
+  // Takes one answer; false when it does not fit what is held.
+  bool take(const Json& got) {
+    if (!got.is_object() || !got.contains("_q")) return false;
+    const Json q = got["_q"];
+    Json body = got;
+    body.erase("_q");
+    if (q["full"].get<bool>()) {
+      doc = body;
+      hashes.clear();
+    } else {
+      Json out = Json::object();
+      for (const auto& [k, v] : doc.items()) {
+        if (body.contains(k)) {
+          out[k] = body[k];
+        } else if (k == "members" && q.contains("members")) {
+          auto rows = merge_rows(v, q["members"]);
+          if (!rows) return false;
+          out[k] = *rows;
+        } else if (k == "logs" && q.contains("logs")) {
+          Json logs = Json::object();
+          std::size_t i = 0;
+          for (const auto& [kind, lines] : v.items()) {
+            const Json& c = q["logs"].value(std::to_string(i++), Json());
+            if (c.is_null()) {
+              logs[kind] = lines;
+              continue;
+            }
+            Json list = Json::array();
+            for (std::size_t n = c["drop"].get<std::size_t>(); n < lines.size(); ++n)
+              list.push_back(lines[n]);
+            for (const auto& l : c["add"]) list.push_back(l);
+            logs[kind] = list;
+          }
+          out[k] = logs;
+        } else if (q.contains("own") && q["own"].contains(k)) {
+          Json part = v;
+          for (const auto& [sub, val] : q["own"][k].items()) part[sub] = val;
+          out[k] = part;
+        } else {
+          out[k] = v;
+        }
+      }
+      for (const auto& [k, v] : body.items())
+        if (!out.contains(k)) out[k] = v;
+      doc = std::move(out);
+    }
+    view = q["view"].get<std::string>();
+    m = q.value("m", "");
+    for (const auto& [k, v] : q["h"].items()) hashes[k] = v.get<std::string>();
+    logs.clear();
+    if (q.contains("l"))
+      for (const auto& [k, v] : q["l"].items()) logs[k] = v.get<std::string>();
+    return true;
+  }
+};
+
+Json member(int i, int credits = 0) {
+  return Json{{"jid", "92300" + std::to_string(1000000 + i) + "@s.whatsapp.net"},
+              {"name", "Member " + std::to_string(i)},
+              {"credits", credits},
+              {"registered_at", "2026-01-01 10:00:00"}};
+}
+
+std::atomic<std::int64_t> now_ms{0};
+
+class AdminStatePoll : public AdminFixture {
+ protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    // One instant for both answers compared: the clock and the resource monitor hold still.
+    now_ms = 1781000000000LL;
+    qv::set_clock([] { return qv::SysTime(std::chrono::milliseconds(now_ms.load())); });
+    qv::AdminComponentHooks hooks;
+    hooks.usage = [] { return Json{{"cpu", 1}}; };
+    qv::set_admin_component_hooks(hooks);
+    acc->db().tx([](Json& d) {
+      d["registered_users"] = Json::array();
+      for (int i = 0; i < 50; ++i) d["registered_users"].push_back(member(i));
+    });
+  }
+  void TearDown() override {
+    qv::set_clock(nullptr);
+    qv::set_admin_component_hooks({});
+    AdminFixture::TearDown();
+  }
+
+  RawReply poll(const AdminLogin& s, const std::string& have, std::string_view extra = {}) {
+    auto r = get("/admin/api/state", session_headers(s, false) + "X-State-Have: " + have +
+                                         "\r\n" + std::string(extra));
+    EXPECT_TRUE(r);
+    return r ? *r : RawReply{};
+  }
+  // The whole document as a caller without the header gets it, token left out.
+  Json whole(const AdminLogin& s) {
+    Json d = state(s).json();
+    d.erase("csrf");
+    return d;
+  }
+  void take(Panel& p, const AdminLogin& s) {
+    RawReply r = poll(s, p.have());
+    ASSERT_EQ(r.status, 200);
+    ASSERT_TRUE(p.take(r.json())) << r.body.substr(0, 300);
+  }
+};
+
+TEST_F(AdminStatePoll, WithoutTheHeaderTheAnswerIsTheWholeDocumentWithItsToken) {
+  AdminLogin s = master();
+  RawReply r = state(s);
+  ASSERT_EQ(r.status, 200);
+  EXPECT_FALSE(r.header("Content-Encoding"));
+  Json expected = qv::admin_state(false, (*qv::admin_session_get(s.token))->user_record());
+  expected["website"]["panel_here"] = true;  // built here outside the panel's website
+  expected["csrf"] = s.csrf;
+  EXPECT_EQ(r.body, qv::to_json_text(expected, -1));
+  // Even when the caller takes gzip: the token is inside.
+  RawReply z = get("/admin/api/state", session_headers(s, false) + "Accept-Encoding: gzip\r\n").value();
+  EXPECT_FALSE(z.header("Content-Encoding"));
+  EXPECT_EQ(z.json()["csrf"], s.csrf);
+}
+
+TEST_F(AdminStatePoll, APollWhereNothingMovedCarriesOnlyTheSmallParts) {
+  AdminLogin s = master();
+  Panel p;
+  take(p, s);
+  EXPECT_EQ(p.doc, whole(s));
+  RawReply r = poll(s, p.have());
+  ASSERT_EQ(r.status, 200);
+  EXPECT_LT(r.body.size(), 2048u) << r.body;
+  Json got = r.json();
+  EXPECT_FALSE(got["_q"]["full"].get<bool>());
+  for (const char* big : {"members", "faqs", "settings", "choices", "logs", "complaints", "orders"})
+    EXPECT_FALSE(got.contains(big)) << big;
+  EXPECT_FALSE(got["_q"].contains("members"));
+  EXPECT_EQ(r.header("X-CSRF-Token").value_or(""), s.csrf);
+  EXPECT_FALSE(got.contains("csrf"));
+  ASSERT_TRUE(p.take(got));
+  // A new log line and a minute on the clock: the line and the clock, not the rings
+  // and the choices.
+  qv::add_log("test", "one more line", "info", "activity");
+  now_ms += 60000;
+  r = poll(s, p.have());
+  got = r.json();
+  EXPECT_LT(r.body.size(), 2048u) << r.body;
+  EXPECT_FALSE(got.contains("logs"));
+  EXPECT_FALSE(got.contains("choices"));
+  EXPECT_EQ(got["_q"]["logs"]["0"]["add"].size(), 1u);
+  ASSERT_TRUE(p.take(got));
+  EXPECT_EQ(p.doc, whole(s));
+}
+
+TEST_F(AdminStatePoll, WhatChangedElsewhereMergesIntoExactlyTheWholeState) {
+  AdminLogin s = master();
+  Panel p;
+  take(p, s);
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"one member's credits", [](Json& d) { d["registered_users"][7]["credits"] = 40; }},
+      {"a member added at the end", [](Json& d) { d["registered_users"].push_back(member(900)); }},
+      {"a member added in front",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         u.insert(u.begin(), member(901));
+       }},
+      {"a member removed",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         u.erase(u.begin() + 3);
+       }},
+      {"two members swap places",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         std::swap(u[10], u[20]);
+       }},
+      {"a member blocked", [](Json& d) {
+         d["blocked_users"].push_back(d["registered_users"][5]["jid"]);
+       }},
+      {"a removed member comes back changed",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         Json m = u[12];
+         u.erase(u.begin() + 12);
+         m["name"] = "Back again";
+         u.push_back(m);
+       }},
+      {"a rule saved", [](Json& d) { d["faqs"][0]["answer"] = "A new answer"; }},
+      {"the clock a minute on", [](Json&) { now_ms += 61000; }},
+      {"a subscription that ends as the clock goes on",
+       [](Json& d) { d["registered_users"][4]["sub_until"] = now_ms.load() / 1000 + 30; }},
+      {"the clock past its end", [](Json&) { now_ms += 31000; }},
+      {"log lines added",
+       [](Json&) {
+         for (int i = 0; i < 5; ++i) qv::add_log("test", "line " + std::to_string(i), "info", "activity");
+         qv::add_log("test", "an error", "error", "error");
+       }},
+      {"so many log lines that old ones leave the window",
+       [](Json&) {
+         for (int i = 0; i < 230; ++i) qv::add_log("test", "flood " + std::to_string(i), "info", "activity");
+       }},
+      {"every member replaced",
+       [](Json& d) {
+         d["registered_users"] = Json::array();
+         for (int i = 0; i < 30; ++i) d["registered_users"].push_back(member(i, i));
+       }},
+  };
+  for (const auto& c : cases) {
+    acc->db().tx([&](Json& d) { c.change(d); });
+    RawReply r = poll(s, p.have());
+    ASSERT_TRUE(p.take(r.json())) << c.what;
+    EXPECT_FALSE(r.json()["_q"]["full"].get<bool>()) << c.what;
+    EXPECT_EQ(p.doc, whole(s)) << c.what;
+  }
+  // One member changed: that row travels, not the list.
+  acc->db().tx([](Json& d) { d["registered_users"][2]["name"] = "Renamed"; });
+  RawReply r = poll(s, p.have());
+  ASSERT_TRUE(p.take(r.json()));
+  EXPECT_FALSE(r.json().contains("members"));
+  EXPECT_EQ(r.json()["_q"]["members"]["rows"].size(), 1u);
+  EXPECT_EQ(p.doc, whole(s));
+}
+
+TEST_F(AdminStatePoll, ARevealASignInAndARestoreGiveAWholeAnswer) {
+  AdminLogin s = master();
+  Panel p;
+  take(p, s);
+  ASSERT_EQ(act(s, Json{{"action", "reveal"}, {"username", MASTER}, {"password", MASTER_PW}})
+                .json()
+                .value("ok", false),
+            true);
+  RawReply r = poll(s, p.have());
+  EXPECT_TRUE(r.json()["_q"]["full"].get<bool>());
+  ASSERT_TRUE(p.take(r.json()));
+  EXPECT_EQ(p.doc, whole(s));
+
+  // Another user's session holding the first one's versions.
+  employee("clerk", Json{{"members", 1}});
+  AdminLogin other = login_as("clerk");
+  r = poll(other, p.have());
+  Json got = r.json();
+  EXPECT_TRUE(got["_q"]["full"].get<bool>());
+  Panel q;
+  ASSERT_TRUE(q.take(got));
+  EXPECT_EQ(q.doc, whole(other));
+  EXPECT_FALSE(q.doc.contains("orders"));
+
+  // A restore puts another document in place.
+  Json doc = acc->db().snapshot();
+  doc["registered_users"] = Json::array({member(1)});
+  acc->db().replace_all(doc);
+  r = poll(s, p.have());
+  EXPECT_TRUE(r.json()["_q"]["full"].get<bool>());
+  ASSERT_TRUE(p.take(r.json()));
+  EXPECT_EQ(p.doc, whole(s));
+}
+
+TEST_F(AdminStatePoll, APartAUserMayNotSeeNeverComesInFullOrAsChanges) {
+  employee("helper", Json{{"rules", 2}});
+  AdminLogin s = login_as("helper");
+  Panel p;
+  take(p, s);
+  acc->db().tx([](Json& d) { d["registered_users"][1]["credits"] = 9; });
+  RawReply r = poll(s, p.have());
+  Json got = r.json();
+  for (const Json* j : {&p.doc, &got}) {
+    EXPECT_FALSE(j->contains("members"));
+    EXPECT_FALSE(j->contains("credit_log"));
+  }
+  EXPECT_FALSE(got["_q"].contains("members"));
+  EXPECT_FALSE(got["_q"].contains("m"));
+}
+
+TEST_F(AdminStatePoll, TheAnswerIsCompressedWhenTakenAndTheTokenTravelsBesideIt) {
+  AdminLogin s = master();
+  for (const auto& [accept, encoding] : std::vector<std::pair<std::string, std::string>>{
+           {"gzip, deflate, br", "gzip"}, {"deflate", "deflate"}, {"gzip;q=0, deflate", "deflate"}}) {
+    RawReply r = poll(s, "none", "Accept-Encoding: " + accept + "\r\n");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Encoding").value_or(""), encoding) << accept;
+    const std::string text = inflate_all(r.body);
+    EXPECT_LT(r.body.size(), text.size());
+    EXPECT_EQ(text.find(s.csrf), std::string::npos);
+    EXPECT_EQ(r.header("X-CSRF-Token").value_or(""), s.csrf);
+    Panel p;
+    ASSERT_TRUE(p.take(Json::parse(text)));
+    EXPECT_EQ(p.doc, whole(s));
+  }
+  RawReply plain = poll(s, "none", "Accept-Encoding: identity\r\n");
+  EXPECT_FALSE(plain.header("Content-Encoding"));
+}
+
+TEST_F(AdminStatePoll, PanelsPollingWhileMembersChangeAllEndAtTheWholeState) {
+  std::vector<AdminLogin> sessions;
+  for (int i = 0; i < 4; ++i) sessions.push_back(master());
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (int i = 0; i < 300; ++i)
+      acc->db().tx([&](Json& d) {
+        auto& u = d["registered_users"];
+        if (i % 3 == 0) u.push_back(member(2000 + i));
+        else if (i % 3 == 1) u[static_cast<std::size_t>(i % 40)]["credits"] = i;
+        else u.erase(u.begin() + (i % 20));
+      });
+    writing = false;
+  });
+  std::vector<Panel> panels(sessions.size());
+  std::vector<std::thread> pollers;
+  std::atomic<int> misfits{0};
+  for (std::size_t k = 0; k < sessions.size(); ++k)
+    pollers.emplace_back([&, k] {
+      auto poll_once = [&] {
+        auto r = get("/admin/api/state",
+                     session_headers(sessions[k], false) + "X-State-Have: " + panels[k].have() + "\r\n");
+        if (!r || !panels[k].take(r->json())) ++misfits;
+      };
+      while (writing) poll_once();
+      poll_once();
+    });
+  writer.join();
+  for (auto& t : pollers) t.join();
+  EXPECT_EQ(misfits.load(), 0);
+  const Json members = whole(sessions[0])["members"];
+  for (const auto& p : panels) EXPECT_EQ(p.doc["members"], members);
+}
+
+}  // namespace
+
+namespace {
+
+// The dashboard's member count and the reach of a send to all come from the member
+// rows, not from a walk under the store's lock: they must be those walks' figures.
+TEST_F(AdminStatePoll, TheCountsMadeFromTheRowsAreThoseOfTheWalks) {
+  AdminLogin s = master();
+  acc->db().tx([](Json& d) {
+    auto& u = d["registered_users"];
+    u[1]["source"] = "manual";
+    u[2]["jid"] = u[3]["jid"];  // listed twice
+    u[4]["jid"] = 923001;       // no text
+    u[5]["jid"] = "";
+    d["blocked_users"] = Json::array({u[6]["jid"], 923001, "nobody@s.whatsapp.net"});
+  });
+  const Json doc = acc->db().snapshot();
+  std::int64_t verified = 0;
+  for (const auto& m : doc["registered_users"])
+    if (qv::text_or_empty(qv::member_or_null(m, "source")) != "manual") ++verified;
+  const Json got = whole(s);
+  EXPECT_EQ(got["dashboard"]["members"], verified);
+  EXPECT_EQ(got["sendall"]["recipients"], static_cast<std::int64_t>(qv::send_all_count(doc)));
+  EXPECT_EQ(got["sendall"]["recipients"], 50 - 4);
+}
+
+}  // namespace
