@@ -260,8 +260,9 @@ TEST_F(EngineTest, CrashLoopStopsAfterFiveRestarts) {
 
 TEST_F(EngineTest, AnEngineThatEndsRightAfterEveryStartShowsWhyAndWaitsLongerEachTime) {
   auto t = qv::EngineTimings{};
-  t.restart_delay = std::chrono::milliseconds(10);
-  t.max_restart_delay = std::chrono::milliseconds(40);
+  // Each wait lasts long enough for the test to see it also on a slow machine.
+  t.restart_delay = std::chrono::milliseconds(60);
+  t.max_restart_delay = std::chrono::milliseconds(240);
   eng->set_timings(t);
   set_mode("crash");
   ASSERT_TRUE(eng->start_engine().ok());
@@ -272,19 +273,22 @@ TEST_F(EngineTest, AnEngineThatEndsRightAfterEveryStartShowsWhyAndWaitsLongerEac
             "The WhatsApp engine stops right after it starts (boom failed). Trying again in 1 seconds.");
   EXPECT_TRUE(logged("error", "The WhatsApp engine stops right after it starts (boom failed)."
                               " Trying again in 1 seconds."));
+  // Every wait the engine sets, in order: each one is watched while it lasts, so
+  // none is missed when the engine restarts twice between two looks.
   std::vector<long long> waits;
-  std::size_t seen = pids().size();
-  while (waits.size() < 5) {
-    ASSERT_TRUE(wait_pids(seen + 1));
-    seen = pids().size();
-    ASSERT_TRUE(wait_for([&] { return eng->restarts_scheduled() > 0 && eng->state() == "error"; }));
-    waits.push_back(eng->last_restart_delay().count());
-  }
+  const std::size_t seen = pids().size();
+  ASSERT_TRUE(wait_for([&] {
+    if (eng->restarts_scheduled() > 0 && eng->state() == "error") {
+      const long long d = eng->last_restart_delay().count();
+      if (waits.empty() || waits.back() != d) waits.push_back(d);
+    }
+    return !waits.empty() && waits.back() == 240 && pids().size() >= seen + 5;
+  }));
   // Never given up, never beyond the ceiling, never shorter than the one before.
   EXPECT_TRUE(eng->desired());
   for (std::size_t i = 1; i < waits.size(); ++i) EXPECT_GE(waits[i], waits[i - 1]);
-  EXPECT_EQ(waits.back(), 40);
-  EXPECT_TRUE(std::find(waits.begin(), waits.end(), 20) != waits.end());
+  EXPECT_EQ(waits.back(), 240);
+  EXPECT_TRUE(std::find(waits.begin(), waits.end(), 120) != waits.end()) << ::testing::PrintToString(waits);
   ASSERT_TRUE(eng->stop_engine().ok());
 }
 
