@@ -178,7 +178,7 @@ inline void stop_mariadb(const fs::path& dir) {
 inline MariaDb start_mariadb(const fs::path& dir) {
   stop_mariadb(dir);
   fs::create_directories(dir);
-  MariaDb db{dir, free_loopback_port()};
+  MariaDb db{dir, 0};
   // Temporary tables in a folder of its own: servers set up side by side never
   // meet in /tmp.
   fs::create_directories(dir / "tmp");
@@ -189,38 +189,53 @@ inline MariaDb start_mariadb(const fs::path& dir) {
       (dir / "data").string() + "' > '" + (dir / "install.log").string() + "' 2>&1";
   if (std::system(install.c_str()) != 0)
     throw std::runtime_error("mariadb-install-db failed: " + read_file(dir / "install.log"));
-  const std::vector<std::string> args = {"/usr/sbin/mariadbd",
-                                         "--no-defaults",
-                                         "--datadir=" + (dir / "data").string(),
-                                         "--port=" + std::to_string(db.port),
-                                         "--bind-address=127.0.0.1",
-                                         "--socket=" + db.socket().string(),
-                                         "--tmpdir=" + (dir / "tmp").string(),
-                                         "--user=root",
-                                         "--skip-name-resolve",
-                                         "--general-log=1",
-                                         "--general-log-file=" + db.general_log().string(),
-                                         "--innodb-buffer-pool-size=32M",
-                                         "--max-connections=1000",
-                                         "--max-connect-errors=100000"};
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    setsid();
-    FILE* log = std::fopen((dir / "server.log").c_str(), "w");
-    if (log) {
-      dup2(fileno(log), 1);
-      dup2(fileno(log), 2);
+  // The free port is chosen just before the server binds it, and chosen again when
+  // something else took it meanwhile (many tests pick free ports at once).
+  for (int attempt = 1;; ++attempt) {
+    db.port = free_loopback_port();
+    const std::vector<std::string> args = {"/usr/sbin/mariadbd",
+                                           "--no-defaults",
+                                           "--datadir=" + (dir / "data").string(),
+                                           "--port=" + std::to_string(db.port),
+                                           "--bind-address=127.0.0.1",
+                                           "--socket=" + db.socket().string(),
+                                           "--tmpdir=" + (dir / "tmp").string(),
+                                           "--user=root",
+                                           "--skip-name-resolve",
+                                           "--general-log=1",
+                                           "--general-log-file=" + db.general_log().string(),
+                                           "--innodb-buffer-pool-size=32M",
+                                           "--max-connections=1000",
+                                           "--max-connect-errors=100000"};
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      setsid();
+      FILE* log = std::fopen((dir / "server.log").c_str(), "w");
+      if (log) {
+        dup2(fileno(log), 1);
+        dup2(fileno(log), 2);
+      }
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
     }
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    write_file(dir / "server.pid", std::to_string(pid));
+    bool ended = false;
+    const bool up = wait_for(
+        [&] {
+          if (waitpid(pid, nullptr, WNOHANG) == pid) ended = true;
+          return ended || mariadb_answers(db.socket());
+        },
+        std::chrono::seconds(60));
+    if (up && !ended) break;
+    const std::string log = read_file(dir / "server.log");
+    if (!up) kill(pid, SIGKILL);
+    if (!ended || attempt == 5 || log.find("already in use") == std::string::npos)
+      throw std::runtime_error("mariadbd did not start: " + log);
   }
-  write_file(dir / "server.pid", std::to_string(pid));
-  if (!wait_for([&] { return mariadb_answers(db.socket()); }, std::chrono::seconds(60)))
-    throw std::runtime_error("mariadbd did not start: " + read_file(dir / "server.log"));
   MariaDbRoot(db.socket()).sql(kShopSeed);
   write_file(dir / "port", std::to_string(db.port));
   return db;
