@@ -164,7 +164,7 @@ const Database* Database::owner_of(const Json& d) {
 }
 
 std::uint64_t Database::stage_locked(bool outermost) {
-  clean_doc(data_, &pv_scan_);
+  clean_doc(data_, &clean_scan_);
   sync_locked(carry_);
   if (outermost) reset_marks_locked();
   {

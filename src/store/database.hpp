@@ -192,13 +192,16 @@ class Database {
   };
   struct MemberIds;
 
-  // Where the last full look at pending_verifications left off (see clean_doc).
-  struct PendingScan {
-    const void* map = nullptr;
-    std::int64_t oldest = INT64_MAX;  // the oldest entry kept then
+  // What the last trimming of the live document saw (see clean_doc): a list is
+  // looked at again when a transaction reaches it or its oldest entry is due.
+  struct CleanScan {
+    const void* root = nullptr;       // the document the marks below are of
+    const void* map = nullptr;        // pending_verifications at the last full look
+    std::int64_t oldest = INT64_MAX;  // the oldest pending verification kept then
+    std::int64_t spam_oldest = INT64_MIN;  // the oldest spam log entry kept then
   };
-  PendingScan pv_scan_;
-  static void clean_doc(Json& d, PendingScan* scan);
+  CleanScan clean_scan_;
+  static void clean_doc(Json& d, CleanScan* scan);
 
   Json _load();
   bool plain_secrets_loaded_ = false;  // the file read held a secret in the clear

@@ -1,5 +1,5 @@
 // New account documents, the repair every loaded or restored document passes
-// (_normalize) and the trimming of every save (clean_doc): the rules of what a
+// (_normalize) and the trimming of saves (clean_doc): the rules of what a
 // document holds, apart from how it is stored.
 #include <algorithm>
 #include <array>
@@ -206,7 +206,7 @@ Json& Database::_normalize(Json& d, std::vector<std::string>* replaced) {
 
 void Database::_clean(Json& d) { clean_doc(d, nullptr); }
 
-void Database::clean_doc(Json& d, PendingScan* scan) {
+void Database::clean_doc(Json& d, CleanScan* scan) {
   if (!d.is_object()) return;
   const std::int64_t cutoff = now_ms() - kDayMs;
   // Everything is looked at through the const map first: a save only rewrites
@@ -216,6 +216,12 @@ void Database::clean_doc(Json& d, PendingScan* scan) {
     auto it = root.find(key);
     return it == root.end() ? nullptr : &it->second;
   };
+  // On the store's live document a list that no transaction reached since the
+  // last trimming is as that trimming left it: only time can age its entries.
+  const JsonMapTouches* top = root.touches();
+  const bool every = !scan || scan->root != &root || !top || top->all;
+  auto reached_since = [&](std::string_view key) { return every || top->touched(key); };
+  if (scan) scan->root = &root;
   // A stamp that cannot be read as a number cannot be aged; it counts as too old.
   auto stamp = [](const Json& v) { return clamp_int(v, INT64_MIN, INT64_MIN, INT64_MAX); };
 
@@ -224,16 +230,29 @@ void Database::clean_doc(Json& d, PendingScan* scan) {
     auto ts = e.find("timestamp");
     return ts == e.end() || stamp(*ts) < cutoff;
   };
-  const Json* spam = peek("spam_logs");
-  if (!spam || !spam->is_array()) {
-    d["spam_logs"] = Json::array();
-  } else if (spam->size() > kSpamLogMax || std::any_of(spam->begin(), spam->end(), spam_goes)) {
-    auto& arr = d["spam_logs"].get_ref<Json::array_t&>();
-    arr.erase(std::remove_if(arr.begin(), arr.end(), spam_goes), arr.end());
-    if (arr.size() > kSpamLogMax) arr.erase(arr.begin() + kSpamLogMax, arr.end());
+  if (reached_since("spam_logs") || (scan && cutoff >= scan->spam_oldest)) {
+    const Json* spam = peek("spam_logs");
+    if (!spam || !spam->is_array()) {
+      d["spam_logs"] = Json::array();
+    } else if (spam->size() > kSpamLogMax || std::any_of(spam->begin(), spam->end(), spam_goes)) {
+      auto& arr = d["spam_logs"].get_ref<Json::array_t&>();
+      arr.erase(std::remove_if(arr.begin(), arr.end(), spam_goes), arr.end());
+      if (arr.size() > kSpamLogMax) arr.erase(arr.begin() + kSpamLogMax, arr.end());
+    }
+    if (scan) {
+      // Every entry kept is in time; the oldest says when the next one ages out.
+      JsonQuietReads quiet;
+      std::int64_t oldest = INT64_MAX;
+      for (const Json& e : std::as_const(*peek("spam_logs")))
+        if (auto ts = e.find("timestamp"); ts != e.end()) oldest = std::min(oldest, stamp(*ts));
+      scan->spam_oldest = oldest;
+    }
   }
 
-  if (const Json* pv = peek("pending_verifications"); pv && pv->is_object()) {
+  if (const Json* pv = peek("pending_verifications");
+      pv && pv->is_object() &&
+      (reached_since("pending_verifications") ||
+       scan->map != pv->get_ptr<const Json::object_t*>() || cutoff >= scan->oldest)) {
     const auto& map = pv->get_ref<const Json::object_t&>();
     // Entries no transaction reached since the last full look are all at least
     // as young as the oldest seen then: while that one is in time, only the
@@ -275,15 +294,17 @@ void Database::clean_doc(Json& d, PendingScan* scan) {
     }
   }
 
-  const Json* history = peek("outgoing_history");
-  if (!history || !history->is_array()) {
-    d["outgoing_history"] = Json::array();
-  } else if (history->size() > kHistoryMax) {
-    auto& arr = d["outgoing_history"].get_ref<Json::array_t&>();
-    arr.erase(arr.begin() + kHistoryMax, arr.end());
+  if (reached_since("outgoing_history")) {
+    const Json* history = peek("outgoing_history");
+    if (!history || !history->is_array()) {
+      d["outgoing_history"] = Json::array();
+    } else if (history->size() > kHistoryMax) {
+      auto& arr = d["outgoing_history"].get_ref<Json::array_t&>();
+      arr.erase(arr.begin() + kHistoryMax, arr.end());
+    }
   }
 
-  if (const Json* stats = peek("stats");
+  if (const Json* stats = reached_since("stats") ? peek("stats") : nullptr;
       stats && stats->is_object() && stats->size() > kStatsDays) {
     std::vector<std::string> days;
     for (const auto& [key, _] : stats->get_ref<const Json::object_t&>().entries())

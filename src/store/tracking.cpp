@@ -474,6 +474,8 @@ void Database::reset_marks_locked() {
 }
 
 void Database::restore_locked(const StatePtr& target, std::string& ops) {
+  // What the trimming saw is no longer what the document holds.
+  clean_scan_ = CleanScan{};
   // Maps read back stand where saved ones stood and often take their freed
   // addresses: they are listed as changed, so no saved text is reused for them.
   // (A revert after a failed save runs outside any transaction.)

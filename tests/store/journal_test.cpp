@@ -96,4 +96,21 @@ TEST_F(Store, DamagedJournalsAreReplayedAsFarAsTheyCheckAndKeptAside) {
   }
 }
 
+// Files an earlier version of the store left (fixtures/journal_v1: a
+// document and a journal of every kind of operation, never folded, and the
+// live document they stood for) load at the first start into that document.
+TEST_F(Store, AJournalOfTheEarlierStoreReplaysAtTheFirstStart) {
+  const fs::path fixture = fs::path(QV_SOURCE_DIR) / "tests/store/fixtures/journal_v1";
+  fs::create_directories(doc().parent_path());
+  fs::copy_file(fixture / "bot_data.json", doc());
+  fs::copy_file(fixture / "bot_data.json.journal", journal());
+  Json expected = Json::parse(qvtest::read_file(fixture / "expected.json"));
+  ASSERT_NE(Json::parse(file()), expected) << "the journal holds changes the document does not";
+  Database::_normalize(expected);
+  Database db(doc());
+  EXPECT_EQ(db.snapshot(), expected);
+  EXPECT_TRUE(db_logs().empty()) << db_logs().front();
+  expect_file_matches(db);
+}
+
 }  // namespace

@@ -211,4 +211,44 @@ TEST_F(Store, PendingVerificationsAgeOutAtTheFirstSaveAfterADay) {
   expect_file_matches(db);
 }
 
+// Trimming looks at a list only when a transaction reached it or its oldest
+// entry is due, yet entries still age out at the first save after their day
+// when no transaction reaches the list, and also after a failed save put back
+// entries the failed change had trimmed.
+TEST_F(Store, ListsNoTransactionReachesStillAgeOutOnTime) {
+  using std::chrono::milliseconds;
+  Database db(doc());
+  db.tx([](Json& d) {
+    d["spam_logs"] = Json::array({{{"timestamp", kNow}, {"n", 1}}, {{"timestamp", kNow + 5000}, {"n", 2}}});
+    d["pending_verifications"]["p"] = {{"created", kNow}};
+  });
+  auto spam_left = [&] {
+    std::vector<int> n;
+    const Json now = db.snapshot();
+    for (const Json& e : now["spam_logs"]) n.push_back(e["n"].get<int>());
+    return n;
+  };
+  clock_.advance(milliseconds(kDay - 1000));
+  db.tx([](Json& d) { d["spam_delay"] = 3; });
+  EXPECT_EQ(spam_left(), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(db.snapshot()["pending_verifications"].contains("p"));
+
+  clock_.advance(milliseconds(2000));  // the first entry and "p" are past their day
+  Database::set_save_step_hook([](std::string_view s) {
+    if (s == "appended") throw std::runtime_error("No space left on device");
+  });
+  EXPECT_THROW(db.tx([](Json& d) { d["spam_delay"] = 4; }), qv::SaveFailed);
+  Database::set_save_step_hook({});
+  EXPECT_EQ(spam_left(), (std::vector<int>{1, 2})) << "the failed save put them back";
+  db.tx([](Json& d) { d["spam_delay"] = 5; });
+  EXPECT_EQ(spam_left(), (std::vector<int>{2}));
+  EXPECT_FALSE(db.snapshot()["pending_verifications"].contains("p"));
+  expect_file_matches(db);
+
+  clock_.advance(milliseconds(5000));
+  db.tx([](Json& d) { d["registered_users"].push_back({{"jid", "x@s.whatsapp.net"}}); });
+  EXPECT_TRUE(spam_left().empty());
+  expect_file_matches(db);
+}
+
 }  // namespace
