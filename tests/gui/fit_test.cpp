@@ -31,6 +31,9 @@ class FitTest : public qvtest::WindowTest {
   qv::MainWindow* window_in(const std::string& lang) {
     qv::set_current_lang(lang);
     if (!vault->has_users()) users();
+    // A chosen topic: the window's own topic prompt (a modal dialog, due a moment
+    // after a tick) never opens in the middle of the walk and holds it forever.
+    qv::DB().tx([](Json& d) { d["settings"]["business_topic"] = "own"; });
     if (ctrl && ctrl->window) close_window();
     open();
     sign_in("boss");

@@ -108,6 +108,8 @@ void SettingsTab::_build_general_tab(NavTabs* tabs) {
   auto* tl = bare_row(topic_row);
   s_topic = new QLabel();
   s_topic->setTextFormat(Qt::PlainText);
+  // Topic names are long in some languages: they wrap beside the button.
+  s_topic->setWordWrap(true);
   tl->addWidget(s_topic, 1);
   // The chooser changes the topic itself and rebuilds the window when it does.
   b_topic = button(qtr("btn_topic_choose"), {.slot = [this] { choose_topic(win); }});

@@ -805,7 +805,11 @@ void MainWindow::tick() {
 
   const long long errors = log_book().counts().errors;
   sb_errors->setVisible(errors > 0);
-  if (errors != 0) sb_errors->setText(qtr("log_error") + ": " + QString::number(errors));
+  if (errors != 0) {
+    sb_errors->setText(qtr("log_error") + ": " + QString::number(errors));
+    // The count grows by digits; the bar must not squeeze it below its text.
+    sb_errors->setMinimumWidth(sb_errors->sizeHint().width());
+  }
 
   if (tray) tray->setToolTip(QString("%1 - %2").arg(APP_NAME, qs(view.short_text)));
 
