@@ -5,6 +5,7 @@
 // tests' node_modules); the test drives the stand-in through its control folder
 // (STAND_IN_CONTROL): commands go in as files, the calls and events the stand-in
 // reports come back as JSON lines, each with the pid of the engine that made it.
+#include <atomic>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -129,6 +130,7 @@ class StandIn {
   const fs::path& dir() const { return dir_; }
 
   // One command for the stand-in's socket, written whole before it can be seen.
+  // Tests send from several threads: each command gets a number of its own.
   void send(const qv::Json& m) {
     std::string name = "cmd-" + std::to_string(++next_) + ".json";
     fs::path tmp = dir_ / ("." + name + ".tmp");
@@ -211,7 +213,7 @@ class StandIn {
 
  private:
   fs::path dir_;
-  int next_ = 0;
+  std::atomic<int> next_{0};
 };
 
 // Ends whatever engine of `script` a failed test left running.
