@@ -358,6 +358,8 @@ void MainWindow::build_statusbar() {
   sb_errors->setProperty("kind", "danger");
   sb_errors->setCursor(Qt::PointingHandCursor);
   sb_errors->setStyleSheet("padding: 0 8px; min-height: 14px; font-size: 8pt;");
+  // The count grows by digits: the bar keeps it as wide as its text.
+  sb_errors->setSizePolicy(QSizePolicy::Fixed, sb_errors->sizePolicy().verticalPolicy());
   connect(sb_errors, &QToolButton::clicked, this,
           guarded([this](bool) { open_logs(true); }, "ui"));
   sb_errors->hide();
@@ -805,11 +807,7 @@ void MainWindow::tick() {
 
   const long long errors = log_book().counts().errors;
   sb_errors->setVisible(errors > 0);
-  if (errors != 0) {
-    sb_errors->setText(qtr("log_error") + ": " + QString::number(errors));
-    // The count grows by digits; the bar must not squeeze it below its text.
-    sb_errors->setMinimumWidth(sb_errors->sizeHint().width());
-  }
+  if (errors != 0) sb_errors->setText(qtr("log_error") + ": " + QString::number(errors));
 
   if (tray) tray->setToolTip(QString("%1 - %2").arg(APP_NAME, qs(view.short_text)));
 
