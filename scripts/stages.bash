@@ -26,7 +26,31 @@ ctest_pass() {
     tee "$QV_STAGE_DIR/ctest-$(printf '%02d' "$(ls "$QV_STAGE_DIR" | grep -c '^ctest-')")-$name"
 }
 
-# The stage times, then each test pass's summary lines, as the run's last lines.
+# failed_tails FILE: the last lines each failed test printed, from ctest's output
+# (--output-on-failure prints them right after the test's result line).
+failed_tails() {
+  awk '
+    /^ *Start +[0-9]+:/ || /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ {
+      if (n) { flush() }
+      if ($0 ~ /Test +#[0-9]+:.*\*\*\*/) { name = $0; n = 0; keep = 1 }
+      else keep = 0
+      next
+    }
+    /^The following tests FAILED:/ { if (n) flush(); keep = 0 }
+    keep { buf[n++ % 40] = $0 }
+    function flush(  i, s) {
+      print "---- " name
+      s = n > 40 ? n - 40 : 0
+      for (i = s; i < n; i++) print buf[i % 40]
+      n = 0; keep = 0
+    }
+    END { if (n) flush() }
+  ' "$1"
+}
+
+# The stage times, then each test pass's summary lines, as the run's last lines;
+# a failed test is named there with the end of its output, since a CI page may
+# show only the run's last lines.
 stage_recap() {
   echo "== stage times"
   cat "$QV_STAGE_DIR/times"
@@ -34,5 +58,9 @@ stage_recap() {
     [[ -f "$f" ]] || continue
     echo "== ${f##*/ctest-??-}"
     grep -E 'tests passed|tests failed|Total Test time' "$f" || true
+    if grep -q '^The following tests FAILED:' "$f"; then
+      failed_tails "$f" | cut -c1-300
+      sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$f" | grep -E '^[[:space:]]' || true
+    fi
   done
 }

@@ -738,10 +738,14 @@ TEST(TopicInfo, CommonQuestionsOpenTheirEntry) {
 
 // Every topic in every language: each keyword of each information entry opens
 // that entry from the main menu, and no menu shares a word with its first entry.
-TEST(TopicInfo, EveryTopicOpensEachEntryByItsWordsInEveryLanguage) {
+// One test per language, so the languages run side by side.
+class TopicInfoWords : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
   std::vector<std::string> wrong;
   std::size_t tried = 0;
-  for (const char* lang : {"en", "ro", "ur", "hi", "ar"}) {
+  {
+    const char* lang = GetParam();
     set_current_lang(lang);
     std::set<std::string> info_questions;
     for (const TopicInfoMenu& m : TOPIC_INFO()) {
@@ -799,11 +803,14 @@ TEST(TopicInfo, EveryTopicOpensEachEntryByItsWordsInEveryLanguage) {
     }
   }
   set_current_lang("en");
-  EXPECT_GT(tried, 106u * 5u * 16u * 2u);
+  EXPECT_GT(tried, 106u * 16u * 2u);
   std::string shown;
   for (std::size_t i = 0; i < wrong.size(); i += 1 + wrong.size() / 60) shown += wrong[i] + "\n";
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong answers, the first ones:\n" << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TopicInfoWords, ::testing::Values("en", "ro", "ur", "hi", "ar"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace
 }  // namespace qv
