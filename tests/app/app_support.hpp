@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/process.hpp"
+#include "support/engine_stand_in.hpp"
 
 namespace qvtest {
 
@@ -66,6 +68,14 @@ inline qv::SpawnOptions app_options(std::map<std::string, std::string> extra = {
   opt.capture_output = true;
   opt.env_add = app_env(std::move(extra));
   return opt;
+}
+
+// A copy started in server mode whose engine talks to the stand-in; `extra` adds
+// to (or replaces) the test environment of app_options.
+inline std::optional<qv::Child> start_server(const fs::path& exe, const StandIn& stand_in,
+                                             std::map<std::string, std::string> extra = {}) {
+  extra.emplace("STAND_IN_CONTROL", stand_in.dir().string());
+  return qv::spawn_process({exe.string(), "--server"}, app_options(std::move(extra)));
 }
 
 // Kills a started copy's whole process group when a test ends early, so a

@@ -31,9 +31,7 @@ TEST(ServerEngine, AnswersACustomerWhileRunningAndEndsTheEngineOnStop) {
 
   qvtest::StandIn stand_in(tmp / "stand-in");
   qvtest::EngineReaper engines{stand_in, base / "whatsapp_bot.js"};
-  auto server =
-      qv::spawn_process({exe.string(), "--server"},
-                        qvtest::app_options({{"STAND_IN_CONTROL", stand_in.dir().string()}}));
+  auto server = qvtest::start_server(exe, stand_in);
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
 

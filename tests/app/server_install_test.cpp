@@ -55,15 +55,8 @@ TEST(ServerInstall, NewServerInstallsNodeAndEngineThenStartsTheEngine) {
   const fs::path acc = qvtest::write_one_account(base);
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
   qvtest::StandIn stand_in(tmp / "stand-in");
-  struct EngineReaper {
-    const qvtest::StandIn& s;
-    fs::path script;
-    ~EngineReaper() { s.kill_engines(script); }
-  } engines{stand_in, base / "whatsapp_bot.js"};
-  auto server = qv::spawn_process(
-      {exe.string(), "--server"},
-      qvtest::app_options({{"STAND_IN_CONTROL", stand_in.dir().string()},
-                           {"QV_NODE_DIST_URL", site.url("/dist/")}}));
+  qvtest::EngineReaper engines{stand_in, base / "whatsapp_bot.js"};
+  auto server = qvtest::start_server(exe, stand_in, {{"QV_NODE_DIST_URL", site.url("/dist/")}});
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
 

@@ -41,13 +41,8 @@ TEST(ServerPlugins, NewServerPlacesItsOwnQrPluginAndDrawsTheEngineQr) {
   qvtest::write_file(acc / "auth_info" / "creds.json", "{}");
 
   qvtest::StandIn stand_in(env.tmp / "stand-in");
-  struct EngineReaper {
-    const qvtest::StandIn& s;
-    fs::path script;
-    ~EngineReaper() { s.kill_engines(script); }
-  } engines{stand_in, base / "whatsapp_bot.js"};
-  auto server = qv::spawn_process({exe.string(), "--server"},
-                                  qvtest::app_options({{"STAND_IN_CONTROL", stand_in.dir().string()}}));
+  qvtest::EngineReaper engines{stand_in, base / "whatsapp_bot.js"};
+  auto server = qvtest::start_server(exe, stand_in);
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
   auto logs = [&] {

@@ -48,12 +48,10 @@ TEST(ServerWalk, SavedSessionEngineStartsWhileThePluginIndexNeverAnswersAndNoTun
 
   qvtest::StandIn stand_in(tmp / "stand-in");
   qvtest::EngineReaper engines{stand_in, base / "whatsapp_bot.js"};
-  auto server = qv::spawn_process(
-      {exe.string(), "--server"},
-      qvtest::app_options(
-          {{"STAND_IN_CONTROL", stand_in.dir().string()},
-           {"QV_PLUGIN_INDEX_URL", "http://127.0.0.1:" + std::to_string(silent_index.port) + "/"},
-           {"QV_CLOUDFLARED_BASE_URL", release.url("/dl/")}}));
+  auto server = qvtest::start_server(
+      exe, stand_in,
+      {{"QV_PLUGIN_INDEX_URL", "http://127.0.0.1:" + std::to_string(silent_index.port) + "/"},
+       {"QV_CLOUDFLARED_BASE_URL", release.url("/dl/")}});
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
 
