@@ -17,6 +17,8 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "app/app_support.hpp"
@@ -206,18 +208,29 @@ TEST(ServerFullDisk, EveryComplaintWhoseNumberWasSentIsStoredOnceAfterTheDiskFil
   EXPECT_EQ(twice, 0);
   EXPECT_EQ(wrong, 0);
   for (const auto& [id, n] : stored) EXPECT_EQ(n, 1) << id << " is stored " << n << " times";
-  // One line for the spell and one when it ended, not one per refused message.
+  // One line for each spell of failed saves and one when it ended, not one per
+  // refused message. A full disk can let a few saves through (pages freed by the
+  // program's own clean-ups), so there may be several spells; each is two lines.
   std::string logs;
   for (const char* name : {"errors.log", "system.log", "activity.log"})
     logs += qvtest::read_file(base / "logs" / name);
-  int save_lines = 0, reply_errors = 0;
-  for (std::size_t at = 0; (at = logs.find("Saving bot_data.json", at)) != std::string::npos; ++at)
-    ++save_lines;
+  std::string spells;  // 'F' a spell's first failure, 'W' saving works again, in order
+  {
+    std::istringstream errors(qvtest::read_file(base / "logs" / "errors.log"));
+    for (std::string line; std::getline(errors, line);) {
+      if (line.find("Saving bot_data.json") == std::string::npos) continue;
+      spells += line.find("works again") != std::string::npos ? 'W' : 'F';
+    }
+  }
+  int reply_errors = 0;
   for (std::size_t at = 0; (at = logs.find("Reply error", at)) != std::string::npos; ++at)
     ++reply_errors;
   ::testing::Test::RecordProperty("acknowledged", static_cast<int>(acked.size()));
   ::testing::Test::RecordProperty("refused", refused.load());
-  EXPECT_GE(save_lines, 2) << logs;
-  EXPECT_LE(save_lines, 4) << logs;
+  std::string alternating;
+  for (std::size_t i = 0; i < spells.size() / 2; ++i) alternating += "FW";
+  EXPECT_FALSE(spells.empty()) << logs;
+  EXPECT_EQ(spells, alternating) << logs;
+  EXPECT_LE(spells.size() / 2, static_cast<std::size_t>(refused.load())) << logs;
   EXPECT_EQ(reply_errors, 0) << logs;
 }
