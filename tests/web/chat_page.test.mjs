@@ -63,9 +63,19 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Lets the page take in answers that have arrived, before the fake clock moves on.
 const settle = () => sleep(150);
 // Stops the page's fake clock from running on by itself: only runFor moves it.
+// The clock runs on between reading it and pausing it; on a busy machine more than
+// the margin can pass ("Cannot fast-forward to the past"): then read it again and
+// pause a little further on.
 async function pauseClock(page) {
-  const now = await page.evaluate(() => Date.now());
-  await page.clock.pauseAt(now + 10);
+  for (let margin = 10; ; margin *= 2) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + margin);
+      return;
+    } catch (e) {
+      if (!String(e).includes('to the past') || margin >= 1280) throw e;
+    }
+  }
 }
 async function until(pred, what, ms = 20000) {
   for (const end = Date.now() + ms; Date.now() < end; ) {
