@@ -600,7 +600,8 @@ async function onClose(lastDisconnect) {
 }
 
 async function connect() {
-  if (stopping) return;
+  // A reconnect that wakes during a logout must not make the session folder again.
+  if (stopping || leaving) return;
   const gen = ++generation;
   const { state, saveCreds } = await useMultiFileAuthState(AUTH_DIR);
   let version;
@@ -610,7 +611,7 @@ async function connect() {
   } catch {
     // the library's own version serves
   }
-  if (stopping || gen !== generation) return;
+  if (stopping || leaving || gen !== generation) return;
   sock = makeWASocket({
     ...(version ? { version } : {}),
     auth: { creds: state.creds, keys: makeCacheableSignalKeyStore(state.keys, logger) },
@@ -624,7 +625,7 @@ async function connect() {
   const ev = sock.ev;
   const mine = (fn) => (...args) => (gen === generation && !stopping && !leaving ? fn(...args) : undefined);
 
-  ev.on('creds.update', saveCreds);
+  ev.on('creds.update', (...update) => (leaving ? undefined : saveCreds(...update)));
   ev.on('connection.update', mine(async ({ connection, lastDisconnect, qr }) => {
     if (qr) await report('qr', { qr });
     if (connection === 'open') {

@@ -34,6 +34,7 @@ export async function startBridge(token) {
     requests: [],
     outgoing: [], // batches handed out by the next polls, then empty ones
     incoming: () => ({ mark_read: false, actions: [] }),
+    hold: () => null, // a promise to await before answering a request, or null
     posts(route) {
       return this.requests.filter((r) => r.method === 'POST' && r.path === `/internal/${route}`).map((r) => r.body);
     },
@@ -71,6 +72,7 @@ export async function startBridge(token) {
         res.end(data);
       };
       if (entry.token !== bridge.token) return send(403, { detail: 'forbidden' });
+      await bridge.hold(entry);
       if (req.method === 'GET' && url.pathname === '/internal/outgoing') {
         const batch = bridge.outgoing.shift() || {};
         return send(200, { command: null, messages: [], contacts: [], requests: [], ...batch });

@@ -233,6 +233,10 @@ describe('the engine on the real library, no WhatsApp server reachable', () => {
     const me = { id: '923110000000:7@s.whatsapp.net', name: 'Shop' };
     engine = await launchEngine({ bridge, library: 'real', prepare: session(me) });
     await waitFor(() => bridge.statuses().includes('reconnecting'), 'a failed connection', 20000);
+    // The program answers the engine's last report slowly: the engine's retry,
+    // waiting meanwhile, wakes before the engine ends and must not start again.
+    bridge.hold = (e) =>
+      e.path === '/internal/status' && e.body.state === 'logged_out' ? new Promise((r) => setTimeout(r, 5000)) : null;
     bridge.outgoing.push({ command: 'logout' });
     assert.equal(await engine.exited, 0);
     assert.equal(fs.existsSync(engine.authDir), false);
