@@ -22,6 +22,7 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "collector.hpp"
+#include "panel_poll.hpp"
 #include "core/context.hpp"
 #include "core/fileio.hpp"
 #include "core/log.hpp"
@@ -82,13 +83,7 @@ Shop& shop() {
     qv::ACCOUNTS().load();
     out->acc = qv::ACCOUNTS().get("a1");
     out->acc->db().replace_all(shop_document());
-    qv::PasswordVault::set_iter(1000);
-    auto* vault = new qv::PasswordVault();
-    qv::set_vault(vault);
-    (void)vault->setup_master("boss", "Master-pw1", "Master-pw1");
-    qv::web_register_server_mode({[] { return true; }, [] { return std::string(); },
-                                  [] { return false; }, [] { return true; }});
-    qv::admin_register();
+    open_admin_panel();
     for (auto kind : qv::LOG_KINDS)
       for (int i = 0; i < 1500; ++i)
         qv::add_log("bench", "A log line of the busy shop number " + std::to_string(i), "info",
@@ -96,14 +91,9 @@ Shop& shop() {
     auto& site = static_cast<qv::WebsitePart&>(*out->acc->part(qv::AccountPart::website)).site;
     (void)site.start();
     out->port = static_cast<std::uint16_t>(site.port());
-    qvtest::RawHttpClient c(out->port);
-    const std::string body = R"({"username": "boss", "password": "Master-pw1"})";
-    auto r = c.request("POST /admin/api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                       "application/json\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n" + body);
-    auto cookie = r->header("Set-Cookie").value_or("");
-    out->token = cookie.substr(cookie.find('=') + 1, cookie.find(';') - cookie.find('=') - 1);
-    out->csrf = r->json()["csrf"];
+    auto [token, answer] = admin_sign_in(out->port);
+    out->token = token;
+    out->csrf = answer["csrf"];
     return out;
   }();
   return *s;
@@ -126,7 +116,20 @@ std::optional<qvtest::RawReply> call(const std::string& method, const std::strin
   return c.request(req + "\r\n" + body);
 }
 
+// The first answer after the start builds the member rows every later one keeps:
+// taken once, apart, and the benchmark measures the answers after it, as callers
+// meet them.
+double g_first_state_ms = 0;
+
 void BM_State(benchmark::State& state) {
+  if (g_first_state_ms == 0) {
+    shop();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = call("GET", "/admin/api/state");
+    g_first_state_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!r || r->status != 200) state.SkipWithError("state failed");
+  }
   for (auto _ : state) {
     auto r = call("GET", "/admin/api/state");
     if (!r || r->status != 200) state.SkipWithError("state failed");
@@ -164,60 +167,27 @@ BENCHMARK(BM_SnapshotAndDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the panel's versioned poll, at 20,000 and 100,000 members ----------------
 
-double cpu_ms() {
+double clock_ms(clockid_t id) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(id, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
-
-std::string inflated(const std::string& in) {
-  z_stream z{};
-  inflateInit2(&z, 15 + 32);
-  std::string out;
-  std::vector<char> buf(1 << 20);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buf.data());
-    z.avail_out = static_cast<uInt>(buf.size());
-    rc = inflate(&z, Z_NO_FLUSH);
-    out.append(buf.data(), buf.size() - z.avail_out);
-  }
-  inflateEnd(&z);
-  return out;
-}
-
-// The versions a panel holds, kept from the answers as shell.js keeps them.
-struct Held {
-  std::string view, m;
-  std::map<std::string, std::string> h;
-  std::string header() const {
-    if (view.empty()) return "X-State-Have: none\r\n";
-    std::string out = "X-State-Have: v=" + view + ";m=" + m;
-    for (const auto& [k, v] : h) out += ";" + k + "=" + v;
-    return out + "\r\n";
-  }
-  void take(const std::string& text) {
-    Json q = Json::parse(text)["_q"];
-    if (q["full"].get<bool>()) h.clear();
-    view = q["view"].get<std::string>();
-    m = q.value("m", "");
-    for (const auto& [k, v] : q["h"].items()) h[k] = v.get<std::string>();
-  }
-};
+double cpu_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+double thread_cpu_ms() { return clock_ms(CLOCK_THREAD_CPUTIME_ID); }
 
 struct Poll {
-  double cpu = 0;             // ms of the process's CPU
+  double cpu = 0;   // ms of the server's CPU: the process's, less the asking thread's
+  double proc = 0;  // ms of the process's CPU, the asking side's included
   std::size_t wire = 0, plain = 0;
 };
 
 // One poll with gzip taken; the held versions brought up outside the measure.
 Poll poll(Held& held) {
-  const double c0 = cpu_ms();
+  const double c0 = cpu_ms(), t0 = thread_cpu_ms();
   auto r = call("GET", "/admin/api/state", {}, held.header() + "Accept-Encoding: gzip\r\n");
   Poll p;
-  p.cpu = cpu_ms() - c0;
+  p.proc = cpu_ms() - c0;
+  p.cpu = p.proc - (thread_cpu_ms() - t0);
   if (!r || r->status != 200) return p;
   p.wire = r->body.size();
   const std::string text = r->header("Content-Encoding") ? inflated(r->body) : r->body;
@@ -227,7 +197,7 @@ Poll poll(Held& held) {
 }
 
 struct Figure {
-  double cpu = 0, wire = 0, plain = 0, real = 0;
+  double cpu = 0, proc = 0, wire = 0, plain = 0, real = 0;
 };
 std::map<std::string, Figure>& figures() {
   static auto* f = new std::map<std::string, Figure>;
@@ -237,14 +207,17 @@ void keep(benchmark::State& state, const std::string& name, const std::vector<Po
   Figure f;
   for (const auto& p : polls) {
     f.cpu += p.cpu;
+    f.proc += p.proc;
     f.wire += static_cast<double>(p.wire);
     f.plain += static_cast<double>(p.plain);
   }
   const auto n = static_cast<double>(std::max<std::size_t>(polls.size(), 1));
   f.cpu /= n;
+  f.proc /= n;
   f.wire /= n;
   f.plain /= n;
   state.counters["cpu_ms"] = f.cpu;
+  state.counters["proc_cpu_ms"] = f.proc;
   state.counters["wire_bytes"] = f.wire;
   state.counters["plain_bytes"] = f.plain;
   figures()[name + "/" + std::to_string(state.range(0))] = f;
@@ -252,6 +225,7 @@ void keep(benchmark::State& state, const std::string& name, const std::vector<Po
 
 // The shop with `n` members (the records of the busy document, repeated with new ids).
 void use_members(std::int64_t n) {
+  shop();
   static std::int64_t now = 20000;
   if (now == n) return;
   Shop& s = shop();
@@ -418,6 +392,9 @@ int main(int argc, char** argv) {
   const double base = qvbench::find(c.ns, "BM_SnapshotAndDump");
   const double log = qvbench::find(c.ns, "BM_LogFile");
   const double read = qvbench::find(c.ns, "BM_ReadAndWriteJsonString");
+  if (g_first_state_ms > 0)
+    std::printf("first state answer after the start (member rows built): %.1f ms\n",
+                g_first_state_ms);
   if (state > 0 && base > 0)
     qvbench::print_target("state poll / (snapshot + compact dump)", state / base, "<= 2",
                           state <= 2 * base);
@@ -433,8 +410,10 @@ int main(int argc, char** argv) {
     const Figure full = f["full" + at], same = f["unchanged" + at], one = f["one member" + at],
                  base = f["snapshot+dump" + at];
     if (full.cpu <= 0) continue;
-    std::printf("%s members: full answer %.1f ms CPU, %.0f bytes (%.0f compressed)\n", n,
-                full.cpu, full.plain, full.wire);
+    std::printf("%s members: full answer %.1f ms of the server's CPU (%.1f ms with the asking "
+                "side), %.0f bytes (%.0f compressed); a poll where nothing moved %.3f ms (%.3f); "
+                "one member changed %.3f ms (%.3f)\n",
+                n, full.cpu, full.proc, full.plain, full.wire, same.cpu, same.proc, one.cpu, one.proc);
     const std::string m = std::string(" (") + n + " members)";
     qvbench::print_target(("unchanged poll CPU / full answer CPU" + m).c_str(),
                           same.cpu / full.cpu, "<= 0.01", same.cpu <= full.cpu / 100);

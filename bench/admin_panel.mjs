@@ -1,10 +1,12 @@
-// The admin panel in headless Chromium on a busy shop (20,000 members, 600 rules,
-// full log rings, a revealed session): each cost is taken in the page and set
-// against JSON.parse of the same state's text in the same page.
-//   QV_EXE=... QV_ADMIN_SEED=... node bench/admin_panel.mjs   (build/bin/bench_admin_panel)
+// The admin panel in headless Chromium on a busy shop (20,000 members, or as many
+// as the first argument says, 600 rules, full log rings, a revealed session): each
+// cost is taken in the page and set against JSON.parse of the same state's text in
+// the same page.
+//   QV_EXE=... QV_ADMIN_SEED=... node bench/admin_panel.mjs [members]   (build/bin/bench_admin_panel)
 import { AdminPanel, busyDocs, MASTER, MASTER_PW } from '../tests/web/admin_panel_fixture.mjs';
 
 const RUNS = 7;
+const MEMBERS = Number(process.argv[2]) || 20000;
 const TARGET = 2;
 
 function printTarget(what, value, target, met) {
@@ -12,7 +14,7 @@ function printTarget(what, value, target, met) {
 }
 
 const panel = new AdminPanel();
-await panel.start({ docs: busyDocs(), accounts: [], staff: [] });
+await panel.start({ docs: busyDocs(MEMBERS), accounts: [], staff: [] });
 try {
   // Full activity log: one line per action, each from an address of its own (the
   // program limits POSTs per address).

@@ -17,6 +17,10 @@
 //   resolution does for every message) and its save, with 1 and 8 writers;
 // - BM_AppendLoop: one thread appending 1 KB records and syncing each, on the
 //   same disk.
+//
+// And the bridge's p99 with 32 senders on the 20,000-member account while five
+// admin panels (one of them in the background) poll its state as shell.js does,
+// against the same traffic without them, in alternating phases.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -38,15 +42,21 @@
 #include <utility>
 #include <vector>
 
+#include "panel_poll.hpp"
 #include "support/accounts.hpp"
+#include "support/raw_http.hpp"
 #include "targets.hpp"
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
 #include "bot/brain.hpp"
 #include "core/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "web/admin_api.hpp"
+#include "web/web_handler.hpp"
+#include "web/website.hpp"
 
 namespace {
 
@@ -84,7 +94,10 @@ World& world() {
     char tmpl[] = "/tmp/qvbench-bridge-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     fs::path dir = tmpl;
-    qvtest::load_program_accounts(dir, {qv::register_engine_part, qv::register_bot_part});
+    ::setenv("QEL_KEY_DIR", (dir / "keys").c_str(), 1);
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    qvtest::load_program_accounts(
+        dir, {qv::register_engine_part, qv::register_bot_part, qv::register_website_part});
     for (const char* name : {"Large", "Huge", "Growth"})
       if (!qv::ACCOUNTS().add(name).ok) std::abort();
     auto* out = new World;
@@ -331,6 +344,146 @@ void BM_NewCustomersOverTime(benchmark::State& state) {
 }
 BENCHMARK(BM_NewCustomersOverTime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
+// 32 senders of new customers' messages to `acc` until `end`, each on a
+// keep-alive connection of its own: every message's (seconds after `start` it was
+// sent, ms it took) goes to seen[sender]. The threads join the caller's.
+using Clock = std::chrono::steady_clock;
+void start_senders(const qv::Account& acc, Clock::time_point start, Clock::time_point end,
+                   std::vector<std::vector<std::pair<double, double>>>& seen,
+                   std::atomic<bool>& failed, std::vector<std::thread>& threads) {
+  for (std::size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&, t, start, end] {
+      int fd = connect_bridge();
+      if (fd < 0) {
+        failed = true;
+        return;
+      }
+      std::string buf;
+      while (Clock::now() < end) {
+        std::string req = incoming_request(acc, new_customer("@s.whatsapp.net"));
+        const auto t0 = Clock::now();
+        if (round_trip(fd, req, buf) != 200) {
+          failed = true;
+          break;
+        }
+        const auto t1 = Clock::now();
+        seen[t].emplace_back(std::chrono::duration<double>(t0 - start).count(),
+                             std::chrono::duration<double, std::milli>(t1 - t0).count());
+      }
+      ::close(fd);
+    });
+}
+
+// The p-th percentile (0..1) of `v`; 0 for none.
+double percentile_of(std::vector<double>& v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+// ---- five admin panels open while customers write ------------------------------
+
+// The 20,000-member account's website with its admin panel, and five signed-in
+// sessions.
+struct PanelSite {
+  std::uint16_t port = 0;
+  std::vector<std::string> cookies;
+};
+
+PanelSite& panel_site() {
+  static PanelSite* p = [] {
+    World& w = world();
+    auto* out = new PanelSite;
+    qvbench::open_admin_panel();
+    w.large->db().tx([](Json& d) {
+      d["settings"]["web_enabled"] = true;
+      d["settings"]["web_admin_enabled"] = true;
+      d["settings"]["web_port"] = 0;
+    });
+    auto& site = static_cast<qv::WebsitePart&>(*w.large->part(qv::AccountPart::website)).site;
+    (void)site.start();
+    out->port = static_cast<std::uint16_t>(site.port());
+    for (int i = 0; i < 5; ++i)
+      out->cookies.push_back("qel_admin=" + qvbench::admin_sign_in(out->port).first);
+    return out;
+  }();
+  return *p;
+}
+
+// One poll of panel `k`; false when it failed.
+bool panel_poll(std::size_t k, qvbench::Held& held) {
+  PanelSite& site = panel_site();
+  qvtest::RawHttpClient c(site.port);
+  auto r = c.request("GET /admin/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
+                     site.cookies[k] + "\r\n" + held.header() + "Accept-Encoding: gzip\r\n\r\n");
+  if (!r || r->status != 200) return false;
+  return held.take(r->header("Content-Encoding") ? qvbench::inflated(r->body) : r->body);
+}
+
+struct PanelLoad {
+  double seconds = 0, without_p99 = 0, with_p99 = 0, without_p50 = 0, with_p50 = 0;
+  long without_n = 0, with_n = 0, polls = 0;
+  bool failed = false;
+};
+PanelLoad g_panels;
+
+// Four phases, without, with, with, without the panels, so the account's growth
+// through the run weighs on both sides alike; each message a new customer's.
+void BM_MenuMessagesWithPanels(benchmark::State& state) {
+  World& w = world();
+  qv::set_bridge_bot({});
+  PanelSite& site = panel_site();
+  const char* env = std::getenv("QV_BENCH_PANEL_SECONDS");
+  const double phase = env && std::atof(env) >= 4 ? std::atof(env) / 4 : 10;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    std::vector<double> without, with;
+    std::atomic<bool> failed{false};
+    std::atomic<long> polls{0};
+    std::vector<qvbench::Held> held(site.cookies.size());
+    for (int ph = 0; ph < 4; ++ph) {
+      const bool panels = ph == 1 || ph == 2;
+      // The panels' pages are open before the phase: their first whole state is in.
+      if (panels)
+        for (std::size_t k = 0; k < held.size(); ++k)
+          if (!panel_poll(k, held[k])) failed = true;
+      const auto start = Clock::now();
+      const auto end =
+          start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(phase));
+      std::vector<std::vector<std::pair<double, double>>> seen(32);
+      std::vector<std::thread> threads;
+      start_senders(*w.large, start, end, seen, failed, threads);
+      if (panels)
+        for (std::size_t k = 0; k < held.size(); ++k)
+          threads.emplace_back([&, k] {
+            // Every 3 s; the one in the background once a minute (every 20th), as
+            // shell.js asks while the page is hidden.
+            for (int tick = 1;; ++tick) {
+              std::this_thread::sleep_until(start + std::chrono::milliseconds(3000 * tick));
+              if (Clock::now() >= end) break;
+              if (k == 0 && tick % 20 != 0) continue;
+              if (!panel_poll(k, held[k])) failed = true;
+              ++polls;
+            }
+          });
+      for (auto& t : threads) t.join();
+      for (const auto& v : seen)
+        for (const auto& [at, ms] : v) (panels ? with : without).push_back(ms);
+    }
+    g_panels = {phase * 4,
+                percentile_of(without, 0.99),
+                percentile_of(with, 0.99),
+                percentile_of(without, 0.5),
+                percentile_of(with, 0.5),
+                static_cast<long>(without.size()),
+                static_cast<long>(with.size()),
+                polls.load(),
+                failed.load()};
+    if (failed) state.SkipWithError("a request failed");
+  }
+}
+BENCHMARK(BM_MenuMessagesWithPanels)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
 void BM_DocumentSave(benchmark::State& state) {
   World& w = world();
   qv::Account& acc = state.range(0) == 2000 ? *w.small : *w.large;
@@ -413,6 +566,17 @@ int main(int argc, char** argv) {
       qvbench::print_target("p99 of the last 10 s / the first 10 s",
                             g_growth.last_p99 / g_growth.first_p99, "<= 1.3",
                             g_growth.last_p99 <= 1.3 * g_growth.first_p99);
+  }
+  if (g_panels.without_n > 0 && g_panels.with_n > 0) {
+    std::printf("%.0f s of new customers on the 20,000-member account, 32 senders, in four "
+                "phases: without panels %ld messages p50 %.1f ms p99 %.1f ms; with five panels "
+                "(%ld polls) %ld messages p50 %.1f ms p99 %.1f ms\n",
+                g_panels.seconds, g_panels.without_n, g_panels.without_p50, g_panels.without_p99,
+                g_panels.polls, g_panels.with_n, g_panels.with_p50, g_panels.with_p99);
+    if (g_panels.without_p99 > 0)
+      qvbench::print_target("p99 with five panels polling / without",
+                            g_panels.with_p99 / g_panels.without_p99, "<= 1.2",
+                            g_panels.with_p99 <= 1.2 * g_panels.without_p99);
   }
   // The earlier targets, kept for comparison.
   const double large32 = rate("BM_MenuMessages/", 20000, 32);

@@ -127,6 +127,11 @@ std::string menu_text(const Json& data, const std::optional<std::string>& jid) {
   return text + setting_text(data, "menu_footer_msg");
 }
 
+std::int64_t menu_cart_count(const std::string& jid) {
+  auto svc = services();
+  return svc->cart_count && !jid.empty() ? svc->cart_count(jid) : 0;
+}
+
 std::string submenu_text(const Json& d, const Json& f) {
   std::string head = trim(fill(rule_field(f, "answer"), {{"result", ""}}));
   if (head.empty()) head = trim(rule_field(f, "emoji") + " *" + rule_field(f, "question") + "*");

@@ -48,6 +48,9 @@ std::vector<MenuItem> menu_items(const Json& d, std::string_view parent = {},
 
 // The main menu as one message (not trimmed).
 std::string menu_text(const Json& data, const std::optional<std::string>& jid);
+// The pieces in the member's cart as the main menu counts them (0 without a cart
+// service): what the menu reads from outside the document.
+std::int64_t menu_cart_count(const std::string& jid);
 
 // A rule's sub-menu as one message.
 std::string submenu_text(const Json& d, const Json& f);

@@ -1,5 +1,7 @@
 // The admin panel's state document: every page of the panel is drawn from it, so it
 // is built from one look at the document and never carries a stored secret.
+#include <map>
+#include <mutex>
 #include <unordered_set>
 
 #include "accounts/account.hpp"
@@ -257,50 +259,161 @@ Json components_view() {
 
 namespace {
 
-// Everything of the document the state needs besides the big parts, read in one
-// short look: the values are small, and the big parts come from the saved text.
+// The parts made from the document that hold still while it does (the settings,
+// the choices, the menu preview over every rule, the opening hours now, ...).
+struct DocParts {
+  StatePart menu_preview, settings, choices, logo_url, credit_label, complaints_on, orders_on,
+      wa_admins, delay_seconds, spam_delay, defaults, quota, closure_state, hours_status,
+      closure_from_text, about, perm_areas, plugins_locked;
+  Json sendall;  // the day's use; whom it reaches comes from the member rows
+  Json pacing;   // the pacing settings
+};
+
+// Those parts, made again only when a saved entry moved (of the member list only its
+// first record, whose menu the preview is, and its last ones, which the dashboard
+// shows), or the language, the time zone, the app-wide settings or the first member's
+// cart did; and at the next minute or turn of his subscription at the latest: what
+// reads the clock (hours, closures, the day's and month's counts) reads it by the
+// minute.
+struct DocCache {
+  std::mutex mu;
+  Database::StatePtr saved;  // keeps the entries compared alive
+  std::vector<const void*> marks;
+  std::string context;
+  std::int64_t until_ms = 0;
+  std::shared_ptr<const DocParts> parts;
+  // The dashboard, which also counts the members from their rows.
+  Database::StatePtr dash_saved;
+  std::vector<const void*> dash_marks;
+  std::int64_t dash_members = -1, dash_until_ms = 0;
+  StatePart dashboard;
+};
+
+std::shared_ptr<DocCache> doc_cache_for(const std::string& path) {
+  static auto* mu = new std::mutex;
+  static auto* all = new std::map<std::string, std::shared_ptr<DocCache>>;
+  std::lock_guard lk(*mu);
+  auto& slot = (*all)[path];
+  if (!slot) slot = std::make_shared<DocCache>();
+  return slot;
+}
+
+// The newest members the dashboard lists.
+constexpr std::size_t kRecentMembers = 6;
+
+std::vector<const void*> marks_of(const Database::State& saved) {
+  std::vector<const void*> out;
+  out.reserve(saved.size() + kRecentMembers + 1);
+  for (const auto& e : saved) {
+    if (e->key == "registered_users" && e->kind == 'a') {
+      out.push_back(reinterpret_cast<const void*>(e->count));
+      if (e->count) out.push_back(e->item(0).text.get());
+      for (std::size_t i = e->count > kRecentMembers ? e->count - kRecentMembers : 0; i < e->count; ++i)
+        out.push_back(e->item(i).text.get());
+    } else {
+      out.push_back(e.get());
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<const DocParts> doc_parts(const Json& d, const std::optional<std::string>& jid) {
+  auto p = std::make_shared<DocParts>();
+  p->pacing = Json{{"settings", member_or_null(d, "settings")}};
+  p->menu_preview = state_part("menu_preview", menu_text(d, jid));
+  p->settings = state_part("settings", safe_settings(d));
+  p->complaints_on = state_part("complaints_on", complaints_enabled(d));
+  p->logo_url =
+      state_part("logo_url", media_url(member_or_null(member_or_null(d, "settings"), "bot_logo")));
+  p->credit_label = state_part("credit_label", credit_label(d));
+  p->orders_on = state_part("orders_on", orders_on(d));
+  const Json& w = member_or_null(d, "wa_admins");
+  p->wa_admins = state_part("wa_admins", w.is_array() ? w : Json::array());
+  p->choices = state_part("choices", choices(d), "now");
+  p->delay_seconds = state_part("delay_seconds", member_or_null(d, "delay_seconds"));
+  p->spam_delay = state_part("spam_delay", member_or_null(d, "spam_delay"));
+  Json defaults = Json::object();
+  for (auto key : DIALOG_KEYS) defaults[std::string(key)] = DEFAULT_SETTINGS.value(key, Json());
+  p->defaults = state_part("defaults", std::move(defaults));
+  p->quota = state_part("quota", broadcast_quota(d));
+  const ClosureInfo closure = closure_info(d);
+  p->closure_state = state_part("closure_state", closure.state);
+  Json hours = Json::object();
+  for (auto kind : HOURS_KINDS) hours[std::string(kind)] = hours_status(settings_hours(d, kind));
+  p->hours_status = state_part("hours_status", std::move(hours));
+  p->closure_from_text = state_part("closure_from_text", closure_from_text(closure));
+  p->sendall = sendall_usage(d);
+  p->about = state_part("about", Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"text", tr("about_text")}});
+  Json areas = Json::array();
+  for (auto a : PERM_AREAS) areas.push_back(a);
+  p->perm_areas = state_part("perm_areas", std::move(areas));
+  Json names = Json::array();
+  for (auto k : COMPONENT_KEYS) names.push_back(tr("comp_" + std::string(k)));
+  p->plugins_locked = state_part("plugins", Json{{"locked", true}, {"names", names}});
+  return p;
+}
+
+// What the state reads of the document at every poll, in one short look: the saved
+// text, and the parts that hold still.
 struct Look {
   Database::StatePtr saved;
   std::uintptr_t root = 0;  // the document's own map: a restore puts another in its place
-  Json quota, menu_preview, pacing, settings, choices, logo_url, credit_label, wa_admins,
-      delay_seconds, spam_delay, closure_state, hours_status, closure_from_text, sendall;
-  bool complaints_on = false, orders_on = false;
+  std::vector<const void*> marks;
+  std::shared_ptr<DocCache> cache;
+  std::int64_t now = 0;
+  std::shared_ptr<const DocParts> doc;
 };
 
-Look look_at_document(bool may_send_all) {
+Look look_at_document() {
   Look l;
+  std::string context = current_lang() + '\n' + business_tz_label() + '\n' + cur_channel();
+  for (auto key : GLOBAL_KEYS) context += '\n' + to_json_text(APP_CFG().get(std::string(key)), -1);
+  l.cache = doc_cache_for(DB().path().string());
+  l.now = clock_now().time_since_epoch().count();
   DB().read([&](const Json& d) {
     l.saved = DB().saved_text();
     if (d.is_object()) l.root = reinterpret_cast<std::uintptr_t>(&d.get_ref<const Json::object_t&>());
-    l.quota = broadcast_quota(d);
-    // The pacing settings only: whom a send to all reaches comes from the member rows.
-    if (may_send_all) l.pacing = Json{{"settings", member_or_null(d, "settings")}};
     std::optional<std::string> jid;
+    std::int64_t until_ms = (l.now / 60000 + 1) * 60000;
     const Json& m = member_or_null(d, "registered_users");
     if (m.is_array() && !m.empty()) {
       const std::string j = text_or_empty(member_or_null(m[0], "jid"));
       if (!j.empty()) jid = j;
+      until_ms = std::min(until_ms, sub_turn_ms(stored_int(member_or_null(m[0], "sub_until")), l.now));
     }
-    l.menu_preview = menu_text(d, jid);
-    l.settings = safe_settings(d);
-    l.complaints_on = complaints_enabled(d);
-    l.logo_url = media_url(member_or_null(member_or_null(d, "settings"), "bot_logo"));
-    l.credit_label = credit_label(d);
-    l.orders_on = orders_on(d);
-    const Json& w = member_or_null(d, "wa_admins");
-    l.wa_admins = w.is_array() ? w : Json::array();
-    l.choices = choices(d);
-    l.delay_seconds = member_or_null(d, "delay_seconds");
-    l.spam_delay = member_or_null(d, "spam_delay");
-    l.closure_state = closure_info(d).state;
-    Json hours = Json::object();
-    for (auto kind : HOURS_KINDS)
-      hours[std::string(kind)] = hours_status(settings_hours(d, kind));
-    l.hours_status = std::move(hours);
-    l.closure_from_text = closure_from_text(closure_info(d));
-    l.sendall = sendall_usage(d);
+    std::string ctx = context + '\n' + std::to_string(jid ? menu_cart_count(*jid) : 0);
+    if (l.saved) l.marks = marks_of(*l.saved);
+    DocCache& c = *l.cache;
+    std::lock_guard lk(c.mu);
+    if (!c.parts || !l.saved || l.marks != c.marks || ctx != c.context || l.now >= c.until_ms) {
+      c.parts = doc_parts(d, jid);
+      c.saved = l.saved;
+      c.marks = l.marks;
+      c.context = std::move(ctx);
+      c.until_ms = until_ms;
+    }
+    l.doc = c.parts;
   });
   return l;
+}
+
+// The dashboard as of the look, made again when the document, the member count or
+// the minute moved.
+StatePart dashboard_part(const Look& l, std::int64_t members) {
+  DocCache& c = *l.cache;
+  {
+    std::lock_guard lk(c.mu);
+    if (l.saved && c.dash_members == members && c.dash_marks == l.marks && l.now < c.dash_until_ms)
+      return c.dashboard;
+  }
+  StatePart p = state_part("dashboard", svc_dashboard(members));
+  std::lock_guard lk(c.mu);
+  c.dashboard = p;
+  c.dash_saved = l.saved;
+  c.dash_marks = l.marks;
+  c.dash_members = members;
+  c.dash_until_ms = (l.now / 60000 + 1) * 60000;
+  return p;
 }
 
 StatePart* part_named(StateBuild& b, std::string_view key) {
@@ -318,10 +431,10 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
     add_log("db", std::string("Subscription check failed: ") + e.what(), "warn");
   }
   const bool may_send_all = perm_level(user, "broadcast") >= 2;
-  Look l = look_at_document(may_send_all);
+  Look l = look_at_document();
+  const DocParts& doc = *l.doc;
   const Database& db = DB();
   const EngineStatus engine = ENGINE().status();
-  const LiveLogView live = log_book().view(200);
   AccountCore& acc = current_account();
 
   StateBuild b;
@@ -341,9 +454,9 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
     if (auto m = ENGINE().qr_image()) qr = *m;
   add("qr", std::move(qr));
   b.members = member_rows_of(db, l.saved);
-  add("dashboard", svc_dashboard(b.members.verified));
+  parts.push_back(dashboard_part(l, b.members.verified));
   b.has_members = true;
-  parts.push_back(StatePart{"members", nullptr, nullptr, 0});
+  parts.emplace_back().key = "members";
   add_list("pending_verifications", "pending", 'o', SIZE_MAX, pending_row);
   {
     const Database::Entry* e = nullptr;
@@ -360,8 +473,8 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   add_list("outgoing_history", "outbox", 'a', 60, same_row);
   add_list("faqs", "faqs", 'a', SIZE_MAX, rule_row);
   add_list("complaints", "complaints", 'a', 300, complaint_row);
-  add("complaints_on", l.complaints_on);
-  add("logo_url", std::move(l.logo_url));
+  parts.push_back(doc.complaints_on);
+  parts.push_back(doc.logo_url);
   if (auto d = SITE_NAMES().domain())
     add("domain", *d);
   else
@@ -370,16 +483,13 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   add("number", number_of(acc));
   add_list("credit_log", "credit_log", 'a', 300, same_row);
   add("notices", panel_notices());
-  add("credit_label", std::move(l.credit_label));
-  if (revealed) {
+  parts.push_back(doc.credit_label);
+  if (revealed)
     add("plugins", components_view());
-  } else {
-    Json names = Json::array();
-    for (auto k : COMPONENT_KEYS) names.push_back(tr("comp_" + std::string(k)));
-    add("plugins", Json{{"locked", true}, {"names", names}});
-  }
+  else
+    parts.push_back(doc.plugins_locked);
   add("revealed", revealed);
-  add("about", Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"text", tr("about_text")}});
+  parts.push_back(doc.about);
   add("security", Json{{"has_password", VAULT().has_users()}});
   Json me{{"username", ""}, {"role", ""}, {"levels", Json::object()}};
   if (user.is_object()) {
@@ -390,62 +500,45 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   }
   add("me", std::move(me));
   add_list("orders", "orders", 'a', 400, same_row);
-  add("orders_on", l.orders_on);
+  parts.push_back(doc.orders_on);
   const bool admin = perm_level(user, "admin") >= 2;
   Json users = Json::array();
   if (admin)
     for (auto& u : VAULT().users()) users.push_back(std::move(u));
   add("users", std::move(users));
   add("login_cfg", VAULT().cfg());
-  add("wa_admins", admin ? std::move(l.wa_admins) : Json::array());
-  Json areas = Json::array();
-  for (auto a : PERM_AREAS) areas.push_back(a);
-  add("perm_areas", std::move(areas));
+  if (admin)
+    parts.push_back(doc.wa_admins);
+  else
+    add("wa_admins", Json::array());
+  parts.push_back(doc.perm_areas);
   add("backups", saved_backups());
-  parts.push_back(state_part("choices", std::move(l.choices), "now"));
-  add("menu_preview", std::move(l.menu_preview));
+  parts.push_back(with_own(doc.choices, fmt_datetime()));
+  parts.push_back(doc.menu_preview);
   add("time", fmt_datetime() + "  (" + business_tz_label() + ")");
-  add("settings", std::move(l.settings));
-  add("delay_seconds", std::move(l.delay_seconds));
-  add("spam_delay", std::move(l.spam_delay));
-  add("closure_state", std::move(l.closure_state));
-  add("hours_status", std::move(l.hours_status));
-  add("closure_from_text", std::move(l.closure_from_text));
-  Json defaults = Json::object();
-  for (auto key : DIALOG_KEYS) defaults[std::string(key)] = DEFAULT_SETTINGS.value(key, Json());
-  add("defaults", std::move(defaults));
-  {
-    Json spam = svc_spam_logs();
-    Json cut = Json::array();
-    for (std::size_t i = 0; spam.is_array() && i < spam.size() && i < 200; ++i)
-      cut.push_back(spam[i]);
-    add("spam", std::move(cut));
-  }
+  parts.push_back(doc.settings);
+  parts.push_back(doc.delay_seconds);
+  parts.push_back(doc.spam_delay);
+  parts.push_back(doc.closure_state);
+  parts.push_back(doc.hours_status);
+  parts.push_back(doc.closure_from_text);
+  parts.push_back(doc.defaults);
+  parts.push_back(spam_part(db, l.saved, 200));
   add_list("wa_broadcast_lists", "lists", 'a', SIZE_MAX, same_row);
   add_list("campaigns", "campaigns", 'a', 40, campaign_row);
-  add("quota", std::move(l.quota));
+  parts.push_back(doc.quota);
   {
     // Who a send to all reaches and how long it takes, for those who may send it.
-    Json sendall = std::move(l.sendall);
+    Json sendall = doc.sendall;
     if (may_send_all)
       sendall.update(Json{{"recipients", b.members.recipients},
-                          {"minutes", send_all_minutes(b.members.recipients, l.pacing)}});
+                          {"minutes", send_all_minutes(b.members.recipients, doc.pacing)}});
     add("sendall", std::move(sendall));
   }
-  Json logs = Json::object();
-  b.logs.resize(LOG_KINDS.size());
-  for (std::size_t k = 0; k < LOG_KINDS.size(); ++k) {
-    Json list = Json::array();
-    if (revealed || !listed(PROTECTED_LOGS, LOG_KINDS[k]))
-      for (const auto& e : live.rings[k]) {
-        Json line = e.to_json();
-        b.logs[k].push_back({e.id, to_json_text(line, -1)});
-        list.push_back(std::move(line));
-      }
-    logs[std::string(LOG_KINDS[k])] = list;
-  }
-  add("logs", std::move(logs));
-  add("log_counts", live.counts.to_json());
+  unsigned shown = 0;
+  for (std::size_t k = 0; k < LOG_KINDS.size(); ++k)
+    if (revealed || !listed(PROTECTED_LOGS, LOG_KINDS[k])) shown |= 1u << k;
+  add_log_parts(b, shown);
   {
     Json website = WEBSITE().status();
     // The website that carries this panel cannot be turned off from it.
@@ -469,7 +562,7 @@ void admin_state_cut(StateBuild& b, bool revealed, const Json& user) {
       Json logs = Json::object();
       for (auto k : LOG_KINDS) logs[std::string(k)] = Json::array();
       *p = state_part("logs", std::move(logs));
-      for (auto& lines : b.logs) lines.clear();
+      for (auto& lines : b.logs) lines = std::make_shared<const StateBuild::LogLines>();
     }
   if (!revealed)
     if (StatePart* p = part_named(b, "qr")) *p = state_part("qr", nullptr);
@@ -491,6 +584,7 @@ Json admin_state_json(const StateBuild& b) {
       doc["members"] = b.members.json();
     else
       doc[p.key] = *p.value;
+    if (!p.own_key.empty()) doc[p.key][p.own_key] = p.own;
   }
   return doc;
 }
@@ -507,7 +601,7 @@ std::string admin_state_text(const StateBuild& b, std::string_view csrf) {
     if (p.key == "members")
       out += b.members.text();
     else
-      out += *p.text;
+      p.append_text(out);
   }
   if (!first) out += ", ";
   out += "\"csrf\": ";

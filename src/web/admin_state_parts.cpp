@@ -1,6 +1,7 @@
 #include "web/admin_state_parts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "core/clock.hpp"
 #include "core/helpers.hpp"
+#include "core/log.hpp"
 #include "core/random.hpp"
 #include "core/values.hpp"
 #include "rules/members_service.hpp"
@@ -36,17 +38,23 @@ const Entry* entry_of(const Database::StatePtr& state, std::string_view key) {
 
 Json parse_text(const std::string& text) { return Json::parse(text); }
 
-// The ids a top-level list or map holds, as text.
-std::unordered_set<std::string> text_set_of(const Entry* e) {
-  std::unordered_set<std::string> out;
-  if (!e) return out;
+// Each value of a top-level list or map as saved.
+template <class F>
+void each_value(const Entry* e, F&& fn) {
+  if (!e) return;
   if (e->kind == 'v') {
     const Json v = parse_text(*e->text);
     if (v.is_array() || v.is_object())
-      for (const auto& x : v) out.insert(text_of(x));
-    return out;
+      for (const auto& x : v) fn(x);
+    return;
   }
-  for (std::size_t i = 0; i < e->count; ++i) out.insert(text_of(parse_text(*e->item(i).text)));
+  for (std::size_t i = 0; i < e->count; ++i) fn(parse_text(*e->item(i).text));
+}
+
+// The ids a top-level list or map holds, as text.
+std::unordered_set<std::string> text_set_of(const Entry* e) {
+  std::unordered_set<std::string> out;
+  each_value(e, [&](const Json& x) { out.insert(text_of(x)); });
   return out;
 }
 
@@ -61,6 +69,8 @@ std::unordered_set<std::string> string_set_of(const Entry* e) {
   return out;
 }
 
+}  // namespace
+
 // When the subscription texts of a row next read otherwise: at its end, and each
 // time the days left drop by one (as sub_days_left counts them).
 std::int64_t sub_turn_ms(std::int64_t until, std::int64_t now) {
@@ -71,6 +81,8 @@ std::int64_t sub_turn_ms(std::int64_t until, std::int64_t now) {
   const std::int64_t next = until * 1000 + (kDayMs - 1000) - days * kDayMs + 1;
   return std::max(now + 1, std::min(until * 1000, next));
 }
+
+namespace {
 
 struct Flags {
   const std::unordered_set<std::string>* blocked;
@@ -128,8 +140,8 @@ bool flags_hold(const MemberRow& r, const Flags& f) {
          r.blocked_text == f.blocked_texts->contains(r.id);
 }
 
-using RowList = std::vector<MemberRowPtr>;
 using Removed = std::vector<std::pair<std::string, std::uint64_t>>;
+using BlockList = std::vector<RowBlockPtr>;
 
 struct MemberCache {
   std::mutex mu;
@@ -141,7 +153,8 @@ struct MemberCache {
   std::string context;
   std::unordered_set<std::string> blocked_set, web_set, blocked_texts;
   std::int64_t verified = 0, recipients = 0;
-  std::shared_ptr<const RowList> rows = std::make_shared<RowList>();
+  std::shared_ptr<const BlockList> blocks = std::make_shared<BlockList>();
+  std::size_t count = 0;
   std::shared_ptr<const Removed> removed = std::make_shared<Removed>();
   std::uint64_t gen = (static_cast<std::uint64_t>(random_below(1u << 30)) << 20) + 1;
   std::uint64_t ver = 0, horizon = 0;
@@ -149,7 +162,7 @@ struct MemberCache {
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
 
   MemberRows view() const {
-    return MemberRows{rows, gen, ver, horizon, keyed, removed, verified, recipients};
+    return MemberRows{blocks, count, gen, ver, horizon, keyed, removed, verified, recipients};
   }
 };
 
@@ -158,6 +171,43 @@ Database::EntryPtr keep_of(const Database::StatePtr& state, const Entry* e) {
   for (const auto& p : *state)
     if (p.get() == e) return p;
   return nullptr;
+}
+
+// The rows of the last look by position, found through their blocks.
+class OldRows {
+ public:
+  explicit OldRows(const BlockList& blocks) : blocks_(blocks) {
+    for (const auto& b : blocks) size_ += b->rows.size();
+  }
+  std::size_t size() const { return size_; }
+  const MemberRowPtr& at(std::size_t i) const {
+    // Mostly asked in order: the block of the last answer is looked at first.
+    if (last_ >= blocks_.size() || i < blocks_[last_]->from ||
+        i >= blocks_[last_]->from + blocks_[last_]->rows.size()) {
+      auto it = std::upper_bound(blocks_.begin(), blocks_.end(), i,
+                                 [](std::size_t v, const RowBlockPtr& b) { return v < b->from; });
+      last_ = static_cast<std::size_t>(it - blocks_.begin()) - 1;
+    }
+    const RowBlock& b = *blocks_[last_];
+    return b.rows[i - b.from];
+  }
+
+ private:
+  const BlockList& blocks_;
+  std::size_t size_ = 0;
+  mutable std::size_t last_ = 0;
+};
+
+void count_block(RowBlock& b) {
+  b.stamp = 0;
+  b.next_ms = std::numeric_limits<std::int64_t>::max();
+  b.verified = b.recipients = 0;
+  for (const auto& r : b.rows) {
+    b.stamp = std::max(b.stamp, r->stamp);
+    b.next_ms = std::min(b.next_ms, r->next_ms);
+    if (r->verified) ++b.verified;
+    if (r->sendable && !r->blocked_text) ++b.recipients;
+  }
 }
 
 void bring_up(MemberCache& c, const Database::StatePtr& state) {
@@ -178,9 +228,11 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
   if (!c.built || web != c.web) c.web_set = text_set_of(web);
   const Flags flags{&c.blocked_set, &c.web_set, &c.blocked_texts};
 
-  // Records mostly stay where they were: each is first looked for at its own
-  // position, and the maps of the old rows are made only when one is not there.
-  const RowList& old = *c.rows;
+  // Records mostly stay where they were: a block the store kept keeps its rows, a
+  // record is first looked for at its own position, and the maps of the old rows
+  // are made only when one is not there.
+  const BlockList& old_blocks = *c.blocks;
+  const OldRows old(old_blocks);
   std::unordered_map<const std::string*, std::size_t> old_by_src;
   std::unordered_map<std::string_view, std::size_t> old_by_id;
   bool maps_made = false;
@@ -190,28 +242,30 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
     old_by_src.reserve(old.size());
     old_by_id.reserve(old.size());
     for (std::size_t i = 0; i < old.size(); ++i) {
-      old_by_src.emplace(old[i]->src.get(), i);
-      old_by_id.emplace(old[i]->id, i);
+      old_by_src.emplace(old.at(i)->src.get(), i);
+      old_by_id.emplace(old.at(i)->id, i);
     }
   };
   const std::uint64_t stamp = c.ver + 1;
   bool changed = false;
-  auto rows = std::make_shared<RowList>();
+  auto blocks = std::make_shared<BlockList>();
   const bool listed = users && users->kind == 'a';
   const std::size_t n = listed ? users->count : 0;
-  rows->reserve(n);
+  if (listed) blocks->reserve(users->blocks.size());
   bool same_ids = n == old.size();  // every id where it was: nothing removed, no repeats new
   std::size_t last_kept = 0;
   bool any_kept = false;
-  std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
-  for (std::size_t i = 0; i < n; ++i) {
-    const PartText& src = users->item(i).text;
+
+  // One row against the last look (as a record's row made again or kept).
+  auto one_row = [&](std::size_t i, const PartText& src) -> MemberRowPtr {
     const MemberRowPtr* was = nullptr;
-    if (i < old.size() && old[i]->src == src) {
-      was = &old[i];
+    if (i < old.size() && old.at(i)->src == src) {
+      was = &old.at(i);
+    } else if (!maps_made && i < old.size()) {
+      // A record changed where it stands keeps its place without the maps.
     } else {
       make_maps();
-      if (auto s = old_by_src.find(src.get()); s != old_by_src.end()) was = &old[s->second];
+      if (auto s = old_by_src.find(src.get()); s != old_by_src.end()) was = &old.at(s->second);
     }
     MemberRowPtr row;
     if (was) {
@@ -220,9 +274,23 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
       else
         row = std::make_shared<MemberRow>(member_row_again(**was, flags, now));
     } else {
-      auto made = std::make_shared<MemberRow>(member_row(parse_text(*src), flags, now));
-      made->src = src;
-      row = std::move(made);
+      Json record = parse_text(*src);
+      // Another text at a position whose id is the record's own: no move to look for.
+      if (!maps_made && !(i < old.size() && old.at(i)->id == text_of(member_or_null(record, "jid")))) {
+        make_maps();
+        if (auto s = old_by_src.find(src.get()); s != old_by_src.end()) {
+          const MemberRowPtr& moved = old.at(s->second);
+          if (!texts_turn && now < moved->next_ms && (!flags_move || flags_hold(*moved, flags)))
+            row = moved;
+          else
+            row = std::make_shared<MemberRow>(member_row_again(*moved, flags, now));
+        }
+      }
+      if (!row) {
+        auto made = std::make_shared<MemberRow>(member_row(record, flags, now));
+        made->src = src;
+        row = std::move(made);
+      }
     }
     if (row->src != src) {
       auto copy = std::make_shared<MemberRow>(*row);
@@ -232,14 +300,14 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
     // Against the row of the same id last time: the same text keeps its version,
     // unless the row moved before one that stayed.
     std::size_t o = old.size();
-    if (i < old.size() && old[i]->id == row->id) {
+    if (i < old.size() && old.at(i)->id == row->id) {
       o = i;
     } else {
       same_ids = false;
       make_maps();
       if (auto f = old_by_id.find(row->id); f != old_by_id.end()) o = f->second;
     }
-    const MemberRow* prev = o < old.size() ? old[o].get() : nullptr;
+    const MemberRow* prev = o < old.size() ? old.at(o).get() : nullptr;
     bool same = prev && (prev == row.get() || prev->text == row->text);
     if (same && any_kept && o < last_kept) same = false;
     if (same) {
@@ -258,8 +326,44 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
       }
       changed = true;
     }
-    next_ms = std::min(next_ms, row->next_ms);
-    rows->push_back(std::move(row));
+    return row;
+  };
+
+  std::size_t from = 0;
+  for (std::size_t b = 0; listed && b < users->blocks.size(); ++b) {
+    const auto& src_block = users->blocks[b];
+    const std::size_t size = src_block->size();
+    if (size == 0) continue;
+    // The same block of the store at the same place: its rows hold unless their
+    // texts turn or their flags move, and none stands before a row already kept.
+    if (b < old_blocks.size()) {
+      const RowBlockPtr& ob = old_blocks[b];
+      bool keep = ob->src == src_block && ob->from == from && ob->rows.size() == size &&
+                  !texts_turn && now < ob->next_ms && !(any_kept && from < last_kept);
+      if (keep && flags_move)
+        for (const auto& r : ob->rows)
+          if (!flags_hold(*r, flags)) {
+            keep = false;
+            break;
+          }
+      if (keep) {
+        if (size) {
+          last_kept = from + size - 1;
+          any_kept = true;
+        }
+        blocks->push_back(ob);
+        from += size;
+        continue;
+      }
+    }
+    auto rb = std::make_shared<RowBlock>();
+    rb->src = src_block;
+    rb->from = from;
+    rb->rows.reserve(size);
+    for (std::size_t j = 0; j < size; ++j) rb->rows.push_back(one_row(from + j, (*src_block)[j].text));
+    count_block(*rb);
+    blocks->push_back(std::move(rb));
+    from += size;
   }
   bool keyed = c.keyed || !c.built;
   auto removed = c.removed;
@@ -267,14 +371,16 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
     std::unordered_set<std::string_view> ids;
     ids.reserve(n);
     keyed = true;
-    for (const auto& r : *rows)
-      if (r->id.empty() || !ids.insert(r->id).second) keyed = false;
+    for (const auto& b : *blocks)
+      for (const auto& r : b->rows)
+        if (r->id.empty() || !ids.insert(r->id).second) keyed = false;
     auto more = std::make_shared<Removed>(*c.removed);
-    for (const auto& r : old)
-      if (!ids.contains(r->id)) {
-        more->emplace_back(r->id, stamp);
-        changed = true;
-      }
+    for (const auto& b : old_blocks)
+      for (const auto& r : b->rows)
+        if (!ids.contains(r->id)) {
+          more->emplace_back(r->id, stamp);
+          changed = true;
+        }
     if (more->size() > kRemovedKept) {
       const std::size_t drop = more->size() - kRemovedKept;
       c.horizon = std::max(c.horizon, (*more)[drop - 1].second);
@@ -282,22 +388,32 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
     }
     removed = std::move(more);
   }
-  if (changed || rows->size() != old.size()) c.ver = stamp;
+  if (changed || n != old.size()) c.ver = stamp;
   if (!keyed) c.horizon = c.ver;
   // The counts other parts show, made here instead of a walk under the lock at
-  // every poll (the rules of verified_members and send_all_count).
+  // every poll (the rules of verified_members and send_all_count); a block kept
+  // keeps its counts.
   c.verified = 0;
   c.recipients = 0;
-  std::unordered_set<std::string_view> seen;
-  if (!keyed) seen.reserve(rows->size());
-  for (const auto& r : *rows) {
-    if (r->verified) ++c.verified;
-    if (!r->sendable || r->blocked_text) continue;
-    if (keyed || seen.insert(r->id).second) ++c.recipients;
+  c.next_ms = std::numeric_limits<std::int64_t>::max();
+  for (const auto& b : *blocks) {
+    c.verified += b->verified;
+    c.recipients += b->recipients;
+    c.next_ms = std::min(c.next_ms, b->next_ms);
+  }
+  if (!keyed) {
+    // An id listed twice is reached once.
+    c.recipients = 0;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(n);
+    for (const auto& b : *blocks)
+      for (const auto& r : b->rows)
+        if (r->sendable && !r->blocked_text && seen.insert(r->id).second) ++c.recipients;
   }
   c.keyed = keyed;
   c.removed = std::move(removed);
-  c.rows = std::move(rows);
+  c.blocks = std::move(blocks);
+  c.count = n;
   c.users = users;
   c.blocked = blocked;
   c.web = web;
@@ -305,7 +421,6 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
   c.blocked_keep = keep_of(state, blocked);
   c.web_keep = keep_of(state, web);
   c.context = std::move(context);
-  c.next_ms = next_ms;
   c.built = true;
 }
 
@@ -344,33 +459,59 @@ std::uint64_t text_hash(std::string_view text) { return std::hash<std::string_vi
 StatePart state_part(std::string key, Json value, std::string own_key) {
   StatePart p;
   p.key = std::move(key);
-  auto text = std::make_shared<std::string>(to_json_text(value, -1));
-  if (!own_key.empty() && value.is_object() && value.contains(own_key)) {
-    Json rest = value;
-    rest[own_key] = nullptr;
-    p.hash = text_hash(to_json_text(rest, -1));
+  const auto* map = value.get_ptr<const Json::object_t*>();
+  if (!own_key.empty() && map && !map->entries().empty() && map->entries().back().first == own_key) {
+    p.own = std::move(value[own_key]);
+    value[own_key] = nullptr;
+    std::string rest = to_json_text(value, -1);
+    p.hash = text_hash(rest);
+    rest.resize(rest.size() - std::string_view("null}").size());
+    p.rest = std::make_shared<const std::string>(std::move(rest));
     p.own_key = std::move(own_key);
-  } else {
-    p.hash = text_hash(*text);
+    p.value = std::make_shared<const Json>(std::move(value));
+    Json own = std::move(p.own);
+    return with_own(std::move(p), std::move(own));
   }
-  p.text = std::move(text);
+  p.text = std::make_shared<const std::string>(to_json_text(value, -1));
+  p.hash = text_hash(*p.text);
   p.value = std::make_shared<const Json>(std::move(value));
   return p;
+}
+
+StatePart with_own(StatePart p, Json own) {
+  if (!p.rest) return p;
+  p.text = nullptr;
+  p.own = std::move(own);
+  return p;
+}
+
+void StatePart::append_text(std::string& out) const {
+  if (text) {
+    out += *text;
+    return;
+  }
+  if (!rest) return;
+  out += *rest;
+  out += to_json_text(own, -1);
+  out += '}';
 }
 
 bool MemberRows::changes_since(std::uint64_t since, std::string& out) const {
   if (!keyed || since < horizon || since > ver) return false;
   out = "{\"rows\":[";
   bool first = true;
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    const MemberRow& r = *(*rows)[i];
-    if (r.stamp <= since) continue;
-    out += first ? "[" : ",[";
-    first = false;
-    out += std::to_string(i);
-    out += ',';
-    out += r.text;
-    out += ']';
+  for (const auto& b : *blocks) {
+    if (b->stamp <= since) continue;
+    for (std::size_t j = 0; j < b->rows.size(); ++j) {
+      const MemberRow& r = *b->rows[j];
+      if (r.stamp <= since) continue;
+      out += first ? "[" : ",[";
+      first = false;
+      out += std::to_string(b->from + j);
+      out += ',';
+      out += r.text;
+      out += ']';
+    }
   }
   out += "],\"removed\":[";
   first = true;
@@ -380,27 +521,32 @@ bool MemberRows::changes_since(std::uint64_t since, std::string& out) const {
     first = false;
     out += to_json_text(Json(id), -1);
   }
-  out += "],\"count\":" + std::to_string(rows->size()) + "}";
+  out += "],\"count\":" + std::to_string(count) + "}";
   return true;
 }
 
 std::string MemberRows::text() const {
   std::size_t size = 2;
-  for (const auto& r : *rows) size += r->text.size() + 1;
+  for (const auto& b : *blocks)
+    for (const auto& r : b->rows) size += r->text.size() + 2;
   std::string out;
-  out.reserve(size + rows->size());
+  out.reserve(size);
   out += '[';
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    if (i) out += ", ";
-    out += (*rows)[i]->text;
-  }
+  bool first = true;
+  for (const auto& b : *blocks)
+    for (const auto& r : b->rows) {
+      if (!first) out += ", ";
+      first = false;
+      out += r->text;
+    }
   out += ']';
   return out;
 }
 
 Json MemberRows::json() const {
   Json out = Json::array();
-  for (const auto& r : *rows) out.push_back(r->row);
+  for (const auto& b : *blocks)
+    for (const auto& r : b->rows) out.push_back(r->row);
   return out;
 }
 
@@ -458,6 +604,120 @@ StatePart list_part(const Database& db, const Database::StatePtr& state, std::st
   c->part = p;
   c->built = true;
   return p;
+}
+
+namespace {
+
+struct SpamCache {
+  std::mutex mu;
+  bool built = false;
+  Database::EntryPtr spam, blocked;
+  StatePart part;
+};
+
+struct LogsCache {
+  bool built = false;
+  std::int64_t last_id = 0;
+  LogCounts counts;
+  std::array<std::shared_ptr<const StateBuild::LogLines>, 3> lines;
+  std::array<std::shared_ptr<const std::vector<Json>>, 3> json;
+  StatePart logs, log_counts;
+};
+
+bool same_counts(const LogCounts& a, const LogCounts& b) {
+  return a.by_kind == b.by_kind && a.errors == b.errors;
+}
+
+}  // namespace
+
+StatePart spam_part(const Database& db, const Database::StatePtr& state, std::size_t limit) {
+  auto c = cache_for<SpamCache>(db.path().string());
+  std::lock_guard lk(c->mu);
+  const Entry* spam = entry_of(state, "spam_logs");
+  const Entry* blocked = entry_of(state, "blocked_users");
+  if (c->built && c->spam.get() == spam && c->blocked.get() == blocked) return c->part;
+  // As svc_spam_logs marks them: a sender is blocked when his jid is among the texts.
+  std::unordered_set<std::string> names;
+  each_value(blocked, [&](const Json& j) {
+    if (j.is_string()) names.insert(j.get<std::string>());
+  });
+  Json list = Json::array();
+  if (spam && spam->kind == 'a')
+    for (std::size_t i = 0; i < spam->count && i < limit; ++i) {
+      Json e = parse_text(*spam->item(i).text);
+      if (e.is_object()) {
+        const Json& jid = member_or_null(e, "jid");
+        const bool is_blocked = jid.is_string() && names.contains(jid.get<std::string>());
+        e["is_blocked"] = is_blocked;
+      }
+      list.push_back(std::move(e));
+    }
+  c->part = state_part("spam", std::move(list));
+  c->spam = keep_of(state, spam);
+  c->blocked = keep_of(state, blocked);
+  c->built = true;
+  return c->part;
+}
+
+void add_log_parts(StateBuild& b, unsigned shown) {
+  static auto* mu = new std::mutex;
+  static auto* caches = new std::map<unsigned, LogsCache>;
+  std::lock_guard lk(*mu);
+  LogsCache& c = (*caches)[shown];
+  LogBook& book = log_book();
+  // Every new line takes the next id and emptying a ring resets its count: with
+  // both as they were, the rings are those last built.
+  const std::int64_t last = book.last_id();
+  if (!c.built || last != c.last_id || !same_counts(book.counts(), c.counts)) {
+    const LiveLogView live = book.view(200);
+    Json logs = Json::object();
+    std::string text = "{";
+    for (std::size_t k = 0; k < LOG_KINDS.size(); ++k) {
+      auto lines = std::make_shared<StateBuild::LogLines>();
+      auto json = std::make_shared<std::vector<Json>>();
+      if (shown & (1u << k)) {
+        // Lines kept from the last build are not written again.
+        const StateBuild::LogLines* was = c.lines[k].get();
+        std::size_t o = 0;
+        for (const auto& e : live.rings[k]) {
+          while (was && o < was->size() && (*was)[o].id < e.id) ++o;
+          if (was && o < was->size() && (*was)[o].id == e.id) {
+            lines->push_back((*was)[o]);
+            json->push_back((*c.json[k])[o]);
+            continue;
+          }
+          Json line = e.to_json();
+          lines->push_back({e.id, to_json_text(line, -1)});
+          json->push_back(std::move(line));
+        }
+      }
+      Json list = Json::array();
+      for (const auto& j : *json) list.push_back(j);
+      const std::string kind(LOG_KINDS[k]);
+      logs[kind] = std::move(list);
+      if (k) text += ", ";
+      text += to_json_text(Json(kind), -1) + ": [";
+      for (std::size_t i = 0; i < lines->size(); ++i) {
+        if (i) text += ", ";
+        text += (*lines)[i].text;
+      }
+      text += ']';
+      c.lines[k] = std::move(lines);
+      c.json[k] = std::move(json);
+    }
+    text += '}';
+    c.logs.key = "logs";
+    c.logs.hash = text_hash(text);
+    c.logs.text = std::make_shared<const std::string>(std::move(text));
+    c.logs.value = std::make_shared<const Json>(std::move(logs));
+    c.log_counts = state_part("log_counts", live.counts.to_json());
+    c.counts = live.counts;
+    c.last_id = last;
+    c.built = true;
+  }
+  b.parts.push_back(c.logs);
+  b.parts.push_back(c.log_counts);
+  b.logs.assign(c.lines.begin(), c.lines.end());
 }
 
 }  // namespace qv
@@ -535,7 +795,7 @@ std::string log_changes(const StateBuild& b, const Held& held) {
   for (std::size_t k = 0; k < b.logs.size(); ++k) {
     auto h = held.logs.find(k);
     if (h == held.logs.end()) return "";
-    const auto& lines = b.logs[k];
+    const auto& lines = *b.logs[k];
     const auto [last, count] = h->second;
     // Lines only come at the end and leave at the front: the panel's newest line is
     // found by its id, and what stands before it is what the panel holds.
@@ -586,7 +846,7 @@ std::string admin_state_changes(const StateBuild& b, std::string_view have, std:
           if (!p.own_key.empty()) {
             if (own.size() > 0) own += ", ";
             own += to_json_text(Json(p.key), -1) + ": {" + to_json_text(Json(p.own_key), -1) +
-                   ": " + to_json_text((*p.value)[p.own_key], -1) + "}";
+                   ": " + to_json_text(p.own, -1) + "}";
           }
           continue;
         }
@@ -598,7 +858,12 @@ std::string admin_state_changes(const StateBuild& b, std::string_view have, std:
           continue;
         }
       }
-      text = *p.text;
+      if (p.text) {
+        text = *p.text;
+      } else {
+        p.append_text(members_text);
+        text = members_text;
+      }
       if (sent.size() > 1) sent += ',';
       sent += to_json_text(Json(p.key), -1) + ":\"" + hex64(p.hash) + '"';
     }
@@ -622,7 +887,7 @@ std::string admin_state_changes(const StateBuild& b, std::string_view have, std:
   if (b.logs.size() == 3) {
     out += ",\"l\":{";
     for (std::size_t k = 0; k < 3; ++k) {
-      const auto& lines = b.logs[k];
+      const auto& lines = *b.logs[k];
       if (k) out += ',';
       out += "\"l" + std::to_string(k) + "\":\"" +
              hex64(static_cast<std::uint64_t>(lines.empty() ? 0 : lines.back().id)) + '.' +

@@ -26,11 +26,22 @@ struct StatePart {
   PartText text;
   std::uint64_t hash = 0;
   // A member of the value that moves by itself (the clock in the choices): left out
-  // of the hash and sent on its own while the rest holds.
+  // of the hash and sent on its own while the rest holds. It must be the value's last
+  // member: `value` holds it as null, `own` holds it, and `rest` is the text up to it,
+  // so a kept part takes a new one without writing the rest again.
   std::string own_key;
+  Json own;
+  PartText rest;
+  // The compact text (`text`, or for a part with its own member the rest and it).
+  void append_text(std::string& out) const;
 };
 StatePart state_part(std::string key, Json value, std::string own_key = {});
+// A kept part with its own member's value now (its text is made when it is sent).
+StatePart with_own(StatePart p, Json own);
 std::uint64_t text_hash(std::string_view text);
+// When the subscription texts of a member whose subscription ends at `until` (seconds)
+// next read otherwise.
+std::int64_t sub_turn_ms(std::int64_t until, std::int64_t now);
 
 struct MemberRow {
   std::string id;  // the record's jid as text: rows are keyed by it
@@ -47,9 +58,22 @@ struct MemberRow {
 };
 using MemberRowPtr = std::shared_ptr<const MemberRow>;
 
+// The rows of one block of the store's saved list: a block the store kept between
+// two saves keeps its rows without a look at each.
+struct RowBlock {
+  std::vector<MemberRowPtr> rows;
+  std::shared_ptr<const Database::Block> src;  // the store's block they were made from
+  std::size_t from = 0;                        // the first row's position
+  std::uint64_t stamp = 0;                     // the newest of the rows' versions
+  std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
+  std::int64_t verified = 0, recipients = 0;  // recipients as counted without repeats
+};
+using RowBlockPtr = std::shared_ptr<const RowBlock>;
+
 // The member rows as of one look, with what is remembered of their changes.
 struct MemberRows {
-  std::shared_ptr<const std::vector<MemberRowPtr>> rows;
+  std::shared_ptr<const std::vector<RowBlockPtr>> blocks;
+  std::size_t count = 0;
   std::uint64_t gen = 0;      // which list the versions count in
   std::uint64_t ver = 0;      // the newest change
   std::uint64_t horizon = 0;  // changes are known for versions from here on
@@ -73,6 +97,16 @@ using PartRow = Json (*)(const std::string& key, Json item);
 StatePart list_part(const Database& db, const Database::StatePtr& state, std::string_view doc_key,
                     std::string part_key, char kind, std::size_t limit, PartRow row);
 
+// The first `limit` entries of the spam log, each marked whether its sender is
+// blocked, from the saved text.
+StatePart spam_part(const Database& db, const Database::StatePtr& state, std::size_t limit);
+
+struct StateBuild;
+// The live log rings as the logs part, the kinds whose bit is in `shown` filled
+// (the others empty), and the log counts; built again only when a line came or a
+// ring was emptied.
+void add_log_parts(StateBuild& b, unsigned shown);
+
 // The state document as its parts in order (members held as rows).
 struct StateBuild {
   std::vector<StatePart> parts;  // the members' place holds no value
@@ -85,7 +119,8 @@ struct StateBuild {
     std::int64_t id;
     std::string text;
   };
-  std::vector<std::vector<LogLine>> logs;
+  using LogLines = std::vector<LogLine>;
+  std::vector<std::shared_ptr<const LogLines>> logs;
 };
 // Built for the user, then cut to what the user may see (admin_state's keys).
 StateBuild admin_state_parts(bool revealed, const Json& user);

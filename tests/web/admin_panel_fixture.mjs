@@ -70,9 +70,9 @@ export function shopDocs(mark = (where) => where) {
 }
 
 // The busy shop of the benchmark: 20,000 members and 600 rules.
-export function busyDocs() {
+export function busyDocs(count = 20000) {
   const members = [];
-  for (let i = 0; i < 20000; i++)
+  for (let i = 0; i < count; i++)
     members.push({
       jid: jid(`92300${1000000 + i}`),
       pn_jid: jid(`92300${1000000 + i}`),

@@ -5,16 +5,20 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <thread>
 
+#include "accounts/app_config.hpp"
 #include "core/clock.hpp"
 #include "core/helpers.hpp"
+#include "core/log.hpp"
 #include "core/send_all.hpp"
 #include "store/database.hpp"
 #include "web/admin_fixture.hpp"
+#include "web/admin_state_parts.hpp"
 
 namespace {
 
@@ -428,6 +432,161 @@ TEST_F(AdminStatePoll, TheCountsMadeFromTheRowsAreThoseOfTheWalks) {
   EXPECT_EQ(got["dashboard"]["members"], verified);
   EXPECT_EQ(got["sendall"]["recipients"], static_cast<std::int64_t>(qv::send_all_count(doc)));
   EXPECT_EQ(got["sendall"]["recipients"], 50 - 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The parts made from the document are kept between polls: each must follow what
+// it is made of, in a whole answer and merged into a polling panel alike.
+TEST_F(AdminStatePoll, ThePartsKeptBetweenPollsFollowWhatTheyAreMadeOf) {
+  AdminLogin s = master();
+  Panel p;
+  take(p, s);
+  const std::string spammer = "923009999999@s.whatsapp.net";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool(const Json&)> shows;
+  };
+  const std::vector<Case> cases = {
+      {"the bot's name saved",
+       [&] { acc->db().tx([](Json& d) { d["settings"]["bot_name"] = "Zebra Shop"; }); },
+       [](const Json& g) {
+         return g["settings"]["bot_name"] == "Zebra Shop" &&
+                qv::text_of(g["menu_preview"]).find("Zebra Shop") != std::string::npos;
+       }},
+      {"a rule's question saved",
+       [&] { acc->db().tx([](Json& d) { d["faqs"][0]["question"] = "Brand new question"; }); },
+       [](const Json& g) {
+         return qv::text_of(g["menu_preview"]).find("Brand new question") != std::string::npos;
+       }},
+      {"an app-wide setting saved", [] { qv::APP_CFG().set("auto_lock_minutes", 17); },
+       [](const Json& g) { return g["settings"]["auto_lock_minutes"] == 17; }},
+      {"a spam message logged",
+       [&] {
+         acc->db().tx([&](Json& d) {
+           d["spam_logs"].insert(d["spam_logs"].begin(),
+                                 Json{{"jid", spammer}, {"text", "buy now"},
+                                      {"timestamp", now_ms.load()}});
+         });
+       },
+       [&](const Json& g) {
+         return !g["spam"].empty() && g["spam"][0]["jid"] == spammer &&
+                g["spam"][0]["is_blocked"] == false;
+       }},
+      {"its sender blocked",
+       [&] { acc->db().tx([&](Json& d) { d["blocked_users"].push_back(spammer); }); },
+       [&](const Json& g) { return !g["spam"].empty() && g["spam"][0]["is_blocked"] == true; }},
+      {"the activity log emptied and one line logged",
+       [] {
+         qv::log_book().clear("activity");
+         qv::add_log("test", "the first line after the clear", "info", "activity");
+       },
+       [](const Json& g) {
+         const Json& lines = g["logs"]["activity"];
+         return lines.size() == 1 && lines[0]["message"] == "the first line after the clear";
+       }},
+      {"as many lines again after another clear",
+       [] {
+         qv::log_book().clear("activity");
+         qv::add_log("test", "another first line", "info", "activity");
+       },
+       [](const Json& g) {
+         const Json& lines = g["logs"]["activity"];
+         return lines.size() == 1 && lines[0]["message"] == "another first line";
+       }},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    RawReply r = poll(s, p.have());
+    ASSERT_TRUE(p.take(r.json())) << c.what;
+    const Json w = whole(s);
+    EXPECT_TRUE(c.shows(w)) << c.what;
+    EXPECT_TRUE(c.shows(p.doc)) << c.what;
+    EXPECT_EQ(p.doc, w) << c.what;
+  }
+}
+
+// A long member list is kept block by block between looks: after each change its
+// rows must be those a first look at the same saved document makes, and a polling
+// panel must merge them into exactly the whole list.
+TEST_F(AdminStatePoll, MemberRowsKeptBlockByBlockAreThoseAFirstLookMakes) {
+  acc->db().tx([](Json& d) {
+    d["registered_users"] = Json::array();
+    for (int i = 0; i < 1000; ++i) d["registered_users"].push_back(member(i));
+  });
+  AdminLogin s = master();
+  Panel p;
+  take(p, s);
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"one member in the third block", [](Json& d) { d["registered_users"][600]["credits"] = 5; }},
+      {"members in the first and the last block",
+       [](Json& d) {
+         d["registered_users"][3]["name"] = "Front";
+         d["registered_users"][990]["name"] = "Back";
+       }},
+      {"a member added at the end", [](Json& d) { d["registered_users"].push_back(member(5000)); }},
+      {"a member added in front",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         u.insert(u.begin(), member(5001));
+       }},
+      {"a member removed in the second block",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         u.erase(u.begin() + 300);
+       }},
+      {"one removed in front and one from the end put in its place, the middle staying",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         Json m = u[900];
+         u.erase(u.begin() + 900);
+         u[10] = m;
+       }},
+      {"a member of the last block moved to the front",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         Json m = u[950];
+         u.erase(u.begin() + 950);
+         u.insert(u.begin(), m);
+       }},
+      {"a member blocked", [](Json& d) {
+         d["blocked_users"].push_back(d["registered_users"][700]["jid"]);
+       }},
+      {"a member blocked on the website", [](Json& d) {
+         d["web_blocked"].push_back(d["registered_users"][20]["jid"]);
+       }},
+      {"a subscription in the second block that ends as the clock goes on",
+       [](Json& d) { d["registered_users"][400]["sub_until"] = now_ms.load() / 1000 + 30; }},
+      {"the clock past its end", [](Json&) { now_ms += 31000; }},
+      {"every member replaced",
+       [](Json& d) {
+         d["registered_users"] = Json::array();
+         for (int i = 0; i < 700; ++i) d["registered_users"].push_back(member(i, i));
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    acc->db().tx([&](Json& d) { c.change(d); });
+    RawReply r = poll(s, p.have());
+    ASSERT_TRUE(p.take(r.json())) << c.what;
+    EXPECT_FALSE(r.json()["_q"]["full"].get<bool>()) << c.what;
+    const Json w = whole(s);
+    EXPECT_EQ(p.doc["members"], w["members"]) << c.what;
+    // The rows of a store never looked at before, from the same saved text.
+    const auto dir = tmp.path() / ("first-look-" + std::to_string(n++));
+    std::filesystem::create_directories(dir);
+    qv::Database first(dir / "bot_data.json");
+    qv::using_account bind(acc.get());
+    const Json fresh = qv::member_rows_of(first, acc->db().saved_text()).json();
+    EXPECT_EQ(fresh, w["members"]) << c.what;
+  }
 }
 
 }  // namespace
