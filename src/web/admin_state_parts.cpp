@@ -46,7 +46,7 @@ std::unordered_set<std::string> text_set_of(const Entry* e) {
       for (const auto& x : v) out.insert(text_of(x));
     return out;
   }
-  for (std::size_t i = 0; i < e->count; ++i) out.insert(text_of(parse_text(*e->item(i).text)));
+  for (std::size_t i = 0; i < e->count; ++i) out.insert(text_of(parse_text(*e->item(i).value_text())));
   return out;
 }
 
@@ -55,7 +55,7 @@ std::unordered_set<std::string> string_set_of(const Entry* e) {
   std::unordered_set<std::string> out;
   if (!e || e->kind != 'a') return out;
   for (std::size_t i = 0; i < e->count; ++i) {
-    Json v = parse_text(*e->item(i).text);
+    Json v = parse_text(*e->item(i).value_text());
     if (v.is_string()) out.insert(v.get<std::string>());
   }
   return out;
@@ -205,7 +205,7 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
   bool any_kept = false;
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
   for (std::size_t i = 0; i < n; ++i) {
-    const PartText& src = users->item(i).text;
+    const PartText& src = users->item(i).value_text();
     const MemberRowPtr* was = nullptr;
     if (i < old.size() && old[i]->src == src) {
       was = &old[i];
@@ -429,14 +429,14 @@ StatePart list_part(const Database& db, const Database::StatePtr& state, std::st
   items.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Database::Item& it = e->item(i);
-    if (auto o = old.find(it.text.get()); o != old.end() &&
-                                          c->items[o->second].src == it.text) {
+    const PartText& src = it.value_text();  // a large record is put together once
+    if (auto o = old.find(src.get()); o != old.end() && c->items[o->second].src == src) {
       items.push_back(c->items[o->second]);
       continue;
     }
-    Json r = row(it.key, parse_text(*it.text));
+    Json r = row(it.key, parse_text(*src));
     auto text = std::make_shared<std::string>(to_json_text(r, -1));
-    items.push_back({it.text, std::make_shared<const Json>(std::move(r)), std::move(text)});
+    items.push_back({src, std::make_shared<const Json>(std::move(r)), std::move(text)});
   }
   StatePart p;
   p.key = std::move(part_key);
