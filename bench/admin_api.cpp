@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -181,10 +182,25 @@ struct Poll {
   std::size_t wire = 0, plain = 0;
 };
 
+// The panel's connection: a browser keeps one open between polls (HTTP/1.1), so
+// the polls of one panel share it; a new one when the server ended it.
+std::optional<qvtest::RawReply> panel_get(const std::string& path, const std::string& extra) {
+  Shop& s = shop();
+  static std::unique_ptr<qvtest::RawHttpClient> c;
+  const std::string req = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + s.headers() +
+                          "CF-Connecting-IP: 10.200.0.1\r\n" + extra + "\r\n";
+  for (int tries = 0; tries < 2; ++tries) {
+    if (!c || !c->connected()) c = std::make_unique<qvtest::RawHttpClient>(s.port);
+    if (auto r = c->request(req)) return r;
+    c.reset();
+  }
+  return std::nullopt;
+}
+
 // One poll with gzip taken; the held versions brought up outside the measure.
 Poll poll(Held& held) {
   const double c0 = cpu_ms(), t0 = thread_cpu_ms();
-  auto r = call("GET", "/admin/api/state", {}, held.header() + "Accept-Encoding: gzip\r\n");
+  auto r = panel_get("/admin/api/state", held.header() + "Accept-Encoding: gzip\r\n");
   Poll p;
   p.proc = cpu_ms() - c0;
   p.cpu = p.proc - (thread_cpu_ms() - t0);

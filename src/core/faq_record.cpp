@@ -321,7 +321,11 @@ bool ensure_rule_ids(Json& d) {
   auto it = d.find("faqs");
   if (it == d.end() || !it->is_array()) return false;
   Json& faqs = *it;
-  if (rules_sound(std::as_const(faqs))) return false;
+  {
+    // The check reads every rule and changes none: no rule counts as reached.
+    JsonQuietReads quiet;
+    if (rules_sound(std::as_const(faqs))) return false;
+  }
   bool changed = false;
 
   std::set<std::string, std::less<>> seen;

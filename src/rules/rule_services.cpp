@@ -177,6 +177,9 @@ SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view exp
   Outcome out = DB().tx([&](Json& d) -> Outcome {
     ensure_rule_ids(d);
     Json& faqs = rule_list(d);
+    // The searches below read every rule and change none: only the rule saved
+    // is written, so only it counts as reached.
+    JsonQuietReads quiet;
     std::optional<std::size_t> edit;
     if (index.is_number_integer()) {
       bool neg = index.is_number_unsigned() ? false : index.get<std::int64_t>() < 0;

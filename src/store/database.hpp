@@ -139,20 +139,31 @@ class Database {
 
   // The saved text of the document, entry by entry: a state of the document.
   // Public only for the helpers of the store's own source file.
+  struct Entry;
   struct Item {
     std::string key;            // map entries: the key
     const void* id = nullptr;   // list items that are maps: the map the text was made from
     std::shared_ptr<const std::string> text;  // the value, as written at its depth
+    // A large list or map is kept item by item instead (text is null then), so a
+    // change inside it costs what changed.
+    std::shared_ptr<const Entry> sub;
+    // The value's text either way (a large one is put together when first asked).
+    const std::shared_ptr<const std::string>& value_text() const;
+    bool same(const Item& o) const { return text == o.text && sub == o.sub; }
   };
   using Block = std::vector<Item>;
   struct Entry {
-    std::string key;
+    std::string key;                 // top-level entries
     char kind = 'v';                 // 'v' one text, 'a' list items, 'o' map entries
+    int level = 1;                   // depth of the value (its items are one deeper)
     const void* container = nullptr; // 'o': the map the items were taken from
     std::shared_ptr<const std::string> text;           // 'v'
     std::vector<std::shared_ptr<const Block>> blocks;  // 'a', 'o': items in blocks
     std::size_t count = 0;
     const Item& item(std::size_t i) const;
+    // The whole text of a nested value, made once for readers.
+    mutable std::once_flag composed_once;
+    mutable std::shared_ptr<const std::string> composed;
   };
   using EntryPtr = std::shared_ptr<const Entry>;
   using State = std::vector<EntryPtr>;
@@ -212,8 +223,11 @@ class Database {
   // changes as journal operations to `ops`. True when anything changed.
   bool sync_locked(std::string& ops);
   class DirtySet;
-  EntryPtr sync_entry(const std::string& key, Json& value, const EntryPtr* prev,
-                      const DirtySet& dirty, std::string& ops);
+  struct SyncPass;
+  EntryPtr sync_entry(const std::string& key, Json& value, const EntryPtr* prev, SyncPass& pass,
+                      std::string& ops);
+  // Nested maps whose marks the last sync read: forgotten with the top level's.
+  std::vector<const void*> marked_;
   // Under the lock: trims, brings the text up to date and stages the changes;
   // returns the ticket of the state, which the caller must pass to wait_saved.
   std::uint64_t stage_locked(bool outermost);

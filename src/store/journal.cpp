@@ -191,11 +191,30 @@ void apply_ops(Json& doc, Json ops) {
       continue;
     }
     const std::string key = op.at("k").get<std::string>();
-    if (op.contains("v") && !op.contains("i")) {
+    auto path = op.find("p");
+    const bool nested = path != op.end();
+    if (op.contains("v") && !op.contains("i") && !nested) {
       doc[key] = std::move(op["v"]);
       continue;
     }
-    Json& target = doc.at(key);
+    Json* at = &doc.at(key);
+    if (nested)
+      for (const Json& step : *path) {
+        if (step.is_string()) {
+          if (!at->is_object()) throw std::runtime_error("a path in " + key + " meets no map");
+          at = &at->at(step.get_ref<const std::string&>());
+        } else {
+          if (!at->is_array()) throw std::runtime_error("a path in " + key + " meets no list");
+          const auto i = step.get<std::size_t>();
+          if (i >= at->size()) throw std::runtime_error("a path past the end of a list in " + key);
+          at = &(*at)[i];
+        }
+      }
+    Json& target = *at;
+    if (nested && op.contains("v") && !op.contains("i")) {
+      target = std::move(op["v"]);
+      continue;
+    }
     if (op.contains("i")) {
       auto& arr = target.get_ref<Json::array_t&>();
       auto i = op["i"].get<std::size_t>();

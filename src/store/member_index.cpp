@@ -20,7 +20,7 @@ void Database::mend_members(const Entry* old, const Entry& now, const Json& user
     if (b < old->blocks.size() && now.blocks[b] == old->blocks[b]) continue;
     const std::size_t from = b * kBlock, to = std::min(now.count, from + kBlock);
     for (std::size_t i = from; i < to; ++i)
-      if (i >= old->count || i >= ix.maps.size() || now.item(i).text != old->item(i).text ||
+      if (i >= old->count || i >= ix.maps.size() || !now.item(i).same(old->item(i)) ||
           now.item(i).id != ix.maps[i])
         ix.set(i, arr[i]);
   }

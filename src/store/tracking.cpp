@@ -31,31 +31,55 @@ std::string json_quoted(std::string_view s) {
 
 namespace {
 
-const std::string kItemFirst = "\n        ", kItemNext = ",\n        ";
+// Line breaks and closing brackets around the items of a container at `level`.
+struct Seps {
+  std::string first, next, close_a, close_o;
+};
+Seps make_seps(int level) {
+  const std::string in(static_cast<std::size_t>(4 * (level + 1)), ' ');
+  const std::string out(static_cast<std::size_t>(4 * level), ' ');
+  return Seps{"\n" + in, ",\n" + in, "\n" + out + "]", "\n" + out + "}"};
+}
+constexpr int kSepLevels = 32;
+const Seps* seps_of(int level) {
+  static const std::vector<Seps> table = [] {
+    std::vector<Seps> t;
+    for (int l = 0; l < kSepLevels; ++l) t.push_back(make_seps(l));
+    return t;
+  }();
+  return level >= 0 && level < kSepLevels ? &table[static_cast<std::size_t>(level)] : nullptr;
+}
 
-// The value of one entry as JSON text (level 1), into `out` or as pieces.
+// The value of one entry as JSON text, into `out` or as pieces; items kept item
+// by item are written out in place.
 template <class Sink>
 void entry_value(const Database::Entry& e, Sink&& sink) {
   if (e.kind == 'v') {
     sink(*e.text, false);
     return;
   }
-  static const std::string open_a = "[", close_a = "\n    ]", empty_a = "[]";
-  static const std::string open_o = "{", close_o = "\n    }", empty_o = "{}";
+  static const std::string open_a = "[", empty_a = "[]", open_o = "{", empty_o = "{}";
   const bool list = e.kind == 'a';
   if (e.count == 0) {
     sink(list ? empty_a : empty_o, false);
     return;
   }
   sink(list ? open_a : open_o, false);
+  const Seps* shared = seps_of(e.level);
+  const Seps local = shared ? Seps{} : make_seps(e.level);
+  const Seps& sp = shared ? *shared : local;
+  const bool temp = !shared;
   std::size_t i = 0;
   for (const auto& block : e.blocks)
     for (const auto& item : *block) {
-      sink(i++ ? kItemNext : kItemFirst, false);
+      sink(i++ ? sp.next : sp.first, temp);
       if (!list) sink(json_quoted(item.key) + ": ", true);
-      sink(*item.text, false);
+      if (item.sub)
+        entry_value(*item.sub, sink);
+      else
+        sink(*item.text, false);
     }
-  sink(list ? close_a : close_o, false);
+  sink(list ? sp.close_a : sp.close_o, temp);
 }
 
 }  // namespace
@@ -96,6 +120,13 @@ const Database::Item& Database::Entry::item(std::size_t i) const {
   return (*blocks[i / kBlock])[i % kBlock];
 }
 
+const TextPtr& Database::Item::value_text() const {
+  if (!sub) return text;
+  std::call_once(sub->composed_once,
+                 [&] { sub->composed = std::make_shared<const std::string>(entry_value_text(*sub)); });
+  return sub->composed;
+}
+
 // ---- bringing the saved text up to the document ------------------------------
 //
 // The operations of a record, as JSON (values as the document's own text):
@@ -105,21 +136,101 @@ const Database::Item& Database::Entry::item(std::size_t i) const {
 //   {"k": key, "drop": [keys]}           map entries removed
 //   {"k": key, "set": {key: value}}      map entries set (new ones at the end)
 //   {"order": [keys]}                    the top-level keys, in order
+// With "p": [steps] (list positions and map keys) an operation is about the
+// list or map that far below the entry, and "v" alone replaces that value.
 
 namespace {
 
-void op_start(std::string& ops, std::string_view key) {
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Where an operation applies: the top-level key and the steps below it, as the
+// JSON texts of the steps, comma-separated.
+struct OpPath {
+  const std::string* key;
+  std::string steps;
+  OpPath at(std::size_t i) const {
+    OpPath p{key, steps};
+    if (!p.steps.empty()) p.steps += ',';
+    p.steps += std::to_string(i);
+    return p;
+  }
+  OpPath at(std::string_view k) const {
+    OpPath p{key, steps};
+    if (!p.steps.empty()) p.steps += ',';
+    p.steps += json_quoted(k);
+    return p;
+  }
+};
+
+void op_start(std::string& ops, const OpPath& path) {
   if (!ops.empty()) ops += ',';
   ops += "{\"k\":";
-  ops += json_quoted(key);
+  ops += json_quoted(*path.key);
+  if (!path.steps.empty()) {
+    ops += ",\"p\":[";
+    ops += path.steps;
+    ops += ']';
+  }
 }
 
-void op_whole(std::string& ops, const Database::Entry& e) {
-  op_start(ops, e.key);
+void op_whole(std::string& ops, const OpPath& path, const Database::Entry& e) {
+  op_start(ops, path);
   ops += ",\"v\":";
   entry_value(e, [&](const std::string& s, bool) { ops += s; });
   ops += '}';
 }
+
+void append_ops(std::string& ops, const std::string& more) {
+  if (more.empty()) return;
+  if (!ops.empty()) ops += ',';
+  ops += more;
+}
+
+// At least how many bytes `v` takes written at `level`; counting stops once past
+// `limit`, so a large value costs a look at a few thousand of its parts.
+std::size_t text_at_least(const Json& v, int level, std::size_t limit) {
+  if (v.is_string()) return v.get_ref<const std::string&>().size() + 2;
+  const bool list = v.is_array();
+  if (!list && !v.is_object()) return 1;
+  const std::size_t line = 4 * static_cast<std::size_t>(level + 1) + 1;
+  std::size_t n = 2;
+  auto add = [&](const Json& x, std::size_t extra) {
+    n += line + extra + text_at_least(x, level + 1, limit > n ? limit - n : 0);
+    return n > limit;
+  };
+  if (list) {
+    for (const Json& x : v.get_ref<const Json::array_t&>())
+      if (add(x, 0)) break;
+  } else {
+    for (const auto& [k, x] : v.get_ref<const Json::object_t&>().entries())
+      if (add(x, k.size() + 4)) break;
+  }
+  return n;
+}
+
+// Adds items to a new entry in blocks of kBlock.
+class Filler {
+ public:
+  explicit Filler(Database::Entry& e) : e_(e) {}
+  void push(Database::Item item) {
+    if (block_->size() == kBlock) {
+      e_.blocks.push_back(std::move(block_));
+      block_ = std::make_shared<Database::Block>();
+    }
+    block_->push_back(std::move(item));
+    ++e_.count;
+  }
+  void finish() {
+    if (!block_->empty()) e_.blocks.push_back(std::move(block_));
+  }
+
+ private:
+  Database::Entry& e_;
+  std::shared_ptr<Database::Block> block_ = std::make_shared<Database::Block>();
+};
+
+// How an item compares with the one it follows.
+enum class Change { none, nested, whole };
 
 }  // namespace
 
@@ -136,6 +247,402 @@ const Database::KeyPos& Database::key_pos(const Entry& e) {
   return kp;
 }
 
+// One bringing up to date of the saved text: what the transaction reached, and
+// the nested maps whose marks it read (forgotten with the top level's).
+struct Database::SyncPass {
+  Database& db;
+  const DirtySet& dirty;
+
+  // A value at `level`: one text, or item by item when it is a large list or map.
+  // `whole`, when given, gets the value's text.
+  Item made(std::string key, const Json& v, int level, TextPtr* whole) {
+    Item it;
+    it.key = std::move(key);
+    it.id = map_id(v);
+    const bool can_split = (v.is_array() || v.is_object()) && !v.empty() && level < kMaxDepth;
+    if (can_split && text_at_least(v, level, kSplitBytes) > kSplitBytes) {
+      // Surely large: its items are written one by one, never the whole first.
+      it.sub = built(v, level);
+      if (whole) *whole = std::make_shared<const std::string>(entry_value_text(*it.sub));
+      return it;
+    }
+    TextPtr t = make_text(v, level);
+    if (can_split && t->size() > kSplitBytes)
+      it.sub = built(v, level);
+    else
+      it.text = t;
+    if (whole) *whole = std::move(t);
+    return it;
+  }
+
+  // A list or map as a new entry, item by item. Its maps start marking what is
+  // reached in them, so the next change is looked for there alone.
+  std::shared_ptr<Entry> built(const Json& v, int level) {
+    auto e = std::make_shared<Entry>();
+    e->level = level;
+    Filler items(*e);
+    if (v.is_array()) {
+      e->kind = 'a';
+      for (const Json& x : v.get_ref<const Json::array_t&>())
+        items.push(made({}, x, level + 1, nullptr));
+    } else {
+      e->kind = 'o';
+      auto& m = const_cast<Json::object_t&>(v.get_ref<const Json::object_t&>());
+      if (!m.touches()) m.track_touches(true);
+      if (level > 1) db.marked_.push_back(&m);
+      e->container = &m;
+      for (const auto& [k, x] : m.entries()) items.push(made(k, x, level + 1, nullptr));
+    }
+    items.finish();
+    return e;
+  }
+
+  // The item `old` brought up to the live value `v` at `level`: unchanged, with
+  // changes inside (their operations appended to `ops`), or made anew (`whole`
+  // gets its text then).
+  Item follow(const Item& old, Json& v, int level, const OpPath& path, std::string& ops,
+              Change& how, TextPtr* whole) {
+    if (old.sub) {
+      EntryPtr s;
+      if (v.is_object() && old.sub->kind == 'o' && old.sub->container == map_id(v))
+        s = map(v.get_ref<Json::object_t&>(), old.sub, level, path, ops, false);
+      else if (v.is_array() && old.sub->kind == 'a')
+        s = list(v.get_ref<const Json::array_t&>(), old.sub, level, path, ops);
+      if (s) {
+        Item it = old;
+        it.id = map_id(v);
+        it.sub = std::move(s);
+        how = it.sub == old.sub ? Change::none : Change::nested;
+        return it;
+      }
+    }
+    TextPtr text;
+    Item it = made(old.key, v, level, &text);
+    if (it.text && old.text && *it.text == *old.text) it.text = old.text;
+    how = it.same(old) ? Change::none : Change::whole;
+    if (whole) *whole = std::move(text);
+    return it;
+  }
+
+  // A list at `level` brought up from its saved entry `optr`.
+  EntryPtr list(const Json::array_t& arr, const EntryPtr& optr, int level, const OpPath& path,
+                std::string& ops) {
+    const Entry& o = *optr;
+    const std::size_t n = arr.size(), c = o.count;
+    auto e = std::make_shared<Entry>();
+    e->kind = 'a';
+    e->level = level;
+    e->count = n;
+    e->blocks.reserve((n + kBlock - 1) / kBlock);
+    std::unordered_map<const void*, std::size_t> moved;
+    bool moved_built = false;
+    // Items other than the old one at their place, unchanged: the one they
+    // follow (kNone: new), how they differ, and the operations inside them.
+    struct Odd {
+      std::size_t i, j;
+      Change how;
+      std::string ops;
+    };
+    std::vector<Odd> odd;
+    for (std::size_t b = 0; b * kBlock < n; ++b) {
+      const std::size_t from = b * kBlock, to = std::min(n, from + kBlock);
+      if (b < o.blocks.size() && o.blocks[b]->size() == to - from) {
+        // Records that are the same maps, and that nobody reached, are as saved.
+        const Block& ob = *o.blocks[b];
+        bool same = true;
+        for (std::size_t i = from; same && i < to; ++i) {
+          const void* id = map_id(arr[i]);
+          same = id && id == ob[i - from].id && !dirty.has(id);
+        }
+        if (same) {
+          e->blocks.push_back(o.blocks[b]);
+          continue;
+        }
+      }
+      auto block = std::make_shared<Block>();
+      block->reserve(to - from);
+      for (std::size_t i = from; i < to; ++i) {
+        Json& v = const_cast<Json&>(arr[i]);
+        const void* id = map_id(v);
+        std::size_t j = kNone;
+        if (id) {
+          if (i < c && o.item(i).id == id) {
+            j = i;
+          } else {
+            if (!moved_built) {
+              moved_built = true;
+              for (std::size_t k = 0; k < c; ++k)
+                if (o.item(k).id) moved.emplace(o.item(k).id, k);
+            }
+            if (auto it = moved.find(id); it != moved.end()) j = it->second;
+          }
+        } else if (i < c) {
+          j = i;  // values without identity are compared at their place
+        }
+        Item item;
+        Change how = Change::whole;
+        std::string inner;
+        if (j != kNone && id && !dirty.has(id)) {
+          item = o.item(j);
+          how = Change::none;
+        } else if (j != kNone) {
+          item = follow(o.item(j), v, level + 1, path.at(i), inner, how, nullptr);
+        } else {
+          item = made({}, v, level + 1, nullptr);
+          if (i < c && item.text && o.item(i).text && *item.text == *o.item(i).text) {
+            item.text = o.item(i).text;  // another map, the same record
+            j = i;
+            how = Change::none;
+          }
+        }
+        if (i >= c || j != i || how != Change::none || item.id != o.item(i).id)
+          odd.push_back(Odd{i, j, how, std::move(inner)});
+        block->push_back(std::move(item));
+      }
+      e->blocks.push_back(std::move(block));
+    }
+    if (odd.empty() && n == c) return optr;
+
+    // The new items against the old ones in order: the old items no new one
+    // follows are removed and the new items between are inserted, as replaced
+    // ranges; changes inside the items that stayed are their own operations.
+    // An item moved back before one already passed is written again.
+    std::string mine;
+    std::size_t pieces = 0;
+    std::size_t p = 0;     // the first old item not passed yet
+    std::size_t from = 0;  // the first new item not written or passed yet
+    // Old items [p, k) give way to new items [from, i).
+    auto replace = [&](std::size_t i, std::size_t k) {
+      if (k == p && i == from) return;
+      ++pieces;
+      if (k - p == 1 && i - from == 1) {
+        op_start(mine, path);
+        mine += ",\"i\":" + std::to_string(from) + ",\"v\":";
+        mine += *e->item(from).value_text();
+        mine += '}';
+        return;
+      }
+      op_start(mine, path);
+      mine += ",\"at\":" + std::to_string(from) + ",\"del\":" + std::to_string(k - p) + ",\"ins\":[";
+      for (std::size_t x = from; x < i; ++x) {
+        if (x > from) mine += ',';
+        mine += *e->item(x).value_text();
+      }
+      mine += "]}";
+    };
+    auto flat_equal = [&](std::size_t i, std::size_t k) {
+      const Item& a = e->item(i);
+      const Item& b = o.item(k);
+      return a.text && b.text && (a.text == b.text || *a.text == *b.text);
+    };
+    // The items from `s` to `t` that are the old ones at their place, unchanged.
+    auto stretch = [&](std::size_t s, std::size_t t) {
+      const std::size_t q = std::max(s, p);
+      if (q >= t) return;
+      replace(q, q);
+      p = from = t;
+    };
+    std::size_t next = 0;  // the first new item after the odd ones looked at
+    for (const Odd& x : odd) {
+      stretch(next, x.i);
+      next = x.i + 1;
+      std::size_t k = x.how != Change::whole ? x.j : kNone;
+      if (k == kNone && p < c) {
+        // Values without identity: one inserted or removed before it
+        if (flat_equal(x.i, p))
+          k = p;
+        else if (p + 1 < c && flat_equal(x.i, p + 1))
+          k = p + 1;
+      }
+      if (k == kNone || k < p) continue;  // written with the next range
+      replace(x.i, k);
+      p = k + 1;
+      from = x.i + 1;
+      if (x.how == Change::nested && !x.ops.empty()) {
+        ++pieces;
+        append_ops(mine, x.ops);
+      }
+    }
+    stretch(next, n);
+    replace(n, c);
+    if (pieces > kMaxItemOps)
+      op_whole(ops, path, *e);
+    else
+      append_ops(ops, mine);
+    return e;
+  }
+
+  // A map at `level` brought up from its saved entry `optr`; `top` for the maps
+  // right under the root, whose key positions the store keeps between saves.
+  EntryPtr map(Json::object_t& live_map, const EntryPtr& optr, int level, const OpPath& path,
+               std::string& ops, bool top) {
+    const Entry* o = optr.get();
+    JsonMapTouches* marks = live_map.touches();
+    const bool incremental = o->container == &live_map && marks && !marks->all;
+    if (!marks) live_map.track_touches(true);
+    if (level > 1) db.marked_.push_back(&live_map);
+    if (incremental && marks->keys.empty()) return optr;
+    auto e = std::make_shared<Entry>();
+    e->kind = 'o';
+    e->level = level;
+    e->container = &live_map;
+    const auto& live = live_map.entries();
+    const std::size_t m = live.size();
+
+    // Where each key of the saved entry stands.
+    std::unordered_map<std::string_view, std::size_t> local;
+    auto old_pos = [&](const std::string& k) -> std::size_t {
+      if (top) {
+        const KeyPos& kp = db.key_pos(*o);
+        auto it = kp.pos.find(k);
+        return it == kp.pos.end() ? kNone : it->second;
+      }
+      if (o->count <= 16) {
+        for (std::size_t i = 0; i < o->count; ++i)
+          if (o->item(i).key == k) return i;
+        return kNone;
+      }
+      if (local.empty())
+        for (std::size_t i = 0; i < o->count; ++i) local.emplace(o->item(i).key, i);
+      auto it = local.find(k);
+      return it == local.end() ? kNone : it->second;
+    };
+
+    if (incremental) {
+      // New keys (and keys removed and added again) stand at the end, after every
+      // key that stayed: the tail of reached keys is saved as removed and set.
+      std::size_t t = m;
+      while (t > 0 && marks->touched(live[t - 1].first)) --t;
+      // Unless a key went, reached keys of that tail still standing where they
+      // stood are in place (a key taken out and put back there changed no order).
+      bool gone = false;
+      for (const auto& k : marks->keys)
+        if (std::as_const(live_map).find(k) == live_map.cend() && old_pos(k) != kNone) {
+          gone = true;
+          break;
+        }
+      if (!gone)
+        while (t < m && t < o->count && o->item(t).key == live[t].first) ++t;
+      std::vector<std::string> drops;
+      std::vector<std::pair<std::size_t, std::size_t>> in_place;  // old position, live position
+      bool ok = true;
+      for (const auto& k : marks->keys) {
+        auto at = std::as_const(live_map).find(k);
+        const std::size_t was = old_pos(k);
+        const bool in_old = was != kNone;
+        if (at == live_map.cend()) {
+          if (in_old) drops.push_back(k);
+          continue;
+        }
+        auto lp = static_cast<std::size_t>(at - live_map.cbegin());
+        if (lp >= t) {
+          if (in_old) drops.push_back(k);
+          continue;
+        }
+        if (!in_old) {
+          ok = false;
+          break;
+        }
+        in_place.emplace_back(was, lp);
+      }
+      if (ok && o->count - drops.size() == t) {
+        std::string sets, inner;
+        auto add_set = [&](const std::string& k, const std::string& text) {
+          sets += sets.empty() ? "" : ",";
+          sets += json_quoted(k) + ":" + text;
+        };
+        std::unordered_map<std::size_t, Item> replaced;  // old position -> new item
+        for (auto [op, lp] : in_place) {
+          Change how = Change::none;
+          TextPtr text;
+          std::string sub_ops;
+          Item item = follow(o->item(op), const_cast<Json&>(live[lp].second), level + 1,
+                             path.at(std::string_view(live[lp].first)), sub_ops, how, &text);
+          if (how == Change::none) continue;
+          if (how == Change::nested)
+            append_ops(inner, sub_ops);
+          else
+            add_set(live[lp].first, *text);
+          replaced[op] = std::move(item);
+        }
+        std::vector<Item> tail;
+        for (std::size_t i = t; i < m; ++i) {
+          TextPtr text;
+          tail.push_back(made(live[i].first, live[i].second, level + 1, &text));
+          add_set(live[i].first, *text);
+        }
+        if (drops.empty() && replaced.empty() && tail.empty()) return optr;
+        if (!drops.empty()) {
+          op_start(ops, path);
+          ops += ",\"drop\":[";
+          for (std::size_t i = 0; i < drops.size(); ++i) ops += (i ? "," : "") + json_quoted(drops[i]);
+          ops += "]}";
+        }
+        if (!sets.empty()) {
+          op_start(ops, path);
+          ops += ",\"set\":{" + sets + "}}";
+        }
+        append_ops(ops, inner);
+        if (drops.empty()) {
+          // Copy on write: only the blocks that changed are new.
+          e->blocks = o->blocks;
+          for (auto& [op, item] : replaced) {
+            auto& block = e->blocks[op / kBlock];
+            auto copy = std::make_shared<Block>(*block);
+            (*copy)[op % kBlock] = std::move(item);
+            block = std::move(copy);
+          }
+          std::size_t count = o->count;
+          for (auto& item : tail) {
+            if (count % kBlock == 0) {
+              e->blocks.push_back(std::make_shared<Block>());
+            } else if (!o->blocks.empty() && e->blocks.back() == o->blocks.back()) {
+              e->blocks.back() = std::make_shared<Block>(*e->blocks.back());
+            }
+            std::const_pointer_cast<Block>(e->blocks.back())->push_back(std::move(item));
+            ++count;
+          }
+          e->count = count;
+          if (top) {
+            KeyPos& kp2 = db.key_pos_[o->key];
+            if (kp2.entry == o) {
+              for (std::size_t i = 0; i < tail.size(); ++i)
+                kp2.pos.emplace(live[t + i].first, o->count + i);
+              kp2.entry = e.get();
+            }
+          }
+        } else {
+          std::unordered_set<std::string_view> gone(drops.begin(), drops.end());
+          Filler items(*e);
+          for (std::size_t i = 0; i < o->count; ++i) {
+            const Item& item = o->item(i);
+            if (gone.count(item.key)) continue;
+            auto r = replaced.find(i);
+            items.push(r == replaced.end() ? item : std::move(r->second));
+          }
+          for (auto& item : tail) items.push(std::move(item));
+          items.finish();
+        }
+        return e;
+      }
+    }
+
+    // The map itself is new or was replaced whole: every entry written again.
+    bool same = o->count == m;
+    Filler items(*e);
+    for (std::size_t i = 0; i < m; ++i) {
+      Item item = made(live[i].first, live[i].second, level + 1, nullptr);
+      const std::size_t was = old_pos(item.key);
+      if (was != kNone && item.text && o->item(was).text && *o->item(was).text == *item.text)
+        item.text = o->item(was).text;
+      same = same && was == i && item.same(o->item(i));
+      items.push(std::move(item));
+    }
+    items.finish();
+    if (!same) op_whole(ops, path, *e);
+    return e;
+  }
+};
 
 bool Database::sync_locked(std::string& ops) {
   if (!data_.is_object()) throw std::runtime_error("the account document must stay a JSON object");
@@ -146,10 +653,12 @@ bool Database::sync_locked(std::string& ops) {
     root.touches()->owner = this;
     tracked_root_ = &root;
   }
+  marked_.clear();
   const JsonMapTouches& reached = *root.touches();
   if (!fresh && reached.keys.empty()) return false;
 
   const DirtySet dirty(log_.maps);
+  SyncPass pass{*this, dirty};
   const State* old = head_.get();
   auto next = std::make_shared<State>();
   const auto& entries = root.entries();
@@ -173,7 +682,7 @@ bool Database::sync_locked(std::string& ops) {
       next->push_back(*prev);
       continue;
     }
-    EntryPtr e = sync_entry(key, const_cast<Json&>(entries[i].second), prev, dirty, ops);
+    EntryPtr e = sync_entry(key, const_cast<Json&>(entries[i].second), prev, pass, ops);
     if (!prev || e != *prev) changed = true;
     next->push_back(std::move(e));
   }
@@ -211,253 +720,29 @@ bool Database::sync_locked(std::string& ops) {
 }
 
 Database::EntryPtr Database::sync_entry(const std::string& key, Json& value, const EntryPtr* prev,
-                                        const DirtySet& dirty, std::string& ops) {
+                                        SyncPass& pass, std::string& ops) {
   const Entry* old = prev ? prev->get() : nullptr;
+  const OpPath path{&key, {}};
+  if (value.is_array() || value.is_object()) {
+    const char kind = value.is_array() ? 'a' : 'o';
+    if (old && old->kind == kind) {
+      EntryPtr e = kind == 'a'
+                       ? pass.list(value.get_ref<const Json::array_t&>(), *prev, 1, path, ops)
+                       : pass.map(value.get_ref<Json::object_t&>(), *prev, 1, path, ops, true);
+      if (e != *prev) const_cast<Entry&>(*e).key = key;  // made just now by this pass
+      return e;
+    }
+    auto e = pass.built(value, 1);
+    e->key = key;
+    op_whole(ops, path, *e);
+    return e;
+  }
   auto e = std::make_shared<Entry>();
   e->key = key;
-
-  if (value.is_array()) {
-    // List items that are maps keep their saved text while the map is the same
-    // one and nobody reached it for writing; the rest is written again.
-    const auto& arr = value.get_ref<const Json::array_t&>();
-    const Entry* o = old && old->kind == 'a' ? old : nullptr;
-    const std::size_t n = arr.size(), c = o ? o->count : 0;
-    e->kind = 'a';
-    e->count = n;
-    e->blocks.reserve((n + kBlock - 1) / kBlock);
-    std::unordered_map<const void*, std::size_t> moved;
-    bool moved_built = false;
-    std::vector<std::size_t> changed;
-    bool new_ids = false;  // same texts, other maps: the entry must learn them
-    for (std::size_t b = 0; b * kBlock < n; ++b) {
-      const std::size_t from = b * kBlock, to = std::min(n, from + kBlock);
-      if (o && b < o->blocks.size() && o->blocks[b]->size() == to - from) {
-        const Block& ob = *o->blocks[b];
-        bool same = true;
-        for (std::size_t i = from; same && i < to; ++i) {
-          const void* id = map_id(arr[i]);
-          same = id && id == ob[i - from].id && !dirty.has(id);
-        }
-        if (same) {
-          e->blocks.push_back(o->blocks[b]);
-          continue;
-        }
-      }
-      auto block = std::make_shared<Block>();
-      block->reserve(to - from);
-      for (std::size_t i = from; i < to; ++i) {
-        const void* id = map_id(arr[i]);
-        const Item* reuse = nullptr;
-        if (o && id && !dirty.has(id)) {
-          if (i < c && o->item(i).id == id) {
-            reuse = &o->item(i);
-          } else {
-            if (!moved_built) {
-              moved_built = true;
-              for (std::size_t j = 0; j < c; ++j)
-                if (o->item(j).id) moved.emplace(o->item(j).id, j);
-            }
-            if (auto it = moved.find(id); it != moved.end()) reuse = &o->item(it->second);
-          }
-        }
-        Item item;
-        if (reuse) {
-          item = *reuse;
-        } else {
-          item.id = id;
-          item.text = make_text(arr[i], kItemLevel);
-          if (o && i < c && *o->item(i).text == *item.text) item.text = o->item(i).text;
-        }
-        if (!o || i >= c || item.text != o->item(i).text)
-          changed.push_back(i);
-        else if (item.id != o->item(i).id)
-          new_ids = true;
-        block->push_back(std::move(item));
-      }
-      e->blocks.push_back(std::move(block));
-    }
-    if (!o) {
-      op_whole(ops, *e);
-      return e;
-    }
-    if (n == c) {
-      if (changed.empty()) return new_ids ? e : *prev;
-      if (changed.size() > kMaxItemOps) {
-        op_whole(ops, *e);
-        return e;
-      }
-      for (std::size_t i : changed) {
-        op_start(ops, key);
-        ops += ",\"i\":" + std::to_string(i) + ",\"v\":";
-        ops += *e->item(i).text;
-        ops += '}';
-      }
-      return e;
-    }
-    // Items added or removed: one replaced range between the unchanged ends.
-    const std::size_t m = std::min(n, c);
-    std::size_t a = 0, z = 0;
-    while (a < m && e->item(a).text == o->item(a).text) ++a;
-    while (z < m - a && e->item(n - 1 - z).text == o->item(c - 1 - z).text) ++z;
-    op_start(ops, key);
-    ops += ",\"at\":" + std::to_string(a) + ",\"del\":" + std::to_string(c - a - z) + ",\"ins\":[";
-    for (std::size_t i = a; i < n - z; ++i) {
-      if (i > a) ops += ',';
-      ops += *e->item(i).text;
-    }
-    ops += "]}";
-    return e;
-  }
-
-  if (value.is_object()) {
-    // Map entries: the map marks which keys were reached since the last save.
-    auto& map = value.get_ref<Json::object_t&>();
-    const Entry* o = old && old->kind == 'o' ? old : nullptr;
-    JsonMapTouches* marks = map.touches();
-    const bool incremental = o && o->container == &map && marks && !marks->all;
-    if (incremental && marks->keys.empty()) return *prev;
-    if (!marks) map.track_touches(true);
-    e->kind = 'o';
-    e->container = &map;
-    const auto& live = map.entries();
-    const std::size_t m = live.size();
-
-    if (incremental) {
-      const KeyPos& kp = key_pos(*o);
-      // New keys (and keys removed and added again) stand at the end, after every
-      // key that stayed: the tail of reached keys is saved as removed and set.
-      std::size_t t = m;
-      while (t > 0 && marks->touched(live[t - 1].first)) --t;
-      std::vector<std::string> drops;
-      std::vector<std::pair<std::size_t, std::size_t>> in_place;  // old position, live position
-      bool ok = true;
-      for (const auto& k : marks->keys) {
-        auto at = std::as_const(map).find(k);
-        auto was = kp.pos.find(k);
-        const bool in_old = was != kp.pos.end();
-        if (at == map.cend()) {
-          if (in_old) drops.push_back(k);
-          continue;
-        }
-        auto lp = static_cast<std::size_t>(at - map.cbegin());
-        if (lp >= t) {
-          if (in_old) drops.push_back(k);
-          continue;
-        }
-        if (!in_old) {
-          ok = false;
-          break;
-        }
-        in_place.emplace_back(was->second, lp);
-      }
-      if (ok && o->count - drops.size() == t) {
-        std::string sets;
-        auto add_set = [&](const std::string& k, const std::string& text) {
-          sets += sets.empty() ? "" : ",";
-          sets += json_quoted(k) + ":" + text;
-        };
-        std::unordered_map<std::size_t, Item> replaced;  // old position -> new item
-        for (auto [op, lp] : in_place) {
-          TextPtr text = make_text(live[lp].second, kItemLevel);
-          if (*text == *o->item(op).text) continue;
-          add_set(live[lp].first, *text);
-          replaced[op] = Item{live[lp].first, nullptr, std::move(text)};
-        }
-        std::vector<Item> tail;
-        for (std::size_t i = t; i < m; ++i) {
-          tail.push_back(Item{live[i].first, nullptr, make_text(live[i].second, kItemLevel)});
-          add_set(live[i].first, *tail.back().text);
-        }
-        if (drops.empty() && replaced.empty() && tail.empty()) return *prev;
-        if (!drops.empty()) {
-          op_start(ops, key);
-          ops += ",\"drop\":[";
-          for (std::size_t i = 0; i < drops.size(); ++i) ops += (i ? "," : "") + json_quoted(drops[i]);
-          ops += "]}";
-        }
-        if (!sets.empty()) {
-          op_start(ops, key);
-          ops += ",\"set\":{" + sets + "}}";
-        }
-        if (drops.empty()) {
-          // Copy on write: only the blocks that changed are new.
-          e->blocks = o->blocks;
-          for (auto& [op, item] : replaced) {
-            auto& block = e->blocks[op / kBlock];
-            auto copy = std::make_shared<Block>(*block);
-            (*copy)[op % kBlock] = std::move(item);
-            block = std::move(copy);
-          }
-          std::size_t count = o->count;
-          for (auto& item : tail) {
-            if (count % kBlock == 0) {
-              e->blocks.push_back(std::make_shared<Block>());
-            } else if (!o->blocks.empty() && e->blocks.back() == o->blocks.back()) {
-              e->blocks.back() = std::make_shared<Block>(*e->blocks.back());
-            }
-            std::const_pointer_cast<Block>(e->blocks.back())->push_back(std::move(item));
-            ++count;
-          }
-          e->count = count;
-          KeyPos& kp2 = key_pos_[key];
-          if (kp2.entry == o) {
-            for (std::size_t i = 0; i < tail.size(); ++i)
-              kp2.pos.emplace(live[t + i].first, o->count + i);
-            kp2.entry = e.get();
-          }
-        } else {
-          std::unordered_set<std::string_view> gone(drops.begin(), drops.end());
-          auto block = std::make_shared<Block>();
-          auto push = [&](Item item) {
-            if (block->size() == kBlock) {
-              e->blocks.push_back(std::move(block));
-              block = std::make_shared<Block>();
-            }
-            block->push_back(std::move(item));
-            ++e->count;
-          };
-          for (std::size_t i = 0; i < o->count; ++i) {
-            const Item& item = o->item(i);
-            if (gone.count(item.key)) continue;
-            auto r = replaced.find(i);
-            push(r == replaced.end() ? item : std::move(r->second));
-          }
-          for (auto& item : tail) push(std::move(item));
-          if (!block->empty()) e->blocks.push_back(std::move(block));
-        }
-        return e;
-      }
-    }
-
-    // The map itself is new or was replaced whole: every entry written again.
-    const KeyPos* kp = o ? &key_pos(*o) : nullptr;
-    bool same = o && o->count == m;
-    auto block = std::make_shared<Block>();
-    for (std::size_t i = 0; i < m; ++i) {
-      Item item{live[i].first, nullptr, make_text(live[i].second, kItemLevel)};
-      if (kp) {
-        auto was = kp->pos.find(item.key);
-        if (was != kp->pos.end() && *o->item(was->second).text == *item.text)
-          item.text = o->item(was->second).text;
-        same = same && was != kp->pos.end() && was->second == i &&
-               item.text == o->item(i).text;
-      }
-      if (block->size() == kBlock) {
-        e->blocks.push_back(std::move(block));
-        block = std::make_shared<Block>();
-      }
-      block->push_back(std::move(item));
-    }
-    if (!block->empty()) e->blocks.push_back(std::move(block));
-    e->count = m;
-    if (!same) op_whole(ops, *e);
-    return e;
-  }
-
   e->kind = 'v';
   e->text = make_text(value, 1);
   if (old && old->kind == 'v' && *old->text == *e->text) return *prev;
-  op_whole(ops, *e);
+  op_whole(ops, path, *e);
   return e;
 }
 
@@ -471,6 +756,11 @@ void Database::reset_marks_locked() {
           marks->reset();
     reached->reset();
   }
+  // The nested maps the last sync looked into are all still in the document:
+  // nothing changes it between a sync and this.
+  for (const void* m : marked_)
+    if (JsonMapTouches* marks = static_cast<const Json::object_t*>(m)->touches()) marks->reset();
+  marked_.clear();
 }
 
 void Database::restore_locked(const StatePtr& target, std::string& ops) {
@@ -514,7 +804,7 @@ void Database::restore_locked(const StatePtr& target, std::string& ops) {
         live.is_array() && live.size() == te->count) {
       // Only the items that differ are read back: the others stay as they are.
       for (std::size_t i = 0; i < te->count; ++i)
-        if (he->item(i).text != te->item(i).text) live[i] = parse(*te->item(i).text);
+        if (!he->item(i).same(te->item(i))) live[i] = parse(*te->item(i).value_text());
       continue;
     }
     if (he && he->kind == 'o' && te->kind == 'o' && he->count == te->count && live.is_object() &&
@@ -524,8 +814,8 @@ void Database::restore_locked(const StatePtr& target, std::string& ops) {
         keys_same = he->item(i).key == te->item(i).key;
       if (keys_same) {
         for (std::size_t i = 0; i < te->count; ++i)
-          if (he->item(i).text != te->item(i).text)
-            live[te->item(i).key] = parse(*te->item(i).text);
+          if (!he->item(i).same(te->item(i)))
+            live[te->item(i).key] = parse(*te->item(i).value_text());
         continue;
       }
     }

@@ -20,7 +20,9 @@
 namespace qv::store {
 
 inline constexpr std::size_t kBlock = 256;  // items per block of an entry's saved text
-inline constexpr int kItemLevel = 2;        // depth of a list item or map entry under the root
+// A list or map below the top level whose text is larger than this is kept item
+// by item, so one change inside it is not the whole text again.
+inline constexpr std::size_t kSplitBytes = 16 * 1024;
 // More single-item changes than this in one list are saved as the whole list.
 inline constexpr std::size_t kMaxItemOps = 64;
 
@@ -84,7 +86,7 @@ struct Pieces {
   }
 };
 
-// The value of one entry as JSON text (level 1).
+// The value of one entry as JSON text (at the entry's own depth).
 std::string entry_value_text(const Database::Entry& e);
 // The whole document of a state, as pieces to write.
 Pieces pieces_of(const Database::State& state);

@@ -307,9 +307,9 @@ std::vector<const void*> marks_of(const Database::State& saved) {
   for (const auto& e : saved) {
     if (e->key == "registered_users" && e->kind == 'a') {
       out.push_back(reinterpret_cast<const void*>(e->count));
-      if (e->count) out.push_back(e->item(0).text.get());
+      if (e->count) out.push_back(e->item(0).value_text().get());
       for (std::size_t i = e->count > kRecentMembers ? e->count - kRecentMembers : 0; i < e->count; ++i)
-        out.push_back(e->item(i).text.get());
+        out.push_back(e->item(i).value_text().get());
     } else {
       out.push_back(e.get());
     }

@@ -48,7 +48,7 @@ void each_value(const Entry* e, F&& fn) {
       for (const auto& x : v) fn(x);
     return;
   }
-  for (std::size_t i = 0; i < e->count; ++i) fn(parse_text(*e->item(i).text));
+  for (std::size_t i = 0; i < e->count; ++i) fn(parse_text(*e->item(i).value_text()));
 }
 
 // The ids a top-level list or map holds, as text.
@@ -63,7 +63,7 @@ std::unordered_set<std::string> string_set_of(const Entry* e) {
   std::unordered_set<std::string> out;
   if (!e || e->kind != 'a') return out;
   for (std::size_t i = 0; i < e->count; ++i) {
-    Json v = parse_text(*e->item(i).text);
+    Json v = parse_text(*e->item(i).value_text());
     if (v.is_string()) out.insert(v.get<std::string>());
   }
   return out;
@@ -360,7 +360,7 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
     rb->src = src_block;
     rb->from = from;
     rb->rows.reserve(size);
-    for (std::size_t j = 0; j < size; ++j) rb->rows.push_back(one_row(from + j, (*src_block)[j].text));
+    for (std::size_t j = 0; j < size; ++j) rb->rows.push_back(one_row(from + j, (*src_block)[j].value_text()));
     count_block(*rb);
     blocks->push_back(std::move(rb));
     from += size;
@@ -575,14 +575,14 @@ StatePart list_part(const Database& db, const Database::StatePtr& state, std::st
   items.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Database::Item& it = e->item(i);
-    if (auto o = old.find(it.text.get()); o != old.end() &&
-                                          c->items[o->second].src == it.text) {
+    const PartText& src = it.value_text();  // a large record is put together once
+    if (auto o = old.find(src.get()); o != old.end() && c->items[o->second].src == src) {
       items.push_back(c->items[o->second]);
       continue;
     }
-    Json r = row(it.key, parse_text(*it.text));
+    Json r = row(it.key, parse_text(*src));
     auto text = std::make_shared<std::string>(to_json_text(r, -1));
-    items.push_back({it.text, std::make_shared<const Json>(std::move(r)), std::move(text)});
+    items.push_back({src, std::make_shared<const Json>(std::move(r)), std::move(text)});
   }
   StatePart p;
   p.key = std::move(part_key);
@@ -644,7 +644,7 @@ StatePart spam_part(const Database& db, const Database::StatePtr& state, std::si
   Json list = Json::array();
   if (spam && spam->kind == 'a')
     for (std::size_t i = 0; i < spam->count && i < limit; ++i) {
-      Json e = parse_text(*spam->item(i).text);
+      Json e = parse_text(*spam->item(i).value_text());
       if (e.is_object()) {
         const Json& jid = member_or_null(e, "jid");
         const bool is_blocked = jid.is_string() && names.contains(jid.get<std::string>());

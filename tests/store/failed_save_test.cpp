@@ -108,12 +108,53 @@ std::string tally(const Json& d, const std::map<std::string, std::string>& acked
          std::to_string(wrong) + ", not acknowledged " + std::to_string(extra);
 }
 
+enum Mode { kHead, kTail, kMixed };
+
+// Writers that insert at the head, append at the tail or edit their own items
+// of the list `list_of` finds in the document, `each` changes apiece; every
+// change whose transaction returned goes into `acked` (id to text).
+void run_writers(Database& db, int writers, Mode mode, int each,
+                 const std::function<Json&(Json&)>& list_of,
+                 std::map<std::string, std::string>& acked, std::atomic<int>& failed) {
+  std::mutex acked_mu;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < writers; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<std::string> mine;  // this thread's acknowledged items
+      for (int i = 0; i < each; ++i) {
+        const int kind = mode == kMixed ? i % 3 : mode;
+        const bool edit = kind == 2 && !mine.empty();
+        const std::string id = edit ? mine[static_cast<std::size_t>(i) % mine.size()]
+                                    : "t" + std::to_string(t) + "-" + std::to_string(i);
+        const std::string text = (edit ? "edited " : "complaint ") + std::to_string(i);
+        try {
+          db.tx([&](Json& d) {
+            Json& list = list_of(d);
+            if (edit) {
+              for (Json& item : list)
+                if (item["id"] == id) item["text"] = text;
+            } else if (kind == kHead) {
+              list.insert(list.begin(), Json{{"id", id}, {"text", text}});
+            } else {
+              list.push_back({{"id", id}, {"text", text}});
+            }
+          });
+          if (!edit) mine.push_back(id);
+          std::lock_guard lock(acked_mu);
+          acked[id] = text;
+        } catch (const std::runtime_error&) {
+          ++failed;
+        }
+      }
+    });
+  for (auto& th : threads) th.join();
+}
+
 // Many writers insert at the head, append at the tail or edit their own items
 // of a long list while about a quarter of the saves fail: memory, the files, a
 // fresh load and the folded document hold exactly the acknowledged items, each
 // once, with their last acknowledged text.
 TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
-  enum Mode { kHead, kTail, kMixed };
   struct Case {
     int threads;
     Mode mode;
@@ -127,7 +168,6 @@ TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
     fs::remove_all(tmp_ / "acc");
     Database::set_journal_bounds(256 << 10, 40);  // folds happen during the run too
     std::map<std::string, std::string> acked;
-    std::mutex acked_mu;
     {
       Database db(doc());
       db.tx([&](Json& d) {
@@ -140,39 +180,9 @@ TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
         if (s == "appended" && ++appends % 4 == 0)
           throw std::runtime_error("No space left on device");
       });
-      constexpr int kEach = 120;
       std::atomic<int> failed{0};
-      std::vector<std::thread> threads;
-      for (int t = 0; t < c.threads; ++t)
-        threads.emplace_back([&, t] {
-          std::vector<std::string> mine;  // this thread's acknowledged items
-          for (int i = 0; i < kEach; ++i) {
-            const int kind = c.mode == kMixed ? i % 3 : c.mode;
-            const bool edit = kind == 2 && !mine.empty();
-            const std::string id = edit ? mine[static_cast<std::size_t>(i) % mine.size()]
-                                        : "t" + std::to_string(t) + "-" + std::to_string(i);
-            const std::string text = (edit ? "edited " : "complaint ") + std::to_string(i);
-            try {
-              db.tx([&](Json& d) {
-                Json& list = d["complaints"];
-                if (edit) {
-                  for (Json& item : list)
-                    if (item["id"] == id) item["text"] = text;
-                } else if (kind == kHead) {
-                  list.insert(list.begin(), Json{{"id", id}, {"text", text}});
-                } else {
-                  list.push_back({{"id", id}, {"text", text}});
-                }
-              });
-              if (!edit) mine.push_back(id);
-              std::lock_guard lock(acked_mu);
-              acked[id] = text;
-            } catch (const std::runtime_error&) {
-              ++failed;
-            }
-          }
-        });
-      for (auto& th : threads) th.join();
+      run_writers(db, c.threads, c.mode, 120, [](Json& d) -> Json& { return d["complaints"]; },
+                  acked, failed);
       Database::set_save_step_hook({});
       EXPECT_GT(failed.load(), 0);
       EXPECT_EQ(tally(db.snapshot(), acked), want) << "in memory";
@@ -186,6 +196,45 @@ TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
     EXPECT_EQ(tally(again.snapshot(), acked), want) << "after a reload";
     Database::set_journal_bounds(8u << 20, 5000);
   }
+}
+
+// The same inside a large record (a campaign's recipients, kept item by item):
+// writers insert at the head, append and edit the inner list while saves fail;
+// what memory, the files and a reload hold is exactly what was acknowledged.
+TEST_F(Store, FailedSavesInsideALargeRecordKeepExactlyTheAcknowledgedItems) {
+  Database::set_journal_bounds(256 << 10, 40);
+  auto inner = [](const Json& d) {
+    return Json{{"complaints", d["campaigns"][0]["recipients"]}};
+  };
+  const std::string want = "lost 0, twice 0, other text 0, not acknowledged 0";
+  std::map<std::string, std::string> acked;
+  {
+    Database db(doc());
+    db.tx([&](Json& d) {
+      Json rs = Json::array();
+      for (int i = 0; i < 2000; ++i) rs.push_back({{"id", "s" + std::to_string(i)}, {"text", "seed"}});
+      d["campaigns"].push_back({{"id", "c1"}, {"sent", 0}, {"recipients", std::move(rs)}});
+    });
+    for (int i = 0; i < 2000; ++i) acked["s" + std::to_string(i)] = "seed";
+    std::atomic<int> appends{0};
+    Database::set_save_step_hook([&](std::string_view s) {
+      if (s == "appended" && ++appends % 4 == 0) throw std::runtime_error("No space left on device");
+    });
+    std::atomic<int> failed{0};
+    run_writers(db, 4, kMixed, 90,
+                [](Json& d) -> Json& { return d["campaigns"][0]["recipients"]; }, acked, failed);
+    Database::set_save_step_hook({});
+    EXPECT_GT(failed.load(), 0);
+    EXPECT_EQ(tally(inner(db.snapshot()), acked), want) << "in memory";
+    EXPECT_EQ(tally(inner(saved()), acked), want) << "in the saved state";
+    db.tx([](Json& d) { d["spam_delay"] = 3; });
+    EXPECT_EQ(tally(inner(saved()), acked), want) << "after the next save";
+    expect_file_matches(db);
+    expect_text_matches(db);
+  }
+  Database again(doc());
+  EXPECT_EQ(tally(inner(again.snapshot()), acked), want) << "after a reload";
+  Database::set_journal_bounds(8u << 20, 5000);
 }
 
 // A failed save that covered two writers' edits reads the items back one by
