@@ -115,6 +115,7 @@ enum class Beside { nobody, pins, members };
 struct Figures {
   double handling_p99 = 0, whole_p99 = 0;
   long admin_messages = 0;
+  double admin_in_tx_p50 = 0, admin_in_tx_p99 = 0;  // the admin's handling under the store's lock
 };
 Figures g_alone, g_pins, g_members;
 
@@ -138,6 +139,7 @@ void run_customers(benchmark::State& state, Beside beside) {
       for (std::size_t i = 0; !stop; ++i, ++admin_messages)
         env.brain->handle_incoming(kPinAdmin, texts[i % 9], "Admin", "whatsapp");
     });
+  std::vector<double> admin_in_tx;  // read after the admin's thread ends
   if (beside == Beside::members)
     admin = std::thread([&] {
       qv::using_account bound(env.acc);
@@ -145,7 +147,9 @@ void run_customers(benchmark::State& state, Beside beside) {
         const std::size_t k = i % std::size(kMemberScreens);
         if (k == 0) env.brain->parts().admin->leave(kAdmin);
         env.clock.advance(std::chrono::seconds(20));
+        qv::chain_timing().reset();
         env.brain->handle_incoming(kAdmin, kMemberScreens[k], "Admin", "whatsapp");
+        admin_in_tx.push_back(static_cast<double>(qv::chain_timing().block_ns) / 1000.0);
       }
     });
   std::vector<double> handling, whole;
@@ -159,7 +163,8 @@ void run_customers(benchmark::State& state, Beside beside) {
   }
   stop = true;
   if (admin.joinable()) admin.join();
-  Figures f{percentile(handling, 0.99), percentile(whole, 0.99), admin_messages};
+  Figures f{percentile(handling, 0.99), percentile(whole, 0.99), admin_messages,
+            percentile(admin_in_tx, 0.5), percentile(admin_in_tx, 0.99)};
   state.counters["handle_p99_us"] = f.handling_p99;
   state.counters["whole_p99_us"] = f.whole_p99;
   state.counters["admin_messages"] = static_cast<double>(f.admin_messages);
@@ -211,6 +216,9 @@ int main(int argc, char** argv) {
               g_alone.whole_p99 > 0 && g_members.whole_p99 <= 1.2 * g_alone.whole_p99
                   ? ""
                   : "  MISSED");
+  std::printf("The admin's handling inside the message's transaction (the store's lock held) on "
+              "the member screens: p50 %.0f us, p99 %.0f us (no target)\n",
+              g_members.admin_in_tx_p50, g_members.admin_in_tx_p99);
   benchmark::Shutdown();
   return 0;
 }

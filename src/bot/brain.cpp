@@ -25,8 +25,31 @@ namespace {
 // Memory the chain would still read after a day is none: waits, menu levels and
 // order questions older than this are dropped when the maps are swept.
 constexpr double PRUNE_AFTER_S = 86400;
-// How many repeat-filter reads between two sweeps of all customers' memory.
+// How many repeat-filter reads between the starts of two sweeps of all
+// customers' memory.
 constexpr std::size_t PRUNE_EVERY = 512;
+// Buckets of each tracker map a sweep looks at per read. A busy shop keeps the
+// memory of tens of thousands of customers: swept all at once it held every
+// other message for milliseconds; in slices a read costs about the same at any
+// size, and a sweep still goes round a map far faster than reads add to it.
+constexpr std::size_t SWEEP_BUCKETS = 16;
+
+// Looks at the next SWEEP_BUCKETS buckets of `map` from `at` (which it moves on)
+// and erases the entries `stale` says are done with; true once the sweep is past
+// the map's last bucket. Erasing never rehashes, so the place stays good; a map
+// that grew in between is swept on from there.
+template <class Map, class Stale>
+bool sweep_some(Map& map, std::size_t& at, Stale&& stale) {
+  const std::size_t buckets = map.bucket_count();
+  for (std::size_t k = 0; k < SWEEP_BUCKETS && at < buckets; ++k, ++at) {
+    for (auto it = map.begin(at); it != map.end(at);) {
+      auto next = std::next(it);
+      if (stale(it->second)) map.erase(map.find(it->first));
+      it = next;
+    }
+  }
+  return at >= buckets;
+}
 
 // Groups, broadcast lists and channels never reach the chain.
 bool ignored_chat(std::string_view jid) {
@@ -90,26 +113,36 @@ BotBrain::Sizes BotBrain::sizes() {
 }
 
 void BotBrain::prune_locked(double now_s, std::int64_t spam_horizon_ms) {
-  if (++reads_since_prune_ < PRUNE_EVERY) return;
-  reads_since_prune_ = 0;
-  const auto now_ms = static_cast<std::int64_t>(std::llround(now_s * 1000.0));
-  auto erase_if = [](auto& map, auto&& stale) {
-    for (auto it = map.begin(); it != map.end();) it = stale(it->second) ? map.erase(it) : ++it;
-  };
-  // A time older than the longest window any text can have changes no verdict.
-  for (auto it = t_.spam_tracker.begin(); it != t_.spam_tracker.end();) {
-    erase_if(it->second, [&](std::int64_t at) { return now_ms - at >= spam_horizon_ms; });
-    it = it->second.empty() ? t_.spam_tracker.erase(it) : ++it;
+  ++reads_since_prune_;
+  if (!sweeping_) {
+    if (reads_since_prune_ < PRUNE_EVERY) return;
+    reads_since_prune_ = 0;
+    sweeping_ = true;
+    sweep_at_ = {};
   }
-  erase_if(t_.waiting_input,
-           [&](const WaitingInput& w) { return now_s - w.since > PRUNE_AFTER_S; });
-  erase_if(t_.complaint_wait, [&](double since) { return now_s - since > PRUNE_AFTER_S; });
-  erase_if(t_.menu_ctx, [&](const MenuContext& m) { return now_s - m.since > PRUNE_AFTER_S; });
-  erase_if(t_.order_wait, [&](const OrderWait& o) { return now_s - o.since > PRUNE_AFTER_S; });
+  const auto now_ms = static_cast<std::int64_t>(std::llround(now_s * 1000.0));
+  bool done = true;
+  // A time older than the longest window any text can have changes no verdict.
+  done &= sweep_some(t_.spam_tracker, sweep_at_.spam, [&](SpamTrack& track) {
+    for (auto it = track.begin(); it != track.end();)
+      it = now_ms - it->second >= spam_horizon_ms ? track.erase(it) : std::next(it);
+    return track.empty();
+  });
+  done &= sweep_some(t_.waiting_input, sweep_at_.waiting,
+                     [&](const WaitingInput& w) { return now_s - w.since > PRUNE_AFTER_S; });
+  done &= sweep_some(t_.complaint_wait, sweep_at_.complaint,
+                     [&](double since) { return now_s - since > PRUNE_AFTER_S; });
+  done &= sweep_some(t_.menu_ctx, sweep_at_.menu,
+                     [&](const MenuContext& m) { return now_s - m.since > PRUNE_AFTER_S; });
+  done &= sweep_some(t_.order_wait, sweep_at_.order,
+                     [&](const OrderWait& o) { return now_s - o.since > PRUNE_AFTER_S; });
   // Every cart read drops an expired cart anyway.
-  erase_if(t_.cart, [&](const CartRecord& c) { return now_s - c.since > CART_TIMEOUT; });
+  done &= sweep_some(t_.cart, sweep_at_.cart,
+                     [&](const CartRecord& c) { return now_s - c.since > CART_TIMEOUT; });
   // A lock that only the map holds is neither held nor awaited by anybody.
-  erase_if(user_locks_, [](const std::shared_ptr<std::mutex>& m) { return m.use_count() == 1; });
+  done &= sweep_some(user_locks_, sweep_at_.locks,
+                     [](const std::shared_ptr<std::mutex>& m) { return m.use_count() == 1; });
+  sweeping_ = !done;
 }
 
 bool BotBrain::is_member(const Json& d, const std::string& jid) {

@@ -153,15 +153,22 @@ class BotBrain : public AccountService {
   Step step_understand(Json& d, Turn& t);
 
   // Tracker memory that nobody will read within its time limit, dropped now and
-  // then as the maps are read so they do not grow without bound.
+  // then as the maps are read so they do not grow without bound: a sweep starts
+  // every PRUNE_EVERY reads and goes on a few buckets of every map per read.
   void prune_locked(double now_s, std::int64_t spam_horizon_ms);
 
   Database& db_;
   BotParts parts_;
-  std::mutex lock_;  // guards t_, user_locks_ and the prune counter; never re-entered
+  std::mutex lock_;  // guards t_, user_locks_ and the sweep; never re-entered
   Trackers t_;
   std::unordered_map<std::string, std::shared_ptr<std::mutex>> user_locks_;
   std::size_t reads_since_prune_ = 0;
+  bool sweeping_ = false;
+  // The bucket of each map the sweep looks at next.
+  struct SweepAt {
+    std::size_t spam = 0, waiting = 0, complaint = 0, menu = 0, order = 0, cart = 0, locks = 0;
+  };
+  SweepAt sweep_at_;
 };
 
 // The current account's bot engine (throws when the account has none).

@@ -60,6 +60,8 @@ ReplyResult BotBrain::_handle(const std::string& jid, const std::string& text,
         return a ? *a : Json();
       });
     });
+  else if (channel != "web")
+    parts_.admin->prepare_reads(jid, text, db_);
   if (Step r = phase_checks(t)) return std::move(*r);
   if (t.ai_text) {
     if (Step r = phase_ai(t)) return std::move(*r);

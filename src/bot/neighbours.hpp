@@ -28,6 +28,7 @@
 namespace qv {
 
 class BotBrain;
+class Database;
 
 // What opening a rule produced: the reply itself ("done"), or the rule to answer
 // by a live lookup after the transaction ("lookup", with a private copy).
@@ -116,6 +117,11 @@ class AdminChat {
   // `read_record` gives, so it never holds other customers' messages.
   virtual void prepare_pin(const std::string&, const std::string&,
                            const std::function<Json()>&) {}
+  // Runs before the message's transaction of a chat id with a session: what the
+  // screen will read of a long list is taken from the store's saved text here,
+  // outside its lock, so a look at thousands of members never holds other
+  // customers' messages.
+  virtual void prepare_reads(const std::string&, const std::string&, const Database&) {}
 };
 
 // Routes a message the built-in matching could not place.

@@ -233,22 +233,14 @@ std::string or_dash(const std::string& v) { return v.empty() ? std::string("-") 
 
 }  // namespace
 
-std::string WaAdminChat::member_list(const Json& d, WaAdminSession& s,
-                                     const std::vector<const Json*>* found) {
+std::string WaAdminChat::member_list(const Json& d, WaAdminSession& s, MemberLinesPtr found) {
   // A look at the members changes none of them: the save must not write them again.
   JsonQuietReads quiet;
-  const Json& all = list_of(d, "registered_users");
-  std::vector<const Json*> shown;
-  if (found) {
-    shown = *found;
-  } else {
-    shown.reserve(all.size());
-    for (const Json& m : all) shown.push_back(&m);
-  }
-  s.mlist.clear();
-  s.mlist.reserve(shown.size());
-  for (const Json* m : shown) s.mlist.push_back(field(*m, "jid"));
-  s.mfiltered = found != nullptr;
+  const bool filtered = found != nullptr;
+  if (s.mlist) s.reads.spent.push_back(std::move(s.mlist));
+  s.mlist = filtered ? std::move(found) : s.reads.all ? s.reads.all : member_lines_of(d);
+  s.mfiltered = filtered;
+  const MemberLineList& shown = *s.mlist;
   const std::int64_t pages =
       std::max<std::int64_t>(1, (static_cast<std::int64_t>(shown.size()) + PAGE - 1) / PAGE);
   s.mpage = std::clamp<std::int64_t>(s.mpage, 0, pages - 1);
@@ -258,19 +250,16 @@ std::string WaAdminChat::member_list(const Json& d, WaAdminSession& s,
   std::string rows;
   const std::size_t first = static_cast<std::size_t>(s.mpage * PAGE);
   for (std::size_t i = first; i < shown.size() && i < first + PAGE; ++i) {
-    const Json& m = *shown[i];
-    const std::string jid = field(m, "jid");
-    std::string number = field(m, "mobile_number");
-    if (number.empty()) number = jid.substr(0, jid.find('@'));
+    const MemberLine& m = *shown[i];
+    std::string number = m.number;
+    if (number.empty()) number = m.jid.substr(0, m.jid.find('@'));
     if (!rows.empty()) rows += "\n";
-    rows += "*" + std::to_string(i + 1) + ".* " + or_dash(field(m, "name")) + " · " + number;
-    if (credits)
-      rows += " · " + label + " " + std::to_string(clamp_int(member_or_null(m, "credits"), 0,
-                                                              INT64_MIN, INT64_MAX));
-    if (blocked.count(jid)) rows += " · ⛔";
+    rows += "*" + std::to_string(i + 1) + ".* " + or_dash(m.name) + " · " + number;
+    if (credits) rows += " · " + label + " " + std::to_string(m.credits);
+    if (blocked.count(m.jid)) rows += " · ⛔";
   }
-  std::string out = found ? "🔎 *Talash ka nateeja* (" + std::to_string(shown.size()) + ")"
-                          : "👥 *Members* (" + std::to_string(all.size()) + ")";
+  std::string out = filtered ? "🔎 *Talash ka nateeja* (" + std::to_string(shown.size()) + ")"
+                             : "👥 *Members* (" + std::to_string(shown.size()) + ")";
   out += "\n\n" + (rows.empty() ? std::string("Koi member nahi.") : rows);
   if (pages > 1) {
     out += "\n\nSafha " + std::to_string(s.mpage + 1) + "/" + std::to_string(pages);
@@ -401,6 +390,28 @@ WaAdminSession::PinCheck check_pin(const Json& pin, const std::string& text) {
 
 }  // namespace
 
+void WaAdminChat::prepare_reads(const std::string& jid, const std::string& text,
+                                const Database& db) {
+  WaAdminSession ahead;
+  MemberReads done;  // the last message's, freed here
+  {
+    std::lock_guard g(mu_);
+    auto it = sessions_.find(jid);
+    if (it == sessions_.end()) return;
+    done = std::move(it->second.reads);
+    it->second.reads = {};
+    ahead.screen = it->second.screen;
+    ahead.mfiltered = it->second.mfiltered;
+    ahead.mlist = it->second.mlist;
+  }
+  // Outside every lock but the customer's: only this sender's thread uses his entry.
+  read_ahead(ahead, text, [&] { return lines_.bring_up(db.saved_text()); });
+  if (!ahead.reads.all) return;
+  std::lock_guard g(mu_);
+  auto it = sessions_.find(jid);
+  if (it != sessions_.end()) it->second.reads = std::move(ahead.reads);
+}
+
 void WaAdminChat::prepare_pin(const std::string& jid, const std::string& text,
                               const std::function<Json()>& read_record) {
   const Json record = read_record();
@@ -474,6 +485,12 @@ std::optional<std::string> WaAdminChat::handle(Json& d, const std::string& jid,
     s = std::move(it->second);
   }
   s.since = now_s();
+  // Reads made for another text (or none) are not this message's.
+  if (s.reads.low != trim(to_lower(text))) {
+    if (s.reads.all) s.reads.spent.push_back(std::move(s.reads.all));
+    s.reads.all = nullptr;
+    s.reads.found.reset();
+  }
   try {
     return answer_in(d, *a, s, jid, text);
   } catch (...) {
@@ -518,6 +535,11 @@ std::string WaAdminChat::answer_in(Json& d, Json& a_ref, WaAdminSession& s,
     const Json admin = *a;
     answer = command(d, admin, s, t);
   }
+  // Of this message's moment only; what they hold is freed outside the store's lock.
+  if (s.reads.all) s.reads.spent.push_back(std::move(s.reads.all));
+  s.reads.all = nullptr;
+  s.reads.found.reset();
+  s.reads.low.clear();
   std::lock_guard g(mu_);
   sessions_[jid] = std::move(s);
   return answer;

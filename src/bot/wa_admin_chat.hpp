@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bot/neighbours.hpp"
+#include "bot/wa_admin_members.hpp"
 
 namespace qv {
 
@@ -28,7 +29,7 @@ struct WaAdminSession {
   std::optional<std::string> sel;
   std::optional<std::pair<std::string, std::string>> pending;
   std::int64_t fails = 0;  // wrong PINs in this session
-  std::vector<std::string> mlist;
+  MemberLinesPtr mlist;    // the members the list holds (the rows' numbers pick from it)
   bool mfiltered = false;
   std::int64_t mpage = 0;
   std::optional<AfterTask> after;
@@ -42,6 +43,8 @@ struct WaAdminSession {
     Json renewed;
   };
   std::optional<PinCheck> pin_check;
+  // Made before the message's transaction; without it the screens walk the document.
+  MemberReads reads;
 };
 
 class WaAdminChat : public AdminChat {
@@ -86,6 +89,7 @@ class WaAdminChat : public AdminChat {
   bool asks_pin(const std::string& jid) override;
   void prepare_pin(const std::string& jid, const std::string& text,
                    const std::function<Json()>& read_record) override;
+  void prepare_reads(const std::string& jid, const std::string& text, const Database& db) override;
 
   // A copy of the session under the chat id.
   std::optional<WaAdminSession> get(const std::string& jid);
@@ -101,13 +105,17 @@ class WaAdminChat : public AdminChat {
   static std::string show(const Json& d, const Json& a, WaAdminSession& s);
   // The members screen: all members, or the search result `found`. Keeps the
   // list's chat ids, whether it is a search result and the (clamped) page in `s`.
-  static std::string member_list(const Json& d, WaAdminSession& s,
-                                 const std::vector<const Json*>* found = nullptr);
+  static std::string member_list(const Json& d, WaAdminSession& s, MemberLinesPtr found = nullptr);
   // The card of member `u`, who becomes the target of the member commands.
   static std::string member_card(const Json& d, const Json& a, WaAdminSession& s, const Json& u);
   // The reply to a text typed on a section screen; `t` trimmed, letters as
   // typed. No text makes it fail: anything that is no command shows the screen.
   static std::string command(Json& d, const Json& a, WaAdminSession& s, const std::string& t);
+  // Fills s.reads for text `t` when the screen on show (the members screen, or
+  // the home menu and a number) will read the members: `all` gives them, and a
+  // search's hits, or the members of a search result still there, are found.
+  static void read_ahead(WaAdminSession& s, const std::string& t,
+                         const std::function<MemberLinesPtr()>& all);
   // The answer to the pending yes/no question, which it clears.
   static std::string confirm(Json& d, const Json& a, WaAdminSession& s, const std::string& low);
 
@@ -120,6 +128,7 @@ class WaAdminChat : public AdminChat {
 
   std::mutex mu_;
   std::unordered_map<std::string, WaAdminSession> sessions_;
+  MemberLineCache lines_;
 };
 
 // The admin's stored record in d's `wa_admins`, writable; nullptr when none.

@@ -35,8 +35,6 @@ constexpr std::string_view PICK_FIRST = "Pehle member chunein: *find 0300...*";
 constexpr auto kAnyText = Regex::kCaseless | Regex::kDotAll;
 
 // The decimal digits of `s` (any script), folded to ASCII, in order.
-void append_digits(std::string& out, std::string_view s);
-
 std::string digits_of(std::string_view s) {
   std::string out;
   append_digits(out, s);
@@ -143,99 +141,57 @@ std::optional<std::string> complaints_command(Json& d, const Json& a, const std:
 
 // --- members ---
 
-// Appends the decimal digits of `s` (any script), folded to ASCII.
-void append_digits(std::string& out, std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {  // another script from here on: read code points
-      for_each_code_point(s.substr(i), [&](char32_t cp) {
-        if (is_decimal_digit(cp)) out.push_back(static_cast<char>('0' + digit_value(cp)));
-      });
-      return;
-    }
-    if (c >= '0' && c <= '9') out.push_back(static_cast<char>(c));
-  }
-}
+// What a text typed on the members screen asks of the member list.
+struct MemberAsk {
+  enum Kind { other, list, page, pick, find } kind = other;
+  std::string q;  // find: what to look for
+};
 
-// Lower case of a name; ASCII names (the common case) without the Unicode tables.
-void lower_into(std::string& out, std::string_view s) {
-  out.assign(s);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      out = to_lower(s);
-      return;
-    }
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
-std::string_view text_view(const Json& rec, const char* key) {
-  auto it = rec.find(key);
-  return it != rec.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
-                                            : std::string_view();
-}
-
-std::vector<const Json*> find_members(const Json& d, const std::string& q) {
-  const std::string digits = digits_of(q);
-  const std::string want = digits.size() > 9 ? digits.substr(digits.size() - 9) : digits;
-  std::vector<const Json*> hits;
-  JsonQuietReads quiet;  // a search changes no member
-  const Json& users = member_or_null(d, "registered_users");
-  if (!users.is_array()) return hits;
-  std::string hay;  // reused: no allocation per member
-  for (const Json& m : users) {
-    if (!m.is_object()) continue;
-    const std::string_view jid = text_view(m, "jid");
-    bool hit = false;
-    if (digits.size() >= 4) {
-      hay.clear();
-      append_digits(hay, text_view(m, "mobile_number"));
-      append_digits(hay, jid);
-      hit = hay.find(want) != std::string::npos;
-    } else if (digits.empty()) {
-      lower_into(hay, text_view(m, "name"));
-      hit = hay.find(q) != std::string::npos;
-    }
-    if (hit || q == jid) hits.push_back(&m);
-  }
-  return hits;
+MemberAsk member_ask(const std::string& low) {
+  if (low == "list" || low == "members" || low == "sab") return {MemberAsk::list, {}};
+  if (low == "next" || low == "agla" || low == "prev" || low == "pichla")
+    return {MemberAsk::page, {}};
+  if (only_digits(low)) return {MemberAsk::pick, {}};
+  static const Regex kFind(R"(^(?:find|search|dhoondo)\s+(.+)$)", Regex::kDotAll);
+  if (auto m = kFind.full_match(low)) return {MemberAsk::find, trim(m->group(1))};
+  return {};
 }
 
 std::string members_command(Json& d, const Json& a, WaAdminSession& s, const std::string& low) {
-  if (low == "list" || low == "members" || low == "sab") {
+  const MemberAsk ask = member_ask(low);
+  // Found before the transaction when the reads were made for this text.
+  auto found = [&](const std::function<MemberLineList(const MemberLineList&)>& look) {
+    if (s.reads.found && s.reads.low == low) return std::move(*s.reads.found);
+    return look(s.reads.all ? *s.reads.all : *member_lines_of(d));
+  };
+  if (ask.kind == MemberAsk::list) {
     s.mpage = 0;
     return WaAdminChat::member_list(d, s);
   }
-  if (low == "next" || low == "agla" || low == "prev" || low == "pichla") {
+  if (ask.kind == MemberAsk::page) {
     s.mpage += (low == "next" || low == "agla") ? 1 : -1;
-    if (!s.mfiltered) return WaAdminChat::member_list(d, s);
-    // One pass over the members, not one lookup per listed id.
-    JsonQuietReads quiet;
-    std::unordered_map<std::string_view, const Json*> by_jid;
-    const Json& users = member_or_null(d, "registered_users");
-    if (users.is_array())
-      for (const Json& m : users)
-        if (m.is_object()) by_jid.emplace(text_view(m, "jid"), &m);
-    std::vector<const Json*> still;
-    for (const std::string& jid : s.mlist) {
-      auto it = by_jid.find(jid);
-      if (it != by_jid.end()) still.push_back(it->second);
-    }
-    return WaAdminChat::member_list(d, s, &still);
+    if (!s.mfiltered || !s.mlist) return WaAdminChat::member_list(d, s);
+    auto still = std::make_shared<const MemberLineList>(
+        found([&](const MemberLineList& all) { return lines_still_there(all, *s.mlist); }));
+    return WaAdminChat::member_list(d, s, std::move(still));
   }
-  if (only_digits(low)) {
-    if (auto n = position(low, s.mlist.size()))
-      if (const Json* m = member_of(static_cast<const Json&>(d), s.mlist[*n - 1]))
+  if (ask.kind == MemberAsk::pick && s.mlist) {
+    if (auto n = position(low, s.mlist->size()))
+      if (const Json* m = member_of(static_cast<const Json&>(d), (*s.mlist)[*n - 1]->jid))
         return WaAdminChat::member_card(d, a, s, *m);
   }
-  static const Regex kFind(R"(^(?:find|search|dhoondo)\s+(.+)$)", Regex::kDotAll);
-  if (auto m = kFind.full_match(low)) {
-    const std::string q = trim(m->group(1));
-    std::vector<const Json*> hits = find_members(d, q);
-    if (hits.empty()) return "❌ Member nahi mila. *list* = sab members.";
-    if (hits.size() == 1) return WaAdminChat::member_card(d, a, s, *hits[0]);
+  if (ask.kind == MemberAsk::find) {
+    auto hits = std::make_shared<const MemberLineList>(
+        found([&](const MemberLineList& all) { return find_member_lines(all, ask.q); }));
+    if (hits->empty()) return "❌ Member nahi mila. *list* = sab members.";
+    if (hits->size() == 1) {
+      // The card reads the record as it is now; gone since, the search found nobody.
+      const Json* m = record_of(static_cast<const Json&>(d), *hits->front());
+      if (!m) return "❌ Member nahi mila. *list* = sab members.";
+      return WaAdminChat::member_card(d, a, s, *m);
+    }
     s.mpage = 0;
-    return WaAdminChat::member_list(d, s, &hits);
+    return WaAdminChat::member_list(d, s, std::move(hits));
   }
   static const Regex kChange(R"(^(credit|sub)\s*([+=-])?\s*(\d+)$)");
   auto m = kChange.full_match(low);
@@ -386,6 +342,27 @@ std::string WaAdminChat::command(Json& d, const Json& a, WaAdminSession& s, cons
   if (s.screen == "settings") return settings_command(d, a, s, t, low);
   if (s.screen == "broadcast") return broadcast_command(d, a, s, t);
   return show(d, a, s);
+}
+
+void WaAdminChat::read_ahead(WaAdminSession& s, const std::string& t,
+                             const std::function<MemberLinesPtr()>& all) {
+  const std::string low = trim(to_lower(t));
+  if (s.screen == "home") {
+    if (!only_digits(low)) return;
+    s.reads.all = all();  // a number may open the members screen
+    s.reads.low = low;
+    return;
+  }
+  if (s.screen != "members") return;
+  const MemberAsk ask = member_ask(low);
+  // A row's number reads its member alone; one beyond the list shows the list.
+  if (ask.kind == MemberAsk::pick && s.mlist && position(low, s.mlist->size())) return;
+  s.reads.all = all();
+  s.reads.low = low;
+  if (ask.kind == MemberAsk::find)
+    s.reads.found = find_member_lines(*s.reads.all, ask.q);
+  else if (ask.kind == MemberAsk::page && s.mfiltered && s.mlist)
+    s.reads.found = lines_still_there(*s.reads.all, *s.mlist);
 }
 
 std::string WaAdminChat::confirm(Json& d, const Json& a, WaAdminSession& s, const std::string& low) {

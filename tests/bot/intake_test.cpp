@@ -1,6 +1,7 @@
 // Message intake, the reply record, the entry gates and the repeat filter.
 #include "bot/bot_fixture.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "store/database.hpp"
@@ -339,6 +340,27 @@ TEST_F(Intake, MemoryOfManyCustomersIsPrunedAsItIsRead) {
   EXPECT_FALSE(old_left);     // the old customers' repeat memory is gone
   EXPECT_EQ(s.waiting, 0u);   // day-old waits too
   EXPECT_LT(s.locks, 1200u);  // and idle locks
+}
+
+// A busy shop keeps the repeat memory of tens of thousands of customers: what
+// has aged goes a little at each message, never all of it in one message's
+// time (that held every other customer's message while it ran).
+TEST_F(Intake, MemoryOfManyCustomersGoesALittleAtEachMessage) {
+  constexpr std::size_t kOld = 8000;
+  brain->trackers([&](qv::Trackers& t) {
+    for (std::size_t i = 0; i < kOld; ++i) t.spam_tracker["old" + std::to_string(i)]["hello"] = 0;
+  });
+  at(2 * 86400);
+  std::size_t left = kOld, most = 0, sent = 0;
+  while (left > 0 && sent < 2 * kOld) {
+    msg("fresh words", "new" + std::to_string(sent) + "@s.whatsapp.net");
+    ++sent;  // each new customer's own memory stays: it is fresh
+    const std::size_t now_left = brain->sizes().spam - sent;
+    most = std::max(most, left - now_left);
+    left = now_left;
+  }
+  EXPECT_EQ(left, 0u) << "after " << sent << " messages";
+  EXPECT_LT(most, kOld / 20) << "one message swept the memory of " << most << " customers";
 }
 
 TEST_F(Intake, SameChatIdSameLock) {

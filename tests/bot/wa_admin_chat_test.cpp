@@ -1,8 +1,11 @@
 // The WhatsApp admin panel through the brain: the door, the PIN with its
 // lock-out, the home menu by permission level and the overview screen.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <fstream>
@@ -583,6 +586,141 @@ TEST_F(WaAdminCommands, MemberScreensReachNoMemberForWriting) {
     EXPECT_FALSE(say(text).empty());
     const std::uintmax_t after = journal();
     if (after >= before) EXPECT_LT(after - before, 4096u) << text;
+  }
+}
+
+// A member record of the tests below: a number and chat id of its own, `i` credits.
+Json member_no(int i, const std::string& name) {
+  const std::string n = std::to_string(2000000 + i);
+  return {{"jid", "92300" + n + "@s.whatsapp.net"},
+          {"mobile_number", "+92300" + n},
+          {"name", name},
+          {"credits", i}};
+}
+
+// Through the brain the member screens read the members as the store saved them
+// just before the message: after changes of every kind between two messages
+// they answer what the same screens answer on a walk of the document as it is.
+TEST_F(WaAdminCommands, MemberScreensFollowEveryChangeOfTheMembers) {
+  edit([&](Json& d) {
+    Json users = Json::array({d["registered_users"][0]});  // the admin himself
+    for (int i = 0; i < 45; ++i)
+      users.push_back(member_no(i, (i % 4 ? "Sara " : "Ali ") + std::to_string(i)));
+    d["registered_users"] = users;
+    d["settings"]["credits_enabled"] = true;
+  });
+  open_section("members", 2);
+  using Change = std::function<void(Json& users)>;
+  struct Case {
+    const char* what;
+    Change change;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"nothing", {}, {"list", "next", "next", "prev", "3"}},
+      {"added at the head", [](Json& u) { u.insert(u.begin(), member_no(100, "Ali Head")); },
+       {"list", "find ali", "next"}},
+      {"added in the middle", [](Json& u) { u.insert(u.begin() + 20, member_no(101, "Ali Mid")); },
+       {"next", "list", "next"}},
+      {"removed", [](Json& u) {
+         u.erase(u.begin() + 3);
+         u.erase(u.begin() + 30);
+       },
+       {"prev", "list", "find ali"}},
+      {"search result's member removed", [](Json& u) { u.erase(u.begin() + 2); }, {"next", "prev"}},
+      {"moved", [](Json& u) { std::swap(u[2], u[25]); }, {"list", "next", "find sara 1"}},
+      {"renamed, new number, credits", [](Json& u) {
+         u[5]["name"] = "Alina";
+         u[6]["mobile_number"] = "+923219876543";
+         u[7]["credits"] = 777;
+       },
+       {"find ali", "find 0321 9876543", "list"}},
+      {"blocked", [](Json& u) { (void)u; }, {"list"}},
+      {"list replaced whole", [](Json& u) {
+         Json v = Json::array({u[0]});
+         for (int i = 0; i < 25; ++i) v.push_back(member_no(200 + i, "New " + std::to_string(i)));
+         u = v;
+       },
+       {"list", "next", "find new 2", "find 230002000210"}},
+      {"records that are no maps", [](Json& u) {
+         u.push_back("stray");
+         u.push_back(Json::object());
+       },
+       {"list", "next", "find stray"}},
+  };
+  for (const auto& c : cases) {
+    edit([&](Json& d) {
+      if (c.change) c.change(d["registered_users"]);
+      if (std::string(c.what) == "blocked")
+        d["blocked_users"] = Json::array({d["registered_users"][2]["jid"]});
+    });
+    for (const std::string& text : c.texts) {
+      step(20);
+      Json d = doc();
+      std::optional<qv::WaAdminSession> s = chat->get(CUST);
+      ASSERT_TRUE(s) << c.what;
+      const std::string walked = qv::WaAdminChat::command(d, d["wa_admins"][0], *s, text);
+      EXPECT_EQ(texts(msg(text)), walked) << c.what << ": " << text;
+    }
+  }
+}
+
+// Two admins browse the members while other threads add, remove and rename
+// members: every screen shows a count the list had, and at the end each admin's
+// list is the document's.
+TEST_F(WaAdminCommands, MemberScreensWhileOtherThreadsChangeTheMembers) {
+  constexpr int kStart = 60, kChanges = 150;
+  edit([&](Json& d) {
+    Json users = Json::array({d["registered_users"][0]});
+    for (int i = 0; i < kStart; ++i) users.push_back(member_no(i, "Ali " + std::to_string(i)));
+    d["registered_users"] = users;
+    d["wa_admins"] = Json::array({{{"jid", CUST}, {"role", "master"}},
+                                  {{"jid", OTHER}, {"role", "master"}}});
+    d["spam_delay"] = 0;  // the same text again is no repeat: the clock stands still here
+  });
+  for (const std::string& jid : {CUST, OTHER}) {
+    msg("admin", jid);
+    msg("4", jid);
+  }
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    qv::using_account bound(acc);
+    for (int i = 0; i < kChanges; ++i)
+      edit([&](Json& d) {
+        Json& u = d["registered_users"];
+        if (i % 3 == 2) u.erase(u.begin() + 1);
+        else u.insert(u.begin() + 1 + i % 20, member_no(1000 + i, "Ali new " + std::to_string(i)));
+        u[1 + i % 7]["name"] = "Ali renamed " + std::to_string(i);
+      });
+    writing = false;
+  });
+  // The list has between kStart + 1 and kStart + 1 + kChanges records.
+  std::atomic<int> bad{0}, screens{0};
+  auto browse = [&](const std::string& jid) {
+    qv::using_account bound(acc);
+    const char* const cycle[] = {"list", "next", "find ali", "next", "prev", "3", "list"};
+    for (std::size_t i = 0; writing || i < 30; ++i) {
+      const std::string got = texts(msg(cycle[i % 7], jid));
+      ++screens;
+      const std::string head = "👥 *Members* (";
+      if (got.rfind(head, 0) == 0) {
+        const int n = std::stoi(got.substr(head.size()));
+        if (n < kStart + 1 || n > kStart + 1 + kChanges) ++bad;
+      } else if (got.rfind("🔎 *Talash ka nateeja* (", 0) != 0 && got.rfind("👤 *", 0) != 0) {
+        ++bad;
+      }
+    }
+  };
+  std::thread one(browse, CUST), two(browse, OTHER);
+  writer.join();
+  one.join();
+  two.join();
+  EXPECT_EQ(bad, 0) << "of " << screens << " screens";
+  for (const std::string& jid : {CUST, OTHER}) {
+    Json d = doc();
+    std::optional<qv::WaAdminSession> s = chat->get(jid);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(texts(msg("list", jid)), qv::WaAdminChat::command(d, d["wa_admins"][0], *s, "list"))
+        << jid;
   }
 }
 
