@@ -46,7 +46,7 @@ void append_digits(std::string& out, std::string_view s) {
   }
 }
 
-MemberLine member_line(const Json& m) {
+MemberLine member_line_of(const Json& m) {
   JsonQuietReads quiet;  // a look changes no member
   MemberLine l;
   l.record = m.is_object();
@@ -69,7 +69,7 @@ MemberLinesPtr member_lines_of(const Json& d) {
   const Json& users = member_or_null(d, "registered_users");
   if (!users.is_array()) return out;
   out->reserve(users.size());
-  for (const Json& m : users) out->push_back(std::make_shared<const MemberLine>(member_line(m)));
+  for (const Json& m : users) out->push_back(std::make_shared<const MemberLine>(member_line_of(m)));
   return out;
 }
 
@@ -96,7 +96,7 @@ const Json* record_of(const Json& d, const MemberLine& l) {
   const Json& users = member_or_null(d, "registered_users");
   if (users.is_array())
     for (const Json& m : users)
-      if (m.is_object() && member_line(m) == l) return &m;
+      if (m.is_object() && member_line_of(m) == l) return &m;
   return nullptr;
 }
 
@@ -125,7 +125,7 @@ MemberLinesPtr MemberLineCache::bring_up(const Database::StatePtr& state) {
     const Database::Entry* old = users_ && users_->kind == 'a' ? users_.get() : nullptr;
     const std::size_t n = users->count, c = old ? old->count : 0;
     auto same = [&](std::size_t i, std::size_t j) {
-      return users->item(i).text == old->item(j).text;
+      return users->item(i).value_text() == old->item(j).value_text();
     };
     // The unchanged ends keep their lines; between them a record keeps its line
     // where it stands at its old place or (the list grew or shrank) was anywhere
@@ -135,7 +135,7 @@ MemberLinesPtr MemberLineCache::bring_up(const Database::StatePtr& state) {
     while (tail < std::min(n, c) - head && same(n - 1 - tail, c - 1 - tail)) ++tail;
     std::unordered_map<const std::string*, std::size_t> old_at;
     if (n != c)
-      for (std::size_t j = head; j < c - tail; ++j) old_at.emplace(old->item(j).text.get(), j);
+      for (std::size_t j = head; j < c - tail; ++j) old_at.emplace(old->item(j).value_text().get(), j);
     lines->reserve(n);
     lines->insert(lines->end(), lines_->begin(),
                   lines_->begin() + static_cast<std::ptrdiff_t>(head));
@@ -143,11 +143,11 @@ MemberLinesPtr MemberLineCache::bring_up(const Database::StatePtr& state) {
       std::size_t was = c;
       if (n == c && same(i, i))
         was = i;
-      else if (auto it = old_at.find(users->item(i).text.get()); it != old_at.end())
+      else if (auto it = old_at.find(users->item(i).value_text().get()); it != old_at.end())
         was = it->second;
       lines->push_back(was < c ? (*lines_)[was]
                                : std::make_shared<const MemberLine>(
-                                     member_line(Json::parse(*users->item(i).text))));
+                                     member_line_of(Json::parse(*users->item(i).value_text()))));
     }
     lines->insert(lines->end(), lines_->end() - static_cast<std::ptrdiff_t>(tail), lines_->end());
   }

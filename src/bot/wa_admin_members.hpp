@@ -36,7 +36,7 @@ using MemberLinesPtr = std::shared_ptr<const MemberLineList>;
 // Appends the decimal digits of `s` (any script), folded to ASCII.
 void append_digits(std::string& out, std::string_view s);
 
-MemberLine member_line(const Json& m);
+MemberLine member_line_of(const Json& m);
 // Every member of `d`, in list order (empty when registered_users is no list).
 MemberLinesPtr member_lines_of(const Json& d);
 

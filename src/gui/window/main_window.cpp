@@ -807,7 +807,13 @@ void MainWindow::tick() {
 
   const long long errors = log_book().counts().errors;
   sb_errors->setVisible(errors > 0);
-  if (errors != 0) sb_errors->setText(qtr("log_error") + ": " + QString::number(errors));
+  if (const QString text = qtr("log_error") + ": " + QString::number(errors);
+      errors != 0 && sb_errors->text() != text) {
+    sb_errors->setText(text);
+    // At once as wide as its new text: the bar's own layout would follow only at
+    // the next turn of the event loop, and until then a new digit is cut.
+    sb_errors->setMinimumWidth(sb_errors->sizeHint().width());
+  }
 
   if (tray) tray->setToolTip(QString("%1 - %2").arg(APP_NAME, qs(view.short_text)));
 
