@@ -278,72 +278,6 @@ BENCHMARK(BM_BotFree_WithIdentity)
     ->UseRealTime()
     ->MinTime(2.0);
 
-// New customers for a while on a fresh account, with the real bot: the p99 and
-// rate of the first and the last 10 seconds.
-struct Growth {
-  double seconds = 0, first_p99 = 0, last_p99 = 0, first_rate = 0, last_rate = 0;
-  long messages = 0;
-};
-Growth g_growth;
-
-void BM_NewCustomersOverTime(benchmark::State& state) {
-  World& w = world();
-  qv::set_bridge_bot({});
-  const char* env = std::getenv("QV_BENCH_SECONDS");
-  const double seconds = env && std::atof(env) >= 20 ? std::atof(env) : 45;
-  using Clock = std::chrono::steady_clock;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
-    std::vector<std::vector<std::pair<double, double>>> seen(32);  // (second sent, ms)
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> senders;
-    for (int t = 0; t < 32; ++t)
-      senders.emplace_back([&, t] {
-        int fd = connect_bridge();
-        if (fd < 0) {
-          failed = true;
-          return;
-        }
-        std::string buf;
-        while (Clock::now() < end) {
-          std::string req = incoming_request(*w.growth, new_customer("@s.whatsapp.net"));
-          const auto t0 = Clock::now();
-          if (round_trip(fd, req, buf) != 200) {
-            failed = true;
-            break;
-          }
-          const auto t1 = Clock::now();
-          seen[t].emplace_back(std::chrono::duration<double>(t0 - start).count(),
-                               std::chrono::duration<double, std::milli>(t1 - t0).count());
-        }
-        ::close(fd);
-      });
-    for (auto& s : senders) s.join();
-    if (failed) {
-      state.SkipWithError("request failed");
-      break;
-    }
-    std::vector<double> first, last;
-    long all = 0;
-    for (const auto& v : seen)
-      for (const auto& [at, ms] : v) {
-        ++all;
-        if (at < 10) first.push_back(ms);
-        if (at >= seconds - 10) last.push_back(ms);
-      }
-    auto p99 = [](std::vector<double>& v) {
-      if (v.empty()) return 0.0;
-      std::sort(v.begin(), v.end());
-      return v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))];
-    };
-    g_growth = {seconds, p99(first), p99(last), static_cast<double>(first.size()) / 10,
-                static_cast<double>(last.size()) / 10, all};
-    state.counters["messages"] = static_cast<double>(all);
-  }
-}
-BENCHMARK(BM_NewCustomersOverTime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-
 // 32 senders of new customers' messages to `acc` until `end`, each on a
 // keep-alive connection of its own: every message's (seconds after `start` it was
 // sent, ms it took) goes to seen[sender]. The threads join the caller's.
@@ -380,6 +314,48 @@ double percentile_of(std::vector<double>& v, double p) {
   std::sort(v.begin(), v.end());
   return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
+
+// New customers for a while on a fresh account, with the real bot: the p99 and
+// rate of the first and the last 10 seconds.
+struct Growth {
+  double seconds = 0, first_p99 = 0, last_p99 = 0, first_rate = 0, last_rate = 0;
+  long messages = 0;
+};
+Growth g_growth;
+
+void BM_NewCustomersOverTime(benchmark::State& state) {
+  World& w = world();
+  qv::set_bridge_bot({});
+  const char* env = std::getenv("QV_BENCH_SECONDS");
+  const double seconds = env && std::atof(env) >= 20 ? std::atof(env) : 45;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::vector<std::pair<double, double>>> seen(32);  // (second sent, ms)
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> senders;
+    start_senders(*w.growth, start, end, seen, failed, senders);
+    for (auto& s : senders) s.join();
+    if (failed) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    std::vector<double> first, last;
+    long all = 0;
+    for (const auto& v : seen)
+      for (const auto& [at, ms] : v) {
+        ++all;
+        if (at < 10) first.push_back(ms);
+        if (at >= seconds - 10) last.push_back(ms);
+      }
+    g_growth = {seconds, percentile_of(first, 0.99), percentile_of(last, 0.99),
+                static_cast<double>(first.size()) / 10,
+                static_cast<double>(last.size()) / 10, all};
+    state.counters["messages"] = static_cast<double>(all);
+  }
+}
+BENCHMARK(BM_NewCustomersOverTime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // ---- five admin panels open while customers write ------------------------------
 
@@ -435,7 +411,6 @@ void BM_MenuMessagesWithPanels(benchmark::State& state) {
   PanelSite& site = panel_site();
   const char* env = std::getenv("QV_BENCH_PANEL_SECONDS");
   const double phase = env && std::atof(env) >= 4 ? std::atof(env) / 4 : 10;
-  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     std::vector<double> without, with;
     std::atomic<bool> failed{false};
