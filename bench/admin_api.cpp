@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -67,6 +68,13 @@ Json shop_document() {
   d["settings"]["web_enabled"] = true;
   d["settings"]["web_admin_enabled"] = true;
   d["settings"]["web_port"] = 0;
+  // A shop that sells subscriptions: ended ones zero the credits (the poll's sweep),
+  // the others end over the coming year.
+  d["settings"]["subs_enabled"] = true;
+  d["settings"]["subs_zero_credits"] = true;
+  const std::int64_t now_s = std::time(nullptr);
+  std::int64_t i = 0;
+  for (auto& m : d["registered_users"]) m["sub_until"] = now_s + 86400 * (1 + i++ % 365);
   return d;
 }
 

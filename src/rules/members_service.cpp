@@ -166,6 +166,11 @@ void svc_sub_sweep() {
   DB().tx([](Json& d) { sub_sweep(d); });
 }
 
+void svc_sub_sweep_of(const std::vector<std::string>& jids) {
+  if (jids.empty()) return;
+  DB().tx([&](Json& d) { sub_sweep_of(d, jids); });
+}
+
 // ---- media ------------------------------------------------------------------
 
 SvcResult svc_import_picture(const std::filesystem::path& path, std::string_view prefix) {

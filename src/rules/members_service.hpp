@@ -53,6 +53,8 @@ using SubEndFn =
 [[nodiscard]] SvcResult svc_sub_end(std::string_view jid, std::string_view note = {});
 // The sweep over every member of the current account, in its own transaction.
 void svc_sub_sweep();
+// The same for these members only (those the caller found due).
+void svc_sub_sweep_of(const std::vector<std::string>& jids);
 
 // ---- media ------------------------------------------------------------------
 

@@ -91,8 +91,17 @@ std::int64_t new_member_sub(const Json& d) {
   return floor_div(now_millis(), 1000) + days * DAY_SECONDS;
 }
 
+bool sub_sweep_on(const Json& d) { return subs_on(d) && truthy(setting(d, "subs_zero_credits")); }
+
+void sub_sweep_of(Json& d, const std::vector<std::string>& jids) {
+  if (jids.empty() || !sub_sweep_on(d)) return;
+  ensure_credit_log(d);  // before holding a member reference (see credits.hpp)
+  for (const auto& jid : jids)
+    if (Json* m = member_of(d, jid)) sub_sweep(d, m);
+}
+
 void sub_sweep(Json& d, Json* m) {
-  if (!subs_on(d) || !truthy(setting(d, "subs_zero_credits"))) return;
+  if (!sub_sweep_on(d)) return;
   std::int64_t now_ms = now_millis();
   auto handle = [&](Json& u) {
     if (!u.is_object()) return;

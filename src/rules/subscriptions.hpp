@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -42,6 +43,10 @@ std::int64_t new_member_sub(const Json& d);
 // yet (both switches on); for the one record `m` (an item of d's registered_users)
 // or, when null, for every member. Each end is handled once.
 void sub_sweep(Json& d, Json* m = nullptr);
+// Whether the sweep does anything in `d` (both switches on).
+bool sub_sweep_on(const Json& d);
+// The sweep for the members of these jids only (found through the index).
+void sub_sweep_of(Json& d, const std::vector<std::string>& jids);
 
 // The balance line(s) shown with the menus: the credits line (credits on), then
 // the subscription line (subscriptions on), each from its template and trimmed,

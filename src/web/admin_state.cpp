@@ -362,6 +362,7 @@ struct Look {
   std::shared_ptr<DocCache> cache;
   std::int64_t now = 0;
   std::shared_ptr<const DocParts> doc;
+  bool sweep_on = false;  // ended subscriptions zero the credits
 };
 
 Look look_at_document() {
@@ -373,6 +374,7 @@ Look look_at_document() {
   DB().read([&](const Json& d) {
     l.saved = DB().saved_text();
     if (d.is_object()) l.root = reinterpret_cast<std::uintptr_t>(&d.get_ref<const Json::object_t&>());
+    l.sweep_on = sub_sweep_on(d);
     std::optional<std::string> jid;
     std::int64_t until_ms = (l.now / 60000 + 1) * 60000;
     const Json& m = member_or_null(d, "registered_users");
@@ -425,15 +427,23 @@ StatePart* part_named(StateBuild& b, std::string_view key) {
 }  // namespace
 
 StateBuild admin_state_parts(bool revealed, const Json& user) {
-  try {
-    svc_sub_sweep();
-  } catch (const std::exception& e) {
-    add_log("db", std::string("Subscription check failed: ") + e.what(), "warn");
-  }
   const bool may_send_all = perm_level(user, "broadcast") >= 2;
   Look l = look_at_document();
-  const DocParts& doc = *l.doc;
   const Database& db = DB();
+  // Ended subscriptions are zeroed before the answer shows them: the rows (built
+  // outside the lock) name who is due, so the lock sees only those members.
+  if (l.sweep_on) {
+    std::vector<std::string> due = member_rows_of(db, l.saved).due_for_sweep(l.now);
+    if (!due.empty()) {
+      try {
+        svc_sub_sweep_of(due);
+      } catch (const std::exception& e) {
+        add_log("db", std::string("Subscription check failed: ") + e.what(), "warn");
+      }
+      l = look_at_document();
+    }
+  }
+  const DocParts& doc = *l.doc;
   const EngineStatus engine = ENGINE().status();
   AccountCore& acc = current_account();
 

@@ -90,6 +90,15 @@ struct Flags {
   const std::unordered_set<std::string>* blocked_texts;
 };
 
+// The sweep's rule (sub_sweep): an end that has passed is zeroed once, marked by
+// sub_zeroed holding that end.
+std::int64_t sweep_from_ms(std::int64_t until, const Json& zeroed) {
+  constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max();
+  if (until == 0 || until > 253402300799) return far;
+  if (!zeroed.is_null() && stored_int(zeroed) == until) return far;
+  return until < 0 ? 0 : until * 1000;
+}
+
 // A member's row as the panel lists it, from its stored record.
 MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
   MemberRow out;
@@ -115,6 +124,7 @@ MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
   row["sub_active"] = static_cast<double>(until) > static_cast<double>(now) / 1000.0;
   out.until = until;
   out.next_ms = sub_turn_ms(until, now);
+  out.sweep_ms = sweep_from_ms(until, member_or_null(m, "sub_zeroed"));
   out.text = to_json_text(row, -1);
   out.row = std::move(row);
   return out;
@@ -160,9 +170,11 @@ struct MemberCache {
   std::uint64_t ver = 0, horizon = 0;
   bool keyed = true;
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
+  std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
 
   MemberRows view() const {
-    return MemberRows{blocks, count, gen, ver, horizon, keyed, removed, verified, recipients};
+    return MemberRows{blocks,  count,    gen,        ver,     horizon,
+                      keyed,   removed,  verified,   recipients, sweep_ms};
   }
 };
 
@@ -201,10 +213,12 @@ class OldRows {
 void count_block(RowBlock& b) {
   b.stamp = 0;
   b.next_ms = std::numeric_limits<std::int64_t>::max();
+  b.sweep_ms = std::numeric_limits<std::int64_t>::max();
   b.verified = b.recipients = 0;
   for (const auto& r : b.rows) {
     b.stamp = std::max(b.stamp, r->stamp);
     b.next_ms = std::min(b.next_ms, r->next_ms);
+    b.sweep_ms = std::min(b.sweep_ms, r->sweep_ms);
     if (r->verified) ++b.verified;
     if (r->sendable && !r->blocked_text) ++b.recipients;
   }
@@ -396,10 +410,12 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
   c.verified = 0;
   c.recipients = 0;
   c.next_ms = std::numeric_limits<std::int64_t>::max();
+  c.sweep_ms = std::numeric_limits<std::int64_t>::max();
   for (const auto& b : *blocks) {
     c.verified += b->verified;
     c.recipients += b->recipients;
     c.next_ms = std::min(c.next_ms, b->next_ms);
+    c.sweep_ms = std::min(c.sweep_ms, b->sweep_ms);
   }
   if (!keyed) {
     // An id listed twice is reached once.
@@ -540,6 +556,17 @@ std::string MemberRows::text() const {
       out += r->text;
     }
   out += ']';
+  return out;
+}
+
+std::vector<std::string> MemberRows::due_for_sweep(std::int64_t now) const {
+  std::vector<std::string> out;
+  if (!blocks || now < sweep_ms) return out;
+  for (const auto& b : *blocks) {
+    if (now < b->sweep_ms) continue;
+    for (const auto& r : b->rows)
+      if (r->sweep_ms <= now && !r->id.empty()) out.push_back(r->id);
+  }
   return out;
 }
 

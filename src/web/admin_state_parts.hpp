@@ -50,6 +50,9 @@ struct MemberRow {
   std::uint64_t stamp = 0;  // the version at which the row last read otherwise or moved
   std::int64_t until = 0;
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();  // when its subscription texts turn
+  // From when the sweep of ended subscriptions has this member to zero (its end
+  // passed and not yet zeroed).
+  std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
   PartText src;  // the record's saved text it was made from
   bool verified = false;  // not added by hand
   bool sendable = false;  // its jid is text, not empty
@@ -66,6 +69,7 @@ struct RowBlock {
   std::size_t from = 0;                        // the first row's position
   std::uint64_t stamp = 0;                     // the newest of the rows' versions
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
+  std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
   std::int64_t verified = 0, recipients = 0;  // recipients as counted without repeats
 };
 using RowBlockPtr = std::shared_ptr<const RowBlock>;
@@ -81,6 +85,11 @@ struct MemberRows {
   std::shared_ptr<const std::vector<std::pair<std::string, std::uint64_t>>> removed;
   std::int64_t verified = 0;    // members not added by hand (the dashboard's count)
   std::int64_t recipients = 0;  // whom a send to all reaches (send_all_count)
+  std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
+
+  // The members whose ended subscriptions the sweep has to zero at `now`: only the
+  // blocks that hold one are looked at.
+  std::vector<std::string> due_for_sweep(std::int64_t now) const;
 
   // {"rows": [[position, row]...], "removed": [ids], "count": n} for a panel that
   // holds version `since`; false when that is not known (the list goes whole).

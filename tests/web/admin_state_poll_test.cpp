@@ -590,3 +590,90 @@ TEST_F(AdminStatePoll, MemberRowsKeptBlockByBlockAreThoseAFirstLookMakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records of registered_users whose saved text is another object than before.
+std::size_t members_written(const qv::Database::StatePtr& before, const qv::Database::StatePtr& after) {
+  auto users = [](const qv::Database::StatePtr& s) -> const qv::Database::Entry* {
+    for (const auto& e : *s)
+      if (e->key == "registered_users") return e.get();
+    return nullptr;
+  };
+  const auto* a = users(before);
+  const auto* b = users(after);
+  if (!a || !b || a->count != b->count) return SIZE_MAX;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a->count; ++i)
+    if (a->item(i).value_text() != b->item(i).value_text()) ++n;
+  return n;
+}
+
+// A poll zeroes the credits of members whose subscription ended, as it always
+// did, and the store writes only those members: the others are never reached.
+TEST_F(AdminStatePoll, APollZeroesEndedSubscriptionsAndWritesOnlyThoseMembers) {
+  const std::int64_t now_s = now_ms / 1000;
+  acc->db().tx([&](Json& d) {
+    d["settings"]["subs_enabled"] = true;
+    d["settings"]["subs_zero_credits"] = true;
+    d["registered_users"] = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+      Json m = member(i, 5);
+      m["sub_until"] = now_s + 86400 * (1 + i % 30);
+      d["registered_users"].push_back(m);
+    }
+    auto& u = d["registered_users"];
+    u[10]["sub_until"] = now_s - 3600;  // ended an hour ago
+    u[20]["sub_until"] = now_s + 3600;  // ends in an hour
+    u[30]["sub_until"] = now_s - 7200;  // ended and already zeroed
+    u[30]["sub_zeroed"] = now_s - 7200;
+    u[30]["credits"] = 3;
+  });
+  AdminLogin s = master();
+  auto credits = [&](int i) {
+    return acc->db().read([&](const Json& d) { return d["registered_users"][i]["credits"]; });
+  };
+  struct Step {
+    const char* what;
+    std::int64_t move_ms;
+    std::vector<std::pair<int, int>> expect;  // member, credits after the poll
+    std::size_t written;
+  };
+  const std::vector<Step> steps = {
+      {"the next poll", 0, {{10, 0}, {20, 5}, {30, 3}, {40, 5}}, 0},
+      {"nothing due", 60000, {{10, 0}, {20, 5}, {30, 3}}, 0},
+      {"an end passes", 3600 * 1000, {{10, 0}, {20, 0}, {30, 3}, {40, 5}}, 1},
+  };
+  const Json user = (*qv::admin_session_get(s.token))->user_record();
+  // The maps a state build reaches for writing under the store's lock (a transaction
+  // inside it lists them for the one around it).
+  auto build_reaching = [&] {
+    qv::JsonChangeLog seen;
+    qv::JsonChangeLog* was = qv::json_marks::log;
+    qv::json_marks::log = &seen;
+    qv::admin_state_parts(false, user);
+    qv::json_marks::log = was;
+    return std::set<const void*>(seen.maps.begin(), seen.maps.end()).size();
+  };
+  Panel p;
+  const auto first = acc->db().saved_text();
+  take(p, s);
+  EXPECT_EQ(credits(10), 0);
+  EXPECT_EQ(members_written(first, acc->db().saved_text()), 1u);
+  for (const auto& st : steps) {
+    now_ms += st.move_ms;
+    const auto before = acc->db().saved_text();
+    EXPECT_LE(build_reaching(), 8u) << st.what;  // a few maps, not one per member
+    RawReply r = poll(s, p.have());
+    ASSERT_TRUE(p.take(r.json())) << st.what;
+    for (auto [i, c] : st.expect) EXPECT_EQ(credits(i), c) << st.what << ": member " << i;
+    EXPECT_EQ(members_written(before, acc->db().saved_text()), st.written) << st.what;
+  }
+  // The panel shows the zeroed credits like a whole answer.
+  RawReply r = poll(s, p.have());
+  ASSERT_TRUE(p.take(r.json()));
+  EXPECT_EQ(p.doc, whole(s));
+  EXPECT_EQ(p.doc["members"][20]["credits"], 0);
+}
+
+}  // namespace
