@@ -27,6 +27,7 @@
 
 #include "core/http_server.hpp"
 #include "core/json.hpp"
+#include "core/list_places.hpp"
 #include "core/svc_result.hpp"
 
 namespace qv {
@@ -131,6 +132,10 @@ void outgoing_result(const Json& data);
 // Applies one ReceiptReport; a receipt for a message nothing carries yet waits in
 // the receipt buffer for its send result. Throws for a status that is no number.
 void apply_receipt(const Json& data);
+// Where campaign recipients' WhatsApp message ids were put (their send results note
+// them; the outer number is the campaign's position), so a receipt finds its
+// recipient without a pass over every list.
+ListPlaces& campaign_wa_places();
 
 // The status a receipt code means ("sent", "delivered", "seen"), or nothing.
 // Falsy values count as 0; throws std::invalid_argument for a value that is no

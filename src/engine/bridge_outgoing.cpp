@@ -322,6 +322,21 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
   const std::string part = id_digits(text_or_empty(participant), true);
   const Json& camps = field(cd, "campaigns");
   if (!camps.is_array()) return false;
+  // A recipient whose send result noted its place; ids are made new for every
+  // message, so no other record can carry it before that one.
+  auto recipients_at = [&](std::size_t c) -> const Json* {
+    if (c >= camps.size() || !camps[c].is_object()) return nullptr;
+    const Json& camp = camps[c];
+    if (text_is(field(camp, "kind"), "broadcast")) return nullptr;
+    return &field(camp, "recipients");
+  };
+  if (auto at = campaign_wa_places().find(wa_id, recipients_at)) {
+    quiet.reset();
+    const Json& rec = (*recipients_at(at->outer))[at->pos];
+    raise_entry(rec, status,
+                [&]() -> Json& { return d["campaigns"][at->outer]["recipients"][at->pos]; });
+    return true;
+  }
   for (std::size_t c = 0; c < camps.size(); ++c) {
     const Json& camp = camps[c];
     if (!camp.is_object()) continue;
@@ -355,6 +370,11 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
 }
 
 }  // namespace
+
+ListPlaces& campaign_wa_places() {
+  static ListPlaces places("wa_id");
+  return places;
+}
 
 void apply_receipt(const Json& data) {
   const std::string wa_id = text_or_empty(field(data, "wa_id"));

@@ -24,6 +24,12 @@ namespace qv {
 
 namespace {
 
+// Where each queued recipient's message id was put.
+ListPlaces& msg_places() {
+  static ListPlaces places("msg_id");
+  return places;
+}
+
 // Longest gap or pause the settings may ask for (a year), so sums cannot overflow.
 constexpr std::int64_t kMaxGapSeconds = 365LL * 24 * 3600;
 
@@ -418,6 +424,7 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   Json& rec = d["campaigns"][at]["recipients"][r];
   rec["status"] = "queued";
   rec["msg_id"] = id;
+  msg_places().note(rs_c, id, {at, r});
   Json& queue = d["pending_outgoing_messages"];
   if (!queue.is_array()) queue = Json::array();
   queue.push_back(Json{{"id", id}, {"jid", jid}, {"message", text}, {"created", now_ms()}});
@@ -438,6 +445,15 @@ bool CampaignRunner::on_result(Json& d, const Json& msg_id_v, bool ok, const std
   const Json& cd = d;
   const Json& camps = member_or_null(cd, "campaigns");
   if (!camps.is_array()) return true;
+  // The recipient whose message this is, where it was queued (ids are made new for
+  // every message: no record before it can carry this one).
+  auto recipients_at = [&](std::size_t c) -> const Json* {
+    if (c >= camps.size() || !camps[c].is_object()) return nullptr;
+    if (text_is(member_or_null(camps[c], "kind"), "broadcast")) return nullptr;
+    return &member_or_null(camps[c], "recipients");
+  };
+  if (auto at = msg_places().find(msg_id, recipients_at))
+    return recipient_result(d, at->outer, at->pos, ok, wa_id, late_status);
   for (std::size_t c = 0; c < camps.size(); ++c) {
     const Json& camp = camps[c];
     if (!camp.is_object()) continue;
@@ -475,25 +491,32 @@ bool CampaignRunner::on_result(Json& d, const Json& msg_id_v, bool ok, const std
       JsonQuietReads quiet;  // the search changes no recipient
       while (r < n && !text_is(member_or_null(rs[r], "msg_id"), msg_id)) ++r;
     }
-    if (r < n) {
-      const std::string s = status_of(rs[r]);
-      // A repeated result changes nothing; a late one for an "unknown" still counts.
-      if (s == "sent" || s == "failed" || s == "delivered" || s == "seen") return true;
-      Json& cm = d["campaigns"][c];
-      Json& rec = cm["recipients"][r];
-      rec["status"] = ok ? "sent" : "failed";
-      rec["wa_id"] = wa_id;
-      rec["time"] = fmt_datetime();
-      if (late_status && !late_status->empty()) upgrade_status(rec, *late_status);
-      if (ok) {
-        cm["sent"] = stored_int(member_or_null(camp, "sent")) + 1;
-        bump_stat(d, text_of(member_or_null(camp, "kind")) == "broadcast" ? "broadcast_sent"
-                                                                          : "sendall_sent");
-      } else {
-        cm["failed"] = stored_int(member_or_null(camp, "failed")) + 1;
-      }
-      return true;
-    }
+    if (r < n) return recipient_result(d, c, r, ok, wa_id, late_status);
+  }
+  return true;
+}
+
+bool CampaignRunner::recipient_result(Json& d, std::size_t c, std::size_t r, bool ok,
+                                      const std::string& wa_id,
+                                      const std::optional<std::string>& late_status) {
+  const Json& camp = std::as_const(d)["campaigns"][c];
+  const Json& rs = member_or_null(camp, "recipients");
+  const std::string s = status_of(rs[r]);
+  // A repeated result changes nothing; a late one for an "unknown" still counts.
+  if (s == "sent" || s == "failed" || s == "delivered" || s == "seen") return true;
+  Json& cm = d["campaigns"][c];
+  Json& rec = cm["recipients"][r];
+  rec["status"] = ok ? "sent" : "failed";
+  rec["wa_id"] = wa_id;
+  campaign_wa_places().note(rs, wa_id, {c, r});
+  rec["time"] = fmt_datetime();
+  if (late_status && !late_status->empty()) upgrade_status(rec, *late_status);
+  if (ok) {
+    cm["sent"] = stored_int(member_or_null(camp, "sent")) + 1;
+    bump_stat(d, text_of(member_or_null(camp, "kind")) == "broadcast" ? "broadcast_sent"
+                                                                      : "sendall_sent");
+  } else {
+    cm["failed"] = stored_int(member_or_null(camp, "failed")) + 1;
   }
   return true;
 }

@@ -61,6 +61,10 @@ class CampaignRunner : public AccountService {
   // campaign message ("bc-..."), true otherwise (also when nothing holds it).
   static bool on_result(Json& d, const Json& msg_id, bool ok, const std::string& wa_id,
                         const std::optional<std::string>& late_status);
+  // The same for recipient r of campaign c, found to carry the message.
+  static bool recipient_result(Json& d, std::size_t c, std::size_t r, bool ok,
+                               const std::string& wa_id,
+                               const std::optional<std::string>& late_status);
 
   void set_timings(RunnerTimings t) { timings_ = t; }
   void set_uniform(Uniform u) { uniform_ = std::move(u); }

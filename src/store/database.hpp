@@ -46,6 +46,10 @@
 
 namespace qv {
 
+namespace store {
+struct ListLayout;
+}
+
 // A new account document: every top-level key in order, the sample rule, the
 // default settings in the current interface language, and the counters.
 Json default_db();
@@ -160,6 +164,9 @@ class Database {
     std::shared_ptr<const std::string> text;           // 'v'
     std::vector<std::shared_ptr<const Block>> blocks;  // 'a', 'o': items in blocks
     std::size_t count = 0;
+    // 'a' whose items are all maps: the list's elements as they lay in memory when
+    // this was made (see store/tracking.hpp).
+    mutable std::shared_ptr<const store::ListLayout> layout;  // only under the store's lock
     const Item& item(std::size_t i) const;
     // The whole text of a nested value, made once for readers.
     mutable std::once_flag composed_once;

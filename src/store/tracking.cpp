@@ -283,8 +283,9 @@ struct Database::SyncPass {
     Filler items(*e);
     if (v.is_array()) {
       e->kind = 'a';
-      for (const Json& x : v.get_ref<const Json::array_t&>())
-        items.push(made({}, x, level + 1, nullptr));
+      const auto& arr = v.get_ref<const Json::array_t&>();
+      for (const Json& x : arr) items.push(made({}, x, level + 1, nullptr));
+      e->layout = ListLayout::of(arr);
     } else {
       e->kind = 'o';
       auto& m = const_cast<Json::object_t&>(v.get_ref<const Json::object_t&>());
@@ -324,11 +325,63 @@ struct Database::SyncPass {
     return it;
   }
 
+  // Items other than the old one at their place, unchanged: the one they follow
+  // (kNone: new), how they differ, and the operations inside them.
+  struct Odd {
+    std::size_t i, j;
+    Change how;
+    std::string ops;
+  };
+
+  // A list of maps whose every place holds the map it held: only the maps reached
+  // for writing are looked at (found by their positions, not by a walk).
+  EntryPtr list_in_place(const Json::array_t& arr, const EntryPtr& optr, int level,
+                         const OpPath& path, std::string& ops) {
+    const Entry& o = *optr;
+    const ListLayout& layout = *o.layout;
+    if (layout.pos.empty()) {
+      layout.pos.reserve(arr.size());
+      for (std::size_t i = 0; i < arr.size(); ++i) layout.pos.emplace(map_id(arr[i]), i);
+    }
+    std::vector<std::size_t> reached;
+    for (const void* m : dirty.maps())
+      if (auto it = layout.pos.find(m); it != layout.pos.end()) reached.push_back(it->second);
+    if (reached.empty()) return optr;
+    std::sort(reached.begin(), reached.end());
+    reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+    auto e = std::make_shared<Entry>();
+    e->kind = 'a';
+    e->level = level;
+    e->count = o.count;
+    e->blocks = o.blocks;
+    e->layout = o.layout;
+    std::vector<Odd> odd;
+    std::size_t copied = kNone;  // the block last copied for writing
+    for (std::size_t i : reached) {
+      Change how = Change::none;
+      std::string inner;
+      Item item = follow(o.item(i), const_cast<Json&>(arr[i]), level + 1, path.at(i), inner, how,
+                         nullptr);
+      if (how == Change::none) continue;
+      auto& block = e->blocks[i / kBlock];
+      if (copied != i / kBlock) {
+        block = std::make_shared<Block>(*block);
+        copied = i / kBlock;
+      }
+      (*std::const_pointer_cast<Block>(block))[i % kBlock] = std::move(item);
+      odd.push_back(Odd{i, i, how, std::move(inner)});
+    }
+    if (odd.empty()) return optr;
+    list_ops(*e, o, odd, path, ops);
+    return e;
+  }
+
   // A list at `level` brought up from its saved entry `optr`.
   EntryPtr list(const Json::array_t& arr, const EntryPtr& optr, int level, const OpPath& path,
                 std::string& ops) {
     const Entry& o = *optr;
     const std::size_t n = arr.size(), c = o.count;
+    if (o.layout && o.layout->same(arr)) return list_in_place(arr, optr, level, path, ops);
     auto e = std::make_shared<Entry>();
     e->kind = 'a';
     e->level = level;
@@ -336,13 +389,6 @@ struct Database::SyncPass {
     e->blocks.reserve((n + kBlock - 1) / kBlock);
     std::unordered_map<const void*, std::size_t> moved;
     bool moved_built = false;
-    // Items other than the old one at their place, unchanged: the one they
-    // follow (kNone: new), how they differ, and the operations inside them.
-    struct Odd {
-      std::size_t i, j;
-      Change how;
-      std::string ops;
-    };
     std::vector<Odd> odd;
     for (std::size_t b = 0; b * kBlock < n; ++b) {
       const std::size_t from = b * kBlock, to = std::min(n, from + kBlock);
@@ -401,8 +447,21 @@ struct Database::SyncPass {
       }
       e->blocks.push_back(std::move(block));
     }
-    if (odd.empty() && n == c) return optr;
+    if (odd.empty() && n == c) {
+      if (!o.layout) o.layout = ListLayout::of(arr);
+      return optr;
+    }
+    e->layout = ListLayout::of(arr);
+    list_ops(*e, o, odd, path, ops);
+    return e;
+  }
 
+  // The operations that make the old list `o` the new one `e`, given the items
+  // that are not the old ones at their place unchanged (`odd`, in order).
+  void list_ops(const Entry& e_ref, const Entry& o, const std::vector<Odd>& odd, const OpPath& path,
+                std::string& ops) {
+    const Entry* e = &e_ref;
+    const std::size_t n = e->count, c = o.count;
     // The new items against the old ones in order: the old items no new one
     // follows are removed and the new items between are inserted, as replaced
     // ranges; changes inside the items that stayed are their own operations.
@@ -469,7 +528,6 @@ struct Database::SyncPass {
       op_whole(ops, path, *e);
     else
       append_ops(ops, mine);
-    return e;
   }
 
   // A map at `level` brought up from its saved entry `optr`; `top` for the maps

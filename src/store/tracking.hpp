@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/json.hpp"
@@ -47,6 +49,7 @@ class MapSet {
   explicit MapSet(const std::vector<const void*>& maps) : maps_(maps) {
     for (const void* p : maps_) bits_[slot(p) / 64] |= std::uint64_t{1} << (slot(p) % 64);
   }
+  const std::vector<const void*>& maps() const { return maps_; }
   bool has(const void* p) const {
     if (maps_.empty()) return false;
     if (!(bits_[slot(p) / 64] & (std::uint64_t{1} << (slot(p) % 64)))) return false;
@@ -66,6 +69,31 @@ class MapSet {
   mutable std::vector<const void*> maps_;
   mutable bool sorted_ = false;
   std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(kSlots / 64);
+};
+
+// A list of maps as it lay in memory: its elements' bytes (type and map pointer
+// each). When a list's bytes are still these, every place holds the same map as
+// then, so only the maps reached for writing can differ: a sync looks at those
+// alone instead of at every item. Different bytes (an item replaced, moved, added or
+// removed, or only other padding) send the sync the long way.
+struct ListLayout {
+  std::string bytes;
+  // Each map's position, made at the first sync that needs it; only under the
+  // store's lock. Layouts that hold still share it.
+  mutable std::unordered_map<const void*, std::size_t> pos;
+
+  static std::shared_ptr<const ListLayout> of(const Json::array_t& arr) {
+    if (arr.empty()) return nullptr;
+    for (const Json& x : arr)
+      if (!x.is_object()) return nullptr;
+    auto l = std::make_shared<ListLayout>();
+    l->bytes.assign(reinterpret_cast<const char*>(arr.data()), arr.size() * sizeof(Json));
+    return l;
+  }
+  bool same(const Json::array_t& arr) const {
+    return bytes.size() == arr.size() * sizeof(Json) &&
+           std::memcmp(bytes.data(), arr.data(), bytes.size()) == 0;
+  }
 };
 
 // The bytes of a whole document, as pieces for writev, with their CRC-32.

@@ -81,7 +81,9 @@ TEST_F(Contacts, TypedNumbersBecomeOrNameMembers) {
   (void)qv::svc_add_contact("  " + std::string(70, 'n') + " ", "+923001234567");
   EXPECT_EQ(members()[1]["name"], std::string(60, 'n'));
   for (const Json& q : queue())
-    if (q["phone"] == "923001234567") EXPECT_EQ(q["name"], std::string(60, 'n'));
+    if (q["phone"] == "923001234567") {
+      EXPECT_EQ(q["name"], std::string(60, 'n'));
+    }
   EXPECT_EQ(queue().size(), 2u);
 
   Json before = doc();
