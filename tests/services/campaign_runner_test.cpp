@@ -509,3 +509,71 @@ TEST_F(Runner, BotSendToAllAndBridgeResultsReachTheCampaign) {
 }
 
 }  // namespace
+
+namespace {
+
+// A result and a receipt go straight to the recipient whose message it is; when the
+// campaigns or their recipients moved since, they still find it (and change nothing
+// else), and a program that just started, remembering no places, too.
+TEST_F(Runner, ResultsAndReceiptsFindTheirRecipientWhereverItNowStands) {
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> after_queue, after_result;
+    bool restart;
+  };
+  const std::vector<Case> cases = {
+      {"nothing moved", nullptr, nullptr, false},
+      {"a campaign added in front", [](Json& d) {
+         d["campaigns"].insert(d["campaigns"].begin(), send_all("Other", Json::array({"1@s.whatsapp.net"})));
+       },
+       [](Json& d) {
+         d["campaigns"].insert(d["campaigns"].begin(), send_all("More", Json::array({"2@s.whatsapp.net"})));
+       },
+       false},
+      {"the recipients turned round", [](Json& d) {
+         auto& rs = d["campaigns"][0]["recipients"];
+         std::reverse(rs.begin(), rs.end());
+       },
+       [](Json& d) {
+         auto& rs = d["campaigns"][0]["recipients"];
+         std::rotate(rs.begin(), rs.begin() + 1, rs.end());
+       },
+       false},
+      {"a restart", nullptr, nullptr, true},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    const std::string name = "Camp" + std::to_string(round++);
+    edit([](Json& d) { d["campaigns"] = Json::array(); });
+    add_campaign(send_all(name, Json::array({"1@s.whatsapp.net", "2@s.whatsapp.net", "3@s.whatsapp.net"})));
+    step_when_due();
+    ASSERT_EQ(queue().size(), 1u) << c.what;
+    const std::string id = queue()[0]["id"];
+    const std::string jid = queue()[0]["jid"];
+    const std::string wa = "WA-" + name;
+    edit([&](Json& d) {
+      d["pending_outgoing_messages"] = Json::array();
+      if (c.after_queue) c.after_queue(d);
+    });
+    if (c.restart) start_runner();
+    edit([&](Json& d) { qv::CampaignRunner::on_result(d, id, true, wa, std::nullopt); });
+    if (c.after_result) edit(c.after_result);
+    qv::apply_receipt({{"wa_id", wa}, {"status", 3}});
+    const Json camp = camp_by_name(name);
+    ASSERT_TRUE(camp.is_object()) << c.what;
+    EXPECT_EQ(camp["sent"], 1) << c.what;
+    for (const Json& r : camp["recipients"]) {
+      if (r["jid"] == jid) {
+        EXPECT_EQ(r["status"], "delivered") << c.what;
+        EXPECT_EQ(r["wa_id"], wa) << c.what;
+      } else {
+        EXPECT_EQ(r["status"], "pending") << c.what << ": " << r.dump();
+      }
+    }
+    for (const Json& other : doc()["campaigns"])
+      if (other["name"] != name)
+        for (const Json& r : other["recipients"]) EXPECT_EQ(r["status"], "pending") << c.what;
+  }
+}
+
+}  // namespace
