@@ -333,45 +333,48 @@ struct Database::SyncPass {
     std::string ops;
   };
 
-  // A list of maps whose every place holds the map it held: only the maps reached
-  // for writing are looked at (found by their positions, not by a walk).
+  // A list of maps whose every old place holds the map it held: only the maps
+  // reached for writing are looked at (found by their positions, not by a walk),
+  // and the items after the old ones were added.
   EntryPtr list_in_place(const Json::array_t& arr, const EntryPtr& optr, int level,
                          const OpPath& path, std::string& ops) {
     const Entry& o = *optr;
-    const ListLayout& layout = *o.layout;
-    if (layout.pos.empty()) {
-      layout.pos.reserve(arr.size());
-      for (std::size_t i = 0; i < arr.size(); ++i) layout.pos.emplace(map_id(arr[i]), i);
-    }
-    std::vector<std::size_t> reached;
-    for (const void* m : dirty.maps())
-      if (auto it = layout.pos.find(m); it != layout.pos.end()) reached.push_back(it->second);
-    if (reached.empty()) return optr;
-    std::sort(reached.begin(), reached.end());
-    reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+    const std::size_t n = arr.size(), c = o.count;
+    const std::vector<std::size_t> reached = o.layout->places_of(o, dirty.maps());
+    if (reached.empty() && n == c) return optr;
     auto e = std::make_shared<Entry>();
     e->kind = 'a';
     e->level = level;
-    e->count = o.count;
+    e->count = n;
     e->blocks = o.blocks;
-    e->layout = o.layout;
     std::vector<Odd> odd;
-    std::size_t copied = kNone;  // the block last copied for writing
+    std::vector<bool> copied(e->blocks.size());  // blocks already copied for writing
+    auto writable = [&](std::size_t b) -> Block& {
+      if (!copied[b]) {
+        e->blocks[b] = std::make_shared<Block>(*e->blocks[b]);
+        copied[b] = true;
+      }
+      return *std::const_pointer_cast<Block>(e->blocks[b]);
+    };
     for (std::size_t i : reached) {
       Change how = Change::none;
       std::string inner;
       Item item = follow(o.item(i), const_cast<Json&>(arr[i]), level + 1, path.at(i), inner, how,
                          nullptr);
       if (how == Change::none) continue;
-      auto& block = e->blocks[i / kBlock];
-      if (copied != i / kBlock) {
-        block = std::make_shared<Block>(*block);
-        copied = i / kBlock;
-      }
-      (*std::const_pointer_cast<Block>(block))[i % kBlock] = std::move(item);
+      writable(i / kBlock)[i % kBlock] = std::move(item);
       odd.push_back(Odd{i, i, how, std::move(inner)});
     }
+    for (std::size_t i = c; i < n; ++i) {
+      if (i % kBlock == 0) {
+        e->blocks.push_back(std::make_shared<Block>());
+        copied.push_back(true);
+      }
+      writable(i / kBlock).push_back(made({}, arr[i], level + 1, nullptr));
+      odd.push_back(Odd{i, kNone, Change::whole, {}});
+    }
     if (odd.empty()) return optr;
+    e->layout = n == c ? o.layout : ListLayout::of(arr, o.layout.get());
     list_ops(*e, o, odd, path, ops);
     return e;
   }
@@ -381,7 +384,8 @@ struct Database::SyncPass {
                 std::string& ops) {
     const Entry& o = *optr;
     const std::size_t n = arr.size(), c = o.count;
-    if (o.layout && o.layout->same(arr)) return list_in_place(arr, optr, level, path, ops);
+    if (o.layout && o.layout->count() == c && o.layout->starts(arr))
+      return list_in_place(arr, optr, level, path, ops);
     auto e = std::make_shared<Entry>();
     e->kind = 'a';
     e->level = level;
@@ -415,12 +419,17 @@ struct Database::SyncPass {
           if (i < c && o.item(i).id == id) {
             j = i;
           } else {
-            if (!moved_built) {
-              moved_built = true;
-              for (std::size_t k = 0; k < c; ++k)
-                if (o.item(k).id) moved.emplace(o.item(k).id, k);
+            if (o.layout && o.layout->count() == c) {
+              // The old layout's index knows where each old map stood.
+              if (std::size_t k = o.layout->place_of(o, id); k != SIZE_MAX) j = k;
+            } else {
+              if (!moved_built) {
+                moved_built = true;
+                for (std::size_t k = 0; k < c; ++k)
+                  if (o.item(k).id) moved.emplace(o.item(k).id, k);
+              }
+              if (auto it = moved.find(id); it != moved.end()) j = it->second;
             }
-            if (auto it = moved.find(id); it != moved.end()) j = it->second;
           }
         } else if (i < c) {
           j = i;  // values without identity are compared at their place

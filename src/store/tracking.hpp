@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <deque>
 #include <memory>
 #include <string>
@@ -72,27 +73,70 @@ class MapSet {
 };
 
 // A list of maps as it lay in memory: its elements' bytes (type and map pointer
-// each). When a list's bytes are still these, every place holds the same map as
-// then, so only the maps reached for writing can differ: a sync looks at those
-// alone instead of at every item. Different bytes (an item replaced, moved, added or
-// removed, or only other padding) send the sync the long way.
+// each). When a list begins with these bytes, every one of those places holds the
+// map it held, so only the maps reached for writing there can differ and whatever
+// follows was added: a sync looks at those alone instead of at every item. Other
+// bytes (an item replaced, moved or removed, or only other padding) send the sync
+// the long way.
 struct ListLayout {
+  // Each map's position, filled for the first `filled` places at the first sync
+  // that needs it; only under the store's lock. A layout that extends another
+  // (items appended) shares its index.
+  struct Index {
+    std::unordered_map<const void*, std::size_t> pos;
+    std::size_t filled = 0;
+  };
   std::string bytes;
-  // Each map's position, made at the first sync that needs it; only under the
-  // store's lock. Layouts that hold still share it.
-  mutable std::unordered_map<const void*, std::size_t> pos;
+  std::shared_ptr<Index> index;
 
-  static std::shared_ptr<const ListLayout> of(const Json::array_t& arr) {
+  std::size_t count() const { return bytes.size() / sizeof(Json); }
+  // The layout of `arr`, sharing the index of `from` when arr extends it and the
+  // index holds nothing past it (entries past a layout may name other maps).
+  static std::shared_ptr<const ListLayout> of(const Json::array_t& arr,
+                                              const ListLayout* from = nullptr) {
     if (arr.empty()) return nullptr;
     for (const Json& x : arr)
       if (!x.is_object()) return nullptr;
     auto l = std::make_shared<ListLayout>();
     l->bytes.assign(reinterpret_cast<const char*>(arr.data()), arr.size() * sizeof(Json));
+    if (from && from->index && from->index->filled <= from->count() && from->starts(arr))
+      l->index = from->index;
+    else
+      l->index = std::make_shared<Index>();
     return l;
   }
-  bool same(const Json::array_t& arr) const {
-    return bytes.size() == arr.size() * sizeof(Json) &&
+  // Whether arr begins with these bytes.
+  bool starts(const Json::array_t& arr) const {
+    return bytes.size() <= arr.size() * sizeof(Json) &&
            std::memcmp(bytes.data(), arr.data(), bytes.size()) == 0;
+  }
+  // The position of map `m` among the first count() items of `o` (the entry this
+  // layout was taken with), or SIZE_MAX.
+  std::size_t place_of(const Database::Entry& o, const void* m) const {
+    fill(o);
+    auto it = index->pos.find(m);
+    return it != index->pos.end() && it->second < count() ? it->second : SIZE_MAX;
+  }
+  // The positions of the maps in `maps` among them, in order.
+  std::vector<std::size_t> places_of(const Database::Entry& o,
+                                     const std::vector<const void*>& maps) const {
+    std::vector<std::size_t> out;
+    for (const void* m : maps)
+      if (std::size_t i = place_of(o, m); i != SIZE_MAX) out.push_back(i);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+ private:
+  // The items' maps as the entry recorded them are the maps these bytes point to.
+  void fill(const Database::Entry& o) const {
+    Index& x = *index;
+    const std::size_t n = std::min(count(), o.count);
+    if (x.filled >= n) return;
+    x.pos.reserve(n);
+    for (std::size_t i = x.filled; i < n; ++i) x.pos.insert_or_assign(o.item(i).id, i);
+    x.filled = n;
   }
 };
 
