@@ -23,6 +23,30 @@ namespace {
 
 bool answers_by_http(const std::string& source) { return source == "get" || source == "post"; }
 
+// Puts the saved rule in the place of the stored one. A rule whose keys stand as
+// they did keeps its record and has only its changed fields set, so the save
+// writes what changed; else the record is replaced.
+void put_rule(Json& stored, Json rule) {
+  bool same_keys = stored.is_object() && rule.is_object() && stored.size() == rule.size();
+  if (same_keys) {
+    auto a = std::as_const(stored).items().begin();
+    for (const auto& [k, v] : std::as_const(rule).items()) {
+      (void)v;
+      if (a.key() != k) {
+        same_keys = false;
+        break;
+      }
+      ++a;
+    }
+  }
+  if (!same_keys) {
+    stored = std::move(rule);
+    return;
+  }
+  for (auto& [k, v] : rule.items())
+    if (std::as_const(stored)[k] != v) stored[k] = std::move(v);
+}
+
 // The cleaned rule of a form, with any invalid UTF-8 of its texts replaced, so
 // what is compared here is what the document file will hold.
 Json clean_rule(const Json& data) {
@@ -179,7 +203,7 @@ SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view exp
     Json& faqs = rule_list(d);
     // The searches below read every rule and change none: only the rule saved
     // is written, so only it counts as reached.
-    JsonQuietReads quiet;
+    std::optional<JsonQuietReads> quiet(std::in_place);
     std::optional<std::size_t> edit;
     if (index.is_number_integer()) {
       bool neg = index.is_number_unsigned() ? false : index.get<std::int64_t>() < 0;
@@ -213,14 +237,15 @@ SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view exp
       bool same_menu = p.is_string() ? p.get_ref<const std::string&>() == parent : rule_field(f, "parent") == parent;
       if (same_menu && stored_question_lower(f) == lower) same = i;
     }
+    quiet.reset();  // the writes below count
     if (edit) {
       if (same && *same != *edit) return {Done::duplicate, *same};
-      faqs[*edit] = std::move(faq);
+      put_rule(faqs[*edit], std::move(faq));
       return {Done::updated};
     }
     if (same) {
       faq["id"] = rule_field(faqs[*same], "id");
-      faqs[*same] = std::move(faq);
+      put_rule(faqs[*same], std::move(faq));
       return {Done::merged};
     }
     faqs.push_back(std::move(faq));
