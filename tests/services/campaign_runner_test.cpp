@@ -570,7 +570,8 @@ TEST_F(Runner, ResultsAndReceiptsFindTheirRecipientWhereverItNowStands) {
         EXPECT_EQ(r["status"], "pending") << c.what << ": " << r.dump();
       }
     }
-    for (const Json& other : doc()["campaigns"])
+    const Json all = doc();
+    for (const Json& other : all["campaigns"])
       if (other["name"] != name)
         for (const Json& r : other["recipients"]) EXPECT_EQ(r["status"], "pending") << c.what;
   }
