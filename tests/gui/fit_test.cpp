@@ -183,7 +183,13 @@ TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
           w->tab_page,
           [&](const QString& path) {
             ++pages;
-            const auto rows = qvtest::unfit_texts(w);
+            auto rows = qvtest::unfit_texts(w);
+            if (!rows.empty()) {
+              // A background check may have set a text in the last turn (the MySQL
+              // finder's): its layout follows at the next, before anything is seen.
+              settle(w);
+              rows = qvtest::unfit_texts(w);
+            }
             if (!rows.empty())
               report += where + " " + path.toStdString() + ":\n" + qvtest::unfit_rows(rows);
           },
