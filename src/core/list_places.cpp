@@ -16,8 +16,33 @@ const void* list_id(const Json& list) { return list.get_ptr<const Json::array_t*
 void ListPlaces::note(const Json& list, std::string_view value, Place at) {
   if (value.empty() || !list.is_array()) return;
   std::lock_guard lk(mu_);
-  if (places_.size() >= kMaxPlaces) places_.clear();
+  if (places_.size() >= kMaxPlaces) {
+    places_.clear();
+    whole_.clear();
+  }
   places_.insert_or_assign(std::string(value), Noted{list_id(list), at});
+}
+
+bool ListPlaces::note_all(const Json& list, std::size_t outer) {
+  if (!list.is_array()) return false;
+  std::lock_guard lk(mu_);
+  const void* id = list_id(list);
+  if (auto w = whole_.find(id); w != whole_.end() && w->second == list.size()) return false;
+  if (places_.size() + list.size() >= kMaxPlaces) {
+    places_.clear();
+    whole_.clear();
+  }
+  JsonQuietReads quiet;  // a look, not a change
+  const auto& items = list.get_ref<const Json::array_t&>();
+  // From the end, so a value carried twice keeps its first place, as a search finds it.
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (!items[i].is_object()) continue;
+    const Json& v = member_or_null(items[i], field_);
+    if (v.is_string() && !v.get_ref<const std::string&>().empty())
+      places_.insert_or_assign(v.get_ref<const std::string&>(), Noted{id, {outer, i}});
+  }
+  whole_[id] = list.size();
+  return true;
 }
 
 std::optional<ListPlaces::Noted> ListPlaces::recall(std::string_view value) const {

@@ -24,6 +24,11 @@ class ListPlaces {
 
   // The record at `at.pos` of `list` now has `field` == `value`.
   void note(const Json& list, std::string_view value, Place at);
+  // Notes the place of every record of `list` (the caller's list `outer`) that has
+  // the field: for a pass that looks at them all anyway. True when done now, so the
+  // places are whole for this list; false when this list was noted whole at this
+  // size before (its records may have moved since: search it as before).
+  bool note_all(const Json& list, std::size_t outer);
   // The place noted for `value` when the record there in `list` (the list the caller
   // finds at that place's `outer`) still has it; `list_at(outer)` gives that list or null.
   template <class ListAt>
@@ -46,6 +51,7 @@ class ListPlaces {
   const std::string field_;
   mutable std::mutex mu_;
   std::unordered_map<std::string, Noted> places_;
+  std::unordered_map<const void*, std::size_t> whole_;  // lists noted whole, at their size
 };
 
 }  // namespace qv

@@ -358,6 +358,17 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
       }
       return true;
     }
+    // A list not looked at whole before (after a start, most receipts are for
+    // messages sent before it) has every place noted in the one pass, so the
+    // receipts that follow go straight to theirs.
+    if (recipients_at(c) && campaign_wa_places().note_all(recips, c)) {
+      auto at = campaign_wa_places().find(wa_id, recipients_at);
+      if (!at || at->outer != c) continue;  // not in this list
+      quiet.reset();
+      raise_entry(recips[at->pos], status,
+                  [&]() -> Json& { return d["campaigns"][c]["recipients"][at->pos]; });
+      return true;
+    }
     for (std::size_t r = 0; r < n; ++r) {
       const Json& rec = recips[r];
       if (!rec.is_object() || !text_is(field(rec, "wa_id"), wa_id)) continue;

@@ -578,3 +578,60 @@ TEST_F(Runner, ResultsAndReceiptsFindTheirRecipientWhereverItNowStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Receipts for messages sent before this program started (their ids in the document,
+// never noted by a send result here): each reaches its own recipient, the first one
+// by a pass that notes every place, the others directly; after the recipients moved
+// they are still found; an id nobody carries changes nothing.
+TEST_F(Runner, ReceiptsForMessagesSentBeforeAStartReachTheirRecipients) {
+  Json rs = Json::array();
+  for (int i = 0; i < 600; ++i)
+    rs.push_back({{"jid", std::to_string(i) + "@s.whatsapp.net"}, {"status", "sent"},
+                  {"wa_id", "OLD-" + std::to_string(i)}});
+  Json big = send_all("Before", Json::array(), "running");
+  big["recipients"] = rs;
+  edit([&](Json& d) {
+    d["campaigns"] = Json::array({send_all("Other", Json::array({"1@s.whatsapp.net"})), big});
+  });
+  auto status_of_wa = [&](const std::string& wa) {
+    const Json c = camp_by_name("Before");
+    for (const Json& r : c["recipients"])
+      if (r["wa_id"] == wa) return r["status"].get<std::string>();
+    return std::string("none");
+  };
+  struct Step {
+    const char* what;
+    std::function<void(Json&)> before;
+    std::string wa;
+    int status;
+    std::string want;
+  };
+  const std::vector<Step> steps = {
+      {"the first after the start", nullptr, "OLD-17", 3, "delivered"},
+      {"another", nullptr, "OLD-599", 3, "delivered"},
+      {"a later receipt of the first", nullptr, "OLD-17", 4, "seen"},
+      {"after the recipients turned round",
+       [](Json& d) {
+         auto& l = d["campaigns"][1]["recipients"];
+         std::reverse(l.begin(), l.end());
+       },
+       "OLD-300", 3, "delivered"},
+  };
+  for (const auto& st : steps) {
+    if (st.before) edit(st.before);
+    qv::apply_receipt({{"wa_id", st.wa}, {"status", st.status}});
+    EXPECT_EQ(status_of_wa(st.wa), st.want) << st.what;
+  }
+  const Json before = doc()["campaigns"];
+  qv::apply_receipt({{"wa_id", "NOBODY"}, {"status", 3}});
+  EXPECT_EQ(doc()["campaigns"], before);
+  std::size_t delivered = 0;
+  const Json after = camp_by_name("Before");
+  for (const Json& r : after["recipients"])
+    if (r["status"] != "sent") ++delivered;
+  EXPECT_EQ(delivered, 3u);
+}
+
+}  // namespace
