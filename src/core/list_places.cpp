@@ -6,8 +6,10 @@ namespace qv {
 
 namespace {
 
-// Past this many the oldest places are not worth their memory: all are forgotten.
-constexpr std::size_t kMaxPlaces = 1'000'000;
+// Past this many (about 30 MB) all are forgotten: the places that matter are those of
+// messages still waiting for results and receipts, and a record not found here is
+// searched for as before.
+constexpr std::size_t kMaxPlaces = 250'000;
 
 const void* list_id(const Json& list) { return list.get_ptr<const Json::array_t*>(); }
 
