@@ -136,6 +136,9 @@ void apply_receipt(const Json& data);
 // them; the outer number is the campaign's position), so a receipt finds its
 // recipient without a pass over every list.
 ListPlaces& campaign_wa_places();
+// The recipients of campaign c of `campaigns` when it sends to each of them (not
+// one message to a list), else null: the lists whose places are noted.
+const Json* personal_recipients(const Json& campaigns, std::size_t c);
 
 // The status a receipt code means ("sent", "delivered", "seen"), or nothing.
 // Falsy values count as 0; throws std::invalid_argument for a value that is no

@@ -324,19 +324,14 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
   if (!camps.is_array()) return false;
   // A recipient whose send result noted its place; ids are made new for every
   // message, so no other record can carry it before that one.
-  auto recipients_at = [&](std::size_t c) -> const Json* {
-    if (c >= camps.size() || !camps[c].is_object()) return nullptr;
-    const Json& camp = camps[c];
-    if (text_is(field(camp, "kind"), "broadcast")) return nullptr;
-    return &field(camp, "recipients");
-  };
-  if (auto at = campaign_wa_places().find(wa_id, recipients_at)) {
+  auto recipients_at = [&](std::size_t c) { return personal_recipients(camps, c); };
+  auto raise_at = [&](const ListPlaces::Place& at) {
     quiet.reset();
-    const Json& rec = (*recipients_at(at->outer))[at->pos];
-    raise_entry(rec, status,
-                [&]() -> Json& { return d["campaigns"][at->outer]["recipients"][at->pos]; });
+    raise_entry((*recipients_at(at.outer))[at.pos], status,
+                [&]() -> Json& { return d["campaigns"][at.outer]["recipients"][at.pos]; });
     return true;
-  }
+  };
+  if (auto at = campaign_wa_places().find(wa_id, recipients_at)) return raise_at(*at);
   for (std::size_t c = 0; c < camps.size(); ++c) {
     const Json& camp = camps[c];
     if (!camp.is_object()) continue;
@@ -364,10 +359,7 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
     if (recipients_at(c) && campaign_wa_places().note_all(recips, c)) {
       auto at = campaign_wa_places().find(wa_id, recipients_at);
       if (!at || at->outer != c) continue;  // not in this list
-      quiet.reset();
-      raise_entry(recips[at->pos], status,
-                  [&]() -> Json& { return d["campaigns"][c]["recipients"][at->pos]; });
-      return true;
+      return raise_at(*at);
     }
     for (std::size_t r = 0; r < n; ++r) {
       const Json& rec = recips[r];
@@ -385,6 +377,13 @@ bool apply_receipt_in(Json& d, const std::string& wa_id, const std::string& stat
 ListPlaces& campaign_wa_places() {
   static ListPlaces places("wa_id");
   return places;
+}
+
+const Json* personal_recipients(const Json& campaigns, std::size_t c) {
+  if (!campaigns.is_array() || c >= campaigns.size()) return nullptr;
+  const Json& camp = campaigns[c];
+  if (!camp.is_object() || text_is(field(camp, "kind"), "broadcast")) return nullptr;
+  return &field(camp, "recipients");
 }
 
 void apply_receipt(const Json& data) {

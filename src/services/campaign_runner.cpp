@@ -447,11 +447,7 @@ bool CampaignRunner::on_result(Json& d, const Json& msg_id_v, bool ok, const std
   if (!camps.is_array()) return true;
   // The recipient whose message this is, where it was queued (ids are made new for
   // every message: no record before it can carry this one).
-  auto recipients_at = [&](std::size_t c) -> const Json* {
-    if (c >= camps.size() || !camps[c].is_object()) return nullptr;
-    if (text_is(member_or_null(camps[c], "kind"), "broadcast")) return nullptr;
-    return &member_or_null(camps[c], "recipients");
-  };
+  auto recipients_at = [&](std::size_t c) { return personal_recipients(camps, c); };
   if (auto at = msg_places().find(msg_id, recipients_at))
     return recipient_result(d, at->outer, at->pos, ok, wa_id, late_status);
   for (std::size_t c = 0; c < camps.size(); ++c) {
