@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 #include "core/clock.hpp"
 #include "core/helpers.hpp"
@@ -91,6 +92,17 @@ std::int64_t new_member_sub(const Json& d) {
   return floor_div(now_millis(), 1000) + days * DAY_SECONDS;
 }
 
+std::int64_t sub_zero_from_ms(const Json& member) {
+  using Lim = std::numeric_limits<std::int64_t>;
+  if (!member.is_object()) return Lim::max();
+  const std::int64_t until = until_of(member);
+  if (until == 0 || until > Lim::max() / 1000) return Lim::max();
+  const Json& zeroed = member_or_null(member, "sub_zeroed");
+  if (!zeroed.is_null() && stored_int(zeroed) == until) return Lim::max();
+  // As ended(): from the first millisecond of the end's second.
+  return until < Lim::min() / 1000 ? Lim::min() : until * 1000;
+}
+
 bool sub_sweep_on(const Json& d) { return subs_on(d) && truthy(setting(d, "subs_zero_credits")); }
 
 void sub_sweep_of(Json& d, const std::vector<std::string>& jids) {
@@ -104,11 +116,8 @@ void sub_sweep(Json& d, Json* m) {
   if (!sub_sweep_on(d)) return;
   std::int64_t now_ms = now_millis();
   auto handle = [&](Json& u) {
-    if (!u.is_object()) return;
-    std::int64_t until = until_of(u);
-    if (until == 0 || !ended(until, now_ms)) return;
-    auto z = u.find("sub_zeroed");
-    if (z != u.end() && !z->is_null() && stored_int(*z) == until) return;
+    if (now_ms < sub_zero_from_ms(std::as_const(u))) return;
+    const std::int64_t until = until_of(std::as_const(u));
     u["sub_zeroed"] = until;
     auto c = u.find("credits");
     std::int64_t credits = c == u.end() ? 0 : stored_int(*c);

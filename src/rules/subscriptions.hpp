@@ -43,6 +43,10 @@ std::int64_t new_member_sub(const Json& d);
 // yet (both switches on); for the one record `m` (an item of d's registered_users)
 // or, when null, for every member. Each end is handled once.
 void sub_sweep(Json& d, Json* m = nullptr);
+// From when (milliseconds) the sweep has this member's credits to zero: its end
+// has passed and was not handled yet (sub_zeroed holds the end handled); INT64_MAX
+// for never.
+std::int64_t sub_zero_from_ms(const Json& member);
 // Whether the sweep does anything in `d` (both switches on).
 bool sub_sweep_on(const Json& d);
 // The sweep for the members of these jids only (found through the index).

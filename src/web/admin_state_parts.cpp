@@ -15,6 +15,7 @@
 #include "core/random.hpp"
 #include "core/values.hpp"
 #include "rules/members_service.hpp"
+#include "rules/subscriptions.hpp"
 #include "text/languages.hpp"
 
 namespace qv {
@@ -90,15 +91,6 @@ struct Flags {
   const std::unordered_set<std::string>* blocked_texts;
 };
 
-// The sweep's rule (sub_sweep): an end that has passed is zeroed once, marked by
-// sub_zeroed holding that end.
-std::int64_t sweep_from_ms(std::int64_t until, const Json& zeroed) {
-  constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max();
-  if (until == 0 || until > 253402300799) return far;
-  if (!zeroed.is_null() && stored_int(zeroed) == until) return far;
-  return until < 0 ? 0 : until * 1000;
-}
-
 // A member's row as the panel lists it, from its stored record.
 MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
   MemberRow out;
@@ -124,7 +116,7 @@ MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
   row["sub_active"] = static_cast<double>(until) > static_cast<double>(now) / 1000.0;
   out.until = until;
   out.next_ms = sub_turn_ms(until, now);
-  out.sweep_ms = sweep_from_ms(until, member_or_null(m, "sub_zeroed"));
+  out.sweep_ms = sub_zero_from_ms(m);
   out.text = to_json_text(row, -1);
   out.row = std::move(row);
   return out;
