@@ -101,8 +101,20 @@ std::string substr_chars(std::string_view s, std::size_t start, std::size_t n) {
     next_code_point(s, pos);
     ++index;
   }
-  for (std::size_t taken = 0; pos < s.size() && taken < n; ++taken)
-    append_utf8(out, next_code_point(s, pos));
+  // Well-formed text is taken as it stands; a bad byte makes it read again
+  // character by character, each bad byte becoming U+FFFD.
+  const std::size_t from = pos;
+  bool clean = true;
+  for (std::size_t taken = 0; pos < s.size() && taken < n; ++taken) {
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t at = pos;
+    if (next_code_point(s, pos) == kReplacementChar && pos == at + 1) clean = false;
+  }
+  if (clean) return std::string(s.substr(from, pos - from));
+  for (std::size_t p = from; p < pos;) append_utf8(out, next_code_point(s, p));
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "core/values.hpp"
 
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,14 @@ std::string text_of(const Json& v) {
   }
 }
 
+void set_if_moved(Json& obj, std::string_view key, Json v) {
+  if (obj.is_object()) {
+    const auto& map = std::as_const(obj).get_ref<const Json::object_t&>();
+    if (auto it = map.find(key); it != map.end() && same_json(it->second, v)) return;
+  }
+  obj[std::string(key)] = std::move(v);
+}
+
 bool same_json(const Json& a, const Json& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
@@ -113,8 +122,11 @@ std::string text_or_empty(const Json& v) { return truthy(v) ? text_of(v) : std::
 const Json& member_or_null(const Json& obj, std::string_view key) {
   static const Json null_value;
   if (!obj.is_object()) return null_value;
-  auto it = obj.find(key);
-  return it == obj.end() ? null_value : *it;
+  // Through the map's own const lookup: nlohmann's const find walks with the map's
+  // writing iterator, which would note the entry as reached for writing.
+  const auto& map = obj.get_ref<const Json::object_t&>();
+  auto it = map.find(key);
+  return it == map.end() ? null_value : it->second;
 }
 
 bool truthy(const Json& v) {

@@ -31,6 +31,10 @@ bool text_is(const Json& v, std::string_view want);
 // keeping a copy that already matches instead of copying again.
 bool same_json(const Json& a, const Json& b);
 
+// obj[key] = v, unless obj (an object) already holds the same (same_json): a writer
+// that sends every field reaches only the fields that changed, and a save writes them.
+void set_if_moved(Json& obj, std::string_view key, Json v);
+
 // Truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else true
 // (the string "false" too).
 bool truthy(const Json& v);

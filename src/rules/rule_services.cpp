@@ -43,8 +43,7 @@ void put_rule(Json& stored, Json rule) {
     stored = std::move(rule);
     return;
   }
-  for (auto& [k, v] : rule.items())
-    if (std::as_const(stored)[k] != v) stored[k] = std::move(v);
+  for (auto& [k, v] : rule.items()) set_if_moved(stored, k, std::move(v));
 }
 
 // The cleaned rule of a form, with any invalid UTF-8 of its texts replaced, so

@@ -204,11 +204,11 @@ void plan_secret(SecretPlan& plan, const Json& form, const Json& settings, std::
 
 void apply_secret(const SecretPlan& plan, Json& s, const std::string& key) {
   if (plan.clear) {
-    s[key] = "";
+    set_if_moved(s, key, "");
   } else if (plan.given) {
-    s[key] = *plan.given;
-  } else if (!plan.stored_plain.is_null() && s.value(key, Json()) == plan.stored_plain) {
-    s[key] = plan.stored_sealed;
+    set_if_moved(s, key, *plan.given);
+  } else if (!plan.stored_plain.is_null() && member_or_null(s, key) == plan.stored_plain) {
+    set_if_moved(s, key, plan.stored_sealed);
   }
 }
 
@@ -217,13 +217,13 @@ void seen_pair(const Json& form, Json& s) {
   const Json* gmax = form_value(form, "seen_delay_max");
   if (!gmin && !gmax) return;
   auto pick = [&](const Json* given, const char* key, std::int64_t def) {
-    const Json& v = given ? *given : (s.contains(key) ? s[key] : Json(def));
+    const Json& v = given ? *given : (s.contains(key) ? member_or_null(s, key) : Json(def));
     return clamp_int(v, def, 1, 60);
   };
   const auto lo = pick(gmin, "seen_delay_min", 1);
   const auto hi = pick(gmax, "seen_delay_max", 5);
-  s["seen_delay_min"] = std::min(lo, hi);
-  s["seen_delay_max"] = std::max(lo, hi);
+  set_if_moved(s, "seen_delay_min", std::min(lo, hi));
+  set_if_moved(s, "seen_delay_max", std::max(lo, hi));
 }
 
 void menu_keywords(const Json& v, Json& s) {
@@ -237,7 +237,7 @@ void menu_keywords(const Json& v, Json& s) {
     if (!word.empty()) out += (out.empty() ? "" : ",") + word;
     start = end + 1;
   }
-  s["menu_keywords"] = out.empty() ? default_text("menu_keywords") : sanitize_utf8(out);
+  set_if_moved(s, "menu_keywords", out.empty() ? default_text("menu_keywords") : sanitize_utf8(out));
 }
 
 void country_code(const Json& v, Json& s) {
@@ -249,12 +249,12 @@ void country_code(const Json& v, Json& s) {
       ++n;
     }
   });
-  s["default_country_code"] = out;
+  set_if_moved(s, "default_country_code", out);
 }
 
 void closure_time(const Json& v, Json& s, const char* key) {
   auto dt = _closure_dt(v);
-  s[key] = dt ? format_datetime(*dt, "%Y-%m-%dT%H:%M") : std::string();
+  set_if_moved(s, key, dt ? format_datetime(*dt, "%Y-%m-%dT%H:%M") : std::string());
 }
 
 void hours_group(const Json& form, Json& s, std::string_view kind) {
@@ -267,13 +267,13 @@ void hours_group(const Json& form, Json& s, std::string_view kind) {
     const std::string key = std::string(kind) + std::string(part);
     if (const Json* given = form_value(form, key))
       group[key] = *given;
-    else if (s.contains(key) && !s[key].is_null())
-      group[key] = s[key];
+    else if (!member_or_null(s, key).is_null())
+      group[key] = member_or_null(s, key);
     else
       group[key] = member_or_null(DEFAULT_SETTINGS, key);
   }
   Json values = hours_values(hours_clean(group, kind), kind);
-  for (auto& [k, val] : values.items()) s[k] = val;
+  for (auto& [k, val] : values.items()) set_if_moved(s, k, val);
 }
 
 void gemini_model(const Json& v, Json& s) {
@@ -282,7 +282,7 @@ void gemini_model(const Json& v, Json& s) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
         c == '_' || c == '-')
       if (out.size() < 80) out += c;
-  s["gemini_model"] = out.empty() ? default_text("gemini_model") : out;
+  set_if_moved(s, "gemini_model", out.empty() ? default_text("gemini_model") : out);
 }
 
 bool rule_uses_image(const Json& d, const std::string& name) {
@@ -299,7 +299,7 @@ void bot_logo(const Json& form, Json& d, Json& s, SaveRun& run) {
   const std::string old = text_or_empty(member_or_null(s, "bot_logo"));
   const std::string given = text_or_empty(*v);
   const std::string now = given.empty() || !media_path(given).empty() ? given : old;
-  s["bot_logo"] = now;
+  set_if_moved(s, "bot_logo", now);
   // The file goes only once the new name is on disk (after this transaction).
   if (!old.empty() && old != now && !rule_uses_image(d, old)) run.logo_to_delete = old;
 }
@@ -312,7 +312,7 @@ void apply_own(const SettingStep& step, SaveRun& run, Json& d, Json& s) {
     for (auto key : DIALOG_KEYS)
       if (key != "web_otp_msg")  // its own rule follows and wins
         if (const Json* t = form_value(form, key))
-          s[std::string(key)] = clean_text(*t, false, 4000);
+          set_if_moved(s, std::string(key), clean_text(*t, false, 4000));
   } else if (k == "seen_delay_pair") {
     seen_pair(form, s);
   } else if (k == "menu_keywords") {
@@ -321,24 +321,24 @@ void apply_own(const SettingStep& step, SaveRun& run, Json& d, Json& s) {
     if (v) country_code(*v, s);
   } else if (k == "admin_panel") {
     if (truthy(member_or_null(s, "web_admin_enabled")) && !VAULT().has_password())
-      s["web_admin_enabled"] = false;
+      set_if_moved(s, "web_admin_enabled", false);
   } else if (k == "closure_from" || k == "closure_to") {
     if (v) closure_time(*v, s, k == "closure_from" ? "closure_from" : "closure_to");
   } else if (k == "shop_country") {
     if (v) {
       std::string c = to_upper(trim(text_or_empty(*v)));
       if (!country_currency(c).empty()) {
-        s["shop_country"] = c;
-        s["order_currency"] = "";
+        set_if_moved(s, "shop_country", c);
+        set_if_moved(s, "order_currency", "");
       }
     }
   } else if (k == "order_currency") {
     if (v) {
       std::string c = to_upper(trim(text_or_empty(*v)));
-      s["order_currency"] = is_currency_code(c) ? c : std::string();
+      set_if_moved(s, "order_currency", is_currency_code(c) ? c : std::string());
     }
   } else if (k == "delivery_charge") {
-    if (v) s["delivery_charge"] = price_value(*v);
+    if (v) set_if_moved(s, "delivery_charge", price_value(*v));
   } else if (std::find(HOURS_KINDS.begin(), HOURS_KINDS.end(), k) != HOURS_KINDS.end()) {
     hours_group(form, s, k);
   } else if (k == "bot_logo") {
@@ -386,7 +386,7 @@ void run_tx_steps(SettingHome home, SaveRun& run, Json& d) {
     }
     const Json* v = form_value(run.form, step.key);
     if (!v) continue;
-    if (auto out = apply_rule(step, *v)) s[std::string(step.key)] = std::move(*out);
+    if (auto out = apply_rule(step, *v)) set_if_moved(s, step.key, std::move(*out));
   }
 }
 
@@ -465,18 +465,19 @@ void keep_closure_order(Json& s, const Json& before, std::vector<std::string>& o
   const std::string to = text_or_empty(member_or_null(s, "closure_to"));
   if (from.empty() || to.empty() || from <= to) return;
   for (const char* k : {"closure_from", "closure_to"}) {
-    s[k] = member_or_null(before, k).is_null() ? Json("") : before[k];
+    set_if_moved(s, k, member_or_null(before, k).is_null() ? Json("") : before[k]);
     out.emplace_back(k);
   }
 }
 
 void top_level(Json& d, const Json& delay, const Json& spam, std::vector<std::string>* out) {
-  d["delay_seconds"] = clamp_int(delay, 5, 0, 60);
-  d["spam_delay"] = clamp_int(spam, 15, 0, 600);
+  set_if_moved(d, "delay_seconds", clamp_int(delay, 5, 0, 60));
+  set_if_moved(d, "spam_delay", clamp_int(spam, 15, 0, 600));
   if (!out) return;
-  if (!delay.is_null() && !stored_as_given(delay, d["delay_seconds"]))
+  if (!delay.is_null() && !stored_as_given(delay, member_or_null(d, "delay_seconds")))
     out->emplace_back("delay_seconds");
-  if (!spam.is_null() && !stored_as_given(spam, d["spam_delay"])) out->emplace_back("spam_delay");
+  if (!spam.is_null() && !stored_as_given(spam, member_or_null(d, "spam_delay")))
+    out->emplace_back("spam_delay");
 }
 
 // The app-wide keys go to app_settings.json in one write. start_with_os is
@@ -506,8 +507,14 @@ void store_app_keys(const Json& form, std::vector<std::string>& corrected) {
     std::lock_guard lock(cfg.lock());
     Json& stored = cfg.data()["settings"];
     if (!stored.is_object()) stored = Json::object();
-    for (auto& [k, v] : values) stored[k] = std::move(v);
-    cfg.save();  // a failure reaches the caller; the values stay set in memory
+    bool moved = false;
+    for (auto& [k, v] : values) {
+      // The form sends every key: the file is written (and synced) only when one moved.
+      if (same_json(member_or_null(stored, k), v) && stored.contains(k)) continue;
+      stored[k] = std::move(v);
+      moved = true;
+    }
+    if (moved) cfg.save();  // a failure reaches the caller; the values stay set in memory
   }
   if (autostart) {
     std::function<void(bool)> hook;
@@ -557,7 +564,11 @@ SettingsSaveResult svc_save_settings(const Json& delay_seconds, const Json& spam
   const std::size_t first = corrected.size();
   db.tx([&](Json& d) {
     corrected.resize(first);
-    const Json before = d.contains("settings") ? d["settings"] : Json::object();
+    // What the closure falls back to (the whole map is not copied: it is large).
+    Json before = Json::object();
+    for (const char* k : {"closure_from", "closure_to"})
+      if (const Json& v = member_or_null(member_or_null(d, "settings"), k); !v.is_null())
+        before[k] = v;
     run_tx_steps(H::second_tx, run, d);
     keep_closure_order(d["settings"], before, corrected);
     note_corrections(run.form, d["settings"], H::second_tx, corrected);

@@ -1,5 +1,6 @@
 // The JSON type: ordered objects with indexed lookups, write tracking, the writer.
 #include "core/json.hpp"
+#include "core/values.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,30 @@ TEST(JsonMap, TrackedMapRecordsEntriesReachedForWriting) {
   EXPECT_EQ(touches.keys.size(), 4u);
   Json copy = j;  // copies are not tracked
   EXPECT_EQ(copy.get_ref<Json::object_t&>().touches(), nullptr);
+}
+
+// A read through the const helpers reaches nothing for writing (nlohmann's own
+// const lookups walk the map with its writing iterator); a write of the value
+// already held reaches nothing either.
+TEST(JsonMap, ReadingHelpersAndUnchangedWritesMarkNothing) {
+  Json j = Json{{"a", 1}, {"b", Json{{"x", 1}}}, {"c", "t"}, {"n", 1}};
+  auto& map = j.get_ref<Json::object_t&>();
+  map.track_touches(true);
+  const auto& touches = *map.touches();
+  const Json& cj = j;
+  EXPECT_EQ(qv::member_or_null(cj, "a"), 1);
+  EXPECT_TRUE(qv::member_or_null(cj, "b").is_object());
+  EXPECT_TRUE(qv::member_or_null(cj, "gone").is_null());
+  EXPECT_EQ(touches.keys, std::vector<std::string>{});
+  qv::set_if_moved(j, "a", 1);
+  qv::set_if_moved(j, "b", Json{{"x", 1}});
+  qv::set_if_moved(j, "c", "t");
+  EXPECT_EQ(touches.keys, std::vector<std::string>{});
+  qv::set_if_moved(j, "n", 1.0);  // equal by ==, but another text
+  qv::set_if_moved(j, "c", "u");
+  qv::set_if_moved(j, "new", 2);
+  EXPECT_EQ(touches.keys, (std::vector<std::string>{"n", "c", "new"}));
+  EXPECT_EQ(qv::to_json_text(j, -1), R"({"a": 1, "b": {"x": 1}, "c": "u", "n": 1.0, "new": 2})");
 }
 
 TEST(JsonWriter, MatchesTheLibraryLayout) {
