@@ -403,21 +403,22 @@ struct PanelLoad {
 };
 PanelLoad g_panels;
 
-// Four phases, without, with, with, without the panels, so the account's growth
-// through the run weighs on both sides alike; each message a new customer's.
+// Eight phases of 10 s, twice without, with, with, without the panels, so the
+// account's growth through the run weighs on both sides alike and one slow spell
+// of the machine does not decide a p99; each message a new customer's.
 void BM_MenuMessagesWithPanels(benchmark::State& state) {
   World& w = world();
   qv::set_bridge_bot({});
   PanelSite& site = panel_site();
   const char* env = std::getenv("QV_BENCH_PANEL_SECONDS");
-  const double phase = env && std::atof(env) >= 4 ? std::atof(env) / 4 : 10;
+  const double phase = env && std::atof(env) >= 8 ? std::atof(env) / 8 : 10;
   for (auto _ : state) {
     std::vector<double> without, with;
     std::atomic<bool> failed{false};
     std::atomic<long> polls{0};
     std::vector<qvbench::Held> held(site.cookies.size());
-    for (int ph = 0; ph < 4; ++ph) {
-      const bool panels = ph == 1 || ph == 2;
+    for (int ph = 0; ph < 8; ++ph) {
+      const bool panels = ph % 4 == 1 || ph % 4 == 2;
       // The panels' pages are open before the phase: their first whole state is in.
       if (panels)
         for (std::size_t k = 0; k < held.size(); ++k)
@@ -445,7 +446,7 @@ void BM_MenuMessagesWithPanels(benchmark::State& state) {
       for (const auto& v : seen)
         for (const auto& [at, ms] : v) (panels ? with : without).push_back(ms);
     }
-    g_panels = {phase * 4,
+    g_panels = {phase * 8,
                 percentile_of(without, 0.99),
                 percentile_of(with, 0.99),
                 percentile_of(without, 0.5),
@@ -543,7 +544,7 @@ int main(int argc, char** argv) {
                             g_growth.last_p99 <= 1.3 * g_growth.first_p99);
   }
   if (g_panels.without_n > 0 && g_panels.with_n > 0) {
-    std::printf("%.0f s of new customers on the 20,000-member account, 32 senders, in four "
+    std::printf("%.0f s of new customers on the 20,000-member account, 32 senders, in eight "
                 "phases: without panels %ld messages p50 %.1f ms p99 %.1f ms; with five panels "
                 "(%ld polls) %ld messages p50 %.1f ms p99 %.1f ms\n",
                 g_panels.seconds, g_panels.without_n, g_panels.without_p50, g_panels.without_p99,
