@@ -265,26 +265,26 @@ struct DocParts {
   StatePart menu_preview, settings, choices, logo_url, credit_label, complaints_on, orders_on,
       wa_admins, delay_seconds, spam_delay, defaults, quota, closure_state, hours_status,
       closure_from_text, about, perm_areas, plugins_locked;
-  Json sendall;  // the day's use; whom it reaches comes from the member rows
   Json pacing;   // the pacing settings
 };
 
-// Those parts, made again only when a saved entry moved (of the member list only its
-// first record, whose menu the preview is, and its last ones, which the dashboard
-// shows), or the language, the time zone, the app-wide settings or the first member's
+// Those parts, made again only when a saved entry they are made of moved (of the
+// member list only its first record, whose menu the preview is; not the day's
+// counters or the waiting verifications, which move with every customer on a busy
+// shop and which none of them reads), or the language, the time zone, the app-wide settings or the first member's
 // cart did; and at the next minute or turn of his subscription at the latest: what
 // reads the clock (hours, closures, the day's and month's counts) reads it by the
 // minute.
 struct DocCache {
   std::mutex mu;
   Database::StatePtr saved;  // keeps the entries compared alive
-  std::vector<const void*> marks;
+  std::vector<const void*> marks;  // doc_marks_of
   std::string context;
   std::int64_t until_ms = 0;
   std::shared_ptr<const DocParts> parts;
   // The dashboard, which also counts the members from their rows.
   Database::StatePtr dash_saved;
-  std::vector<const void*> dash_marks;
+  std::vector<const void*> dash_marks;  // marks_of: every entry, and the newest members
   std::int64_t dash_members = -1, dash_until_ms = 0;
   StatePart dashboard;
 };
@@ -301,13 +301,18 @@ std::shared_ptr<DocCache> doc_cache_for(const std::string& path) {
 // The newest members the dashboard lists.
 constexpr std::size_t kRecentMembers = 6;
 
-std::vector<const void*> marks_of(const Database::State& saved) {
+// What the cached parts are made of, as saved: `for_doc` for the parts of doc_parts
+// (the first member, and no day's counters or waiting verifications), else for the
+// dashboard (every entry, the member count and the newest members).
+std::vector<const void*> marks_of(const Database::State& saved, bool for_doc) {
   std::vector<const void*> out;
   out.reserve(saved.size() + kRecentMembers + 1);
   for (const auto& e : saved) {
+    if (for_doc && (e->key == "stats" || e->key == "pending_verifications")) continue;
     if (e->key == "registered_users" && e->kind == 'a') {
-      out.push_back(reinterpret_cast<const void*>(e->count));
+      if (!for_doc) out.push_back(reinterpret_cast<const void*>(e->count));
       if (e->count) out.push_back(e->item(0).value_text().get());
+      if (for_doc) continue;
       for (std::size_t i = e->count > kRecentMembers ? e->count - kRecentMembers : 0; i < e->count; ++i)
         out.push_back(e->item(i).value_text().get());
     } else {
@@ -342,7 +347,6 @@ std::shared_ptr<const DocParts> doc_parts(const Json& d, const std::optional<std
   for (auto kind : HOURS_KINDS) hours[std::string(kind)] = hours_status(settings_hours(d, kind));
   p->hours_status = state_part("hours_status", std::move(hours));
   p->closure_from_text = state_part("closure_from_text", closure_from_text(closure));
-  p->sendall = sendall_usage(d);
   p->about = state_part("about", Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"text", tr("about_text")}});
   Json areas = Json::array();
   for (auto a : PERM_AREAS) areas.push_back(a);
@@ -358,10 +362,11 @@ std::shared_ptr<const DocParts> doc_parts(const Json& d, const std::optional<std
 struct Look {
   Database::StatePtr saved;
   std::uintptr_t root = 0;  // the document's own map: a restore puts another in its place
-  std::vector<const void*> marks;
+  std::vector<const void*> marks, doc_marks;
   std::shared_ptr<DocCache> cache;
   std::int64_t now = 0;
   std::shared_ptr<const DocParts> doc;
+  Json sendall;  // the day's use (whom it reaches comes from the member rows)
   bool sweep_on = false;  // ended subscriptions zero the credits
 };
 
@@ -384,13 +389,17 @@ Look look_at_document() {
       until_ms = std::min(until_ms, sub_turn_ms(stored_int(member_or_null(m[0], "sub_until")), l.now));
     }
     std::string ctx = context + '\n' + std::to_string(jid ? menu_cart_count(*jid) : 0);
-    if (l.saved) l.marks = marks_of(*l.saved);
+    if (l.saved) {
+      l.marks = marks_of(*l.saved, false);
+      l.doc_marks = marks_of(*l.saved, true);
+    }
+    l.sendall = sendall_usage(d);
     DocCache& c = *l.cache;
     std::lock_guard lk(c.mu);
-    if (!c.parts || !l.saved || l.marks != c.marks || ctx != c.context || l.now >= c.until_ms) {
+    if (!c.parts || !l.saved || l.doc_marks != c.marks || ctx != c.context || l.now >= c.until_ms) {
       c.parts = doc_parts(d, jid);
       c.saved = l.saved;
-      c.marks = l.marks;
+      c.marks = l.doc_marks;
       c.context = std::move(ctx);
       c.until_ms = until_ms;
     }
@@ -539,7 +548,7 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   parts.push_back(doc.quota);
   {
     // Who a send to all reaches and how long it takes, for those who may send it.
-    Json sendall = doc.sendall;
+    Json sendall = l.sendall;
     if (may_send_all)
       sendall.update(Json{{"recipients", b.members.recipients},
                           {"minutes", send_all_minutes(b.members.recipients, doc.pacing)}});

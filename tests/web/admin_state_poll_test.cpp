@@ -16,6 +16,7 @@
 #include "core/helpers.hpp"
 #include "core/log.hpp"
 #include "core/send_all.hpp"
+#include "core/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "web/admin_fixture.hpp"
 #include "web/admin_state_parts.hpp"
@@ -464,6 +465,20 @@ TEST_F(AdminStatePoll, ThePartsKeptBetweenPollsFollowWhatTheyAreMadeOf) {
        }},
       {"an app-wide setting saved", [] { qv::APP_CFG().set("auto_lock_minutes", 17); },
        [](const Json& g) { return g["settings"]["auto_lock_minutes"] == 17; }},
+      {"a send-to-all message counted today, nothing else moved",
+       [&] { acc->db().tx([](Json& d) { qv::bump_stat(d, "sendall_sent", 7); }); },
+       [](const Json& g) { return g["sendall"]["today"] == 7; }},
+      {"a customer waiting for his code, then a rule saved",
+       [&] {
+         acc->db().tx([&](Json& d) {
+           d["pending_verifications"]["923001112223@s.whatsapp.net"] =
+               Json{{"code", "1234"}, {"created", now_ms.load()}};
+         });
+         acc->db().tx([](Json& d) { d["faqs"][0]["question"] = "Asked after the wait"; });
+       },
+       [](const Json& g) {
+         return qv::text_of(g["menu_preview"]).find("Asked after the wait") != std::string::npos;
+       }},
       {"a spam message logged",
        [&] {
          acc->db().tx([&](Json& d) {
