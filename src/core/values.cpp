@@ -1,10 +1,10 @@
 #include "core/values.hpp"
 
-#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/unicode.hpp"
 

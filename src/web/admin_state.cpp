@@ -271,20 +271,20 @@ struct DocParts {
 // Those parts, made again only when a saved entry they are made of moved (of the
 // member list only its first record, whose menu the preview is; not the day's
 // counters or the waiting verifications, which move with every customer on a busy
-// shop and which none of them reads), or the language, the time zone, the app-wide settings or the first member's
-// cart did; and at the next minute or turn of his subscription at the latest: what
-// reads the clock (hours, closures, the day's and month's counts) reads it by the
-// minute.
+// shop and which none of them reads), or the language, the time zone, the app-wide
+// settings or the first member's cart did; and at the next minute or turn of his
+// subscription at the latest: what reads the clock (hours, closures, the month's
+// counts) reads it by the minute.
 struct DocCache {
   std::mutex mu;
   Database::StatePtr saved;  // keeps the entries compared alive
-  std::vector<const void*> marks;  // doc_marks_of
+  std::vector<const void*> marks;  // marks_of(saved, true)
   std::string context;
   std::int64_t until_ms = 0;
   std::shared_ptr<const DocParts> parts;
   // The dashboard, which also counts the members from their rows.
   Database::StatePtr dash_saved;
-  std::vector<const void*> dash_marks;  // marks_of: every entry, and the newest members
+  std::vector<const void*> dash_marks;  // marks_of(saved, false)
   std::int64_t dash_members = -1, dash_until_ms = 0;
   StatePart dashboard;
 };
