@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { after, before, test } from 'node:test';
 import { AdminPanel, MASTER, MASTER_PW, STAFF_PW, shopDocs } from './admin_panel_fixture.mjs';
 
@@ -47,7 +48,13 @@ async function heldAndWhole(page) {
 }
 
 async function assertWhole(page, what) {
-  const { held, whole, keys } = await heldAndWhole(page);
+  let { held, whole, keys } = await heldAndWhole(page);
+  // The opening-hours lines read the clock by the minute: when the minute turned
+  // between the page's last poll and this look, the page asks once more first.
+  if (!isDeepStrictEqual(held.hours_status, whole.hours_status)) {
+    await page.evaluate(async () => (await import('/static/admin/shell.js')).refresh());
+    ({ held, whole, keys } = await heldAndWhole(page));
+  }
   assert.deepEqual(keys, [], what + ': keys missing');
   assert.deepEqual(held, whole, what);
 }
