@@ -67,12 +67,13 @@ std::string text_of(const Json& v) {
   }
 }
 
-void set_if_moved(Json& obj, std::string_view key, Json v) {
+bool set_if_moved(Json& obj, std::string_view key, Json v) {
   if (obj.is_object()) {
     const auto& map = std::as_const(obj).get_ref<const Json::object_t&>();
-    if (auto it = map.find(key); it != map.end() && same_json(it->second, v)) return;
+    if (auto it = map.find(key); it != map.end() && same_json(it->second, v)) return false;
   }
   obj[std::string(key)] = std::move(v);
+  return true;
 }
 
 bool same_json(const Json& a, const Json& b) {

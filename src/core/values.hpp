@@ -33,7 +33,8 @@ bool same_json(const Json& a, const Json& b);
 
 // obj[key] = v, unless obj (an object) already holds the same (same_json): a writer
 // that sends every field reaches only the fields that changed, and a save writes them.
-void set_if_moved(Json& obj, std::string_view key, Json v);
+// True when it set the value.
+bool set_if_moved(Json& obj, std::string_view key, Json v);
 
 // Truthiness: null, false, 0, 0.0, "", [] and {} are false; everything else true
 // (the string "false" too).

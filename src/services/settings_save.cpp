@@ -507,13 +507,9 @@ void store_app_keys(const Json& form, std::vector<std::string>& corrected) {
     std::lock_guard lock(cfg.lock());
     Json& stored = cfg.data()["settings"];
     if (!stored.is_object()) stored = Json::object();
+    // The form sends every key: the file is written (and synced) only when one moved.
     bool moved = false;
-    for (auto& [k, v] : values) {
-      // The form sends every key: the file is written (and synced) only when one moved.
-      if (same_json(member_or_null(stored, k), v) && stored.contains(k)) continue;
-      stored[k] = std::move(v);
-      moved = true;
-    }
+    for (auto& [k, v] : values) moved = set_if_moved(stored, k, std::move(v)) || moved;
     if (moved) cfg.save();  // a failure reaches the caller; the values stay set in memory
   }
   if (autostart) {

@@ -309,14 +309,15 @@ std::vector<const void*> marks_of(const Database::State& saved, bool for_doc) {
   out.reserve(saved.size() + kRecentMembers + 1);
   for (const auto& e : saved) {
     if (for_doc && (e->key == "stats" || e->key == "pending_verifications")) continue;
-    if (e->key == "registered_users" && e->kind == 'a') {
-      if (!for_doc) out.push_back(reinterpret_cast<const void*>(e->count));
+    if (e->key != "registered_users" || e->kind != 'a') {
+      out.push_back(e.get());
+    } else if (for_doc) {
       if (e->count) out.push_back(e->item(0).value_text().get());
-      if (for_doc) continue;
+    } else {
+      out.push_back(reinterpret_cast<const void*>(e->count));
+      if (e->count) out.push_back(e->item(0).value_text().get());
       for (std::size_t i = e->count > kRecentMembers ? e->count - kRecentMembers : 0; i < e->count; ++i)
         out.push_back(e->item(i).value_text().get());
-    } else {
-      out.push_back(e.get());
     }
   }
   return out;
