@@ -273,59 +273,93 @@ std::string new_rule_id(const std::unordered_set<std::string>& taken) {
   }
 }
 
-namespace {
+RuleFacts::Rule RuleFacts::read(const Json& f) {
+  Rule r;
+  if (!f.is_object()) return r;
+  r.object = true;
+  const Json& id = member_or_null(f, "id");
+  const Json& parent = member_or_null(f, "parent");
+  r.id = text_of(id);
+  r.parent = text_of(parent);
+  r.well_formed = id.is_string() && !r.id.empty() && parent.is_string() && has_field(f, "submenu_stay");
+  r.question = to_lower(trim(rule_field(f, "question")));
+  return r;
+}
 
-// Whether the repair below would change nothing: every rule has a unique
-// non-empty text id, a text parent and submenu_stay, and the parents form a tree.
-// One pass without copies, so the services that repair on every save pay little
-// for a list that is already sound.
-bool rules_sound(const Json& faqs) {
-  std::unordered_map<std::string_view, std::size_t> index;
-  std::vector<std::string_view> parent_of;
-  index.reserve(faqs.size());
-  parent_of.reserve(faqs.size());
-  for (const Json& f : faqs) {
-    if (!f.is_object()) continue;
-    const Json& id = member_or_null(f, "id");
-    const Json& parent = member_or_null(f, "parent");
-    if (!id.is_string() || !parent.is_string() || !has_field(f, "submenu_stay")) return false;
-    const std::string& text = id.get_ref<const std::string&>();
-    if (text.empty() || !index.emplace(text, parent_of.size()).second) return false;
-    parent_of.push_back(parent.get_ref<const std::string&>());
+// Sound when every rule is well formed, no two share an id and the parents form
+// a tree: the repair below would change nothing then.
+void RuleFacts::settle() {
+  by_id.clear();
+  by_id.reserve(rules.size());
+  sound = true;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const Rule& r = rules[i];
+    if (!r.object) continue;
+    if (!r.well_formed) sound = false;
+    auto [it, fresh] = by_id.try_emplace(r.id, i);
+    if (!fresh) {
+      sound = false;
+      it->second = i;
+    }
   }
+  if (!sound) return;
   // 0: not seen, 1: on the walk being made, 2: reaches the main menu.
-  std::vector<char> state(parent_of.size(), 0);
+  std::vector<char> state(rules.size(), 0);
   std::vector<std::size_t> walk;
-  for (std::size_t start = 0; start < parent_of.size(); ++start) {
+  for (std::size_t start = 0; start < rules.size(); ++start) {
+    if (!rules[start].object) continue;
     walk.clear();
     std::size_t cur = start;
     for (;;) {
       if (state[cur] == 2) break;
-      if (state[cur] == 1) return false;  // a loop
+      if (state[cur] == 1) {  // a loop
+        sound = false;
+        return;
+      }
       state[cur] = 1;
       walk.push_back(cur);
-      if (parent_of[cur].empty()) break;
-      auto up = index.find(parent_of[cur]);
-      if (up == index.end()) return false;  // a missing parent
+      if (rules[cur].parent.empty()) break;
+      auto up = by_id.find(rules[cur].parent);
+      if (up == by_id.end()) {  // a missing parent
+        sound = false;
+        return;
+      }
       cur = up->second;
     }
     for (std::size_t w : walk) state[w] = 2;
   }
-  return true;
 }
 
-}  // namespace
+bool RuleFacts::reaches(std::string_view from, std::string_view id) const {
+  std::string cur(from);
+  // A stored loop ends the walk after as many steps as there are rules.
+  for (std::size_t steps = 0; !cur.empty() && steps <= rules.size(); ++steps) {
+    if (cur == id) return true;
+    auto it = by_id.find(cur);
+    if (it == by_id.end()) return false;
+    cur = rules[it->second].parent;
+  }
+  return false;
+}
+
+RuleFacts rule_facts(const Json& faqs) {
+  JsonQuietReads quiet;
+  RuleFacts facts;
+  if (faqs.is_array()) {
+    facts.rules.reserve(faqs.size());
+    for (const Json& f : faqs) facts.rules.push_back(RuleFacts::read(f));
+  }
+  facts.settle();
+  return facts;
+}
 
 bool ensure_rule_ids(Json& d) {
   if (!d.is_object()) return false;
   auto it = d.find("faqs");
   if (it == d.end() || !it->is_array()) return false;
   Json& faqs = *it;
-  {
-    // The check reads every rule and changes none: no rule counts as reached.
-    JsonQuietReads quiet;
-    if (rules_sound(std::as_const(faqs))) return false;
-  }
+  // The check reads every rule and changes none: no rule counts as reached.
+  if (rule_facts(std::as_const(faqs)).sound) return false;
   bool changed = false;
 
   std::set<std::string, std::less<>> seen;

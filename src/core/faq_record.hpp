@@ -131,6 +131,32 @@ std::string new_rule_id(const Json& faqs);
 // The same against a set of taken ids the caller keeps (many new ids in one pass).
 std::string new_rule_id(const std::unordered_set<std::string>& taken);
 
+// What the checks of a rule save read of each rule of a list, one record per
+// place, so they can be kept between saves and a rule read again only when it
+// changed.
+struct RuleFacts {
+  struct Rule {
+    bool object = false;
+    bool well_formed = false;  // a text id (not empty), a text parent and submenu_stay
+    std::string id, parent;    // as rule_field reads them
+    std::string question;      // trimmed and lower-cased: what makes two rules the same
+    bool same_links(const Rule& o) const {
+      return object == o.object && well_formed == o.well_formed && id == o.id && parent == o.parent;
+    }
+  };
+  std::vector<Rule> rules;
+  std::unordered_map<std::string, std::size_t> by_id;  // objects by id (a later duplicate wins)
+  bool sound = false;  // ensure_rule_ids would change nothing
+
+  static Rule read(const Json& f);
+  // Brings by_id and sound up to the rules, after any of their links changed.
+  void settle();
+  // Whether following the parents up from `from` meets `id` (`from` included).
+  bool reaches(std::string_view from, std::string_view id) const;
+};
+// The facts of every rule of `faqs` (read without marking anything).
+RuleFacts rule_facts(const Json& faqs);
+
 // Repairs d["faqs"] in place: every rule gets a unique non-empty id, `parent` and
 // `submenu_stay`; a parent that is missing, the rule itself or part of a loop is
 // cleared (the rule moves to the main menu). Order is kept and no rule is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "core/context.hpp"
 #include "core/faq_record.hpp"
 #include "core/log.hpp"
+#include "core/random.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
@@ -44,6 +46,58 @@ void put_rule(Json& stored, Json rule) {
     return;
   }
   for (auto& [k, v] : rule.items()) set_if_moved(stored, k, std::move(v));
+}
+
+// The rule facts a save read last, with the saved text of the list they were
+// read from: the next save reads again only the rules whose saved text moved.
+// One store at a time; taken under that store's lock.
+struct KeptFacts {
+  std::mutex mu;
+  const Database* db = nullptr;
+  Database::EntryPtr list;  // held, so no later text can take its addresses
+  RuleFacts facts;
+};
+KeptFacts g_kept;
+
+// The facts of the live rule list `faqs` of `db`, at the start of a transaction
+// that has changed nothing yet (the saved text is then that of the live list).
+const RuleFacts& kept_facts(const Database& db, const Json& faqs) {
+  KeptFacts& k = g_kept;
+  Database::EntryPtr now;
+  for (const auto& e : *db.saved_text())
+    if (e->key == "faqs") now = e;
+  if (!now || now->kind != 'a' || now->count != faqs.size()) {
+    k.db = nullptr;
+    k.list.reset();
+    k.facts = rule_facts(faqs);
+    return k.facts;
+  }
+  if (k.db == &db && k.list == now) return k.facts;
+  const Database::Entry* was = k.db == &db ? k.list.get() : nullptr;
+  if (!was || was->kind != 'a' || was->count != k.facts.rules.size()) {
+    k.facts = rule_facts(faqs);
+  } else {
+    JsonQuietReads quiet;
+    bool links_moved = now->count != was->count;
+    k.facts.rules.resize(now->count);
+    // Blocks are full but the last, so a block kept whole holds the same places.
+    std::size_t from = 0;
+    for (std::size_t b = 0; b < now->blocks.size(); from += now->blocks[b++]->size()) {
+      if (b < was->blocks.size() && now->blocks[b] == was->blocks[b]) continue;
+      const Database::Block& block = *now->blocks[b];
+      for (std::size_t j = 0; j < block.size(); ++j) {
+        const std::size_t i = from + j;
+        if (i < was->count && block[j].same(was->item(i))) continue;
+        RuleFacts::Rule r = RuleFacts::read(faqs[i]);
+        if (!r.same_links(k.facts.rules[i])) links_moved = true;
+        k.facts.rules[i] = std::move(r);
+      }
+    }
+    if (links_moved) k.facts.settle();
+  }
+  k.db = &db;
+  k.list = std::move(now);
+  return k.facts;
 }
 
 // The cleaned rule of a form, with any invalid UTF-8 of its texts replaced, so
@@ -198,52 +252,47 @@ SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view exp
   const std::string question = faq["question"].get<std::string>();
   const std::string lower = to_lower(question);
   Outcome out = DB().tx([&](Json& d) -> Outcome {
-    ensure_rule_ids(d);
     Json& faqs = rule_list(d);
-    // The searches below read every rule and change none: only the rule saved
-    // is written, so only it counts as reached.
-    std::optional<JsonQuietReads> quiet(std::in_place);
+    std::unique_lock hold(g_kept.mu);
+    const RuleFacts* facts = &kept_facts(DB(), faqs);
+    RuleFacts repaired;
+    if (!facts->sound) {
+      ensure_rule_ids(d);
+      repaired = rule_facts(faqs);
+      facts = &repaired;
+    }
     std::optional<std::size_t> edit;
     if (index.is_number_integer()) {
       bool neg = index.is_number_unsigned() ? false : index.get<std::int64_t>() < 0;
       if (!neg && index.get<std::uint64_t>() < faqs.size()) edit = index.get<std::size_t>();
-      if (!expected_id.empty() && (!edit || rule_field(faqs[*edit], "id") != expected_id))
+      if (!expected_id.empty() && (!edit || facts->rules[*edit].id != expected_id))
         return {Done::changed};
     }
     if (edit) {
-      faq["id"] = rule_field(faqs[*edit], "id");
+      faq["id"] = facts->rules[*edit].id;
     } else {
-      const std::string sent = faq["id"].get<std::string>();
-      bool taken = sent.empty();
-      for (const Json& f : faqs)
-        if (!taken && rule_field(f, "id") == sent) taken = true;
-      if (taken) faq["id"] = new_rule_id(faqs);
+      const std::string& sent = faq["id"].get_ref<const std::string&>();
+      if (sent.empty() || facts->by_id.count(sent)) {
+        std::string fresh;
+        do fresh = random_hex(4);
+        while (facts->by_id.count(fresh));
+        faq["id"] = std::move(fresh);
+      }
     }
     const std::string id = faq["id"].get<std::string>();
     const std::string parent = faq["parent"].get<std::string>();
-    if (!parent.empty()) {
-      const RulesById by_id = rules_by_id(faqs);
-      const auto above = rule_ancestors(by_id, parent);
-      if (!by_id.count(parent) || parent == id ||
-          std::find(above.begin(), above.end(), id) != above.end())
-        return {Done::bad_parent};
-    }
-    // Only rules of the same menu are lower-cased.
+    if (!parent.empty() && (!facts->by_id.count(parent) || facts->reaches(parent, id)))
+      return {Done::bad_parent};
     std::optional<std::size_t> same;
-    for (std::size_t i = 0; i < faqs.size() && !same; ++i) {
-      const Json& f = faqs[i];
-      const Json& p = member_or_null(f, "parent");
-      bool same_menu = p.is_string() ? p.get_ref<const std::string&>() == parent : rule_field(f, "parent") == parent;
-      if (same_menu && stored_question_lower(f) == lower) same = i;
-    }
-    quiet.reset();  // the writes below count
+    for (std::size_t i = 0; i < facts->rules.size() && !same; ++i)
+      if (facts->rules[i].parent == parent && facts->rules[i].question == lower) same = i;
     if (edit) {
       if (same && *same != *edit) return {Done::duplicate, *same};
       put_rule(faqs[*edit], std::move(faq));
       return {Done::updated};
     }
     if (same) {
-      faq["id"] = rule_field(faqs[*same], "id");
+      faq["id"] = facts->rules[*same].id;
       put_rule(faqs[*same], std::move(faq));
       return {Done::merged};
     }

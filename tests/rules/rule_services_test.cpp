@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/faq_record.hpp"
 #include "core/regex.hpp"
+#include "core/unicode.hpp"
+#include "core/values.hpp"
 #include "support/store_account.hpp"
 
 namespace qv {
@@ -358,6 +362,168 @@ TEST_F(RuleServicesTest, ExpectedIdRefusesWhenTheRuleAtThePositionChanged) {
     } else {
       EXPECT_NE(faqs(), start) << c.what;
     }
+  }
+}
+
+
+// Saves keep what they read of every rule between them: whatever changed the
+// list in between (a rule's question, parent or id, a rule added at the head or
+// removed, a restore, a change earlier in the same transaction, another
+// account's saves) must show in the next save's answer as a plain walk of the
+// document gives it.
+TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
+  qvtest::StoreAccount other(tmp / "acc2");
+  std::mt19937 rng(58);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto pool_question = [&] {
+    static const char* forms[] = {"Q%d", "q%d", "  Q%d ", "Rule %d"};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, forms[pick(4)], static_cast<int>(pick(12)));
+    return std::string(buf);
+  };
+  // 300 rules: two blocks of the saved list; one level of menus under r0..r9.
+  auto start = [] {
+    Json list = Json::array();
+    for (int i = 0; i < 300; ++i)
+      list.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i),
+                          i >= 10 && i % 3 == 0 ? "r" + std::to_string(i % 10) : ""));
+    return list;
+  }();
+  set_faqs(start);
+  {
+    using_account b(&other);
+    set_faqs(start);
+  }
+  auto with = [&](int which, const std::function<void()>& fn) {
+    if (which == 0) return fn();
+    using_account b(&other);
+    fn();
+  };
+  auto has_children = [](const Json& list, const Json& id) {
+    for (const Json& f : list)
+      if (f["parent"] == id) return true;
+    return false;
+  };
+  auto top_ids = [](const Json& list) {
+    std::vector<std::string> out;
+    for (const Json& f : list)
+      if (f["parent"] == "") out.push_back(f["id"].get<std::string>());
+    return out;
+  };
+  // The answer of saving `q` under `parent` at `at`, by a walk of `list`.
+  auto expected = [](const Json& list, std::size_t at, const std::string& q, const std::string& parent) {
+    const std::string id = list[at]["id"].get<std::string>();
+    if (!parent.empty()) {
+      std::string cur = parent;
+      bool known = false;
+      for (std::size_t steps = 0; !cur.empty() && steps <= list.size(); ++steps) {
+        if (cur == id) return std::string("inside");
+        const Json* up = nullptr;
+        for (const Json& f : list)
+          if (f["id"] == cur) up = &f;
+        if (!up) break;
+        if (cur == parent) known = true;
+        cur = (*up)["parent"].get<std::string>();
+      }
+      if (!known) return std::string("inside");
+    }
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i]["parent"] == parent && to_lower(trim(list[i]["question"].get<std::string>())) == to_lower(trim(q)))
+        return i == at ? std::string("updated") : "dup " + std::to_string(i + 1);
+    return std::string("updated");
+  };
+  auto answer_of = [](const SvcResult& r) {
+    if (r.message == "Rule updated.") return std::string("updated");
+    if (r.message == "This rule cannot be put inside that menu (it would be inside itself).")
+      return std::string("inside");
+    static const Regex kDup("^This question already exists as rule (\\d+)\\.$");
+    if (auto m = kDup.match(r.message)) return "dup " + m->group(1);
+    return r.message;
+  };
+
+  for (int round = 0; round < 300; ++round) {
+    const int which = static_cast<int>(pick(2));
+    with(which, [&] {
+      Json list = faqs();
+      const std::size_t k = pick(list.size());
+      std::size_t touched = k;
+      switch (pick(7)) {
+        case 0:
+          DB().tx([&](Json& d) { d["faqs"][k]["question"] = pool_question(); });
+          break;
+        case 1: {
+          auto tops = top_ids(list);
+          std::string p = pick(3) == 0 ? "" : tops[pick(tops.size())];
+          if (p != list[k]["id"] && !(p != "" && has_children(list, list[k]["id"])))
+            DB().tx([&](Json& d) { d["faqs"][k]["parent"] = p; });
+          break;
+        }
+        case 2:
+          if (!has_children(list, list[k]["id"]))
+            DB().tx([&](Json& d) { d["faqs"][k]["id"] = "n" + std::to_string(round); });
+          break;
+        case 3:
+          DB().tx([&](Json& d) {
+            d["faqs"].insert(d["faqs"].begin(), rule("h" + std::to_string(round), pool_question()));
+          });
+          touched = 0;
+          break;
+        case 4:
+          if (!has_children(list, list[k]["id"]) && list.size() > 250)
+            DB().tx([&](Json& d) { d["faqs"].erase(d["faqs"].begin() + static_cast<std::ptrdiff_t>(k)); });
+          break;
+        case 5: {
+          Json whole = doc();
+          whole["faqs"][k]["question"] = pool_question();
+          DB().replace_all(whole);
+          break;
+        }
+        default:
+          break;  // another save right after the last
+      }
+      // The save aims at the rule just changed half of the time: its question
+      // old or new, under its parent, or its id old or new as the parent.
+      const Json was = list[k];
+      list = faqs();
+      const std::size_t focus = std::min(touched, list.size() - 1);
+      const Json& now = list[focus];
+      const std::size_t at = pick(2) ? focus : pick(list.size());
+      std::string q = pool_question();
+      if (const std::size_t r = pick(4); r == 1) q = to_upper(now["question"].get<std::string>());
+      else if (r == 2) q = was["question"].get<std::string>() + " ";
+      auto tops = top_ids(list);
+      std::string parent;
+      switch (pick(7)) {
+        case 1: parent = tops[pick(tops.size())]; break;
+        case 2: parent = list[pick(list.size())]["id"].get<std::string>(); break;
+        case 3: parent = "ghost"; break;
+        case 4: parent = now["parent"].get<std::string>(); break;
+        case 5: parent = now["id"].get<std::string>(); break;
+        case 6: parent = was["id"].get<std::string>(); break;
+        default: break;
+      }
+      const Json form{{"question", q}, {"answer", "x"}, {"parent", parent}};
+      std::string want, got;
+      if (pick(5) == 0) {
+        // A change earlier in the same transaction counts too.
+        const std::size_t m = pick(list.size());
+        const std::string moved = pool_question();
+        list[m]["question"] = moved;
+        want = expected(list, at, q, parent);
+        DB().tx([&](Json& d) {
+          d["faqs"][m]["question"] = moved;
+          got = answer_of(svc_save_faq(form, static_cast<std::int64_t>(at)));
+        });
+      } else {
+        want = expected(list, at, q, parent);
+        got = answer_of(svc_save_faq(form, static_cast<std::int64_t>(at)));
+      }
+      ASSERT_EQ(got, want) << "round " << round << ", account " << which << ", rule " << at << " '" << q
+                           << "' under '" << parent << "'";
+      if (want == "updated") {
+        EXPECT_EQ(faqs()[at]["question"], trim(q)) << "round " << round;
+      }
+    });
   }
 }
 
