@@ -55,7 +55,7 @@ SvcResult svc_send_message(const Json& jid_in, const Json& message_in) {
     bump_stat(d, "panel_messages");
   });
   log_activity("Message queued to " + to);
-  const bool connected = ENGINE().status().state == "connected";
+  const bool connected = ENGINE().state() == "connected";
   return {true, tr(connected ? "m_msg_sending" : "m_msg_queued")};
 }
 

@@ -393,7 +393,24 @@ struct Database::SyncPass {
     e->blocks.reserve((n + kBlock - 1) / kBlock);
     std::unordered_map<const void*, std::size_t> moved;
     bool moved_built = false;
+    // New records at the head of a list that is otherwise as it was (a history
+    // kept newest first, its oldest cut at the end): the old records stand
+    // `shift` places later, so they are found there without the layout's index.
+    std::size_t shift = 0, shifted = 0;  // old items [0, shifted) now at shift..
+    if (c > 0 && o.item(0).id)
+      for (std::size_t s = 0; s < std::min<std::size_t>(n, kMaxItemOps); ++s) {
+        if (map_id(arr[s]) != o.item(0).id) continue;
+        const std::size_t m = std::min(c, n - s);
+        std::size_t k = 1;
+        while (k < m && map_id(arr[s + k]) == o.item(k).id) ++k;
+        if (k == m) {
+          shift = s;
+          shifted = m;
+        }
+        break;
+      }
     std::vector<Odd> odd;
+    if (shifted) odd.reserve(n);  // every record after the new ones stands elsewhere
     for (std::size_t b = 0; b * kBlock < n; ++b) {
       const std::size_t from = b * kBlock, to = std::min(n, from + kBlock);
       if (b < o.blocks.size() && o.blocks[b]->size() == to - from) {
@@ -418,6 +435,12 @@ struct Database::SyncPass {
         if (id) {
           if (i < c && o.item(i).id == id) {
             j = i;
+          } else if (i >= shift && i - shift < shifted) {
+            j = i - shift;
+          } else if (shifted && i < shift && c - shifted <= kMaxItemOps) {
+            // A record at the head is new or one of the few cut from the end.
+            for (std::size_t k = shifted; k < c && j == kNone; ++k)
+              if (o.item(k).id == id) j = k;
           } else {
             if (o.layout && o.layout->count() == c) {
               // The old layout's index knows where each old map stood.
@@ -434,13 +457,15 @@ struct Database::SyncPass {
         } else if (i < c) {
           j = i;  // values without identity are compared at their place
         }
+        if (j != kNone && id && !dirty.has(id)) {
+          block->push_back(o.item(j));  // as saved
+          if (i >= c || j != i) odd.push_back(Odd{i, j, Change::none, {}});
+          continue;
+        }
         Item item;
         Change how = Change::whole;
         std::string inner;
-        if (j != kNone && id && !dirty.has(id)) {
-          item = o.item(j);
-          how = Change::none;
-        } else if (j != kNone) {
+        if (j != kNone) {
           item = follow(o.item(j), v, level + 1, path.at(i), inner, how, nullptr);
         } else {
           item = made({}, v, level + 1, nullptr);

@@ -47,11 +47,13 @@ inline const void* map_id(const Json& v) {
 class MapSet {
  public:
   explicit MapSet(const std::vector<const void*>& maps) : maps_(maps) {
+    if (maps_.size() <= kFew) return;
+    bits_.resize(kSlots / 64);
     for (const void* p : maps_) bits_[slot(p) / 64] |= std::uint64_t{1} << (slot(p) % 64);
   }
   const std::vector<const void*>& maps() const { return maps_; }
   bool has(const void* p) const {
-    if (maps_.empty()) return false;
+    if (maps_.size() <= kFew) return std::find(maps_.begin(), maps_.end(), p) != maps_.end();
     if (!(bits_[slot(p) / 64] & (std::uint64_t{1} << (slot(p) % 64)))) return false;
     if (!sorted_) {
       std::sort(maps_.begin(), maps_.end());
@@ -62,13 +64,14 @@ class MapSet {
 
  private:
   static constexpr std::size_t kSlots = 1 << 16;
+  static constexpr std::size_t kFew = 16;  // looked through one by one, no bitmap
   static std::size_t slot(const void* p) {
     auto v = reinterpret_cast<std::uintptr_t>(p) >> 4;
     return (v ^ (v >> 16)) & (kSlots - 1);
   }
   mutable std::vector<const void*> maps_;
   mutable bool sorted_ = false;
-  std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(kSlots / 64);
+  std::vector<std::uint64_t> bits_;
 };
 
 // A list of maps as it lay in memory: its elements' bytes (type and map pointer

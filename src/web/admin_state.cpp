@@ -156,7 +156,7 @@ Json number_of(AccountCore& cur) {
   for (const auto& a : ACCOUNTS().all()) {
     std::string state = "stopped";
     if (auto e = a->part(AccountPart::engine))
-      state = static_cast<EngineManager&>(*e).status().state;
+      state = static_cast<EngineManager&>(*e).state();
     bool web = false;
     if (auto w = a->part(AccountPart::website))
       web = static_cast<WebsitePart&>(*w).site.running();

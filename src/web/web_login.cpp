@@ -149,7 +149,7 @@ HttpResponse api_otp_request(WebHandler& h, Json& body) {
   if (!digits) return refuse(h, "m_bad_number");
   if (!RATE().allow("otp-ip:" + ip, 6, 600) || !RATE().allow("otp-num:" + *digits, 3, 600))
     return refuse(h, "m_web_otp_wait");
-  if (ENGINE().status().state != "connected") return refuse(h, "m_web_offline");
+  if (ENGINE().state() != "connected") return refuse(h, "m_web_offline");
 
   struct Look {
     bool found = false;

@@ -61,7 +61,7 @@ HttpResponse api_me(WebHandler& h) {
            {"rtl", lang_rtl()},
            {"strings", std::move(strings)},
            {"allow_new", truthy(setting(copy, "web_allow_new"))},
-           {"online", ENGINE().status().state == "connected"}};
+           {"online", ENGINE().state() == "connected"}};
   if (!s) return h.send_json(out);
   const std::string jid = text_of(s->value("jid", Json()));
   const Json member = web_member(jid).value_or(Json::object());
@@ -92,7 +92,7 @@ HttpResponse api_avatar(WebHandler& h) {
   const Json none{{"ok", false}, {"none", true}};
   if (auto age = file_age(p + ".none"); age && *age < WEB_AVATAR_NONE_FRESH)
     return h.send_json(none, 404);
-  if (ENGINE().status().state != "connected") return h.send_json(none, 404);
+  if (ENGINE().state() != "connected") return h.send_json(none, 404);
   ENGINE().request_avatar(phone_jid(digits));
   return h.send_json(Json{{"ok", false}, {"wait", true}}, 202);
 }

@@ -217,6 +217,26 @@ TEST_F(Store, AChangeInsideALargeRecordIsJournaledAsWhatChanged) {
        }},
       {"an item of a list inside a list",
        [](Json& d) { d["grid"][0][700]["status"] = "sent"; }},
+      // A history kept newest first: the records after the new ones stand later.
+      {"a record at the head of a top-level list, its last cut",
+       [](Json& d) {
+         Json& h = d["outgoing_history"];
+         h.insert(h.begin(), Json{{"id", "new"}, {"status", "queued"}});
+         h.erase(h.end() - 1);
+       }},
+      {"three at the head, one record after them changed, two cut",
+       [](Json& d) {
+         Json& h = d["outgoing_history"];
+         for (int i = 0; i < 3; ++i) h.insert(h.begin(), Json{{"id", "n" + std::to_string(i)}});
+         h[150]["status"] = "read";
+         h.erase(h.end() - 2, h.end());
+       }},
+      {"one at the head and one removed in the middle",
+       [](Json& d) {
+         Json& h = d["outgoing_history"];
+         h.insert(h.begin(), Json{{"id", "new"}});
+         h.erase(h.begin() + 120);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +257,7 @@ TEST_F(Store, AChangeInsideALargeRecordIsJournaledAsWhatChanged) {
                          {"id", "r" + std::to_string(i)}});
       d["topic_rules"]["shop"] = {{"rules", std::move(rules)}};
       d["grid"] = Json::array({recipients(2000, "g"), recipients(5, "h")});
+      d["outgoing_history"] = recipients(300, "o");
     });
     const std::uintmax_t before = size_or_0(journal());
     db.tx(c.change);

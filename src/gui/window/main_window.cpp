@@ -843,7 +843,7 @@ void MainWindow::after_start(const Json& res) {
     return;
   }
   notify(qs(message_of(res)));
-  if (ENGINE().status().state != "connected" && !ENGINE().has_session()) tabs->setCurrentIndex(1);
+  if (ENGINE().state() != "connected" && !ENGINE().has_session()) tabs->setCurrentIndex(1);
 }
 
 void MainWindow::stop_bot() {
