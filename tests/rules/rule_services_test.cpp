@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/faq_record.hpp"
@@ -525,6 +527,48 @@ TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
       }
     });
   }
+}
+
+
+// Two accounts saving rules at once: what one save keeps of its account's rules
+// is never taken for the other's.
+TEST_F(RuleServicesTest, SavesOfTwoAccountsAtOnceSeeTheirOwnRules) {
+  qvtest::StoreAccount second(tmp / "acc2");
+  auto list_of = [](const std::string& tag) {
+    Json list = Json::array();
+    for (int i = 0; i < 300; ++i) list.push_back(rule(tag + std::to_string(i), tag + " question " + std::to_string(i)));
+    return list;
+  };
+  set_faqs(list_of("a"));
+  {
+    using_account b(&second);
+    set_faqs(list_of("b"));
+  }
+  std::atomic<int> wrong{0};
+  auto work = [&](AccountCore* acc, const std::string& mine, const std::string& theirs) {
+    using_account b(acc);
+    for (int round = 0; round < 150; ++round) {
+      const int k = round % 290 + 5;
+      // A question only this account has, at another place: refused as a duplicate of it.
+      SvcResult dup = svc_save_faq(Json{{"question", mine + " question " + std::to_string(k)}, {"answer", "x"}}, 0);
+      if (dup.message != "This question already exists as rule " + std::to_string(k + 1) + ".") ++wrong;
+      // A question only the other account has: this account's rule takes it.
+      SvcResult own = svc_save_faq(
+          Json{{"question", theirs + " question " + std::to_string(k)}, {"answer", "x"}}, 1);
+      if (own.message != "Rule updated.") ++wrong;
+      // And gives it back, so the next round finds the list as it began.
+      SvcResult back = svc_save_faq(Json{{"question", mine + " question 1"}, {"answer", "x"}}, 1);
+      if (back.message != "Rule updated.") ++wrong;
+    }
+  };
+  std::thread one(work, acc.get(), "a", "b");
+  std::thread two(work, &second, "b", "a");
+  one.join();
+  two.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(faqs()[1]["question"], "a question 1");
+  using_account b(&second);
+  EXPECT_EQ(faqs()[1]["question"], "b question 1");
 }
 
 }  // namespace
