@@ -120,6 +120,11 @@ class Database {
   // none. Found through an index of the ids, checked against the records
   // changed since it was brought up to date.
   std::ptrdiff_t find_member(const Json& d, std::string_view jid, bool exact) const;
+  // Inside a transaction, for the store's live document `d`: the member record at
+  // `at` of registered_users, to change, without the list counting as reached:
+  // the save checks that record's place instead of the whole list. nullptr when
+  // there is no such map (or no transaction): reach it through the list then.
+  Json* member_for_change(Json& d, std::size_t at) const;
   // The same by walking every record (any document).
   static std::ptrdiff_t find_member_scan(const Json& d, std::string_view jid, bool exact);
 
@@ -293,6 +298,8 @@ class Database {
   std::unordered_map<std::string, KeyPos> key_pos_;
   const KeyPos& key_pos(const Entry& e);
   mutable std::unique_ptr<MemberIds> members_;
+  // Records member_for_change handed out in this transaction: (place, map).
+  mutable std::vector<std::pair<std::size_t, const void*>> handed_;
   // Mends the member index after registered_users changed from `old` to `now`.
   void mend_members(const Entry* old, const Entry& now, const Json& users);
 

@@ -1,7 +1,9 @@
 // See member_index.hpp: bringing the index up to date and asking it.
 #include "store/member_index.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -43,16 +45,27 @@ std::ptrdiff_t Database::find_member(const Json& d, std::string_view jid, bool e
   const auto& table = exact ? ix.by_jid : ix.by_id;
   auto hit = table.find(jid);
   const JsonMapTouches* reached = root.touches();
-  if (!reached || !reached->touched("registered_users")) {
+  const bool list_reached = reached && reached->touched("registered_users");
+  if (!list_reached && handed_.empty()) {
     // Nothing reached the list since the index was brought up to date.
     return hit == table.end() ? -1 : static_cast<std::ptrdiff_t>(hit->second.front());
   }
   if (arr.size() < ix.maps.size()) return find_member_scan(d, jid, exact);
   const DirtySet dirty(self->log_.maps);
   std::vector<std::size_t> changed;
-  for (std::size_t i = 0; i < arr.size(); ++i) {
+  auto look = [&](std::size_t i) {
     const void* id = map_id(arr[i]);
     if (i >= ix.maps.size() || id != ix.maps[i] || (id && dirty.has(id))) changed.push_back(i);
+  };
+  if (list_reached) {
+    for (std::size_t i = 0; i < arr.size(); ++i) look(i);
+  } else {
+    // Only the records handed out for changes can differ from the index.
+    for (const auto& h : handed_)
+      if (h.first < arr.size()) look(h.first);
+    for (std::size_t i = ix.maps.size(); i < arr.size(); ++i) look(i);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   }
   std::ptrdiff_t best = -1;
   if (hit != table.end())
@@ -66,6 +79,18 @@ std::ptrdiff_t Database::find_member(const Json& d, std::string_view jid, bool e
     if (MemberIds::matches(arr[i], jid, exact)) return static_cast<std::ptrdiff_t>(i);
   }
   return best;
+}
+
+Json* Database::member_for_change(Json& d, std::size_t at) const {
+  if (&d != &data_ || depth_ == 0) return nullptr;
+  JsonQuietReads quiet;
+  const auto& root = std::as_const(d).get_ref<const Json::object_t&>();
+  auto list = root.find("registered_users");
+  if (list == root.end() || !list->second.is_array() || at >= list->second.size()) return nullptr;
+  Json& m = const_cast<Json&>(list->second[at]);
+  if (!m.is_object()) return nullptr;
+  handed_.emplace_back(at, map_id(m));
+  return &m;
 }
 
 std::ptrdiff_t Database::find_member_scan(const Json& d, std::string_view jid, bool exact) {

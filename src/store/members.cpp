@@ -102,6 +102,9 @@ Json* member_of(Json& d, std::string_view jid) {
   if (!d.is_object()) return nullptr;
   // Asked before the list counts as reached, the index answers on its own.
   std::ptrdiff_t at = member_position(d, jid, true);
+  if (at < 0) return nullptr;
+  if (const Database* db = Database::owner_of(d))
+    if (Json* m = db->member_for_change(d, static_cast<std::size_t>(at))) return m;
   // The caller may change the record through the pointer: the list counts as
   // reached, as any other way to it would make it.
   auto list = d.find("registered_users");

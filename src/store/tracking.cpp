@@ -397,8 +397,8 @@ struct Database::SyncPass {
     // kept newest first, its oldest cut at the end): the old records stand
     // `shift` places later, so they are found there without the layout's index.
     std::size_t shift = 0, shifted = 0;  // old items [0, shifted) now at shift..
-    if (c > 0 && o.item(0).id)
-      for (std::size_t s = 0; s < std::min<std::size_t>(n, kMaxItemOps); ++s) {
+    if (c > 0 && o.item(0).id && n > 0 && map_id(arr[0]) != o.item(0).id)
+      for (std::size_t s = 1; s <= std::min<std::size_t>(n - 1, kMaxItemOps); ++s) {
         if (map_id(arr[s]) != o.item(0).id) continue;
         const std::size_t m = std::min(c, n - s);
         std::size_t k = 1;
@@ -747,7 +747,7 @@ bool Database::sync_locked(std::string& ops) {
   }
   marked_.clear();
   const JsonMapTouches& reached = *root.touches();
-  if (!fresh && reached.keys.empty()) return false;
+  if (!fresh && reached.keys.empty() && handed_.empty()) return false;
 
   const DirtySet dirty(log_.maps);
   SyncPass pass{*this, dirty};
@@ -771,7 +771,25 @@ bool Database::sync_locked(std::string& ops) {
       }
     }
     if (prev && !fresh && !reached.touched(key)) {
-      next->push_back(*prev);
+      EntryPtr e = *prev;
+      if (key == "registered_users" && !handed_.empty()) {
+        // Nobody had the list, only records of it: when each still holds its
+        // place, the others are as saved and the reached maps alone are looked at.
+        const Json& v = entries[i].second;
+        const Entry& o = **prev;
+        bool in_place = v.is_array() && o.kind == 'a' && o.layout &&
+                        o.layout->count() == o.count && v.size() == o.count;
+        for (std::size_t h = 0; in_place && h < handed_.size(); ++h)
+          in_place = handed_[h].first < v.size() && map_id(v[handed_[h].first]) == handed_[h].second;
+        const OpPath path{&key, {}};
+        e = in_place ? pass.list_in_place(v.get_ref<const Json::array_t&>(), *prev, 1, path, ops)
+                     : sync_entry(key, const_cast<Json&>(v), prev, pass, ops);
+        if (e != *prev) {
+          const_cast<Entry&>(*e).key = key;  // made just now by this pass
+          changed = true;
+        }
+      }
+      next->push_back(std::move(e));
       continue;
     }
     EntryPtr e = sync_entry(key, const_cast<Json&>(entries[i].second), prev, pass, ops);
@@ -839,6 +857,7 @@ Database::EntryPtr Database::sync_entry(const std::string& key, Json& value, con
 }
 
 void Database::reset_marks_locked() {
+  handed_.clear();
   if (!data_.is_object()) return;
   auto& root = data_.get_ref<Json::object_t&>();
   if (JsonMapTouches* reached = root.touches()) {
