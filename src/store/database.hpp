@@ -123,7 +123,8 @@ class Database {
   // Inside a transaction, for the store's live document `d`: the member record at
   // `at` of registered_users, to change, without the list counting as reached:
   // the save checks that record's place instead of the whole list. nullptr when
-  // there is no such map (or no transaction): reach it through the list then.
+  // there is no such map, no transaction, or many records were handed out
+  // already: reach it through the list then.
   Json* member_for_change(Json& d, std::size_t at) const;
   // The same by walking every record (any document).
   static std::ptrdiff_t find_member_scan(const Json& d, std::string_view jid, bool exact);

@@ -82,7 +82,10 @@ std::ptrdiff_t Database::find_member(const Json& d, std::string_view jid, bool e
 }
 
 Json* Database::member_for_change(Json& d, std::size_t at) const {
-  if (&d != &data_ || depth_ == 0) return nullptr;
+  // Past a few records the list counts as reached again: lookups then walk it
+  // once each, as they would, instead of going through a long list of places.
+  constexpr std::size_t kMostHanded = 64;
+  if (&d != &data_ || depth_ == 0 || handed_.size() >= kMostHanded) return nullptr;
   JsonQuietReads quiet;
   const auto& root = std::as_const(d).get_ref<const Json::object_t&>();
   auto list = root.find("registered_users");

@@ -93,7 +93,7 @@ TEST_F(Store, RecordsChangedThroughMemberOfAloneAreSavedAndFound) {
     return nullptr;
   };
   for (int round = 0; round < 240; ++round) {
-    const int kind = static_cast<int>(rng() % 6);
+    const int kind = static_cast<int>(rng() % 7);
     Json old_record;
     try {
       db.tx([&](Json& d) {
@@ -132,9 +132,15 @@ TEST_F(Store, RecordsChangedThroughMemberOfAloneAreSavedAndFound) {
           case 4:
             (*m)["credits"] = 1000 + round;
             throw std::runtime_error("taken back");
-          default:
+          case 5:
             if (Json* other = any_member(d)) (*other)["note"] = "two at once " + std::to_string(round);
             m->erase("credits");
+            break;
+          default:
+            // More records than are handed out one by one: the list counts as reached.
+            for (int n = 0; n < 80; ++n)
+              if (Json* r = any_member(d)) (*r)["credits"] = round * 100 + n;
+            (*m)["note"] = "many";
             break;
         }
         check(d, round, "inside the transaction");
