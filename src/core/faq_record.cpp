@@ -1,6 +1,7 @@
 #include "core/faq_record.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -267,10 +268,20 @@ std::string new_rule_id(const Json& faqs) {
 }
 
 std::string new_rule_id(const std::unordered_set<std::string>& taken) {
+  return new_rule_id_unless([&](const std::string& id) { return taken.count(id) > 0; });
+}
+
+std::string new_rule_id_unless(const std::function<bool(const std::string&)>& taken) {
   for (;;) {
     std::string id = random_hex(4);
-    if (!taken.count(id)) return id;
+    if (!taken(id)) return id;
   }
+}
+
+std::string rule_question_key(const Json& faq) { return to_lower(trim(rule_field(faq, "question"))); }
+
+std::string RuleFacts::fresh_id() const {
+  return new_rule_id_unless([&](const std::string& id) { return by_id.count(id) > 0; });
 }
 
 RuleFacts::Rule RuleFacts::read(const Json& f) {
@@ -282,7 +293,7 @@ RuleFacts::Rule RuleFacts::read(const Json& f) {
   r.id = text_of(id);
   r.parent = text_of(parent);
   r.well_formed = id.is_string() && !r.id.empty() && parent.is_string() && has_field(f, "submenu_stay");
-  r.question = to_lower(trim(rule_field(f, "question")));
+  r.question = rule_question_key(f);
   return r;
 }
 

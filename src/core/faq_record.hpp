@@ -5,6 +5,7 @@
 // A cleaned rule is a JSON object with exactly the FAQ_FIELDS keys in that order,
 // each present and of its type, so readers need no checks.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -130,6 +131,12 @@ Json clean_faq_input(const Json& data);
 std::string new_rule_id(const Json& faqs);
 // The same against a set of taken ids the caller keeps (many new ids in one pass).
 std::string new_rule_id(const std::unordered_set<std::string>& taken);
+// The same against any test of whether an id is taken.
+std::string new_rule_id_unless(const std::function<bool(const std::string&)>& taken);
+
+// A rule's question trimmed and lower-cased: two rules of one menu with the same
+// key are the same question.
+std::string rule_question_key(const Json& faq);
 
 // What the checks of a rule save read of each rule of a list, one record per
 // place, so they can be kept between saves and a rule read again only when it
@@ -139,7 +146,7 @@ struct RuleFacts {
     bool object = false;
     bool well_formed = false;  // a text id (not empty), a text parent and submenu_stay
     std::string id, parent;    // as rule_field reads them
-    std::string question;      // trimmed and lower-cased: what makes two rules the same
+    std::string question;      // rule_question_key
     bool same_links(const Rule& o) const {
       return object == o.object && well_formed == o.well_formed && id == o.id && parent == o.parent;
     }
@@ -149,6 +156,8 @@ struct RuleFacts {
   bool sound = false;  // ensure_rule_ids would change nothing
 
   static Rule read(const Json& f);
+  // A fresh id that no rule of the list has.
+  std::string fresh_id() const;
   // Brings by_id and sound up to the rules, after any of their links changed.
   void settle();
   // Whether following the parents up from `from` meets `id` (`from` included).

@@ -12,7 +12,6 @@
 #include "core/context.hpp"
 #include "core/faq_record.hpp"
 #include "core/log.hpp"
-#include "core/random.hpp"
 #include "core/regex.hpp"
 #include "core/unicode.hpp"
 #include "core/values.hpp"
@@ -135,8 +134,6 @@ std::string question_key(const std::string& parent, const std::string& lower_que
   return k;
 }
 
-std::string stored_question_lower(const Json& f) { return to_lower(trim(rule_field(f, "question"))); }
-
 Json& rule_list(Json& d) {
   Json& faqs = d["faqs"];
   if (!faqs.is_array()) faqs = Json::array();
@@ -188,7 +185,7 @@ SvcResult svc_import_faqs(const Json& data) {
     by_question.reserve(faqs.size() + items->size());
     ids.reserve(faqs.size() + items->size());
     for (std::size_t i = 0; i < faqs.size(); ++i) {
-      by_question.emplace(question_key(rule_field(faqs[i], "parent"), stored_question_lower(faqs[i])),
+      by_question.emplace(question_key(rule_field(faqs[i], "parent"), rule_question_key(faqs[i])),
                           i);
       ids.insert(rule_field(faqs[i], "id"));
     }
@@ -272,12 +269,7 @@ SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view exp
       faq["id"] = facts->rules[*edit].id;
     } else {
       const std::string& sent = faq["id"].get_ref<const std::string&>();
-      if (sent.empty() || facts->by_id.count(sent)) {
-        std::string fresh;
-        do fresh = random_hex(4);
-        while (facts->by_id.count(fresh));
-        faq["id"] = std::move(fresh);
-      }
+      if (sent.empty() || facts->by_id.count(sent)) faq["id"] = facts->fresh_id();
     }
     const std::string id = faq["id"].get<std::string>();
     const std::string parent = faq["parent"].get<std::string>();
