@@ -297,7 +297,7 @@ void Database::wait_saved(std::uint64_t ticket) {
     for (auto other : waiting_)
       if (other <= t) ++released;
     gather_until_ = pending_ticket_ + released;
-    const bool fold_due = jsize_ > g_bound_bytes || jrecords_ > g_bound_records;
+    const bool fold_due = fold_due_locked();
     saved_cv_.notify_all();
     if (fold_due) {
       std::lock_guard f(fmu_);
@@ -305,6 +305,18 @@ void Database::wait_saved(std::uint64_t ticket) {
       fold_cv_.notify_all();
     }
   }
+}
+
+bool Database::fold_due_locked() const {
+  // A fold writes the whole document, so a document larger than the bound waits
+  // until the journal holds about as much as it: a busy shop's large document is
+  // not written again for every few megabytes of changes, and replaying the
+  // journal at start costs about what loading the document does.
+  const std::size_t bytes = g_bound_bytes, records = g_bound_records;
+  const double scale =
+      bytes ? std::max(1.0, static_cast<double>(jbase_size_) / static_cast<double>(bytes)) : 1.0;
+  return static_cast<double>(jsize_) > static_cast<double>(bytes) * scale ||
+         static_cast<double>(jrecords_) > static_cast<double>(records) * scale;
 }
 
 void Database::fail_staged(const std::string& error, const std::string& cause) {
@@ -467,6 +479,7 @@ void Database::install_doc(const DocFile& f, std::uint64_t seq) {
     if (jfd_ >= 0) ::close(jfd_);
     jfd_ = fd;
     jbase_crc_ = f.crc;
+    jbase_size_ = f.size;
     jsize_ = bytes.size();
     jrecords_ = keep.size();
     jpayloads_ = std::move(keep);
@@ -523,7 +536,13 @@ void Database::fold_loop() {
     f.unlock();
     try {
       fold_now();
+      // Saves during the fold asked for another while the old journal was still
+      // long; the new one is short unless much came meanwhile.
+      std::unique_lock w(wmu_);
+      saved_cv_.wait(w, [&] { return !writing_; });  // the journal's size is the writer's
       f.lock();
+      if (!fold_due_locked()) fold_wanted_ = false;
+      w.unlock();
       fold_owed_ = false;
       continue;
     } catch (const std::exception& e) {

@@ -324,9 +324,11 @@ class Database {
   // The journal (the writer's turn holds it).
   int jfd_ = -1;
   std::uint32_t jbase_crc_ = 0;
+  std::uint64_t jbase_size_ = 0;  // bytes of the document file it builds on
   std::uint64_t jsize_ = 0;     // bytes of whole records and header
   std::size_t jrecords_ = 0;
   bool jbroken_ = false;        // its end is unknown after a failed write: save whole next
+  bool fold_due_locked() const;  // under wmu_ while nobody writes
   std::vector<std::pair<std::uint64_t, std::string>> jpayloads_;  // its records since the base
 
   // Background folding.

@@ -355,6 +355,7 @@ void Database::replay_journal(Json& doc) {
   if (fd >= 0) {
     jfd_ = fd;
     jbase_crc_ = scan.base_crc;
+    jbase_size_ = bytes->size();
     jsize_ = scan.good_end;
   }
 }

@@ -113,4 +113,78 @@ TEST_F(Store, AJournalOfTheEarlierStoreReplaysAtTheFirstStart) {
   expect_file_matches(db);
 }
 
+// Folds write the whole document: one bound crossing gives one fold, however
+// many saves ask for it while the fold runs, and a document larger than the
+// bound is folded once the journal holds about as much as it.
+TEST_F(Store, FoldsComeOncePerJournalAsLargeAsTheBound) {
+  struct Reset {
+    ~Reset() { Database::set_journal_bounds(8u << 20, 5000); }
+  } reset;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool hold = false, held = false;
+  std::atomic<int> folds{0};
+  Database::set_save_step_hook([&](std::string_view s) {
+    if (s == "journal_replaced") ++folds;
+    if (s != "written") return;
+    std::unique_lock l(mu);
+    if (!hold) return;
+    held = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return !hold; });
+  });
+  auto settled = [&](int want) {
+    // A second fold would start at once; give it the time to show.
+    qvtest::wait_for([&] { return folds.load() >= want; }, std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return folds.load();
+  };
+
+  {
+    // Saves from four threads while the fold writes: each one finds the old
+    // journal still over the bound.
+    Database::set_journal_bounds(1u << 20, 40);
+    Database db(doc());
+    const int start = folds.load();
+    {
+      std::lock_guard l(mu);
+      hold = true;
+    }
+    for (int i = 0; i <= 40; ++i) db.tx([&](Json& d) { d["n"] = i; });
+    {
+      std::unique_lock l(mu);
+      ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return held; }));
+    }
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+      writers.emplace_back([&, t] {
+        for (int i = 0; i < 4; ++i) db.tx([&](Json& d) { d["stats"]["t" + std::to_string(t)] = i; });
+      });
+    for (auto& w : writers) w.join();
+    {
+      std::lock_guard l(mu);
+      hold = false;
+    }
+    cv.notify_all();
+    EXPECT_EQ(settled(start + 1) - start, 1) << "folds for one bound crossing";
+    expect_file_matches(db);
+  }
+
+  // 10 records or 8 KB a fold, and a document of about 40 KB: five times as much.
+  Database::set_journal_bounds(8 << 10, 10);
+  {
+    Json d = minimal();
+    d["notes"] = std::string(40 << 10, 'x');
+    put_doc(d);
+  }
+  Database db(doc());
+  db.fold();
+  const int start = folds.load();
+  for (int i = 0; i < 30; ++i) db.tx([&](Json& d) { d["n"] = i; });
+  EXPECT_EQ(settled(start) - start, 0) << "folds after 30 records on a 40 KB document";
+  for (int i = 0; i < 40; ++i) db.tx([&](Json& d) { d["n"] = 100 + i; });
+  EXPECT_EQ(settled(start + 1) - start, 1) << "folds after 70 records on a 40 KB document";
+  expect_file_matches(db);
+}
+
 }  // namespace
