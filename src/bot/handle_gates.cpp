@@ -105,8 +105,11 @@ void BotBrain::step_member_touch(Json& d, Turn& t) {
   // The sweep may add the credit log, which moves the document's values: make it
   // first so the member reference below stays good.
   if (auto log = cd.find("credit_log"); log == cd.end() || !log->is_array()) ensure_credit_log(d);
-  // The transaction holds the store's lock since the gate found the record.
-  Json& m = d["registered_users"][static_cast<std::size_t>(t.member_pos)];
+  // The transaction holds the store's lock since the gate found the record;
+  // handed out alone, so later lookups in this message need not walk the list.
+  Json* mp = member_at(d, static_cast<std::size_t>(t.member_pos));
+  if (!mp) return;
+  Json& m = *mp;
   if (!t.web() && !t.push_name.empty() && t.push_name != text_of(m.value("wa_name", Json())))
     m["wa_name"] = t.push_name;
   m["last_seen"] = fmt_datetime();

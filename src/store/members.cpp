@@ -98,18 +98,22 @@ std::ptrdiff_t member_position(const Json& d, std::string_view id, bool exact) {
   return Database::find_member_scan(d, id, exact);
 }
 
+Json* member_at(Json& d, std::size_t at) {
+  if (!d.is_object()) return nullptr;
+  if (const Database* db = Database::owner_of(d))
+    if (Json* m = db->member_for_change(d, at)) return m;
+  // The caller may change the record through the pointer: the list counts as
+  // reached, as any other way to it would make it.
+  auto list = d.find("registered_users");
+  if (list == d.end() || !list->is_array() || at >= list->size()) return nullptr;
+  return &(*list)[at];
+}
+
 Json* member_of(Json& d, std::string_view jid) {
   if (!d.is_object()) return nullptr;
   // Asked before the list counts as reached, the index answers on its own.
   std::ptrdiff_t at = member_position(d, jid, true);
-  if (at < 0) return nullptr;
-  if (const Database* db = Database::owner_of(d))
-    if (Json* m = db->member_for_change(d, static_cast<std::size_t>(at))) return m;
-  // The caller may change the record through the pointer: the list counts as
-  // reached, as any other way to it would make it.
-  auto list = d.find("registered_users");
-  if (at < 0 || list == d.end() || !list->is_array()) return nullptr;
-  return &(*list)[static_cast<std::size_t>(at)];
+  return at < 0 ? nullptr : member_at(d, static_cast<std::size_t>(at));
 }
 
 const Json* member_of(const Json& d, std::string_view jid) {

@@ -41,5 +41,8 @@ std::ptrdiff_t member_position(const Json& d, std::string_view id, bool exact);
 // nullptr. The live item of `d`: change it only inside the transaction.
 Json* member_of(Json& d, std::string_view jid);
 const Json* member_of(const Json& d, std::string_view jid);
+// The record at `at` of d's registered_users, handed out for a change as
+// member_of hands it out; nullptr when the list has none there.
+Json* member_at(Json& d, std::size_t at);
 
 }  // namespace qv
