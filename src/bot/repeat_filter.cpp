@@ -73,8 +73,7 @@ BotBrain::Step BotBrain::step_repeat(Json& d, Turn& t) {
   });
   if (!repeat) return std::nullopt;
 
-  const std::ptrdiff_t at = member_position(cd, t.jid, true);
-  const Json* member = at < 0 ? nullptr : &cd["registered_users"][static_cast<std::size_t>(at)];
+  const Json* member = member_of(cd, t.jid);  // a look: the member list stays unreached
   Json entry = Json::object();
   entry["jid"] = t.jid;
   entry["number"] =

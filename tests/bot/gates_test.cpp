@@ -189,6 +189,40 @@ TEST_F(Gates, MemberTouch) {
   EXPECT_EQ(doc()["registered_users"][0]["wa_name"], "Ali");
 }
 
+// A member's message changes his own record alone: the member list is left
+// unreached, so lookups later in the message (an admin's among them) go through
+// the index instead of walking every member. Run inside an outer transaction,
+// whose marks the message's own one leaves for the look afterwards. (The admin
+// chat's own screens: wa_admin_chat_test.)
+TEST_F(Gates, AMemberMessageLeavesTheMemberListUnreached) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* channel;
+    int later_s;         // the clock moves this much before it
+    const char* answer;  // part of the answer
+  };
+  const Case cases[] = {{"on WhatsApp", "Prices", "whatsapp", 60, "A: Prices"},
+                        {"on the website", "Services", "web", 60, "A: Services"},
+                        {"the same text again at once (a repeat)", "Services", "web", 0, ""}};
+  std::int64_t moved = 0;
+  for (const Case& c : cases) {
+    moved += c.later_s;
+    at(moved);
+    bool reached = true;
+    std::string answer;
+    acc->db().tx([&](Json& d) {
+      answer = texts(handle(c.text, CUST, c.channel));
+      const qv::JsonMapTouches* marks = std::as_const(d).get_ref<const Json::object_t&>().touches();
+      reached = marks && marks->touched("registered_users");
+    });
+    EXPECT_FALSE(reached) << c.what;
+    EXPECT_NE(answer.find(c.answer), std::string::npos) << c.what << ": " << answer;
+    EXPECT_EQ(file(), doc()) << c.what;
+  }
+  EXPECT_EQ(doc()["registered_users"][0]["last_seen"], qv::fmt_datetime());
+}
+
 TEST_F(Gates, MenuWordsFromTheKeywords) {
   set("menu_keywords", " Hi , ,SALAM,start ");
   std::vector<std::string> want{"hi",   "salam",  "start", "menu",  "home",     "back",

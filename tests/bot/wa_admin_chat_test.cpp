@@ -574,7 +574,14 @@ TEST_F(WaAdminCommands, MemberScreensReachNoMemberForWriting) {
   qv::json_marks::log = outer;
   EXPECT_EQ(d, doc());
 
-  // The same through the brain: each message's journal record stays small.
+  // The same through the brain, the admin a member himself: each message's
+  // journal record stays small, and the member list is left unreached (lookups
+  // later in the message then need not walk it). Each message runs inside an
+  // outer transaction, whose marks the message's own one leaves for the look.
+  edit([&](Json& doc) {
+    doc["registered_users"].push_back({{"jid", CUST}, {"mobile_number", "+923219876543"},
+                                       {"name", "Owner"}, {"credits", 0}});
+  });
   open_section("members", 2);
   const auto journal = [&] {
     std::error_code ec;
@@ -583,10 +590,18 @@ TEST_F(WaAdminCommands, MemberScreensReachNoMemberForWriting) {
   };
   for (const char* text : {"0", "1", "find ali", "next", "next", "list", "find customer 19"}) {
     const std::uintmax_t before = journal();
-    EXPECT_FALSE(say(text).empty());
+    bool list_reached = true;
+    acc->db().tx([&](Json& doc) {
+      EXPECT_FALSE(say(text).empty());
+      const qv::JsonMapTouches* marks =
+          std::as_const(doc).get_ref<const Json::object_t&>().touches();
+      list_reached = marks && marks->touched("registered_users");
+    });
+    EXPECT_FALSE(list_reached) << text;
     const std::uintmax_t after = journal();
     if (after >= before) EXPECT_LT(after - before, 4096u) << text;
   }
+  EXPECT_EQ(doc()["registered_users"][kMany]["last_seen"], qv::fmt_datetime());
 }
 
 // A member record of the tests below: a number and chat id of its own, `i` credits.
