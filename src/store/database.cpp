@@ -33,6 +33,8 @@ namespace {
 
 std::atomic<std::size_t> g_bound_bytes{8u << 20};
 std::atomic<std::size_t> g_bound_records{5000};
+std::atomic<std::int64_t> g_gather_quiet_us{300};
+std::atomic<std::int64_t> g_gather_most_us{2000};
 
 // Why a save failed, in the owner's words, for the errors a full or failing
 // disk gives; empty for others.
@@ -49,6 +51,11 @@ std::string cause_of(const std::error_code& code) {
 void Database::set_journal_bounds(std::size_t bytes, std::size_t records) {
   g_bound_bytes = bytes;
   g_bound_records = records;
+}
+
+void Database::set_gather_waits(std::chrono::microseconds quiet, std::chrono::microseconds most) {
+  g_gather_quiet_us = quiet.count();
+  g_gather_most_us = most.count();
 }
 
 // ---- the store ------------------------------------------------------------
@@ -209,8 +216,6 @@ void Database::wait_saved(std::uint64_t ticket) {
   // Callers that a save just released usually come back with their next change
   // within a moment; the next save waits that moment for them (at most 2 ms) so
   // one write carries them all instead of every other one.
-  constexpr auto kGather = std::chrono::milliseconds(2);
-  constexpr auto kQuiet = std::chrono::microseconds(300);
   std::unique_lock w(wmu_);
   auto leave = [&] { waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket)); };
   auto failed = [&] {
@@ -238,10 +243,13 @@ void Database::wait_saved(std::uint64_t ticket) {
     // Nobody is writing: this caller saves every staged change, its own among them.
     writing_ = true;
     // Stop early once they are all in, or once none came for a short while.
-    for (auto end = std::chrono::steady_clock::now() + kGather;
-         pending_ticket_ < gather_until_ && std::chrono::steady_clock::now() < end;) {
+    // A caller that is not inside a transaction or waiting for one is busy
+    // elsewhere (an admin reading members ahead, a lookup): not waited for.
+    const std::chrono::microseconds quiet{g_gather_quiet_us.load()};
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(g_gather_most_us);
+         pending_ticket_ < gather_until_ && opening_ > 0 && std::chrono::steady_clock::now() < end;) {
       std::uint64_t seen = pending_ticket_;
-      staged_cv_.wait_for(w, kQuiet, [&] { return pending_ticket_ != seen; });
+      staged_cv_.wait_for(w, quiet, [&] { return pending_ticket_ != seen || opening_ == 0; });
       if (pending_ticket_ == seen) break;
     }
     if (queue_.empty()) {  // not expected: the ticket was staged, so saved or failed
@@ -557,9 +565,22 @@ void Database::fold_loop() {
 
 // ---- transactions ---------------------------------------------------------
 
+void Database::opened_done() {
+  {
+    std::lock_guard w(wmu_);
+    --opening_;
+  }
+  staged_cv_.notify_all();
+}
+
 Database::TxScope::TxScope(Database& db) : db_(db) {
+  ++db_.opening_;
   db_.mu_.lock();
   ++db_.depth_;
+  if (db_.depth_ > 1) {
+    --db_.opening_;  // the outer transaction is counted already
+    opening_ = false;
+  }
   try {
     if (db_.depth_ == 1) {
       db_.revert_if_failed_locked();
@@ -578,6 +599,7 @@ Database::TxScope::TxScope(Database& db) : db_(db) {
     if (db_.depth_ == 1) json_marks::log = outer_log_;
     --db_.depth_;
     db_.mu_.unlock();
+    if (opening_) db_.opened_done();
     throw;
   }
 }
@@ -585,6 +607,10 @@ Database::TxScope::TxScope(Database& db) : db_(db) {
 std::uint64_t Database::TxScope::commit() {
   std::uint64_t ticket = db_.stage_locked(db_.depth_ == 1);
   done_ = true;
+  if (opening_) {
+    opening_ = false;
+    db_.opened_done();
+  }
   return ticket;
 }
 
@@ -623,6 +649,7 @@ Database::TxScope::~TxScope() {
   }
   --db_.depth_;
   db_.mu_.unlock();
+  if (opening_) db_.opened_done();
   if (resave) {
     try {
       db_.wait_saved(*resave);

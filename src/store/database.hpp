@@ -27,6 +27,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -139,6 +140,9 @@ class Database {
   static void set_save_step_hook(std::function<void(std::string_view step)> hook);
   // When a journal is folded in: past `bytes` bytes or `records` records.
   static void set_journal_bounds(std::size_t bytes, std::size_t records);
+  // How long a save waits for callers it released to come back with their next
+  // change: `quiet` without one, `most` in all (300 us and 2 ms unless set).
+  static void set_gather_waits(std::chrono::microseconds quiet, std::chrono::microseconds most);
 
   // The repair every loaded or restored document passes; returns `d`. The keys
   // whose values of the wrong type were replaced (empty ones aside) are added
@@ -206,6 +210,7 @@ class Database {
     std::uint64_t ticket_mark_ = 0;
     std::uint64_t epoch_ = 0;
     bool done_ = false;
+    bool opening_ = true;  // counted in the store's opening_ until staged or ended
   };
 
   // One group of changes waiting to be appended.
@@ -310,6 +315,10 @@ class Database {
   std::condition_variable staged_cv_;   // a new state was staged
   std::vector<std::uint64_t> waiting_;  // tickets of the callers waiting
   std::uint64_t gather_until_ = 0;      // the next save waits briefly for this ticket
+  // Outermost transactions begun (waiting for the lock or inside it) and not yet
+  // staged or ended: the only changes a save could still gather. Lowered under wmu_.
+  std::atomic<std::size_t> opening_{0};
+  void opened_done();  // one of them staged or ended
   std::vector<Staged> queue_;           // staged, not yet on disk
   std::uint64_t pending_ticket_ = 0;    // newest ticket given out
   std::uint64_t saved_ticket_ = 0;      // newest state on disk

@@ -1,5 +1,6 @@
 // Transactions: saved changes, isolated snapshots, rollback of a failing block
-// (nested ones too), nothing rewritten for no change, replace_all.
+// (nested ones too), nothing rewritten for no change, replace_all, and whom a
+// shared save waits for.
 #include "store/store_fixture.hpp"
 
 namespace {
@@ -129,6 +130,66 @@ TEST_F(Store, ReplaceAllRepairsAndSaves) {
   // Whole on disk at once: whatever reads the file next sees the new document.
   EXPECT_EQ(file(), qv::to_json_text(d, 4));
   EXPECT_EQ(qvtest::read_file(bak()), previous);
+}
+
+// A save waits a moment for the callers the last one released, so that one write
+// carries them all; one that is inside no transaction (an admin reading members
+// ahead of his next message) is busy elsewhere and must not hold the others up.
+// One that is inside a transaction, or waiting for the lock, is waited for.
+TEST_F(Store, ASaveWaitsOnlyForCallersUnderWayInATransaction) {
+  using namespace std::chrono_literals;
+  // Long waits, so that a wait shows plainly beside the disk's own time.
+  Database::set_gather_waits(3s, 3s);
+  struct Reset {
+    ~Reset() { Database::set_gather_waits(300us, 2ms); }
+  } reset;
+  for (bool under_way : {false, true}) {
+    SCOPED_TRACE(under_way ? "a caller inside a transaction" : "no caller inside one");
+    Database db(doc());
+    std::atomic<int> appends{0};
+    // The first write lasts until the others have staged behind it.
+    Database::set_save_step_hook([&](std::string_view s) {
+      if (s == "appended" && appends++ == 0) std::this_thread::sleep_for(300ms);
+    });
+    // W's save releases W, who then leaves: the next save would wait for him.
+    std::thread w([&] { db.tx([](Json& d) { d["stats"]["w"] = 1; }); });
+    ASSERT_TRUE(qvtest::wait_for([&] { return appends == 1; }, 5s));
+    std::atomic<bool> m_in{false}, v_in{false}, v_go{false};
+    std::chrono::steady_clock::duration m_took{};
+    std::thread m([&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      db.tx([&](Json& d) {
+        d["stats"]["m"] = 1;
+        m_in = true;
+      });
+      m_took = std::chrono::steady_clock::now() - t0;
+    });
+    std::thread v;
+    if (under_way) {
+      ASSERT_TRUE(qvtest::wait_for([&] { return m_in.load(); }, 5s));
+      // V takes the lock after M staged and stays in its block until let go.
+      v = std::thread([&] {
+        db.tx([&](Json& d) {
+          v_in = true;
+          while (!v_go) std::this_thread::sleep_for(1ms);
+          d["stats"]["v"] = 1;
+        });
+      });
+      ASSERT_TRUE(qvtest::wait_for([&] { return v_in.load(); }, 5s));
+      std::this_thread::sleep_for(600ms);  // W's write is over, M's save is waiting
+      v_go = true;
+    }
+    w.join();
+    m.join();
+    if (v.joinable()) v.join();
+    Database::set_save_step_hook({});
+    if (under_way)
+      EXPECT_EQ(appends.load(), 2) << "V's change joins M's write";
+    else
+      EXPECT_LT(m_took, 1500ms) << "M's save waited for W, who was inside no transaction";
+    expect_file_matches(db);
+    fs::remove_all(tmp_ / "acc");
+  }
 }
 
 }  // namespace
