@@ -12,9 +12,9 @@
 // ...) ten messages a second, faster than anyone types, with the clock moving
 // 20 s a message (so the repeat filter drops none), the p99 of other customers'
 // whole message time (handling with its lock waits, and the save) stays within
-// 1.2x of its value without him. The same with the admin sending nonstop is
-// printed beside it without a target: he is then one more writer at full speed,
-// and the disk's flushes do not overlap.
+// 1.2x of its value without him; the runs with him and without take turns. The
+// same with the admin sending nonstop is printed beside it without a target: he
+// is then one more writer at full speed, and the disk's flushes do not overlap.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -116,22 +116,26 @@ BENCHMARK(BM_Admin_RowNumber)->UseManualTime()->Iterations(20)->Unit(benchmark::
 
 enum class Beside { nobody, pins, members, members_nonstop };
 constexpr auto kAdminGap = std::chrono::milliseconds(100);  // between the paced admin's messages
-struct Figures {
-  double handling_p99 = 0, whole_p99 = 0;
+
+// Customers' message times and what the admin beside them did, pooled over runs.
+struct Pool {
+  std::vector<double> handling, whole;
   long admin_messages = 0;
-  double admin_in_tx_p50 = 0, admin_in_tx_p99 = 0;  // the admin's handling under the store's lock
+  std::vector<double> admin_in_tx;  // the admin's handling under the store's lock
 };
-Figures g_alone, g_alone_short, g_pins, g_members, g_members_nonstop;
+Pool g_alone, g_alone_short, g_pins, g_members, g_members_nonstop;
 constexpr benchmark::IterationCount kPinRun = 300;  // customers' messages beside the PIN typist
 
 // What the admin types on the member screens, over and over.
 const char* const kMemberScreens[] = {"admin", "4", "find ali", "next", "next", "prev",
                                       "list", "next", "find 0300 1234567", "15", "0"};
 
-// Customers' menu replies (each from a member of its own, so none is a repeat);
-// meanwhile another thread keeps an admin typing PINs, or working the member
-// screens with a moving clock.
-void run_customers(benchmark::State& state, Beside beside) {
+// Customers' menu replies (each from a member of its own, so none is a repeat),
+// one for each call `customers` makes of the function it is given; meanwhile
+// another thread keeps an admin typing PINs, or working the member screens with
+// a moving clock. Returns the run's own samples (added to `pool` too).
+template <class Loop>
+Pool run_customers(Beside beside, Pool& pool, Loop&& customers) {
   Env& env = admin_env();
   std::atomic<bool> stop{false};
   std::atomic<long> admin_messages{0};
@@ -144,12 +148,13 @@ void run_customers(benchmark::State& state, Beside beside) {
       for (std::size_t i = 0; !stop; ++i, ++admin_messages)
         env.brain->handle_incoming(kPinAdmin, texts[i % 9], "Admin", "whatsapp");
     });
-  std::vector<double> admin_in_tx;  // read after the admin's thread ends
+  Pool run;  // its admin_in_tx is read after the admin's thread ends
   if (beside == Beside::members || beside == Beside::members_nonstop)
     admin = std::thread([&] {
       qv::using_account bound(env.acc);
       auto next_at = Clock::now();
-      for (std::size_t i = 0; !stop; ++i, ++admin_messages) {
+      static std::size_t screen = 0;  // where he is goes on from one run to the next
+      for (std::size_t& i = screen; !stop; ++i, ++admin_messages) {
         if (beside == Beside::members) {
           next_at += kAdminGap;
           while (!stop && Clock::now() < next_at)
@@ -161,57 +166,65 @@ void run_customers(benchmark::State& state, Beside beside) {
         env.clock.advance(std::chrono::seconds(20));
         qv::chain_timing().reset();
         env.brain->handle_incoming(kAdmin, kMemberScreens[k], "Admin", "whatsapp");
-        admin_in_tx.push_back(static_cast<double>(qv::chain_timing().block_ns) / 1000.0);
+        run.admin_in_tx.push_back(static_cast<double>(qv::chain_timing().block_ns) / 1000.0);
       }
     });
-  std::vector<double> handling, whole;
   static int next = 100;  // members after the admins, fresh in each run
-  for (auto _ : state) {
+  customers([&] {
     const int i = next++ % kMembers;
     Timed t = send(env, member_jid(i < 2 ? i + 2 : i), std::to_string(1 + i % 10));
-    handling.push_back(t.handling_us);
-    whole.push_back(t.handling_us + t.save_us);
-    state.SetIterationTime((t.handling_us + t.save_us) / 1e6);
-  }
+    run.handling.push_back(t.handling_us);
+    run.whole.push_back(t.handling_us + t.save_us);
+    return t;
+  });
   stop = true;
   if (admin.joinable()) admin.join();
-  Figures f{percentile(handling, 0.99), percentile(whole, 0.99), admin_messages,
-            percentile(admin_in_tx, 0.5), percentile(admin_in_tx, 0.99)};
-  state.counters["handle_p99_us"] = f.handling_p99;
-  state.counters["whole_p99_us"] = f.whole_p99;
-  state.counters["admin_messages"] = static_cast<double>(f.admin_messages);
-  const bool short_run = state.max_iterations <= kPinRun;
-  (beside == Beside::pins              ? g_pins
-   : beside == Beside::members         ? g_members
-   : beside == Beside::members_nonstop ? g_members_nonstop
-   : short_run                         ? g_alone_short
-                                       : g_alone) = f;
+  run.admin_messages = admin_messages;
+  pool.handling.insert(pool.handling.end(), run.handling.begin(), run.handling.end());
+  pool.whole.insert(pool.whole.end(), run.whole.begin(), run.whole.end());
+  pool.admin_in_tx.insert(pool.admin_in_tx.end(), run.admin_in_tx.begin(), run.admin_in_tx.end());
+  pool.admin_messages += run.admin_messages;
+  return run;
 }
 
-void BM_Customers_Alone(benchmark::State& s) { run_customers(s, Beside::nobody); }
-void BM_Customers_WhileAdminTypesPins(benchmark::State& s) { run_customers(s, Beside::pins); }
-void BM_Customers_WhileAdminBrowsesMembers(benchmark::State& s) {
-  run_customers(s, Beside::members);
+// One benchmark run of customers' messages beside `beside`, into `pool`.
+void customers_run(benchmark::State& state, Beside beside, Pool& pool) {
+  Pool run = run_customers(beside, pool, [&](auto one) {
+    for (auto _ : state) {
+      Timed t = one();
+      state.SetIterationTime((t.handling_us + t.save_us) / 1e6);
+    }
+  });
+  state.counters["handle_p99_us"] = percentile(run.handling, 0.99);
+  state.counters["whole_p99_us"] = percentile(run.whole, 0.99);
+  state.counters["admin_messages"] = static_cast<double>(run.admin_messages);
 }
-void BM_Customers_WhileAdminBrowsesMembersNonstop(benchmark::State& s) {
-  run_customers(s, Beside::members_nonstop);
+
+void BM_Customers_Alone(benchmark::State& s) { customers_run(s, Beside::nobody, g_alone_short); }
+void BM_Customers_WhileAdminTypesPins(benchmark::State& s) {
+  customers_run(s, Beside::pins, g_pins);
 }
 BENCHMARK(BM_Customers_Alone)->UseManualTime()->Iterations(kPinRun)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Customers_WhileAdminTypesPins)
     ->UseManualTime()
     ->Iterations(kPinRun)
     ->Unit(benchmark::kMicrosecond);
-// 3,000 customers' messages: about two seconds, so the paced admin sends some
-// fifteen in that time.
-BENCHMARK(BM_Customers_Alone)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Customers_WhileAdminBrowsesMembers)
-    ->UseManualTime()
-    ->Iterations(3000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Customers_WhileAdminBrowsesMembersNonstop)
-    ->UseManualTime()
-    ->Iterations(3000)
-    ->Unit(benchmark::kMicrosecond);
+
+// Customers alone, beside the paced admin and beside the nonstop one, in turns
+// of 1,000 messages (about half a second each), six rounds: the three share the
+// disk's good and bad moments, and each pools 6,000 messages.
+void BM_Customers_AdminBrowsingInTurns(benchmark::State& state) {
+  constexpr int kRounds = 6, kTurn = 1000;
+  for (auto _ : state)
+    for (int r = 0; r < kRounds; ++r)
+      for (auto [beside, pool] : {std::pair{Beside::nobody, &g_alone},
+                                  std::pair{Beside::members, &g_members},
+                                  std::pair{Beside::members_nonstop, &g_members_nonstop}})
+        run_customers(beside, *pool, [&](auto one) {
+          for (int i = 0; i < kTurn; ++i) one();
+        });
+}
+BENCHMARK(BM_Customers_AdminBrowsingInTurns)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -228,29 +241,29 @@ int main(int argc, char** argv) {
     std::printf("%-46s %8.0f us = %.2fx the pass (target <= 3x)%s\n", name, v / 1000,
                 pass > 0 ? v / pass : 0, pass > 0 && v <= 3 * pass ? "" : "  MISSED");
   }
+  const double alone_handling = percentile(g_alone_short.handling, 0.99);
+  const double pins_handling = percentile(g_pins.handling, 0.99);
+  const double alone = percentile(g_alone.whole, 0.99), paced = percentile(g_members.whole, 0.99);
+  const double nonstop = percentile(g_members_nonstop.whole, 0.99);
   std::printf("Customers' handling p99: %.0f us alone, %.0f us while an admin types PINs = "
               "%.2fx (target <= 1.2x)%s\n",
-              g_alone_short.handling_p99, g_pins.handling_p99,
-              g_alone_short.handling_p99 > 0 ? g_pins.handling_p99 / g_alone_short.handling_p99 : 0,
-              g_alone_short.handling_p99 > 0 &&
-                      g_pins.handling_p99 <= 1.2 * g_alone_short.handling_p99
+              alone_handling, pins_handling, alone_handling > 0 ? pins_handling / alone_handling : 0,
+              alone_handling > 0 && pins_handling <= 1.2 * alone_handling
                   ? ""
                   : "  MISSED");
   std::printf("Customers' whole message p99 (handling, lock waits, save): %.0f us alone, %.0f us "
               "while an admin works the member screens ten messages a second (%ld admin "
-              "messages) = %.2fx (target <= 1.2x)%s\n",
-              g_alone.whole_p99, g_members.whole_p99, g_members.admin_messages,
-              g_alone.whole_p99 > 0 ? g_members.whole_p99 / g_alone.whole_p99 : 0,
-              g_alone.whole_p99 > 0 && g_members.whole_p99 <= 1.2 * g_alone.whole_p99
+              "messages; 6,000 customers' messages each, in turns) = %.2fx (target <= 1.2x)%s\n",
+              alone, paced, g_members.admin_messages, alone > 0 ? paced / alone : 0,
+              alone > 0 && paced <= 1.2 * alone
                   ? ""
                   : "  MISSED");
   std::printf("  (the same with the admin sending nonstop, %ld admin messages: %.0f us = %.2fx, "
               "no target)\n",
-              g_members_nonstop.admin_messages, g_members_nonstop.whole_p99,
-              g_alone.whole_p99 > 0 ? g_members_nonstop.whole_p99 / g_alone.whole_p99 : 0);
+              g_members_nonstop.admin_messages, nonstop, alone > 0 ? nonstop / alone : 0);
   std::printf("The admin's handling inside the message's transaction (the store's lock held) on "
               "the member screens: p50 %.0f us, p99 %.0f us (no target)\n",
-              g_members.admin_in_tx_p50, g_members.admin_in_tx_p99);
+              percentile(g_members.admin_in_tx, 0.5), percentile(g_members.admin_in_tx, 0.99));
   benchmark::Shutdown();
   return 0;
 }
