@@ -574,8 +574,13 @@ void Database::opened_done() {
 }
 
 Database::TxScope::TxScope(Database& db) : db_(db) {
-  ++db_.opening_;
-  db_.mu_.lock();
+  ++db_.opening_;  // counted while it waits for the lock too
+  try {
+    db_.mu_.lock();
+  } catch (...) {
+    db_.opened_done();
+    throw;
+  }
   ++db_.depth_;
   if (db_.depth_ > 1) {
     --db_.opening_;  // the outer transaction is counted already
