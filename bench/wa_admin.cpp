@@ -12,14 +12,15 @@
 // ...) ten messages a second, faster than anyone types, with the clock moving
 // 20 s a message (so the repeat filter drops none), the p99 of other customers'
 // whole message time (handling with its lock waits, and the save) stays within
-// 1.2x of its value without him; the runs with him and without take turns. The
-// same with the admin sending nonstop is printed beside it without a target: he
-// is then one more writer at full speed, and the disk's flushes do not overlap.
+// 1.2x of its value without him; customers come on a schedule and the runs with
+// him and without take turns. The same with the admin sending nonstop is printed
+// beside it without a target: he is then one more writer at full speed.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,11 +171,14 @@ Pool run_customers(Beside beside, Pool& pool, Loop&& customers) {
       }
     });
   static int next = 100;  // members after the admins, fresh in each run
-  customers([&] {
+  // `due`: when the customer's message arrived, for customers who come on a
+  // schedule; his whole time then counts from it, waiting behind others too.
+  customers([&](std::optional<Clock::time_point> due = std::nullopt) {
     const int i = next++ % kMembers;
     Timed t = send(env, member_jid(i < 2 ? i + 2 : i), std::to_string(1 + i % 10));
     run.handling.push_back(t.handling_us);
-    run.whole.push_back(t.handling_us + t.save_us);
+    run.whole.push_back(due ? std::chrono::duration<double, std::micro>(Clock::now() - *due).count()
+                            : t.handling_us + t.save_us);
     return t;
   });
   stop = true;
@@ -211,18 +215,33 @@ BENCHMARK(BM_Customers_WhileAdminTypesPins)
     ->Unit(benchmark::kMicrosecond);
 
 // Customers alone, beside the paced admin and beside the nonstop one, in turns
-// of 1,000 messages (about half a second each), six rounds: the three share the
-// disk's good and bad moments, and each pools 6,000 messages.
+// of 1,000 messages (two seconds each), six rounds after one turn of each to warm
+// up, the order turning each round: the three share the disk's good and bad
+// moments, and each pools 6,000 messages. The customers come on a schedule, one
+// every 2 ms, as real ones do whether or not the shop is busy, and each one's
+// time counts from his arrival: one held up makes those behind him wait too, so
+// a long hold of the store shows in every message it delays.
 void BM_Customers_AdminBrowsingInTurns(benchmark::State& state) {
   constexpr int kRounds = 6, kTurn = 1000;
-  for (auto _ : state)
+  constexpr auto kArrival = std::chrono::milliseconds(2);
+  const std::pair<Beside, Pool*> kinds[] = {{Beside::nobody, &g_alone},
+                                            {Beside::members, &g_members},
+                                            {Beside::members_nonstop, &g_members_nonstop}};
+  auto turn = [&](Beside beside, Pool& pool) {
+    run_customers(beside, pool, [&](auto one) {
+      auto due = Clock::now();
+      for (int i = 0; i < kTurn; ++i, due += kArrival) {
+        std::this_thread::sleep_until(due);
+        one(due);
+      }
+    });
+  };
+  for (auto _ : state) {
+    Pool warm;
+    for (auto [beside, pool] : kinds) turn(beside, warm);  // first screens, first folds
     for (int r = 0; r < kRounds; ++r)
-      for (auto [beside, pool] : {std::pair{Beside::nobody, &g_alone},
-                                  std::pair{Beside::members, &g_members},
-                                  std::pair{Beside::members_nonstop, &g_members_nonstop}})
-        run_customers(beside, *pool, [&](auto one) {
-          for (int i = 0; i < kTurn; ++i) one();
-        });
+      for (int k = 0; k < 3; ++k) turn(kinds[(r + k) % 3].first, *kinds[(r + k) % 3].second);
+  }
 }
 BENCHMARK(BM_Customers_AdminBrowsingInTurns)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -253,7 +272,8 @@ int main(int argc, char** argv) {
                   : "  MISSED");
   std::printf("Customers' whole message p99 (handling, lock waits, save): %.0f us alone, %.0f us "
               "while an admin works the member screens ten messages a second (%ld admin "
-              "messages; 6,000 customers' messages each, in turns) = %.2fx (target <= 1.2x)%s\n",
+              "messages; 6,000 customers' messages each, one every 2 ms, in turns) = %.2fx "
+              "(target <= 1.2x)%s\n",
               alone, paced, g_members.admin_messages, alone > 0 ? paced / alone : 0,
               alone > 0 && paced <= 1.2 * alone
                   ? ""
