@@ -84,6 +84,7 @@ Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(p
     if (!full) {
       give_turn();
       if (jfd_ >= 0) ::close(jfd_);
+      if (int r = take_retired(); r >= 0) ::close(r);
       throw;
     }
     // What loaded is on disk (the document and a valid journal): the account is
@@ -100,9 +101,12 @@ Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(p
   } catch (...) {
     give_turn();
     if (jfd_ >= 0) ::close(jfd_);
+    if (int r = take_retired(); r >= 0) ::close(r);
     throw;
   }
+  const int retired = take_retired();
   give_turn();
+  if (retired >= 0) ::close(retired);
   // A document written before files were made private keeps its old mode in the
   // ".bak" copy the first save made of it.
   fs::path bak = path_;
@@ -282,8 +286,10 @@ void Database::wait_saved(std::uint64_t ticket) {
     } catch (const std::exception& e) {
       error = e.what();
     }
+    const int retired = take_retired();  // closed below, once the turn is given back
     if (!error.empty()) {
       fail_staged(error, cause);
+      if (retired >= 0) ::close(retired);
       w.lock();
       continue;
     }
@@ -311,6 +317,11 @@ void Database::wait_saved(std::uint64_t ticket) {
       std::lock_guard f(fmu_);
       fold_wanted_ = true;
       fold_cv_.notify_all();
+    }
+    if (retired >= 0) {
+      w.unlock();
+      ::close(retired);
+      w.lock();
     }
   }
 }
@@ -484,7 +495,10 @@ void Database::install_doc(const DocFile& f, std::uint64_t seq) {
       throw;
     }
     sync_dir(jp);
-    if (jfd_ >= 0) ::close(jfd_);
+    if (jfd_ >= 0) {
+      if (retired_jfd_ >= 0) ::close(retired_jfd_);
+      retired_jfd_ = jfd_;
+    }
     jfd_ = fd;
     jbase_crc_ = f.crc;
     jbase_size_ = f.size;
@@ -519,13 +533,18 @@ void Database::fold_now() {
     std::unique_lock w(wmu_);
     take_turn(w);
   }
+  int retired = -1;
   try {
     install_doc(f, seq);
   } catch (...) {
+    retired = take_retired();
     give_turn();
+    if (retired >= 0) ::close(retired);
     throw;
   }
+  retired = take_retired();
   give_turn();
+  if (retired >= 0) ::close(retired);
 }
 
 void Database::fold_loop() {

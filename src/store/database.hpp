@@ -337,6 +337,11 @@ class Database {
   std::uint64_t jsize_ = 0;     // bytes of whole records and header
   std::size_t jrecords_ = 0;
   bool jbroken_ = false;        // its end is unknown after a failed write: save whole next
+  // The journal a new document replaced: closing it frees its blocks, which takes
+  // milliseconds for a large one, so whoever holds the turn closes it after
+  // giving the turn back (take_retired).
+  int retired_jfd_ = -1;
+  int take_retired() { return std::exchange(retired_jfd_, -1); }
   bool fold_due_locked() const;  // under wmu_ while nobody writes
   std::vector<std::pair<std::uint64_t, std::string>> jpayloads_;  // its records since the base
 
