@@ -84,7 +84,6 @@ Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(p
     if (!full) {
       give_turn();
       if (jfd_ >= 0) ::close(jfd_);
-      if (int r = take_retired(); r >= 0) ::close(r);
       throw;
     }
     // What loaded is on disk (the document and a valid journal): the account is
@@ -101,12 +100,9 @@ Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(p
   } catch (...) {
     give_turn();
     if (jfd_ >= 0) ::close(jfd_);
-    if (int r = take_retired(); r >= 0) ::close(r);
     throw;
   }
-  const int retired = take_retired();
   give_turn();
-  if (retired >= 0) ::close(retired);
   // A document written before files were made private keeps its old mode in the
   // ".bak" copy the first save made of it.
   fs::path bak = path_;
@@ -209,11 +205,13 @@ void Database::take_turn(std::unique_lock<std::mutex>& w) {
 }
 
 void Database::give_turn() {
+  const int retired = take_retired();  // still the turn's: nobody else touches it
   {
     std::lock_guard w(wmu_);
     writing_ = false;
   }
   saved_cv_.notify_all();
+  if (retired >= 0) ::close(retired);
 }
 
 void Database::wait_saved(std::uint64_t ticket) {
@@ -533,18 +531,13 @@ void Database::fold_now() {
     std::unique_lock w(wmu_);
     take_turn(w);
   }
-  int retired = -1;
   try {
     install_doc(f, seq);
   } catch (...) {
-    retired = take_retired();
     give_turn();
-    if (retired >= 0) ::close(retired);
     throw;
   }
-  retired = take_retired();
   give_turn();
-  if (retired >= 0) ::close(retired);
 }
 
 void Database::fold_loop() {

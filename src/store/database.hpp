@@ -278,7 +278,8 @@ class Database {
   // Writes the durable state whole (waits for the writer's turn around the swap).
   void fold_now();
   void fold_loop();
-  // Takes / gives back the writer's turn (under wmu_).
+  // Takes / gives back the writer's turn (under wmu_); giving it back closes the journal
+  // a new document retired, outside the turn.
   void take_turn(std::unique_lock<std::mutex>& w);
   void give_turn();
 
@@ -338,8 +339,8 @@ class Database {
   std::size_t jrecords_ = 0;
   bool jbroken_ = false;        // its end is unknown after a failed write: save whole next
   // The journal a new document replaced: closing it frees its blocks, which takes
-  // milliseconds for a large one, so whoever holds the turn closes it after
-  // giving the turn back (take_retired).
+  // milliseconds for a large one, so it is closed once the turn is given back
+  // (give_turn, or the writer in wait_saved through take_retired).
   int retired_jfd_ = -1;
   int take_retired() { return std::exchange(retired_jfd_, -1); }
   bool fold_due_locked() const;  // under wmu_ while nobody writes
