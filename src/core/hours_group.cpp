@@ -20,6 +20,22 @@ Json HoursGroup::to_json() const {
 }
 
 std::string _hm(const Json& v, std::string_view def) {
+  if (v.is_string()) {
+    // The usual "H:MM" or "HH:MM" in ASCII digits, read without the expression
+    // (a settings save reads several of them on every save).
+    const std::string& t = v.get_ref<const std::string&>();
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t colon = t.size() == 4 ? 1 : t.size() == 5 ? 2 : 0;
+    if (colon && t[colon] == ':' && digit(t[0]) && digit(t[colon - 1]) &&
+        digit(t[colon + 1]) && digit(t[colon + 2])) {
+      const int hh = colon == 1 ? t[0] - '0' : (t[0] - '0') * 10 + (t[1] - '0');
+      const int mm = (t[colon + 1] - '0') * 10 + (t[colon + 2] - '0');
+      if (hh > 23 || mm > 59) return std::string(def);
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%02d:%02d", hh, mm);
+      return buf;
+    }
+  }
   static const Regex re(R"((\d{1,2}):(\d{2}))");
   auto m = re.full_match(trim(text_or_empty(v)));
   if (!m) return std::string(def);

@@ -6,10 +6,16 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 namespace qv {
+
+namespace {
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;  // the top bit of each byte
+}  // namespace
 
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
@@ -68,7 +74,11 @@ bool is_valid_utf8(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
     if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      ++pos;
+      // Plain ASCII is passed eight bytes at a time.
+      std::uint64_t w;
+      while (pos + 8 <= s.size() && (std::memcpy(&w, s.data() + pos, 8), !(w & kHighBits)))
+        pos += 8;
+      if (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
       continue;
     }
     std::size_t at = pos;
@@ -95,6 +105,8 @@ std::size_t char_count(std::string_view s) {
 }
 
 std::string substr_chars(std::string_view s, std::size_t start, std::size_t n) {
+  // No more bytes than characters wanted: all of it, when it is well formed.
+  if (start == 0 && s.size() <= n && is_valid_utf8(s)) return std::string(s);
   std::string out;
   std::size_t pos = 0, index = 0;
   while (pos < s.size() && index < start) {

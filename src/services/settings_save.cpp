@@ -166,6 +166,10 @@ const Json* form_value(const Json& form, std::string_view key) {
 
 // The text rule on one value.
 std::string clean_text(const Json& v, bool trimmed, std::size_t max) {
+  if (v.is_string()) {  // the usual case, without a copy of the text first
+    const std::string& raw = v.get_ref<const std::string&>();
+    return trimmed ? cut_chars(trim(raw), max) : cut_chars(raw, max);
+  }
   std::string t = text_or_empty(v);
   if (trimmed) t = trim(t);
   return cut_chars(t, max);  // invalid bytes come out as U+FFFD
@@ -439,23 +443,28 @@ bool stored_as_given(const Json& given, const Json& stored) {
 
 void note_corrections(const Json& form, const Json& s, SettingHome home,
                       std::vector<std::string>& out) {
+  auto look = [&](std::string_view key) {
+    auto given = form.find(key);
+    if (given == form.end()) return;
+    const bool closure = key == "closure_from" || key == "closure_to";
+    if (closure && std::find(out.begin(), out.end(), key) != out.end()) return;
+    bool same;
+    if (closure) {
+      auto dt = _closure_dt(*given);
+      same = text_or_empty(member_or_null(s, key)) ==
+             (dt ? format_datetime(*dt, "%Y-%m-%dT%H:%M") : std::string());
+    } else {
+      same = stored_as_given(*given, member_or_null(s, key));
+    }
+    if (!same) out.emplace_back(key);
+  };
   for (const auto& step : rules()) {
     if (step.home != home) continue;
-    for (const std::string& key : form_keys_of(step)) {
-      auto given = form.find(key);
-      if (given == form.end()) continue;
-      const bool closure = key == "closure_from" || key == "closure_to";
-      if (closure && std::find(out.begin(), out.end(), key) != out.end()) continue;
-      bool same;
-      if (closure) {
-        auto dt = _closure_dt(*given);
-        same = text_or_empty(member_or_null(s, key)) ==
-               (dt ? format_datetime(*dt, "%Y-%m-%dT%H:%M") : std::string());
-      } else {
-        same = stored_as_given(*given, member_or_null(s, key));
-      }
-      if (!same) out.push_back(key);
+    if (step.rule != R::own) {
+      look(step.key);  // a table rule stores its own key alone
+      continue;
     }
+    for (const std::string& key : form_keys_of(step)) look(key);
   }
 }
 
