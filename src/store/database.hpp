@@ -174,6 +174,10 @@ class Database {
     std::shared_ptr<const std::string> text;           // 'v'
     std::vector<std::shared_ptr<const Block>> blocks;  // 'a', 'o': items in blocks
     std::size_t count = 0;
+    // 'a' whose records were put at its head: where each block starts, the blocks
+    // being of any size. Empty: every block but the last holds kBlock items.
+    std::vector<std::size_t> starts;
+    std::size_t block_start(std::size_t b) const;
     // 'a' whose items are all maps: the list's elements as they lay in memory when
     // this was made (see store/tracking.hpp).
     mutable std::shared_ptr<const store::ListLayout> layout;  // only under the store's lock

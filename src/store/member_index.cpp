@@ -19,8 +19,11 @@ void Database::mend_members(const Entry* old, const Entry& now, const Json& user
   }
   ix.list = &arr;
   for (std::size_t b = 0; b < now.blocks.size(); ++b) {
-    if (b < old->blocks.size() && now.blocks[b] == old->blocks[b]) continue;
-    const std::size_t from = b * kBlock, to = std::min(now.count, from + kBlock);
+    const std::size_t from = now.block_start(b);
+    // A block shared with the old list holds the same records where it starts alike.
+    if (b < old->blocks.size() && now.blocks[b] == old->blocks[b] && old->block_start(b) == from)
+      continue;
+    const std::size_t to = std::min(now.count, from + now.blocks[b]->size());
     for (std::size_t i = from; i < to; ++i)
       if (i >= old->count || i >= ix.maps.size() || !now.item(i).same(old->item(i)) ||
           now.item(i).id != ix.maps[i])

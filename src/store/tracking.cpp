@@ -117,7 +117,14 @@ Pieces pieces_of(const Database::State& state) {
 using namespace store;
 
 const Database::Item& Database::Entry::item(std::size_t i) const {
-  return (*blocks[i / kBlock])[i % kBlock];
+  if (starts.empty()) return (*blocks[i / kBlock])[i % kBlock];
+  const auto b = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
+                                          starts.begin()) - 1;
+  return (*blocks[b])[i - starts[b]];
+}
+
+std::size_t Database::Entry::block_start(std::size_t b) const {
+  return starts.empty() ? b * kBlock : starts[b];
 }
 
 const TextPtr& Database::Item::value_text() const {
@@ -347,6 +354,7 @@ struct Database::SyncPass {
     e->level = level;
     e->count = n;
     e->blocks = o.blocks;
+    e->starts = o.starts;
     std::vector<Odd> odd;
     std::vector<bool> copied(e->blocks.size());  // blocks already copied for writing
     auto writable = [&](std::size_t b) -> Block& {
@@ -356,21 +364,28 @@ struct Database::SyncPass {
       }
       return *std::const_pointer_cast<Block>(e->blocks[b]);
     };
+    auto block_of = [&](std::size_t i) {
+      if (e->starts.empty()) return i / kBlock;
+      return static_cast<std::size_t>(
+                 std::upper_bound(e->starts.begin(), e->starts.end(), i) - e->starts.begin()) - 1;
+    };
     for (std::size_t i : reached) {
       Change how = Change::none;
       std::string inner;
       Item item = follow(o.item(i), const_cast<Json&>(arr[i]), level + 1, path.at(i), inner, how,
                          nullptr);
       if (how == Change::none) continue;
-      writable(i / kBlock)[i % kBlock] = std::move(item);
+      const std::size_t b = block_of(i);
+      writable(b)[i - e->block_start(b)] = std::move(item);
       odd.push_back(Odd{i, i, how, std::move(inner)});
     }
     for (std::size_t i = c; i < n; ++i) {
-      if (i % kBlock == 0) {
+      if (e->blocks.empty() || e->blocks.back()->size() >= kBlock) {
+        if (!e->starts.empty()) e->starts.push_back(i);
         e->blocks.push_back(std::make_shared<Block>());
         copied.push_back(true);
       }
-      writable(i / kBlock).push_back(made({}, arr[i], level + 1, nullptr));
+      writable(e->blocks.size() - 1).push_back(made({}, arr[i], level + 1, nullptr));
       odd.push_back(Odd{i, kNone, Change::whole, {}});
     }
     if (odd.empty()) return optr;
@@ -401,14 +416,14 @@ struct Database::SyncPass {
       for (std::size_t s = 1; s <= std::min<std::size_t>(n - 1, kMaxItemOps); ++s) {
         if (map_id(arr[s]) != o.item(0).id) continue;
         const std::size_t m = std::min(c, n - s);
-        std::size_t k = 1;
-        while (k < m && map_id(arr[s + k]) == o.item(k).id) ++k;
-        if (k == m) {
+        if (follows(arr, s, o, m)) {
           shift = s;
           shifted = m;
         }
         break;
       }
+    if (shifted && shift + shifted == n && untouched(o, shifted))
+      return shifted_in(arr, o, shift, level, path, ops);
     std::vector<Odd> odd;
     if (shifted) odd.reserve(n);  // every record after the new ones stands elsewhere
     for (std::size_t b = 0; b * kBlock < n; ++b) {
@@ -487,6 +502,82 @@ struct Database::SyncPass {
     }
     e->layout = ListLayout::of(arr);
     list_ops(*e, o, odd, path, ops);
+    return e;
+  }
+
+  // Whether the maps from arr[s] on are the first `m` records of `o`, in order
+  // (walked block by block: a list's blocks may be of any size).
+  static bool follows(const Json::array_t& arr, std::size_t s, const Entry& o, std::size_t m) {
+    std::size_t k = 0;
+    for (const auto& block : o.blocks)
+      for (const Item& it : *block) {
+        if (k == m) return true;
+        if (map_id(arr[s + k]) != it.id) return false;
+        ++k;
+      }
+    return k == m;
+  }
+
+  // Whether no transaction reached the first `k` records of `o` (maps all).
+  bool untouched(const Entry& o, std::size_t k) const {
+    for (const auto& block : o.blocks)
+      for (const Item& it : *block) {
+        if (k-- == 0) return true;
+        if (!it.id || dirty.has(it.id)) return false;
+      }
+    return true;
+  }
+
+  // `shift` new records at the head of the list `o`, whose records follow them
+  // unchanged, the last ones cut: the old blocks stay shared (the last one cut to
+  // what is kept), the new records come in a head block of their own, so the
+  // change costs what it added instead of every record moved up.
+  EntryPtr shifted_in(const Json::array_t& arr, const Entry& o, std::size_t shift, int level,
+                      const OpPath& path, std::string& ops) {
+    constexpr std::size_t kHead = 32;  // records put at the head gather in blocks this small
+    const std::size_t n = arr.size(), kept = n - shift, c = o.count;
+    auto e = std::make_shared<Entry>();
+    e->kind = 'a';
+    e->level = level;
+    e->count = n;
+    std::vector<std::shared_ptr<const Block>> old;
+    for (std::size_t b = 0, at = 0; b < o.blocks.size() && at < kept; ++b) {
+      const auto& block = o.blocks[b];
+      const std::size_t take = std::min(block->size(), kept - at);
+      old.push_back(take == block->size()
+                        ? block
+                        : std::make_shared<const Block>(block->begin(), block->begin() + take));
+      at += take;
+    }
+    auto head = std::make_shared<Block>();
+    for (std::size_t i = 0; i < shift; ++i) head->push_back(made({}, arr[i], level + 1, nullptr));
+    std::size_t first_old = 0;
+    if (!old.empty() && old[0]->size() + shift <= kHead) {
+      head->insert(head->end(), old[0]->begin(), old[0]->end());
+      first_old = 1;
+    }
+    e->blocks.push_back(head);
+    e->starts.push_back(0);
+    std::size_t at = head->size();
+    for (std::size_t b = first_old; b < old.size(); ++b) {
+      e->starts.push_back(at);
+      at += old[b]->size();
+      e->blocks.push_back(std::move(old[b]));
+    }
+    e->layout = ListLayout::of(arr);
+    std::string mine;
+    op_start(mine, path);
+    mine += ",\"at\":0,\"del\":0,\"ins\":[";
+    for (std::size_t x = 0; x < shift; ++x) {
+      if (x) mine += ',';
+      mine += *(*head)[x].value_text();
+    }
+    mine += "]}";
+    if (c > kept) {
+      op_start(mine, path);
+      mine += ",\"at\":" + std::to_string(n) + ",\"del\":" + std::to_string(c - kept) + ",\"ins\":[]}";
+    }
+    append_ops(ops, mine);
     return e;
   }
 

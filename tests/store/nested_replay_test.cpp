@@ -102,6 +102,75 @@ void change_list(Json::array_t& arr, std::mt19937& rng, int round, int kind) {
   }
 }
 
+// A history kept newest first: records put at its head, its oldest cut at the end
+// (the store trims outgoing_history to 300), mixed with status updates in place,
+// records appended, removed from the middle, and an old record changed in the same
+// transaction as a new one goes to the head. Such lists keep their old records'
+// saved text and gain a small block at the head; whatever the mix, the journal,
+// the saved text and a fresh load must stay the live document.
+TEST_F(Store, RecordsPutAtTheHeadOfAHistoryKeepItsSavedTextWhole) {
+  Database::set_journal_bounds(std::size_t{1} << 30, 1u << 20);
+  for (unsigned seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    fs::remove_all(doc().parent_path());
+    std::mt19937 rng(seed);
+    Database db(doc());
+    auto record = [](int n) {
+      return Json{{"id", "m" + std::to_string(n)},
+                  {"to", "92300" + std::to_string(1000000 + n)},
+                  {"message", "Your order number " + std::to_string(n) + " is ready for pick-up"},
+                  {"status", "queued"},
+                  {"error", ""}};
+    };
+    db.tx([&](Json& d) {
+      for (int i = 0; i < 300; ++i) d["outgoing_history"].push_back(record(-i));
+      d["web_chats"] = Json::array({Json{{"log", d["outgoing_history"]}}});
+    });
+    for (int round = 1; round <= 400; ++round) {
+      const int mode = static_cast<int>(rng() % 10);
+      db.tx([&](Json& d) {
+        Json& h = d["outgoing_history"];
+        Json& inner = d["web_chats"][0]["log"];  // the same shape one level down, never trimmed
+        auto status = [&](Json& list) {
+          if (!list.empty()) list[rng() % list.size()]["status"] = "read " + std::to_string(round);
+        };
+        switch (mode) {
+          case 0:
+            status(h);
+            break;
+          case 1:  // a new record and an old one changed at once
+            status(h);
+            h.insert(h.begin(), record(round));
+            break;
+          case 2:
+            h.push_back(record(round));
+            break;
+          case 3:
+            if (h.size() > 2) h.erase(h.begin() + static_cast<std::ptrdiff_t>(rng() % h.size()));
+            break;
+          case 4:
+            inner.insert(inner.begin(), record(round));
+            status(inner);
+            break;
+          case 5:
+            inner.insert(inner.begin(), record(round));
+            if (inner.size() > 320) inner.erase(inner.end() - 3, inner.end());
+            break;
+          default:  // a message queued: one to three records at the head
+            for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k)
+              h.insert(h.begin(), record(round * 10 + k));
+            break;
+        }
+      });
+      if (round % 10 == 0) ASSERT_EQ(saved(), db.snapshot()) << "round " << round;
+    }
+    ASSERT_EQ(saved(), db.snapshot());
+    EXPECT_EQ(loaded_copy(doc(), journal(), tmp_ / "copy"), repaired(db.snapshot()));
+    expect_text_matches(db);
+  }
+  Database::set_journal_bounds(8u << 20, 5000);
+}
+
 TEST_F(Store, NestedChangesReplayFromTheJournalIntoTheLiveDocument) {
   // Bounds high enough that nothing is folded: every check reads the journal back.
   Database::set_journal_bounds(std::size_t{1} << 30, 1u << 20);
