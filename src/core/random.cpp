@@ -3,6 +3,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 namespace qv {
@@ -18,7 +21,18 @@ namespace {
 
 std::string random_bytes(std::size_t n) {
   std::string out(n, '\0');
-  if (n && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
+  // The kernel's generator first: a third of the time OpenSSL's takes for the few
+  // bytes of an id, which every queued message draws. OpenSSL's when it is missing.
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::getrandom(out.data() + got, n - got, 0);
+    if (r > 0)
+      got += static_cast<std::size_t>(r);
+    else if (r == 0 || errno != EINTR)
+      break;
+  }
+  if (got < n &&
+      RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
     throw std::runtime_error("the random source failed");
   return out;
 }
