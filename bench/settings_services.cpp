@@ -4,11 +4,14 @@
 // beside its target.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
@@ -65,6 +68,49 @@ Json full_form() {
   return form;
 }
 
+double thread_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// The processor time of `a` against `b`, the two taken in turns so that both meet
+// the same machine: separate runs a second apart differed by a third on this disk's
+// flushes alone. Each window of 500 turns gives the ratio of its sums; the median
+// window decides. Counters: "ratio", and each one's mean in microseconds.
+// `between` runs after each turn, outside both sums.
+template <class A, class B, class Between>
+void in_turns(benchmark::State& state, A a, B b, Between between) {
+  constexpr int kWindow = 500;
+  std::vector<double> ratios;
+  double sum_a = 0, sum_b = 0, all_a = 0, all_b = 0;
+  int k = 0;
+  long turns = 0;
+  for (auto _ : state) {
+    const double t0 = thread_cpu_us();
+    a(turns);
+    const double t1 = thread_cpu_us();
+    b(turns);
+    const double t2 = thread_cpu_us();
+    sum_a += t1 - t0;
+    sum_b += t2 - t1;
+    between(turns++);
+    if (++k == kWindow) {
+      if (sum_b > 0) ratios.push_back(sum_a / sum_b);
+      all_a += sum_a;
+      all_b += sum_b;
+      sum_a = sum_b = 0;
+      k = 0;
+    }
+  }
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  const double windows = static_cast<double>(ratios.size()) * kWindow;
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+  state.counters["a_us"] = all_a / windows;
+  state.counters["b_us"] = all_b / windows;
+}
+
 void BM_Snapshot(benchmark::State& state) {
   qv::using_account bound(&account());
   for (auto _ : state) benchmark::DoNotOptimize(qv::DB().snapshot());
@@ -111,24 +157,53 @@ BENCHMARK(BM_SaveSettings)
     ->MinTime(1)
     ->Repetitions(3);
 
-// A staff message while the engine is connected: its poll takes the queue (at most
-// 20 messages a poll), so the queue stays short as it does for users; the taking is
-// outside the timing.
+// A save of every setting, then a save of one value, in turns.
+void BM_SaveSettingsInTurns(benchmark::State& state) {
+  qv::using_account bound(&account());
+  Json form = full_form();
+  long n = 0;
+  in_turns(
+      state,
+      [&](long) {
+        form["welcome_msg"] = "Welcome " + std::to_string(++n);
+        form["bot_name"] = "Shop " + std::to_string(n);
+        auto r = qv::svc_save_settings(5, 15, form);
+        if (!r.ok) state.SkipWithError(r.message.c_str());
+      },
+      [&](long) {
+        qv::DB().tx([&](Json& d) { d["settings"]["welcome_msg"] = "Welcome " + std::to_string(++n); });
+      },
+      [](long) {});
+}
+BENCHMARK(BM_SaveSettingsInTurns)->Iterations(5000)->Unit(benchmark::kMillisecond);
+
+// The engine's poll while it is connected takes the queue, at most 20 messages a
+// poll, so the queue stays short as it does for users.
+void engine_takes() {
+  qv::DB().tx([](Json& d) {
+    Json& q = d["pending_outgoing_messages"];
+    if (q.is_array() && !q.empty())
+      q.erase(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(20, q.size())));
+  });
+}
+
+const std::string& staff_jid() {
+  static const std::string jid = document()["registered_users"][12345]["jid"];
+  return jid;
+}
+
+void send_staff_message(benchmark::State& state) {
+  auto r = qv::svc_send_message(staff_jid(), "Your order is ready");
+  if (!r.ok) state.SkipWithError(r.message.c_str());
+}
+
+// A staff message while the engine is connected; the poll's taking is outside the timing.
 void BM_SendMessage(benchmark::State& state) {
   qv::using_account bound(&account());
-  const std::string jid = document()["registered_users"][12345]["jid"];
-  auto engine_takes = [] {
-    qv::DB().tx([](Json& d) {
-      Json& q = d["pending_outgoing_messages"];
-      if (q.is_array() && !q.empty())
-        q.erase(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(20, q.size())));
-    });
-  };
   engine_takes();
   long n = 0;
   for (auto _ : state) {
-    auto r = qv::svc_send_message(jid, "Your order is ready");
-    if (!r.ok) state.SkipWithError(r.message.c_str());
+    send_staff_message(state);
     if (++n % 20 == 0) {
       state.PauseTiming();
       engine_takes();
@@ -137,6 +212,25 @@ void BM_SendMessage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SendMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
+
+// A staff message, then a one-field transaction; a first window warms up (the
+// member index is learnt at the first message), so it is left out.
+void BM_StaffMessageInTurns(benchmark::State& state) {
+  qv::using_account bound(&account());
+  engine_takes();
+  for (int i = 0; i < 500; ++i) {
+    send_staff_message(state);
+    if (i % 20 == 19) engine_takes();
+  }
+  long n = 0;
+  in_turns(
+      state, [&](long) { send_staff_message(state); },
+      [&](long) { qv::DB().tx([&](Json& d) { qv::bump_stat(d, "incoming", ++n % 3 + 1); }); },
+      [](long t) {
+        if (t % 20 == 19) engine_takes();
+      });
+}
+BENCHMARK(BM_StaffMessageInTurns)->Iterations(6000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -152,27 +246,33 @@ int main(int argc, char** argv) {
   if (snap > 0 && dash > 0)
     std::printf("dashboard / one snapshot: %.3f (target <= 0.05): %s\n", dash / snap,
                 verdict(dash <= 0.05 * snap));
-  // Processor time decides, median of three runs: the disk of a shared machine
-  // makes the wall-clock figures of single saves too noisy. Wall clock beside it.
+  // Processor time decides, the two operations taken in turns (the median window);
+  // the separate runs' processor time and wall clock beside it. The disk of a
+  // shared machine makes the wall-clock figures of single saves too noisy.
   const double tx_cpu = find_median(c.cpu_ns, "BM_OneFieldTx");
   const double save_cpu = find_median(c.cpu_ns, "BM_SaveSettings");
   const double send_cpu = find_median(c.cpu_ns, "BM_SendMessage");
   const double one = find_median(c.ns, "BM_OneSettingTx");
   const double one_cpu = find_median(c.cpu_ns, "BM_OneSettingTx");
+  auto in_turns_line = [&](const char* what, const char* bench, double target, double sep_cpu,
+                           double sep_wall) {
+    const double r = c.counter(bench, "ratio");
+    if (r <= 0) return;
+    std::printf("%s, processor time in turns: %.2f (target <= %.1f): %s  (%.1f us / %.1f us; "
+                "separate runs: processor time %.2f, wall clock %.2f)\n",
+                what, r, target, verdict(r <= target), c.counter(bench, "a_us"),
+                c.counter(bench, "b_us"), sep_cpu, sep_wall);
+  };
   if (one_cpu > 0 && save_cpu > 0)
-    std::printf(
-        "save every setting / one setting saved, processor time: %.2f (target <= 3): %s"
-        "  (wall clock %.2f)\n",
-        save_cpu / one_cpu, verdict(save_cpu <= 3 * one_cpu), save / one);
+    in_turns_line("save every setting / one setting saved", "BM_SaveSettingsInTurns", 3,
+                  save_cpu / one_cpu, save / one);
   if (tx_cpu > 0 && save_cpu > 0)
     std::printf("  (save every setting / one-field transaction on the day statistics, processor "
                 "time: %.2f, wall clock %.2f)\n",
                 save_cpu / tx_cpu, save / tx);
   if (tx_cpu > 0 && send_cpu > 0)
-    std::printf(
-        "staff message / one-field transaction, processor time: %.2f (target <= 1.5): %s"
-        "  (wall clock %.2f)\n",
-        send_cpu / tx_cpu, verdict(send_cpu <= 1.5 * tx_cpu), send / tx);
+    in_turns_line("staff message / one-field transaction", "BM_StaffMessageInTurns", 1.5,
+                  send_cpu / tx_cpu, send / tx);
   benchmark::Shutdown();
   return 0;
 }
