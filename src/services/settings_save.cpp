@@ -1,8 +1,8 @@
 #include "services/settings_save.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -175,6 +175,16 @@ std::string clean_text(const Json& v, bool trimmed, std::size_t max) {
   return cut_chars(t, max);  // invalid bytes come out as U+FFFD
 }
 
+// Whether the text rule would store `given` as it stands and that is what is
+// stored: the form sends every text back unchanged, most of them long, so the
+// save neither copies nor compares them again.
+bool keeps_stored_text(const Json& given, const Json& stored, bool trimmed, std::size_t max) {
+  if (!given.is_string() || !stored.is_string()) return false;
+  const std::string& t = given.get_ref<const std::string&>();
+  return !t.empty() && t.size() <= max && t == stored.get_ref<const std::string&>() &&
+         is_valid_utf8(t) && (!trimmed || trim(t).size() == t.size());
+}
+
 std::string default_text(std::string_view key) {
   return text_or_empty(member_or_null(DEFAULT_SETTINGS, key));
 }
@@ -262,22 +272,32 @@ void closure_time(const Json& v, Json& s, const char* key) {
 }
 
 void hours_group(const Json& form, Json& s, std::string_view kind) {
+  std::array<std::string, HOURS_PARTS.size()> keys;
+  std::array<const Json*, HOURS_PARTS.size()> given{};
   bool carried = false;
-  for (auto part : HOURS_PARTS)
-    carried = carried || form.contains(std::string(kind) + std::string(part));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i] = std::string(kind) + std::string(HOURS_PARTS[i]);
+    given[i] = form_value(form, keys[i]);
+    carried = carried || given[i];
+  }
   if (!carried) return;
   Json group = Json::object();
-  for (auto part : HOURS_PARTS) {
-    const std::string key = std::string(kind) + std::string(part);
-    if (const Json* given = form_value(form, key))
-      group[key] = *given;
-    else if (!member_or_null(s, key).is_null())
-      group[key] = member_or_null(s, key);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (given[i])
+      group[keys[i]] = *given[i];
+    else if (const Json& stored = member_or_null(s, keys[i]); !stored.is_null())
+      group[keys[i]] = stored;
     else
-      group[key] = member_or_null(DEFAULT_SETTINGS, key);
+      group[keys[i]] = member_or_null(DEFAULT_SETTINGS, keys[i]);
   }
-  Json values = hours_values(hours_clean(group, kind), kind);
-  for (auto& [k, val] : values.items()) set_if_moved(s, k, val);
+  // Stored under the same keys as hours_values gives them, without building its map.
+  HoursGroup h = hours_clean(group, kind);
+  static_assert(HOURS_PARTS.size() == 5);
+  set_if_moved(s, keys[0], h.on);
+  set_if_moved(s, keys[1], std::move(h.from));
+  set_if_moved(s, keys[2], std::move(h.to));
+  set_if_moved(s, keys[3], std::move(h.days));
+  set_if_moved(s, keys[4], std::move(h.tz));
 }
 
 void gemini_model(const Json& v, Json& s) {
@@ -315,7 +335,8 @@ void apply_own(const SettingStep& step, SaveRun& run, Json& d, Json& s) {
   if (k == "dialog_texts") {
     for (auto key : DIALOG_KEYS)
       if (key != "web_otp_msg")  // its own rule follows and wins
-        if (const Json* t = form_value(form, key))
+        if (const Json* t = form_value(form, key);
+            t && !keeps_stored_text(*t, member_or_null(s, key), false, 4000))
           set_if_moved(s, std::string(key), clean_text(*t, false, 4000));
   } else if (k == "seen_delay_pair") {
     seen_pair(form, s);
@@ -390,6 +411,9 @@ void run_tx_steps(SettingHome home, SaveRun& run, Json& d) {
     }
     const Json* v = form_value(run.form, step.key);
     if (!v) continue;
+    if (step.rule == R::text &&
+        keeps_stored_text(*v, member_or_null(s, step.key), step.trimmed, step.max_chars))
+      continue;
     if (auto out = apply_rule(step, *v)) set_if_moved(s, step.key, std::move(*out));
   }
 }
