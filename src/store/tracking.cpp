@@ -412,17 +412,18 @@ struct Database::SyncPass {
     // kept newest first, its oldest cut at the end): the old records stand
     // `shift` places later, so they are found there without the layout's index.
     std::size_t shift = 0, shifted = 0;  // old items [0, shifted) now at shift..
+    bool untouched = false;
     if (c > 0 && o.item(0).id && n > 0 && map_id(arr[0]) != o.item(0).id)
       for (std::size_t s = 1; s <= std::min<std::size_t>(n - 1, kMaxItemOps); ++s) {
         if (map_id(arr[s]) != o.item(0).id) continue;
         const std::size_t m = std::min(c, n - s);
-        if (follows(arr, s, o, m)) {
+        if (follows(arr, s, o, m, untouched)) {
           shift = s;
           shifted = m;
         }
         break;
       }
-    if (shifted && shift + shifted == n && untouched(o, shifted))
+    if (shifted && shift + shifted == n && untouched)
       return shifted_in(arr, o, shift, level, path, ops);
     std::vector<Odd> odd;
     if (shifted) odd.reserve(n);  // every record after the new ones stands elsewhere
@@ -506,26 +507,20 @@ struct Database::SyncPass {
   }
 
   // Whether the maps from arr[s] on are the first `m` records of `o`, in order
-  // (walked block by block: a list's blocks may be of any size).
-  static bool follows(const Json::array_t& arr, std::size_t s, const Entry& o, std::size_t m) {
+  // (walked block by block: a list's blocks may be of any size); `untouched` tells
+  // whether all of them are maps that no transaction reached.
+  bool follows(const Json::array_t& arr, std::size_t s, const Entry& o, std::size_t m,
+               bool& untouched) const {
+    untouched = true;
     std::size_t k = 0;
     for (const auto& block : o.blocks)
       for (const Item& it : *block) {
         if (k == m) return true;
         if (map_id(arr[s + k]) != it.id) return false;
+        untouched = untouched && it.id && !dirty.has(it.id);  // values without identity: compared
         ++k;
       }
     return k == m;
-  }
-
-  // Whether no transaction reached the first `k` records of `o` (maps all).
-  bool untouched(const Entry& o, std::size_t k) const {
-    for (const auto& block : o.blocks)
-      for (const Item& it : *block) {
-        if (k-- == 0) return true;
-        if (!it.id || dirty.has(it.id)) return false;
-      }
-    return true;
   }
 
   // `shift` new records at the head of the list `o`, whose records follow them
@@ -541,6 +536,9 @@ struct Database::SyncPass {
     e->level = level;
     e->count = n;
     std::vector<std::shared_ptr<const Block>> old;
+    old.reserve(o.blocks.size());
+    e->blocks.reserve(o.blocks.size() + 1);
+    e->starts.reserve(o.blocks.size() + 1);
     for (std::size_t b = 0, at = 0; b < o.blocks.size() && at < kept; ++b) {
       const auto& block = o.blocks[b];
       const std::size_t take = std::min(block->size(), kept - at);

@@ -127,7 +127,7 @@ TEST_F(Store, RecordsPutAtTheHeadOfAHistoryKeepItsSavedTextWhole) {
       d["web_chats"] = Json::array({Json{{"log", d["outgoing_history"]}}});
     });
     for (int round = 1; round <= 400; ++round) {
-      const int mode = static_cast<int>(rng() % 10);
+      const int mode = static_cast<int>(rng() % 11);
       db.tx([&](Json& d) {
         Json& h = d["outgoing_history"];
         Json& inner = d["web_chats"][0]["log"];  // the same shape one level down, never trimmed
@@ -155,6 +155,13 @@ TEST_F(Store, RecordsPutAtTheHeadOfAHistoryKeepItsSavedTextWhole) {
           case 5:
             inner.insert(inner.begin(), record(round));
             if (inner.size() > 320) inner.erase(inner.end() - 3, inner.end());
+            break;
+          case 6:  // plain values among the records, one changed as a record goes to the head
+            if (inner.back().is_number())
+              inner.back() = round;
+            else
+              inner.push_back(round);
+            inner.insert(inner.begin(), record(round));
             break;
           default:  // a message queued: one to three records at the head
             for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k)
