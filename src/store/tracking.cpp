@@ -429,8 +429,9 @@ struct Database::SyncPass {
     if (shifted) odd.reserve(n);  // every record after the new ones stands elsewhere
     for (std::size_t b = 0; b * kBlock < n; ++b) {
       const std::size_t from = b * kBlock, to = std::min(n, from + kBlock);
-      if (b < o.blocks.size() && o.blocks[b]->size() == to - from) {
-        // Records that are the same maps, and that nobody reached, are as saved.
+      if (b < o.blocks.size() && o.blocks[b]->size() == to - from && o.block_start(b) == from) {
+        // Records that are the same maps, and that nobody reached, are as saved (and
+        // stand where they stood: a list's blocks may be of any size).
         const Block& ob = *o.blocks[b];
         bool same = true;
         for (std::size_t i = from; same && i < to; ++i) {

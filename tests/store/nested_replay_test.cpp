@@ -178,6 +178,31 @@ TEST_F(Store, RecordsPutAtTheHeadOfAHistoryKeepItsSavedTextWhole) {
   Database::set_journal_bounds(8u << 20, 5000);
 }
 
+// Records put at a list's head one by one leave its blocks of different sizes;
+// many put there at once afterwards move every record far down, where a block
+// of the same size as an old one may hold the same records: the saved text and
+// the journal still follow the live list.
+TEST_F(Store, AListMovedFarAfterRecordsWentToItsHeadStaysWhole) {
+  Database::set_journal_bounds(std::size_t{1} << 30, 1u << 20);
+  Database db(doc());
+  auto record = [](int n) {
+    return Json{{"id", n}, {"message", "Order " + std::to_string(n) + " is ready for pick-up"}};
+  };
+  db.tx([&](Json& d) {
+    for (int i = 0; i < 300; ++i) d["log"].push_back(record(i));
+  });
+  for (int i = 1; i <= 32; ++i) db.tx([&](Json& d) { d["log"].insert(d["log"].begin(), record(-i)); });
+  db.tx([&](Json& d) {
+    Json more = Json::array();
+    for (int i = 0; i < 224; ++i) more.push_back(record(1000 + i));
+    d["log"].insert(d["log"].begin(), more.begin(), more.end());
+  });
+  ASSERT_EQ(db.snapshot()["log"].size(), 556u);
+  ASSERT_EQ(saved(), db.snapshot());
+  expect_text_matches(db);
+  Database::set_journal_bounds(8u << 20, 5000);
+}
+
 TEST_F(Store, NestedChangesReplayFromTheJournalIntoTheLiveDocument) {
   // Bounds high enough that nothing is folded: every check reads the journal back.
   Database::set_journal_bounds(std::size_t{1} << 30, 1u << 20);
