@@ -79,10 +79,13 @@ const RuleFacts& kept_facts(const Database& db, const Json& faqs) {
     JsonQuietReads quiet;
     bool links_moved = now->count != was->count;
     k.facts.rules.resize(now->count);
-    // Blocks are full but the last, so a block kept whole holds the same places.
+    // A block kept whole where it stood holds the same places (a list's blocks
+    // may be of any size once records went to its head).
     std::size_t from = 0;
     for (std::size_t b = 0; b < now->blocks.size(); from += now->blocks[b++]->size()) {
-      if (b < was->blocks.size() && now->blocks[b] == was->blocks[b]) continue;
+      if (b < was->blocks.size() && now->blocks[b] == was->blocks[b] &&
+          was->block_start(b) == from)
+        continue;
       const Database::Block& block = *now->blocks[b];
       for (std::size_t j = 0; j < block.size(); ++j) {
         const std::size_t i = from + j;

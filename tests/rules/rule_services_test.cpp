@@ -367,6 +367,28 @@ TEST_F(RuleServicesTest, ExpectedIdRefusesWhenTheRuleAtThePositionChanged) {
   }
 }
 
+// Rules put at the head of a long list one by one, the last one taken out (the
+// count stays), with saves between: each save reads again what moved, so an edit
+// aimed at a rule by its place and id finds it.
+TEST_F(RuleServicesTest, SavesAfterRulesWentToTheHeadFindRulesByTheirPlace) {
+  Json start = Json::array();
+  for (int i = 0; i < 300; ++i) start.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i)));
+  set_faqs(start);
+  for (int round = 0; round < 4; ++round) {
+    DB().tx([&](Json& d) {
+      Json& list = d["faqs"];
+      list.insert(list.begin(), rule("h" + std::to_string(round), "Head " + std::to_string(round)));
+      list.erase(list.end() - 1);
+    });
+    for (std::size_t at : {std::size_t{1}, std::size_t{100}, std::size_t{290}}) {
+      const std::string id = faqs()[at]["id"].get<std::string>();
+      const SvcResult r = svc_save_faq(rule("", "Edited " + id), static_cast<std::int64_t>(at), id);
+      ASSERT_TRUE(r.ok) << "round " << round << ", rule " << at << ": " << r.message;
+      ASSERT_EQ(faqs()[at]["id"], id);
+    }
+  }
+}
+
 
 // Saves keep what they read of every rule between them: whatever changed the
 // list in between (a rule's question, parent or id, a rule added at the head or
