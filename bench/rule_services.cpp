@@ -10,6 +10,7 @@
 
 #include "core/context.hpp"
 #include "core/settings_lookup.hpp"
+#include "in_turns.hpp"
 #include "rules/rule_services.hpp"
 #include "rules/topic_examples.hpp"
 #include "rules/topics.hpp"
@@ -67,6 +68,25 @@ void BM_SaveFaq(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFaq)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
 
+// The same edit, then a one-field transaction on a rule, in turns.
+void BM_SaveFaqInTurns(benchmark::State& state) {
+  qv::using_account bound(&account());
+  Json rule = document()["faqs"][15];
+  long n = 0;
+  in_turns(
+      state,
+      [&](long) {
+        rule["answer"] = "Answer " + std::to_string(++n);
+        auto r = qv::svc_save_faq(rule, 15);
+        if (!r.ok) state.SkipWithError(r.message.c_str());
+      },
+      [&](long) {
+        qv::DB().tx([&](Json& d) { d["faqs"][15]["answer"] = "Answer " + std::to_string(++n); });
+      },
+      [](long) {});
+}
+BENCHMARK(BM_SaveFaqInTurns)->Iterations(6000)->Unit(benchmark::kMillisecond);
+
 // Imports N new rules (a third of them into menus of the file itself) into the
 // document's 600; the rules go back to those 600 between runs, off the clock.
 void BM_Import(benchmark::State& state) {
@@ -118,15 +138,18 @@ int main(int argc, char** argv) {
   Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
   auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
-  // The save's own work, on the processor, median of three runs: the disk of a
-  // shared machine makes the wall-clock figures of single saves too noisy.
+  // The save's own work, on the processor, the two taken in turns (the median
+  // window); the separate runs beside it. The disk of a shared machine makes the
+  // wall-clock figures of single saves too noisy.
   double tx = find_median(c.cpu_ns, "BM_OneRuleFieldTx"), save = find_median(c.cpu_ns, "BM_SaveFaq");
   double stat_tx = find_median(c.cpu_ns, "BM_OneFieldTx");
   double i3 = find(c.ns, "BM_Import/3000"), i6 = find(c.ns, "BM_Import/6000");
   double plain = find(c.ns, "BM_ExampleTextNoTopic"), topic = find(c.ns, "BM_ExampleTextWithTopic");
-  if (tx > 0 && save > 0)
-    std::printf("save a rule / one-field transaction on a rule, processor time: %.2f (target <= 1.5): %s\n",
-                save / tx, verdict(save <= 1.5 * tx));
+  if (const double r = c.counter("BM_SaveFaqInTurns", "ratio"); r > 0)
+    std::printf("save a rule / one-field transaction on a rule, processor time in turns: %.2f "
+                "(target <= 1.5): %s  (%.1f us / %.1f us; separate runs: %.2f)\n",
+                r, verdict(r <= 1.5), c.counter("BM_SaveFaqInTurns", "a_us"),
+                c.counter("BM_SaveFaqInTurns", "b_us"), tx > 0 ? save / tx : 0.0);
   if (stat_tx > 0 && save > 0)
     std::printf("  (save a rule / one-field transaction on the day statistics, processor time: %.2f, "
                 "wall clock: %.2f)\n",
