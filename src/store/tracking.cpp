@@ -401,13 +401,6 @@ struct Database::SyncPass {
     const std::size_t n = arr.size(), c = o.count;
     if (o.layout && o.layout->count() == c && o.layout->starts(arr))
       return list_in_place(arr, optr, level, path, ops);
-    auto e = std::make_shared<Entry>();
-    e->kind = 'a';
-    e->level = level;
-    e->count = n;
-    e->blocks.reserve((n + kBlock - 1) / kBlock);
-    std::unordered_map<const void*, std::size_t> moved;
-    bool moved_built = false;
     // New records at the head of a list that is otherwise as it was (a history
     // kept newest first, its oldest cut at the end): the old records stand
     // `shift` places later, so they are found there without the layout's index.
@@ -425,6 +418,13 @@ struct Database::SyncPass {
       }
     if (shifted && shift + shifted == n && untouched)
       return shifted_in(arr, o, shift, level, path, ops);
+    auto e = std::make_shared<Entry>();
+    e->kind = 'a';
+    e->level = level;
+    e->count = n;
+    e->blocks.reserve((n + kBlock - 1) / kBlock);
+    std::unordered_map<const void*, std::size_t> moved;
+    bool moved_built = false;
     std::vector<Odd> odd;
     if (shifted) odd.reserve(n);  // every record after the new ones stands elsewhere
     for (std::size_t b = 0; b * kBlock < n; ++b) {
