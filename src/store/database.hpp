@@ -178,6 +178,7 @@ class Database {
     // being of any size. Empty: every block but the last holds kBlock items.
     std::vector<std::size_t> starts;
     std::size_t block_start(std::size_t b) const;
+    std::size_t block_of(std::size_t i) const;  // the block holding item i
     // 'a' whose items are all maps: the list's elements as they lay in memory when
     // this was made (see store/tracking.hpp).
     mutable std::shared_ptr<const store::ListLayout> layout;  // only under the store's lock

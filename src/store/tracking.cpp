@@ -117,14 +117,18 @@ Pieces pieces_of(const Database::State& state) {
 using namespace store;
 
 const Database::Item& Database::Entry::item(std::size_t i) const {
-  if (starts.empty()) return (*blocks[i / kBlock])[i % kBlock];
-  const auto b = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
-                                          starts.begin()) - 1;
-  return (*blocks[b])[i - starts[b]];
+  const std::size_t b = block_of(i);
+  return (*blocks[b])[i - block_start(b)];
 }
 
 std::size_t Database::Entry::block_start(std::size_t b) const {
   return starts.empty() ? b * kBlock : starts[b];
+}
+
+std::size_t Database::Entry::block_of(std::size_t i) const {
+  if (starts.empty()) return i / kBlock;
+  return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
+                                  starts.begin()) - 1;
 }
 
 const TextPtr& Database::Item::value_text() const {
@@ -364,18 +368,13 @@ struct Database::SyncPass {
       }
       return *std::const_pointer_cast<Block>(e->blocks[b]);
     };
-    auto block_of = [&](std::size_t i) {
-      if (e->starts.empty()) return i / kBlock;
-      return static_cast<std::size_t>(
-                 std::upper_bound(e->starts.begin(), e->starts.end(), i) - e->starts.begin()) - 1;
-    };
     for (std::size_t i : reached) {
       Change how = Change::none;
       std::string inner;
       Item item = follow(o.item(i), const_cast<Json&>(arr[i]), level + 1, path.at(i), inner, how,
                          nullptr);
       if (how == Change::none) continue;
-      const std::size_t b = block_of(i);
+      const std::size_t b = e->block_of(i);
       writable(b)[i - e->block_start(b)] = std::move(item);
       odd.push_back(Odd{i, i, how, std::move(inner)});
     }
