@@ -88,11 +88,12 @@ int run(int argc, char** argv) {
   // moment would take itself for a second copy) and never loads an account.
   if (server && qv::command_word_at(args) < args.size()) return qv::run_command_line(args);
 
-  qv::ensure_data_folders();
+  const std::string backups_problem = qv::ensure_data_folders();
   qv::setup_logging(p.LOG_DIR);  // a log file that cannot be opened ends the start-up
   // Taken before any account is loaded: a second copy must not rewrite the
   // running copy's files.
   bool sole = qv::acquire_single_instance();
+  if (sole && !backups_problem.empty()) qv::add_log("app", backups_problem, "error");
   // A copy without the QR plug-in gets the program's own, so QR codes are drawn
   // with no plug-in index.
   if (sole) {

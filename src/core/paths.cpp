@@ -56,17 +56,26 @@ void init_program_paths(const fs::path& app_exe) {
   g_paths = std::move(p);
 }
 
-void ensure_data_folders() {
+std::string ensure_data_folders() {
   for (const fs::path* dir : {&g_paths.LOG_DIR, &g_paths.BACKUP_DIR}) {
     std::error_code ec;
     if (fs::is_directory(*dir, ec)) continue;
-    if (fs::exists(*dir, ec))
-      throw std::runtime_error("cannot create folder " + dir->string() +
-                               ": a file of that name is in the way");
-    create_private_dirs(*dir, ec);
-    if (ec)
-      throw std::runtime_error("cannot create folder " + dir->string() + ": " + ec.message());
+    std::string why;
+    if (fs::exists(*dir, ec)) {
+      why = "a file of that name is in the way";
+    } else {
+      create_private_dirs(*dir, ec);
+      if (ec) why = ec.message();
+    }
+    if (why.empty()) continue;
+    // Without logs nothing could be told; without backups every account still
+    // serves, and what needs the folder fails with its own reason.
+    if (dir == &g_paths.LOG_DIR)
+      throw std::runtime_error("cannot create folder " + dir->string() + ": " + why);
+    return "The backups folder " + dir->string() + " cannot be made (" + why +
+           "): copies of damaged files and backups cannot be kept until it can.";
   }
+  return "";
 }
 
 }  // namespace qv

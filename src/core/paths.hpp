@@ -39,7 +39,9 @@ fs::path find_app_exe(const char* argv0);
 void init_program_paths(const fs::path& app_exe);
 
 // Creates logs then backups (with parents) when missing. Throws std::runtime_error
-// with a readable reason when one cannot be made.
-void ensure_data_folders();
+// with a readable reason when the logs folder cannot be made. A backups folder
+// that cannot be made stops only what needs it (a copy kept aside, a backup):
+// the line saying so comes back, for the start-up to log; "" when all is well.
+[[nodiscard]] std::string ensure_data_folders();
 
 }  // namespace qv

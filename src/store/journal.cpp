@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -79,16 +80,92 @@ std::string journal_record(std::uint32_t base_crc, std::uint64_t seq, const std:
 
 namespace {
 
-// The records from `at` on, as far as their lengths tell.
-std::size_t records_from(std::string_view j, std::size_t at) {
-  std::size_t n = 0;
-  while (j.size() - at >= kRecordHead) {
-    const auto len = get<std::uint32_t>(j, at);
-    ++n;
-    if (len > kMaxRecord || j.size() - at - kRecordHead < len) break;
-    at += kRecordHead + len;
+// The end of the record at `at` when a whole one that checks starts there.
+std::optional<std::size_t> checked_end(std::string_view j, std::size_t at, std::uint32_t base_crc) {
+  if (j.size() - at < kRecordHead) return std::nullopt;
+  const auto len = get<std::uint32_t>(j, at);
+  if (len > kMaxRecord || j.size() - at - kRecordHead < len) return std::nullopt;
+  if (record_crc(base_crc, get<std::uint64_t>(j, at + 8), j.substr(at + kRecordHead, len)) !=
+      get<std::uint32_t>(j, at + 4))
+    return std::nullopt;
+  return at + kRecordHead + len;
+}
+
+bool is_fold(std::string_view payload) { return payload.starts_with("{\"fold\":"); }
+
+// The first record after `at` that checks, or npos. Every payload is an object
+// whose first key is "ops" or "fold", so only the places where one begins are
+// tried: finding the records behind damage costs about one more read.
+std::size_t next_checked(std::string_view j, std::size_t at, std::uint32_t base_crc) {
+  for (std::size_t p = j.find('{', at + 1 + kRecordHead); p != std::string_view::npos;
+       p = j.find('{', p + 1)) {
+    const std::string_view rest = j.substr(p);
+    if ((rest.starts_with("{\"ops\":") || is_fold(rest)) &&
+        checked_end(j, p - kRecordHead, base_crc))
+      return p - kRecordHead;
   }
-  return n + (n == 0 && at < j.size());
+  return std::string_view::npos;
+}
+
+// Whether the bytes from `at` to `end`, none of which check as records, are one
+// record: its length says so, or its checksum (which leaves the length out)
+// holds over them, so only the length was damaged.
+enum class Stretch { one, length_only, unknown };
+Stretch stretch_of(std::string_view j, std::size_t at, std::size_t end, std::uint32_t base_crc) {
+  if (end - at < kRecordHead) return Stretch::unknown;
+  if (get<std::uint32_t>(j, at) == end - at - kRecordHead) return Stretch::one;
+  if (record_crc(base_crc, get<std::uint64_t>(j, at + 8),
+                 j.substr(at + kRecordHead, end - at - kRecordHead)) ==
+      get<std::uint32_t>(j, at + 4))
+    return Stretch::length_only;
+  return Stretch::unknown;
+}
+
+// Whether what starts at `at` and holds no record that checks is the last write,
+// cut short by a crash: its head or payload runs to the end or past it.
+bool cut_short(std::string_view j, std::size_t at) {
+  if (j.size() - at < kRecordHead) return true;
+  const auto len = get<std::uint32_t>(j, at);
+  return len > kMaxRecord || j.size() - at - kRecordHead <= len;
+}
+
+// The records stop at `at`: a last write cut short, or damage. For damage, the
+// records not replayed are counted from the records themselves: each damaged
+// stretch up to the next record that checks, and every record after it.
+void describe_stop(JournalScan& s, std::string_view j, std::size_t at) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t next = next_checked(j, at, s.base_crc);
+  Stretch first = stretch_of(j, at, next == npos ? j.size() : next, s.base_crc);
+  if (next == npos && first != Stretch::length_only && cut_short(j, at)) {
+    s.problem = "the last record is incomplete";
+    return;
+  }
+  s.damaged = true;
+  const std::string where = " at byte " + std::to_string(at);
+  const bool fits = j.size() - at >= kRecordHead && get<std::uint32_t>(j, at) <= kMaxRecord &&
+                    j.size() - at - kRecordHead >= get<std::uint32_t>(j, at);
+  s.problem = first == Stretch::length_only ? "the length of the record" + where + " is damaged"
+              : fits                        ? "a record fails its checksum" + where
+                                            : "a record's length runs past the journal" + where;
+  for (std::size_t p = at;;) {
+    // [p, next) holds no record that checks; one that runs to the end after
+    // whole records is the last write, cut short: no record.
+    const Stretch stretch = stretch_of(j, p, next == npos ? j.size() : next, s.base_crc);
+    if (p != at && next == npos && stretch != Stretch::length_only && cut_short(j, p)) break;
+    if (stretch == Stretch::unknown)
+      s.unread_known = false;
+    else
+      ++s.unread;
+    if (next == npos) break;
+    for (p = next; p < j.size();) {
+      auto e = checked_end(j, p, s.base_crc);
+      if (!e) break;
+      if (!is_fold(j.substr(p + kRecordHead, *e - p - kRecordHead))) ++s.unread;
+      p = *e;
+    }
+    if (p >= j.size()) break;
+    next = next_checked(j, p, s.base_crc);
+  }
 }
 
 }  // namespace
@@ -105,13 +182,7 @@ JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32
     // the first one checks against this document, they all belong to it.
     s.problem = "its header is damaged";
     s.header_damaged = true;
-    if (j.size() - kHeaderSize < kRecordHead) return s;
-    const auto len = get<std::uint32_t>(j, kHeaderSize);
-    if (len > kMaxRecord || j.size() - kHeaderSize - kRecordHead < len ||
-        record_crc(doc_crc, get<std::uint64_t>(j, kHeaderSize + 8),
-                   j.substr(kHeaderSize + kRecordHead, len)) !=
-            get<std::uint32_t>(j, kHeaderSize + 4))
-      return s;
+    if (!checked_end(j, kHeaderSize, doc_crc)) return s;
     s.problem.clear();
   }
   s.header_ok = true;
@@ -124,34 +195,22 @@ JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32
   std::size_t at = kHeaderSize;
   s.good_end = at;
   while (at < j.size()) {
-    if (j.size() - at < kRecordHead) {
-      s.problem = "the last record is incomplete";
-      break;
-    }
-    const auto len = get<std::uint32_t>(j, at);
-    const auto crc = get<std::uint32_t>(j, at + 4);
-    const auto seq = get<std::uint64_t>(j, at + 8);
-    if (len > kMaxRecord || j.size() - at - kRecordHead < len) {
-      s.problem = "the last record is incomplete";
-      break;
-    }
-    std::string_view payload = j.substr(at + kRecordHead, len);
-    if (record_crc(s.base_crc, seq, payload) != crc) {
+    const auto end = checked_end(j, at, s.base_crc);
+    if (!end) {
       // The last record failing is a write the crash cut short; anything
       // after it means damage, and the records behind it are kept aside.
-      const bool last = at + kRecordHead + len == j.size();
-      s.problem = last ? "the last record is incomplete"
-                       : "a record fails its checksum at byte " + std::to_string(at);
-      s.damaged = !last;
-      s.unread = records_from(j, at);
+      describe_stop(s, j, at);
       break;
     }
-    at += kRecordHead + len;
+    const auto seq = get<std::uint64_t>(j, at + 8);
+    std::string_view payload = j.substr(at + kRecordHead, *end - at - kRecordHead);
+    at = *end;
     s.good_end = at;
     ++s.records;
     // A fold marker naming this document: it holds every record up to the
     // marker's state, the records after it still apply.
-    if (!s.matches && payload.rfind("{\"fold\":", 0) == 0) {
+    if (is_fold(payload)) {
+      if (s.matches) continue;
       try {
         Json m = Json::parse(payload).at("fold");
         if (m.at("size").get<std::uint64_t>() == doc_size &&
@@ -163,7 +222,10 @@ JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32
       }
       continue;
     }
-    if (payload.rfind("{\"ops\":", 0) == 0) all.emplace_back(seq, std::string(payload));
+    if (payload.rfind("{\"ops\":", 0) == 0) {
+      all.emplace_back(seq, std::string(payload));
+      ++s.changes;
+    }
   }
   if (s.matches) {
     s.last_seq = s.from_seq;
@@ -176,72 +238,178 @@ JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32
   return s;
 }
 
-// Applies one record's operations to a document (see sync_entry for their forms).
-void apply_ops(Json& doc, Json ops) {
-  for (Json& op : ops) {
-    if (auto order = op.find("order"); order != op.end()) {
-      Json next = Json::object();
-      for (const Json& k : *order) {
-        const std::string& key = k.get_ref<const std::string&>();
-        auto it = doc.find(key);
-        if (it == doc.end()) throw std::runtime_error("unknown key " + key);
-        next[key] = std::move(*it);
+namespace {
+
+// Taking back one operation a record applied. Operations are taken back newest
+// first, so each finds the document as that operation left it; what they keep
+// is what the operation replaced, so a record costs what it changed.
+using Undo = std::function<void(Json& doc)>;
+
+// The value an operation works on: the top-level value `key`, then down `path`.
+Json& reach(Json& doc, const std::string& key, const Json* path) {
+  Json* at = &doc.at(key);
+  if (path)
+    for (const Json& step : *path) {
+      if (step.is_string()) {
+        if (!at->is_object()) throw std::runtime_error("a path in " + key + " meets no map");
+        at = &at->at(step.get_ref<const std::string&>());
+      } else {
+        if (!at->is_array()) throw std::runtime_error("a path in " + key + " meets no list");
+        const auto i = step.get<std::size_t>();
+        if (i >= at->size()) throw std::runtime_error("a path past the end of a list in " + key);
+        at = &(*at)[i];
       }
-      doc = std::move(next);
-      continue;
     }
-    const std::string key = op.at("k").get<std::string>();
-    auto path = op.find("p");
-    const bool nested = path != op.end();
-    if (op.contains("v") && !op.contains("i") && !nested) {
-      doc[key] = std::move(op["v"]);
-      continue;
+  return *at;
+}
+
+// Applies one operation; every check comes before the first change, so one that
+// throws has changed nothing. Returns how to take it back.
+Undo apply_op(Json& doc, Json& op) {
+  if (auto order = op.find("order"); order != op.end()) {
+    for (const Json& k : *order)
+      if (!doc.contains(k.get_ref<const std::string&>()))
+        throw std::runtime_error("unknown key " + k.get<std::string>());
+    Json next = Json::object();
+    for (const Json& k : *order) {
+      const std::string& key = k.get_ref<const std::string&>();
+      if (!next.contains(key)) next[key] = std::move(doc[key]);
     }
-    Json* at = &doc.at(key);
-    if (nested)
-      for (const Json& step : *path) {
-        if (step.is_string()) {
-          if (!at->is_object()) throw std::runtime_error("a path in " + key + " meets no map");
-          at = &at->at(step.get_ref<const std::string&>());
-        } else {
-          if (!at->is_array()) throw std::runtime_error("a path in " + key + " meets no list");
-          const auto i = step.get<std::size_t>();
-          if (i >= at->size()) throw std::runtime_error("a path past the end of a list in " + key);
-          at = &(*at)[i];
-        }
+    // What is left of the document keeps its order and the keys the order drops.
+    Json left = std::move(doc);
+    doc = std::move(next);
+    return [left = std::move(left)](Json& d) mutable {
+      for (auto it = left.begin(); it != left.end(); ++it)
+        if (auto now = d.find(it.key()); now != d.end()) *it = std::move(*now);
+      d = std::move(left);
+    };
+  }
+  const std::string key = op.at("k").get<std::string>();
+  auto found = op.find("p");
+  const bool nested = found != op.end();
+  const Json path = nested ? *found : Json();
+  const Json* p = nested ? &path : nullptr;
+  if (op.contains("v") && !op.contains("i") && !nested) {
+    if (auto it = doc.find(key); it != doc.end()) {
+      Json old = std::move(*it);
+      *it = std::move(op["v"]);
+      return [key, old = std::move(old)](Json& d) mutable { d[key] = std::move(old); };
+    }
+    doc[key] = std::move(op["v"]);
+    return [key](Json& d) { d.erase(key); };
+  }
+  Json& target = reach(doc, key, p);
+  if (nested && op.contains("v") && !op.contains("i")) {
+    Json old = std::move(target);
+    target = std::move(op["v"]);
+    return [key, path, old = std::move(old)](Json& d) mutable {
+      reach(d, key, &path) = std::move(old);
+    };
+  }
+  if (op.contains("i")) {
+    auto& arr = target.get_ref<Json::array_t&>();
+    const auto i = op["i"].get<std::size_t>();
+    if (i > arr.size()) throw std::runtime_error("position past the end of " + key);
+    if (i == arr.size()) {
+      arr.push_back(std::move(op["v"]));
+      return [key, path, nested](Json& d) {
+        reach(d, key, nested ? &path : nullptr).get_ref<Json::array_t&>().pop_back();
+      };
+    }
+    Json old = std::move(arr[i]);
+    arr[i] = std::move(op["v"]);
+    return [key, path, nested, i, old = std::move(old)](Json& d) mutable {
+      reach(d, key, nested ? &path : nullptr).get_ref<Json::array_t&>()[i] = std::move(old);
+    };
+  }
+  if (op.contains("at")) {
+    auto& arr = target.get_ref<Json::array_t&>();
+    const auto at = op["at"].get<std::size_t>(), del = op["del"].get<std::size_t>();
+    auto& ins = op["ins"].get_ref<Json::array_t&>();
+    if (at > arr.size() || del > arr.size() - at)
+      throw std::runtime_error("range past the end of " + key);
+    const auto from = arr.begin() + static_cast<std::ptrdiff_t>(at);
+    Json::array_t removed(std::make_move_iterator(from),
+                          std::make_move_iterator(from + static_cast<std::ptrdiff_t>(del)));
+    auto pos = arr.erase(from, from + static_cast<std::ptrdiff_t>(del));
+    arr.insert(pos, std::make_move_iterator(ins.begin()), std::make_move_iterator(ins.end()));
+    return
+        [key, path, nested, at, added = ins.size(), removed = std::move(removed)](Json& d) mutable {
+          auto& a = reach(d, key, nested ? &path : nullptr).get_ref<Json::array_t&>();
+          const auto from = a.begin() + static_cast<std::ptrdiff_t>(at);
+          auto pos = a.erase(from, from + static_cast<std::ptrdiff_t>(added));
+          a.insert(pos, std::make_move_iterator(removed.begin()),
+                   std::make_move_iterator(removed.end()));
+        };
+  }
+  if (!op.contains("drop") && !op.contains("set")) throw std::runtime_error("unknown operation");
+  if (!target.is_object()) throw std::runtime_error(key + " is not a map");
+  auto& map = target.get_ref<Json::object_t&>();
+  // Dropped entries keep their places (in the map as it was) to go back to.
+  std::vector<std::pair<std::size_t, std::string>> places;
+  if (auto drop = op.find("drop"); drop != op.end()) {
+    std::vector<std::string> names;
+    for (const Json& k : *drop) names.push_back(k.get<std::string>());
+    for (auto& name : names)
+      if (auto it = map.find(name);
+          it != map.end() && std::none_of(places.begin(), places.end(),
+                                          [&](const auto& e) { return e.second == name; }))
+        places.emplace_back(static_cast<std::size_t>(it - map.begin()), std::move(name));
+    std::sort(places.begin(), places.end());
+  }
+  std::vector<Json> dropped;
+  dropped.reserve(places.size());
+  for (const auto& [place, name] : places) dropped.push_back(std::move(map.find(name)->second));
+  for (const auto& [place, name] : places) map.erase(name);
+  // Set entries: the value each replaced, or none for a new one (appended).
+  std::vector<std::pair<std::string, std::optional<Json>>> replaced;
+  if (auto set = op.find("set"); set != op.end())
+    for (auto& [k, v] : set->items()) {
+      if (auto it = map.find(k); it != map.end()) {
+        replaced.emplace_back(k, std::move(it->second));
+        it->second = std::move(v);
+      } else {
+        replaced.emplace_back(k, std::nullopt);
+        map.emplace(k, std::move(v));
       }
-    Json& target = *at;
-    if (nested && op.contains("v") && !op.contains("i")) {
-      target = std::move(op["v"]);
-      continue;
     }
-    if (op.contains("i")) {
-      auto& arr = target.get_ref<Json::array_t&>();
-      auto i = op["i"].get<std::size_t>();
-      if (i < arr.size())
-        arr[i] = std::move(op["v"]);
-      else if (i == arr.size())
-        arr.push_back(std::move(op["v"]));
+  return [key, path, nested, places = std::move(places), dropped = std::move(dropped),
+          replaced = std::move(replaced)](Json& d) mutable {
+    auto& m = reach(d, key, nested ? &path : nullptr).get_ref<Json::object_t&>();
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+      if (it->second)
+        m.find(it->first)->second = std::move(*it->second);
       else
-        throw std::runtime_error("position past the end of " + key);
-    } else if (op.contains("at")) {
-      auto& arr = target.get_ref<Json::array_t&>();
-      auto at = op["at"].get<std::size_t>(), del = op["del"].get<std::size_t>();
-      if (at > arr.size() || del > arr.size() - at)
-        throw std::runtime_error("range past the end of " + key);
-      auto pos = arr.erase(arr.begin() + static_cast<std::ptrdiff_t>(at),
-                           arr.begin() + static_cast<std::ptrdiff_t>(at + del));
-      auto& ins = op["ins"].get_ref<Json::array_t&>();
-      arr.insert(pos, std::make_move_iterator(ins.begin()), std::make_move_iterator(ins.end()));
-    } else if (op.contains("drop") || op.contains("set")) {
-      if (!target.is_object()) throw std::runtime_error(key + " is not a map");
-      if (auto drop = op.find("drop"); drop != op.end())
-        for (const Json& k : *drop) target.erase(k.get<std::string>());
-      if (auto set = op.find("set"); set != op.end())
-        for (auto& [k, v] : set->items()) target[k] = std::move(v);
-    } else {
-      throw std::runtime_error("unknown operation");
+        m.erase(it->first);
     }
+    if (places.empty()) return;
+    Json::object_t back;
+    auto now = m.begin();
+    for (std::size_t i = 0, k = 0; now != m.end() || k < places.size(); ++i) {
+      if (k < places.size() && places[k].first == i) {
+        back.emplace(places[k].second, std::move(dropped[k]));
+        ++k;
+      } else {
+        back.emplace(now->first, std::move(now->second));
+        ++now;
+      }
+    }
+    m = std::move(back);
+  };
+}
+
+}  // namespace
+
+// Applies one record's operations to a document (see sync_entry for their
+// forms), whole or not at all.
+void apply_ops(Json& doc, Json ops) {
+  std::vector<Undo> undo;
+  undo.reserve(ops.size());
+  try {
+    for (Json& op : ops) undo.push_back(apply_op(doc, op));
+  } catch (...) {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)(doc);
+    throw;
   }
 }
 
@@ -255,26 +423,39 @@ fs::path Database::journal_path() const {
   return p;
 }
 
+namespace {
+
+std::string records_text(std::size_t n) {
+  return n == 1 ? "1 record" : std::to_string(n) + " records";
+}
+
+// The records a scan did not replay from the damage on, as the log says it.
+std::string not_replayed(const JournalScan& scan) {
+  if (!scan.unread_known) return "the rest of the journal from there on was not replayed";
+  return records_text(scan.unread) + " from there on " + (scan.unread == 1 ? "was" : "were") +
+         " not replayed";
+}
+
+}  // namespace
+
 void Database::replay_journal(Json& doc) {
   const fs::path jp = journal_path();
   const std::string who = account_label(path_);
   const std::string journal_of = "The journal of bot_data.json of " + who;
+  const std::string* bytes = loaded_bytes_;
   std::optional<std::string> journal;
-  std::optional<std::string> bytes;
   try {
     journal = read_bytes(jp);
-    if (journal && !journal->empty()) bytes = read_bytes(path_);
   } catch (const std::system_error& e) {
     add_log("db",
-            "bot_data.json or its journal of " + who + " could not be read (" + e.code().message() +
-                "): " + path_.string() +
+            journal_of + " could not be read (" + e.code().message() + "): " + jp.string() +
                 ". The account is not loaded; its files are left untouched.",
             "error");
-    throw std::runtime_error("cannot read " + path_.string() + ": " + e.code().message());
+    throw std::runtime_error("cannot read " + jp.string() + ": " + e.code().message());
   }
   // Nothing saved there: empty, cut at its creation, or a header alone.
   if (!journal || journal->size() <= kHeaderSize) return;
-  if (!bytes) {
+  if (!bytes && loaded_instead_.empty()) {
     add_log("db",
             "bot_data.json of " + who + " is missing but its journal is there: " + jp.string() +
                 ". The account is not loaded; its files are left untouched.",
@@ -299,14 +480,36 @@ void Database::replay_journal(Json& doc) {
       throw std::runtime_error("cannot keep a copy of " + jp.string() + ": " + e.what());
     }
   };
-  JournalScan scan = scan_journal(*journal, bytes->size(), crc_of(*bytes));
+  // The records are checked against the document actually loaded: a backup copy
+  // or a new document that replaced a damaged file gets only records of its own.
+  JournalScan scan =
+      bytes ? scan_journal(*journal, bytes->size(), crc_of(*bytes)) : scan_journal(*journal, 0, 0);
+  if (!bytes) {
+    scan.matches = false;
+    scan.ops.clear();
+  }
   if (!scan.header_ok || !scan.matches) {
     // Never replayed onto another document: kept aside, the document loads alone.
-    const std::string why =
-        scan.header_ok ? "belongs to another version of the document" : scan.problem;
+    // Acknowledged changes that are not in the live account are an error.
+    const std::size_t count = scan.changes + (scan.damaged ? scan.unread : 0);
+    const bool known = !scan.damaged || scan.unread_known;
+    const std::string some = "its " + records_text(count) +
+                             (known ? "" : " and the rest of the journal past a damaged record");
+    const bool one = known && count == 1;
+    std::string why, said;
+    if (!scan.header_ok) {
+      why = "cannot be read (" + scan.problem + ")";
+      said = why + "; it was not replayed";
+    } else if (!loaded_instead_.empty()) {
+      why = "does not belong to " + loaded_instead_;
+      said = why + ": " + some + (one ? " was" : " were") + " set aside, not replayed";
+    } else {
+      why = "belongs to another version of the document";
+      said = why + "; it was not replayed (" + some + (one ? " is" : " are") + " set aside)";
+    }
     fs::path copy = keep_journal(why);
-    add_log("db", journal_of + " " + why + "; it was not replayed. Copy saved: " + copy.string(),
-            "warn");
+    add_log("db", journal_of + " " + said + ". Copy saved: " + copy.string(),
+            scan.header_ok && known && count == 0 ? "warn" : "error");
     return;
   }
   if (scan.header_damaged) {
@@ -322,8 +525,7 @@ void Database::replay_journal(Json& doc) {
     const std::string why = "is damaged (" + scan.problem + ")";
     fs::path copy = keep_journal(why);
     add_log("db",
-            journal_of + " " + why + "; " + std::to_string(scan.unread) +
-                " records from there on were not replayed. Copy saved: " + copy.string(),
+            journal_of + " " + why + "; " + not_replayed(scan) + ". Copy saved: " + copy.string(),
             "error");
   } else if (!scan.problem.empty()) {
     add_log("db",
@@ -344,8 +546,9 @@ void Database::replay_journal(Json& doc) {
           "holds a record that could not be applied (" + std::string(e.what()) + ")";
       fs::path copy = keep_journal(why);
       add_log("db",
-              journal_of + " " + why + "; " + std::to_string(scan.ops.size() - i) +
-                  " records from there on were not replayed. Copy saved: " + copy.string(),
+              journal_of + " " + why + "; " + records_text(scan.ops.size() - i) +
+                  " from there on " + (scan.ops.size() - i == 1 ? "was" : "were") +
+                  " not replayed. Copy saved: " + copy.string(),
               "error");
       break;
     }
@@ -375,8 +578,15 @@ std::optional<Json> Database::saved_state(const fs::path& file) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
+    // As a load replays them: each record whole, up to the first that fails.
     if (scan.header_ok && scan.matches)
-      for (auto& [seq, payload] : scan.ops) apply_ops(doc, std::move(Json::parse(payload).at("ops")));
+      for (auto& [seq, payload] : scan.ops) {
+        try {
+          apply_ops(doc, std::move(Json::parse(payload).at("ops")));
+        } catch (const std::exception&) {
+          break;
+        }
+      }
     return doc;
   }
 }

@@ -39,16 +39,23 @@ struct JournalScan {
   std::uint64_t last_seq = 0;
   std::vector<std::pair<std::uint64_t, std::string>> ops;  // payloads to apply, in order
   std::size_t records = 0;
+  std::size_t changes = 0;    // of them, records of changes (not fold markers)
   std::size_t good_end = 0;   // bytes up to the end of the last whole record
   std::string problem;        // why the replay stopped early, if it did
   bool damaged = false;       // the stop is damage inside the journal, not a cut-short end
-  std::size_t unread = 0;     // records from the stop on (as far as their lengths tell)
+  // Records from the stop on: the damaged ones and those after them that check,
+  // found by their checksums. Known only when every damaged stretch is one
+  // record; else the damage hides how many it took.
+  std::size_t unread = 0;
+  bool unread_known = true;
   bool header_damaged = false;  // the records were checked against the document instead
 };
 
 JournalScan scan_journal(std::string_view j, std::uint64_t doc_size, std::uint32_t doc_crc);
 
-// Applies one record's operations to a document (see tracking.cpp for their forms).
+// Applies one record's operations to a document (see sync_pass.hpp for their forms),
+// whole or not at all: when one fails, what the record changed is taken back
+// and the error is thrown.
 void apply_ops(Json& doc, Json ops);
 
 }  // namespace qv::store

@@ -100,6 +100,19 @@ Json Database::_load() {
     doc = default_db();
     source = nullptr;
   }
+  // The journal's records go only onto the document they belong to: the one
+  // that replaced a damaged file may not be it.
+  loaded_bytes_ = source;
+  if (bytes && source != &*bytes)
+    loaded_instead_ = source ? "bot_data.json.bak, which replaced the damaged document"
+                             : "the new document that replaced the damaged one";
+  struct Forget {
+    Database& db;
+    ~Forget() {
+      db.loaded_bytes_ = nullptr;
+      db.loaded_instead_.clear();
+    }
+  } forget{*this};
   replay_journal(*doc);
 
   if (auto s = doc->find("settings"); s != doc->end() && s->is_object())

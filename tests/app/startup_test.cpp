@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 #include "app/app_support.hpp"
 #include "core/process.hpp"
@@ -217,6 +218,50 @@ TEST(Startup, FileNamedLogsInTheWayFailsClearly) {
   EXPECT_NE(r.out.find("logs"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("in the way"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(tmp / "app" / "backups"));
+}
+
+// A file where the backups folder belongs stops only what needs the folder: the
+// accounts start and serve, one error line names the folder, and an account
+// whose damaged journal cannot be copied there stays not loaded, untouched.
+TEST(Startup, BackupsFolderThatCannotBeMadeStopsOnlyWhatNeedsIt) {
+  TempDir tmp;
+  const fs::path app = tmp / "app";
+  auto exe = install_copy(app);
+  qvtest::write_file(app / "app_settings.json",
+                     R"({"accounts":[{"id":"a1","name":"One"},{"id":"a2","name":"Two"}],)"
+                     R"("selected":"a1"})");
+  for (const char* id : {"a1", "a2"})
+    qvtest::write_file(app / "accounts" / id / "bot_data.json", "{}");
+  // A journal whose header is damaged and whose records check against nothing.
+  const fs::path journal = app / "accounts" / "a2" / "bot_data.json.journal";
+  const std::string journal_text(64, 'x');
+  qvtest::write_file(journal, journal_text);
+  qvtest::write_file(app / "backups", "a file where the folder belongs");
+
+  RunResult r = serve_until_banner({exe.string(), "--server"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("start-up failed"), std::string::npos) << r.out;
+  const std::string errors = qvtest::read_file(app / "logs" / "errors.log");
+  std::vector<std::string> folder_lines;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("The backups folder " + (app / "backups").string()) != std::string::npos)
+      folder_lines.push_back(line);
+  ASSERT_EQ(folder_lines.size(), 1u) << errors;
+  EXPECT_NE(folder_lines[0].find("ERROR"), std::string::npos) << folder_lines[0];
+  EXPECT_NE(folder_lines[0].find("a file of that name is in the way"), std::string::npos)
+      << folder_lines[0];
+  // The account that needed a copy names the reason and keeps its files.
+  EXPECT_NE(errors.find("Account a2 could not be loaded: cannot keep a copy of " +
+                        journal.string() + ": cannot create " + (app / "backups").string()),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(qvtest::read_file(journal), journal_text);
+  EXPECT_EQ(qvtest::read_file(app / "accounts" / "a2" / "bot_data.json"), "{}");
+  // The other one loaded and made its first save.
+  EXPECT_TRUE(fs::exists(app / "accounts" / "a1" / "bot_data.json.bak"));
+  EXPECT_NE(qvtest::read_file(app / "accounts" / "a1" / "bot_data.json"), "{}");
+  EXPECT_TRUE(fs::is_regular_file(app / "backups"));
 }
 
 TEST(Startup, ServerAndCommandWordsNeverTouchABrokenWindowModule) {

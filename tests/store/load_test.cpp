@@ -78,6 +78,93 @@ TEST_F(Store, DamagedFileRestoresFromBackup) {
   expect_file_matches(db);
 }
 
+// A damaged document's journal is replayed onto what replaces it only when its
+// records belong there (its header or a fold marker names that document).
+// Otherwise its acknowledged records are not in the live account: an error line,
+// which the error indicators of the panel and the window count, says how many
+// were set aside and where their copy is.
+TEST_F(Store, DamagedDocumentsJournalIsReplayedOntoItsOwnDocumentOrSetAsideAsAnError) {
+  const auto [doc_text, journal_text] = files_with_three_records();
+  const std::string damaged = "{not json";
+  Json older = minimal();
+  older["n"] = 0;
+  const std::string older_text = older.dump();
+  // A journal begun on `base` (seq 10), a fold marker naming `folded` (seq 11),
+  // then one more change.
+  auto folded_journal = [](const std::string& base, const std::string& folded) {
+    const std::uint32_t crc = crc_of(base);
+    return journal_header(base, 10) + journal_record(crc, 11, R"({"ops":[{"k":"n","v":1}]})") +
+           journal_record(crc, 11,
+                          R"({"fold":{"size":)" + std::to_string(folded.size()) + R"(,"crc":)" +
+                              std::to_string(crc_of(folded)) + R"(,"seq":11}})") +
+           journal_record(crc, 12, R"({"ops":[{"k":"n","v":2}]})");
+  };
+  const std::string of = "error: The journal of bot_data.json of account acc ";
+  struct Case {
+    const char* name;
+    std::optional<std::string> bak;
+    std::string journal;
+    int n;             // what loads (-1: no "n")
+    std::string line;  // the journal's log line starts with this (empty: none)
+  };
+  const std::vector<Case> cases = {
+      {"the journal of the damaged document, a backup", older_text, journal_text, 0,
+       of + "does not belong to bot_data.json.bak, which replaced the damaged document: its 3 "
+            "records were set aside, not replayed. Copy saved: "},
+      {"the journal of the damaged document, no backup", std::nullopt, journal_text, -1,
+       of + "does not belong to the new document that replaced the damaged one: its 3 records "
+            "were set aside, not replayed. Copy saved: "},
+      {"a journal that names the damaged bytes", older_text,
+       journal_header(damaged, 0) +
+           journal_record(crc_of(damaged), 1, R"({"ops":[{"k":"n","v":7}]})"),
+       0,
+       of + "does not belong to bot_data.json.bak, which replaced the damaged document: its 1 "
+            "record was set aside, not replayed. Copy saved: "},
+      {"the journal of the backup", doc_text, journal_text, 3, ""},
+      {"a fold marker naming the backup", older_text, folded_journal(doc_text, older_text), 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_ / "acc");
+    fs::remove_all(tmp_ / "backups");
+    put(damaged);
+    if (c.bak) qvtest::write_file(bak(), *c.bak);
+    qvtest::write_file(journal(), c.journal);
+    log_mark_ = qv::log_book().last_id();
+    const std::int64_t errors = qv::log_book().counts().errors;
+    Database db(doc());
+    EXPECT_EQ(db.snapshot().value("n", Json(-1)), c.n);
+    expect_file_matches(db);
+    // The damaged document's line and, with a backup, the line of the restore.
+    auto logs = db_logs();
+    ASSERT_GE(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("error: bot_data.json of account acc was damaged (", 0), 0u) << logs[0];
+    logs.erase(logs.begin());
+    if (c.bak) {
+      ASSERT_GE(logs.size(), 1u);
+      EXPECT_EQ(logs[0], "warn: Data restored from bot_data.json.bak of account acc");
+      logs.erase(logs.begin());
+    }
+    std::vector<fs::path> journal_copies;
+    for (const auto& p : damaged_copies())
+      if (p.filename().string().starts_with("bot_data.journal-")) journal_copies.push_back(p);
+    if (c.line.empty()) {
+      EXPECT_TRUE(logs.empty()) << logs[0];
+      EXPECT_TRUE(journal_copies.empty());
+      EXPECT_EQ(qv::log_book().counts().errors - errors, 1) << "the damaged document only";
+      continue;
+    }
+    if (logs.size() != 1u || journal_copies.size() != 1u) {
+      ADD_FAILURE() << logs.size() << " journal lines, " << journal_copies.size() << " copies";
+      continue;
+    }
+    EXPECT_EQ(logs[0].rfind(c.line, 0), 0u) << logs[0];
+    EXPECT_EQ(logs[0].substr(std::min(c.line.size(), logs[0].size())), journal_copies[0].string());
+    EXPECT_TRUE(qvtest::read_file(journal_copies[0]) == c.journal);
+    EXPECT_EQ(qv::log_book().counts().errors - errors, 2) << "the document and the journal";
+  }
+}
+
 TEST_F(Store, DamagedFileWithoutUsableBackupStartsOver) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <csignal>
@@ -94,6 +95,49 @@ class Store : public ::testing::Test {
 };
 
 inline Json minimal() { return qv::default_db(); }
+
+// The journal's bytes, written here on their own so the tests pin its format:
+// little-endian numbers; a 32-byte header ("QVJ1", CRC-32 of the next 24 bytes,
+// the document's size and CRC-32, 4 zero bytes, its sequence number); records of
+// payload length, CRC-32 over the document's CRC, the sequence number and the
+// payload, sequence number, payload.
+template <class T>
+T le(std::string_view bytes, std::size_t at) {
+  T v = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    v |= static_cast<T>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return v;
+}
+template <class T>
+void put_le(std::string& out, T v) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline std::uint32_t crc_of(std::string_view bytes, uLong crc = crc32(0L, Z_NULL, 0)) {
+  return static_cast<std::uint32_t>(
+      crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+inline std::string journal_header(std::string_view base_doc, std::uint64_t seq) {
+  std::string body;
+  put_le<std::uint64_t>(body, base_doc.size());
+  put_le(body, crc_of(base_doc));
+  put_le<std::uint32_t>(body, 0);
+  put_le(body, seq);
+  std::string out = "QVJ1";
+  put_le(out, crc_of(body));
+  return out + body;
+}
+inline std::string journal_record(std::uint32_t base_crc, std::uint64_t seq,
+                                  std::string_view payload) {
+  std::string head;
+  put_le(head, base_crc);
+  put_le(head, seq);
+  std::string out;
+  put_le(out, static_cast<std::uint32_t>(payload.size()));
+  put_le(out, crc_of(payload, crc_of(head)));
+  put_le(out, seq);
+  out += payload;
+  return out;
+}
 
 // Waits for a forked child; one that hangs is killed so the test fails instead.
 inline int finish(pid_t pid) {
