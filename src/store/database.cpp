@@ -38,6 +38,12 @@ std::atomic<std::int64_t> g_gather_most_us{2000};
 
 // Why a save failed, in the owner's words, for the errors a full or failing
 // disk gives; empty for others.
+// Added to a failed transaction's error when what its inner transactions saved
+// could not be taken back either.
+constexpr const char* kInnerKept =
+    "; what its inner steps had saved could not be undone and stays saved until the next "
+    "change";
+
 std::string cause_of(const std::error_code& code) {
   if (code == std::errc::no_space_on_device) return "the disk is full";
   if (code.value() == EDQUOT && code.category() == std::generic_category())
@@ -156,6 +162,7 @@ void Database::replace_all(Json doc) {
     std::lock_guard lock(mu_);
     _normalize(doc);
     data_ = std::move(doc);
+    takeback_.reset();  // nothing of the old document is left to take back
     ticket = stage_locked(depth_ == 0);
   }
   wait_saved(ticket);
@@ -170,7 +177,7 @@ const Database* Database::owner_of(const Json& d) {
   return marks ? static_cast<const Database*>(marks->owner) : nullptr;
 }
 
-std::uint64_t Database::stage_locked(bool outermost) {
+std::uint64_t Database::stage_locked(bool outermost, bool claim) {
   clean_doc(data_, &clean_scan_);
   sync_locked(carry_);
   if (outermost) reset_marks_locked();
@@ -188,7 +195,7 @@ std::uint64_t Database::stage_locked(bool outermost) {
       }
       // Claimed here, not when its caller starts waiting: until then the failed
       // range holding it must be kept.
-      waiting_.push_back(last_ticket_);
+      if (claim) waiting_.push_back(last_ticket_);
       return last_ticket_;
     }
   }
@@ -364,12 +371,13 @@ void Database::fail_staged(const std::string& error, const std::string& cause) {
 
 void Database::revert_if_failed_locked() {
   StatePtr disk;
+  std::uint64_t saved;
   {
     std::lock_guard w(wmu_);
     if (!revert_pending_) return;
     revert_pending_ = false;
     disk = disk_;
-    last_ticket_ = saved_ticket_;
+    last_ticket_ = saved = saved_ticket_;
   }
   try {
     std::string scratch;
@@ -379,8 +387,45 @@ void Database::revert_if_failed_locked() {
             "error");
   }
   carry_.clear();
-  ++revert_epoch_;
+  // The failed save covered an outer transaction whose inner ones had saved, or
+  // a take-back itself: the disk still holds that part.
+  if (takeback_ && !takeback_->armed) {
+    if (takeback_->ticket > saved)
+      takeback_->armed = true;
+    else
+      takeback_.reset();  // saved long since
+  }
+  // Inside a transaction the block goes on from here: it builds on the part taken
+  // back, so nothing saved later rests on what is to be undone.
+  if (depth_ > 0) apply_takeback_locked(false);
+  // The open transactions' changes so far are gone with the failed save: they go
+  // back to here, unless an inner one's save already holds their start.
+  for (TxScope* s : scopes_) {
+    if (s->inner_saved_) continue;
+    s->base_ = head_;
+    s->ticket_mark_ = last_ticket_;
+  }
   if (depth_ == 0) reset_marks_locked();
+}
+
+std::uint64_t Database::apply_takeback_locked(bool claim) {
+  if (!takeback_ || !takeback_->armed) return 0;
+  try {
+    restore_locked(takeback_->target, carry_);
+    // Between transactions (or before a block runs) the marks are reset as at any
+    // transaction's end; inside one, its block goes on with them.
+    takeback_->ticket = stage_locked(scopes_.empty(), claim);
+    takeback_->armed = false;
+    return takeback_->ticket;
+  } catch (const SaveFailed&) {
+    throw;
+  } catch (const std::exception& e) {
+    add_log("db",
+            "Taking back a failed change of bot_data.json of " + who_ + " failed: " + e.what(),
+            "error");
+    takeback_.reset();
+    return 0;
+  }
 }
 
 void Database::append_record(std::uint64_t seq, const std::string& payload) {
@@ -601,17 +646,19 @@ Database::TxScope::TxScope(Database& db) : db_(db) {
   try {
     if (db_.depth_ == 1) {
       db_.revert_if_failed_locked();
+      // What an earlier failed transaction's inner ones saved goes first.
+      db_.apply_takeback_locked(false);
       db_.log_.generation = ++g_generation;
       db_.log_.maps.clear();
       outer_log_ = json_marks::log;
       json_marks::log = &db_.log_;
-      ticket_mark_ = db_.last_ticket_;
-      epoch_ = db_.revert_epoch_;
     } else {
       // The outer block's changes so far become the point this one goes back to.
       db_.sync_locked(db_.carry_);
     }
+    ticket_mark_ = db_.last_ticket_;
     base_ = db_.head_;
+    db_.scopes_.push_back(this);
   } catch (...) {
     if (db_.depth_ == 1) json_marks::log = outer_log_;
     --db_.depth_;
@@ -621,42 +668,58 @@ Database::TxScope::TxScope(Database& db) : db_(db) {
   }
 }
 
-std::uint64_t Database::TxScope::commit() {
-  std::uint64_t ticket = db_.stage_locked(db_.depth_ == 1);
+Database::TxEnd Database::TxScope::commit() {
+  TxEnd end;
+  end.nested = db_.depth_ > 1;
+  end.ticket = db_.stage_locked(!end.nested);
   done_ = true;
+  end.inner_saved = inner_saved_;
+  end.mark = ticket_mark_;
+  if (inner_saved_) end.base = base_;
+  if (!end.nested && inner_saved_) {
+    // Should this save fail, the disk keeps what the inner transactions saved:
+    // whoever takes the lock next takes it back first.
+    db_.takeback_ = TakeBack{base_, end.ticket, end.ticket, false};
+  }
   if (opening_) {
     opening_ = false;
     db_.opened_done();
   }
-  return ticket;
+  return end;
 }
 
-Database::TxScope::~TxScope() {
-  std::optional<std::uint64_t> resave;
+std::uint64_t Database::TxScope::unwind() {
+  done_ = true;
   const bool outermost = db_.depth_ == 1;
-  if (!done_) {
-    try {
-      // After a failed save the document already went back to the disk's state.
-      StatePtr target = base_;
-      if (db_.revert_epoch_ != epoch_) {
-        std::lock_guard w(db_.wmu_);
-        target = db_.disk_;
+  std::uint64_t resave = 0;
+  try {
+    db_.restore_locked(base_, db_.carry_);
+    if (outermost) {
+      if (!inner_saved_) {
+        db_.carry_.clear();  // nothing of it left memory
+      } else if (!db_.carry_.empty()) {
+        // An inner transaction saved meanwhile: the disk goes back too, and until
+        // that save is through, a failure of it is taken back again.
+        db_.takeback_ = TakeBack{base_, 0, 0, true};
+        resave = db_.stage_locked(true);
+        db_.takeback_ = TakeBack{base_, resave, resave, false};
       }
-      db_.restore_locked(target, db_.carry_);
-      if (outermost) {
-        if (db_.last_ticket_ == ticket_mark_) {
-          db_.carry_.clear();  // nothing of it left memory
-        } else if (!db_.carry_.empty()) {
-          // An inner transaction saved meanwhile: the disk goes back too.
-          resave = db_.stage_locked(true);
-        }
-        db_.reset_marks_locked();
-      }
-    } catch (const std::exception& e) {
-      add_log("db", std::string("Undoing a failed change of bot_data.json failed: ") + e.what(),
-              "error");
+      db_.reset_marks_locked();
     }
+  } catch (const SaveFailed& e) {
+    kept_ = e.what();  // the take-back waits for the next transaction
+  } catch (const std::exception& e) {
+    add_log("db", std::string("Undoing a failed change of bot_data.json failed: ") + e.what(),
+            "error");
   }
+  return resave;
+}
+
+void Database::TxScope::close() {
+  if (closed_) return;
+  closed_ = true;
+  const bool outermost = db_.depth_ == 1;
+  if (!db_.scopes_.empty() && db_.scopes_.back() == this) db_.scopes_.pop_back();
   if (outermost) {
     if (outer_log_) {
       // A transaction of another store around this one: it must see these changes too.
@@ -666,13 +729,77 @@ Database::TxScope::~TxScope() {
   }
   --db_.depth_;
   db_.mu_.unlock();
-  if (opening_) db_.opened_done();
+  if (opening_) {
+    opening_ = false;
+    db_.opened_done();
+  }
+}
+
+void Database::TxScope::abandon() {
+  const std::uint64_t resave = done_ ? 0 : unwind();
+  close();
+  if (!kept_.empty()) throw SaveFailed(kept_ + kInnerKept, true);
+  if (!resave) return;
+  try {
+    db_.wait_saved(resave);
+  } catch (const SaveFailed& e) {
+    throw SaveFailed(std::string(e.what()) + kInnerKept, true);
+  }
+}
+
+Database::TxScope::~TxScope() {
+  if (closed_) return;
+  std::uint64_t resave = done_ ? 0 : unwind();
+  close();
   if (resave) {
     try {
-      db_.wait_saved(*resave);
+      db_.wait_saved(resave);
     } catch (const std::exception&) {
-      // Logged by the save; the caller already has the block's own error.
+      // Logged by the save; the caller already has its own error.
     }
+  }
+}
+
+void Database::finish_tx(const TxEnd& end) {
+  try {
+    wait_saved(end.ticket);
+  } catch (const SaveFailed& failed) {
+    if (!end.inner_saved) throw;
+    // An inner transaction saved part of this one: that part is taken back
+    // before the caller hears, so the answer is the truth about the disk.
+    std::uint64_t back = 0;
+    {
+      std::lock_guard lock(mu_);
+      revert_if_failed_locked();
+      if (end.nested) {
+        // The outer transaction holds the lock throughout: nobody else builds on it.
+        restore_locked(end.base, carry_);
+        if (!carry_.empty()) back = stage_locked(false);
+      } else if (takeback_ && takeback_->origin == end.ticket) {
+        if (takeback_->armed) {
+          back = apply_takeback_locked(true);
+        } else {
+          std::lock_guard w(wmu_);
+          if (takeback_->ticket > saved_ticket_) {
+            back = takeback_->ticket;
+            waiting_.push_back(back);
+          }
+        }
+      }
+    }
+    if (back) {
+      try {
+        wait_saved(back);
+      } catch (const SaveFailed&) {
+        throw SaveFailed(std::string(failed.what()) + kInnerKept, true);
+      }
+    }
+    throw;
+  }
+  if (end.nested && end.ticket > end.mark) {
+    // Its save holds the outer transactions' changes so far as well.
+    std::lock_guard lock(mu_);
+    for (TxScope* s : scopes_) s->inner_saved_ = true;
   }
 }
 

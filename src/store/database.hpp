@@ -62,6 +62,11 @@ Json _lang_settings();
 // (the change is taken back): the store logs such failures once per spell.
 struct SaveFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
+  SaveFailed(const std::string& what, bool kept) : std::runtime_error(what), inner_kept(kept) {}
+  // The failed transaction's inner transactions had saved, and taking that back
+  // failed too: their part stays in memory and on disk until a later transaction
+  // takes it back.
+  bool inner_kept = false;
 };
 
 class Database {
@@ -197,6 +202,15 @@ class Database {
   StatePtr saved_text() const;
 
  private:
+  // What a transaction that staged its change still has to know while it waits.
+  struct TxEnd {
+    std::uint64_t ticket = 0;
+    bool nested = false;
+    bool inner_saved = false;  // a save of something staged inside it went through
+    std::uint64_t mark = 0;    // the newest ticket when it began
+    StatePtr base;             // where its take-back goes
+  };
+
   // Holds the lock for one transaction and puts the document back when the block
   // throws.
   class TxScope {
@@ -206,17 +220,49 @@ class Database {
     TxScope(const TxScope&) = delete;
     TxScope& operator=(const TxScope&) = delete;
     // Trims the document and stages its changes; returns the save ticket to wait for.
-    std::uint64_t commit();
+    TxEnd commit();
+    // The block threw: the document goes back to where this transaction began
+    // and, when an inner transaction had saved part of it, that save is taken
+    // back before the caller hears of it. Throws SaveFailed when it cannot be.
+    void abandon();
 
    private:
+    friend class Database;
+    // Puts the document back; the ticket of a take-back save to wait for, or 0.
+    std::uint64_t unwind();
+    void close();
     Database& db_;
-    StatePtr base_;  // the document at entry
+    // The document at entry, or as a failed save left it since: what this
+    // transaction goes back to. Once an inner transaction saved, it is kept,
+    // the disk holding it whole.
+    StatePtr base_;
+    bool inner_saved_ = false;
+    std::string kept_;  // the take-back could not even be staged: the save's error
     JsonChangeLog* outer_log_ = nullptr;
     std::uint64_t ticket_mark_ = 0;
-    std::uint64_t epoch_ = 0;
     bool done_ = false;
+    bool closed_ = false;
     bool opening_ = true;  // counted in the store's opening_ until staged or ended
   };
+  // Transactions open on the lock-holding thread, outermost first.
+  std::vector<TxScope*> scopes_;
+  // Waits for a staged transaction's save; after a failed one, takes back what
+  // its inner transactions had saved.
+  void finish_tx(const TxEnd& end);
+
+  // The part an outer transaction's inner transactions saved, to take back when
+  // the outer fails: the document goes back to `target`. `origin` is the failed
+  // transaction's ticket, `ticket` the take-back's own once staged; `armed` when
+  // it still has to be staged (its save failed, or the outer's did).
+  struct TakeBack {
+    StatePtr target;
+    std::uint64_t origin = 0;
+    std::uint64_t ticket = 0;
+    bool armed = false;
+  };
+  std::optional<TakeBack> takeback_;  // under mu_
+  // Stages an armed take-back; returns its ticket (claimed when `claim`), or 0.
+  std::uint64_t apply_takeback_locked(bool claim);
 
   // One group of changes waiting to be appended.
   struct Staged {
@@ -256,8 +302,9 @@ class Database {
   // Nested maps whose marks the last sync read: forgotten with the top level's.
   std::vector<const void*> marked_;
   // Under the lock: trims, brings the text up to date and stages the changes;
-  // returns the ticket of the state, which the caller must pass to wait_saved.
-  std::uint64_t stage_locked(bool outermost);
+  // returns the ticket of the state, which the caller must pass to wait_saved
+  // (unless `claim` is false: then nobody waits for it and the next save takes it).
+  std::uint64_t stage_locked(bool outermost, bool claim = true);
   // Forgets what the finished outermost transaction reached.
   void reset_marks_locked();
   // Puts the document back to `target` (under the lock); the operations that
@@ -305,7 +352,6 @@ class Database {
   std::string carry_;
   JsonChangeLog log_;
   std::uint64_t last_ticket_ = 0;  // newest state staged
-  std::uint64_t revert_epoch_ = 0; // counts failed saves that put the document back
   // Positions of map entries in head_'s entries, per top-level key.
   struct KeyPos {
     const Entry* entry = nullptr;
@@ -368,22 +414,34 @@ class Database {
 template <class F>
 auto Database::tx(F&& fn) -> std::invoke_result_t<F, Json&> {
   using R = std::invoke_result_t<F, Json&>;
-  std::uint64_t ticket = 0;
+  TxEnd end;
   if constexpr (std::is_void_v<R>) {
     {
       TxScope scope(*this);
-      std::forward<F>(fn)(data_);
-      ticket = scope.commit();
+      try {
+        std::forward<F>(fn)(data_);
+      } catch (...) {
+        scope.abandon();
+        throw;
+      }
+      end = scope.commit();
     }
-    wait_saved(ticket);
+    finish_tx(end);
   } else {
     R result = [&]() -> R {
       TxScope scope(*this);
-      R r = std::forward<F>(fn)(data_);
-      ticket = scope.commit();
+      R r = [&]() -> R {
+        try {
+          return std::forward<F>(fn)(data_);
+        } catch (...) {
+          scope.abandon();
+          throw;
+        }
+      }();
+      end = scope.commit();
       return r;
     }();
-    wait_saved(ticket);
+    finish_tx(end);
     return result;
   }
 }

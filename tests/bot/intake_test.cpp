@@ -189,6 +189,89 @@ TEST_F(Intake, AFailedSaveIsNotLoggedAgainPerMessage) {
   EXPECT_EQ(errors[0].rfind("db: Saving bot_data.json of ", 0), 0u) << errors[0];
 }
 
+// A message's transaction run inside another one (as a caller holding the store
+// would): after any earlier failed save, a message whose reply fails takes back
+// only its own changes; and an outer transaction that fails takes back what the
+// message saved inside it.
+TEST_F(Intake, AMessageInsideAFailingTransactionLeavesNoPartBehind) {
+  auto fail_appends = [](std::shared_ptr<int> left) {
+    qv::Database::set_save_step_hook([left](std::string_view s) {
+      if (s == "appended" && (*left < 0 || (*left)-- > 0))
+        throw std::system_error(ENOSPC, std::generic_category(), "cannot write");
+    });
+  };
+  // A failed save earlier in the store's life.
+  fail_appends(std::make_shared<int>(1));
+  EXPECT_THROW(acc->db().tx([](Json& d) { d["spam_delay"] = 99; }), qv::SaveFailed);
+  qv::Database::set_save_step_hook({});
+
+  {
+    struct Failing : qv::StandInMenus {
+      using StandInMenus::StandInMenus;
+      qv::Actions menu_actions(Json&, const std::string&, std::int64_t) override {
+        throw std::runtime_error("menu broke");
+      }
+    };
+    qv::BotParts kept = brain->parts();
+    qv::BotParts p = kept;
+    p.menus = std::make_shared<Failing>(*brain);
+    brain->set_parts(p);
+    acc->db().tx([&](Json& d) {
+      d["spam_delay"] = 13;
+      ReplyResult r = msg("menu");
+      ASSERT_EQ(r.actions.size(), 1u);
+      EXPECT_EQ(r.actions[0], qv::send_action(CUST, setting_text("not_found_msg"), 0));
+      EXPECT_EQ(d["spam_delay"], 13) << "the failed reply took the outer change with it";
+    });
+    brain->set_parts(kept);
+    EXPECT_EQ(doc()["spam_delay"], 13);
+    EXPECT_EQ(file()["spam_delay"], 13);
+  }
+
+  struct Case {
+    const char* what;
+    int failures;       // appends that fail from the outer's own save on (-1: all)
+    bool body_throws;   // the outer block throws instead of saving
+    bool kept;          // the caller hears that the message's part stayed saved
+  };
+  const Case cases[] = {
+      {"the outer's save fails", 1, false, false},
+      {"the outer's save and its take-back fail", -1, false, true},
+      {"the outer block throws, its take-back fails", -1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json before = doc();
+    ASSERT_EQ(file(), before);
+    bool heard_kept = false;
+    try {
+      acc->db().tx([&](Json& d) {
+        d["spam_delay"] = 21;
+        msg("Prices");  // saves inside, carrying the outer's change so far
+        EXPECT_EQ(file()["spam_delay"], 21);
+        d["delay_seconds"] = 8;
+        fail_appends(std::make_shared<int>(c.failures));
+        if (c.body_throws) throw std::runtime_error("the block fails");
+      });
+      ADD_FAILURE() << "the transaction succeeded";
+    } catch (const qv::SaveFailed& e) {
+      heard_kept = e.inner_kept;
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(c.kept) << e.what();
+    }
+    qv::Database::set_save_step_hook({});
+    EXPECT_EQ(heard_kept, c.kept);
+    // Whatever was said is what memory and the disk hold.
+    EXPECT_EQ(doc(), file());
+    if (!c.kept) EXPECT_EQ(doc(), before);
+    // The next change takes back what stayed.
+    set("bot_name", c.what);
+    EXPECT_EQ(doc()["spam_delay"], before["spam_delay"]);
+    EXPECT_EQ(doc()["stats"], before["stats"]) << "the message's counters stayed";
+    EXPECT_EQ(file(), doc());
+  }
+}
+
 TEST_F(Intake, ReplyAndCountersReachTheFileTogether) {
   set("complaints_enabled", true);
   msg("#c");
