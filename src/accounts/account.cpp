@@ -42,13 +42,10 @@ bool rule_needs_ids(const Json& r) {
 void repair_list(Database& db, const char* key, bool (*needs)(const Json&),
                  const std::function<void(Json&)>& fix, const std::string& warning) {
   try {
-    bool repair = false;
-    {
-      std::lock_guard lock(db.mutex());
-      const Json& d = db.data();
-      if (auto it = d.find(key); it != d.end() && it->is_array())
-        repair = std::any_of(it->begin(), it->end(), needs);
-    }
+    const bool repair = db.read([&](const Json& d) {
+      auto it = d.find(key);
+      return it != d.end() && it->is_array() && std::any_of(it->begin(), it->end(), needs);
+    });
     if (repair) db.tx(fix);
   } catch (const std::exception& e) {
     add_log("db", warning + e.what(), "warn");

@@ -405,7 +405,7 @@ void WaAdminChat::prepare_reads(const std::string& jid, const std::string& text,
     ahead.mlist = it->second.mlist;
   }
   // Outside every lock but the customer's: only this sender's thread uses his entry.
-  read_ahead(ahead, text, [&] { return lines_.bring_up(db.saved_text()); });
+  read_ahead(ahead, text, [&] { return lines_.bring_up(SavedState(db)); });
   if (!ahead.reads.all) return;
   std::lock_guard g(mu_);
   auto it = sessions_.find(jid);

@@ -113,43 +113,50 @@ MemberLineList lines_still_there(const MemberLineList& all, const MemberLineList
   return still;
 }
 
-MemberLinesPtr MemberLineCache::bring_up(const Database::StatePtr& state) {
-  Database::EntryPtr users;
-  if (state)
-    for (const auto& e : *state)
-      if (e->key == "registered_users") users = e;
+MemberLinesPtr MemberLineCache::bring_up(const SavedState& state) {
+  SavedEntry users = state.entry("registered_users");
   std::lock_guard g(mu_);
-  if (users == users_) return lines_;
+  if (users.same(users_)) return lines_;
   auto lines = std::make_shared<MemberLineList>();
-  if (users && users->kind == 'a') {
-    const Database::Entry* old = users_ && users_->kind == 'a' ? users_.get() : nullptr;
-    const std::size_t n = users->count, c = old ? old->count : 0;
-    auto same = [&](std::size_t i, std::size_t j) {
-      return users->item(i).value_text() == old->item(j).value_text();
-    };
-    // The unchanged ends keep their lines; between them a record keeps its line
-    // where it stands at its old place or (the list grew or shrank) was anywhere
-    // in the old middle, and only the others are read.
-    std::size_t head = 0, tail = 0;
-    while (head < std::min(n, c) && same(head, head)) ++head;
-    while (tail < std::min(n, c) - head && same(n - 1 - tail, c - 1 - tail)) ++tail;
+  if (users.kind() == SavedKind::list) {
+    // The lines were made from users_ record by record when it was a list.
+    const bool had = users_.kind() == SavedKind::list;
+    const std::size_t n = users.size();
+    // The records the store kept keep their lines; another record keeps its line
+    // when its text is one no kept record took from the last look (it moved by
+    // itself), and only the others are read.
+    const std::vector<SavedRun> runs = had ? users.runs_since(users_) : std::vector<SavedRun>();
     std::unordered_map<const std::string*, std::size_t> old_at;
-    if (n != c)
-      for (std::size_t j = head; j < c - tail; ++j) old_at.emplace(old->item(j).value_text().get(), j);
+    bool old_at_made = false;
+    auto line_of = [&](std::size_t i) -> MemberLinePtr {
+      const SavedText& text = users.item_text(i);
+      if (had && !old_at_made) {
+        old_at_made = true;
+        std::vector<SavedRun> by_was = runs;
+        std::sort(by_was.begin(), by_was.end(),
+                  [](const SavedRun& a, const SavedRun& b) { return a.was < b.was; });
+        std::size_t j = 0;
+        auto add_up_to = [&](std::size_t to) {
+          for (; j < to; ++j) old_at.emplace(users_.item_text(j).get(), j);
+        };
+        for (const SavedRun& r : by_was) {
+          add_up_to(r.was);
+          j = std::max(j, r.was + r.size);
+        }
+        add_up_to(users_.size());
+      }
+      if (auto it = old_at.find(text.get()); it != old_at.end()) return (*lines_)[it->second];
+      return std::make_shared<const MemberLine>(member_line_of(Json::parse(*text)));
+    };
     lines->reserve(n);
-    lines->insert(lines->end(), lines_->begin(),
-                  lines_->begin() + static_cast<std::ptrdiff_t>(head));
-    for (std::size_t i = head; i < n - tail; ++i) {
-      std::size_t was = c;
-      if (n == c && same(i, i))
-        was = i;
-      else if (auto it = old_at.find(users->item(i).value_text().get()); it != old_at.end())
-        was = it->second;
-      lines->push_back(was < c ? (*lines_)[was]
-                               : std::make_shared<const MemberLine>(
-                                     member_line_of(Json::parse(*users->item(i).value_text()))));
+    std::size_t i = 0;
+    for (const SavedRun& r : runs) {
+      for (; i < r.from; ++i) lines->push_back(line_of(i));
+      const auto from = lines_->begin() + static_cast<std::ptrdiff_t>(r.was);
+      lines->insert(lines->end(), from, from + static_cast<std::ptrdiff_t>(r.size));
+      i = r.from + r.size;
     }
-    lines->insert(lines->end(), lines_->end() - static_cast<std::ptrdiff_t>(tail), lines_->end());
+    for (; i < n; ++i) lines->push_back(line_of(i));
   }
   users_ = std::move(users);
   lines_ = std::move(lines);

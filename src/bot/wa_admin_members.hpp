@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "store/database.hpp"
+#include "store/saved_view.hpp"
 
 namespace qv {
 
@@ -66,11 +66,11 @@ struct MemberReads {
 // The lines of one store's members, brought up to its saved text on each look.
 class MemberLineCache {
  public:
-  MemberLinesPtr bring_up(const Database::StatePtr& state);
+  MemberLinesPtr bring_up(const SavedState& state);
 
  private:
   std::mutex mu_;
-  Database::EntryPtr users_;  // the saved text the lines were made from, item by item
+  SavedEntry users_;  // the saved text the lines were made from, record by record
   MemberLinesPtr lines_ = std::make_shared<MemberLineList>();
 };
 

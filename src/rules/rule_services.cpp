@@ -16,6 +16,7 @@
 #include "core/unicode.hpp"
 #include "core/values.hpp"
 #include "store/database.hpp"
+#include "store/saved_view.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -53,7 +54,7 @@ void put_rule(Json& stored, Json rule) {
 struct KeptFacts {
   std::mutex mu;
   const Database* db = nullptr;
-  Database::EntryPtr list;  // held, so no later text can take its addresses
+  SavedEntry list;  // held, so no later text can take its addresses
   RuleFacts facts;
 };
 KeptFacts g_kept;
@@ -62,39 +63,48 @@ KeptFacts g_kept;
 // that has changed nothing yet (the saved text is then that of the live list).
 const RuleFacts& kept_facts(const Database& db, const Json& faqs) {
   KeptFacts& k = g_kept;
-  Database::EntryPtr now;
-  for (const auto& e : *db.saved_text())
-    if (e->key == "faqs") now = e;
-  if (!now || now->kind != 'a' || now->count != faqs.size()) {
+  SavedEntry now = SavedState(db).entry("faqs");
+  if (now.kind() != SavedKind::list || now.size() != faqs.size()) {
     k.db = nullptr;
-    k.list.reset();
+    k.list = {};
     k.facts = rule_facts(faqs);
     return k.facts;
   }
-  if (k.db == &db && k.list == now) return k.facts;
-  const Database::Entry* was = k.db == &db ? k.list.get() : nullptr;
-  if (!was || was->kind != 'a' || was->count != k.facts.rules.size()) {
+  if (k.db == &db && k.list.same(now)) return k.facts;
+  const SavedEntry was = k.db == &db ? k.list : SavedEntry();
+  if (was.kind() != SavedKind::list || was.size() != k.facts.rules.size()) {
     k.facts = rule_facts(faqs);
   } else {
     JsonQuietReads quiet;
-    bool links_moved = now->count != was->count;
-    k.facts.rules.resize(now->count);
-    // A block kept whole where it stood holds the same places (a list's blocks
-    // may be of any size once records went to its head).
-    std::size_t from = 0;
-    for (std::size_t b = 0; b < now->blocks.size(); from += now->blocks[b++]->size()) {
-      if (b < was->blocks.size() && now->blocks[b] == was->blocks[b] &&
-          was->block_start(b) == from)
-        continue;
-      const Database::Block& block = *now->blocks[b];
-      for (std::size_t j = 0; j < block.size(); ++j) {
-        const std::size_t i = from + j;
-        if (i < was->count && block[j].same(was->item(i))) continue;
+    const std::size_t n = now.size();
+    bool links_moved = n != was.size();
+    // A rule whose saved text the store kept keeps its facts: where it stood, or
+    // (rules went to the list's head) at its new place, the places then moved.
+    const std::vector<SavedRun> runs = now.runs_since(was);
+    std::vector<RuleFacts::Rule> before;
+    for (const SavedRun& r : runs)
+      if (r.was != r.from) {
+        before = k.facts.rules;
+        links_moved = true;
+        break;
+      }
+    k.facts.rules.resize(n);
+    std::size_t i = 0;
+    auto read_up_to = [&](std::size_t to) {
+      for (; i < to; ++i) {
         RuleFacts::Rule r = RuleFacts::read(faqs[i]);
         if (!r.same_links(k.facts.rules[i])) links_moved = true;
         k.facts.rules[i] = std::move(r);
       }
+    };
+    for (const SavedRun& r : runs) {
+      read_up_to(r.from);
+      if (r.was != r.from)
+        std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(r.was), r.size,
+                    k.facts.rules.begin() + static_cast<std::ptrdiff_t>(r.from));
+      i = r.from + r.size;
     }
+    read_up_to(n);
     if (links_moved) k.facts.settle();
   }
   k.db = &db;

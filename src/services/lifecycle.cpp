@@ -59,11 +59,8 @@ void auto_start_engine() {
   for (const auto& acc : ACCOUNTS().all()) {
     using_account bind(acc.get());
     try {
-      bool on;
-      {
-        std::lock_guard lock(acc->db().mutex());
-        on = truthy(setting(acc->db().data(), "auto_start_bot"));
-      }
+      const bool on =
+          acc->db().read([](const Json& d) { return truthy(setting(d, "auto_start_bot")); });
       if (!on) continue;
       EngineManager& engine = ENGINE();
       if (!engine.has_session() || !engine.deps_ok() || !engine.node_path()) continue;

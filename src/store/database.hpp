@@ -49,7 +49,14 @@ namespace qv {
 
 namespace store {
 struct ListLayout;
+struct Entry;
+struct Item;
+using Block = std::vector<Item>;
+using EntryPtr = std::shared_ptr<const Entry>;
+using State = std::vector<EntryPtr>;
+using StatePtr = std::shared_ptr<const State>;
 }
+class SavedState;
 
 // A new account document: every top-level key in order, the sample rule, the
 // default settings in the current interface language, and the counters.
@@ -114,10 +121,6 @@ class Database {
   // The journal beside the document.
   std::filesystem::path journal_path() const;
 
-  // The live document. Only while holding mutex() (inside tx or read).
-  Json& data() { return data_; }
-  const Json& data() const { return data_; }
-
   // The store whose live document `d` is, or nullptr (a copy, a plain value).
   static const Database* owner_of(const Json& d);
   // Under the lock, for the store's live document `d`: the position in
@@ -156,52 +159,28 @@ class Database {
   // The trimming of every save (spam log, pending verifications, history, stats).
   static void _clean(Json& d);
 
-  // The saved text of the document, entry by entry: a state of the document.
-  // Public only for the helpers of the store's own source file.
-  struct Entry;
-  struct Item {
-    std::string key;            // map entries: the key
-    const void* id = nullptr;   // list items that are maps: the map the text was made from
-    std::shared_ptr<const std::string> text;  // the value, as written at its depth
-    // A large list or map is kept item by item instead (text is null then), so a
-    // change inside it costs what changed.
-    std::shared_ptr<const Entry> sub;
-    // The value's text either way (a large one is put together when first asked).
-    const std::shared_ptr<const std::string>& value_text() const;
-    bool same(const Item& o) const { return text == o.text && sub == o.sub; }
-  };
-  using Block = std::vector<Item>;
-  struct Entry {
-    std::string key;                 // top-level entries
-    char kind = 'v';                 // 'v' one text, 'a' list items, 'o' map entries
-    int level = 1;                   // depth of the value (its items are one deeper)
-    const void* container = nullptr; // 'o': the map the items were taken from
-    std::shared_ptr<const std::string> text;           // 'v'
-    std::vector<std::shared_ptr<const Block>> blocks;  // 'a', 'o': items in blocks
-    std::size_t count = 0;
-    // 'a' whose records were put at its head: where each block starts, the blocks
-    // being of any size. Empty: every block but the last holds kBlock items.
-    std::vector<std::size_t> starts;
-    std::size_t block_start(std::size_t b) const;
-    std::size_t block_of(std::size_t i) const;  // the block holding item i
-    // 'a' whose items are all maps: the list's elements as they lay in memory when
-    // this was made (see store/tracking.hpp).
-    mutable std::shared_ptr<const store::ListLayout> layout;  // only under the store's lock
-    const Item& item(std::size_t i) const;
-    // The whole text of a nested value, made once for readers.
-    mutable std::once_flag composed_once;
-    mutable std::shared_ptr<const std::string> composed;
-  };
-  using EntryPtr = std::shared_ptr<const Entry>;
-  using State = std::vector<EntryPtr>;
-  using StatePtr = std::shared_ptr<const State>;
-  // The saved text of the live document as the last change left it (call outside a
-  // transaction). It never changes afterwards, so it may be read without the lock;
-  // an entry or item text that is the same object as in an earlier state holds the
-  // same value, so readers tell what changed by comparing pointers.
+ private:
+  // Readers outside the store see the saved text through store/saved_view.hpp.
+  friend class SavedState;
+
+  // The live document: only inside tx and read, or the store's own code holding
+  // mutex().
+  Json& data() { return data_; }
+  const Json& data() const { return data_; }
+
+  // The saved text of the document, entry by entry: a state of the document. Its
+  // tree is the store's own (store/saved_tree.hpp).
+  using Entry = store::Entry;
+  using Item = store::Item;
+  using Block = store::Block;
+  using EntryPtr = store::EntryPtr;
+  using State = store::State;
+  using StatePtr = store::StatePtr;
+  // The saved text of the live document as the last change left it. It never
+  // changes afterwards, so it may be read without the lock; an entry or item text
+  // that is the same object as in an earlier state holds the same value.
   StatePtr saved_text() const;
 
- private:
   // What a transaction that staged its change still has to know while it waits.
   struct TxEnd {
     std::uint64_t ticket = 0;

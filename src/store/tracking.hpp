@@ -18,10 +18,10 @@
 
 #include "core/json.hpp"
 #include "store/database.hpp"
+#include "store/saved_tree.hpp"
 
 namespace qv::store {
 
-inline constexpr std::size_t kBlock = 256;  // items per block of an entry's saved text
 // A list or map below the top level whose text is larger than this is kept item
 // by item, so one change inside it is not the whole text again.
 inline constexpr std::size_t kSplitBytes = 16 * 1024;
@@ -114,13 +114,13 @@ struct ListLayout {
   }
   // The position of map `m` among the first count() items of `o` (the entry this
   // layout was taken with), or SIZE_MAX.
-  std::size_t place_of(const Database::Entry& o, const void* m) const {
+  std::size_t place_of(const Entry& o, const void* m) const {
     fill(o);
     auto it = index->pos.find(m);
     return it != index->pos.end() && it->second < count() ? it->second : SIZE_MAX;
   }
   // The positions of the maps in `maps` among them, in order.
-  std::vector<std::size_t> places_of(const Database::Entry& o,
+  std::vector<std::size_t> places_of(const Entry& o,
                                      const std::vector<const void*>& maps) const {
     std::vector<std::size_t> out;
     for (const void* m : maps)
@@ -132,7 +132,7 @@ struct ListLayout {
 
  private:
   // The items' maps as the entry recorded them are the maps these bytes point to.
-  void fill(const Database::Entry& o) const {
+  void fill(const Entry& o) const {
     Index& x = *index;
     const std::size_t n = std::min(count(), o.count);
     if (x.filled >= n) return;
@@ -161,9 +161,11 @@ struct Pieces {
 };
 
 // The value of one entry as JSON text (at the entry's own depth).
-std::string entry_value_text(const Database::Entry& e);
+std::string entry_value_text(const Entry& e);
+// The same appended to `out`.
+void append_entry_value(std::string& out, const Entry& e);
 // The whole document of a state, as pieces to write.
-Pieces pieces_of(const Database::State& state);
+Pieces pieces_of(const State& state);
 
 }  // namespace qv::store
 

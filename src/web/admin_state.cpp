@@ -277,13 +277,13 @@ struct DocParts {
 // counts) reads it by the minute.
 struct DocCache {
   std::mutex mu;
-  Database::StatePtr saved;  // keeps the entries compared alive
+  SavedState saved;  // keeps the entries compared alive
   std::vector<const void*> marks;  // marks_of(saved, true)
   std::string context;
   std::int64_t until_ms = 0;
   std::shared_ptr<const DocParts> parts;
   // The dashboard, which also counts the members from their rows.
-  Database::StatePtr dash_saved;
+  SavedState dash_saved;
   std::vector<const void*> dash_marks;  // marks_of(saved, false)
   std::int64_t dash_members = -1, dash_until_ms = 0;
   StatePart dashboard;
@@ -304,20 +304,22 @@ constexpr std::size_t kRecentMembers = 6;
 // What the cached parts are made of, as saved: `for_doc` for the parts of doc_parts
 // (the first member, and no day's counters or waiting verifications), else for the
 // dashboard (every entry, the member count and the newest members).
-std::vector<const void*> marks_of(const Database::State& saved, bool for_doc) {
+std::vector<const void*> marks_of(const SavedState& saved, bool for_doc) {
   std::vector<const void*> out;
   out.reserve(saved.size() + kRecentMembers + 1);
-  for (const auto& e : saved) {
-    if (for_doc && (e->key == "stats" || e->key == "pending_verifications")) continue;
-    if (e->key != "registered_users" || e->kind != 'a') {
-      out.push_back(e.get());
+  for (std::size_t k = 0; k < saved.size(); ++k) {
+    const SavedEntry e = saved.at(k);
+    if (for_doc && (e.key() == "stats" || e.key() == "pending_verifications")) continue;
+    const std::size_t n = e.size();
+    if (e.key() != "registered_users" || e.kind() != SavedKind::list) {
+      out.push_back(e.token());
     } else if (for_doc) {
-      if (e->count) out.push_back(e->item(0).value_text().get());
+      if (n) out.push_back(e.item_text(0).get());
     } else {
-      out.push_back(reinterpret_cast<const void*>(e->count));
-      if (e->count) out.push_back(e->item(0).value_text().get());
-      for (std::size_t i = e->count > kRecentMembers ? e->count - kRecentMembers : 0; i < e->count; ++i)
-        out.push_back(e->item(i).value_text().get());
+      out.push_back(reinterpret_cast<const void*>(n));
+      if (n) out.push_back(e.item_text(0).get());
+      for (std::size_t i = n > kRecentMembers ? n - kRecentMembers : 0; i < n; ++i)
+        out.push_back(e.item_text(i).get());
     }
   }
   return out;
@@ -361,7 +363,7 @@ std::shared_ptr<const DocParts> doc_parts(const Json& d, const std::optional<std
 // What the state reads of the document at every poll, in one short look: the saved
 // text, and the parts that hold still.
 struct Look {
-  Database::StatePtr saved;
+  SavedState saved;
   std::uintptr_t root = 0;  // the document's own map: a restore puts another in its place
   std::vector<const void*> marks, doc_marks;
   std::shared_ptr<DocCache> cache;
@@ -378,7 +380,7 @@ Look look_at_document() {
   l.cache = doc_cache_for(DB().path().string());
   l.now = clock_now().time_since_epoch().count();
   DB().read([&](const Json& d) {
-    l.saved = DB().saved_text();
+    l.saved = SavedState(DB());
     if (d.is_object()) l.root = reinterpret_cast<std::uintptr_t>(&d.get_ref<const Json::object_t&>());
     l.sweep_on = sub_sweep_on(d);
     std::optional<std::string> jid;
@@ -391,8 +393,8 @@ Look look_at_document() {
     }
     std::string ctx = context + '\n' + std::to_string(jid ? menu_cart_count(*jid) : 0);
     if (l.saved) {
-      l.marks = marks_of(*l.saved, false);
-      l.doc_marks = marks_of(*l.saved, true);
+      l.marks = marks_of(l.saved, false);
+      l.doc_marks = marks_of(l.saved, true);
     }
     l.sendall = sendall_usage(d);
     DocCache& c = *l.cache;
@@ -461,7 +463,7 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   b.root = l.root;
   auto& parts = b.parts;
   auto add = [&](std::string key, Json v) { parts.push_back(state_part(std::move(key), std::move(v))); };
-  auto add_list = [&](std::string_view doc_key, std::string key, char kind, std::size_t limit,
+  auto add_list = [&](std::string_view doc_key, std::string key, SavedKind kind, std::size_t limit,
                       PartRow row) {
     parts.push_back(list_part(db, l.saved, doc_key, std::move(key), kind, limit, row));
   };
@@ -477,22 +479,20 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   parts.push_back(dashboard_part(l, b.members.verified));
   b.has_members = true;
   parts.emplace_back().key = "members";
-  add_list("pending_verifications", "pending", 'o', SIZE_MAX, pending_row);
+  add_list("pending_verifications", "pending", SavedKind::map, SIZE_MAX, pending_row);
   {
-    const Database::Entry* e = nullptr;
-    for (const auto& x : *l.saved)
-      if (x->key == "blocked_users") e = x.get();
-    if (e && e->kind == 'v')
+    const SavedEntry e = l.saved.entry("blocked_users");
+    if (e.kind() == SavedKind::value)
       add("blocked", [&] {
-        Json v = Json::parse(*e->text);
+        Json v = Json::parse(*e.value_text());
         return v.is_null() ? Json::array() : v;
       }());
     else
-      add_list("blocked_users", "blocked", 'a', SIZE_MAX, same_row);
+      add_list("blocked_users", "blocked", SavedKind::list, SIZE_MAX, same_row);
   }
-  add_list("outgoing_history", "outbox", 'a', 60, same_row);
-  add_list("faqs", "faqs", 'a', SIZE_MAX, rule_row);
-  add_list("complaints", "complaints", 'a', 300, complaint_row);
+  add_list("outgoing_history", "outbox", SavedKind::list, 60, same_row);
+  add_list("faqs", "faqs", SavedKind::list, SIZE_MAX, rule_row);
+  add_list("complaints", "complaints", SavedKind::list, 300, complaint_row);
   parts.push_back(doc.complaints_on);
   parts.push_back(doc.logo_url);
   if (auto d = SITE_NAMES().domain())
@@ -501,7 +501,7 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
     add("domain", nullptr);
   add("usage", admin_component_hooks().usage());
   add("number", number_of(acc));
-  add_list("credit_log", "credit_log", 'a', 300, same_row);
+  add_list("credit_log", "credit_log", SavedKind::list, 300, same_row);
   add("notices", panel_notices());
   parts.push_back(doc.credit_label);
   if (revealed)
@@ -519,7 +519,7 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
     me["levels"]["admin"] = perm_level(user, "admin");
   }
   add("me", std::move(me));
-  add_list("orders", "orders", 'a', 400, same_row);
+  add_list("orders", "orders", SavedKind::list, 400, same_row);
   parts.push_back(doc.orders_on);
   const bool admin = perm_level(user, "admin") >= 2;
   Json users = Json::array();
@@ -544,8 +544,8 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   parts.push_back(doc.closure_from_text);
   parts.push_back(doc.defaults);
   parts.push_back(spam_part(db, l.saved, 200));
-  add_list("wa_broadcast_lists", "lists", 'a', SIZE_MAX, same_row);
-  add_list("campaigns", "campaigns", 'a', 40, campaign_row);
+  add_list("wa_broadcast_lists", "lists", SavedKind::list, SIZE_MAX, same_row);
+  add_list("campaigns", "campaigns", SavedKind::list, 40, campaign_row);
   parts.push_back(doc.quota);
   {
     // Who a send to all reaches and how long it takes, for those who may send it.

@@ -22,49 +22,40 @@ namespace qv {
 
 namespace {
 
-using Entry = Database::Entry;
-
 // Tombstones of removed members kept for panels that are behind.
 constexpr std::size_t kRemovedKept = 4096;
 constexpr std::int64_t kDayMs = 86400000;
 
 std::int64_t clock_ms() { return clock_now().time_since_epoch().count(); }
 
-const Entry* entry_of(const Database::StatePtr& state, std::string_view key) {
-  if (!state) return nullptr;
-  for (const auto& e : *state)
-    if (e->key == key) return e.get();
-  return nullptr;
-}
-
 Json parse_text(const std::string& text) { return Json::parse(text); }
 
 // Each value of a top-level list or map as saved.
 template <class F>
-void each_value(const Entry* e, F&& fn) {
-  if (!e) return;
-  if (e->kind == 'v') {
-    const Json v = parse_text(*e->text);
+void each_value(const SavedEntry& e, F&& fn) {
+  if (e.kind() == SavedKind::none) return;
+  if (e.kind() == SavedKind::value) {
+    const Json v = parse_text(*e.value_text());
     if (v.is_array() || v.is_object())
       for (const auto& x : v) fn(x);
     return;
   }
-  for (std::size_t i = 0; i < e->count; ++i) fn(parse_text(*e->item(i).value_text()));
+  for (std::size_t i = 0; i < e.size(); ++i) fn(parse_text(*e.item_text(i)));
 }
 
 // The ids a top-level list or map holds, as text.
-std::unordered_set<std::string> text_set_of(const Entry* e) {
+std::unordered_set<std::string> text_set_of(const SavedEntry& e) {
   std::unordered_set<std::string> out;
   each_value(e, [&](const Json& x) { out.insert(text_of(x)); });
   return out;
 }
 
 // The texts among a top-level list's items (what send_all_count skips as blocked).
-std::unordered_set<std::string> string_set_of(const Entry* e) {
+std::unordered_set<std::string> string_set_of(const SavedEntry& e) {
   std::unordered_set<std::string> out;
-  if (!e || e->kind != 'a') return out;
-  for (std::size_t i = 0; i < e->count; ++i) {
-    Json v = parse_text(*e->item(i).value_text());
+  if (e.kind() != SavedKind::list) return out;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    Json v = parse_text(*e.item_text(i));
     if (v.is_string()) out.insert(v.get<std::string>());
   }
   return out;
@@ -148,10 +139,7 @@ using BlockList = std::vector<RowBlockPtr>;
 struct MemberCache {
   std::mutex mu;
   bool built = false;
-  const Entry* users = nullptr;
-  Database::EntryPtr users_keep, blocked_keep, web_keep;  // keep the pointers meaningful
-  const Entry* blocked = nullptr;
-  const Entry* web = nullptr;
+  SavedEntry users, blocked, web;  // what the rows were made from
   std::string context;
   std::unordered_set<std::string> blocked_set, web_set, blocked_texts;
   std::int64_t verified = 0, recipients = 0;
@@ -169,13 +157,6 @@ struct MemberCache {
                       keyed,   removed,  verified,   recipients, sweep_ms};
   }
 };
-
-Database::EntryPtr keep_of(const Database::StatePtr& state, const Entry* e) {
-  if (!state || !e) return nullptr;
-  for (const auto& p : *state)
-    if (p.get() == e) return p;
-  return nullptr;
-}
 
 // The rows of the last look by position, found through their blocks.
 class OldRows {
@@ -216,27 +197,27 @@ void count_block(RowBlock& b) {
   }
 }
 
-void bring_up(MemberCache& c, const Database::StatePtr& state) {
+void bring_up(MemberCache& c, const SavedState& state) {
   const std::int64_t now = clock_ms();
-  const Entry* users = entry_of(state, "registered_users");
-  const Entry* blocked = entry_of(state, "blocked_users");
-  const Entry* web = entry_of(state, "web_blocked");
+  SavedEntry users = state.entry("registered_users");
+  SavedEntry blocked = state.entry("blocked_users");
+  SavedEntry web = state.entry("web_blocked");
   std::string context = current_lang() + '\n' + business_tz_label();
-  if (c.built && users == c.users && blocked == c.blocked && web == c.web &&
+  if (c.built && users.same(c.users) && blocked.same(c.blocked) && web.same(c.web) &&
       context == c.context && now < c.next_ms)
     return;
   const bool texts_turn = !c.built || context != c.context;
-  const bool flags_move = !c.built || blocked != c.blocked || web != c.web;
-  if (!c.built || blocked != c.blocked) {
+  const bool flags_move = !c.built || !blocked.same(c.blocked) || !web.same(c.web);
+  if (!c.built || !blocked.same(c.blocked)) {
     c.blocked_set = text_set_of(blocked);
     c.blocked_texts = string_set_of(blocked);
   }
-  if (!c.built || web != c.web) c.web_set = text_set_of(web);
+  if (!c.built || !web.same(c.web)) c.web_set = text_set_of(web);
   const Flags flags{&c.blocked_set, &c.web_set, &c.blocked_texts};
 
-  // Records mostly stay where they were: a block the store kept keeps its rows, a
-  // record is first looked for at its own position, and the maps of the old rows
-  // are made only when one is not there.
+  // Records mostly stay where they were: a stretch the store kept in place keeps its
+  // rows, a record is first looked for at its own position, and the maps of the old
+  // rows are made only when one is not there.
   const BlockList& old_blocks = *c.blocks;
   const OldRows old(old_blocks);
   std::unordered_map<const std::string*, std::size_t> old_by_src;
@@ -255,9 +236,13 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
   const std::uint64_t stamp = c.ver + 1;
   bool changed = false;
   auto blocks = std::make_shared<BlockList>();
-  const bool listed = users && users->kind == 'a';
-  const std::size_t n = listed ? users->count : 0;
-  if (listed) blocks->reserve(users->blocks.size());
+  const bool listed = users.kind() == SavedKind::list;
+  const std::size_t n = listed ? users.size() : 0;
+  if (listed) blocks->reserve((n + kRowBlock - 1) / kRowBlock);
+  // The old rows were made from c.users record by record: the records that kept
+  // their saved texts in place since then are in these runs.
+  const std::vector<SavedRun> runs =
+      listed && c.built ? users.runs_since(c.users) : std::vector<SavedRun>();
   bool same_ids = n == old.size();  // every id where it was: nothing removed, no repeats new
   std::size_t last_kept = 0;
   bool any_kept = false;
@@ -335,17 +320,20 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
     return row;
   };
 
-  std::size_t from = 0;
-  for (std::size_t b = 0; listed && b < users->blocks.size(); ++b) {
-    const auto& src_block = users->blocks[b];
-    const std::size_t size = src_block->size();
-    if (size == 0) continue;
-    // The same block of the store at the same place: its rows hold unless their
-    // texts turn or their flags move, and none stands before a row already kept.
+  std::size_t run = 0;  // the first run that does not end before the stretch
+  for (std::size_t b = 0, from = 0; from < n; ++b, from += kRowBlock) {
+    const std::size_t size = std::min(kRowBlock, n - from);
+    // A stretch whose every record kept its saved text in place: its rows hold
+    // unless their texts turn or their flags move, and none stands before a row
+    // already kept.
     if (b < old_blocks.size()) {
       const RowBlockPtr& ob = old_blocks[b];
-      bool keep = ob->src == src_block && ob->from == from && ob->rows.size() == size &&
-                  !texts_turn && now < ob->next_ms && !(any_kept && from < last_kept);
+      while (run < runs.size() && runs[run].from + runs[run].size <= from) ++run;
+      const bool in_place = run < runs.size() && runs[run].was == runs[run].from &&
+                            runs[run].from <= from &&
+                            from + size <= runs[run].from + runs[run].size;
+      bool keep = in_place && ob->from == from && ob->rows.size() == size && !texts_turn &&
+                  now < ob->next_ms && !(any_kept && from < last_kept);
       if (keep && flags_move)
         for (const auto& r : ob->rows)
           if (!flags_hold(*r, flags)) {
@@ -358,18 +346,16 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
           any_kept = true;
         }
         blocks->push_back(ob);
-        from += size;
         continue;
       }
     }
     auto rb = std::make_shared<RowBlock>();
-    rb->src = src_block;
     rb->from = from;
     rb->rows.reserve(size);
-    for (std::size_t j = 0; j < size; ++j) rb->rows.push_back(one_row(from + j, (*src_block)[j].value_text()));
+    for (std::size_t j = 0; j < size; ++j)
+      rb->rows.push_back(one_row(from + j, users.item_text(from + j)));
     count_block(*rb);
     blocks->push_back(std::move(rb));
-    from += size;
   }
   bool keyed = c.keyed || !c.built;
   auto removed = c.removed;
@@ -422,12 +408,9 @@ void bring_up(MemberCache& c, const Database::StatePtr& state) {
   c.removed = std::move(removed);
   c.blocks = std::move(blocks);
   c.count = n;
-  c.users = users;
-  c.blocked = blocked;
-  c.web = web;
-  c.users_keep = keep_of(state, users);
-  c.blocked_keep = keep_of(state, blocked);
-  c.web_keep = keep_of(state, web);
+  c.users = std::move(users);
+  c.blocked = std::move(blocked);
+  c.web = std::move(web);
   c.context = std::move(context);
   c.built = true;
 }
@@ -449,7 +432,7 @@ std::shared_ptr<T> cache_for(const std::string& key) {
 struct ListCache {
   std::mutex mu;
   bool built = false;
-  Database::EntryPtr entry;
+  SavedEntry entry;
   std::string context;
   struct Item {
     PartText src;
@@ -569,37 +552,36 @@ Json MemberRows::json() const {
   return out;
 }
 
-MemberRows member_rows_of(const Database& db, const Database::StatePtr& state) {
+MemberRows member_rows_of(const Database& db, const SavedState& state) {
   auto c = cache_for<MemberCache>(db.path().string());
   std::lock_guard lk(c->mu);
   bring_up(*c, state);
   return c->view();
 }
 
-StatePart list_part(const Database& db, const Database::StatePtr& state, std::string_view doc_key,
-                    std::string part_key, char kind, std::size_t limit, PartRow row) {
+StatePart list_part(const Database& db, const SavedState& state, std::string_view doc_key,
+                    std::string part_key, SavedKind kind, std::size_t limit, PartRow row) {
   auto c = cache_for<ListCache>(db.path().string() + '\n' + part_key);
   std::lock_guard lk(c->mu);
-  const Entry* e = entry_of(state, doc_key);
+  SavedEntry e = state.entry(doc_key);
   // Rows may carry texts of the interface (none do yet) and links to media files.
   std::string context = current_lang();
-  if (c->built && c->entry.get() == e && c->context == context) return c->part;
+  if (c->built && c->entry.same(e) && c->context == context) return c->part;
   std::unordered_map<const std::string*, std::size_t> old;
   old.reserve(c->items.size());
   if (c->context == context)
     for (std::size_t i = 0; i < c->items.size(); ++i) old.emplace(c->items[i].src.get(), i);
   std::vector<ListCache::Item> items;
-  const bool iterate = e && e->kind == kind;
-  const std::size_t n = iterate ? std::min(limit, e->count) : 0;
+  const bool iterate = e.kind() == kind;
+  const std::size_t n = iterate ? std::min(limit, e.size()) : 0;
   items.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const Database::Item& it = e->item(i);
-    const PartText& src = it.value_text();  // a large record is put together once
+    const PartText& src = e.item_text(i);  // a large record is put together once
     if (auto o = old.find(src.get()); o != old.end() && c->items[o->second].src == src) {
       items.push_back(c->items[o->second]);
       continue;
     }
-    Json r = row(it.key, parse_text(*src));
+    Json r = row(e.item_key(i), parse_text(*src));
     auto text = std::make_shared<std::string>(to_json_text(r, -1));
     items.push_back({src, std::make_shared<const Json>(std::move(r)), std::move(text)});
   }
@@ -618,7 +600,7 @@ StatePart list_part(const Database& db, const Database::StatePtr& state, std::st
   p.text = std::move(text);
   p.value = std::make_shared<const Json>(std::move(value));
   c->items = std::move(items);
-  c->entry = keep_of(state, e);
+  c->entry = std::move(e);
   c->context = std::move(context);
   c->part = p;
   c->built = true;
@@ -630,7 +612,7 @@ namespace {
 struct SpamCache {
   std::mutex mu;
   bool built = false;
-  Database::EntryPtr spam, blocked;
+  SavedEntry spam, blocked;
   StatePart part;
 };
 
@@ -649,21 +631,21 @@ bool same_counts(const LogCounts& a, const LogCounts& b) {
 
 }  // namespace
 
-StatePart spam_part(const Database& db, const Database::StatePtr& state, std::size_t limit) {
+StatePart spam_part(const Database& db, const SavedState& state, std::size_t limit) {
   auto c = cache_for<SpamCache>(db.path().string());
   std::lock_guard lk(c->mu);
-  const Entry* spam = entry_of(state, "spam_logs");
-  const Entry* blocked = entry_of(state, "blocked_users");
-  if (c->built && c->spam.get() == spam && c->blocked.get() == blocked) return c->part;
+  SavedEntry spam = state.entry("spam_logs");
+  SavedEntry blocked = state.entry("blocked_users");
+  if (c->built && c->spam.same(spam) && c->blocked.same(blocked)) return c->part;
   // As svc_spam_logs marks them: a sender is blocked when his jid is among the texts.
   std::unordered_set<std::string> names;
   each_value(blocked, [&](const Json& j) {
     if (j.is_string()) names.insert(j.get<std::string>());
   });
   Json list = Json::array();
-  if (spam && spam->kind == 'a')
-    for (std::size_t i = 0; i < spam->count && i < limit; ++i) {
-      Json e = parse_text(*spam->item(i).value_text());
+  if (spam.kind() == SavedKind::list)
+    for (std::size_t i = 0; i < spam.size() && i < limit; ++i) {
+      Json e = parse_text(*spam.item_text(i));
       if (e.is_object()) {
         const Json& jid = member_or_null(e, "jid");
         const bool is_blocked = jid.is_string() && names.contains(jid.get<std::string>());
@@ -672,8 +654,8 @@ StatePart spam_part(const Database& db, const Database::StatePtr& state, std::si
       list.push_back(std::move(e));
     }
   c->part = state_part("spam", std::move(list));
-  c->spam = keep_of(state, spam);
-  c->blocked = keep_of(state, blocked);
+  c->spam = std::move(spam);
+  c->blocked = std::move(blocked);
   c->built = true;
   return c->part;
 }

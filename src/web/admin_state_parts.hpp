@@ -13,6 +13,7 @@
 
 #include "core/json.hpp"
 #include "store/database.hpp"
+#include "store/saved_view.hpp"
 
 namespace qv {
 
@@ -61,12 +62,13 @@ struct MemberRow {
 };
 using MemberRowPtr = std::shared_ptr<const MemberRow>;
 
-// The rows of one block of the store's saved list: a block the store kept between
-// two saves keeps its rows without a look at each.
+// The rows of one stretch of the member list (kRowBlock of them, the last one
+// fewer): a stretch whose records all kept their saved texts and places since the
+// last look keeps its rows without a look at each.
+inline constexpr std::size_t kRowBlock = 256;
 struct RowBlock {
   std::vector<MemberRowPtr> rows;
-  std::shared_ptr<const Database::Block> src;  // the store's block they were made from
-  std::size_t from = 0;                        // the first row's position
+  std::size_t from = 0;  // the first row's position
   std::uint64_t stamp = 0;                     // the newest of the rows' versions
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
   std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
@@ -97,18 +99,18 @@ struct MemberRows {
   std::string text() const;
   Json json() const;
 };
-MemberRows member_rows_of(const Database& db, const Database::StatePtr& state);
+MemberRows member_rows_of(const Database& db, const SavedState& state);
 
 // A list part built item by item from one top-level key's saved text: the first
-// `limit` items of a list (kind 'a') or entries of a map ('o'), each through `row`
+// `limit` items of a list or entries of a map (`kind`), each through `row`
 // (which gets the entry's key); an empty list when the key holds no such value.
 using PartRow = Json (*)(const std::string& key, Json item);
-StatePart list_part(const Database& db, const Database::StatePtr& state, std::string_view doc_key,
-                    std::string part_key, char kind, std::size_t limit, PartRow row);
+StatePart list_part(const Database& db, const SavedState& state, std::string_view doc_key,
+                    std::string part_key, SavedKind kind, std::size_t limit, PartRow row);
 
 // The first `limit` entries of the spam log, each marked whether its sender is
 // blocked, from the saved text.
-StatePart spam_part(const Database& db, const Database::StatePtr& state, std::size_t limit);
+StatePart spam_part(const Database& db, const SavedState& state, std::size_t limit);
 
 struct StateBuild;
 // The live log rings as the logs part, the kinds whose bit is in `shown` filled

@@ -6,9 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
 
 #include <QDir>
 
@@ -387,6 +392,55 @@ TEST_F(Rules, RowsShownBySourceAndMode) {
   set_src("mysql");
   EXPECT_TRUE(row_shown(p->g_credit));
   EXPECT_FALSE(p->credit_off->isVisibleTo(p->g_credit));
+}
+
+// The window runs in the bot's process: what the rule page reads of the document
+// (whether credits are on, the shop's currency) it reads under the store's lock,
+// so it never shows a change that a transaction of another thread still holds
+// and then takes back.
+TEST_F(Rules, TheFormNeverReadsWhatAnotherThreadsTransactionTakesBack) {
+  qv::RulesTab* p = page();
+  set_setting("credits_enabled", false);
+  set_setting("shop_country", "");
+  set_setting("order_currency", "PKR");
+  p->new_rule();
+  set_src("mysql");
+  p->f_credit->setChecked(true);
+  p->f_cur->setCurrentIndex(p->f_cur->findData("EUR"));
+  ASSERT_EQ(p->f_cur->currentData().toString(), "EUR");
+  struct Case {
+    const char* what;
+    const char* key;
+    Json held;  // what the other transaction sets, then takes back
+    std::function<bool()> shows_saved;
+  };
+  const Case cases[] = {
+      {"credits off", "credits_enabled", true,
+       [&] {
+         p->show_source();
+         return p->credit_off->isVisibleTo(p->g_credit);
+       }},
+      {"the shop's currency", "order_currency", "EUR",
+       [&] { return p->form_data()["currency"] == "EUR"; }},
+  };
+  for (const Case& c : cases) {
+    std::atomic<bool> inside{false};
+    std::thread bot([&] {
+      try {
+        acc().db().tx([&](Json& d) {
+          d["settings"][c.key] = c.held;
+          inside = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          throw std::runtime_error("taken back");
+        });
+      } catch (const std::runtime_error&) {
+      }
+    });
+    while (!inside) std::this_thread::yield();
+    const bool saved = c.shows_saved();
+    bot.join();
+    EXPECT_TRUE(saved) << c.what;
+  }
 }
 
 // ---- the column checklist ---------------------------------------------------------------

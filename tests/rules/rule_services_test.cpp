@@ -389,6 +389,54 @@ TEST_F(RuleServicesTest, SavesAfterRulesWentToTheHeadFindRulesByTheirPlace) {
   }
 }
 
+// Rules put at the head in several sizes at once, some cut from the end, with
+// saves between: the facts a save keeps must be those of a walk of the list as
+// it is, so a save names the rule whose question it repeats by its place and
+// finds the rule it edits by its place and id.
+TEST_F(RuleServicesTest, SavesAfterRulesWentToTheHeadInSeveralSizesAnswerAsAWalk) {
+  Json start = Json::array();
+  for (int i = 0; i < 600; ++i)
+    start.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i),
+                         i >= 10 && i % 5 == 0 ? "r" + std::to_string(i % 10) : ""));
+  set_faqs(start);
+  struct Step {
+    int put, cut;
+  };
+  int round = 0;
+  for (const Step st : {Step{1, 0}, Step{3, 3}, Step{31, 0}, Step{33, 40}, Step{64, 0}, Step{2, 2},
+                        Step{100, 0}, Step{5, 0}}) {
+    ++round;
+    const std::string what = "round " + std::to_string(round);
+    DB().tx([&](Json& d) {
+      Json& list = d["faqs"];
+      for (int i = 0; i < st.put; ++i) {
+        const std::string id = "h" + std::to_string(round) + "x" + std::to_string(i);
+        list.insert(list.begin(), rule(id, "Head " + id));
+      }
+      for (int i = 0; i < st.cut; ++i) list.erase(list.end() - 1);
+    });
+    const Json list = faqs();
+    const std::size_t n = list.size();
+    for (std::size_t at : {std::size_t{0}, std::size_t{1}, n / 2, n - 1}) {
+      // Another rule of the main menu, whose question the save repeats.
+      std::size_t other = (at + n / 3) % n;
+      while (list[other]["parent"] != "" || other == at) other = (other + 1) % n;
+      const std::string id = list[at]["id"].get<std::string>();
+      const auto place = static_cast<std::int64_t>(at);
+      const SvcResult dup =
+          svc_save_faq(rule("", list[other]["question"].get<std::string>()), place, id);
+      EXPECT_FALSE(dup.ok) << what << ", rule " << at;
+      EXPECT_EQ(dup.message,
+                "This question already exists as rule " + std::to_string(other + 1) + ".")
+          << what << ", rule " << at;
+      const SvcResult r =
+          svc_save_faq(rule("", "Edited " + id, list[at]["parent"].get<std::string>()), place, id);
+      ASSERT_TRUE(r.ok) << what << ", rule " << at << ": " << r.message;
+      ASSERT_EQ(faqs()[at]["id"], id) << what;
+    }
+  }
+}
+
 
 // Saves keep what they read of every rule between them: whatever changed the
 // list in between (a rule's question, parent or id, a rule added at the head or

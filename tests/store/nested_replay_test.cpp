@@ -3,6 +3,7 @@
 // items inserted at the head and in the middle of inner lists and records removed.
 #include <algorithm>
 
+#include "store/saved_view.hpp"
 #include "store/store_fixture.hpp"
 
 namespace {
@@ -367,9 +368,8 @@ TEST_F(Store, AChangeInsideALargeRecordIsJournaledAsWhatChanged) {
                            << db.snapshot()["campaigns"][1].dump().size() << " bytes";
     EXPECT_EQ(saved(), db.snapshot());
     // Readers of the saved text get the record's text, whole.
-    for (const auto& e : *db.saved_text())
-      if (e->key == "campaigns")
-        EXPECT_EQ(Json::parse(*e->item(1).value_text()), db.snapshot()["campaigns"][1]);
+    EXPECT_EQ(Json::parse(*qv::SavedState(db).entry("campaigns").item_text(1)),
+              db.snapshot()["campaigns"][1]);
     expect_text_matches(db);
   }
   Database::set_journal_bounds(8u << 20, 5000);

@@ -580,10 +580,36 @@ TEST_F(AdminStatePoll, MemberRowsKeptBlockByBlockAreThoseAFirstLookMakes) {
       {"a subscription in the second block that ends as the clock goes on",
        [](Json& d) { d["registered_users"][400]["sub_until"] = now_ms.load() / 1000 + 30; }},
       {"the clock past its end", [](Json&) { now_ms += 31000; }},
+      // Records put at the head leave the saved list in blocks of other sizes.
+      {"three put at the head, three cut from the end",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         for (int i = 0; i < 3; ++i) u.insert(u.begin(), member(6000 + i));
+         for (int i = 0; i < 3; ++i) u.erase(u.end() - 1);
+       }},
+      {"33 put at the head",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         for (int i = 0; i < 33; ++i) u.insert(u.begin(), member(6100 + i));
+       }},
+      {"a member of a block that moved", [](Json& d) { d["registered_users"][300]["credits"] = 9; }},
+      {"40 put at the head, 40 cut from the end",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         for (int i = 0; i < 40; ++i) u.insert(u.begin(), member(6200 + i));
+         for (int i = 0; i < 40; ++i) u.erase(u.end() - 1);
+       }},
+      {"a member of the head block blocked",
+       [](Json& d) { d["blocked_users"].push_back(d["registered_users"][1]["jid"]); }},
       {"every member replaced",
        [](Json& d) {
          d["registered_users"] = Json::array();
          for (int i = 0; i < 700; ++i) d["registered_users"].push_back(member(i, i));
+       }},
+      {"two put at the head of the new list",
+       [](Json& d) {
+         auto& u = d["registered_users"];
+         for (int i = 0; i < 2; ++i) u.insert(u.begin(), member(6300 + i));
        }},
   };
   int n = 0;
@@ -599,7 +625,7 @@ TEST_F(AdminStatePoll, MemberRowsKeptBlockByBlockAreThoseAFirstLookMakes) {
     std::filesystem::create_directories(dir);
     qv::Database first(dir / "bot_data.json");
     qv::using_account bind(acc.get());
-    const Json fresh = qv::member_rows_of(first, acc->db().saved_text()).json();
+    const Json fresh = qv::member_rows_of(first, qv::SavedState(acc->db())).json();
     EXPECT_EQ(fresh, w["members"]) << c.what;
   }
 }
@@ -609,18 +635,13 @@ TEST_F(AdminStatePoll, MemberRowsKeptBlockByBlockAreThoseAFirstLookMakes) {
 namespace {
 
 // The records of registered_users whose saved text is another object than before.
-std::size_t members_written(const qv::Database::StatePtr& before, const qv::Database::StatePtr& after) {
-  auto users = [](const qv::Database::StatePtr& s) -> const qv::Database::Entry* {
-    for (const auto& e : *s)
-      if (e->key == "registered_users") return e.get();
-    return nullptr;
-  };
-  const auto* a = users(before);
-  const auto* b = users(after);
-  if (!a || !b || a->count != b->count) return SIZE_MAX;
+std::size_t members_written(const qv::SavedState& before, const qv::SavedState& after) {
+  const qv::SavedEntry a = before.entry("registered_users");
+  const qv::SavedEntry b = after.entry("registered_users");
+  if (!a || !b || a.size() != b.size()) return SIZE_MAX;
   std::size_t n = 0;
-  for (std::size_t i = 0; i < a->count; ++i)
-    if (a->item(i).value_text() != b->item(i).value_text()) ++n;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a.item_text(i) != b.item_text(i)) ++n;
   return n;
 }
 
@@ -671,18 +692,18 @@ TEST_F(AdminStatePoll, APollZeroesEndedSubscriptionsAndWritesOnlyThoseMembers) {
     return std::set<const void*>(seen.maps.begin(), seen.maps.end()).size();
   };
   Panel p;
-  const auto first = acc->db().saved_text();
+  const qv::SavedState first(acc->db());
   take(p, s);
   EXPECT_EQ(credits(10), 0);
-  EXPECT_EQ(members_written(first, acc->db().saved_text()), 1u);
+  EXPECT_EQ(members_written(first, qv::SavedState(acc->db())), 1u);
   for (const auto& st : steps) {
     now_ms += st.move_ms;
-    const auto before = acc->db().saved_text();
+    const qv::SavedState before(acc->db());
     EXPECT_LE(build_reaching(), 8u) << st.what;  // a few maps, not one per member
     RawReply r = poll(s, p.have());
     ASSERT_TRUE(p.take(r.json())) << st.what;
     for (auto [i, c] : st.expect) EXPECT_EQ(credits(i), c) << st.what << ": member " << i;
-    EXPECT_EQ(members_written(before, acc->db().saved_text()), st.written) << st.what;
+    EXPECT_EQ(members_written(before, qv::SavedState(acc->db())), st.written) << st.what;
   }
   // The panel shows the zeroed credits like a whole answer.
   RawReply r = poll(s, p.have());

@@ -288,7 +288,7 @@ void RulesTab::fill_parents(const Json& r) {
   f_price_on->setChecked(price_on);
   f_price_box->setVisible(price_on);
   std::string cur = rule_field(r, "currency");
-  if (cur.empty()) cur = shop_currency(DB().data());
+  if (cur.empty()) cur = DB().read([](const Json& d) { return shop_currency(d); });
   set_by_data(f_cur, qs(cur));
   f_price->setValue(price_value(member_or_null(r, "price")));
   const bool qty = truthy(member_or_null(r, "qty_ask"));

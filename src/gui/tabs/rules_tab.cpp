@@ -473,7 +473,8 @@ Json RulesTab::form_data() const {
   d["qty_ask"] = f_qty_on->isChecked();
   d["qty_max"] = f_qty_max->value();
   const std::string cur = f_cur->currentData().toString().toStdString();
-  d["currency"] = cur == shop_currency(DB().data()) ? std::string() : cur;
+  const std::string shop_cur = DB().read([](const Json& doc) { return shop_currency(doc); });
+  d["currency"] = cur == shop_cur ? std::string() : cur;
   Json headers = Json::object();
   for (const auto& [key, edit] : f_hdr) headers[key] = edit->text().toStdString();
   d["http_headers"] = std::move(headers);
@@ -514,7 +515,8 @@ void RulesTab::show_source() {
   vis(ex_sticky, lookup);
   vis(f_credit, src != "text");
   vis(g_credit, src != "text" && f_credit->isChecked());
-  credit_off->setVisible(!truthy(setting(DB().data(), "credits_enabled")));
+  credit_off->setVisible(
+      !DB().read([](const Json& d) { return truthy(setting(d, "credits_enabled")); }));
   src_hint->setText(qs(qv::tr("ex_src_" + src)));
 }
 
@@ -724,14 +726,15 @@ namespace {
 // of letters); taken in the GUI thread and handed to the worker by value.
 std::pair<MySqlConfig, std::string> connection() {
   try {
-    return {MySQLService::config(DB().data()), {}};
+    return {DB().read([](const Json& d) { return MySQLService::config(d); }), {}};
   } catch (const std::exception& e) {
     return {{}, e.what()};
   }
 }
 
 bool lookups_usable() {
-  return MySQLService::driver_ok() && truthy(setting(DB().data(), "mysql_enabled"));
+  return MySQLService::driver_ok() &&
+         DB().read([](const Json& d) { return truthy(setting(d, "mysql_enabled")); });
 }
 
 QStringList names_of(const Json& list) {
