@@ -768,7 +768,7 @@ void Database::finish_tx(const TxEnd& end) {
     // An inner transaction saved part of this one: that part is taken back
     // before the caller hears, so the answer is the truth about the disk.
     std::uint64_t back = 0;
-    {
+    try {
       std::lock_guard lock(mu_);
       revert_if_failed_locked();
       if (end.nested) {
@@ -786,6 +786,10 @@ void Database::finish_tx(const TxEnd& end) {
           }
         }
       }
+    } catch (const SaveFailed&) {
+      // Another save failed before the take-back could be staged: the next
+      // transaction stages it.
+      throw SaveFailed(std::string(failed.what()) + kInnerKept, true);
     }
     if (back) {
       try {
