@@ -55,7 +55,8 @@ std::string default_setting_text(std::string_view key) {
 }  // namespace
 
 const BotMsgs& BOT_MSGS() {
-  static const BotMsgs msgs = load_bot_msgs();
+  // Never destroyed, as the text table: replies may be written while the process exits.
+  static const BotMsgs& msgs = *new BotMsgs(load_bot_msgs());
   return msgs;
 }
 

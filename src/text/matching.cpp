@@ -72,7 +72,7 @@ const std::array<std::string_view, 123> STOP_WORDS{
 };
 
 bool is_stop_word(std::string_view w) {
-  static const WordIds words = WordIds::of(STOP_WORDS);
+  static const WordIds& words = *new WordIds(WordIds::of(STOP_WORDS));  // never destroyed
   return words.contains(w);
 }
 
@@ -107,7 +107,7 @@ struct RomanIndex {
 };
 
 const RomanIndex& roman_index() {
-  static const RomanIndex index;
+  static const RomanIndex& index = *new RomanIndex();  // never destroyed
   return index;
 }
 

@@ -141,7 +141,9 @@ std::string tr_in(const TextTable& table, std::string_view lang, std::string_vie
 }
 
 const TextTable& STRINGS() {
-  static const TextTable table = load_strings();
+  // Never destroyed: a reply still being written on another thread may read it
+  // while the process exits.
+  static const TextTable& table = *new TextTable(load_strings());
   return table;
 }
 
