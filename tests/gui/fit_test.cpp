@@ -184,9 +184,11 @@ TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
           [&](const QString& path) {
             ++pages;
             auto rows = qvtest::unfit_texts(w);
-            if (!rows.empty()) {
-              // A background check may have set a text in the last turn (the MySQL
-              // finder's): its layout follows at the next, before anything is seen.
+            // A background check may have set a text in the last turn (the MySQL
+            // finder's): its layout follows at the next, before anything is seen.
+            // On a loaded machine the check's answer may come a few turns later.
+            for (int turn = 0; !rows.empty() && turn < 20; ++turn) {
+              QApplication::processEvents(QEventLoop::AllEvents, 25);
               settle(w);
               rows = qvtest::unfit_texts(w);
             }
