@@ -266,11 +266,9 @@ class Database {
   bool plain_secrets_loaded_ = false;  // the file read held a secret in the clear
   // Replays the journal onto the document just read from `path_` (or left
   // without a file); opens it for the next appends when it belongs there.
-  void replay_journal(Json& doc);
-  // What _load read the document from, for replay_journal: its bytes (null for a
-  // new document) and, when they are not the file's own, what took its place.
-  const std::string* loaded_bytes_ = nullptr;
-  std::string loaded_instead_;
+  // `bytes` are what the document was read from (null for a new one) and
+  // `instead`, when they are not the file's own, what took its place.
+  void replay_journal(Json& doc, const std::string* bytes, const std::string& instead);
   // Under the lock: brings the saved text up to the live document, appending the
   // changes as journal operations to `ops`. True when anything changed.
   bool sync_locked(std::string& ops);

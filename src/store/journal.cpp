@@ -438,11 +438,11 @@ std::string not_replayed(const JournalScan& scan) {
 
 }  // namespace
 
-void Database::replay_journal(Json& doc) {
+void Database::replay_journal(Json& doc, const std::string* bytes,
+                              const std::string& instead) {
   const fs::path jp = journal_path();
   const std::string who = account_label(path_);
   const std::string journal_of = "The journal of bot_data.json of " + who;
-  const std::string* bytes = loaded_bytes_;
   std::optional<std::string> journal;
   try {
     journal = read_bytes(jp);
@@ -455,7 +455,7 @@ void Database::replay_journal(Json& doc) {
   }
   // Nothing saved there: empty, cut at its creation, or a header alone.
   if (!journal || journal->size() <= kHeaderSize) return;
-  if (!bytes && loaded_instead_.empty()) {
+  if (!bytes && instead.empty()) {
     add_log("db",
             "bot_data.json of " + who + " is missing but its journal is there: " + jp.string() +
                 ". The account is not loaded; its files are left untouched.",
@@ -500,8 +500,8 @@ void Database::replay_journal(Json& doc) {
     if (!scan.header_ok) {
       why = "cannot be read (" + scan.problem + ")";
       said = why + "; it was not replayed";
-    } else if (!loaded_instead_.empty()) {
-      why = "does not belong to " + loaded_instead_;
+    } else if (!instead.empty()) {
+      why = "does not belong to " + instead;
       said = why + ": " + some + (one ? " was" : " were") + " set aside, not replayed";
     } else {
       why = "belongs to another version of the document";

@@ -102,18 +102,11 @@ Json Database::_load() {
   }
   // The journal's records go only onto the document they belong to: the one
   // that replaced a damaged file may not be it.
-  loaded_bytes_ = source;
+  std::string instead;
   if (bytes && source != &*bytes)
-    loaded_instead_ = source ? "bot_data.json.bak, which replaced the damaged document"
-                             : "the new document that replaced the damaged one";
-  struct Forget {
-    Database& db;
-    ~Forget() {
-      db.loaded_bytes_ = nullptr;
-      db.loaded_instead_.clear();
-    }
-  } forget{*this};
-  replay_journal(*doc);
+    instead = source ? "bot_data.json.bak, which replaced the damaged document"
+                     : "the new document that replaced the damaged one";
+  replay_journal(*doc, source, instead);
 
   if (auto s = doc->find("settings"); s != doc->end() && s->is_object())
     for (std::string_view key : SECRET_SETTINGS)
