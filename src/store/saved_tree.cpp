@@ -23,11 +23,13 @@ std::size_t Entry::block_of(std::size_t i) const {
                                   starts.begin()) - 1;
 }
 
-const TextPtr& Item::value_text() const {
-  if (!sub) return text;
-  std::call_once(sub->composed_once,
-                 [&] { sub->composed = std::make_shared<const std::string>(entry_value_text(*sub)); });
-  return sub->composed;
+const TextPtr& Entry::whole_text() const {
+  if (kind == 'v') return text;
+  std::call_once(composed_once,
+                 [&] { composed = std::make_shared<const std::string>(entry_value_text(*this)); });
+  return composed;
 }
+
+const TextPtr& Item::value_text() const { return sub ? sub->whole_text() : text; }
 
 }  // namespace qv::store

@@ -45,7 +45,9 @@ struct Entry {
   // this was made (see store/tracking.hpp).
   mutable std::shared_ptr<const ListLayout> layout;  // only under the store's lock
   const Item& item(std::size_t i) const;
-  // The whole text of a nested value, made once for readers.
+  // The value's whole text: `text`, or for a list or map put together once when
+  // first asked.
+  const std::shared_ptr<const std::string>& whole_text() const;
   mutable std::once_flag composed_once;
   mutable std::shared_ptr<const std::string> composed;
 };

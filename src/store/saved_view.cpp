@@ -40,12 +40,7 @@ SavedKind SavedEntry::kind() const {
 const std::string& SavedEntry::key() const { return e_ ? e_->key : no_text(); }
 
 const SavedText& SavedEntry::value_text() const {
-  if (!e_) return no_saved_text();
-  if (e_->kind == 'v') return e_->text;
-  std::call_once(e_->composed_once, [&] {
-    e_->composed = std::make_shared<const std::string>(entry_value_text(*e_));
-  });
-  return e_->composed;
+  return e_ ? e_->whole_text() : no_saved_text();
 }
 
 std::size_t SavedEntry::size() const { return e_ && e_->kind != 'v' ? e_->count : 0; }
