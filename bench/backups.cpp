@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "collector.hpp"
-#include "core/json.hpp"
-#include "core/paths.hpp"
+#include "base/json.hpp"
+#include "base/paths.hpp"
 #include "services/backups.hpp"
 #include "store/database.hpp"
 #include "store_document.hpp"

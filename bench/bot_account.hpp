@@ -15,11 +15,11 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/brain.hpp"
-#include "bot/chain.hpp"
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/paths.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/chain/chain.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/paths.hpp"
 #include "support/accounts.hpp"
 
 namespace qvbench {

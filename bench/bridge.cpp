@@ -50,13 +50,13 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/brain.hpp"
-#include "core/paths.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
-#include "web/admin_api.hpp"
-#include "web/web_handler.hpp"
-#include "web/website.hpp"
+#include "web/admin/admin_api.hpp"
+#include "web/front/web_handler.hpp"
+#include "web/sites/website.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "core/context.hpp"
-#include "core/settings_lookup.hpp"
+#include "base/context.hpp"
+#include "records/settings_lookup.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "services/campaign_runner.hpp"

@@ -21,10 +21,10 @@
 #include <string>
 #include <thread>
 
-#include "core/faq_record.hpp"
-#include "core/identity.hpp"
-#include "core/json.hpp"
-#include "core/settings_lookup.hpp"
+#include "records/faq_record.hpp"
+#include "records/identity.hpp"
+#include "base/json.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/members.hpp"
 
 namespace {

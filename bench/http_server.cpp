@@ -1,8 +1,8 @@
 // Requests per second of the HTTP server on loopback: keep-alive GETs and JSON POSTs
 // with 1, 8 and 32 clients, and a new connection per request; plain GETs beside 1,000
 // parked requests (long polls); a website's guarded /theme.css beside the bare /ping.
-#include "core/http_server.hpp"
-#include "core/process.hpp"
+#include "net/http_server.hpp"
+#include "base/process.hpp"
 
 
 #include <atomic>
@@ -13,9 +13,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/paths.hpp"
-#include "core/settings_lookup.hpp"
-#include "web/website.hpp"
+#include "base/paths.hpp"
+#include "records/settings_lookup.hpp"
+#include "web/sites/website.hpp"
 #include "loopback.hpp"
 
 #include <arpa/inet.h>

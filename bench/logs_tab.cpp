@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "offscreen.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/tabs/logs_tab.hpp"
 #include "support/test_support.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "text/offline_assistant.hpp"
 #include "text/understand.hpp"
 

@@ -17,11 +17,11 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "collector.hpp"
-#include "core/context.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
-#include "core/vault_env.hpp"
+#include "base/context.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
+#include "support/vault_env.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/window/app_controller.hpp"
@@ -33,8 +33,8 @@
 #include "support/test_support.hpp"
 #include "targets.hpp"
 #include "text/languages.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
 
 namespace {
 

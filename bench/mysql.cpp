@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "collector.hpp"
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "rules/mysql_service.hpp"
 #include "support/mariadb_server.hpp"
 

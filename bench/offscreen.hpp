@@ -15,16 +15,16 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "collector.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/vault_env.hpp"
+#include "records/settings_lookup.hpp"
+#include "support/vault_env.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
 #include "text/languages.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
 
 namespace qvbench {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "accounts/password_vault.hpp"
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "support/raw_http.hpp"
-#include "web/admin_api.hpp"
-#include "web/web_handler.hpp"
+#include "web/admin/admin_api.hpp"
+#include "web/front/web_handler.hpp"
 
 namespace qvbench {
 

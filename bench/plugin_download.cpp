@@ -8,8 +8,8 @@
 
 #include "collector.hpp"
 #include "components/pylib_installer.hpp"
-#include "core/digest.hpp"
-#include "core/http_download.hpp"
+#include "base/digest.hpp"
+#include "net/http_download.hpp"
 #include "support/file_site.hpp"
 #include "targets.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "collector.hpp"
 #include "components/resources.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "support/test_support.hpp"
 
 namespace {

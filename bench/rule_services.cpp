@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/context.hpp"
-#include "core/settings_lookup.hpp"
+#include "base/context.hpp"
+#include "records/settings_lookup.hpp"
 #include "in_turns.hpp"
 #include "rules/rule_services.hpp"
 #include "rules/topic_examples.hpp"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/process.hpp"
+#include "base/json.hpp"
+#include "base/process.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
 #include "targets.hpp"

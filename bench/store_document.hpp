@@ -19,8 +19,8 @@
 
 #include "collector.hpp"
 
-#include "core/faq_record.hpp"
-#include "core/json.hpp"
+#include "records/faq_record.hpp"
+#include "base/json.hpp"
 #include "store/database.hpp"
 
 namespace qvbench {

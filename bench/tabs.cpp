@@ -13,9 +13,9 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "collector.hpp"
-#include "core/context.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/vault_env.hpp"
+#include "base/context.hpp"
+#include "records/settings_lookup.hpp"
+#include "support/vault_env.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
@@ -27,8 +27,8 @@
 #include "support/test_support.hpp"
 #include "targets.hpp"
 #include "text/languages.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
 
 namespace {
 

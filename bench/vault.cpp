@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "accounts/password_vault.hpp"
-#include "core/digest.hpp"
-#include "core/paths.hpp"
-#include "core/random.hpp"
-#include "core/seal.hpp"
+#include "base/digest.hpp"
+#include "base/paths.hpp"
+#include "base/random.hpp"
+#include "base/seal.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "bot/voice_audio.hpp"
+#include "bot/voice/voice_audio.hpp"
 #include "targets.hpp"
 
 namespace {

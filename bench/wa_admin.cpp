@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "bot/chain.hpp"
-#include "bot/wa_pin.hpp"
+#include "bot/chain/chain.hpp"
+#include "bot/admin/wa_pin.hpp"
 #include "bot_account.hpp"
 #include "collector.hpp"
 

@@ -1,6 +1,6 @@
 # qv_embed(<target> <group> BASE <dir> FILES <files...>)
 # Compiles the files into <target> as a table reachable through
-# `qv::embedded_<group>()` (see src/core/embedded.hpp); names are relative to BASE.
+# `qv::embedded_<group>()` (see src/base/embedded.hpp); names are relative to BASE.
 function(qv_embed target group)
   cmake_parse_arguments(E "" "BASE" "FILES" ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${group}.cpp)

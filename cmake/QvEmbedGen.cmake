@@ -1,5 +1,5 @@
 # Writes OUT: one byte array per file of FILES and a table of (name, bytes).
-set(body "#include \"core/embedded.hpp\"\nnamespace {\n")
+set(body "#include \"base/embedded.hpp\"\nnamespace {\n")
 set(table "")
 set(i 0)
 foreach(f IN LISTS FILES)

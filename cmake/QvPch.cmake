@@ -14,7 +14,7 @@ endif()
 option(QV_PCH "Precompile the headers nearly every file includes" ${qv_pch_default})
 
 set(QV_PCH_BASE <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex>
-    <optional> <string> <string_view> <thread> <vector> ${PROJECT_SOURCE_DIR}/src/core/json.hpp)
+    <optional> <string> <string_view> <thread> <vector> ${PROJECT_SOURCE_DIR}/src/base/json.hpp)
 set(QV_PCH_lib ${QV_PCH_BASE})
 set(QV_PCH_test ${QV_PCH_BASE} <gtest/gtest.h> <gmock/gmock.h>)
 set(QV_PCH_gui ${QV_PCH_BASE} <QtWidgets>)

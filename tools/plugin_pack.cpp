@@ -10,10 +10,10 @@
 #include "components/installers.hpp"
 #include "components/plugin_pack.hpp"
 #include "components/pylib_installer.hpp"
-#include "core/digest.hpp"
-#include "core/fileio.hpp"
-#include "core/json.hpp"
-#include "core/plugins.hpp"
+#include "base/digest.hpp"
+#include "base/fileio.hpp"
+#include "base/json.hpp"
+#include "base/plugins.hpp"
 
 namespace fs = std::filesystem;
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/digest.hpp"
-#include "core/faq_record.hpp"
-#include "core/fileio.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/random.hpp"
-#include "core/values.hpp"
+#include "base/digest.hpp"
+#include "records/faq_record.hpp"
+#include "base/fileio.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/random.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

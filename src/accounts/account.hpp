@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/context.hpp"
-#include "core/json.hpp"
+#include "base/context.hpp"
+#include "base/json.hpp"
 #include "store/database.hpp"
 
 namespace qv {

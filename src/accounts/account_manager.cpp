@@ -7,13 +7,13 @@
 #include <stdexcept>
 
 #include "accounts/app_config.hpp"
-#include "core/clock.hpp"
-#include "core/fileio.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/settings_table.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/fileio.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "records/settings_table.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

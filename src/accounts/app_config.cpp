@@ -7,11 +7,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/clock.hpp"
-#include "core/fileio.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/fileio.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

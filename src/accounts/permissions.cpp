@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

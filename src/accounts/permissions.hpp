@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

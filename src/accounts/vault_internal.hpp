@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/clock.hpp"
-#include "core/json.hpp"
+#include "base/clock.hpp"
+#include "base/json.hpp"
 
 namespace qv::vault_detail {
 

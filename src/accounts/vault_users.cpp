@@ -5,11 +5,11 @@
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
 #include "accounts/vault_internal.hpp"
-#include "core/clock.hpp"
-#include "core/log.hpp"
-#include "core/random.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/log.hpp"
+#include "base/random.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

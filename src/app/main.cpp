@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "components/plugin_pack.hpp"
-#include "core/http_server.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
-#include "core/supervisor.hpp"
+#include "net/http_server.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
+#include "app/supervisor.hpp"
 #include "server/load_time.hpp"
 #include "server/server_cli.hpp"
 #include "server/server_main.hpp"

@@ -1,4 +1,4 @@
-#include "core/supervisor.hpp"
+#include "app/supervisor.hpp"
 
 #include <signal.h>
 #include <time.h>
@@ -7,7 +7,7 @@
 #include <deque>
 #include <thread>
 
-#include "core/process.hpp"
+#include "base/process.hpp"
 
 namespace qv {
 

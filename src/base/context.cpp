@@ -1,10 +1,10 @@
-#include "core/context.hpp"
+#include "base/context.hpp"
 
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 
-#include "core/crash.hpp"
+#include "base/crash.hpp"
 
 namespace qv {
 

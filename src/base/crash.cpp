@@ -1,4 +1,4 @@
-#include "core/crash.hpp"
+#include "base/crash.hpp"
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -11,7 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/log.hpp"
+#include "base/log.hpp"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "core/digest.hpp"
+#include "base/digest.hpp"
 
-#include "core/base64.hpp"
+#include "base/base64.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

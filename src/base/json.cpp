@@ -1,4 +1,4 @@
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/log.hpp"
+#include "base/log.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,9 +12,9 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/unicode.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

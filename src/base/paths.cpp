@@ -1,12 +1,12 @@
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 
 #include <unistd.h>
 
 #include <stdexcept>
 #include <system_error>
 
-#include "core/fileio.hpp"
-#include "core/plugins.hpp"
+#include "base/fileio.hpp"
+#include "base/plugins.hpp"
 
 namespace qv {
 

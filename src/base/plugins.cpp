@@ -1,4 +1,4 @@
-#include "core/plugins.hpp"
+#include "base/plugins.hpp"
 
 #include <sys/utsname.h>
 
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/seal.hpp"
+#include "base/seal.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,10 +21,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/clock.hpp"
-#include "core/fileio.hpp"
-#include "core/log.hpp"
-#include "core/random.hpp"
+#include "base/clock.hpp"
+#include "base/fileio.hpp"
+#include "base/log.hpp"
+#include "base/random.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/values.hpp"
+#include "base/values.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "components/installers.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "engine/node_runtime.hpp"
 #include "rules/mysql_service.hpp"

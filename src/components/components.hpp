@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "engine/engine_manager.hpp"  // StatusReply
 
 namespace qv {

@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "components/installers.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/process.hpp"
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
 #include "engine/engine_manager.hpp"
 #include "text/strings.hpp"
 

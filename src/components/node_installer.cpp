@@ -13,11 +13,11 @@
 #include <stdexcept>
 
 #include "components/installers.hpp"
-#include "core/http_download.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "net/http_download.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "text/strings.hpp"
 

@@ -4,9 +4,9 @@
 
 #include "components/installers.hpp"
 #include "components/pylib_installer.hpp"
-#include "core/log.hpp"
-#include "core/plugins.hpp"
-#include "core/unicode.hpp"
+#include "base/log.hpp"
+#include "base/plugins.hpp"
+#include "base/unicode.hpp"
 #include "rules/mysql_service.hpp"
 #include "text/strings.hpp"
 

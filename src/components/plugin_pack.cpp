@@ -14,13 +14,13 @@
 #include "components/installers.hpp"
 #include "components/pylib_installer.hpp"
 #include "components/pylib_parse.hpp"
-#include "core/base64.hpp"
-#include "core/digest.hpp"
-#include "core/fileio.hpp"
-#include "core/embedded.hpp"
-#include "core/json.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
+#include "base/base64.hpp"
+#include "base/digest.hpp"
+#include "base/fileio.hpp"
+#include "base/embedded.hpp"
+#include "base/json.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
 
 namespace qv {
 

@@ -14,14 +14,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/http_download.hpp"
-#include "core/digest.hpp"
-#include "core/http_client.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "net/http_download.hpp"
+#include "base/digest.hpp"
+#include "net/http_client.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

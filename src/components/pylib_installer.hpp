@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "components/pylib_parse.hpp"
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <tuple>
 
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

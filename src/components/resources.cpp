@@ -20,10 +20,10 @@
 
 #include "accounts/account.hpp"
 #include "accounts/account_manager.hpp"
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
 #include "engine/engine_manager.hpp"
 
 namespace qv {

@@ -6,13 +6,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "bot/voice.hpp"
+#include "bot/voice/voice.hpp"
 #include "components/installers.hpp"
-#include "bot/voice_worker.hpp"
-#include "core/http_download.hpp"
-#include "core/json.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include "bot/voice/voice_worker.hpp"
+#include "net/http_download.hpp"
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -25,10 +25,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/http_server.hpp"
-#include "core/json.hpp"
-#include "core/list_places.hpp"
-#include "core/svc_result.hpp"
+#include "net/http_server.hpp"
+#include "base/json.hpp"
+#include "records/list_places.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "accounts/account.hpp"
-#include "core/base64.hpp"
-#include "core/digest.hpp"
-#include "core/fileio.hpp"
-#include "core/values.hpp"
+#include "base/base64.hpp"
+#include "base/digest.hpp"
+#include "base/fileio.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "core/context.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/media.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
 #include "store/database.hpp"

@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
 #include "engine/engine_manager.hpp"

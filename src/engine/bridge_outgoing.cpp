@@ -14,13 +14,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
 #include "engine/engine_manager.hpp"

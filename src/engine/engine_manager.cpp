@@ -6,14 +6,14 @@
 #include <fstream>
 #include <thread>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/regex.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/regex.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

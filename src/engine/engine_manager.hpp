@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "engine/engine_process.hpp"
 #include "engine/node_runtime.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process.hpp"
+#include "base/process.hpp"
 
 namespace qv {
 

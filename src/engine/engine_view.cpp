@@ -1,6 +1,6 @@
 #include "engine/engine_view.hpp"
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

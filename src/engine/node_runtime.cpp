@@ -8,12 +8,12 @@
 #include <cstring>
 #include <span>
 
-#include "core/embedded.hpp"
-#include "core/fileio.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
-#include "core/unicode.hpp"
+#include "base/embedded.hpp"
+#include "base/fileio.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

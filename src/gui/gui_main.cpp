@@ -9,11 +9,11 @@
 #include "accounts/app_config.hpp"
 #include "components/components.hpp"
 #include "components/resources.hpp"
-#include "core/context.hpp"
-#include "core/crash.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/crash.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/dialogs.hpp"
@@ -25,8 +25,8 @@
 #include "services/lifecycle.hpp"
 #include "services/single_instance.hpp"
 #include "text/strings.hpp"
-#include "web/site_names.hpp"
-#include "web/website.hpp"
+#include "web/sites/site_names.hpp"
+#include "web/sites/website.hpp"
 
 extern "C" __attribute__((visibility("default"))) int quelvane_gui_entry(int argc, char** argv) {
   qv::install_exception_hooks();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace qv {
 

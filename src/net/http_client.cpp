@@ -1,13 +1,13 @@
-#include "core/http_client.hpp"
-#include "core/curl_options.hpp"
+#include "net/http_client.hpp"
+#include "net/curl_options.hpp"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

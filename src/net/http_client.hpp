@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/http_server.hpp"  // HttpHeaders: names and values in order
+#include "net/http_server.hpp"  // HttpHeaders: names and values in order
 
 namespace qv {
 

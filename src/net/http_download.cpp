@@ -1,4 +1,4 @@
-#include "core/http_download.hpp"
+#include "net/http_download.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -11,11 +11,11 @@
 #include <memory>
 #include <system_error>
 
-#include "core/curl_options.hpp"
-#include "core/digest.hpp"
-#include "core/fileio.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "net/curl_options.hpp"
+#include "base/digest.hpp"
+#include "base/fileio.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

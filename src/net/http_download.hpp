@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "core/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/http_server.hpp"
+#include "net/http_server.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -35,9 +35,9 @@
 #include <system_error>
 #include <thread>
 
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/unicode.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/faq_record.hpp"
+#include "records/faq_record.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/hours_group.hpp"
-#include "core/price.hpp"
-#include "core/random.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "records/hours_group.hpp"
+#include "records/price.hpp"
+#include "base/random.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

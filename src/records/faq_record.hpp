@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/values.hpp"
+#include "base/json.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -1,11 +1,11 @@
-#include "core/hours_group.hpp"
+#include "records/hours_group.hpp"
 
 #include <cstdio>
 
-#include "core/helpers.hpp"
-#include "core/regex.hpp"
-#include "core/timezones.hpp"
-#include "core/values.hpp"
+#include "base/helpers.hpp"
+#include "base/regex.hpp"
+#include "base/timezones.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -1,11 +1,11 @@
-#include "core/identity.hpp"
+#include "records/identity.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/regex.hpp"
+#include "base/json.hpp"
+#include "base/regex.hpp"
 
 namespace qv {
 

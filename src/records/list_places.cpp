@@ -1,6 +1,6 @@
-#include "core/list_places.hpp"
+#include "records/list_places.hpp"
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

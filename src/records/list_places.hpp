@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/media.hpp"
+#include "records/media.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/fileio.hpp"
-#include "core/random.hpp"
-#include "core/unicode.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/fileio.hpp"
+#include "base/random.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

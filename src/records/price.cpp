@@ -1,4 +1,4 @@
-#include "core/price.hpp"
+#include "records/price.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

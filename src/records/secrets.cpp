@@ -1,13 +1,13 @@
-#include "core/secrets.hpp"
+#include "records/secrets.hpp"
 
 #include <atomic>
 #include <exception>
 
-#include "core/base64.hpp"
-#include "core/log.hpp"
-#include "core/seal.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/base64.hpp"
+#include "base/log.hpp"
+#include "base/seal.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
-#include "core/send_all.hpp"
+#include "records/send_all.hpp"
 
 #include <string_view>
 #include <unordered_set>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -1,13 +1,13 @@
-#include "core/settings_lookup.hpp"
+#include "records/settings_lookup.hpp"
 
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 
-#include "core/clock.hpp"
-#include "core/settings_table.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "records/settings_table.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

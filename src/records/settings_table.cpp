@@ -1,4 +1,4 @@
-#include "core/settings_table.hpp"
+#include "records/settings_table.hpp"
 
 #include <algorithm>
 

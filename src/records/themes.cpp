@@ -1,4 +1,4 @@
-#include "core/themes.hpp"
+#include "records/themes.hpp"
 
 #include <algorithm>
 #include <cstdio>

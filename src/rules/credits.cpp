@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/clock.hpp"
-#include "core/helpers.hpp"
-#include "core/identity.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/helpers.hpp"
+#include "records/identity.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "store/members.hpp"
 
 namespace qv {

@@ -15,15 +15,15 @@
 #include <mutex>
 #include <set>
 
-#include "core/faq_record.hpp"
-#include "core/helpers.hpp"
-#include "core/http_client.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/regex.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "records/faq_record.hpp"
+#include "base/helpers.hpp"
+#include "net/http_client.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/regex.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/rule_tree.hpp"
 
 namespace qv {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/http_client.hpp"
-#include "core/json.hpp"
+#include "net/http_client.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 
@@ -44,7 +44,7 @@ struct RuleLookup {
   std::string raw;  // the answer as decoded text; empty when the request failed
 };
 
-// Any other request failure is an HttpFailure (core/http_client.hpp). An answer
+// Any other request failure is an HttpFailure (net/http_client.hpp). An answer
 // longer than max_body is cut there and the rest dropped.
 struct HttpRuleLimits : HttpLimits {
   int max_redirects = 10;

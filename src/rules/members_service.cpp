@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/media.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "records/media.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/credits.hpp"
 #include "rules/subscriptions.hpp"
 #include "store/database.hpp"

@@ -3,7 +3,7 @@
 // each answering {ok, message} in the current interface language. They open their
 // own transaction on the current account's store (DB()) and write their activity
 // line after it has ended. The rules behind them are in rules/credits.hpp,
-// rules/subscriptions.hpp and core/media.hpp; these add the user texts.
+// rules/subscriptions.hpp and records/media.hpp; these add the user texts.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

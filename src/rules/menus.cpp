@@ -6,11 +6,11 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"
 

@@ -17,13 +17,13 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "core/faq_record.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "records/faq_record.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "rules/http_rules.hpp"  // RuleLookup
 
 struct st_mysql;

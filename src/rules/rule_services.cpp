@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/context.hpp"
-#include "core/faq_record.hpp"
-#include "core/log.hpp"
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "records/faq_record.hpp"
+#include "base/log.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "store/saved_view.hpp"
 #include "text/strings.hpp"

@@ -6,8 +6,8 @@
 // Rules are addressed by their position in the flat list "faqs".
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

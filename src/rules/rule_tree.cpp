@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core/faq_record.hpp"
-#include "core/values.hpp"
+#include "records/faq_record.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/faq_record.hpp"
-#include "core/json.hpp"
+#include "records/faq_record.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -5,13 +5,13 @@
 #include <ctime>
 #include <limits>
 
-#include "core/clock.hpp"
-#include "core/helpers.hpp"
-#include "core/identity.hpp"
-#include "core/regex.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/helpers.hpp"
+#include "records/identity.hpp"
+#include "base/regex.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/credits.hpp"
 #include "store/members.hpp"
 

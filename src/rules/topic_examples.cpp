@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/context.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/topics.hpp"
 #include "store/database.hpp"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/regex.hpp"
+#include "base/regex.hpp"
 
 namespace qv {
 

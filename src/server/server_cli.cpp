@@ -9,12 +9,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/fileio.hpp"
-#include "core/http_client.hpp"
-#include "core/json.hpp"
-#include "core/paths.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/fileio.hpp"
+#include "net/http_client.hpp"
+#include "base/json.hpp"
+#include "base/paths.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "server/server_link.hpp"
 #include "text/languages.hpp"
 #include "text/startup.hpp"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "core/fileio.hpp"
-#include "core/paths.hpp"
-#include "core/unicode.hpp"
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/http_client.hpp"
-#include "core/json.hpp"
+#include "net/http_client.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

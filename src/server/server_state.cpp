@@ -11,11 +11,11 @@
 #include <stdexcept>
 
 #include "accounts/account_manager.hpp"
-#include "core/fileio.hpp"
-#include "core/json.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/random.hpp"
+#include "base/fileio.hpp"
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/random.hpp"
 #include "server/server_link.hpp"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/server_mode.hpp"
+#include "services/server_mode.hpp"
 
 namespace qv {
 

@@ -7,9 +7,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/themes.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "records/themes.hpp"
 #include "rules/topic_examples.hpp"
 #include "store/database.hpp"
 #include "text/bot_msgs.hpp"

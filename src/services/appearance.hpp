@@ -1,6 +1,6 @@
 #pragma once
 // The interface language and the window theme, for every account at once.
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/process.hpp"
-#include "core/server_mode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
+#include "services/server_mode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

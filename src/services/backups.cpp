@@ -7,12 +7,12 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/fileio.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/fileio.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 

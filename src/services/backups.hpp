@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 #include "services/settings_save.hpp"
 
 namespace qv {

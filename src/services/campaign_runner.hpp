@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

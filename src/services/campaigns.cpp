@@ -7,16 +7,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/random.hpp"
-#include "core/send_all.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "base/random.hpp"
+#include "records/send_all.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 

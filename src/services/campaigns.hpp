@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

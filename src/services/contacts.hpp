@@ -4,8 +4,8 @@
 // to be saved as a WhatsApp contact.
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

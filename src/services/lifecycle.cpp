@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "accounts/account_manager.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "engine/engine_manager.hpp"
 
 namespace qv {

@@ -5,11 +5,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 

@@ -3,8 +3,8 @@
 #include <optional>
 // The spam list, clearing the program's logs, and the dashboard summary of the
 // current account.
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
 #include "services/member_rename.hpp"
 
-#include "bot/contact_saves.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/chain/contact_saves.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Renaming a member from the window or the admin panel. The new name also goes
 // to the engine's queue of contact saves, whatever `sync_contacts` says.
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "bot/brain.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "shop/outgoing.hpp"
 #include "store/database.hpp"

@@ -4,8 +4,8 @@
 // verification. Each answers {ok, message} in the interface language.
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "core/server_mode.hpp"
+#include "services/server_mode.hpp"
 
 #include <chrono>
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 // account's store; the bot finds the records with wa_admin_of.
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

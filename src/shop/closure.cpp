@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "core/helpers.hpp"
-#include "core/regex.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/timezones.hpp"
-#include "core/values.hpp"
+#include "base/helpers.hpp"
+#include "base/regex.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/timezones.hpp"
+#include "base/values.hpp"
 #include "shop/hours.hpp"
 #include "shop/records.hpp"
 #include "text/strings.hpp"

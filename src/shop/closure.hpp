@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/clock.hpp"
-#include "core/json.hpp"
+#include "base/clock.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

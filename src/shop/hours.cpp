@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/helpers.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/helpers.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

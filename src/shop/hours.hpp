@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/clock.hpp"
-#include "core/hours_group.hpp"
-#include "core/json.hpp"
+#include "base/clock.hpp"
+#include "records/hours_group.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 
@@ -18,7 +18,7 @@ inline constexpr std::array<std::string_view, 3> HOURS_KINDS{"order_hours", "wa_
                                                              "web_hours"};
 inline constexpr std::array<std::string_view, 5> HOURS_PARTS{"_on", "_from", "_to", "_days", "_tz"};
 
-// HoursGroup, _hm, hours_clean and hours_values are in core/hours_group.hpp,
+// HoursGroup, _hm, hours_clean and hours_values are in records/hours_group.hpp,
 // shared with the rule records.
 
 // The account's stored group (missing keys from DEFAULT_SETTINGS).

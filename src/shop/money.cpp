@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/regex.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/regex.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "shop/records.hpp"
 
 namespace qv {

@@ -4,7 +4,7 @@
 // Amounts are doubles with at most two decimals, rounded the way printf rounds
 // ("%.2f": the exact binary value, ties to even), never by round(x*100)/100.
 // The currency list and reading a price (price_value, round_money, PRICE_CAP)
-// are in core/price.hpp, shared with the rule records.
+// are in records/price.hpp, shared with the rule records.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/price.hpp"
+#include "base/json.hpp"
+#include "records/price.hpp"
 
 namespace qv {
 
@@ -25,7 +25,7 @@ struct ShopCountry {
 };
 
 // The countries offered to the owner, in the order offered (the currencies and
-// is_currency_code are in core/price.hpp).
+// is_currency_code are in records/price.hpp).
 extern const std::array<ShopCountry, 21> COUNTRIES;
 
 // COUNTRY_CURRENCY: the currency of a country code (exact, upper-case), or "".

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

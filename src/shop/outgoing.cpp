@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "base/values.hpp"
 #include "store/members.hpp"
 
 namespace qv {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/random.hpp"
+#include "base/json.hpp"
+#include "base/random.hpp"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/helpers.hpp"
-#include "core/values.hpp"
+#include "base/helpers.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

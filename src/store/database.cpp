@@ -17,8 +17,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/fileio.hpp"
-#include "core/log.hpp"
+#include "base/fileio.hpp"
+#include "base/log.hpp"
 #include "store/files.hpp"
 #include "store/journal.hpp"
 #include "store/member_index.hpp"

@@ -7,12 +7,12 @@
 #include <set>
 #include <string_view>
 
-#include "core/clock.hpp"
-#include "core/faq_record.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/settings_table.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "records/faq_record.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "store/files.hpp"
 

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/fileio.hpp"
-#include "core/paths.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
 #include "store/database.hpp"
 
 namespace qv::store {

@@ -16,8 +16,8 @@
 #include <system_error>
 #include <thread>
 
-#include "core/fileio.hpp"
-#include "core/log.hpp"
+#include "base/fileio.hpp"
+#include "base/log.hpp"
 #include "store/database.hpp"
 #include "store/files.hpp"
 

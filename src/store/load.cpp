@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/log.hpp"
-#include "core/secrets.hpp"
-#include "core/values.hpp"
+#include "base/log.hpp"
+#include "records/secrets.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "store/document.hpp"
 #include "store/files.hpp"

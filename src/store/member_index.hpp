@@ -12,7 +12,7 @@
 
 #include <boost/container/small_vector.hpp>
 
-#include "core/identity.hpp"
+#include "records/identity.hpp"
 #include "store/database.hpp"
 #include "store/tracking.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #pragma once
 // Finding members in an account document, and the member an incoming message
-// names. Apart from the id rules of core/identity.hpp because these read the
+// names. Apart from the id rules of records/identity.hpp because these read the
 // document: on a store's live document (under its lock) the store's member
 // index answers, on any other document a walk of the list.
 //
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/identity.hpp"
-#include "core/json.hpp"
+#include "records/identity.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

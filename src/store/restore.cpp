@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "store/saved_tree.hpp"
 #include "store/tracking.hpp"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "store/document.hpp"
 #include "store/saved_tree.hpp"
 #include "store/tracking.hpp"

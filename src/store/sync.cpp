@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "store/document.hpp"
 #include "store/member_index.hpp"
 #include "store/sync_pass.hpp"

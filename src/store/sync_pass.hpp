@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "store/database.hpp"
 #include "store/saved_tree.hpp"
 #include "store/tracking.hpp"

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "store/database.hpp"
 #include "store/saved_tree.hpp"
 

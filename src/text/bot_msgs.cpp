@@ -1,7 +1,7 @@
 #include "text/bot_msgs.hpp"
 
-#include "core/settings_table.hpp"
-#include "core/values.hpp"
+#include "records/settings_table.hpp"
+#include "base/values.hpp"
 #include "text/languages.hpp"
 #include "text/text_data.hpp"
 

@@ -1,6 +1,6 @@
 #include "text/emoji.hpp"
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

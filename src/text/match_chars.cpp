@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 
 namespace qv::matchchars {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Character helpers of the matchers: ASCII fast paths over core/unicode.hpp (most
+// Character helpers of the matchers: ASCII fast paths over base/unicode.hpp (most
 // customer messages are plain ASCII) and the few Unicode classes they need.
 #include <array>
 #include <cstddef>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/unicode.hpp"
+#include "base/json.hpp"
+#include "base/unicode.hpp"
 
 namespace qv::matchchars {
 
@@ -48,7 +48,7 @@ inline std::string lower_text(std::string_view s) {
   return out;
 }
 
-// White space as core/unicode.hpp's is_space (Python's str.isspace), without a
+// White space as base/unicode.hpp's is_space (Python's str.isspace), without a
 // library call for ASCII.
 inline bool space_char(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f);

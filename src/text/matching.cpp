@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 #include "text/match_chars.hpp"
 
 namespace qv {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "core/paths.hpp"
-#include "core/unicode.hpp"
+#include "base/paths.hpp"
+#include "base/unicode.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/text_data.hpp"

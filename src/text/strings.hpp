@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/values.hpp"
+#include "base/json.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "core/embedded.hpp"
+#include "base/embedded.hpp"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
 #include "text/spoken_numbers.hpp"

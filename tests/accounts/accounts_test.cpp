@@ -4,8 +4,8 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "accounts/password_vault.hpp"
-#include "core/clock.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/runtime_fixtures.hpp"
-#include "core/seal.hpp"
-#include "core/vault_env.hpp"
+#include "base/clock.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "support/runtime_fixtures.hpp"
+#include "base/seal.hpp"
+#include "support/vault_env.hpp"
 
 namespace qvtest {
 

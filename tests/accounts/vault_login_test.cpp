@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "accounts/password_vault.hpp"
-#include "core/digest.hpp"
+#include "base/digest.hpp"
 #include "text/strings.hpp"
 #include "vault_fixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "accounts/password_vault.hpp"
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 #include "vault_fixture.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "accounts/password_vault.hpp"
-#include "core/json.hpp"
-#include "core/paths.hpp"
+#include "base/json.hpp"
+#include "base/paths.hpp"
 #include "support/raw_http.hpp"
 
 namespace qvtest {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/process.hpp"
+#include "base/process.hpp"
 #include "support/engine_stand_in.hpp"
 
 namespace qvtest {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "app/app_support.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "text/startup.hpp"
-#include "core/process.hpp"
+#include "base/process.hpp"
 #include "support/test_support.hpp"
 
 #ifdef QV_GUI_MODULE

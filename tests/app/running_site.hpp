@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "app/app_support.hpp"
-#include "core/json.hpp"
-#include "core/process.hpp"
+#include "base/json.hpp"
+#include "base/process.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 

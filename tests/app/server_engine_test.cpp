@@ -6,8 +6,8 @@
 #include <signal.h>
 
 #include "app/app_support.hpp"
-#include "core/json.hpp"
-#include "core/process.hpp"
+#include "base/json.hpp"
+#include "base/process.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "app/app_support.hpp"
 #include "components/installers.hpp"
-#include "core/digest.hpp"
-#include "core/json.hpp"
+#include "base/digest.hpp"
+#include "base/json.hpp"
 #include "support/archive_maker.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/file_site.hpp"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_support.hpp"
-#include "core/json.hpp"
-#include "core/process.hpp"
+#include "base/json.hpp"
+#include "base/process.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;

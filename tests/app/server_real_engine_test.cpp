@@ -6,7 +6,7 @@
 #include <signal.h>
 
 #include "app/app_support.hpp"
-#include "core/process.hpp"
+#include "base/process.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
 

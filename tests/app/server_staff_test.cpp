@@ -6,10 +6,10 @@
 #include "accounts/password_vault.hpp"
 #include "app/admin_client.hpp"
 #include "app/app_support.hpp"
-#include "core/json.hpp"
-#include "core/paths.hpp"
-#include "core/process.hpp"
-#include "core/vault_env.hpp"
+#include "base/json.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
+#include "support/vault_env.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <signal.h>
 
 #include "app/app_support.hpp"
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 

@@ -5,9 +5,9 @@
 #include <signal.h>
 
 #include "app/app_support.hpp"
-#include "core/json.hpp"
-#include "core/plugins.hpp"
-#include "core/process.hpp"
+#include "base/json.hpp"
+#include "base/plugins.hpp"
+#include "base/process.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/port_holder.hpp"
 #include "support/test_support.hpp"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/app_support.hpp"
-#include "core/process.hpp"
+#include "base/process.hpp"
 #include "support/test_support.hpp"
 #include "text/startup.hpp"
 #include "text/strings.hpp"

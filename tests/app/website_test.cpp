@@ -5,8 +5,8 @@
 
 #include "app/app_support.hpp"
 #include "app/running_site.hpp"
-#include "core/json.hpp"
-#include "core/process.hpp"
+#include "base/json.hpp"
+#include "base/process.hpp"
 #include "support/port_holder.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"

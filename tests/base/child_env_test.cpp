@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "core/process.hpp"
-#include "core/vault_env.hpp"
+#include "base/process.hpp"
+#include "support/vault_env.hpp"
 
 namespace {
 

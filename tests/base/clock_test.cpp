@@ -1,9 +1,9 @@
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/timezones.hpp"
-#include "runtime_fixtures.hpp"
+#include "base/timezones.hpp"
+#include "support/runtime_fixtures.hpp"
 
 namespace {
 

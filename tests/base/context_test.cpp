@@ -1,11 +1,11 @@
-#include "core/context.hpp"
+#include "base/context.hpp"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <stdexcept>
 
-#include "runtime_fixtures.hpp"
+#include "support/runtime_fixtures.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "core/crash.hpp"
+#include "base/crash.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "runtime_fixtures.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/fileio.hpp"
+#include "base/fileio.hpp"
 #include "support/test_support.hpp"
 
 namespace {

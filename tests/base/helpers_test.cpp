@@ -1,8 +1,8 @@
-#include "core/helpers.hpp"
+#include "base/helpers.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 // The JSON type: ordered objects with indexed lookups, write tracking, the writer.
-#include "core/json.hpp"
-#include "core/values.hpp"
+#include "base/json.hpp"
+#include "base/values.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/log.hpp"
+#include "base/log.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/unicode.hpp"
-#include "runtime_fixtures.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/unicode.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/plugins.hpp"
+#include "base/plugins.hpp"
 
 #include <gtest/gtest.h>
 

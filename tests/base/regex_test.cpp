@@ -1,4 +1,4 @@
-#include "core/regex.hpp"
+#include "base/regex.hpp"
 
 #include <gtest/gtest.h>
 

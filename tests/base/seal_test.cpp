@@ -1,4 +1,4 @@
-#include "core/seal.hpp"
+#include "base/seal.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/log.hpp"
-#include "vault_env.hpp"
+#include "base/log.hpp"
+#include "support/vault_env.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Loose values: whole numbers through clamp_int, text of a value, truthiness.
-#include "core/values.hpp"
+#include "base/values.hpp"
 
 #include <gtest/gtest.h>
 

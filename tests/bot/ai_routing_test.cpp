@@ -1,16 +1,16 @@
 // Routing a message with the account's chosen engine: when the AI service is
 // asked, and that any failure of it ends in one log line and the offline
 // chooser's decision.
-#include "bot/ai_routing.hpp"
+#include "bot/answers/ai_routing.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "bot/gemini_client.hpp"
-#include "core/log.hpp"
-#include "core/secrets.hpp"
-#include "core/vault_env.hpp"
+#include "bot/answers/gemini_client.hpp"
+#include "base/log.hpp"
+#include "records/secrets.hpp"
+#include "support/vault_env.hpp"
 #include "rules/support/ai_stand_in.hpp"
 
 using qvtest::CannedReply;

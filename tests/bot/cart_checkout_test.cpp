@@ -1,8 +1,8 @@
-#include "bot/cart_checkout.hpp"
+#include "bot/cart/cart_checkout.hpp"
 
 #include <gtest/gtest.h>
 
-#include "bot/cart_questions.hpp"
+#include "bot/cart/cart_questions.hpp"
 #include "cart_fixture.hpp"
 
 namespace qv {

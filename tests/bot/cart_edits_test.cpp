@@ -1,4 +1,4 @@
-#include "bot/cart_edits.hpp"
+#include "bot/cart/cart_edits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "bot/cart_offer.hpp"
+#include "bot/cart/cart_offer.hpp"
 
 #include <gtest/gtest.h>
 
-#include "bot/brain.hpp"
+#include "bot/chain/brain.hpp"
 #include "cart_fixture.hpp"
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "bot/cart_prompts.hpp"
+#include "bot/cart/cart_prompts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bot/cart_store.hpp"
+#include "bot/cart/cart_store.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Marked bot texts for the cart tests.
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qvtest {
 

@@ -1,6 +1,6 @@
 // The AI service client against a local stand-in: the requests exactly as sent,
 // the replies of every shape, the decision mapping, and the bounded waits.
-#include "bot/gemini_client.hpp"
+#include "bot/answers/gemini_client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/base64.hpp"
+#include "base/base64.hpp"
 #include "rules/support/ai_stand_in.hpp"
 #include "support/test_support.hpp"
 

@@ -1,11 +1,11 @@
 // API lookups of rules against a local HTTP server.
-#include "bot/live_lookup.hpp"
+#include "bot/answers/live_lookup.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/log.hpp"
+#include "base/log.hpp"
 #include "menu_fixture.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "rules/support/test_http_server.hpp"
 
 namespace {

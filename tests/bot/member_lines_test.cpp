@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bot/wa_admin_members.hpp"
+#include "bot/admin/wa_admin_members.hpp"
 #include "support/bot_account_test.hpp"
 
 namespace {

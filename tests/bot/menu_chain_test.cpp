@@ -1,9 +1,9 @@
 // Menus, polls, answers, lookups and verification through the brain's door:
 // what a customer sees message by message.
-#include "bot/polls.hpp"
-#include "bot/verification.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "bot/chain/polls.hpp"
+#include "bot/chain/verification.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "menu_fixture.hpp"
 #include "rules/support/test_http_server.hpp"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bot/brain.hpp"
-#include "bot/live_lookup.hpp"
-#include "bot/menu_steps.hpp"
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/answers/live_lookup.hpp"
+#include "bot/menu/menu_steps.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
 #include "rules/menus.hpp"
 #include "store/database.hpp"
 #include "support/test_support.hpp"

@@ -1,9 +1,9 @@
 // The navigation footer added to finished replies.
-#include "bot/menu_footer.hpp"
+#include "bot/menu/menu_footer.hpp"
 
-#include "bot/menu_nav.hpp"
-#include "bot/polls.hpp"
-#include "core/context.hpp"
+#include "bot/menu/menu_nav.hpp"
+#include "bot/chain/polls.hpp"
+#include "base/context.hpp"
 #include "menu_fixture.hpp"
 
 namespace {

@@ -1,12 +1,12 @@
 // Menu context, menu levels and option lists.
-#include "bot/menu_nav.hpp"
+#include "bot/menu/menu_nav.hpp"
 
 #include <chrono>
 
-#include "bot/polls.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/chain/polls.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/rule_tree.hpp"
 #include "menu_fixture.hpp"
 

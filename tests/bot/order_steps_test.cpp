@@ -1,9 +1,9 @@
-#include "bot/order_steps.hpp"
+#include "bot/cart/order_steps.hpp"
 
 #include <gtest/gtest.h>
 
 #include "cart_fixture.hpp"
-#include "core/settings_lookup.hpp"
+#include "records/settings_lookup.hpp"
 
 namespace qv {
 namespace {

@@ -1,10 +1,10 @@
 // Tap polls for menus and poll votes.
-#include "bot/polls.hpp"
+#include "bot/chain/polls.hpp"
 
 #include <stdexcept>
 
-#include "core/context.hpp"
-#include "core/unicode.hpp"
+#include "base/context.hpp"
+#include "base/unicode.hpp"
 #include "menu_fixture.hpp"
 
 namespace {

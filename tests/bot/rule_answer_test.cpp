@@ -1,8 +1,8 @@
 // Rule answers: layout with pictures, prompts of rules that ask for a value,
 // lookup signals, price lines, and the "number, separator, value" short form.
-#include "bot/rule_answers.hpp"
+#include "bot/answers/rule_answers.hpp"
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 #include "menu_fixture.hpp"
 
 namespace {

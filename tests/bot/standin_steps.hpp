@@ -3,7 +3,7 @@
 // chain and not its neighbours (the real steps have their own tests).
 #include <string>
 
-#include "bot/neighbours.hpp"
+#include "bot/chain/neighbours.hpp"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // Acting on the menu matcher's understanding, and the AI fallback.
 #include "bot/bot_fixture.hpp"
-#include "bot/chain.hpp"
+#include "bot/chain/chain.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 

@@ -1,9 +1,9 @@
 // Verification of new members by a one-time code.
-#include "bot/verification.hpp"
+#include "bot/chain/verification.hpp"
 
 #include <chrono>
 
-#include "core/settings_lookup.hpp"
+#include "records/settings_lookup.hpp"
 #include "menu_fixture.hpp"
 #include "rules/credits.hpp"
 #include "text/strings.hpp"

@@ -5,10 +5,10 @@
 #include <barrier>
 #include <thread>
 
-#include "bot/gemini_client.hpp"
+#include "bot/answers/gemini_client.hpp"
 #include "bot/voice_fixture.hpp"
-#include "core/secrets.hpp"
-#include "core/vault_env.hpp"
+#include "records/secrets.hpp"
+#include "support/vault_env.hpp"
 #include "rules/support/ai_stand_in.hpp"
 #include "text/spoken_numbers.hpp"
 

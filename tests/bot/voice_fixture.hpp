@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bot/voice.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
+#include "bot/voice/voice.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {

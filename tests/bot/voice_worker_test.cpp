@@ -1,6 +1,6 @@
 // The Node.js speech worker seen from the program: answers, a worker that
 // hangs, dies or prints garbage, and a smoke test on the real binding.
-#include "bot/voice_worker.hpp"
+#include "bot/voice/voice_worker.hpp"
 
 #include <gtest/gtest.h>
 

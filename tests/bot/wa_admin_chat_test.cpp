@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "accounts/password_vault.hpp"
-#include "bot/wa_admin_chat.hpp"
-#include "bot/wa_pin.hpp"
+#include "bot/admin/wa_admin_chat.hpp"
+#include "bot/admin/wa_pin.hpp"
 #include "bot_fixture.hpp"
-#include "core/digest.hpp"
-#include "core/unicode.hpp"
+#include "base/digest.hpp"
+#include "base/unicode.hpp"
 #include "rules/credits.hpp"
 #include "text/strings.hpp"
 

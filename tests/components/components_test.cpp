@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "components/log_capture.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"

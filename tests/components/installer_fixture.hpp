@@ -9,7 +9,7 @@
 
 #include "components/components.hpp"
 #include "components/installers.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "components/installer_fixture.hpp"
 #include "components/log_capture.hpp"
-#include "core/digest.hpp"
+#include "base/digest.hpp"
 #include "support/archive_maker.hpp"
 #include "support/file_site.hpp"
 #include "text/strings.hpp"

@@ -4,8 +4,8 @@
 
 #include "components/installer_fixture.hpp"
 #include "components/plugin_pack.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
 
 namespace {
 

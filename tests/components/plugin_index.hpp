@@ -11,8 +11,8 @@
 
 #include "components/plugin_pack.hpp"
 #include "components/pylib_parse.hpp"
-#include "core/digest.hpp"
-#include "core/json.hpp"
+#include "base/digest.hpp"
+#include "base/json.hpp"
 #include "support/file_site.hpp"
 #include "support/test_support.hpp"
 

@@ -12,7 +12,7 @@
 #include "components/installer_fixture.hpp"
 #include "components/log_capture.hpp"
 #include "components/plugin_index.hpp"
-#include "core/plugins.hpp"
+#include "base/plugins.hpp"
 #include "rules/mysql_service.hpp"
 #include "support/mariadb_server.hpp"
 #include "support/archive_maker.hpp"

@@ -7,11 +7,11 @@
 #include <map>
 
 #include "components/resources.hpp"
-#include "core/clock.hpp"
-#include "core/context.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
 #include "engine/engine_fixture.hpp"
 #include "services/services_fixture.hpp"
-#include "web/web_chat.hpp"
+#include "web/chat/web_chat.hpp"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // engine bridge and bot, routed by the AI service stand-in.
 #include <chrono>
 
-#include "bot/gemini_client.hpp"
+#include "bot/answers/gemini_client.hpp"
 #include "bridge_fixture.hpp"
-#include "core/faq_record.hpp"
-#include "core/seal.hpp"
-#include "core/secrets.hpp"
+#include "records/faq_record.hpp"
+#include "base/seal.hpp"
+#include "records/secrets.hpp"
 #include "rules/support/ai_stand_in.hpp"
 
 namespace {

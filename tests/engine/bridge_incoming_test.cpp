@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "bridge_fixture.hpp"
-#include "core/identity.hpp"
+#include "records/identity.hpp"
 #include "store/members.hpp"
 
 namespace {

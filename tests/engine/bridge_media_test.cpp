@@ -1,7 +1,7 @@
 // Profile pictures and WhatsApp broadcast lists through a real bridge.
 #include "bridge_fixture.hpp"
-#include "core/base64.hpp"
-#include "core/clock.hpp"
+#include "base/base64.hpp"
+#include "base/clock.hpp"
 
 namespace {
 

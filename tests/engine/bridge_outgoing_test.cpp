@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "bridge_fixture.hpp"
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 #include "engine_fixture.hpp"
 #include "shop/outgoing.hpp"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "bridge_fixture.hpp"
-#include "core/process.hpp"
+#include "base/process.hpp"
 #include "shop/outgoing.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "e2e_fixture.hpp"
 #include "engine_fixture.hpp"
-#include "bot/wa_pin.hpp"
+#include "bot/admin/wa_pin.hpp"
 #include "shop/outgoing.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"

@@ -10,9 +10,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/brain.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/engine_stand_in.hpp"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
 

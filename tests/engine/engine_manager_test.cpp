@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 #include "engine_fixture.hpp"
 #include "text/strings.hpp"
 

@@ -2,7 +2,7 @@
 // answers from the test program's MariaDB server and charges the rule's credits
 // only for a found record.
 #include "bridge_fixture.hpp"
-#include "core/faq_record.hpp"
+#include "records/faq_record.hpp"
 #include "rules/credits.hpp"
 #include "rules/mysql_service.hpp"
 #include "support/mariadb_server.hpp"

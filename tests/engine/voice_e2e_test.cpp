@@ -1,10 +1,10 @@
 // A WhatsApp voice note through the real engine bridge and bot, heard by the
 // voice engine on a stand-in speech engine.
-#include "bot/voice.hpp"
+#include "bot/voice/voice.hpp"
 #include "bot/voice_fixture.hpp"
 #include "bridge_fixture.hpp"
-#include "core/faq_record.hpp"
-#include "core/plugins.hpp"
+#include "records/faq_record.hpp"
+#include "base/plugins.hpp"
 #include "engine/voice_hook.hpp"
 
 namespace {

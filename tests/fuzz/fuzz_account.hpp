@@ -9,8 +9,8 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/clock.hpp"
-#include "core/paths.hpp"
+#include "base/clock.hpp"
+#include "base/paths.hpp"
 #include "fuzz_support.hpp"
 #include "store/database.hpp"
 

@@ -29,14 +29,14 @@
 
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
-#include "core/body_fields.hpp"
-#include "core/http_client.hpp"
-#include "core/media.hpp"
-#include "core/seal.hpp"
-#include "core/unicode.hpp"
+#include "web/front/body_fields.hpp"
+#include "net/http_client.hpp"
+#include "records/media.hpp"
+#include "base/seal.hpp"
+#include "base/unicode.hpp"
 #include "fuzz_site.hpp"
 #include "support/admin_permission_table.hpp"
-#include "web/admin_api.hpp"
+#include "web/admin/admin_api.hpp"
 
 using qv::Json;
 

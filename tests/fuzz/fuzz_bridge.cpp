@@ -5,8 +5,8 @@
 //
 // Input: a route byte, a flag byte (bit 0: a wrong token, bit 1: a fuzzed document
 // precedes the body, ended by a "\n--body--\n" line), then the body.
-#include "bot/brain.hpp"
-#include "core/context.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/context.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "fuzz_account.hpp"

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/http_server.hpp"
-#include "core/paths.hpp"
+#include "net/http_server.hpp"
+#include "base/paths.hpp"
 #include "fuzz_support.hpp"
 
 using qv::BodyStatus;

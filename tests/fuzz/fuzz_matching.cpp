@@ -3,7 +3,7 @@
 // computation it stands in for.
 #include <set>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
 #include "text/understand.hpp"

@@ -2,15 +2,15 @@
 // The set-up of the targets that drive an account's website: the parts a website
 // account runs with, the first account, and the website's routes with the
 // customer chat's registered.
-#include "bot/brain.hpp"
-#include "core/settings_lookup.hpp"
+#include "bot/chain/brain.hpp"
+#include "records/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
 #include "fuzz_account.hpp"
 #include "text/strings.hpp"
-#include "web/chat_hub.hpp"
-#include "web/web_chat.hpp"
-#include "web/web_handler.hpp"
-#include "web/website.hpp"
+#include "web/chat/chat_hub.hpp"
+#include "web/chat/web_chat.hpp"
+#include "web/front/web_handler.hpp"
+#include "web/sites/website.hpp"
 
 namespace qvfuzz {
 

@@ -4,8 +4,8 @@
 // member lookups through the index agree with a walk of every record.
 #include <optional>
 
-#include "core/identity.hpp"
-#include "core/unicode.hpp"
+#include "records/identity.hpp"
+#include "base/unicode.hpp"
 #include "fuzz_account.hpp"
 #include "store/database.hpp"
 #include "store/members.hpp"

@@ -11,12 +11,12 @@
 // note's type), then the body (POST) or the text after the route's target (GET).
 #include <atomic>
 
-#include "core/context.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "fuzz_site.hpp"
-#include "web/web_chat.hpp"
-#include "web/web_sessions.hpp"
+#include "web/chat/web_chat.hpp"
+#include "web/chat/web_sessions.hpp"
 
 using qv::Json;
 

@@ -10,9 +10,9 @@
 #include <QSpinBox>
 
 #include "accounts/permissions.hpp"
-#include "bot/wa_pin.hpp"
-#include "core/clock.hpp"
-#include "core/fileio.hpp"
+#include "bot/admin/wa_pin.hpp"
+#include "base/clock.hpp"
+#include "base/fileio.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/tabs/admin_tab.hpp"
 #include "gui/tabs/staff_dialogs.hpp"

@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/painted.hpp"
 #include "gui/gui_support.hpp"

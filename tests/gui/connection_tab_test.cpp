@@ -11,8 +11,8 @@
 #include "components/installer_fixture.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/qr_decode.hpp"
-#include "core/secrets.hpp"
-#include "core/values.hpp"
+#include "records/secrets.hpp"
+#include "base/values.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "text/strings.hpp"
 

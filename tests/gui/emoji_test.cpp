@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "gui/chrome/emoji_dialog.hpp"
 #include "gui/gui_support.hpp"
 #include "gui/kit/theme.hpp"

@@ -17,7 +17,7 @@
 #include <chrono>
 #include <functional>
 
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "gui/kit/theme.hpp"
 #include "support/test_support.hpp"
 #include "text/languages.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/media.hpp"
+#include "records/media.hpp"
 #include "gui/kit/hours_editor.hpp"
 #include "gui/kit/picture_picker.hpp"
 #include "gui/window_fixture.hpp"

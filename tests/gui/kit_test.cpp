@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/themes.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "records/themes.hpp"
 #include "gui/gui_support.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"

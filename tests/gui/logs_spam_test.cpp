@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "accounts/password_vault.hpp"
-#include "core/clock.hpp"
-#include "core/log.hpp"
+#include "base/clock.hpp"
+#include "base/log.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/tabs/logs_tab.hpp"

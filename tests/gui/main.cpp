@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "text/languages.hpp"
 
 int main(int argc, char** argv) {

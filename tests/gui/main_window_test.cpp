@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "components/components.hpp"
-#include "core/fileio.hpp"
+#include "base/fileio.hpp"
 #include "engine/engine_fixture.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/topic_dialog.hpp"
@@ -27,10 +27,10 @@
 #include "gui/window/setup_screen.hpp"
 #include "gui/window_fixture.hpp"
 #include "rules/topics.hpp"
-#include "core/themes.hpp"
+#include "records/themes.hpp"
 #include "services/lifecycle.hpp"
 #include "text/strings.hpp"
-#include "web/admin_api.hpp"
+#include "web/admin/admin_api.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "core/settings_lookup.hpp"
+#include "records/settings_lookup.hpp"
 #include "gui/tabs/credits_dialog.hpp"
 #include "gui/tabs/campaign_view.hpp"
 #include "gui/tabs/members_tab.hpp"

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/context.hpp"
+#include "base/context.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/status_cell.hpp"
 #include "gui/tabs_fixture.hpp"
-#include "web/chat_hub.hpp"
+#include "web/chat/chat_hub.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "components/resources.hpp"
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 #include "gui/tabs/tab_views.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "services/maintenance.hpp"

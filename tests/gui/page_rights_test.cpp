@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "core/media.hpp"
+#include "records/media.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/picture_picker.hpp"
 #include "gui/tabs/accounts_group.hpp"

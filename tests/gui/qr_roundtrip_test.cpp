@@ -1,7 +1,7 @@
 // The QR panel's drawing read back by a real decoder.
 #include <gtest/gtest.h>
 
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/node_runtime.hpp"

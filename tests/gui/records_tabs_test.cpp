@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/media.hpp"
+#include "records/media.hpp"
 #include "gui/kit/audio_player.hpp"
 #include "gui/tabs/complaints_tab.hpp"
 #include "gui/tabs/orders_tab.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "text/strings.hpp"
-#include "web/chat_hub.hpp"
-#include "web/web_chat.hpp"
+#include "web/chat/chat_hub.hpp"
+#include "web/chat/web_chat.hpp"
 
 #ifdef QV_HAVE_MULTIMEDIA
 #include <QMediaPlayer>

@@ -17,10 +17,10 @@
 
 #include <QDir>
 
-#include "core/faq_record.hpp"
-#include "core/log.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
+#include "records/faq_record.hpp"
+#include "base/log.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
 #include "gui/kit/hours_editor.hpp"
 #include "gui/kit/picture_picker.hpp"
 #include "gui/tabs/rules_tab.hpp"

@@ -3,7 +3,7 @@
 // account's stored settings to seed and read back.
 #include <string>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "support/port_holder.hpp"

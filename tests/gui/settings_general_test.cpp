@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "core/media.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/settings_table.hpp"
-#include "core/values.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/tabs/settings_tab.hpp"

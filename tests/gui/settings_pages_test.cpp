@@ -6,10 +6,10 @@
 #include <chrono>
 #include <string>
 
-#include "bot/gemini_client.hpp"
-#include "core/clock.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_table.hpp"
+#include "bot/answers/gemini_client.hpp"
+#include "base/clock.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_table.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/settings_fixture.hpp"

@@ -7,16 +7,16 @@
 #include <memory>
 #include <tuple>
 
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "gui/settings_fixture.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/website.hpp"
-#include "web/website_services.hpp"
+#include "web/sites/website.hpp"
+#include "web/sites/website_services.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 

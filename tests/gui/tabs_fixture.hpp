@@ -16,8 +16,8 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/plugins.hpp"
-#include "core/settings_lookup.hpp"
+#include "base/plugins.hpp"
+#include "records/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/gui_support.hpp"
@@ -28,9 +28,9 @@
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "text/languages.hpp"
-#include "web/site_names.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
+#include "web/sites/site_names.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
 
 namespace qvtest {
 

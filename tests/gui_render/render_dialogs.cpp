@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/json.hpp"
-#include "core/paths.hpp"
+#include "base/json.hpp"
+#include "base/paths.hpp"
 #include "engine/node_runtime.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/emoji_dialog.hpp"

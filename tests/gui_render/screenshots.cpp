@@ -17,10 +17,10 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/brain.hpp"
-#include "core/context.hpp"
-#include "core/paths.hpp"
-#include "core/settings_lookup.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/context.hpp"
+#include "base/paths.hpp"
+#include "records/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
@@ -41,9 +41,9 @@
 #include "store/database.hpp"
 #include "support/accounts.hpp"
 #include "text/languages.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
-#include "web/website_services.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
+#include "web/sites/website_services.hpp"
 
 namespace fs = std::filesystem;
 using qv::Json;

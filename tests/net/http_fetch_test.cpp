@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/digest.hpp"
-#include "core/http_download.hpp"
+#include "base/digest.hpp"
+#include "net/http_download.hpp"
 #include "support/error_of.hpp"
 #include "support/file_site.hpp"
 

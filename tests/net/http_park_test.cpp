@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/http_server.hpp"
-#include "core/process.hpp"
+#include "net/http_server.hpp"
+#include "base/process.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/http_server.hpp"
+#include "net/http_server.hpp"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/context.hpp"
-#include "core/log.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 

@@ -1,5 +1,5 @@
 // The rule record: cleaning of any input, ids and the repair of the rule tree.
-#include "core/faq_record.hpp"
+#include "records/faq_record.hpp"
 
 #include <gtest/gtest.h>
 

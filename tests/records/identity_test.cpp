@@ -1,8 +1,8 @@
-#include "core/identity.hpp"
+#include "records/identity.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/identity_fixture.hpp"
+#include "support/identity_fixture.hpp"
 
 namespace qv {
 namespace {

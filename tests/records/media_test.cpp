@@ -1,11 +1,11 @@
-#include "core/media.hpp"
+#include "records/media.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <set>
 
-#include "core/regex.hpp"
+#include "base/regex.hpp"
 #include "support/test_support.hpp"
 
 namespace qv {

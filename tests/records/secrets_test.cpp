@@ -1,13 +1,13 @@
 // Secret settings stored sealed: the stored form, what reads back as nothing,
 // and the repair of secrets found in plain form.
-#include "core/secrets.hpp"
+#include "records/secrets.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/base64.hpp"
-#include "core/log.hpp"
+#include "base/base64.hpp"
+#include "base/log.hpp"
 #include "store/database.hpp"
-#include "vault_env.hpp"
+#include "support/vault_env.hpp"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <set>
 
-#include "core/clock.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/settings_table.hpp"
-#include "runtime_fixtures.hpp"
+#include "base/clock.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "store/database.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/themes.hpp"
+#include "records/themes.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/log.hpp"
-#include "core/unicode.hpp"
+#include "base/log.hpp"
+#include "base/unicode.hpp"
 #include "rules/support/test_http_server.hpp"
 
 namespace {

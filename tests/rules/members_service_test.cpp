@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/media.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "records/media.hpp"
 #include "rules/credits.hpp"
 #include "store/database.hpp"
 #include "support/test_support.hpp"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/context.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/values.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log.hpp"
+#include "base/log.hpp"
 #include "rules/mysql_service.hpp"
 #include "support/mariadb_server.hpp"
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/faq_record.hpp"
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "records/faq_record.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "support/store_account.hpp"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 
 namespace qv {
 namespace {

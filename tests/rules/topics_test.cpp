@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/faq_record.hpp"
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
+#include "records/faq_record.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
 #include "rules/rule_services.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/topic_examples.hpp"

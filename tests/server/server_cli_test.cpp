@@ -5,8 +5,8 @@
 #include <functional>
 #include <mutex>
 
-#include "core/http_server.hpp"
-#include "core/paths.hpp"
+#include "net/http_server.hpp"
+#include "base/paths.hpp"
 #include "server/server_cli.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"

@@ -3,8 +3,8 @@
 
 #include <mutex>
 
-#include "core/http_server.hpp"
-#include "core/paths.hpp"
+#include "net/http_server.hpp"
+#include "base/paths.hpp"
 #include "server/server_link.hpp"
 #include "support/test_support.hpp"
 

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "accounts/password_vault.hpp"
-#include "core/paths.hpp"
-#include "core/vault_env.hpp"
+#include "base/paths.hpp"
+#include "support/vault_env.hpp"
 #include "server/server_state.hpp"
 #include "server/setup.hpp"
 #include "text/strings.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/password_vault.hpp"
-#include "core/vault_env.hpp"
+#include "support/vault_env.hpp"
 #include "server/server_state.hpp"
 #include "server/setup.hpp"
 #include "store/database.hpp"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/settings_table.hpp"
+#include "records/settings_table.hpp"
 #include "rules/topic_examples.hpp"
 #include "services_fixture.hpp"
 #include "store/database.hpp"

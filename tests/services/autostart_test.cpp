@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/server_mode.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "services/server_mode.hpp"
 #include "services/autostart.hpp"
 #include "support/test_support.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/brain.hpp"
-#include "core/paths.hpp"
-#include "core/settings_lookup.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/paths.hpp"
+#include "records/settings_lookup.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/engine_manager.hpp"

@@ -9,10 +9,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "bot/brain.hpp"
+#include "bot/chain/brain.hpp"
 #include "campaign_fixture.hpp"
 #include "engine/bridge.hpp"
-#include "core/settings_lookup.hpp"
+#include "records/settings_lookup.hpp"
 #include "services/campaigns.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "campaign_fixture.hpp"
-#include "core/settings_lookup.hpp"
+#include "records/settings_lookup.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "accounts/account.hpp"
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "support/test_support.hpp"
 
 namespace {

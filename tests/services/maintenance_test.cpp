@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/runtime_fixtures.hpp"
+#include "base/clock.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "services/contacts.hpp"
 #include "services/member_tools.hpp"
 #include "services_fixture.hpp"

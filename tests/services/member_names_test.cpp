@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "bot/contact_saves.hpp"
+#include "bot/chain/contact_saves.hpp"
 #include "campaign_fixture.hpp"
 #include "services/member_rename.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/settings_lookup.hpp"
+#include "base/clock.hpp"
+#include "records/settings_lookup.hpp"
 #include "services_fixture.hpp"
 
 namespace {

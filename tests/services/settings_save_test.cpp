@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/media.hpp"
-#include "core/settings_table.hpp"
+#include "records/media.hpp"
+#include "records/settings_table.hpp"
 #include "services_fixture.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/seal.hpp"
-#include "core/secrets.hpp"
+#include "base/seal.hpp"
+#include "records/secrets.hpp"
 #include "services/settings_save.hpp"
 #include "services_fixture.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
 #include "shop/outgoing.hpp"
 #include "shop_fixture.hpp"
 

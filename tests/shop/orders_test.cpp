@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings_lookup.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/outgoing.hpp"
 #include "shop_fixture.hpp"
 

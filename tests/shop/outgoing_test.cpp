@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/regex.hpp"
+#include "base/regex.hpp"
 #include "shop_fixture.hpp"
 
 namespace qv {

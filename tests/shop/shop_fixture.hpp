@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
 #include "store/database.hpp"
 #include "support/test_support.hpp"
 

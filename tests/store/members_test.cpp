@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/identity_fixture.hpp"
+#include "support/identity_fixture.hpp"
 
 namespace qv {
 namespace {

@@ -20,13 +20,13 @@
 #include <system_error>
 #include <thread>
 
-#include "core/clock.hpp"
-#include "core/faq_record.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/settings_table.hpp"
+#include "base/clock.hpp"
+#include "records/faq_record.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
 #include "store/database.hpp"
 #include "store/members.hpp"
 #include "support/test_support.hpp"

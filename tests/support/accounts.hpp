@@ -9,9 +9,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/brain.hpp"
-#include "core/context.hpp"
-#include "core/paths.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/context.hpp"
+#include "base/paths.hpp"
 #include "store/database.hpp"
 
 namespace qvtest {

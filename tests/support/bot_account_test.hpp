@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/runtime_fixtures.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "support/runtime_fixtures.hpp"
+#include "base/values.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {

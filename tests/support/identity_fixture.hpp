@@ -2,7 +2,7 @@
 // Member records and ids shared by the id rules' tests and the member lookups' tests.
 #include <string>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace identity_test {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
 
 namespace qvtest {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/seal.hpp"
+#include "base/seal.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 namespace {

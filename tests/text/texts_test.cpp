@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/paths.hpp"
-#include "core/settings_table.hpp"
-#include "core/values.hpp"
+#include "base/paths.hpp"
+#include "records/settings_table.hpp"
+#include "base/values.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"

@@ -6,8 +6,8 @@
 
 #include <boost/asio.hpp>
 
-#include "core/clock.hpp"
-#include "core/paths.hpp"
+#include "base/clock.hpp"
+#include "base/paths.hpp"
 #include "store/database.hpp"
 #include "support/admin_permission_table.hpp"
 #include "web/admin_fixture.hpp"

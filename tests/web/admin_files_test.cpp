@@ -1,9 +1,9 @@
 // Pictures uploaded from the admin panel and the restore of an uploaded backup file.
 #include <filesystem>
 
-#include "core/clock.hpp"
-#include "core/media.hpp"
-#include "core/paths.hpp"
+#include "base/clock.hpp"
+#include "records/media.hpp"
+#include "base/paths.hpp"
 #include "services/backups.hpp"
 #include "store/database.hpp"
 #include "web/admin_fixture.hpp"

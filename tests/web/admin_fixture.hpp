@@ -8,9 +8,9 @@
 
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
-#include "core/vault_env.hpp"
-#include "web/admin_api.hpp"
-#include "web/tunnel.hpp"
+#include "support/vault_env.hpp"
+#include "web/admin/admin_api.hpp"
+#include "web/front/tunnel.hpp"
 #include "web/chat_fixture.hpp"
 
 namespace qvtest {

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "accounts/app_config.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/unicode.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/unicode.hpp"
 #include "rules/support/test_http_server.hpp"
 #include "store/database.hpp"
 #include "text/languages.hpp"

@@ -1,6 +1,6 @@
 // Staff sign-in to the admin panel, the session gate and the account a request
 // addresses, through the account's real website.
-#include "core/clock.hpp"
+#include "base/clock.hpp"
 #include "services/settings_save.hpp"
 #include "web/admin_fixture.hpp"
 

@@ -12,14 +12,14 @@
 #include <thread>
 
 #include "accounts/app_config.hpp"
-#include "core/clock.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/send_all.hpp"
-#include "core/settings_lookup.hpp"
+#include "base/clock.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "records/send_all.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "web/admin_fixture.hpp"
-#include "web/admin_state_parts.hpp"
+#include "web/admin/admin_state_parts.hpp"
 
 namespace {
 

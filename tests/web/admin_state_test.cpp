@@ -1,7 +1,7 @@
 // The admin panel's state document: its keys, its cuts, the cut per user, and that
 // no stored secret ever reaches it.
-#include "core/clock.hpp"
-#include "core/media.hpp"
+#include "base/clock.hpp"
+#include "records/media.hpp"
 #include "store/database.hpp"
 #include "text/emoji.hpp"
 #include "web/admin_fixture.hpp"

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "accounts/account_manager.hpp"
-#include "core/paths.hpp"
-#include "core/secrets.hpp"
+#include "base/paths.hpp"
+#include "records/secrets.hpp"
 #include "web/admin_fixture.hpp"
-#include "web/site_names.hpp"
+#include "web/sites/site_names.hpp"
 
 namespace {
 

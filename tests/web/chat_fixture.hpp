@@ -4,15 +4,15 @@
 #include <atomic>
 #include <chrono>
 
-#include "bot/brain.hpp"
-#include "core/clock.hpp"
-#include "core/context.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
 #include "engine/engine_manager.hpp"
 #include "store/database.hpp"
-#include "web/chat_hub.hpp"
-#include "web/web_chat.hpp"
+#include "web/chat/chat_hub.hpp"
+#include "web/chat/web_chat.hpp"
 #include "web/web_fixture.hpp"
-#include "web/web_sessions.hpp"
+#include "web/chat/web_sessions.hpp"
 
 namespace qvtest {
 

@@ -93,8 +93,8 @@ test('the recording type is the first the browser supports', () => {
 
 // The five themes from the program's own table, as {key: {entry: '#rrggbb'}}.
 function themeTable() {
-  const src = fs.readFileSync(new URL('../../src/core/themes.cpp', import.meta.url), 'utf8');
-  const hdr = fs.readFileSync(new URL('../../src/core/themes.hpp', import.meta.url), 'utf8');
+  const src = fs.readFileSync(new URL('../../src/records/themes.cpp', import.meta.url), 'utf8');
+  const hdr = fs.readFileSync(new URL('../../src/records/themes.hpp', import.meta.url), 'utf8');
   const names = hdr.match(/std::string_view bg1,[^;]+;/)[0].replace('std::string_view', '').replace(';', '').split(',').map((s) => s.trim());
   const out = {};
   for (const m of src.matchAll(/\{"(\w+)", "[^"]+", (?:true|false),((?:\s*"#[0-9a-f]{6}",?)+)\}/g)) {

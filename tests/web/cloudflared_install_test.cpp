@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "components/components.hpp"
-#include "core/digest.hpp"
-#include "web/website_services.hpp"
+#include "base/digest.hpp"
+#include "web/sites/website_services.hpp"
 #include "web/stand_in_http.hpp"
 #include "web/tunnel_fixture.hpp"
 

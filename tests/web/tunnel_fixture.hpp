@@ -7,9 +7,9 @@
 #include <fstream>
 #include <map>
 
-#include "core/secrets.hpp"
-#include "web/site_names.hpp"
-#include "web/tunnel.hpp"
+#include "records/secrets.hpp"
+#include "web/sites/site_names.hpp"
+#include "web/front/tunnel.hpp"
 #include "web/web_fixture.hpp"
 
 namespace qvtest {

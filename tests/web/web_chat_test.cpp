@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/log.hpp"
-#include "core/media.hpp"
+#include "base/log.hpp"
+#include "records/media.hpp"
 #include "engine/bridge.hpp"
 #include "web/chat_fixture.hpp"
 

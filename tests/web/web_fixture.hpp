@@ -11,14 +11,14 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/paths.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/paths.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
-#include "web/web_handler.hpp"
-#include "web/website.hpp"
+#include "web/front/web_handler.hpp"
+#include "web/sites/website.hpp"
 
 namespace qvtest {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/media.hpp"
+#include "records/media.hpp"
 #include "text/languages.hpp"
-#include "web/rate_limiter.hpp"
+#include "web/front/rate_limiter.hpp"
 #include "web/web_fixture.hpp"
-#include "web/web_pages.hpp"
+#include "web/sites/web_pages.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/media.hpp"
+#include "records/media.hpp"
 #include "engine/bridge.hpp"
 #include "web/chat_fixture.hpp"
 

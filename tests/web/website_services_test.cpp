@@ -1,15 +1,15 @@
 // The website's switch services, the start at launch with its public link, and
 // the tunnel services' flows, on the current account.
-#include "web/website_services.hpp"
+#include "web/sites/website_services.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "accounts/account_manager.hpp"
-#include "core/clock.hpp"
-#include "core/digest.hpp"
-#include "core/server_mode.hpp"
+#include "base/clock.hpp"
+#include "base/digest.hpp"
+#include "services/server_mode.hpp"
 #include "support/port_holder.hpp"
 #include "web/stand_in_http.hpp"
 #include "web/tunnel_fixture.hpp"

@@ -1,17 +1,17 @@
-#include "bot/wa_admin_chat.hpp"
+#include "bot/admin/wa_admin_chat.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "accounts/permissions.hpp"
-#include "bot/wa_admins.hpp"
-#include "bot/wa_pin.hpp"
-#include "core/clock.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "bot/admin/wa_pin.hpp"
+#include "base/clock.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/credits.hpp"
 #include "rules/members_service.hpp"
 #include "rules/rule_tree.hpp"

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "bot/neighbours.hpp"
-#include "bot/wa_admin_members.hpp"
+#include "bot/chain/neighbours.hpp"
+#include "bot/admin/wa_admin_members.hpp"
 
 namespace qv {
 

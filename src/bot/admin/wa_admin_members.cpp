@@ -1,12 +1,12 @@
-#include "bot/wa_admin_members.hpp"
+#include "bot/admin/wa_admin_members.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "store/members.hpp"
 
 namespace qv {

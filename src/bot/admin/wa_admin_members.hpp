@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "store/saved_view.hpp"
 
 namespace qv {

@@ -1,6 +1,6 @@
-#include "bot/wa_admins.hpp"
+#include "bot/admin/wa_admins.hpp"
 
-#include "bot/reply.hpp"
+#include "bot/chain/reply.hpp"
 
 namespace qv {
 

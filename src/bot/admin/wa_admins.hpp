@@ -4,7 +4,7 @@
 // whether a sender is one of them.
 #include <string_view>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -1,13 +1,13 @@
-#include "bot/wa_pin.hpp"
+#include "bot/admin/wa_pin.hpp"
 
 #include <climits>
 #include <stdexcept>
 
 #include "accounts/password_vault.hpp"
-#include "core/digest.hpp"
-#include "core/random.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/digest.hpp"
+#include "base/random.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

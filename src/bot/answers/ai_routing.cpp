@@ -1,14 +1,14 @@
-#include "bot/ai_routing.hpp"
+#include "bot/answers/ai_routing.hpp"
 
 #include <exception>
 #include <mutex>
 #include <set>
 
-#include "bot/gemini_client.hpp"
-#include "core/log.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "bot/answers/gemini_client.hpp"
+#include "base/log.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "shop/complaints.hpp"
 #include "text/strings.hpp"
 

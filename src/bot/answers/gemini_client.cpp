@@ -1,4 +1,4 @@
-#include "bot/gemini_client.hpp"
+#include "bot/answers/gemini_client.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/base64.hpp"
-#include "core/http_client.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/base64.hpp"
+#include "net/http_client.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -1,13 +1,13 @@
-#include "bot/live_lookup.hpp"
+#include "bot/answers/live_lookup.hpp"
 
 #include <exception>
 #include <utility>
 
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/rule_tree.hpp"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bot/neighbours.hpp"
-#include "bot/reply.hpp"
-#include "core/json.hpp"
+#include "bot/chain/neighbours.hpp"
+#include "bot/chain/reply.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

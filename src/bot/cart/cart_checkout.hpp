@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bot/cart_store.hpp"
-#include "bot/reply.hpp"
-#include "core/json.hpp"
+#include "bot/cart/cart_store.hpp"
+#include "bot/chain/reply.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
-#include "bot/cart_choices.hpp"
+#include "bot/cart/cart_choices.hpp"
 
-#include "bot/polls.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/chain/polls.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

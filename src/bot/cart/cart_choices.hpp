@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "bot/reply.hpp"
-#include "core/json.hpp"
+#include "bot/chain/reply.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

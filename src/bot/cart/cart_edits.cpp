@@ -1,9 +1,9 @@
-#include "bot/cart_edits.hpp"
+#include "bot/cart/cart_edits.hpp"
 
-#include "bot/cart_checkout.hpp"
-#include "bot/cart_prompts.hpp"
-#include "bot/menu_util.hpp"
-#include "core/helpers.hpp"
+#include "bot/cart/cart_checkout.hpp"
+#include "bot/cart/cart_prompts.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "base/helpers.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/orders.hpp"
 

@@ -1,13 +1,13 @@
-#include "bot/cart_prompts.hpp"
+#include "bot/cart/cart_prompts.hpp"
 
 #include <algorithm>
 
-#include "bot/cart_choices.hpp"
-#include "bot/menu_util.hpp"
-#include "bot/polls.hpp"
-#include "core/helpers.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/cart/cart_choices.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "bot/chain/polls.hpp"
+#include "base/helpers.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/money.hpp"
 #include "text/strings.hpp"

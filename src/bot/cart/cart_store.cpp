@@ -1,11 +1,11 @@
-#include "bot/cart_store.hpp"
+#include "bot/cart/cart_store.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "bot/brain.hpp"
-#include "core/clock.hpp"
-#include "core/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/clock.hpp"
+#include "base/values.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/money.hpp"
 

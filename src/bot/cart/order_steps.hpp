@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bot/cart_edits.hpp"
-#include "bot/cart_store.hpp"
-#include "bot/neighbours.hpp"
-#include "bot/reply.hpp"
-#include "core/json.hpp"
+#include "bot/cart/cart_edits.hpp"
+#include "bot/cart/cart_store.hpp"
+#include "bot/chain/neighbours.hpp"
+#include "bot/chain/reply.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

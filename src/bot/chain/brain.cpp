@@ -1,16 +1,16 @@
-#include "bot/brain.hpp"
+#include "bot/chain/brain.hpp"
 
 #include <cmath>
 #include <exception>
 
-#include "bot/chain.hpp"
-#include "bot/wa_admins.hpp"
-#include "core/context.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/chain/chain.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "base/context.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/menus.hpp"
 #include "shop/complaints.hpp"
 #include "shop/orders.hpp"

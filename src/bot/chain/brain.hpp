@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "bot/neighbours.hpp"
-#include "bot/reply.hpp"
-#include "bot/trackers.hpp"
-#include "core/json.hpp"
+#include "bot/chain/neighbours.hpp"
+#include "bot/chain/reply.hpp"
+#include "bot/chain/trackers.hpp"
+#include "base/json.hpp"
 #include "store/database.hpp"
 #include "store/members.hpp"
 
@@ -112,7 +112,7 @@ class BotBrain : public AccountService {
   Sizes sizes();
 
  private:
-  struct Turn;  // the values one message carries from step to step (bot/chain.hpp)
+  struct Turn;  // the values one message carries from step to step (bot/chain/chain.hpp)
   using Step = std::optional<ReplyResult>;
 
   // Runs one transaction; a failure leaves the document and the queued website

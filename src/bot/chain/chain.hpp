@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bot/brain.hpp"
-#include "core/json.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/json.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "shop/outgoing.hpp"
 #include "text/understand.hpp"
 

@@ -1,10 +1,10 @@
-#include "bot/contact_saves.hpp"
+#include "bot/chain/contact_saves.hpp"
 
 #include <algorithm>
 #include <climits>
 
-#include "core/identity.hpp"
-#include "core/values.hpp"
+#include "records/identity.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

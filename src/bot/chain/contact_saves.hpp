@@ -5,7 +5,7 @@
 // poll never sees a half-changed queue.
 #include <string>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -2,11 +2,11 @@
 // address), with the member's subscription and credits checked before and the
 // charge taken after. The lookup waits on the network, so it runs between
 // transactions.
-#include "bot/chain.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
+#include "bot/chain/chain.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
 #include "rules/credits.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"

@@ -3,11 +3,11 @@
 // nothing placed.
 #include <stdexcept>
 
-#include "bot/chain.hpp"
-#include "bot/menu_nav.hpp"
-#include "core/clock.hpp"
-#include "core/helpers.hpp"
-#include "core/settings_lookup.hpp"
+#include "bot/chain/chain.hpp"
+#include "bot/menu/menu_nav.hpp"
+#include "base/clock.hpp"
+#include "base/helpers.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
 

@@ -3,14 +3,14 @@
 // the words that call the main menu.
 #include <cmath>
 
-#include "bot/chain.hpp"
-#include "bot/menu_nav.hpp"
-#include "bot/wa_admins.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/regex.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
+#include "bot/chain/chain.hpp"
+#include "bot/menu/menu_nav.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/regex.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
 #include "shop/orders.hpp"

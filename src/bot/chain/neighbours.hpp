@@ -4,7 +4,7 @@
 // lookups and the send-to-all campaign. Each is a small interface; the brain
 // gets one set of them (BotParts) when it is built. The chain calls only these
 // interfaces, so the chain's own tests can run on small test doubles while the
-// program gets the real neighbours from the parts factory (bot/parts.cpp).
+// program gets the real neighbours from the parts factory (bot/chain/parts.cpp).
 //
 // Lock order for every implementation: the customer's lock (held by the
 // intake), then the account document's transaction, then the brain's tracker
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "bot/reply.hpp"
-#include "bot/trackers.hpp"
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "bot/chain/reply.hpp"
+#include "bot/chain/trackers.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 #include "rules/http_rules.hpp"
 #include "text/offline_assistant.hpp"
 
@@ -167,7 +167,7 @@ struct BotParts {
   SendAllFn send_all;
 };
 
-// The parts every new brain gets (bot/parts.cpp): the real neighbours.
+// The parts every new brain gets (bot/chain/parts.cpp): the real neighbours.
 BotParts default_bot_parts(BotBrain& brain);
 
 }  // namespace qv

@@ -1,18 +1,18 @@
-#include "bot/polls.hpp"
+#include "bot/chain/polls.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
 
-#include "bot/brain.hpp"
-#include "bot/menu_util.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/regex.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/regex.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bot/reply.hpp"
-#include "core/json.hpp"
+#include "bot/chain/reply.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include "bot/reply.hpp"
+#include "bot/chain/reply.hpp"
 
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

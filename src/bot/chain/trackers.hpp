@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "bot/verification.hpp"
+#include "bot/chain/verification.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -7,13 +7,13 @@
 #include <climits>
 #include <stdexcept>
 
-#include "bot/menu_util.hpp"
-#include "core/clock.hpp"
-#include "core/helpers.hpp"
-#include "core/identity.hpp"
-#include "core/log.hpp"
-#include "core/regex.hpp"
-#include "core/unicode.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "base/clock.hpp"
+#include "base/helpers.hpp"
+#include "records/identity.hpp"
+#include "base/log.hpp"
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
 #include "rules/credits.hpp"
 #include "rules/subscriptions.hpp"
 #include "store/database.hpp"

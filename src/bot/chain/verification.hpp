@@ -15,9 +15,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "bot/contact_saves.hpp"
-#include "bot/reply.hpp"
-#include "core/json.hpp"
+#include "bot/chain/contact_saves.hpp"
+#include "bot/chain/reply.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

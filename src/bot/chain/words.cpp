@@ -1,6 +1,6 @@
-#include "bot/words.hpp"
+#include "bot/chain/words.hpp"
 
-#include "core/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace qv {
 

@@ -1,15 +1,15 @@
-#include "bot/menu_footer.hpp"
+#include "bot/menu/menu_footer.hpp"
 
 #include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "bot/brain.hpp"
-#include "bot/menu_util.hpp"
-#include "bot/polls.hpp"
-#include "core/context.hpp"
-#include "core/unicode.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "bot/chain/polls.hpp"
+#include "base/context.hpp"
+#include "base/unicode.hpp"
 #include "shop/orders.hpp"
 
 namespace qv {

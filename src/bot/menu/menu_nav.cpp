@@ -1,17 +1,17 @@
-#include "bot/menu_nav.hpp"
+#include "bot/menu/menu_nav.hpp"
 
 #include <exception>
 #include <unordered_map>
 
-#include "bot/brain.hpp"
-#include "bot/menu_util.hpp"
-#include "bot/polls.hpp"
-#include "bot/rule_answers.hpp"
-#include "core/clock.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/media.hpp"
-#include "core/unicode.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "bot/chain/polls.hpp"
+#include "bot/answers/rule_answers.hpp"
+#include "base/clock.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "records/media.hpp"
+#include "base/unicode.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"

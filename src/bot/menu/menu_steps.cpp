@@ -1,10 +1,10 @@
-#include "bot/menu_steps.hpp"
+#include "bot/menu/menu_steps.hpp"
 
 #include <utility>
 
-#include "bot/menu_footer.hpp"
-#include "bot/menu_nav.hpp"
-#include "bot/rule_answers.hpp"
+#include "bot/menu/menu_footer.hpp"
+#include "bot/menu/menu_nav.hpp"
+#include "bot/answers/rule_answers.hpp"
 
 namespace qv {
 

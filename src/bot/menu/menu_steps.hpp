@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bot/neighbours.hpp"
-#include "bot/verification.hpp"
+#include "bot/chain/neighbours.hpp"
+#include "bot/chain/verification.hpp"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/json.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "bot/voice.hpp"
+#include "bot/voice/voice.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -6,17 +6,17 @@
 #include <exception>
 #include <system_error>
 
-#include "bot/ai_routing.hpp"
-#include "bot/gemini_client.hpp"
-#include "bot/voice_worker.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/plugins.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/answers/ai_routing.hpp"
+#include "bot/answers/gemini_client.hpp"
+#include "bot/voice/voice_worker.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/plugins.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "shop/complaints.hpp"
 #include "store/database.hpp"
 #include "text/spoken_numbers.hpp"

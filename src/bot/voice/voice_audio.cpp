@@ -1,4 +1,4 @@
-#include "bot/voice_audio.hpp"
+#include "bot/voice/voice_audio.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "core/log.hpp"
+#include "base/log.hpp"
 
 namespace qv {
 

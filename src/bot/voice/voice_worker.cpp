@@ -1,4 +1,4 @@
-#include "bot/voice_worker.hpp"
+#include "bot/voice/voice_worker.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/embedded.hpp"
-#include "core/paths.hpp"
-#include "core/process.hpp"
+#include "base/embedded.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "bot/voice.hpp"
+#include "bot/voice/voice.hpp"
 
 namespace qv {
 

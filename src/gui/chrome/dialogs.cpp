@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"

@@ -7,9 +7,9 @@
 
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/values.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/values.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 

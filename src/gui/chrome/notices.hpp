@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "text/strings.hpp"
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "core/themes.hpp"
-#include "core/values.hpp"
+#include "records/themes.hpp"
+#include "base/values.hpp"
 #include "gui/kit/theme.hpp"
 
 namespace qv {

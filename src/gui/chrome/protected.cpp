@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "accounts/password_vault.hpp"
-#include "core/log.hpp"
-#include "core/values.hpp"
+#include "base/log.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"

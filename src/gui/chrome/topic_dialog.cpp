@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "core/context.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/kit/widgets.hpp"

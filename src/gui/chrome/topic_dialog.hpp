@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "gui/chrome/dialogs.hpp"
 
 namespace qv {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/hours_group.hpp"
-#include "core/timezones.hpp"
+#include "records/hours_group.hpp"
+#include "base/timezones.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "shop/hours.hpp"

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 
-#include "core/media.hpp"
+#include "records/media.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/kit/widgets.hpp"

@@ -10,9 +10,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/themes.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "records/themes.hpp"
 
 namespace qv {
 

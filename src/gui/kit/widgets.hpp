@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/crash.hpp"
+#include "base/crash.hpp"
 
 namespace qv {
 

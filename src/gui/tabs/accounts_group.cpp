@@ -11,7 +11,7 @@
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "text/strings.hpp"
-#include "web/website.hpp"
+#include "web/sites/website.hpp"
 
 namespace qv {
 

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "accounts/password_vault.hpp"
-#include "core/context.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/widgets.hpp"

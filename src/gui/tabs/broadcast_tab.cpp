@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "bot/wa_pin.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/admin/wa_pin.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/widgets.hpp"

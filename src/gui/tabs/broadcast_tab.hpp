@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "gui/tabs/campaign_view.hpp"
 #include "gui/window/tab.hpp"
 

@@ -6,10 +6,10 @@
 
 #include <unordered_map>
 
-#include "bot/wa_pin.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/values.hpp"
+#include "bot/admin/wa_pin.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"

@@ -1,7 +1,7 @@
 #include "gui/tabs/complaints_tab.hpp"
 
-#include "core/media.hpp"
-#include "core/values.hpp"
+#include "records/media.hpp"
+#include "base/values.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "shop/complaints.hpp"
 

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "accounts/account_manager.hpp"
-#include "bot/voice.hpp"
+#include "bot/voice/voice.hpp"
 #include "components/components.hpp"
-#include "core/context.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/values.hpp"
 #include "engine/engine_view.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
@@ -22,10 +22,10 @@
 #include "gui/tabs/tab_views.hpp"
 #include "gui/window/main_window.hpp"
 #include "text/strings.hpp"
-#include "web/site_names.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
-#include "web/website_services.hpp"
+#include "web/sites/site_names.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
+#include "web/sites/website_services.hpp"
 
 namespace qv {
 

@@ -5,10 +5,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/page_parts.hpp"

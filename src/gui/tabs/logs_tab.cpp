@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "accounts/password_vault.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
@@ -20,7 +20,7 @@
 #include "gui/tabs/page_parts.hpp"
 #include "services/maintenance.hpp"
 #include "text/strings.hpp"
-#include "web/admin_api.hpp"
+#include "web/admin/admin_api.hpp"
 
 namespace qv {
 

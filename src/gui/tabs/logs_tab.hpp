@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log.hpp"
+#include "base/log.hpp"
 #include "gui/window/tab.hpp"
 
 namespace qv {

@@ -17,12 +17,12 @@
 #include <unordered_map>
 
 #include "accounts/password_vault.hpp"
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/tabs/status_cell.hpp"
@@ -33,8 +33,8 @@
 #include "services/member_rename.hpp"
 #include "services/member_tools.hpp"
 #include "text/strings.hpp"
-#include "web/csv_guard.hpp"
-#include "web/web_chat.hpp"
+#include "web/admin/csv_guard.hpp"
+#include "web/chat/web_chat.hpp"
 
 namespace qv {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/campaign_view.hpp"
 #include "gui/window/tab.hpp"

@@ -1,7 +1,7 @@
 #include "gui/tabs/orders_tab.hpp"
 
-#include "core/context.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/values.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "shop/orders.hpp"
 

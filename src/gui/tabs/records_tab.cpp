@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "core/context.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/tabs/page_parts.hpp"

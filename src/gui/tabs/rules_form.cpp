@@ -3,11 +3,11 @@
 #include <QFont>
 #include <QHBoxLayout>
 
-#include "core/context.hpp"
-#include "core/faq_record.hpp"
-#include "core/helpers.hpp"
-#include "core/price.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "records/faq_record.hpp"
+#include "base/helpers.hpp"
+#include "records/price.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/emoji_dialog.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/hours_editor.hpp"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/window/tab.hpp"
 

@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/values.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/page_parts.hpp"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "services/campaigns.hpp"
 

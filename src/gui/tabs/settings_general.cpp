@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/price.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/settings_table.hpp"
-#include "core/themes.hpp"
-#include "core/timezones.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "records/price.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
+#include "records/themes.hpp"
+#include "base/timezones.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/theme.hpp"

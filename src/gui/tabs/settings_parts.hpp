@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/json.hpp"
-#include "core/values.hpp"
+#include "base/json.hpp"
+#include "base/values.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 

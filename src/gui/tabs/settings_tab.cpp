@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 
 #include "accounts/password_vault.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/paths.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/settings_table.hpp"
-#include "core/themes.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/paths.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
+#include "records/themes.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
@@ -31,8 +31,8 @@
 #include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
-#include "web/website.hpp"
-#include "web/website_services.hpp"
+#include "web/sites/website.hpp"
+#include "web/sites/website_services.hpp"
 
 namespace qv {
 

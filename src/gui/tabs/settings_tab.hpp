@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "gui/kit/hours_editor.hpp"
 #include "gui/kit/picture_picker.hpp"
 #include "gui/tabs/nav_tabs.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/widgets.hpp"

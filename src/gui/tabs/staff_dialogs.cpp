@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "accounts/permissions.hpp"
-#include "core/context.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"

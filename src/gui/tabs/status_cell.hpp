@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <climits>
 
-#include "core/values.hpp"
+#include "base/values.hpp"
 #include "engine/engine_view.hpp"
 #include "text/strings.hpp"
 

@@ -12,7 +12,7 @@
 #include "components/component_status.hpp"
 #include "components/components.hpp"
 #include "components/resources.hpp"
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "engine/engine_manager.hpp"
 
 namespace qv {

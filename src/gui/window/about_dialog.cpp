@@ -3,8 +3,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 
-#include "core/clock.hpp"
-#include "core/paths.hpp"
+#include "base/clock.hpp"
+#include "base/paths.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"

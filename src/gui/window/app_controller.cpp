@@ -11,10 +11,10 @@
 #include <string>
 
 #include "accounts/password_vault.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/themes.hpp"
-#include "core/values.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/themes.hpp"
+#include "base/values.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/window/main_window.hpp"

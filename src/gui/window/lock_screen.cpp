@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "accounts/password_vault.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/values.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/values.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"
 

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/window/tab.hpp"

@@ -4,7 +4,7 @@
 // shows a service result.
 #include <QWidget>
 
-#include "core/svc_result.hpp"
+#include "base/svc_result.hpp"
 #include "engine/engine_manager.hpp"
 
 namespace qv {

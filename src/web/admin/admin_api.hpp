@@ -13,10 +13,10 @@
 #include <string_view>
 #include <utility>
 
-#include "core/http_server.hpp"
+#include "net/http_server.hpp"
 #include "accounts/password_vault.hpp"
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 #include "services/settings_save.hpp"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "web/admin_state_parts.hpp"
+#include "web/admin/admin_state_parts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/clock.hpp"
-#include "core/helpers.hpp"
-#include "core/log.hpp"
-#include "core/random.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/helpers.hpp"
+#include "base/log.hpp"
+#include "base/random.hpp"
+#include "base/values.hpp"
 #include "rules/members_service.hpp"
 #include "rules/subscriptions.hpp"
 #include "text/languages.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "store/database.hpp"
 #include "store/saved_view.hpp"
 

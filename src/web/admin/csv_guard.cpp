@@ -1,9 +1,9 @@
-#include "web/csv_guard.hpp"
+#include "web/admin/csv_guard.hpp"
 
 #include <span>
 
-#include "core/embedded.hpp"
-#include "core/json.hpp"
+#include "base/embedded.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

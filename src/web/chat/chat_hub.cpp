@@ -1,7 +1,7 @@
-#include "web/chat_hub.hpp"
+#include "web/chat/chat_hub.hpp"
 
-#include "core/clock.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

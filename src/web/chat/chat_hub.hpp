@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "core/http_server.hpp"
-#include "core/json.hpp"
+#include "net/http_server.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

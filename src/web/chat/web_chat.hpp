@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
-#include "web/web_handler.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
+#include "web/front/web_handler.hpp"
 
 namespace qv {
 

@@ -2,17 +2,17 @@
 #include <limits>
 
 #include "components/resources.hpp"
-#include "core/context.hpp"
-#include "core/helpers.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/helpers.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "shop/closure.hpp"
 #include "shop/outgoing.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/chat_hub.hpp"
-#include "web/rate_limiter.hpp"
-#include "web/web_chat.hpp"
+#include "web/chat/chat_hub.hpp"
+#include "web/front/rate_limiter.hpp"
+#include "web/chat/web_chat.hpp"
 
 namespace qv {
 

@@ -1,19 +1,19 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/media.hpp"
-#include "core/random.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "records/media.hpp"
+#include "base/random.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"
 #include "store/database.hpp"
-#include "web/chat_hub.hpp"
-#include "web/web_chat.hpp"
+#include "web/chat/chat_hub.hpp"
+#include "web/chat/web_chat.hpp"
 
 namespace qv {
 

@@ -2,19 +2,19 @@
 #include <filesystem>
 #include <thread>
 
-#include "bot/brain.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/media.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/chat_hub.hpp"
-#include "web/web_chat.hpp"
-#include "web/web_sessions.hpp"
+#include "web/chat/chat_hub.hpp"
+#include "web/chat/web_chat.hpp"
+#include "web/chat/web_sessions.hpp"
 
 namespace qv {
 

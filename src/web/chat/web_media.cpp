@@ -1,13 +1,13 @@
 #include <algorithm>
 
-#include "core/context.hpp"
-#include "core/fileio.hpp"
-#include "core/media.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/fileio.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
-#include "web/web_chat.hpp"
+#include "web/chat/web_chat.hpp"
 
 namespace qv {
 

@@ -5,24 +5,24 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/fileio.hpp"
-#include "core/identity.hpp"
-#include "core/media.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/fileio.hpp"
+#include "records/identity.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "shop/complaints.hpp"
 #include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
-#include "web/rate_limiter.hpp"
-#include "web/web_chat.hpp"
-#include "web/web_pages.hpp"
-#include "web/web_sessions.hpp"
+#include "web/front/rate_limiter.hpp"
+#include "web/chat/web_chat.hpp"
+#include "web/sites/web_pages.hpp"
+#include "web/chat/web_sessions.hpp"
 
 namespace qv {
 

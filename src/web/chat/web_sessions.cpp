@@ -1,12 +1,12 @@
-#include "web/web_sessions.hpp"
+#include "web/chat/web_sessions.hpp"
 
 #include <chrono>
 
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/digest.hpp"
-#include "core/random.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/digest.hpp"
+#include "base/random.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 
 namespace qv {

@@ -1,7 +1,7 @@
-#include "core/body_fields.hpp"
+#include "web/front/body_fields.hpp"
 
-#include "core/helpers.hpp"
-#include "core/values.hpp"
+#include "base/helpers.hpp"
+#include "base/values.hpp"
 
 namespace qv {
 

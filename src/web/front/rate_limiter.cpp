@@ -1,4 +1,4 @@
-#include "web/rate_limiter.hpp"
+#include "web/front/rate_limiter.hpp"
 
 #include <chrono>
 

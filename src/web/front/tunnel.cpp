@@ -1,4 +1,4 @@
-#include "web/tunnel.hpp"
+#include "web/front/tunnel.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,21 +13,21 @@
 
 #include "components/components.hpp"
 #include "components/resources.hpp"
-#include "core/clock.hpp"
-#include "core/context.hpp"
-#include "core/http_client.hpp"
-#include "core/http_download.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/regex.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "net/http_client.hpp"
+#include "net/http_download.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/regex.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "engine/node_runtime.hpp"
 #include "text/strings.hpp"
-#include "web/site_names.hpp"
-#include "web/web_handler.hpp"
+#include "web/sites/site_names.hpp"
+#include "web/front/web_handler.hpp"
 
 namespace qv {
 

@@ -18,8 +18,8 @@
 
 #include "accounts/account.hpp"
 #include "components/components.hpp"
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 #include "engine/engine_process.hpp"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "web/web_handler.hpp"
+#include "web/front/web_handler.hpp"
 
 #include <openssl/crypto.h>
 
@@ -10,16 +10,16 @@
 #include <shared_mutex>
 
 #include "accounts/account.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/media.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/rate_limiter.hpp"
-#include "web/web_pages.hpp"
+#include "web/front/rate_limiter.hpp"
+#include "web/sites/web_pages.hpp"
 
 namespace qv {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/http_server.hpp"
-#include "core/json.hpp"
+#include "net/http_server.hpp"
+#include "base/json.hpp"
 
 namespace qv {
 

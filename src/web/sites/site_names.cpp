@@ -1,24 +1,24 @@
-#include "web/site_names.hpp"
+#include "web/sites/site_names.hpp"
 
 #include <cstdlib>
 #include <map>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/context.hpp"
-#include "core/fileio.hpp"
-#include "core/http_client.hpp"
-#include "core/http_download.hpp"
-#include "core/log.hpp"
-#include "core/paths.hpp"
-#include "core/random.hpp"
-#include "core/secrets.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/unicode.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/fileio.hpp"
+#include "net/http_client.hpp"
+#include "net/http_download.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/random.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "text/strings.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
 
 namespace qv {
 

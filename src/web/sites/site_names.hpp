@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "accounts/account.hpp"
-#include "core/clock.hpp"
-#include "core/json.hpp"
-#include "core/svc_result.hpp"
+#include "base/clock.hpp"
+#include "base/json.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

@@ -1,15 +1,15 @@
-#include "web/web_pages.hpp"
+#include "web/sites/web_pages.hpp"
 
 #include <array>
 #include <deque>
 #include <span>
 #include <vector>
 
-#include "core/context.hpp"
-#include "core/embedded.hpp"
-#include "core/paths.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/embedded.hpp"
+#include "base/paths.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "engine/engine_manager.hpp"
 #include "store/database.hpp"
 #include "text/languages.hpp"

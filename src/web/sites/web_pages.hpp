@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.hpp"
-#include "core/themes.hpp"
+#include "base/json.hpp"
+#include "records/themes.hpp"
 
 namespace qv {
 

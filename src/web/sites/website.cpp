@@ -1,18 +1,18 @@
-#include "web/website.hpp"
+#include "web/sites/website.hpp"
 
 #include <system_error>
 
 #include "accounts/account_manager.hpp"
-#include "core/context.hpp"
-#include "core/log.hpp"
-#include "core/server_mode.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "services/server_mode.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/site_names.hpp"
-#include "web/tunnel.hpp"
-#include "web/web_handler.hpp"
+#include "web/sites/site_names.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/front/web_handler.hpp"
 
 namespace qv {
 

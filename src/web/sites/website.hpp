@@ -9,8 +9,8 @@
 #include <string>
 
 #include "accounts/account.hpp"
-#include "core/http_server.hpp"
-#include "core/svc_result.hpp"
+#include "net/http_server.hpp"
+#include "base/svc_result.hpp"
 
 namespace qv {
 

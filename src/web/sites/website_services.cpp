@@ -1,14 +1,14 @@
-#include "web/website_services.hpp"
+#include "web/sites/website_services.hpp"
 
 #include "accounts/account.hpp"
-#include "core/log.hpp"
-#include "core/settings_lookup.hpp"
-#include "core/values.hpp"
+#include "base/log.hpp"
+#include "records/settings_lookup.hpp"
+#include "base/values.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/site_names.hpp"
-#include "web/tunnel.hpp"
-#include "web/website.hpp"
+#include "web/sites/site_names.hpp"
+#include "web/front/tunnel.hpp"
+#include "web/sites/website.hpp"
 
 namespace qv {
 

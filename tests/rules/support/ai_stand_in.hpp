@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.hpp"
+#include "base/json.hpp"
 #include "rules/support/test_http_server.hpp"
 
 namespace qvtest {

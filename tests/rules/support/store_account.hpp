@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/context.hpp"
-#include "core/log.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"

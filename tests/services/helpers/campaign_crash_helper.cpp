@@ -25,7 +25,7 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "core/paths.hpp"
+#include "base/paths.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "services/campaign_runner.hpp"

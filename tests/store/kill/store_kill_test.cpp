@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/log.hpp"
-#include "core/paths.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
 #include "store/database.hpp"
 #include "support/test_support.hpp"
 
