@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "records/identity.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

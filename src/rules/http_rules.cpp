@@ -16,7 +16,8 @@
 #include <set>
 
 #include "records/faq_record.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
+#include "base/json_path.hpp"
 #include "net/http_client.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"

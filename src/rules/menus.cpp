@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"

@@ -18,7 +18,9 @@
 #include <unordered_map>
 
 #include "records/faq_record.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
+#include "base/json_path.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "records/secrets.hpp"
 #include "records/settings_lookup.hpp"

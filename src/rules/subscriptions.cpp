@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
+#include "base/whole_number.hpp"
 #include "records/identity.hpp"
 #include "base/regex.hpp"
 #include "records/settings_lookup.hpp"

@@ -9,7 +9,7 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/random.hpp"

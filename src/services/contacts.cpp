@@ -3,7 +3,7 @@
 #include "bot/chain/verification.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "records/phone.hpp"
 #include "records/identity.hpp"
 #include "base/log.hpp"
 #include "records/settings_lookup.hpp"

@@ -4,7 +4,7 @@
 #include "bot/admin/wa_admins.hpp"
 #include "bot/admin/wa_pin.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "records/phone.hpp"
 #include "records/identity.hpp"
 #include "base/log.hpp"
 #include "records/settings_lookup.hpp"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "base/regex.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/timezones.hpp"

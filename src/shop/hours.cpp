@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"

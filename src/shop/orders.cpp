@@ -2,7 +2,7 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/identity.hpp"
 #include "base/log.hpp"
 #include "records/settings_lookup.hpp"

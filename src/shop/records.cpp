@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/values.hpp"
 
 namespace qv {

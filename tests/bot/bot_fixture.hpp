@@ -28,7 +28,6 @@
 #include "bot/admin/wa_admins.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "support/runtime_fixtures.hpp"

@@ -2,7 +2,7 @@
 // channel, the verification gate, the member's touch and the menu words.
 #include "bot/bot_fixture.hpp"
 #include "bot/chain/chain.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "text/strings.hpp"
 
 using namespace qvtest;

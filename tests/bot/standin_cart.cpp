@@ -3,7 +3,7 @@
 #include "bot/standin_steps.hpp"
 #include "bot/chain/words.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/identity.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

@@ -2,7 +2,7 @@
 #include "bot/chain/chain.hpp"
 #include "bot/standin_steps.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/media.hpp"
 #include "records/settings_lookup.hpp"
 #include "rules/menus.hpp"

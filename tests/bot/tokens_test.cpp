@@ -1,5 +1,6 @@
 // The order question, cart tokens and phrases, back navigation and rule tokens.
 #include "bot/bot_fixture.hpp"
+#include "base/template_fill.hpp"
 
 using namespace qvtest;
 using qv::Json;

@@ -13,7 +13,6 @@
 
 #include "accounts/app_config.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
 #include "base/log.hpp"
 #include "records/send_all.hpp"
 #include "records/settings_lookup.hpp"

@@ -3,7 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
+#include "base/json_path.hpp"
 #include "base/log.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

@@ -3,7 +3,7 @@
 #include "bot/chain/brain.hpp"
 #include "bot/menu/menu_util.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/media.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

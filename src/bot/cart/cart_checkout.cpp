@@ -5,7 +5,7 @@
 #include "bot/cart/cart_questions.hpp"
 #include "bot/menu/menu_util.hpp"
 #include "bot/chain/polls.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
 #include "shop/hours.hpp"

@@ -3,7 +3,8 @@
 #include "bot/cart/cart_checkout.hpp"
 #include "bot/cart/cart_prompts.hpp"
 #include "bot/menu/menu_util.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
+#include "base/whole_number.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/orders.hpp"
 

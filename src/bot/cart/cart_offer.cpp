@@ -3,7 +3,7 @@
 #include "bot/cart/cart_choices.hpp"
 #include "bot/menu/menu_util.hpp"
 #include "bot/chain/polls.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/identity.hpp"
 #include "base/unicode.hpp"
 #include "rules/rule_tree.hpp"

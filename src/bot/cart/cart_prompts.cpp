@@ -5,7 +5,7 @@
 #include "bot/cart/cart_choices.hpp"
 #include "bot/menu/menu_util.hpp"
 #include "bot/chain/polls.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
 #include "rules/rule_tree.hpp"

@@ -5,7 +5,7 @@
 #include "bot/chain/chain.hpp"
 #include "bot/admin/wa_admins.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/identity.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

@@ -3,7 +3,7 @@
 // charge taken after. The lookup waits on the network, so it runs between
 // transactions.
 #include "bot/chain/chain.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "base/log.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

@@ -6,7 +6,7 @@
 #include "bot/chain/chain.hpp"
 #include "bot/menu/menu_nav.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"

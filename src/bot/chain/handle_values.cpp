@@ -7,7 +7,7 @@
 #include "bot/menu/menu_nav.hpp"
 #include "bot/admin/wa_admins.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "base/regex.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

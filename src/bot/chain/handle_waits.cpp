@@ -3,7 +3,7 @@
 // expiry of a rule's wait for the customer's value.
 #include "bot/chain/chain.hpp"
 #include "bot/chain/words.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"

@@ -8,7 +8,7 @@
 #include "bot/chain/brain.hpp"
 #include "bot/menu/menu_util.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "base/regex.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

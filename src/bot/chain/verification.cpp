@@ -9,7 +9,9 @@
 
 #include "bot/menu/menu_util.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "records/phone.hpp"
+#include "base/template_fill.hpp"
+#include "base/whole_number.hpp"
 #include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/regex.hpp"

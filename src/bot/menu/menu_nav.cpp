@@ -8,7 +8,7 @@
 #include "bot/chain/polls.hpp"
 #include "bot/answers/rule_answers.hpp"
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
 #include "base/log.hpp"
 #include "records/media.hpp"
 #include "base/unicode.hpp"

@@ -12,7 +12,7 @@
 
 #include "bot/admin/wa_pin.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
 #include "engine/bridge.hpp"

@@ -8,7 +8,7 @@
 
 #include "bot/admin/wa_pin.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/widgets.hpp"

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/values.hpp"
 #include "gui/chrome/notices.hpp"

@@ -19,7 +19,7 @@
 #include "accounts/password_vault.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"

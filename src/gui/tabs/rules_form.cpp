@@ -5,7 +5,7 @@
 
 #include "base/context.hpp"
 #include "records/faq_record.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "records/price.hpp"
 #include "base/values.hpp"
 #include "gui/chrome/emoji_dialog.hpp"

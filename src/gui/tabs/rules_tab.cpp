@@ -16,7 +16,7 @@
 #include "base/context.hpp"
 #include "records/faq_record.hpp"
 #include "base/fileio.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/values.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/members_tab.hpp"

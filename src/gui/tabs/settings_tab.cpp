@@ -10,7 +10,8 @@
 
 #include "accounts/password_vault.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/template_fill.hpp"
+#include "base/whole_number.hpp"
 #include "base/paths.hpp"
 #include "records/settings_lookup.hpp"
 #include "records/settings_table.hpp"

@@ -9,7 +9,7 @@
 #include "bot/answers/ai_routing.hpp"
 #include "web/front/body_fields.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "records/settings_lookup.hpp"
 #include "records/settings_table.hpp"

@@ -4,7 +4,7 @@
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "records/media.hpp"
 #include "base/unicode.hpp"

@@ -13,7 +13,7 @@
 #include "base/context.hpp"
 #include "records/faq_record.hpp"
 #include "base/fileio.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "records/themes.hpp"
 #include "base/unicode.hpp"

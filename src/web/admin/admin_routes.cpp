@@ -8,7 +8,6 @@
 #include "accounts/app_config.hpp"
 #include "accounts/permissions.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
 #include "base/unicode.hpp"
 #include "services/settings_save.hpp"
 #include "store/database.hpp"

@@ -12,7 +12,7 @@
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/digest.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "base/values.hpp"
 #include "text/strings.hpp"

@@ -14,7 +14,7 @@
 #include "components/resources.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "records/media.hpp"
 #include "base/paths.hpp"

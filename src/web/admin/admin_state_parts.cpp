@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "base/clock.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "base/random.hpp"
 #include "base/values.hpp"

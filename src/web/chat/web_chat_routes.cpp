@@ -3,7 +3,7 @@
 
 #include "components/resources.hpp"
 #include "base/context.hpp"
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
 #include "shop/closure.hpp"

@@ -1,6 +1,6 @@
 #include "web/front/body_fields.hpp"
 
-#include "base/helpers.hpp"
+#include "base/whole_number.hpp"
 #include "base/values.hpp"
 
 namespace qv {

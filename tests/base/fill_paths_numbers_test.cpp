@@ -1,4 +1,6 @@
-#include "base/helpers.hpp"
+#include "base/json_path.hpp"
+#include "base/template_fill.hpp"
+#include "base/whole_number.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,94 +8,6 @@
 
 namespace qv {
 namespace {
-
-TEST(NormalizePhone, FormsOfOneNumber) {
-  struct Case {
-    const char* typed;
-    const char* cc;
-    std::optional<std::string> want;
-  } cases[] = {
-      {"+923001234567", "92", "923001234567"},
-      {"+92 300 123 4567", "92", "923001234567"},
-      {"+92-300-123-4567", "92", "923001234567"},
-      {"+92 (300) 123.4567", "92", "923001234567"},
-      {"  03001234567 ", "92", "923001234567"},
-      {"00923001234567", "92", "923001234567"},
-      {"03001234567", "", "03001234567"},          // no default code: leading 0 kept
-      {"3001234567", "", "3001234567"},            // no default code: taken as international
-      {"+03001234567", "92", "03001234567"},       // a plus sign is never changed
-      {"1234567890", "", "1234567890"},            // exactly 10
-      {"123456789012345", "", "123456789012345"},  // exactly 15
-      {"123456789", "", std::nullopt},
-      {"1234567890123456", "", std::nullopt},
-      {"0300123456a", "92", std::nullopt},
-      {"O3001234567", "92", std::nullopt},  // a letter O, not a zero
-      {"0300/1234567", "92", std::nullopt},
-      {"0300_1234567", "92", std::nullopt},
-      {"", "92", std::nullopt},
-      {"   ", "92", std::nullopt},
-      {"+", "92", std::nullopt},
-      // Digits of other scripts come out as ASCII, ready for a WhatsApp id.
-      {"۰۳۰۰۱۲۳۴۵۶۷", "92", "923001234567"},
-      {"+٩٢٣٠٠١٢٣٤٥٦٧", "92", "923001234567"},
-      {"०३००१२३४५६७", "91", "913001234567"},
-      {"0300\xff"
-       "1234567",
-       "92", std::nullopt},                         // broken UTF-8 is refused
-      {"0300\u00a01234567", "92", "923001234567"},  // a no-break space is a blank
-  };
-  for (const auto& c : cases) EXPECT_EQ(normalize_phone(c.typed, c.cc), c.want) << c.typed;
-}
-
-// A national number typed without its 0 belongs to the default country; digits
-// that already read as a valid international number stay as they are.
-TEST(NormalizePhone, NationalNumberWithoutItsZero) {
-  struct Case {
-    const char* typed;
-    const char* cc;
-    std::optional<std::string> want;
-  } cases[] = {
-      // Pakistan
-      {"3001234567", "92", "923001234567"},
-      {"300 1234567", "92", "923001234567"},
-      {"300-123-4567", "92", "923001234567"},
-      {"(300) 123 4567", "92", "923001234567"},
-      {"۳۰۰۱۲۳۴۵۶۷", "92", "923001234567"},
-      {"0300 1234567", "92", "923001234567"},
-      {"923001234567", "92", "923001234567"},
-      {"0092 300 1234567", "92", "923001234567"},
-      {"+92 300 1234567", "92", "923001234567"},
-      // India: mobiles are written 5 + 5
-      {"98765 43210", "91", "919876543210"},
-      {"098765-43210", "91", "919876543210"},
-      {"९८७६५ ४३२१०", "91", "919876543210"},
-      {"+91 98765 43210", "91", "919876543210"},
-      {"919876543210", "91", "919876543210"},
-      // The Gulf: nine or eight national digits, refused before
-      {"50 123 4567", "971", "971501234567"},
-      {"050 123 4567", "971", "971501234567"},
-      {"٥٠١٢٣٤٥٦٧", "971", "971501234567"},
-      {"4 234 5678", "971", "97142345678"},
-      {"00971 50 123 4567", "971", "971501234567"},
-      {"501234567", "966", "966501234567"},
-      {"3312 3456", "974", "97433123456"},
-      {"5001 2345", "965", "96550012345"},
-      // The UK
-      {"7911 123456", "44", "447911123456"},
-      {"07911 123456", "44", "447911123456"},
-      {"(20) 7946 0958", "44", "442079460958"},
-      {"+44 7911 123456", "44", "447911123456"},
-      {"447911123456", "44", "447911123456"},
-      // Everything else as before
-      {"12025550123", "92", "12025550123"},  // a valid number abroad
-      {"1234567890", "92", "1234567890"},    // no number of the country
-      {"501234567", "", std::nullopt},       // no default code: too short
-      {"300123", "92", std::nullopt},
-      {"7911 123456", "92", "7911123456"},  // no Pakistani number: as before
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(normalize_phone(c.typed, c.cc), c.want) << c.typed << " with " << c.cc;
-}
 
 TEST(Fill, PlainReplacementInOrder) {
   EXPECT_EQ(fill("{a} and {a}", {{"a", "x"}}), "x and x");
