@@ -84,10 +84,6 @@ void HttpConnection::close_now() {
 
 // ------------------------------------------------ worker threads
 
-void HttpConnection::run_first() {
-  guard([&] { serve_request(); });
-}
-
 void HttpConnection::guard(const std::function<void()>& fn) {
   try {
     fn();

@@ -51,11 +51,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // leaves the server's table. Again: nothing.
   void close_now();
 
-  // ------------------------------------------------ worker threads
-
-  // Serves the request whose head is in the parser, under guard (unused for now).
-  void run_first();
-
  private:
   enum class Io { ok, timeout, closed };
 
