@@ -1,11 +1,8 @@
 // The chat page script's pure parts, loaded without a browser.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import { test } from 'node:test';
-
-const require = createRequire(import.meta.url);
-const chat = require('../../web/assets/chat.js');
+import * as chat from '../../web/assets/chat/format.js';
 
 test('the rich-text scanner turns marks into pieces and leaves the rest as text', () => {
   const cases = [

@@ -507,7 +507,7 @@ TEST_F(WebFront, PageShellsCarryLanguageDirectionTitleAndThemeColour) {
             std::string::npos)
       << page;
   EXPECT_NE(page.find("<meta name=\"theme-color\" content=\"#1f447c\">"), std::string::npos);
-  EXPECT_NE(page.find("<script src=\"/static/chat.js\" defer></script></head><body><div "
+  EXPECT_NE(page.find("<script type=\"module\" src=\"/static/chat.js\"></script></head><body><div "
                       "id=\"app\"></div><noscript>Please enable JavaScript.</noscript>"),
             std::string::npos);
   EXPECT_EQ(page.find("<style"), std::string::npos);
@@ -520,6 +520,10 @@ TEST_F(WebFront, PageShellsCarryLanguageDirectionTitleAndThemeColour) {
     EXPECT_EQ(r->body, f.text);
     EXPECT_FALSE(f.text.empty());
   }
+  // Both pages' modules are served beside their entries.
+  EXPECT_NE(qv::web_static("/static/chat/format.js"), nullptr);
+  EXPECT_NE(qv::web_static("/static/admin/shell.js"), nullptr);
+  EXPECT_EQ(qv::web_static("/static/chat/none.js"), nullptr);
 }
 
 // ---------------------------------------------------------------- rate limiter

@@ -2,15 +2,15 @@
 // the card's data-t; every text goes into the page as text, never as markup.
 (function () {
   'use strict';
-  var card = document.getElementById('setup');
+  const card = document.getElementById('setup');
   if (!card) return;
-  var T = {};
+  let T = {};
   try {
     T = JSON.parse(card.getAttribute('data-t') || '{}') || {};
   } catch (e) {
     T = {};
   }
-  var code = '';
+  let code = '';
 
   function t(key, fallback) {
     return Object.prototype.hasOwnProperty.call(T, key) ? String(T[key]) : fallback || '';
@@ -39,7 +39,7 @@
   }
 
   function el(tag, cls, text) {
-    var e = document.createElement(tag);
+    const e = document.createElement(tag);
     if (cls) e.className = cls;
     if (text !== undefined) e.textContent = text;
     return e;
@@ -47,7 +47,7 @@
 
   function start(title) {
     while (card.firstChild) card.removeChild(card.firstChild);
-    var img = el('img');
+    const img = el('img');
     img.src = '/logo.svg';
     img.alt = '';
     card.appendChild(img);
@@ -55,7 +55,7 @@
     // Staff users or saved secrets that the key file no longer opens: said on
     // every screen until setup is done.
     if (t('key_lost')) {
-      var lost = el('p', 'key-lost', t('key_lost'));
+      const lost = el('p', 'key-lost', t('key_lost'));
       lost.style.color = 'var(--bad)';
       lost.style.whiteSpace = 'pre-wrap';
       card.appendChild(lost);
@@ -67,8 +67,8 @@
   function screen(title, hint, fields, action) {
     start(title);
     if (hint) card.appendChild(el('p', 'notice', hint));
-    var inputs = fields.map(function (f) {
-      var i = el('input');
+    const inputs = fields.map(function (f) {
+      const i = el('input');
       i.name = f.name;
       i.placeholder = f.label;
       i.type = f.hidden ? 'password' : 'text';
@@ -76,8 +76,8 @@
       card.appendChild(i);
       return i;
     });
-    var err = el('p', 'err', '');
-    var btn = el('button', 'btn', t('btn_next'));
+    const err = el('p', 'err', '');
+    const btn = el('button', 'btn', t('btn_next'));
     btn.type = 'button';
     card.appendChild(err);
     card.appendChild(btn);
@@ -86,7 +86,7 @@
       if (btn.disabled) return;
       btn.disabled = true;
       err.textContent = '';
-      var values = {};
+      const values = {};
       inputs.forEach(function (i) {
         values[i.name] = i.value.trim();
       });
@@ -118,7 +118,7 @@
   function doneScreen() {
     start(t('setup_ok'));
     card.appendChild(el('p', 'notice', t('setup_done')));
-    var a = el('a', 'btn', t('btn_open_panel'));
+    const a = el('a', 'btn', t('btn_open_panel'));
     a.href = '/admin';
     a.style.textDecoration = 'none';
     a.style.display = 'inline-block';
@@ -128,7 +128,7 @@
 
   function masterScreen(status) {
     if (status.done) return doneScreen();
-    var fields = [
+    const fields = [
       { name: 'username', label: t('ph_username') },
       { name: 'password', label: t('ph_password'), hidden: true },
       { name: 'repeat', label: t('lbl_pw_repeat'), hidden: true },
@@ -153,7 +153,7 @@
   }
 
   function codeScreen() {
-    var hint = t('setup_code_hint').replace('{f}', function () {
+    const hint = t('setup_code_hint').replace('{f}', function () {
       return t('file');
     });
     return screen(t('setup_title'), hint, [{ name: 'code', label: t('setup_code') }], function (v) {
@@ -172,9 +172,9 @@
     });
   }
 
-  var first = codeScreen();
+  const first = codeScreen();
   // A code handed over in the address is used at once and leaves the address bar.
-  var m = /^#code=([0-9]{6})$/.exec(window.location.hash);
+  const m = /^#code=([0-9]{6})$/.exec(window.location.hash);
   if (m) {
     try {
       window.history.replaceState(null, '', '/setup');

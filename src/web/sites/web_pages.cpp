@@ -132,9 +132,8 @@ std::string web_page(std::string_view kind) {
   h += "<link rel=\"icon\" href=\"/logo.svg\">";
   h += "<link rel=\"stylesheet\" href=\"/theme.css\">";
   h += "<link rel=\"stylesheet\" href=\"" + css + "\">";
-  // The admin panel is a set of modules; a module script is deferred by itself.
-  h += chat ? "<script src=\"" + js + "\" defer></script>"
-            : "<script type=\"module\" src=\"" + js + "\"></script>";
+  // Both pages are sets of modules; a module script is deferred by itself.
+  h += "<script type=\"module\" src=\"" + js + "\"></script>";
   h += "</head><body><div id=\"app\"></div><noscript>Please enable JavaScript.</noscript>";
   h += "</body></html>";
   return h;
@@ -149,10 +148,11 @@ std::span<const WebStaticFile> WEB_STATIC() {
         {"/static/admin.css", "text/css; charset=utf-8", asset("admin.css")},
         {"/static/admin.js", js, asset("admin.js")},
     };
-    // The paths live as long as the table: kept in a list that never moves.
+    // The pages' modules, each under its page's folder. The paths live as long as
+    // the table: kept in a list that never moves.
     static std::deque<std::string> paths;
     for (const auto& f : embedded_web_assets())
-      if (f.name.starts_with("admin/") && f.name.ends_with(".js"))
+      if ((f.name.starts_with("admin/") || f.name.starts_with("chat/")) && f.name.ends_with(".js"))
         t.push_back({paths.emplace_back("/static/" + std::string(f.name)), js, f.data});
     return t;
   }();

@@ -3,8 +3,9 @@
 import { S, t, act, isMaster, chooseAccount, forgetPages, refresh, ACC } from './shell.js';
 import {
   el, clear, button, input, group, grid, hint, example, table, qrCanvas, progress, setProgress,
-  hiddenPart, toast, askYes, formDialog, askPassword, toned,
+  toast, askYes, formDialog, askPassword, toned,
 } from './ui.js';
+import { hiddenPart } from './page_protected.js';
 import { engineControls } from './page_overview.js';
 import { toneOf, cleanTone } from './status.js';
 

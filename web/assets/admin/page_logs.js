@@ -1,6 +1,7 @@
 // Logs: activity, error and system; the last two only in a revealed session.
 import { S, t, act, quiet } from './shell.js';
-import { toast, download, askPassword, subPages, hiddenPart, logBox, button, hint } from './ui.js';
+import { toast, download, askPassword, subPages, logBox, button, hint } from './ui.js';
+import { hiddenPart } from './page_protected.js';
 import { row } from './page_common.js';
 
 const KINDS = ['activity', 'error', 'system'];

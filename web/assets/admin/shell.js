@@ -1,18 +1,13 @@
 // The admin panel's shell: requests, sign-in, the poll, the chosen account, the
 // frame, navigation by permission level, notices, and the pages' build/update cycle.
-import { tr } from './text.js';
 import { toneOf, shortLabel, noticeLevel, NOTICE_LEVELS } from './status.js';
 import * as ui from './ui.js';
 import { parseShared } from './split.js';
+import { T, S, CSRF, ACC, current, built, EMOJI, t, setTexts, setState, setCsrf, setAcc, setCurrent, setBuilt,
+  setEmoji } from './state.js';
 
-// Live bindings, read-only for the pages.
-export let T = {};
-export let S = null;
-export let CSRF = '';
-export let ACC = '';
-export let current = 0;
-export let built = {};
-export let EMOJI = null;
+// Live bindings, read-only for the pages: held in state.js, which the UI kit reads too.
+export { T, S, CSRF, ACC, current, built, EMOJI, t } from './state.js';
 
 export const AREAS = Object.freeze([
   'overview', 'connection', 'members', 'broadcast', 'rules', 'settings',
@@ -53,11 +48,7 @@ let frame = null;
 let lastRead = null;
 const poppedNotices = new Set();
 
-// ---------------------------------------------------------------- texts
-
-export function t(key, vals) {
-  return tr(T, key, vals);
-}
+// ---------------------------------------------------------------- pages
 
 export function register(area, page) {
   PAGES[area] = page;
@@ -216,14 +207,15 @@ export async function loadEmoji() {
   } catch {
     v = null;
   }
-  EMOJI = r.status === 200 && Array.isArray(v) ? v : [];
+  setEmoji(r.status === 200 && Array.isArray(v) ? v : []);
   return EMOJI;
 }
 
 async function loadTexts() {
   const r = await send('/admin/api/strings');
-  T = asMap(r.text);
-  delete T._status;
+  const texts = asMap(r.text);
+  delete texts._status;
+  setTexts(texts);
 }
 
 // ---------------------------------------------------------------- state
@@ -346,9 +338,9 @@ export async function refresh() {
   drawnSeq = seq;
   lastRead = { epoch: my, raws: read.raws, doc };
   if (q) held = { epoch: my, view: q.view, m: q.m || '', l: q.l || {}, h: q.full || !held ? { ...q.h } : { ...held.h, ...q.h } };
-  if (r.csrf) CSRF = r.csrf;
-  else if (doc.csrf) CSRF = String(doc.csrf);
-  S = fillMissing(doc);
+  if (r.csrf) setCsrf(r.csrf);
+  else if (doc.csrf) setCsrf(String(doc.csrf));
+  setState(fillMissing(doc));
   const filled = performance.now();
   document.documentElement.dir = S.app?.rtl ? 'rtl' : 'ltr';
   if (!frame) buildFrame();
@@ -369,7 +361,7 @@ export async function refresh() {
 
 // Forgets the built pages: the current one is built again on the next render.
 export function forgetPages() {
-  built = {};
+  setBuilt({});
 }
 
 // After a language or business-topic change: new texts, and the frame is built again.
@@ -377,7 +369,7 @@ export async function reload() {
   epoch++;
   await loadTexts();
   document.title = (T.admin_panel || 'Admin') + ' - ' + SERVED_TITLE;
-  S = null;
+  setState(null);
   frame = null;
   forgetPages();
   await refresh();
@@ -385,7 +377,7 @@ export async function reload() {
 
 // Makes another account the chosen one (empty: the account serving the panel).
 export function chooseAccount(id) {
-  ACC = id ? String(id) : '';
+  setAcc(id ? String(id) : '');
   try {
     if (ACC) sessionStorage.setItem('qel_acc', ACC);
     else sessionStorage.removeItem('qel_acc');
@@ -414,7 +406,7 @@ function logoImg(cls) {
 export function signIn() {
   stopPoll();
   epoch++;
-  S = null;
+  setState(null);
   frame = null;
   forgetPages();
   const app = ui.clear(document.getElementById('app'));
@@ -433,7 +425,7 @@ export function signIn() {
     const r = await api('/admin/api/login', { username: user.value.trim(), password: pw.value });
     go.disabled = false;
     if (r.ok) {
-      CSRF = String(r.csrf || '');
+      setCsrf(String(r.csrf || ''));
       boot();
     } else {
       err.textContent = r.message ? String(r.message) : '';
@@ -471,7 +463,7 @@ async function boot() {
 }
 
 export async function start() {
-  ACC = readAcc();
+  setAcc(readAcc());
   await loadTexts();
   const r = await send('/admin/api/state', { headers: { 'X-State-Have': 'none' } });
   if (r.status === 401) signIn();
@@ -499,14 +491,14 @@ function buildFrame() {
   f.user = ui.el('span', 'user');
   const out = ui.button(t('web_logout'), async () => {
     await api('/admin/api/logout', {});
-    CSRF = '';
+    setCsrf('');
     signIn();
   }, 'bar-btn');
   bar.append(f.picker, about, f.bell, f.chip, f.user, out);
   f.tabs = ui.el('nav', 'tabs');
   f.tabButtons = AREAS.map((area, i) => {
     const b = ui.button('', () => {
-      current = i;
+      setCurrent(i);
       forgetPages();
       render();
     }, 'tab');
@@ -579,7 +571,7 @@ export function render() {
   renderChrome();
   if (level(AREAS[current]) < 1) {
     const first = AREAS.findIndex((a) => level(a) > 0);
-    current = first < 0 ? 0 : first;
+    setCurrent(first < 0 ? 0 : first);
     forgetPages();
   }
   AREAS.forEach((a, i) => {
@@ -595,7 +587,7 @@ export function render() {
   if (page && (page.level !== lv || page.hidden !== hidden)) page = null;
   if (!page) {
     ui.clear(frame.area);
-    built = {};
+    setBuilt({});
     frame.area.classList.remove('ro');
     const root = ui.el('div', 'page page-' + areaName);
     frame.area.appendChild(root);
