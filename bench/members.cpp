@@ -26,6 +26,7 @@
 #include "gui/tabs/members_tab.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
+#include "gui/window_probe.hpp"
 #include "offscreen.hpp"
 #include "rules/credits.hpp"
 #include "store/database.hpp"
@@ -84,14 +85,14 @@ struct Install : qvbench::WindowInstall {
       d["campaigns"] = std::move(camps);
     });
     open_window();
-    win()->tabs->setCurrentIndex(2);
+    window_parts(win()).tabs->setCurrentIndex(2);
     csv = tmp.path() / "members.csv";
     qv::window_hooks().save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
       return QString::fromStdString(csv.string());
     };
     page()->refresh();
   }
-  qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(win()->pages[2]); }
+  qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(window_parts(win()).pages[2]); }
 };
 
 Install& install() {

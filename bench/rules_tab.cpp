@@ -18,6 +18,7 @@
 #include "gui/tabs/rules_tab.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
+#include "gui/window_probe.hpp"
 #include "offscreen.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
@@ -50,7 +51,7 @@ struct Install : qvbench::WindowInstall {
     open_window();
     page()->refresh();
   }
-  qv::RulesTab* page() { return dynamic_cast<qv::RulesTab*>(ctrl->window->pages[4]); }
+  qv::RulesTab* page() { return dynamic_cast<qv::RulesTab*>(window_parts(ctrl->window).pages[4]); }
 };
 
 Install& install() {

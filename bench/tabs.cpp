@@ -21,6 +21,7 @@
 #include "gui/tabs/overview_tab.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
+#include "gui/window_probe.hpp"
 #include "offscreen.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
@@ -50,8 +51,12 @@ struct Install : qvbench::WindowInstall {
     });
     open_window();
   }
-  qv::ConnectionTab* conn() { return dynamic_cast<qv::ConnectionTab*>(win()->pages[1]); }
-  qv::OverviewTab* overview() { return dynamic_cast<qv::OverviewTab*>(win()->pages[0]); }
+  qv::ConnectionTab* conn() {
+    return dynamic_cast<qv::ConnectionTab*>(window_parts(win()).pages[1]);
+  }
+  qv::OverviewTab* overview() {
+    return dynamic_cast<qv::OverviewTab*>(window_parts(win()).pages[0]);
+  }
 };
 
 Install& install() {

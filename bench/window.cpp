@@ -21,6 +21,7 @@
 #include "engine/engine_manager.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
+#include "gui/window_probe.hpp"
 #include "store_document.hpp"
 #include "support/accounts.hpp"
 #include "targets.hpp"
@@ -88,7 +89,7 @@ void BM_Tick(benchmark::State& state) {
   setup_program();
   qv::ACCOUNTS().select("a1");
   qv::MainWindow* w = g_ctrl->show_window();
-  w->tabs->setCurrentIndex(0);
+  window_parts(w).tabs->setCurrentIndex(0);
   const bool with_refresh = state.range(0) != 0;
   for (auto _ : state) {
     double took = 0;
@@ -97,7 +98,7 @@ void BM_Tick(benchmark::State& state) {
       t.start();
       w->tick();
       took = static_cast<double>(t.nsecsElapsed()) / 1e9;
-      if ((w->ticks() % 4 == 0) == with_refresh) break;
+      if ((window_parts(w).ticks % 4 == 0) == with_refresh) break;
     }
     state.SetIterationTime(took);
   }

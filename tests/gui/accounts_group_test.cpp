@@ -116,11 +116,11 @@ TEST_F(NumberList, AddOpenRenameAndRemoveANumber) {
 
 TEST_F(NumberList, TheNumbersMenuAddsThroughTheConnectionPage) {
   QAction* add = nullptr;
-  for (QAction* a : win()->actions)
+  for (QAction* a : window_parts(win()).actions)
     if (a->text() == "Add number") add = a;
   ASSERT_TRUE(add);
   run_with([&] { add->trigger(); }, {press("Cancel")});
-  EXPECT_EQ(win()->tabs->currentIndex(), 1);
+  EXPECT_EQ(window_parts(win()).tabs->currentIndex(), 1);
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_NE(boxes[0].indexOf("[WhatsApp 2]"), -1);
   EXPECT_EQ(qv::ACCOUNTS().count(), 1);

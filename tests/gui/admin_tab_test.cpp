@@ -119,7 +119,7 @@ class Admin : public qvtest::TabsFixture {
     });
     page()->refresh();
   }
-  qv::AdminTab* page() { return dynamic_cast<qv::AdminTab*>(win()->pages[10]); }
+  qv::AdminTab* page() { return dynamic_cast<qv::AdminTab*>(window_parts(win()).pages[10]); }
   static QString cell(QTableView* t, int row, int col, int role = Qt::DisplayRole) {
     return t->model()->index(row, col).data(role).toString();
   }

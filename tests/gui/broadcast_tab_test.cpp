@@ -16,7 +16,7 @@ using qv::Json;
 
 class BroadcastPage : public qvtest::TabsFixture {
  protected:
-  qv::BroadcastTab* page() { return dynamic_cast<qv::BroadcastTab*>(win()->pages[3]); }
+  qv::BroadcastTab* page() { return dynamic_cast<qv::BroadcastTab*>(window_parts(win()).pages[3]); }
   static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
   static int rows(QTableView* t) { return t->model()->rowCount(); }
   static QStringList column(QTableView* t, int col) {
@@ -264,7 +264,7 @@ TEST_F(BroadcastPage, ViewOnlyUserReadsButChangesNothing) {
   set_quota(35, 1);
   acc().db().tx([](Json& d) { d["campaigns"][0]["state"] = "running"; });
   sign_in("vic");
-  win()->tabs->setCurrentIndex(3);
+  window_parts(win()).tabs->setCurrentIndex(3);
   qv::BroadcastTab* p = page();
   win()->on_tab(3);
   EXPECT_TRUE(p->msg->isReadOnly());

@@ -23,8 +23,10 @@ Json recipients(std::initializer_list<std::pair<const char*, int>> counts) {
 
 class CampaignViews : public qvtest::TabsFixture {
  protected:
-  qv::MembersTab* members() { return dynamic_cast<qv::MembersTab*>(win()->pages[2]); }
-  qv::BroadcastTab* broadcast() { return dynamic_cast<qv::BroadcastTab*>(win()->pages[3]); }
+  qv::MembersTab* members() { return dynamic_cast<qv::MembersTab*>(window_parts(win()).pages[2]); }
+  qv::BroadcastTab* broadcast() {
+    return dynamic_cast<qv::BroadcastTab*>(window_parts(win()).pages[3]);
+  }
   qv::CampaignView* view() { return members()->sendall; }
   static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
   static QColor colour(QTableView* t, int row, int col) {
@@ -167,7 +169,7 @@ TEST_F(CampaignViews, EachActionWordAgainstEachState) {
                                 {"recipients", recipients({{"sent", 2}, {"pending", 3}})}}}));
     v->refresh();
     pick(v, "K");
-    win()->status_bar->clearMessage();
+    window_parts(win()).status_bar->clearMessage();
     const bool asks = std::string_view(c.word) == "cancel" || std::string_view(c.word) == "delete";
     run_with([&] { v->action(c.word); }, {press("Yes")});
     ASSERT_EQ(boxes.size(), asks ? 1 : 0);

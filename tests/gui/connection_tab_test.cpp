@@ -220,7 +220,7 @@ TEST_F(Connection, WebsiteSwitchAddressesAndCopy) {
   EXPECT_EQ(opened.size(), 2u);
 
   QApplication::clipboard()->setText("before");
-  win()->status_bar->clearMessage();
+  window_parts(win()).status_bar->clearMessage();
   p->copy_public();  // no link: nothing copied, no note
   EXPECT_EQ(QApplication::clipboard()->text(), "before");
   EXPECT_EQ(note(), "");
@@ -262,7 +262,7 @@ TEST_F(Connection, TheDomainFieldIsLeftAloneWhileItHasTheFocus) {
     return std::nullopt;
   };
   ASSERT_TRUE(qv::SITE_NAMES().request_domain(Json("myshop.pk")).ok);
-  win()->tabs->setCurrentIndex(1);
+  window_parts(win()).tabs->setCurrentIndex(1);
   win()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
   qv::ConnectionTab* p = conn();
@@ -350,10 +350,10 @@ TEST_F(Connection, CustomDomainAndWebsiteNameActions) {
   EXPECT_EQ(p->web_domain->text(), "myshop.pk");  // not cleared
   // What the owner typed stays; an empty field takes the state's domain.
   p->web_domain->setText("other.pk");
-  p->_paint_website();
+  p->paint_website();
   EXPECT_EQ(p->web_domain->text(), "other.pk");
   p->web_domain->clear();
-  p->_paint_website();
+  p->paint_website();
   EXPECT_EQ(p->web_domain->text(), "myshop.pk");
 }
 
@@ -462,7 +462,7 @@ TEST_F(Connection, ARenameAsksWithTheLowerCasedNameAndTheBase) {
   };
   (void)qv::SITE_NAMES().sub_call("sub_get", acc());
   qv::ConnectionTab* p = conn();
-  p->_paint_website();
+  p->paint_website();
   EXPECT_EQ(p->b_sub->text(), "Set the new name (1 time)");
   EXPECT_TRUE(p->b_sub->isEnabled());
   const auto before = sent.size();
@@ -476,7 +476,7 @@ TEST_F(Connection, ARenameAsksWithTheLowerCasedNameAndTheBase) {
 TEST_F(Connection, AViewOnlyUserSeesTheStatesWithEveryControlOff) {
   ASSERT_TRUE(vault->create_user("vic", "vicpass", "employee", Json{{"connection", 1}}).ok);
   sign_in("vic");
-  win()->tabs->setCurrentIndex(1);
+  window_parts(win()).tabs->setCurrentIndex(1);
   win()->tick();
   qv::ConnectionTab* p = conn();
   EXPECT_EQ(p->web_state->text(), "Off");

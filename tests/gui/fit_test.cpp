@@ -61,11 +61,11 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
     w->resize(780, 500);
     w->tick();
     settle(w);
-    for (auto* ext : w->menubar->findChildren<QToolButton*>())
+    for (auto* ext : window_parts(w).menubar->findChildren<QToolButton*>())
       EXPECT_FALSE(ext->isVisible()) << "menus behind the extension button";
-    EXPECT_GE(w->menubar->width(), w->menubar->sizeHint().width());
-    const int menus = w->menubar->width();
-    auto* clock = dynamic_cast<qv::ElideLabel*>(w->titlebar->clock);
+    EXPECT_GE(window_parts(w).menubar->width(), window_parts(w).menubar->sizeHint().width());
+    const int menus = window_parts(w).menubar->width();
+    auto* clock = dynamic_cast<qv::ElideLabel*>(window_parts(w).titlebar->clock);
     ASSERT_NE(clock, nullptr);
     ASSERT_FALSE(clock->text().isEmpty());
     const QString shown =
@@ -80,22 +80,24 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
     clock->setText(clock->text() + "  (UTC+05:00) a long zone name");
     w->grab();
     EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
-    EXPECT_FALSE(clock->geometry().intersects(w->titlebar->btn_min->geometry()));
-    EXPECT_FALSE(clock->geometry().intersects(w->menubar->geometry()));
+    EXPECT_FALSE(clock->geometry().intersects(window_parts(w).titlebar->btn_min->geometry()));
+    EXPECT_FALSE(clock->geometry().intersects(window_parts(w).menubar->geometry()));
 
     for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768),
                        QSize(780, 500)}) {
       w->resize(size);
       settle(w);
-      const QRect bar(QPoint(0, 0), w->titlebar->size());
-      for (QWidget* part : w->titlebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      const QRect bar(QPoint(0, 0), window_parts(w).titlebar->size());
+      for (QWidget* part :
+           window_parts(w).titlebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (part->isVisible())
           EXPECT_TRUE(bar.contains(part->geometry()))
               << size.width() << " px: " << part->metaObject()->className() << " past the bar's edge";
-      for (auto* ext : w->menubar->findChildren<QToolButton*>())
+      for (auto* ext : window_parts(w).menubar->findChildren<QToolButton*>())
         EXPECT_FALSE(ext->isVisible()) << size.width() << " px: menus behind the extension button";
     }
-    EXPECT_EQ(w->menubar->width(), menus) << "the menus' width drifts with the window's";
+    EXPECT_EQ(window_parts(w).menubar->width(), menus)
+        << "the menus' width drifts with the window's";
   }
 }
 
@@ -108,12 +110,13 @@ TEST_F(FitTest, AllTabsShowFrom1100PixelsWithoutScrollArrows) {
     for (int width : {1100, 1366}) {
       w->resize(width, 700);
       settle(w);
-      QTabBar* bar = w->tabs->tabBar();
+      QTabWidget* tabs = window_parts(w).tabs;
+      QTabBar* bar = tabs->tabBar();
       for (auto* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible()) << width;
-      for (int i = 0; i < w->tabs->count(); ++i) {
-        if (!w->tabs->isTabVisible(i)) continue;
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i)) continue;
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << width << " tab " << i;
-        EXPECT_EQ(w->tabs->tabToolTip(i), w->tabs->tabText(i).replace("&&", "&"));
+        EXPECT_EQ(tabs->tabToolTip(i), tabs->tabText(i).replace("&&", "&"));
       }
     }
   }
@@ -129,8 +132,9 @@ TEST_F(FitTest, StatusBarFieldsSizeToTheirTexts) {
   sign_in("boss");
   w->tick();
   settle(w);
-  ASSERT_TRUE(w->status_bar->isVisible());
-  for (QLabel* l : {w->sb_state, w->sb_user, w->sb_members, w->sb_rules}) {
+  const qv::MainWindowProbe parts = window_parts(w);
+  ASSERT_TRUE(parts.status_bar->isVisible());
+  for (QLabel* l : {parts.sb_state, parts.sb_user, parts.sb_members, parts.sb_rules}) {
     if (l->text().isEmpty()) continue;
     EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
   }
@@ -148,17 +152,18 @@ TEST_F(FitTest, StatusBarFieldsFitOnTheFirstFrameAfterSigningIn) {
     ctrl = std::make_unique<qv::AppController>(qApp);
     ctrl->locked = true;
     qv::MainWindow* w = ctrl->show_window();
-    ASSERT_TRUE(w->locked);
+    const qv::MainWindowProbe parts = window_parts(w);
+    ASSERT_TRUE(parts.locked);
     w->resize(780, 500);
     w->grab();  // the lock screen is painted
-    w->lock_screen->user->setText("boss");
-    w->lock_screen->pw->setText("secret1");
-    w->lock_screen->unlock();
-    ASSERT_FALSE(w->locked);
+    parts.lock_screen->user->setText("boss");
+    parts.lock_screen->pw->setText("secret1");
+    parts.lock_screen->unlock();
+    ASSERT_FALSE(parts.locked);
     QApplication::processEvents();  // one turn of the loop, as before the next paint
     w->grab();                      // what the owner sees first
-    ASSERT_TRUE(w->status_bar->isVisible());
-    for (QLabel* l : {w->sb_state, w->sb_user, w->sb_members, w->sb_rules}) {
+    ASSERT_TRUE(parts.status_bar->isVisible());
+    for (QLabel* l : {parts.sb_state, parts.sb_user, parts.sb_members, parts.sb_rules}) {
       if (l->text().isEmpty()) continue;
       EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
           << "\"" << l->text().toStdString() << "\" is cut";
@@ -180,7 +185,7 @@ TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
       const std::string where =
           std::string(lang) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
       qvtest::for_each_page(
-          w->tab_page,
+          window_parts(w).tab_page,
           [&](const QString& path) {
             ++pages;
             auto rows = qvtest::unfit_texts(w);
@@ -223,7 +228,7 @@ TEST_F(FitTest, StartScreensFitAtEachSize) {
     if (ctrl && ctrl->window) close_window();
     open();
     win()->tick();
-    ASSERT_EQ(win()->body_stack->currentWidget(), win()->setup_screen);
+    ASSERT_EQ(window_parts(win()).body_stack->currentWidget(), window_parts(win()).setup_screen);
     check(win(), std::string(lang) + " first-run screen");
   }
   users();
@@ -231,7 +236,7 @@ TEST_F(FitTest, StartScreensFitAtEachSize) {
     qv::set_current_lang(lang);
     close_window();
     open();
-    ASSERT_TRUE(win()->locked);
+    ASSERT_TRUE(window_parts(win()).locked);
     check(win(), std::string(lang) + " lock screen");
   }
   EXPECT_TRUE(report.empty()) << report;
@@ -299,12 +304,13 @@ class DialogFit : public qvtest::TabsFixture {
   }
   template <class T>
   T* page(int i) {
-    return dynamic_cast<T*>(win()->pages[static_cast<std::size_t>(i)]);
+    return dynamic_cast<T*>(window_parts(win()).pages[static_cast<std::size_t>(i)]);
   }
   // Chooses the row of `key` on its page, shown as a user has it.
   void pick(QTableView* t, const QString& key) {
-    for (int i = 0; i < win()->tabs->count(); ++i)
-      if (win()->tabs->widget(i)->isAncestorOf(t)) win()->tabs->setCurrentIndex(i);
+    QTabWidget* tabs = window_parts(win()).tabs;
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->widget(i)->isAncestorOf(t)) tabs->setCurrentIndex(i);
     settle();
     for (int r = 0; r < t->model()->rowCount(); ++r)
       if (t->model()->index(r, 0).data(qv::ROLE_DATA).toString() == key) {

@@ -188,7 +188,9 @@ TEST_F(LogViewTest, OtherThreadsLoggingWhileItPollsLoseNoOrder) {
 
 class LogsPage : public qvtest::TabsFixture {
  protected:
-  qv::LogsTab* page() { return dynamic_cast<qv::LogsTab*>(win()->pages[qv::MainWindow::LOGS_TAB]); }
+  qv::LogsTab* page() {
+    return dynamic_cast<qv::LogsTab*>(window_parts(win()).pages[qv::MainWindow::LOGS_TAB]);
+  }
   // Signs `name` in with `perms` (the employee "ann" of the fixture).
   void as_ann(const Json& perms) {
     ASSERT_TRUE(vault->update_user("ann", std::nullopt, perms).ok);
@@ -266,9 +268,9 @@ TEST_F(LogsPage, OnlyTheMasterClearsProtectedLogsAndTheAreaGuardsTheRest) {
 TEST_F(LogsPage, OpeningTheErrorsPicksTheCoveredMiddleSubTab) {
   qv::Protected::set_all(false);
   qv::LogsTab* p = page();
-  win()->tabs->setCurrentIndex(0);
+  window_parts(win()).tabs->setCurrentIndex(0);
   win()->open_logs(true);
-  EXPECT_EQ(win()->tabs->currentIndex(), qv::MainWindow::LOGS_TAB);
+  EXPECT_EQ(window_parts(win()).tabs->currentIndex(), qv::MainWindow::LOGS_TAB);
   EXPECT_EQ(p->sub->currentIndex(), 1);
   auto* cover = dynamic_cast<qv::Protected*>(p->sub->widget(1));
   ASSERT_TRUE(cover);
@@ -277,14 +279,14 @@ TEST_F(LogsPage, OpeningTheErrorsPicksTheCoveredMiddleSubTab) {
   EXPECT_EQ(p->sub->widget(0), p->views[0]);  // the activity view is not covered
 
   // The menu's Logs keeps the chosen sub-tab; a user without the area gets nothing.
-  win()->tabs->setCurrentIndex(0);
+  window_parts(win()).tabs->setCurrentIndex(0);
   win()->open_logs();
-  EXPECT_EQ(win()->tabs->currentIndex(), qv::MainWindow::LOGS_TAB);
+  EXPECT_EQ(window_parts(win()).tabs->currentIndex(), qv::MainWindow::LOGS_TAB);
   EXPECT_EQ(p->sub->currentIndex(), 1);
   sign_in("ann");  // members only
-  const int shown = win()->tabs->currentIndex();
+  const int shown = window_parts(win()).tabs->currentIndex();
   win()->open_logs(true);
-  EXPECT_EQ(win()->tabs->currentIndex(), shown);
+  EXPECT_EQ(window_parts(win()).tabs->currentIndex(), shown);
   EXPECT_NE(shown, qv::MainWindow::LOGS_TAB);
 }
 
@@ -304,7 +306,7 @@ TEST_F(LogsPage, OpenLogFileAsksForTheKindsFile) {
 
 class SpamPage : public qvtest::TabsFixture {
  protected:
-  qv::SpamTab* page() { return dynamic_cast<qv::SpamTab*>(win()->pages[6]); }
+  qv::SpamTab* page() { return dynamic_cast<qv::SpamTab*>(window_parts(win()).pages[6]); }
   static QString cell(QTableView* t, int row, int col) {
     return t->model()->index(row, col).data().toString();
   }
@@ -376,7 +378,7 @@ TEST_F(SpamPage, RowsShowRecordsLiterallyAndBlockNamesTheChatId) {
   EXPECT_EQ(doc()["spam_logs"].size(), 3u);
 
   // An already blocked sender keeps one copy.
-  win()->status_bar->clearMessage();
+  window_parts(win()).status_bar->clearMessage();
   p->table->selectRow(1);
   run_with([&] { p->block(); }, {press("Yes")});
   EXPECT_EQ(blocked_copies("2@s.whatsapp.net"), 1);

@@ -51,29 +51,29 @@ class MainWindowTest : public qvtest::WindowTest {};
 
 TEST_F(MainWindowTest, FirstTickRunsInsideConstructionAndPagesKeepTheirOrder) {
   qv::MainWindow* w = open();
-  EXPECT_EQ(w->ticks(), 1);
+  EXPECT_EQ(window_parts(w).ticks, 1);
   EXPECT_TRUE(w->windowTitle().startsWith(QString("Quelvane 2.0.0  -  ")));
-  EXPECT_TRUE(w->titlebar->clock->text().startsWith(QString::fromUtf8("🕒 ")));
-  ASSERT_EQ(w->pages.size(), 11u);
+  EXPECT_TRUE(window_parts(w).titlebar->clock->text().startsWith(QString::fromUtf8("🕒 ")));
+  ASSERT_EQ(window_parts(w).pages.size(), 11u);
   EXPECT_EQ(qv::MainWindow::LOGS_TAB, 8);
-  EXPECT_EQ(w->tabs->tabText(qv::MainWindow::LOGS_TAB), "Logs");
-  EXPECT_EQ(w->tabs->tabText(4), "Rules && FAQs");
+  EXPECT_EQ(window_parts(w).tabs->tabText(qv::MainWindow::LOGS_TAB), "Logs");
+  EXPECT_EQ(window_parts(w).tabs->tabText(4), "Rules && FAQs");
   // Pages 0 and 1 sit in the tabs as they are; the others inside a scroll wrapper.
-  EXPECT_EQ(w->tabs->widget(1), w->pages[1]);
-  auto* wrap = qobject_cast<QScrollArea*>(w->tabs->widget(2));
+  EXPECT_EQ(window_parts(w).tabs->widget(1), window_parts(w).pages[1]);
+  auto* wrap = qobject_cast<QScrollArea*>(window_parts(w).tabs->widget(2));
   ASSERT_NE(wrap, nullptr);
-  EXPECT_EQ(wrap->widget(), w->pages[2]);
+  EXPECT_EQ(wrap->widget(), window_parts(w).pages[2]);
   // No staff user: the first-run screen from the next tick on, without the status bar.
   w->tick();
-  EXPECT_EQ(w->body_stack->currentIndex(), 2);
-  EXPECT_FALSE(w->status_bar->isVisible());
-  EXPECT_EQ(w->statusBar(), w->status_bar);
+  EXPECT_EQ(window_parts(w).body_stack->currentIndex(), 2);
+  EXPECT_FALSE(window_parts(w).status_bar->isVisible());
+  EXPECT_EQ(w->statusBar(), window_parts(w).status_bar);
   EXPECT_EQ(w->minimumSize(), QSize(720, 460));
 }
 
 TEST_F(MainWindowTest, PageRunShowsResultsAsNotesOrErrorBoxes) {
   qv::MainWindow* w = open();
-  qv::Tab* page = w->pages[3];
+  qv::Tab* page = window_parts(w).pages[3];
   struct Case {
     bool ok;
     const char* message;
@@ -84,11 +84,11 @@ TEST_F(MainWindowTest, PageRunShowsResultsAsNotesOrErrorBoxes) {
                {false, "Could not save.", "", "Could not save."},
                {false, "", "", ""}};
   for (const auto& c : cases) {
-    w->status_bar->clearMessage();
+    window_parts(w).status_bar->clearMessage();
     QString box;
     if (*c.box) answer_next("OK", &box);
     EXPECT_EQ(page->run({c.ok, c.message}), c.ok) << c.message;
-    EXPECT_EQ(w->status_bar->currentMessage(), c.note) << c.message;
+    EXPECT_EQ(window_parts(w).status_bar->currentMessage(), c.note) << c.message;
     EXPECT_EQ(box, c.box) << c.message;
   }
 }
@@ -96,21 +96,21 @@ TEST_F(MainWindowTest, PageRunShowsResultsAsNotesOrErrorBoxes) {
 TEST_F(MainWindowTest, WithStaffTheWindowOpensLockedAndShowsTabsOnlyAfterSignIn) {
   users();
   qv::MainWindow* w = open();
-  EXPECT_TRUE(w->locked);
-  EXPECT_EQ(w->body_stack->currentIndex(), 1);
-  EXPECT_FALSE(w->menubar->isEnabled());
-  EXPECT_FALSE(w->status_bar->isVisible());
+  EXPECT_TRUE(window_parts(w).locked);
+  EXPECT_EQ(window_parts(w).body_stack->currentIndex(), 1);
+  EXPECT_FALSE(window_parts(w).menubar->isEnabled());
+  EXPECT_FALSE(window_parts(w).status_bar->isVisible());
   sign_in("boss");
-  EXPECT_FALSE(w->locked);
+  EXPECT_FALSE(window_parts(w).locked);
   EXPECT_FALSE(ctrl->locked);
-  EXPECT_EQ(w->body_stack->currentIndex(), 0);
-  EXPECT_TRUE(w->status_bar->isVisible());
-  EXPECT_EQ(w->sb_user->text(), QString::fromUtf8("👤 boss (Master Admin)"));
+  EXPECT_EQ(window_parts(w).body_stack->currentIndex(), 0);
+  EXPECT_TRUE(window_parts(w).status_bar->isVisible());
+  EXPECT_EQ(window_parts(w).sb_user->text(), QString::fromUtf8("👤 boss (Master Admin)"));
   // A lock clears the user and covers every revealed panel again.
   qv::Protected::set_all(true);
   w->lock_now();
   EXPECT_FALSE(qv::Protected::revealed());
-  EXPECT_TRUE(w->locked);
+  EXPECT_TRUE(window_parts(w).locked);
   EXPECT_TRUE(qv::CURRENT_USER().user().is_null());
   EXPECT_EQ(count_lines("activity", "Software locked / logged out"), 1);
 }
@@ -118,30 +118,30 @@ TEST_F(MainWindowTest, WithStaffTheWindowOpensLockedAndShowsTabsOnlyAfterSignIn)
 TEST_F(MainWindowTest, SetupThenLockThenSignInOnTheRealScreens) {
   qv::MainWindow* w = open();
   w->tick();
-  ASSERT_EQ(w->body_stack->currentWidget(), w->setup_screen);
-  auto* s = w->setup_screen;
+  ASSERT_EQ(window_parts(w).body_stack->currentWidget(), window_parts(w).setup_screen);
+  auto* s = window_parts(w).setup_screen;
   s->name->setText("boss");
   s->pw->setText("secret1");
   s->pw2->setText("secret1");
   s->create();
-  EXPECT_TRUE(w->locked);
-  EXPECT_EQ(w->body_stack->currentWidget(), w->lock_screen);
-  auto* l = w->lock_screen;
+  EXPECT_TRUE(window_parts(w).locked);
+  EXPECT_EQ(window_parts(w).body_stack->currentWidget(), window_parts(w).lock_screen);
+  auto* l = window_parts(w).lock_screen;
   EXPECT_EQ(l->user->text(), "boss");
   l->pw->setText("wrong");
   l->unlock();
-  EXPECT_TRUE(w->locked);
+  EXPECT_TRUE(window_parts(w).locked);
   EXPECT_FALSE(l->err->text().isEmpty());
   EXPECT_TRUE(l->pw->text().isEmpty());
   l->user->setText("  boss ");
   l->pw->setText("secret1");
   l->unlock();
-  EXPECT_FALSE(w->locked);
-  EXPECT_EQ(w->body_stack->currentIndex(), 0);
-  EXPECT_TRUE(w->status_bar->isVisible());
+  EXPECT_FALSE(window_parts(w).locked);
+  EXPECT_EQ(window_parts(w).body_stack->currentIndex(), 0);
+  EXPECT_TRUE(window_parts(w).status_bar->isVisible());
   EXPECT_EQ(count_lines("activity", "Software login: boss"), 1);
   w->tick();
-  EXPECT_FALSE(w->locked);
+  EXPECT_FALSE(window_parts(w).locked);
 }
 
 TEST_F(MainWindowTest, BackgroundDeliversResultsErrorsAndNothingAfterDispose) {
@@ -217,18 +217,18 @@ TEST_F(MainWindowTest, TickSpacesOutOverviewRefreshAndCounts) {
   qv::MainWindow* w = open();
   sign_in("boss");
   auto* overview = new CountingTab(w);
-  w->pages[0] = overview;  // the tab widget keeps its own page; the window reads pages
-  w->tabs->setCurrentIndex(0);
+  window_parts(w).pages[0] = overview;  // the tab widget keeps its own page; the window reads pages
+  window_parts(w).tabs->setCurrentIndex(0);
   qv::DB().tx([](Json& d) { d["registered_users"] = Json::array({Json::object(), Json::object()}); });
-  for (int t = w->ticks() + 1; t <= 5; ++t) {
+  for (int t = window_parts(w).ticks + 1; t <= 5; ++t) {
     w->tick();
     EXPECT_EQ(overview->refreshes, t >= 4 ? 1 : 0) << "tick " << t;
-    EXPECT_EQ(w->sb_members->text() == "Members: 2", t >= 5) << "tick " << t;
+    EXPECT_EQ(window_parts(w).sb_members->text() == "Members: 2", t >= 5) << "tick " << t;
   }
   EXPECT_EQ(overview->ticks, 4);
   delete overview;
-  w->pages[0] = nullptr;
-  w->tabs->setCurrentIndex(1);
+  window_parts(w).pages[0] = nullptr;
+  window_parts(w).tabs->setCurrentIndex(1);
 }
 
 TEST_F(MainWindowTest, RemoteRequestsAndAutoLock) {
@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, RemoteRequestsAndAutoLock) {
   qv::remote_ui("lock");
   qv::remote_ui("lock");
   w->tick();
-  EXPECT_FALSE(w->locked);
+  EXPECT_FALSE(window_parts(w).locked);
   EXPECT_EQ(qv::remote_ui_take(), (Json{{"lock", false}, {"rebuild", false}}));
 
   users();
@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, RemoteRequestsAndAutoLock) {
   sign_in("boss");
   qv::remote_ui("lock");
   w->tick();
-  EXPECT_TRUE(w->locked);
+  EXPECT_TRUE(window_parts(w).locked);
 
   // Lock and rebuild in one tick: the new window starts locked.
   sign_in("boss");
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, RemoteRequestsAndAutoLock) {
   qv::remote_ui("lock");
   w->tick();
   ASSERT_TRUE(spin_until([&] { return win() && win() != w; }));
-  EXPECT_TRUE(win()->locked);
+  EXPECT_TRUE(window_parts(win()).locked);
 
   // Auto-lock after more than 5 minutes on the monotonic clock, once.
   w = win();
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, RemoteRequestsAndAutoLock) {
   ctrl->last_activity = now;
   now += 300;
   w->tick();
-  EXPECT_FALSE(w->locked);
+  EXPECT_FALSE(window_parts(w).locked);
   // Mouse moves do not count as activity; a key press does.
   QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
@@ -270,56 +270,56 @@ TEST_F(MainWindowTest, RemoteRequestsAndAutoLock) {
   EXPECT_EQ(ctrl->last_activity, now - 300);
   now += 1;
   w->tick();
-  EXPECT_TRUE(w->locked);
+  EXPECT_TRUE(window_parts(w).locked);
   EXPECT_EQ(count_lines("activity", "Software auto-locked after inactivity"), 1);
 }
 
 TEST_F(MainWindowTest, StatusBarFollowsErrorsInstallsAndAccounts) {
   qv::MainWindow* w = open();
-  EXPECT_TRUE(w->sb_number->text().isEmpty());
-  EXPECT_TRUE(w->sb_errors->isHidden());
+  EXPECT_TRUE(window_parts(w).sb_number->text().isEmpty());
+  EXPECT_TRUE(window_parts(w).sb_errors->isHidden());
   qv::add_log("app", "something failed", "error");
   w->tick();
-  EXPECT_FALSE(w->sb_errors->isHidden());
-  EXPECT_EQ(w->sb_errors->text(), "Errors: 1");
+  EXPECT_FALSE(window_parts(w).sb_errors->isHidden());
+  EXPECT_EQ(window_parts(w).sb_errors->text(), "Errors: 1");
   qv::log_book().clear("error");
   w->tick();
-  EXPECT_TRUE(w->sb_errors->isHidden());
+  EXPECT_TRUE(window_parts(w).sb_errors->isHidden());
 
   qv::COMPONENTS()._set("qrcode", {.busy = true, .progress = -1, .text = "Downloading"});
   w->tick();
-  EXPECT_FALSE(w->sb_prog->isHidden());
-  EXPECT_EQ(w->sb_prog->maximum(), 0);
-  EXPECT_TRUE(w->sb_prog_lbl->text().endsWith(": Downloading"));
+  EXPECT_FALSE(window_parts(w).sb_prog->isHidden());
+  EXPECT_EQ(window_parts(w).sb_prog->maximum(), 0);
+  EXPECT_TRUE(window_parts(w).sb_prog_lbl->text().endsWith(": Downloading"));
   qv::COMPONENTS()._set("qrcode", {.progress = 40});
   w->tick();
-  EXPECT_EQ(w->sb_prog->maximum(), 100);
-  EXPECT_EQ(w->sb_prog->value(), 40);
+  EXPECT_EQ(window_parts(w).sb_prog->maximum(), 100);
+  EXPECT_EQ(window_parts(w).sb_prog->value(), 40);
   qv::COMPONENTS()._set("qrcode", {.busy = false});
   w->tick();
-  EXPECT_TRUE(w->sb_prog->isHidden());
-  EXPECT_TRUE(w->sb_prog_lbl->isHidden());
+  EXPECT_TRUE(window_parts(w).sb_prog->isHidden());
+  EXPECT_TRUE(window_parts(w).sb_prog_lbl->isHidden());
 
   ASSERT_TRUE(qv::ACCOUNTS().add("Shop two").ok);
   w->tick();
-  EXPECT_EQ(w->sb_number->text(), QString::fromUtf8("· ") + QString::fromStdString(
+  EXPECT_EQ(window_parts(w).sb_number->text(), QString::fromUtf8("· ") + QString::fromStdString(
                                                                  qv::ACCOUNTS().selected().name()));
 }
 
 TEST_F(MainWindowTest, EmployeeSeesOnlyItsTabsAndViewOnlyCoversEveryWidgetKind) {
   users(Json{{"members", 1}, {"overview", 0}, {"logs", 2}});
   qv::MainWindow* w = open();
-  w->tabs->setCurrentIndex(5);
+  window_parts(w).tabs->setCurrentIndex(5);
   sign_in("ann");
   std::vector<int> visible;
   for (int i = 0; i < 11; ++i)
-    if (w->tabs->isTabVisible(i)) visible.push_back(i);
+    if (window_parts(w).tabs->isTabVisible(i)) visible.push_back(i);
   EXPECT_EQ(visible, (std::vector<int>{2, 8}));
-  EXPECT_EQ(w->tabs->currentIndex(), 2);
-  EXPECT_EQ(w->sb_user->text(), QString::fromUtf8("👤 ann (Employee)"));
+  EXPECT_EQ(window_parts(w).tabs->currentIndex(), 2);
+  EXPECT_EQ(window_parts(w).sb_user->text(), QString::fromUtf8("👤 ann (Employee)"));
 
   // Every kind of input on a view-only page; the page's tick re-enabling one is undone.
-  auto* page = w->pages[2];
+  auto* page = window_parts(w).pages[2];
   auto* lay = page->layout();
   auto* line = new QLineEdit();
   auto* text = new QPlainTextEdit();
@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, EmployeeSeesOnlyItsTabsAndViewOnlyCoversEveryWidgetKind) 
   EXPECT_FALSE(line->isReadOnly());
   EXPECT_TRUE(button->isEnabled());
   sign_in("boss");
-  for (int i = 0; i < 11; ++i) EXPECT_TRUE(w->tabs->isTabVisible(i)) << i;
+  for (int i = 0; i < 11; ++i) EXPECT_TRUE(window_parts(w).tabs->isTabVisible(i)) << i;
 }
 
 TEST_F(MainWindowTest, MenusShortcutsAndLookChanges) {
@@ -358,7 +358,7 @@ TEST_F(MainWindowTest, MenusShortcutsAndLookChanges) {
   qv::MainWindow* w = open();
   sign_in("boss");
   QStringList shortcuts;
-  for (QAction* a : w->actions)
+  for (QAction* a : window_parts(w).actions)
     if (!a->shortcut().isEmpty()) shortcuts << a->shortcut().toString();
   EXPECT_EQ(shortcuts, (QStringList{"Ctrl+S", "Ctrl+L", "Ctrl+Q", "F5", "Shift+F5"}));
 
@@ -369,14 +369,14 @@ TEST_F(MainWindowTest, MenusShortcutsAndLookChanges) {
   EXPECT_EQ(win(), w);
   EXPECT_FALSE(ctrl->rebuild_pending());
 
-  w->tabs->setCurrentIndex(3);
+  window_parts(w).tabs->setCurrentIndex(3);
   const QByteArray geometry = w->saveGeometry();
   w->change_theme("pearl_white");
   ASSERT_TRUE(spin_until([&] { return win() && win() != w; }));
   EXPECT_EQ(qv::APP_CFG().get("ui_theme"), "pearl_white");
-  EXPECT_EQ(win()->tabs->currentIndex(), 3);
+  EXPECT_EQ(window_parts(win()).tabs->currentIndex(), 3);
   EXPECT_EQ(win()->saveGeometry(), geometry);
-  EXPECT_FALSE(win()->locked);
+  EXPECT_FALSE(window_parts(win()).locked);
   EXPECT_TRUE(win()->isVisible());
 }
 
@@ -414,17 +414,19 @@ TEST_F(MainWindowTest, ConnectionActionsCheckRightsAndReportPlainly) {
   // Logout answered No: nothing shown.
   answer_next("No");
   w->logout_whatsapp();
-  EXPECT_TRUE(w->status_bar->currentMessage().isEmpty());
+  EXPECT_TRUE(window_parts(w).status_bar->currentMessage().isEmpty());
   // Stop of an engine that is not running: its answer as a plain note.
   w->stop_bot();
-  ASSERT_TRUE(drained_until([&] { return !w->status_bar->currentMessage().isEmpty(); }));
+  ASSERT_TRUE(
+      drained_until([&] { return !window_parts(w).status_bar->currentMessage().isEmpty(); }));
   EXPECT_FALSE(QApplication::activeModalWidget());
   // Logout with a Yes: "Logging out..." until the answer's note replaces it.
-  w->status_bar->clearMessage();
+  window_parts(w).status_bar->clearMessage();
   answer_next("Yes");
   w->logout_whatsapp();
-  EXPECT_EQ(w->status_bar->currentMessage(), "Logging out...");
-  ASSERT_TRUE(drained_until([&] { return w->status_bar->currentMessage() != "Logging out..."; }));
+  EXPECT_EQ(window_parts(w).status_bar->currentMessage(), "Logging out...");
+  ASSERT_TRUE(drained_until(
+      [&] { return window_parts(w).status_bar->currentMessage() != "Logging out..."; }));
   EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
@@ -433,14 +435,14 @@ TEST_F(MainWindowTest, StartWithEnginePackagesMissingOpensTheConnectionPage) {
   users();
   qv::MainWindow* w = open();
   sign_in("boss");
-  w->tabs->setCurrentIndex(0);
+  window_parts(w).tabs->setCurrentIndex(0);
   QString box;
   answer_next("OK", &box);
   w->start_bot();
-  EXPECT_FALSE(w->a_start->isEnabled());
+  EXPECT_FALSE(window_parts(w).a_start->isEnabled());
   ASSERT_TRUE(drained_until([&] { return !box.isEmpty(); }));
   EXPECT_EQ(box, "The WhatsApp engine is not installed. Install it on the Connection page under Components (plugins): press Show (admin password), then Install.");
-  EXPECT_EQ(w->tabs->currentIndex(), 1);
+  EXPECT_EQ(window_parts(w).tabs->currentIndex(), 1);
 }
 
 TEST_F(MainWindowTest, RebuildWaitsForAnOpenModalDialog) {
@@ -457,7 +459,7 @@ TEST_F(MainWindowTest, RebuildWaitsForAnOpenModalDialog) {
   qv::inform(w, "busy");
   EXPECT_FALSE(replaced_inside);
   ASSERT_TRUE(spin_until([&] { return win() && win() != w; }));
-  EXPECT_EQ(win()->status_bar->currentMessage(), "Theme changed.");
+  EXPECT_EQ(window_parts(win()).status_bar->currentMessage(), "Theme changed.");
 }
 
 TEST_F(MainWindowTest, TopicPromptWaitsItsDelayAndItsSpacing) {
@@ -466,7 +468,7 @@ TEST_F(MainWindowTest, TopicPromptWaitsItsDelayAndItsSpacing) {
   sign_in("boss");
   // Only the test's own ticks: the window's second timer would schedule a prompt
   // of its own, which could open while nothing is armed to answer it.
-  w->timer->stop();
+  window_parts(w).timer->stop();
   // The prompt runs its own modal loop: answer "Later" from inside it.
   int prompts = 0;
   qint64 opened_after = -1;
@@ -512,7 +514,7 @@ TEST_F(MainWindowTest, TopicPromptLooksAgainWhenItsDelayEnds) {
   users();
   qv::MainWindow* w = open();
   sign_in("boss");
-  w->timer->stop();
+  window_parts(w).timer->stop();
   // Every topic chooser that opens, also inside another dialog, is counted and sent away.
   int prompts = 0;
   QTimer watch;
@@ -603,7 +605,7 @@ TEST_F(MainWindowTest, WindowStaysOnScreenThroughThemeLanguageAndTopicRebuilds) 
   sign_in("boss");  // changes the settings: the Master Admin
   w->resize(900, 560);
   w->move(40, 30);
-  w->tabs->setCurrentIndex(3);
+  window_parts(w).tabs->setCurrentIndex(3);
   const QRect before = w->geometry();
   GapWatch watch;
   // Each change replaces the window once; the new one keeps its place and page.
@@ -615,7 +617,7 @@ TEST_F(MainWindowTest, WindowStaysOnScreenThroughThemeLanguageAndTopicRebuilds) 
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(win()->isVisible());
     EXPECT_EQ(win()->geometry(), before);
-    EXPECT_EQ(win()->tabs->currentIndex(), 3);
+    EXPECT_EQ(window_parts(win()).tabs->currentIndex(), 3);
     EXPECT_EQ(watch.gaps, 0);
   };
   replaced("theme", [&] {
@@ -651,25 +653,25 @@ TEST_F(MainWindowTest, CloseAndQuitMatrix) {
   users();
   tray = true;
   qv::MainWindow* w = open();
-  ASSERT_NE(w->tray, nullptr);
+  ASSERT_NE(window_parts(w).tray, nullptr);
   // Locked, with the tray: closing hides to the tray.
   w->close();
   EXPECT_FALSE(w->isVisible());
-  EXPECT_TRUE(w->locked);
+  EXPECT_TRUE(window_parts(w).locked);
   // Exit from the tray while locked: the window comes back and refuses.
   QString box;
   answer_next("OK", &box);
   w->quit_app();
   EXPECT_EQ(box, "Unlock the software first.");
   EXPECT_TRUE(w->isVisible());
-  EXPECT_FALSE(w->really_quit);
+  EXPECT_FALSE(window_parts(w).really_quit);
 
   // Without the tray setting a close of an unlocked window with a stopped engine quits.
   sign_in("boss");
   qv::APP_CFG().set("minimize_to_tray", false);
   w->close();
   EXPECT_FALSE(w->isVisible());
-  EXPECT_FALSE(w->timer->isActive());
+  EXPECT_FALSE(window_parts(w).timer->isActive());
   // QApplication::quit only posts the end of a running loop; here none runs.
 }
 
@@ -700,20 +702,20 @@ TEST_F(MainWindowTest, CloseWithTheEngineRunningAsksAndQuittingShutsDownOnce) {
   delete question.data();
   EXPECT_FALSE(asked);
   EXPECT_FALSE(w->isVisible());
-  EXPECT_TRUE(w->timer->isActive());
+  EXPECT_TRUE(window_parts(w).timer->isActive());
 
   // Without a tray the close asks; No keeps the window as it was.
   tray = false;
   ctrl->rebuild_now();
   w = win();
-  ASSERT_EQ(w->tray, nullptr);
+  ASSERT_EQ(window_parts(w).tray, nullptr);
   ASSERT_TRUE(w->isVisible());
   QString text;
   answer_next("No", &text);
   w->close();
   EXPECT_EQ(text, "The WhatsApp bot stops too and customers will not get replies.");
   EXPECT_TRUE(w->isVisible());
-  EXPECT_TRUE(w->timer->isActive());
+  EXPECT_TRUE(window_parts(w).timer->isActive());
   EXPECT_TRUE(engine.is_running());
 
   // Yes ends the event loop; the services stop after it, once however often asked.
@@ -727,7 +729,7 @@ TEST_F(MainWindowTest, CloseWithTheEngineRunningAsksAndQuittingShutsDownOnce) {
   stuck.start(60000);
   EXPECT_EQ(qv::run_until_quit(*qApp), 0);
   EXPECT_FALSE(w->isVisible());
-  EXPECT_FALSE(w->timer->isActive());
+  EXPECT_FALSE(window_parts(w).timer->isActive());
   EXPECT_FALSE(engine.is_running());
   qv::shutdown();  // the exit hook's call
   EXPECT_EQ(count_lines("system", "Shutting down..."), 1);
@@ -743,15 +745,15 @@ TEST_F(MainWindowTest, BackupAndRestoreRoundTrip) {
   w->backup();
   EXPECT_TRUE(proposed_name.endsWith(".json"));
   EXPECT_TRUE(QFileInfo(proposed_name).fileName().startsWith("backup-"));
-  EXPECT_EQ(w->status_bar->currentMessage(), "Backup saved.");
+  EXPECT_EQ(window_parts(w).status_bar->currentMessage(), "Backup saved.");
 
   qv::DB().tx([](Json& d) { d["faqs"] = Json::array(); });
   w->refresh_status_counts();
-  EXPECT_EQ(w->sb_rules->text(), "Rules: 0");
+  EXPECT_EQ(window_parts(w).sb_rules->text(), "Rules: 0");
   answer_next("Yes");
   w->restore();
-  EXPECT_EQ(w->status_bar->currentMessage(), "Backup restored.");
-  EXPECT_EQ(w->sb_rules->text(), "Rules: 1") << qv::DB().snapshot()["faqs"].dump();
+  EXPECT_EQ(window_parts(w).status_bar->currentMessage(), "Backup restored.");
+  EXPECT_EQ(window_parts(w).sb_rules->text(), "Rules: 1") << qv::DB().snapshot()["faqs"].dump();
 
   // A JSON list is no backup: the error, and the data stays.
   qvtest::write_file(file, "[1, 2]");
@@ -792,7 +794,7 @@ TEST_F(MainWindowTest, RestoreNamesTheFilesCountsBeforeAskingAndItsCorrectionsAf
   EXPECT_EQ(qv::DB().snapshot()["orders"].size(), 0u);  // "No" restores nothing
   answer_next("Yes");
   w->restore();
-  EXPECT_EQ(w->status_bar->currentMessage().toStdString(),
+  EXPECT_EQ(window_parts(w).status_bar->currentMessage().toStdString(),
             qv::tr("m_restore_done") + "\n" + qv::tr("m_restore_corrected", {{"keys", "web_port"}}));
   EXPECT_EQ(qv::DB().snapshot()["settings"]["web_port"], 1024);
 }

@@ -23,7 +23,7 @@ constexpr const char* ALI = "1@s.whatsapp.net";
 
 class MemberDialogs : public qvtest::TabsFixture {
  protected:
-  qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(win()->pages[2]); }
+  qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(window_parts(win()).pages[2]); }
   Json doc() { return acc().db().snapshot(); }
   static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
   static int rows(QTableView* t) { return t->model()->rowCount(); }
@@ -277,7 +277,7 @@ TEST_F(SendAll, TheDialogCountsMembersNotBlockedAndTellsTheRules) {
 TEST_F(SendAll, StartsACampaignOnlyWithAMessageAndSomeoneToSendTo) {
   seed_members(5, 2);
   qv::MembersTab* p = page();
-  win()->tabs->setCurrentIndex(2);
+  window_parts(win()).tabs->setCurrentIndex(2);
   p->refresh();
   auto write = [](const QString& text, const QString& press_on) -> Answer {
     return [=](QWidget* box) {

@@ -43,7 +43,7 @@ class Members : public qvtest::TabsFixture {
     qv::register_hub_part();  // the website chat services
     TabsFixture::SetUp();
   }
-  qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(win()->pages[2]); }
+  qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(window_parts(win()).pages[2]); }
   static QString cell(QTableView* t, int row, int col) {
     return t->model()->index(row, col).data().toString();
   }
@@ -183,7 +183,7 @@ TEST_F(Members, SearchFiltersByTextAndClearsTheSelection) {
 TEST_F(Members, ActionsGoThroughTheServicesAndRefresh) {
   seed();
   qv::MembersTab* p = page();
-  win()->tabs->setCurrentIndex(2);
+  window_parts(win()).tabs->setCurrentIndex(2);
   p->refresh();
 
   // Block asks; the id lands once and its verification goes.

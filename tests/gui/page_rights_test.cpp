@@ -24,8 +24,10 @@ using qv::Json;
 
 class PageRights : public qvtest::TabsFixture {
  protected:
-  qv::RulesTab* rules() { return dynamic_cast<qv::RulesTab*>(win()->pages[4]); }
-  qv::SettingsTab* settings() { return dynamic_cast<qv::SettingsTab*>(win()->pages[5]); }
+  qv::RulesTab* rules() { return dynamic_cast<qv::RulesTab*>(window_parts(win()).pages[4]); }
+  qv::SettingsTab* settings() {
+    return dynamic_cast<qv::SettingsTab*>(window_parts(win()).pages[5]);
+  }
   // Everything these actions could change: the account's document, the account
   // names, the website and public link, and the media folder.
   std::string state() {

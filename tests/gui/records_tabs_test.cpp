@@ -54,8 +54,10 @@ class Records : public qvtest::TabsFixture {
     qv::web_chat_register();  // website customers are told in their chat
     TabsFixture::SetUp();
   }
-  qv::ComplaintsTab* complaints() { return dynamic_cast<qv::ComplaintsTab*>(win()->pages[7]); }
-  qv::OrdersTab* orders() { return dynamic_cast<qv::OrdersTab*>(win()->pages[9]); }
+  qv::ComplaintsTab* complaints() {
+    return dynamic_cast<qv::ComplaintsTab*>(window_parts(win()).pages[7]);
+  }
+  qv::OrdersTab* orders() { return dynamic_cast<qv::OrdersTab*>(window_parts(win()).pages[9]); }
   Json doc() { return acc().db().snapshot(); }
   static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
   static QColor color(QTableView* t, int row, int col) {
@@ -79,7 +81,7 @@ class Records : public qvtest::TabsFixture {
   static void show_filter(qv::RecordsTab* p, const char* status) {
     p->filter->setCurrentIndex(p->filter->findData(QString(status)));
   }
-  QString tab_title(int index) { return win()->tabs->tabText(index); }
+  QString tab_title(int index) { return window_parts(win()).tabs->tabText(index); }
   Json outgoing() { return doc().value("pending_outgoing_messages", Json::array()); }
   Json web_chat(const std::string& jid) { return qv::web_chat_of(jid); }
   void voice_file(const std::string& name) {
@@ -151,7 +153,7 @@ TEST_F(Records, EmptyListsShowTheEmptyLineAndNothingSelected) {
   for (const auto& c : cases) {
     ASSERT_TRUE(c.page);
     EXPECT_TRUE(c.page->state_lbl->text().isEmpty());  // nothing read before the first refresh
-    win()->tabs->setCurrentIndex(c.index);  // the window refreshes the page it opens
+    window_parts(win()).tabs->setCurrentIndex(c.index);  // the window refreshes the page it opens
     EXPECT_EQ(c.page->filter->currentIndex(), c.index == 9 ? 1 : 0);
     ASSERT_EQ(rows(c.page->table), 1);
     EXPECT_EQ(cell(c.page->table, 0, 0), c.empty);
@@ -178,7 +180,7 @@ TEST_F(Records, ComplaintsListFilterAndCountedTitle) {
             (QStringList{"C-0007", "C-0006", "C-0005", "C-0004", "C-0003", "C-0002", "C-0001"}));
   EXPECT_EQ(cell(p->table, 1, 2), "<b>Ali</b>");  // literal
   {  // and in its tooltip
-    win()->tabs->setCurrentIndex(7);
+    window_parts(win()).tabs->setCurrentIndex(7);
     const QRect r = p->table->visualRect(p->table->model()->index(1, 2));
     ASSERT_FALSE(r.isEmpty());
     QHelpEvent e(QEvent::ToolTip, r.center(), p->table->viewport()->mapToGlobal(r.center()));
@@ -481,7 +483,7 @@ TEST_F(Player, PositionTexts) {
       {0, "0:00"}, {5000, "0:05"}, {75400, "1:15"}, {599999, "9:59"}, {3725000, "62:05"}};
   qv::AudioPlayer w;
   for (const auto& [ms, text] : cases) {
-    w._pos(ms);
+    w.show_position(ms);
     EXPECT_EQ(w.lbl->text(), text) << ms;
   }
 }
@@ -549,13 +551,13 @@ TEST_F(Player, RealMediaPlayerLoadsAVoiceNote) {
   w.set_file(QString::fromStdString(file("note.wav", wav_bytes(1500))));
   ASSERT_TRUE(qvtest::spin_until([&] { return w.player->duration() > 0; }, 10000));
   EXPECT_NEAR(static_cast<double>(w.player->duration()), 1500.0, 100.0);
-  w._pos(w.player->duration());
+  w.show_position(w.player->duration());
   EXPECT_EQ(w.lbl->text(), "0:01");
-  w._state(QMediaPlayer::PlayingState);
+  w.show_play_state(QMediaPlayer::PlayingState);
   EXPECT_EQ(w.b_play->text(), "Pause");
   w.set_file(QString());  // another complaint: stopped, no file
   EXPECT_EQ(w.player->playbackState(), QMediaPlayer::StoppedState);
-  w._state(QMediaPlayer::StoppedState);
+  w.show_play_state(QMediaPlayer::StoppedState);
   EXPECT_EQ(w.b_play->text(), "Play");
   EXPECT_EQ(w.lbl->text(), "No voice message");
 }

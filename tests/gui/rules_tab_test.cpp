@@ -49,7 +49,7 @@ Json rule(const std::string& id, const std::string& q, const std::string& parent
 
 class Rules : public qvtest::TabsFixture {
  protected:
-  qv::RulesTab* page() { return dynamic_cast<qv::RulesTab*>(win()->pages[4]); }
+  qv::RulesTab* page() { return dynamic_cast<qv::RulesTab*>(window_parts(win()).pages[4]); }
   void store(Json faqs) {
     acc().db().tx([&](Json& d) { d["faqs"] = std::move(faqs); });
     page()->refresh();
@@ -490,7 +490,7 @@ TEST(ColumnChecklist, TicksTextAndColumns) {
 TEST_F(Rules, ASavedNewRuleIsSelectedAndScrolledIntoView) {
   auto* p = page();
   win()->resize(900, 560);
-  win()->tabs->setCurrentIndex(4);
+  window_parts(win()).tabs->setCurrentIndex(4);
   Json many = Json::array();
   for (int i = 0; i < 60; ++i) many.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i)));
   store(many);
@@ -587,7 +587,7 @@ TEST_F(Rules, DeleteAsksThenKeepsTheSubRules) {
   EXPECT_EQ(faqs()[0]["parent"], "");
   EXPECT_EQ(note(), "Rule deleted.");
   EXPECT_EQ(p->mode->text(), "Adding a new rule.");
-  EXPECT_EQ(win()->sb_rules->text(), "Rules: 2");
+  EXPECT_EQ(window_parts(win()).sb_rules->text(), "Rules: 2");
 }
 
 TEST_F(Rules, RuleChangedElsewhereIsRefusedAndTheListReloads) {

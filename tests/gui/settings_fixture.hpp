@@ -14,7 +14,7 @@ class SettingsFixture : public TabsFixture {
  protected:
   // A loopback port that was free a moment ago.
   static int free_port() { return PortHolder().port; }
-  qv::SettingsTab* page() { return dynamic_cast<qv::SettingsTab*>(win()->pages[5]); }
+  qv::SettingsTab* page() { return dynamic_cast<qv::SettingsTab*>(window_parts(win()).pages[5]); }
   void store(const qv::Json& values) {
     acc().db().tx([&](qv::Json& d) {
       for (const auto& [k, v] : values.items()) d["settings"][k] = v;

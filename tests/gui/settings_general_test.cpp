@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 class SettingsGeneral : public qvtest::TabsFixture {
  protected:
-  qv::SettingsTab* page() { return dynamic_cast<qv::SettingsTab*>(win()->pages[5]); }
+  qv::SettingsTab* page() { return dynamic_cast<qv::SettingsTab*>(window_parts(win()).pages[5]); }
   // Replaces the stored settings by `values` (top-level delays under "top").
   void store(const Json& values, const Json& top = Json::object()) {
     acc().db().tx([&](Json& d) {

@@ -119,7 +119,7 @@ TEST_F(SettingsPages, ClosureStateLineFollowsTheStoredTimes) {
   EXPECT_FALSE(p->cl_from_on->isChecked());
   EXPECT_TRUE(p->cl_to_on->isChecked());
   EXPECT_EQ(p->cl_tz->currentData().toString(), "+05:00");
-  EXPECT_EQ(p->_closure_values(),
+  EXPECT_EQ(p->closure_values(),
             (Json{{"closure_on", true},
                   {"closure_wa", p->cl_wa->isChecked()},
                   {"closure_web", p->cl_web->isChecked()},

@@ -178,7 +178,7 @@ TEST_F(Settings, AViewOnlyUserChangesTheOwnPasswordInTheWindowAndSignsInWithIt) 
   ASSERT_TRUE(vault->update_user("ann", std::nullopt, Json{{"settings", 1}}).ok);
   sign_in("ann");
   qv::MainWindow* w = win();
-  w->tabs->setCurrentIndex(5);
+  window_parts(w).tabs->setCurrentIndex(5);
   w->on_tab(5);
   w->tick();  // the view-only rule runs again every second
   qv::SettingsTab* p = page();
@@ -205,16 +205,16 @@ TEST_F(Settings, AViewOnlyUserChangesTheOwnPasswordInTheWindowAndSignsInWithIt) 
   EXPECT_EQ(error_of([&] { set_pw->click(); }), "");
   EXPECT_EQ(p->pw_new->text(), "");
   lock->click();
-  ASSERT_TRUE(w->locked);
-  auto* screen = w->lock_screen;
+  ASSERT_TRUE(window_parts(w).locked);
+  auto* screen = window_parts(w).lock_screen;
   screen->user->setText("ann");
   screen->pw->setText("annpass");
   screen->unlock();
-  EXPECT_TRUE(w->locked);
+  EXPECT_TRUE(window_parts(w).locked);
   screen->user->setText("ann");
   screen->pw->setText(" new pass ");
   screen->unlock();
-  EXPECT_FALSE(w->locked);
+  EXPECT_FALSE(window_parts(w).locked);
   EXPECT_EQ(qv::CURRENT_USER().user()["username"], "ann");
 }
 

@@ -66,10 +66,14 @@ class TabsFixture : public WindowTest {
   void give_topic(const std::string& id) {
     qv::ACCOUNTS().get(id)->db().tx([](Json& d) { d["settings"]["business_topic"] = "own"; });
   }
-  qv::OverviewTab* overview() { return dynamic_cast<qv::OverviewTab*>(win()->pages[0]); }
-  qv::ConnectionTab* conn() { return dynamic_cast<qv::ConnectionTab*>(win()->pages[1]); }
+  qv::OverviewTab* overview() {
+    return dynamic_cast<qv::OverviewTab*>(window_parts(win()).pages[0]);
+  }
+  qv::ConnectionTab* conn() {
+    return dynamic_cast<qv::ConnectionTab*>(window_parts(win()).pages[1]);
+  }
   qv::Account& acc(const std::string& id = "a1") { return *qv::ACCOUNTS().get(id); }
-  QString note() { return win()->status_bar->currentMessage(); }
+  QString note() { return window_parts(win()).status_bar->currentMessage(); }
   // How a test answers one modal dialog.
   using Answer = std::function<void(QWidget*)>;
   static void click(QWidget* box, const QString& text) {

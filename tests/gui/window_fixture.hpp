@@ -25,6 +25,7 @@
 #include "gui/gui_support.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
+#include "gui/window_probe.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
 #include "text/languages.hpp"

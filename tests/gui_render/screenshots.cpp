@@ -37,6 +37,7 @@
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "gui/window/setup_screen.hpp"
+#include "gui/window_probe.hpp"
 #include "services/campaigns.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
@@ -173,26 +174,26 @@ int main(int argc, char** argv) {
       w->apply_access();
       w->resize(780, 500);
       for (int i : {0, 4}) {
-        w->tabs->setCurrentIndex(i);
+        window_parts(w).tabs->setCurrentIndex(i);
         save(w, dir / ("first_tab_" + std::to_string(i) + "_" +
                        std::string(qv::MainWindow::TAB_AREAS[i]) + ".png"));
       }
       w->resize(1100, 680);
       for (int i = 0; i < qv::MainWindow::TAB_COUNT; ++i) {
-        w->tabs->setCurrentIndex(i);
+        window_parts(w).tabs->setCurrentIndex(i);
         save(w, dir / ("tab_" + std::to_string(i) + "_" +
                        std::string(qv::MainWindow::TAB_AREAS[i]) + ".png"));
       }
       // The send-to-all history and the Broadcast page's lists and history, a row chosen.
-      w->tabs->setCurrentIndex(2);
-      if (auto* members = dynamic_cast<qv::MembersTab*>(w->pages[2])) {
+      window_parts(w).tabs->setCurrentIndex(2);
+      if (auto* members = dynamic_cast<qv::MembersTab*>(window_parts(w).pages[2])) {
         members->sub->setCurrentIndex(4);
         qv::select_row(members->sendall->table, 0);
         save(w, dir / "members_sendall_history.png");
         members->sub->setCurrentIndex(0);
       }
-      w->tabs->setCurrentIndex(3);
-      if (auto* bc = dynamic_cast<qv::BroadcastTab*>(w->pages[3])) {
+      window_parts(w).tabs->setCurrentIndex(3);
+      if (auto* bc = dynamic_cast<qv::BroadcastTab*>(window_parts(w).pages[3])) {
         bc->sub->setCurrentIndex(1);
         qv::select_row(bc->lists, 0);
         save(w, dir / "broadcast_lists.png");
@@ -202,8 +203,8 @@ int main(int argc, char** argv) {
         bc->sub->setCurrentIndex(0);
       }
       // Every sub-page of Settings.
-      w->tabs->setCurrentIndex(5);
-      if (auto* settings = dynamic_cast<qv::SettingsTab*>(w->pages[5])) {
+      window_parts(w).tabs->setCurrentIndex(5);
+      if (auto* settings = dynamic_cast<qv::SettingsTab*>(window_parts(w).pages[5])) {
         static const char* const SUB_PAGES[] = {
             "general",   "verification", "messages", "identity",  "assistant",
             "complaints", "credits",     "orders",   "closure",   "database",
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
       // The Connection page in three states: a QR code to scan, a linked number,
       // and the website running.
       qv::Protected::set_all(true);
-      w->tabs->setCurrentIndex(1);
+      window_parts(w).tabs->setCurrentIndex(1);
       qv::ENGINE().update_status({{"state", "qr"}, {"qr", "2@Qv8kLmN0pQ,rStUvWxYz0123456789==,AbCdEf"}});
       w->on_tab(1);
       save(w, dir / "connection_qr.png");
@@ -232,8 +233,8 @@ int main(int argc, char** argv) {
       qv::ENGINE().update_status({{"state", "logged_out"}});
       qv::Protected::set_all(false);
       // The rule editor on a MySQL rule, and the HTTP test's result dialog.
-      if (auto* rules = dynamic_cast<qv::RulesTab*>(w->pages[4])) {
-        w->tabs->setCurrentIndex(4);
+      if (auto* rules = dynamic_cast<qv::RulesTab*>(window_parts(w).pages[4])) {
+        window_parts(w).tabs->setCurrentIndex(4);
         rules->select(2);
         save(w, dir / "rules_mysql_rule.png");
         QTimer::singleShot(300, [&] {
@@ -245,9 +246,9 @@ int main(int argc, char** argv) {
         rules->show_test_result(Json::array(
             {"Your order 1001: delivered", true, "{\"data\": {\"status\": \"delivered\"}}"}));
       }
-      w->body_stack->setCurrentWidget(w->setup_screen);
+      window_parts(w).body_stack->setCurrentWidget(window_parts(w).setup_screen);
       save(w, dir / "setup_screen.png");
-      w->body_stack->setCurrentIndex(0);
+      window_parts(w).body_stack->setCurrentIndex(0);
       {
         qv::AboutDialog about(w);
         save_dialog(&about, dir / "about_dialog.png");
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
         save_dialog(&user_dialog, dir / "user_dialog.png");
         qv::WaAdminDialog wa_dialog(w);
         save_dialog(&wa_dialog, dir / "wa_admin_dialog.png");
-        auto* members = dynamic_cast<qv::MembersTab*>(w->pages[2]);
+        auto* members = dynamic_cast<qv::MembersTab*>(window_parts(w).pages[2]);
         qv::CreditsDialog credits(members, "92300000000@s.whatsapp.net", "Customer 1");
         save_dialog(&credits, dir / "credits_dialog.png");
         qv::SendAllDialog send_all(members);

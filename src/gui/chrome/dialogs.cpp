@@ -9,15 +9,12 @@
 #include <memory>
 
 #include "base/paths.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
-
-namespace {
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
-}  // namespace
 
 // ---- title bar ---------------------------------------------------------------------
 

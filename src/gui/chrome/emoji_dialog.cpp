@@ -2,15 +2,12 @@
 
 #include <QHBoxLayout>
 
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/emoji.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
-
-namespace {
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
-}  // namespace
 
 EmojiDialog::EmojiDialog(QWidget* parent) : ThemedDialog(parent, qtr("dlg_emoji_title"), 440, 520) {
   auto* top = new QHBoxLayout();

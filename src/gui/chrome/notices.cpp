@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/values.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 
@@ -17,7 +18,6 @@ namespace qv {
 
 namespace {
 
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
 QString field(const Json& n, const char* key) {
   if (!n.is_object()) return {};
   auto it = n.find(key);

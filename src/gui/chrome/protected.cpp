@@ -11,14 +11,11 @@
 #include "base/log.hpp"
 #include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
-
-namespace {
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
-}  // namespace
 
 WindowHost* host_of(QWidget* w) { return w ? dynamic_cast<WindowHost*>(w->window()) : nullptr; }
 

@@ -7,6 +7,7 @@
 #include "base/values.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/protected.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
 #include "rules/topics.hpp"
 #include "store/database.hpp"
@@ -14,10 +15,6 @@
 #include "text/strings.hpp"
 
 namespace qv {
-
-namespace {
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
-}  // namespace
 
 TopicDialog::TopicDialog(QWidget* parent, bool first)
     : ThemedDialog(parent, qtr("topic_title"), 580, 640) {

@@ -12,6 +12,7 @@
 #include <QMediaPlayer>
 #endif
 
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"
 
@@ -19,7 +20,6 @@ namespace qv {
 
 namespace {
 bool playback_allowed = true;
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
 
 // Qt 6.4's GStreamer back end crashes while building a player when some of
 // GStreamer's own plug-ins are missing; its FFmpeg back end needs nothing more.
@@ -59,9 +59,12 @@ AudioPlayer::AudioPlayer() : QWidget(nullptr) {
       if (!player->isAvailable()) throw std::runtime_error("no media back end");
       out = new QAudioOutput(this);
       player->setAudioOutput(out);
-      connect(player, &QMediaPlayer::positionChanged, this, guarded([this](qint64 ms) { _pos(ms); }));
+      connect(player, &QMediaPlayer::positionChanged, this,
+              guarded([this](qint64 ms) { show_position(ms); }));
       connect(player, &QMediaPlayer::playbackStateChanged, this,
-              guarded([this](QMediaPlayer::PlaybackState st) { _state(static_cast<int>(st)); }));
+              guarded([this](QMediaPlayer::PlaybackState st) {
+                show_play_state(static_cast<int>(st));
+              }));
     } catch (...) {
       delete player;
       delete out;
@@ -110,9 +113,9 @@ QString AudioPlayer::pos_text(qint64 ms) {
   return QString::number(ms / 60000) + ":" + QString::number(s % 60).rightJustified(2, '0');
 }
 
-void AudioPlayer::_pos(qint64 ms) { lbl->setText(pos_text(ms)); }
+void AudioPlayer::show_position(qint64 ms) { lbl->setText(pos_text(ms)); }
 
-void AudioPlayer::_state(int st) {
+void AudioPlayer::show_play_state(int st) {
 #ifdef QV_HAVE_MULTIMEDIA
   const bool playing = st == static_cast<int>(QMediaPlayer::PlayingState);
 #else

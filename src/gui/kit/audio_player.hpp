@@ -22,9 +22,9 @@ class AudioPlayer : public QWidget {
   void toggle();
   void open_external();
   // The position as minutes (no hour wrap) and two-digit seconds: "62:05".
-  void _pos(qint64 ms);
+  void show_position(qint64 ms);
   // The play button follows the player's state (int: QMediaPlayer::PlaybackState).
-  void _state(int st);
+  void show_play_state(int st);
   static QString pos_text(qint64 ms);
 
   // Tests switch playback inside the window off to reach the external mode.

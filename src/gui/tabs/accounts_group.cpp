@@ -65,7 +65,7 @@ void AccountsGroup::tick() {
   }
 }
 
-std::shared_ptr<Account> AccountsGroup::_sel() const {
+std::shared_ptr<Account> AccountsGroup::selected_account() const {
   const QVariant id = selected_data(table);
   if (!id.isValid() || id.toString().isEmpty()) return nullptr;
   return ACCOUNTS().get(id.toString().toStdString());
@@ -84,14 +84,14 @@ void AccountsGroup::add() {
 }
 
 void AccountsGroup::switch_to() {
-  auto acc = _sel();
+  auto acc = selected_account();
   if (!acc || acc->id() == ACCOUNTS().selected().id()) return;
   ACCOUNTS().select(acc->id());
   win->rebuild_window({});
 }
 
 void AccountsGroup::rename() {
-  auto acc = _sel();
+  auto acc = selected_account();
   if (!acc) {
     win->notify(qtr("m_select_row"), true);
     return;
@@ -106,7 +106,7 @@ void AccountsGroup::rename() {
 }
 
 void AccountsGroup::remove() {
-  auto acc = _sel();
+  auto acc = selected_account();
   if (!acc) {
     win->notify(qtr("m_select_row"), true);
     return;

@@ -23,7 +23,7 @@ class AccountsGroup : public QGroupBox {
   explicit AccountsGroup(MainWindow* win);
   void tick();
   // The account of the current row, or nothing.
-  std::shared_ptr<Account> _sel() const;
+  std::shared_ptr<Account> selected_account() const;
   void add();
   void switch_to();
   void rename();

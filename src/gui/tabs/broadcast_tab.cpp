@@ -122,7 +122,7 @@ BroadcastTab::BroadcastTab(MainWindow* w) : Tab(w) {
   sub->addTab(history, qtr("sub_bc_history"));
 }
 
-Json BroadcastTab::_lists(const Json& snap) const {
+Json BroadcastTab::stored_lists(const Json& snap) const {
   Json fresh;
   const Json& l = member_or_null(doc_or_fresh(snap, fresh), "wa_broadcast_lists");
   if (!l.is_array()) return Json::array();
@@ -134,7 +134,7 @@ Json BroadcastTab::_lists(const Json& snap) const {
 
 void BroadcastTab::refresh() {
   const Json snap = DB().snapshot();
-  const Json all = _lists(snap);
+  const Json all = stored_lists(snap);
   const QVariant keep = target->currentData();
   {
     const QSignalBlocker quiet(target);
@@ -171,7 +171,9 @@ void BroadcastTab::tick(const WindowStatus& st) {
   if (_t % 5 == 0) {
     const Json snap = DB().snapshot();
     paint_quota(snap);
-    if (sub->currentIndex() == 1 || static_cast<std::size_t>(target->count()) != _lists(snap).size()) refresh();
+    if (sub->currentIndex() == 1 ||
+        static_cast<std::size_t>(target->count()) != stored_lists(snap).size())
+      refresh();
   }
 }
 
@@ -181,7 +183,7 @@ void BroadcastTab::show_recipients(const Json& snap) {
   Json fresh;
   const Json& doc = doc_or_fresh(snap, fresh);
   const QVariant key = selected_data(lists);
-  const Json all = _lists(doc);
+  const Json all = stored_lists(doc);
   const Json* list = key.isValid() ? list_by_jid(all, key.toString().toStdString()) : nullptr;
   if (!list) {
     fill_table(recips, {}, qtr("hint_select_list"));
@@ -230,7 +232,7 @@ void BroadcastTab::paint_quota(const Json& snap) {
 void BroadcastTab::update_info() { update_info(Json()); }
 
 void BroadcastTab::update_info(const Json& snap) {
-  const Json all = _lists(snap);
+  const Json all = stored_lists(snap);
   const Json* list = list_by_jid(all, target->currentData().toString().toStdString());
   info->setText(list ? qs(qv::tr("lbl_broadcast_info", {{"n", std::to_string(recipient_count(*list))}}))
                      : qtr("hint_make_list_first"));

@@ -21,7 +21,7 @@ class BroadcastTab : public Tab {
   explicit BroadcastTab(MainWindow* win);
 
   // The stored broadcast lists of `snap` (of a fresh snapshot when it is no document).
-  Json _lists(const Json& snap = Json()) const;
+  Json stored_lists(const Json& snap = Json()) const;
   // The whole page from one snapshot; the chosen list and the selected row stay by id.
   void refresh() override;
   // Every 3rd call the shown history, every 5th the quota (and the lists when needed).

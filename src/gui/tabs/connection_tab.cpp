@@ -155,7 +155,7 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   comp_grid->setColumnStretch(1, 1);
   col->addWidget(new Protected(comps, "hint_protected_comps"));
 
-  col->addWidget(_build_website_group());
+  col->addWidget(build_website_group());
   col->addStretch(1);
   row->addLayout(col, 1);
   _versions = {std::nullopt, 0};
@@ -177,8 +177,8 @@ void ConnectionTab::tick(const WindowStatus& status) {
   const bool busy = COMPONENTS().any_busy();
   if (_was_busy && !busy) refresh();
   _was_busy = busy;
-  _paint_components();
-  _paint_website();
+  paint_components();
+  paint_website();
   accounts->tick();
 }
 
@@ -201,10 +201,10 @@ void ConnectionTab::refresh() {
         const int major = eng.node_major();
         return Json::array({text ? Json(*text) : Json(), major});
       },
-      [this](const Json& r) { _got_versions(r); });
+      [this](const Json& r) { take_node_versions(r); });
 }
 
-void ConnectionTab::_got_versions(const Json& res) {
+void ConnectionTab::take_node_versions(const Json& res) {
   // A failed read (an error map) counts as no Node.js.
   if (res.is_array() && res.size() == 2 && (res[0].is_string() || res[0].is_null()))
     _versions = {res[0].is_string() ? std::optional(res[0].get<std::string>()) : std::nullopt,
@@ -214,7 +214,7 @@ void ConnectionTab::_got_versions(const Json& res) {
   tick(win->status());
 }
 
-void ConnectionTab::_paint_components() {
+void ConnectionTab::paint_components() {
   ComponentManager& cm = COMPONENTS();
   ComponentFacts f;
   f.node_version = _versions.first;
@@ -255,7 +255,7 @@ void ConnectionTab::install(const std::string& key) {
 
 // ---- website group ------------------------------------------------------------
 
-QGroupBox* ConnectionTab::_build_website_group() {
+QGroupBox* ConnectionTab::build_website_group() {
   auto* g = new QGroupBox(qtr("grp_website"));
   auto* grid = new QGridLayout(g);
   grid->setHorizontalSpacing(8);
@@ -314,7 +314,7 @@ QGroupBox* ConnectionTab::_build_website_group() {
   return g;
 }
 
-void ConnectionTab::_paint_website() {
+void ConnectionTab::paint_website() {
   const WebsiteView v = website_view(WEBSITE().status(), SITE_NAMES().domain().value_or(Json()));
   paint(web_state, v.server);
   b_web->setText(qs(v.web_button));
@@ -338,7 +338,7 @@ void ConnectionTab::_paint_website() {
 void ConnectionTab::toggle_website() {
   if (!win->may_change("connection")) return;
   run(WEBSITE().running() ? svc_website_stop() : svc_website_start());
-  _paint_website();
+  paint_website();
 }
 
 void ConnectionTab::toggle_tunnel() {
@@ -346,30 +346,30 @@ void ConnectionTab::toggle_tunnel() {
   const std::string state = TUNNEL().state();
   if (state == "running" || state == "starting") {
     run(svc_tunnel_stop());
-    _paint_website();
+    paint_website();
     return;
   }
   b_tunnel->setEnabled(false);
   work(
       [] { return tunnel_start(Json()); },
-      [this](const Json& r) { _tunnel_started(r); });
+      [this](const Json& r) { after_tunnel_start(r); });
 }
 
-void ConnectionTab::_tunnel_started(const Json& r) {
+void ConnectionTab::after_tunnel_start(const Json& r) {
   const auto [ok, message] = result_pair(r);
   const Json extra = result_extra(r);
   if (truthy(member_or_null(extra, "need_name"))) {
     const std::string refused = text_or_empty(member_or_null(extra, "name"));
     if (!refused.empty() && !message.empty()) win->notify(qs(message), true);
-    _paint_website();
-    _ask_name(text_or_empty(member_or_null(extra, "base")), refused);
+    paint_website();
+    ask_subdomain_name(text_or_empty(member_or_null(extra, "base")), refused);
     return;
   }
   run({ok, message});
-  _paint_website();
+  paint_website();
 }
 
-void ConnectionTab::_ask_name(const std::string& base, const std::string& prev) {
+void ConnectionTab::ask_subdomain_name(const std::string& base, const std::string& prev) {
   if (!master_only(this)) return;
   std::map<QString, QString> got;
   if (!ask(this, qtr("q_sub_name"), {{"name", qtr("lbl_sub_name"), qs(prev), "lucky-store"}},
@@ -382,7 +382,7 @@ void ConnectionTab::_ask_name(const std::string& base, const std::string& prev) 
   b_tunnel->setEnabled(false);
   work(
       [name] { return tunnel_start(Json(name)); },
-      [this](const Json& r) { _tunnel_started(r); });
+      [this](const Json& r) { after_tunnel_start(r); });
 }
 
 void ConnectionTab::copy_public() {
@@ -418,7 +418,7 @@ void ConnectionTab::sub_action() {
   auto shown = [this](const Json& r) {
     const auto [ok, message] = result_pair(r);
     run({ok, message});
-    _paint_website();
+    paint_website();
   };
   std::map<QString, QString> got;
   if (truthy(member_or_null(v, "rename_allowed"))) {
@@ -451,7 +451,7 @@ void ConnectionTab::apply_domain() {
              [this](const Json& r) {
                const auto [ok, message] = result_pair(r);
                run({ok, message});
-               _paint_website();
+               paint_website();
              });
 }
 

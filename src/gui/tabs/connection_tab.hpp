@@ -38,17 +38,17 @@ class ConnectionTab : public Tab {
 
   // components
   void refresh() override;
-  void _got_versions(const Json& res);
-  void _paint_components();
+  void take_node_versions(const Json& res);
+  void paint_components();
   void install(const std::string& key);
 
   // website group
-  QGroupBox* _build_website_group();
-  void _paint_website();
+  QGroupBox* build_website_group();
+  void paint_website();
   void toggle_website();
   void toggle_tunnel();
-  void _tunnel_started(const Json& r);
-  void _ask_name(const std::string& base, const std::string& prev);
+  void after_tunnel_start(const Json& r);
+  void ask_subdomain_name(const std::string& base, const std::string& prev);
   void copy_public();
   void open_url(const QString& url);
   void open_admin();

@@ -320,7 +320,7 @@ std::string MembersTab::who(const Json& m) {
   return {};
 }
 
-void MembersTab::_after(const SvcResult& result) {
+void MembersTab::after_member_action(const SvcResult& result) {
   run(result);
   refresh();
   win->refresh_status_counts();
@@ -442,7 +442,7 @@ void MembersTab::message() {
     win->notify(qtr("m_msg_empty"), true);
     return;
   }
-  _after(svc_send_message(jid_of(*m), text));
+  after_member_action(svc_send_message(jid_of(*m), text));
 }
 
 void MembersTab::rename() {
@@ -452,7 +452,7 @@ void MembersTab::rename() {
                   {{"name", qtr("col_name"), qs(text_or_empty(member_or_null(*m, "name"))), "Customer 1"}},
                   qtr("btn_save"));
   if (dlg.exec() != QDialog::Accepted) return;
-  _after(svc_rename_member(jid_of(*m), dlg.value("name").toStdString()));
+  after_member_action(svc_rename_member(jid_of(*m), dlg.value("name").toStdString()));
 }
 
 void MembersTab::add_contact() {
@@ -473,24 +473,24 @@ void MembersTab::add_contact() {
     return true;
   };
   if (dlg.exec() != QDialog::Accepted || !saved) return;
-  _after(*saved);
+  after_member_action(*saved);
 }
 
 void MembersTab::toggle_block() {
   const auto m = current_member();
   if (!m || !win->may_change("members")) return;
   if (truthy((*m)["is_blocked"])) {
-    _after(svc_unblock(jid_of(*m)));
+    after_member_action(svc_unblock(jid_of(*m)));
     return;
   }
   if (!confirm(this, qs(qv::tr("q_block_title", {{"who", who(*m)}})), qtr("q_block_text"), true)) return;
-  _after(svc_block(jid_of(*m)));
+  after_member_action(svc_block(jid_of(*m)));
 }
 
 void MembersTab::toggle_web() {
   const auto m = current_member();
   if (!m || !win->may_change("members")) return;
-  _after(svc_web_block(jid_of(*m), !truthy((*m)["web_blocked"])));
+  after_member_action(svc_web_block(jid_of(*m), !truthy((*m)["web_blocked"])));
 }
 
 void MembersTab::clear_web_chat() {
@@ -498,14 +498,14 @@ void MembersTab::clear_web_chat() {
   if (!m || !win->may_change("members")) return;
   if (!confirm(this, qs(qv::tr("q_web_chat_clear", {{"who", who(*m)}})), qtr("q_web_chat_clear_text"), true))
     return;
-  _after(svc_web_chat_clear(jid_of(*m)));
+  after_member_action(svc_web_chat_clear(jid_of(*m)));
 }
 
 void MembersTab::delete_member() {
   const auto m = current_member();
   if (!m || !win->may_change("members")) return;
   if (!confirm(this, qs(qv::tr("q_delete_title", {{"who", who(*m)}})), qtr("q_delete_text"), true)) return;
-  _after(svc_delete_member(jid_of(*m)));
+  after_member_action(svc_delete_member(jid_of(*m)));
 }
 
 void MembersTab::reset_pending() { act_on_row(pending, svc_clear_pending); }
@@ -519,7 +519,7 @@ void MembersTab::act_on_row(QTableView* t, SvcResult (*service)(std::string_view
     return;
   }
   if (!win->may_change("members")) return;
-  _after(service(key.toString().toStdString()));
+  after_member_action(service(key.toString().toStdString()));
 }
 
 }  // namespace qv

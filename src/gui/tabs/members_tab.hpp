@@ -40,7 +40,7 @@ class MembersTab : public Tab {
   // The member's name, else its number, else its chat id.
   static std::string who(const Json& m);
   // Shows a member action's result, then reloads the page and the status counts.
-  void _after(const SvcResult& result);
+  void after_member_action(const SvcResult& result);
   // While true the member buttons stay off and a double-click opens nothing.
   bool view_only() const;
 

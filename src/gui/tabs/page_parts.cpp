@@ -2,12 +2,11 @@
 
 #include <QVBoxLayout>
 
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
-
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
 
 QWidget* scrolled_body(QWidget* page) {
   auto* outer = new QVBoxLayout(page);

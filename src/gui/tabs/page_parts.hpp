@@ -12,11 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "gui/kit/gui_text.hpp"
+
 namespace qv {
 
-// The interface text of `key` as a QString.
-QString qtr(std::string_view key);
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 // Gives `page` its one scroll area and returns the transparent body to lay out.
 QWidget* scrolled_body(QWidget* page);
 // A page made of sub-tabs: its scroll area, 8 px margins and the "SubTabs" widget.

@@ -149,12 +149,9 @@ void RecordsTab::render_list() {
   }
   fill_table(table, std::move(rows), qtr(shape.empty_key));
 
-  const auto& pages = win->pages;
-  if (auto it = std::find(pages.begin(), pages.end(), this); it != pages.end() && win->tabs) {
-    QString title = qtr(shape.tab_key);
-    if (n > 0) title += " (" + QString::number(n) + ")";
-    win->tabs->setTabText(static_cast<int>(it - pages.begin()), title);
-  }
+  QString title = qtr(shape.tab_key);
+  if (n > 0) title += " (" + QString::number(n) + ")";
+  win->set_page_title(this, title);
   load();
 }
 
@@ -195,10 +192,10 @@ void RecordsTab::save(const std::optional<std::string>& status) {
   const Json st = status ? Json(*status) : Json(d_status->currentData().toString().toStdString());
   run(update_svc(id, st, Json(d_note->toPlainText().toStdString())));
   refresh();
-  _select(id);
+  select_record(id);
 }
 
-void RecordsTab::_select(const std::string& id) {
+void RecordsTab::select_record(const std::string& id) {
   const QString key = qs(id);
   auto* m = table->model();
   for (int r = 0; r < m->rowCount(); ++r) {

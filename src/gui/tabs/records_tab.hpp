@@ -59,7 +59,7 @@ class RecordsTab : public Tab {
   void save(const std::optional<std::string>& status = std::nullopt);
   void message();
   void delete_record();
-  void _select(const std::string& id);
+  void select_record(const std::string& id);
 
   const RecordsLayout shape;
   std::vector<Json> items;

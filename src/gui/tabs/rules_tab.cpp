@@ -59,7 +59,7 @@ void ColumnChecklist::set_columns(const std::vector<QString>& cols) {
   const QStringList now = checked();
   _wanted.assign(now.begin(), now.end());
   _cols = cols;
-  _fill();
+  list_columns();
 }
 
 QStringList ColumnChecklist::checked() const {
@@ -80,14 +80,14 @@ void ColumnChecklist::setText(const QString& value) {
     QString t = piece.trimmed();
     if (!t.isEmpty()) _wanted.push_back(t);
   }
-  _fill();
+  list_columns();
 }
 
 void ColumnChecklist::clear() { setText(QString()); }
 
 void ColumnChecklist::clear_items() { QListWidget::clear(); }
 
-void ColumnChecklist::_fill() {
+void ColumnChecklist::list_columns() {
   clear_items();
   std::vector<QString> names = _cols;
   for (const QString& w : _wanted)
@@ -488,7 +488,7 @@ Json RulesTab::form_data() const {
 
 // ---- field visibility ------------------------------------------------------------------
 
-void RulesTab::_row_visible(const FormRowField& w, bool on) {
+void RulesTab::set_row_visible(const FormRowField& w, bool on) {
   if (w.widget) form->setRowVisible(w.widget, on);
   else if (w.layout) form->setRowVisible(w.layout, on);
 }
@@ -498,7 +498,7 @@ void RulesTab::show_source() {
   const std::string mode_key = f_mode->currentData().toString().toStdString();
   const bool http = src == "get" || src == "post";
   const bool lookup = src == "api" || src == "mysql" || http;
-  auto vis = [this](QWidget* w, bool on) { _row_visible({w, nullptr}, on); };
+  auto vis = [this](QWidget* w, bool on) { set_row_visible({w, nullptr}, on); };
   vis(f_url, src == "api" || http);
   vis(f_key, src == "api" || (http && mode_key == "json"));
   vis(ex_key, http && mode_key == "json");
@@ -510,7 +510,7 @@ void RulesTab::show_source() {
   for (QWidget* w : {static_cast<QWidget*>(f_btype), static_cast<QWidget*>(f_body),
                      static_cast<QWidget*>(ex_body)})
     vis(w, src == "post");
-  for (const auto& row : _db_rows) _row_visible(row, src == "mysql");
+  for (const auto& row : _db_rows) set_row_visible(row, src == "mysql");
   vis(f_sticky, lookup);
   vis(ex_sticky, lookup);
   vis(f_credit, src != "text");
@@ -752,7 +752,7 @@ Json name_list(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void RulesTab::_set_items(QComboBox* combo, const QStringList& items, const QString& keep) {
+void RulesTab::refill_combo(QComboBox* combo, const QStringList& items, const QString& keep) {
   const bool was = combo->blockSignals(true);
   combo->clear();
   combo->addItems(items);
@@ -787,7 +787,7 @@ void RulesTab::load_databases() {
           win->notify(msg, true);
           return;
         }
-        _set_items(f_db, names_of(res[1]), kept);
+        refill_combo(f_db, names_of(res[1]), kept);
         load_tables();
       });
 }
@@ -810,7 +810,7 @@ void RulesTab::load_tables() {
       },
       [this, seq, kept](const Json& res) {
         if (seq != table_seq_) return;
-        _set_items(f_table, names_of(res), kept);
+        refill_combo(f_table, names_of(res), kept);
         load_columns();
       });
 }
@@ -836,7 +836,7 @@ void RulesTab::load_columns() {
       [this, seq, kept](const Json& res) {
         if (seq != col_seq_) return;
         const QStringList names = names_of(res);
-        _set_items(f_col, names, kept);
+        refill_combo(f_col, names, kept);
         f_skip->set_columns(std::vector<QString>(names.begin(), names.end()));
       });
 }

@@ -54,7 +54,7 @@ class ColumnChecklist : public QListWidget {
   // Unticks everything; the known columns stay listed.
   void clear();
   void clear_items();
-  void _fill();
+  void list_columns();
 
   std::vector<QString> _cols;
   std::vector<QString> _wanted;
@@ -85,7 +85,7 @@ class RulesTab : public Tab {
   void load_selected();
   Json form_data() const;
   void show_source();
-  void _row_visible(const FormRowField& w, bool on);
+  void set_row_visible(const FormRowField& w, bool on);
 
   // ---- actions ----
   void save();
@@ -104,7 +104,7 @@ class RulesTab : public Tab {
   static constexpr std::size_t RAW_SHOWN = 20000;
 
   // ---- MySQL lists ----
-  static void _set_items(QComboBox* combo, const QStringList& items, const QString& keep);
+  static void refill_combo(QComboBox* combo, const QStringList& items, const QString& keep);
   void load_databases();
   void load_tables();
   void load_columns();

@@ -75,7 +75,7 @@ std::string country_to_show(const Json& snap) {
 
 }  // namespace
 
-void SettingsTab::_build_general_tab(NavTabs* tabs) {
+void SettingsTab::build_general_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* col = new QVBoxLayout(page);
   auto* grp = new QGroupBox(qtr("grp_general"));
@@ -142,13 +142,13 @@ void SettingsTab::_build_general_tab(NavTabs* tabs) {
   f->addRow(form_label("lbl_seen_random"), range_row);
   f->addRow("", hint(qtr("hint_seen_delay")));
   f->addRow("", example("ex_seen_delay"));
-  _seen_ui = [this](int) {
+  enable_seen_delays = [this](int) {
     const QString m = s_seen_mode->currentData().toString();
     s_seen_fixed->setEnabled(m == "fixed");
     s_seen_min->setEnabled(m == "random");
     s_seen_max->setEnabled(m == "random");
   };
-  connect(s_seen_mode, &QComboBox::currentIndexChanged, this, guarded(_seen_ui, "ui"));
+  connect(s_seen_mode, &QComboBox::currentIndexChanged, this, guarded(enable_seen_delays, "ui"));
   f->addRow(form_label("lbl_menu_words"), s_menu);
   f->addRow("", example("ex_menu_words"));
   col->addWidget(grp);
@@ -176,7 +176,7 @@ void SettingsTab::_build_general_tab(NavTabs* tabs) {
   tabs->addTab(page_scroll(page), qtr("set_general"), "SP_ComputerIcon");
 }
 
-void SettingsTab::_refresh_general(const Json& snap) {
+void SettingsTab::refresh_general(const Json& snap) {
   const Json& s = member_or_null(snap, "settings");
   select_data(lang, QString::fromStdString(current_lang()));
   select_data(theme, QString::fromStdString(text_or_empty(member_or_null(CUR(), "key"))));
@@ -185,7 +185,7 @@ void SettingsTab::_refresh_general(const Json& snap) {
   s_seen_fixed->setValue(static_cast<int>(clamp_int(setting(snap, "seen_delay_fixed"), 5, 1, 60)));
   s_seen_min->setValue(static_cast<int>(clamp_int(setting(snap, "seen_delay_min"), 1, 1, 60)));
   s_seen_max->setValue(static_cast<int>(clamp_int(setting(snap, "seen_delay_max"), 5, 1, 60)));
-  _seen_ui(0);  // the signal does not fire when the mode was already current
+  enable_seen_delays(0);  // the signal does not fire when the mode was already current
   s_spam->setValue(static_cast<int>(clamp_int(member_or_null(snap, "spam_delay"), 0, 0, 600)));
   s_menu->setText(QString::fromStdString(text_or_empty(member_or_null(s, "menu_keywords"))));
   for (auto& [key, box] : toggles) box->setChecked(truthy(setting(snap, key)));
@@ -210,7 +210,7 @@ void SettingsTab::_refresh_general(const Json& snap) {
   web_hours->set(hsrc, "web_hours");
 }
 
-void SettingsTab::_build_identity_tab(NavTabs* tabs) {
+void SettingsTab::build_identity_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* col = new QVBoxLayout(page);
   auto* grp = new QGroupBox(qtr("grp_identity"));
@@ -236,7 +236,7 @@ void SettingsTab::_build_identity_tab(NavTabs* tabs) {
   tabs->addTab(page_scroll(page), qtr("set_identity"), "SP_FileDialogInfoView");
 }
 
-void SettingsTab::_refresh_identity(const Json& snap) {
+void SettingsTab::refresh_identity(const Json& snap) {
   const Json& s = member_or_null(snap, "settings");
   i_name->setText(QString::fromStdString(text_or_empty(member_or_null(s, "bot_name"))));
   i_logo->set_name(text_or_empty(member_or_null(s, "bot_logo")));
@@ -244,7 +244,7 @@ void SettingsTab::_refresh_identity(const Json& snap) {
   i_menu_poll->setChecked(truthy(setting(snap, "menu_poll")));
 }
 
-Json SettingsTab::_toggle_values() const {
+Json SettingsTab::toggle_values() const {
   Json out = Json::object();
   for (const auto& [key, box] : toggles) out[key] = box->isChecked();
   return out;

@@ -83,7 +83,7 @@ void SettingsTab::work(std::function<Json()> fn, std::function<void(const Json&)
 
 // ---- Bot messages ---------------------------------------------------------------------------
 
-void SettingsTab::_build_messages_tab(NavTabs* tabs) {
+void SettingsTab::build_messages_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QHBoxLayout(page);
   dlg_list = new QListWidget();
@@ -141,7 +141,7 @@ void SettingsTab::use_default() {
 
 // ---- Assistant & voice ----------------------------------------------------------------------
 
-void SettingsTab::_build_ai_tab(NavTabs* tabs) {
+void SettingsTab::build_ai_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* ai = group(lay, "grp_ai");
@@ -270,7 +270,7 @@ void SettingsTab::load_models() {
 
 // ---- Orders ---------------------------------------------------------------------------------
 
-void SettingsTab::_build_orders_tab(NavTabs* tabs) {
+void SettingsTab::build_orders_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* f = group(lay, "grp_orders");
@@ -298,7 +298,7 @@ void SettingsTab::_build_orders_tab(NavTabs* tabs) {
 
 // ---- Temporary closure ----------------------------------------------------------------------
 
-void SettingsTab::_build_closure_tab(NavTabs* tabs) {
+void SettingsTab::build_closure_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* f = group(lay, "set_closure");
@@ -333,7 +333,7 @@ void SettingsTab::_build_closure_tab(NavTabs* tabs) {
   tabs->addTab(page_scroll(page), qtr("set_closure"), "SP_MessageBoxWarning");
 }
 
-void SettingsTab::_refresh_closure(const Json& snap) {
+void SettingsTab::refresh_closure(const Json& snap) {
   const ClosureInfo info = closure_info(snap);
   cl_on->setChecked(truthy(setting(snap, "closure_on")));
   const QString line =
@@ -354,7 +354,7 @@ void SettingsTab::_refresh_closure(const Json& snap) {
   cl_msg->setPlainText(qs(text_or_empty(setting(snap, "closure_msg"))));
 }
 
-Json SettingsTab::_closure_values() const {
+Json SettingsTab::closure_values() const {
   auto when = [](const QCheckBox* on, const QDateTimeEdit* at) {
     return on->isChecked() ? at->dateTime().toString("yyyy-MM-dd'T'HH:mm").toStdString()
                            : std::string();
@@ -370,7 +370,7 @@ Json SettingsTab::_closure_values() const {
 
 // ---- Database (MySQL) -----------------------------------------------------------------------
 
-void SettingsTab::_build_database_tab(NavTabs* tabs) {
+void SettingsTab::build_database_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* f = group(lay, "grp_mysql");

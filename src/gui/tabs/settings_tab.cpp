@@ -45,19 +45,19 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   nav = new NavTabs();
   lay->addWidget(nav, 1);
 
-  _build_general_tab(nav);
-  _build_verification_tab(nav);
-  _build_messages_tab(nav);
-  _build_identity_tab(nav);
-  _build_ai_tab(nav);
-  _build_complaints_tab(nav);
-  _build_credits_tab(nav);
-  _build_orders_tab(nav);
-  _build_closure_tab(nav);
-  _build_database_tab(nav);
-  _build_broadcast_tab(nav);
-  _build_website_tab(nav);
-  _build_security_tab(nav);
+  build_general_tab(nav);
+  build_verification_tab(nav);
+  build_messages_tab(nav);
+  build_identity_tab(nav);
+  build_ai_tab(nav);
+  build_complaints_tab(nav);
+  build_credits_tab(nav);
+  build_orders_tab(nav);
+  build_closure_tab(nav);
+  build_database_tab(nav);
+  build_broadcast_tab(nav);
+  build_website_tab(nav);
+  build_security_tab(nav);
 
   auto* bar = new QHBoxLayout();
   bar->addStretch(1);
@@ -73,7 +73,7 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   lay->addLayout(bar);
 }
 
-void SettingsTab::_build_verification_tab(NavTabs* tabs) {
+void SettingsTab::build_verification_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* f = group(lay, "grp_verification");
@@ -92,7 +92,7 @@ void SettingsTab::_build_verification_tab(NavTabs* tabs) {
   tabs->addTab(page, qtr("set_verification"), "SP_DialogApplyButton");
 }
 
-void SettingsTab::_build_complaints_tab(NavTabs* tabs) {
+void SettingsTab::build_complaints_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* f = group(lay, "grp_complaints");
@@ -104,7 +104,7 @@ void SettingsTab::_build_complaints_tab(NavTabs* tabs) {
   tabs->addTab(page_scroll(page), qtr("set_complaints"), "SP_MessageBoxWarning");
 }
 
-void SettingsTab::_build_broadcast_tab(NavTabs* tabs) {
+void SettingsTab::build_broadcast_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* safety = group(lay, "grp_sendall_safety");
@@ -142,7 +142,7 @@ void SettingsTab::_build_broadcast_tab(NavTabs* tabs) {
   tabs->addTab(page_scroll(page), qtr("set_broadcast"), "SP_ArrowForward");
 }
 
-void SettingsTab::_build_credits_tab(NavTabs* tabs) {
+void SettingsTab::build_credits_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* cr = group(lay, "grp_credits");
@@ -209,7 +209,7 @@ void SettingsTab::paint_credit_preview() {
   cr_preview->setText(QString::fromStdString(name + "\n" + line + "\n" + cut_chars(welcome, 60) + "..."));
 }
 
-void SettingsTab::_build_website_tab(NavTabs* tabs) {
+void SettingsTab::build_website_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* f = group(lay, "grp_web_site");
@@ -259,7 +259,7 @@ void SettingsTab::refresh_website(const Json& s) {
   w_admin_pw->setVisible(!has_pw);
 }
 
-void SettingsTab::_build_security_tab(NavTabs* tabs) {
+void SettingsTab::build_security_tab(NavTabs* tabs) {
   auto* page = new QWidget();
   auto* lay = new QVBoxLayout(page);
   auto* me = group(lay, "grp_my_account");
@@ -330,8 +330,8 @@ void SettingsTab::refresh() {
   // One copy of the document: every page shows the same state of it.
   const Json snap = DB().snapshot();
   const Json& s = member_or_null(snap, "settings");
-  _refresh_general(snap);
-  _refresh_identity(snap);
+  refresh_general(snap);
+  refresh_identity(snap);
   // A stored value of the wrong kind or out of range shows as its default or
   // nearest bound, never stops the load.
   s_cc->setText(stored_text(s, "default_country_code"));
@@ -376,7 +376,7 @@ void SettingsTab::refresh() {
                                   text_or_empty(setting(Json(), "subs_expired_style")).c_str()));
   paint_credit_preview();
   or_on->setChecked(truthy(setting(snap, "orders_enabled")));
-  _refresh_closure(snap);
+  refresh_closure(snap);
   or_cur->setText(qs(qv::tr("lbl_currency_from_country", {{"c", shop_currency(snap)}})));
   or_dlv->setValue(decimal_of(setting(snap, "delivery_charge")));
   or_ask_dlv->setChecked(truthy(setting(snap, "order_ask_delivery")));
@@ -420,7 +420,7 @@ Json SettingsTab::form() const {
   // The bot texts first, the shown one as it stands in the editor.
   Json f = dlg_values;
   if (!dlg_current.empty()) f[dlg_current] = dlg_edit->toPlainText().toStdString();
-  f.update(_toggle_values());
+  f.update(toggle_values());
   f.update(Json{{"seen_delay_mode", s_seen_mode->currentData().toString().toStdString()},
                 {"seen_delay_fixed", s_seen_fixed->value()},
                 {"seen_delay_min", s_seen_min->value()},
@@ -484,7 +484,7 @@ Json SettingsTab::form() const {
   f["shop_country"] = s_country->currentData().toString().toStdString();
   f["delivery_charge"] = or_dlv->value();
   f["order_ask_delivery"] = or_ask_dlv->isChecked();
-  f.update(_closure_values());
+  f.update(closure_values());
   f.update(order_hours->values("order_hours"));
   f.update(wa_hours->values("wa_hours"));
   f.update(web_hours->values("web_hours"));

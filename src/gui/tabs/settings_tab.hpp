@@ -56,17 +56,17 @@ class SettingsTab : public Tab {
   HoursEditor* wa_hours;
   HoursEditor* web_hours;
   // Enables the seen-delay numbers that the chosen mode uses.
-  std::function<void(int)> _seen_ui;
-  void _build_general_tab(NavTabs* tabs);
-  void _refresh_general(const Json& snap);
-  Json _toggle_values() const;
+  std::function<void(int)> enable_seen_delays;
+  void build_general_tab(NavTabs* tabs);
+  void refresh_general(const Json& snap);
+  Json toggle_values() const;
   // Name & logo
   QLineEdit* i_name;
   PicturePicker* i_logo;
   QCheckBox* i_menu_logo;
   QCheckBox* i_menu_poll;
-  void _build_identity_tab(NavTabs* tabs);
-  void _refresh_identity(const Json& snap);
+  void build_identity_tab(NavTabs* tabs);
+  void refresh_identity(const Json& snap);
 
   // Verification
   QLineEdit* s_cc;
@@ -146,9 +146,9 @@ class SettingsTab : public Tab {
   QDateTimeEdit* cl_to;
   QComboBox* cl_tz;
   QPlainTextEdit* cl_msg;
-  void _refresh_closure(const Json& snap);
+  void refresh_closure(const Json& snap);
   // The closure keys as the page holds them; times "yyyy-MM-ddTHH:mm" or "".
-  Json _closure_values() const;
+  Json closure_values() const;
   // Database (MySQL); the password is write-only
   QLabel* m_detect;
   QCheckBox* m_on;
@@ -189,19 +189,19 @@ class SettingsTab : public Tab {
   void change_password();
 
  private:
-  void _build_verification_tab(NavTabs* tabs);
-  void _build_messages_tab(NavTabs* tabs);
-  void _build_ai_tab(NavTabs* tabs);
-  void _build_orders_tab(NavTabs* tabs);
-  void _build_closure_tab(NavTabs* tabs);
+  void build_verification_tab(NavTabs* tabs);
+  void build_messages_tab(NavTabs* tabs);
+  void build_ai_tab(NavTabs* tabs);
+  void build_orders_tab(NavTabs* tabs);
+  void build_closure_tab(NavTabs* tabs);
   // Background work whose result is dropped once another number is shown.
   void work(std::function<Json()> fn, std::function<void(const Json&)> done);
-  void _build_complaints_tab(NavTabs* tabs);
-  void _build_broadcast_tab(NavTabs* tabs);
-  void _build_credits_tab(NavTabs* tabs);
-  void _build_database_tab(NavTabs* tabs);
-  void _build_website_tab(NavTabs* tabs);
-  void _build_security_tab(NavTabs* tabs);
+  void build_complaints_tab(NavTabs* tabs);
+  void build_broadcast_tab(NavTabs* tabs);
+  void build_credits_tab(NavTabs* tabs);
+  void build_database_tab(NavTabs* tabs);
+  void build_website_tab(NavTabs* tabs);
+  void build_security_tab(NavTabs* tabs);
 };
 
 }  // namespace qv

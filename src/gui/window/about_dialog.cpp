@@ -5,6 +5,7 @@
 
 #include "base/clock.hpp"
 #include "base/paths.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"
@@ -12,7 +13,6 @@
 namespace qv {
 
 namespace {
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
 // Addresses are shown without their scheme; the link keeps it.
 QString shown_address(const QString& url) { return QString(url).remove("https://"); }
 }  // namespace

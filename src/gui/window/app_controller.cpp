@@ -30,9 +30,9 @@ bool AppEventFilter::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel)
     ctrl_->last_activity = window_hooks().monotonic_now();
   MainWindow* win = ctrl_->window;
-  if (!win || !win->resizer) return false;
+  if (!win) return false;
   try {
-    return win->resizer->handle(watched, event);
+    return win->handle_edge_event(watched, event);
   } catch (...) {
     return false;
   }
@@ -66,7 +66,7 @@ QRect first_window_rect(const std::optional<QRect>& area, int tab_need) {
 }
 
 void start_in_tray(MainWindow* win) {
-  if (!win->tray) return;
+  if (!win->has_tray()) return;
   QTimer::singleShot(0, win, [win] { win->hide(); });
 }
 
@@ -126,14 +126,14 @@ MainWindow* AppController::show_window(const std::optional<QByteArray>& geometry
     if (screen) area = screen->availableGeometry();
     int need = 0;
     try {
-      need = win->tabs->tabBar()->sizeHint().width() + 34;
+      need = win->tab_row_width() + 34;
     } catch (...) {
     }
     const QRect r = first_window_rect(area, need);
     win->resize(r.size());
     if (area) win->move(r.topLeft());
   }
-  win->tabs->setCurrentIndex(tab);
+  win->show_tab(tab);
   win->set_locked(locked);
   win->show();
   return win;
@@ -172,7 +172,7 @@ void AppController::rebuild_now() {
   Qt::WindowStates state = Qt::WindowNoState;
   if (old) {
     geometry = old->saveGeometry();
-    tab = old->tabs->currentIndex();
+    tab = old->current_tab();
     state = old->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
   }
   // The new window is on screen before the old one goes: a build on a busy

@@ -7,14 +7,11 @@
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/values.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
-
-namespace {
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
-}  // namespace
 
 QVBoxLayout* start_card(QWidget* page, const StartCard& c) {
   page->setObjectName("Transparent");

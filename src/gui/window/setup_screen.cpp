@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "accounts/password_vault.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "text/strings.hpp"
@@ -10,7 +11,6 @@
 namespace qv {
 
 namespace {
-QString qtr(std::string_view key) { return QString::fromStdString(tr(key)); }
 
 QLineEdit* field(QVBoxLayout* lay, const char* placeholder, bool secret) {
   auto* e = new QLineEdit();
