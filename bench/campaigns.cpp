@@ -93,7 +93,7 @@ BENCHMARK(BM_EngineStatus);
 // The engine is not connected: the step ends at its first gate.
 void BM_IdleStepDisconnected(benchmark::State& state) {
   qv::CampaignRunner runner(account().db(), engine());
-  for (auto _ : state) runner._step();
+  for (auto _ : state) runner.send_step();
 }
 BENCHMARK(BM_IdleStepDisconnected);
 
@@ -104,8 +104,8 @@ void BM_IdleStepBeforeNextAt(benchmark::State& state) {
     (void)e->status();
     return std::string("connected");
   });
-  runner._step();  // queues one message and sets a real gap
-  for (auto _ : state) runner._step();
+  runner.send_step();  // queues one message and sets a real gap
+  for (auto _ : state) runner.send_step();
 }
 BENCHMARK(BM_IdleStepBeforeNextAt);
 
@@ -135,7 +135,7 @@ void BM_QueueStep(benchmark::State& state) {
   engine_takes_queue();
   qv::CampaignRunner runner(account().db(), [] { return std::string("connected"); });
   runner.set_uniform([](double, double) { return -1e9; });  // next_at always passed
-  for (auto _ : state) runner._step();
+  for (auto _ : state) runner.send_step();
   account().db().tx([](Json& d) { d["pending_outgoing_messages"] = Json::array(); });
 }
 BENCHMARK(BM_QueueStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
@@ -189,7 +189,7 @@ void BM_CampaignStep(benchmark::State& state) {
   long folds = 0;
   for (auto _ : state) {
     const std::uintmax_t before = file_size_or_0(journal);
-    runner._step();
+    runner.send_step();
     const std::string id = db.read([](const Json& d) {
       const Json& q = d["pending_outgoing_messages"];
       return q.empty() ? std::string() : q.back().value("id", "");

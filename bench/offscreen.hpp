@@ -64,7 +64,7 @@ inline int run_offscreen(int argc, char** argv, const std::function<void()>& set
   report(c);
   benchmark::Shutdown();
   std::fflush(stdout);
-  _exit(0);  // the window and the engines' threads are left to the process end
+  ::_exit(0);  // the window and the engines' threads are left to the process end
 }
 
 }  // namespace qvbench

@@ -58,7 +58,7 @@ void BM_DownloadHashingWhileWriting(benchmark::State& state) {
     f->filename = "big-1.0-py3-none-any.whl";
     f->url = s.site.url("/files/big-1.0-py3-none-any.whl");
     f->sha256 = s.digest;
-    p._download(f);
+    p.download_wheel(f);
     state.PauseTiming();
     fs::remove(f->path);
     state.ResumeTiming();

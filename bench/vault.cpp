@@ -124,7 +124,7 @@ void BM_StaffLogins(benchmark::State& state) {
     const std::int64_t iter = qv::PasswordVault::ITER();
     const std::string salt = qv::random_hex(16);
     auto t0 = Clock::now();
-    const std::string hash = qv::PasswordVault::_hash("right-password", salt, iter);
+    const std::string hash = qv::PasswordVault::hash_password("right-password", salt, iter);
     g.derivation = secs(Clock::now() - t0);
 
     qv::PasswordVault v;
@@ -133,8 +133,8 @@ void BM_StaffLogins(benchmark::State& state) {
       std::lock_guard lk(v.lock);
       Json users = Json::array();
       for (int i = 0; i < 200; ++i) {
-        Json u = qv::PasswordVault::_new_rec("u" + std::to_string(i), "", i ? "employee" : "master",
-                                             Json{{"members", 2}});
+        Json u = qv::PasswordVault::new_user_record(
+            "u" + std::to_string(i), "", i ? "employee" : "master", Json{{"members", 2}});
         u["salt"] = salt;
         u["iter"] = iter;
         u["hash"] = hash;
@@ -143,7 +143,7 @@ void BM_StaffLogins(benchmark::State& state) {
       v.data["users"] = std::move(users);
       v.data["cfg"] = {{"max_fails", 20}, {"ban_minutes", 1}};
       auto s0 = Clock::now();
-      for (int i = 0; i < 5; ++i) v._save();
+      for (int i = 0; i < 5; ++i) v.save_vault();
       g.save = secs(Clock::now() - s0) / 5;
     }
     qv::CURRENT_USER().set(*v.get("u7"));

@@ -101,7 +101,7 @@ double peak_mb(const fs::path& p) {
     long rise = hwm_kb() - before;
     if (!n) rise = -1;
     (void)!write(fds[1], &rise, sizeof rise);
-    _exit(0);
+    ::_exit(0);
   }
   close(fds[1]);
   long rise = -1;

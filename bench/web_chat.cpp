@@ -129,8 +129,8 @@ Setup make_account(const std::filesystem::path& dir) {
     for (int i = 0; i < kCustomers; ++i) {
       users.push_back(Json{{"jid", s.jids[i]}, {"mobile_number", "+" + s.jids[i].substr(0, 12)},
                            {"name", "C" + std::to_string(i)}});
-      sessions[qv::_token_hash(s.tokens[i])] =
-          Json{{"jid", s.jids[i]}, {"phone", ""}, {"expires", expires}, {"created", ""}, {"ip", ""}};
+      sessions[qv::web_token_hash(s.tokens[i])] = Json{
+          {"jid", s.jids[i]}, {"phone", ""}, {"expires", expires}, {"created", ""}, {"ip", ""}};
     }
     d["registered_users"] = users;
     d["web_sessions"] = sessions;

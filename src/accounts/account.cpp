@@ -110,7 +110,6 @@ void Account::attach_web() {
   build_part(AccountPart::hub);
   build_part(AccountPart::website);
   build_part(AccountPart::tunnel);
-  web_attached_ = true;
 }
 
 std::shared_ptr<AccountService> Account::part(AccountPart p) const {

@@ -53,7 +53,6 @@ class Account : public AccountCore {
 
   // Builds the chat hub, website and tunnel.
   void attach_web();
-  bool web_attached() const { return web_attached_; }
 
   // The part, or nullptr when it is not built (no factory, or web not attached).
   std::shared_ptr<AccountService> part(AccountPart p) const;
@@ -67,7 +66,6 @@ class Account : public AccountCore {
   std::string token_;
   std::unique_ptr<Database> db_;
   std::array<std::shared_ptr<AccountService>, ACCOUNT_PART_COUNT> parts_;
-  bool web_attached_ = false;
 };
 
 // Stops the account's campaigns, tunnel, website and engine, in this order, with

@@ -111,12 +111,12 @@ std::shared_ptr<const PasswordVault::Snapshot> PasswordVault::snap() const {
 
 // ---- hashing -------------------------------------------------------------------
 
-std::string PasswordVault::_hash(std::string_view password, std::string_view salt_hex,
-                                 std::int64_t iterations) {
+std::string PasswordVault::hash_password(std::string_view password, std::string_view salt_hex,
+                                         std::int64_t iterations) {
   return pbkdf2_sha256_hex(password, hex_decode(salt_hex), iterations);
 }
 
-bool PasswordVault::_check(const Json& rec, std::string_view password) {
+bool PasswordVault::password_matches(const Json& rec, std::string_view password) {
   const Json& salt = member_or_null(rec, "salt");
   const Json& hash = member_or_null(rec, "hash");
   if (!salt.is_string() || !hash.is_string())
@@ -124,7 +124,7 @@ bool PasswordVault::_check(const Json& rec, std::string_view password) {
   std::int64_t iter = clamp_int(member_or_null(rec, "iter"), STORED_ITER, 1, INT32_MAX);
   std::string got;
   try {
-    got = _hash(password, salt.get<std::string>(), iter);
+    got = hash_password(password, salt.get<std::string>(), iter);
   } catch (const std::invalid_argument&) {
     throw std::runtime_error("password record with a salt that is not hexadecimal");
   }
@@ -133,7 +133,7 @@ bool PasswordVault::_check(const Json& rec, std::string_view password) {
 
 // ---- files -------------------------------------------------------------------
 
-std::vector<fs::path> PasswordVault::_vault_paths() {
+std::vector<fs::path> PasswordVault::vault_file_paths() {
   std::vector<fs::path> out;
   std::string appdata = env_value("APPDATA");
   if (!appdata.empty() || IS_WINDOWS) {
@@ -144,16 +144,16 @@ std::vector<fs::path> PasswordVault::_vault_paths() {
     }
     out.push_back(base / "Microsoft" / "Crypto" / "QEL" / "sv.dat");
   } else {
-    out.push_back(fs::path(_config_dir()) / "sv.dat");
+    out.push_back(fs::path(key_folder()) / "sv.dat");
   }
   out.push_back(paths().BASE_DIR / ".sys" / "sv.dat");
   return out;
 }
 
-Json PasswordVault::_load() {
+Json PasswordVault::load_newest_copy() {
   std::vector<CopyRead> reads;
   bool any_exists = false;
-  for (const fs::path& path : _vault_paths()) {
+  for (const fs::path& path : vault_file_paths()) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) continue;
     any_exists = true;
@@ -162,7 +162,7 @@ Json PasswordVault::_load() {
       auto bytes = read_file_text(path);
       if (!bytes) throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
       raw = *bytes;
-      std::string text = _unseal(raw);
+      std::string text = unseal_secret(raw);
       if (!is_valid_utf8(text)) throw std::runtime_error("the content is not UTF-8");
       if (json_nesting_depth(text) > 64) throw std::runtime_error("the content nests too deep");
       Json v = Json::parse(text);
@@ -224,15 +224,15 @@ void PasswordVault::keep_unreadable_copies() {
   unreadable_copies_ = std::move(left);
 }
 
-void PasswordVault::_save() {
+void PasswordVault::save_vault() {
   publish();  // memory is the truth whether or not a copy can be written
   if (!writable_) throw std::runtime_error(kNotWritable);
   keep_unreadable_copies();
   data["seq"] = seq_of(data) + 1;
   std::string text = to_json_text(data, -1, true);
-  std::string sealed = _seal(text);
+  std::string sealed = seal_secret(text);
   int written = 0;
-  for (const fs::path& path : _vault_paths()) {
+  for (const fs::path& path : vault_file_paths()) {
     bool pending = false;
     for (const auto& kept : unreadable_copies_) pending = pending || kept.first == path;
     if (pending) continue;  // its bytes are not kept yet: leave it as it is
@@ -249,9 +249,9 @@ void PasswordVault::_save() {
   if (written == 0) throw std::runtime_error(kNotWritable);
 }
 
-void PasswordVault::_try_save() {
+void PasswordVault::try_save_vault() {
   try {
-    _save();
+    save_vault();
   } catch (const std::exception& e) {
     add_log("security", std::string("User store not saved: ") + e.what(), "error");
   }
@@ -259,7 +259,7 @@ void PasswordVault::_try_save() {
 
 std::optional<std::string> PasswordVault::save_or_undo(const Json& before) {
   try {
-    _save();
+    save_vault();
     return std::nullopt;
   } catch (const std::exception& e) {
     add_log("security", std::string("User store not saved: ") + e.what(), "error");
@@ -269,7 +269,7 @@ std::optional<std::string> PasswordVault::save_or_undo(const Json& before) {
   }
 }
 
-void PasswordVault::_one_master() {
+void PasswordVault::enforce_one_master() {
   Json& users = data["users"];
   if (!users.is_array()) return;
   Json* first = nullptr;
@@ -296,12 +296,12 @@ void PasswordVault::_one_master() {
         u["role"] = "master";  // in memory only, until some change is saved
         break;
       }
-  if (changed) _try_save();
+  if (changed) try_save_vault();
 }
 
 PasswordVault::PasswordVault(bool writable) : writable_(writable) {
-  data = _load();
-  _one_master();
+  data = load_newest_copy();
+  enforce_one_master();
   publish();
 }
 
@@ -373,7 +373,7 @@ std::string PasswordVault::password_stamp(std::string_view username) const {
   return "";
 }
 
-bool PasswordVault::_valid_name(const Json& name) {
+bool PasswordVault::is_valid_user_name(const Json& name) {
   if (!name.is_string()) return false;
   const std::string& s = name.get_ref<const std::string&>();
   if (s.size() < 3 || s.size() > 32) return false;
@@ -385,7 +385,7 @@ bool PasswordVault::_valid_name(const Json& name) {
   return true;
 }
 
-Json* PasswordVault::_find(std::string_view username) {
+Json* PasswordVault::find_user_record(std::string_view username) {
   std::string key = lower_name(username);
   Json& users = data["users"];
   if (!users.is_array()) return nullptr;
@@ -407,8 +407,8 @@ std::vector<Json*> PasswordVault::masters_active(std::string_view except_name) {
   return out;
 }
 
-Json PasswordVault::_new_rec(std::string_view username, std::string_view password,
-                             const Json& role, const Json& perms) {
+Json PasswordVault::new_user_record(std::string_view username, std::string_view password,
+                                    const Json& role, const Json& perms) {
   std::string r = role.is_string() ? role.get<std::string>() : "";
   Json cleaned = clean_perms(perms);
   std::string salt = random_hex(16);
@@ -417,7 +417,7 @@ Json PasswordVault::_new_rec(std::string_view username, std::string_view passwor
   u["role"] = (r == ROLES[0] || r == ROLES[1]) ? r : "employee";
   u["salt"] = salt;
   u["iter"] = ITER();
-  u["hash"] = _hash(password, salt, ITER());
+  u["hash"] = hash_password(password, salt, ITER());
   u["perms"] = std::move(cleaned);
   u["blocked"] = false;
   u["fails"] = 0;

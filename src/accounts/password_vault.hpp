@@ -111,30 +111,30 @@ class PasswordVault {
   // Public view of a stored record (no salt, iter or hash); nullopt for a
   // missing, empty or malformed record.
   static std::optional<Json> public_view(const Json* u);
-  static bool _valid_name(const Json& name);
+  static bool is_valid_user_name(const Json& name);
   // Master records that are not blocked, except the one named `except_name`
   // (any letter case). Call under `lock`.
   std::vector<Json*> masters_active(std::string_view except_name = {});
   // The stored record of a name (blanks around it and letter case ignored), or
   // nullptr. Call under `lock`.
-  Json* _find(std::string_view username);
+  Json* find_user_record(std::string_view username);
   // A new record, not yet stored. Throws std::invalid_argument for perms that are no map.
-  static Json _new_rec(std::string_view username, std::string_view password, const Json& role,
-                       const Json& perms);
+  static Json new_user_record(std::string_view username, std::string_view password,
+                              const Json& role, const Json& perms);
 
   // ---- hashing ----
-  static std::string _hash(std::string_view password, std::string_view salt_hex,
-                           std::int64_t iterations);
+  static std::string hash_password(std::string_view password, std::string_view salt_hex,
+                                   std::int64_t iterations);
   // Throws std::runtime_error for a record without salt or hash, or a salt
   // that is not hexadecimal.
-  static bool _check(const Json& rec, std::string_view password);
+  static bool password_matches(const Json& rec, std::string_view password);
 
   // ---- the store ----
-  static std::vector<std::filesystem::path> _vault_paths();
+  static std::vector<std::filesystem::path> vault_file_paths();
   // Under lock, after every change of `data`: shows it to the readers, then
   // writes the copies; throws "user store not writable" when none was written.
-  void _save();
-  void _try_save();  // under lock; logs instead of throwing
+  void save_vault();
+  void try_save_vault();  // under lock; logs instead of throwing
   bool unreadable() const { return unreadable_; }
 
   mutable std::recursive_mutex lock;
@@ -143,8 +143,8 @@ class PasswordVault {
  private:
   struct Snapshot;
   struct CopyRead;
-  Json _load();
-  void _one_master();
+  Json load_newest_copy();
+  void enforce_one_master();
   void publish();  // under lock, after every change of `data`
   std::shared_ptr<const Snapshot> snap() const;
   // Saves; on failure restores `before`, logs, and gives the error's text.

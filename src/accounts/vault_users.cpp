@@ -92,7 +92,7 @@ LoginResult PasswordVault::count_failure_locked(Json& u, std::string_view where,
               (remote ? "from outside, " : "") + "try " + num(fails) + " of " + num(max_fails),
           "warn");
   if (fails < max_fails) {
-    if (!remote) _try_save();
+    if (!remote) try_save_vault();
     return {false, tr("m_login_wrong_left", {{"n", num(max_fails - fails)}}), nullptr};
   }
   const double until = now + static_cast<double>(ban_minutes * 60);
@@ -105,7 +105,7 @@ LoginResult PasswordVault::count_failure_locked(Json& u, std::string_view where,
   }
   u["fails"] = 0;
   u["locked_until"] = until;
-  _try_save();
+  try_save_vault();
   log_activity("User '" + name + "' banned for " + num(ban_minutes) + " min after " +
                num(max_fails) + " wrong passwords (" + std::string(where) + ")");
   return {false, tr("m_user_banned", {{"m", num(ban_minutes)}}), nullptr, true};
@@ -115,7 +115,7 @@ void PasswordVault::unknown_name_check(std::string_view username, std::string_vi
                                        std::string_view where) {
   Json dummy = dummy_record();
   dummy["iter"] = ITER();
-  (void)_check(dummy, password);
+  (void)password_matches(dummy, password);
   add_log("security",
           "Login with unknown user name '" + cut_chars(username, 32) + "' (" + std::string(where) +
               ")",
@@ -128,7 +128,7 @@ LoginResult PasswordVault::authenticate(std::string_view username, std::string_v
   std::string name;
   {
     std::lock_guard lk(lock);
-    if (Json* u = _find(username)) {
+    if (Json* u = find_user_record(username)) {
       if (auto r = refusal_locked(*u, from, now_seconds())) return *r;
       fields = password_fields(*u);
       name = (*u)["username"].get<std::string>();
@@ -138,15 +138,15 @@ LoginResult PasswordVault::authenticate(std::string_view username, std::string_v
     unknown_name_check(username, password, where);
     return {false, tr("m_login_wrong"), nullptr};
   }
-  const bool right = _check(fields, password);
+  const bool right = password_matches(fields, password);
   // Older records move to the current count with a fresh salt.
   std::string salt, hash;
   if (right && clamp_int(member_or_null(fields, "iter"), STORED_ITER, 1, INT64_MAX) < ITER()) {
     salt = random_hex(16);
-    hash = _hash(password, salt, ITER());
+    hash = hash_password(password, salt, ITER());
   }
   std::lock_guard lk(lock);
-  Json* u = _find(name);
+  Json* u = find_user_record(name);
   // Changed or removed while deriving: the password checked is not the one stored.
   if (!u || !same_password(*u, fields)) return {false, tr("m_login_wrong"), nullptr};
   const double now = now_seconds();
@@ -164,7 +164,7 @@ LoginResult PasswordVault::authenticate(std::string_view username, std::string_v
     (*u)["hash"] = hash;
   }
   Json view = *public_view(u);
-  _try_save();
+  try_save_vault();
   return {true, "", std::move(view)};
 }
 
@@ -185,10 +185,10 @@ LoginResult PasswordVault::check_master_for(std::string_view typist, std::string
   {
     std::lock_guard lk(lock);
     const double now = now_seconds();
-    Json* t = _find(typist);
+    Json* t = find_user_record(typist);
     if (!t) return {false, tr("m_login_wrong"), nullptr};
     if (auto r = refusal_locked(*t, from, now)) return *r;
-    if (Json* u = _find(username)) {
+    if (Json* u = find_user_record(username)) {
       if (text_of(member_or_null(*u, "role")) != "master") return {false, tr("m_need_master")};
       if (auto r = refusal_locked(*u, SignInFrom::here, now)) return *r;
       fields = password_fields(*u);
@@ -199,15 +199,15 @@ LoginResult PasswordVault::check_master_for(std::string_view typist, std::string
   if (master.empty())
     unknown_name_check(username, password, where);
   else
-    right = _check(fields, password);
+    right = password_matches(fields, password);
   std::lock_guard lk(lock);
   const double now = now_seconds();
   if (right) {
-    Json* u = _find(master);
+    Json* u = find_user_record(master);
     if (u && same_password(*u, fields)) return {true, "", *public_view(u)};
     return {false, tr("m_login_wrong"), nullptr};
   }
-  Json* t = _find(typist);
+  Json* t = find_user_record(typist);
   if (!t) return {false, tr("m_login_wrong"), nullptr};
   if (auto r = refusal_locked(*t, from, now)) return *r;
   return count_failure_locked(*t, std::string(where) + ", typed by '" + std::string(typist) + "'",
@@ -235,7 +235,7 @@ SvcResult PasswordVault::set_cfg(const Json& max_fails, const Json& ban_minutes)
     c["ban_minutes"] = bm;
     data["cfg"] = std::move(c);
     try {
-      _save();
+      save_vault();
     } catch (const std::exception& e) {
       // The values stay in memory; the caller hears that they are not stored.
       return {false, e.what()};
@@ -248,12 +248,12 @@ SvcResult PasswordVault::set_cfg(const Json& max_fails, const Json& ban_minutes)
 SvcResult PasswordVault::unban(std::string_view username) {
   {
     std::lock_guard lk(lock);
-    Json* u = _find(username);
+    Json* u = find_user_record(username);
     if (!u) return {false, tr("m_user_missing")};
     (*u)["locked_until"] = 0;
     (*u)["fails"] = 0;
     remote_.erase(ascii_lower((*u)["username"].get<std::string>()));
-    _try_save();
+    try_save_vault();
   }
   log_activity("User unbanned: " + std::string(username));
   return {true, tr("m_user_unbanned")};
@@ -275,14 +275,15 @@ SvcResult PasswordVault::setup_master(std::string_view username, std::string_vie
   {
     std::lock_guard lk(lock);
     if (has_users()) return {false, tr("m_master_exists")};
-    if (truthy(member_or_null(data, "legacy")) && !_check(data["legacy"], legacy_password))
+    if (truthy(member_or_null(data, "legacy")) &&
+        !password_matches(data["legacy"], legacy_password))
       return {false, tr("m_old_pw_wrong")};
-    if (!_valid_name(Json(std::string(username)))) return {false, tr("m_user_name_bad")};
+    if (!is_valid_user_name(Json(std::string(username)))) return {false, tr("m_user_name_bad")};
     if (!long_enough(password)) return {false, tr("m_pw_short6")};
     if (password != repeat) return {false, tr("m_pw_mismatch")};
     Json before = data;
     Json users = Json::array();
-    users.push_back(_new_rec(trim(username), password, "master", Json::object()));
+    users.push_back(new_user_record(trim(username), password, "master", Json::object()));
     data["users"] = std::move(users);
     data.erase("legacy");
     if (auto err = save_or_undo(before)) return {false, tr("m_pw_save_fail", {{"e", *err}})};
@@ -294,13 +295,13 @@ SvcResult PasswordVault::setup_master(std::string_view username, std::string_vie
 SvcResult PasswordVault::create_user(std::string_view username, std::string_view password,
                                      const Json& role, const Json& perms) {
   if (role.is_string() && role.get<std::string>() == "master") return {false, tr("m_one_master")};
-  if (!_valid_name(Json(std::string(username)))) return {false, tr("m_user_name_bad")};
+  if (!is_valid_user_name(Json(std::string(username)))) return {false, tr("m_user_name_bad")};
   if (!long_enough(password)) return {false, tr("m_pw_short6")};
   // Derived before the lock: sign-ins do not wait for it.
-  Json rec = _new_rec(trim(username), password, "employee", perms);
+  Json rec = new_user_record(trim(username), password, "employee", perms);
   {
     std::lock_guard lk(lock);
-    if (_find(username)) return {false, tr("m_user_exists")};
+    if (find_user_record(username)) return {false, tr("m_user_exists")};
     Json before = data;
     if (!data["users"].is_array()) data["users"] = Json::array();
     data["users"].push_back(std::move(rec));
@@ -320,11 +321,11 @@ SvcResult PasswordVault::update_user(std::string_view username, const std::optio
   std::string salt, hash;
   if (password && !password->empty()) {
     salt = random_hex(16);
-    hash = _hash(*password, salt, ITER());
+    hash = hash_password(*password, salt, ITER());
   }
   {
     std::lock_guard lk(lock);
-    Json* u = _find(username);
+    Json* u = find_user_record(username);
     if (!u) return {false, tr("m_user_missing")};
     const bool is_master = text_of(member_or_null(*u, "role")) == "master";
     const std::string r = role && role->is_string() ? role->get<std::string>() : "";
@@ -350,7 +351,7 @@ SvcResult PasswordVault::update_user(std::string_view username, const std::optio
 SvcResult PasswordVault::delete_user(std::string_view username) {
   {
     std::lock_guard lk(lock);
-    Json* u = _find(username);
+    Json* u = find_user_record(username);
     if (!u) return {false, tr("m_user_missing")};
     if (text_of(member_or_null(*u, "role")) == "master") return {false, tr("m_master_fixed")};
     Json before = data;

@@ -22,7 +22,7 @@ bool interrupted() { return g_interrupt.load() != 0; }
   int sig = g_interrupt.load();
   signal(sig, SIG_DFL);
   raise(sig);
-  _exit(128 + sig);
+  ::_exit(128 + sig);
 }
 }  // namespace
 

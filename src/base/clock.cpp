@@ -214,7 +214,7 @@ std::optional<chr::minutes> parse_utc_offset(std::string_view s) {
   return s[0] == '-' ? -m : m;
 }
 
-std::optional<chr::minutes> _tz_offset() { return parse_utc_offset(zone_setting()); }
+std::optional<chr::minutes> business_utc_offset() { return parse_utc_offset(zone_setting()); }
 
 LocalDateTime local_in_zone(SysTime t, std::optional<chr::minutes> offset) {
   if (!offset) return machine_local(t);
@@ -223,7 +223,7 @@ LocalDateTime local_in_zone(SysTime t, std::optional<chr::minutes> offset) {
 
 LocalDateTime now_local() {
   // Zone first: the resolver may be slow (a lock); the instant is read last.
-  const auto off = _tz_offset();
+  const auto off = business_utc_offset();
   return local_in_zone(clock_now(), off);
 }
 

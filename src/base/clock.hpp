@@ -74,7 +74,7 @@ void set_business_zone_resolver(std::function<std::string()> resolver);
 // bound: "+99:99" is 100 h 39 min.
 std::optional<std::chrono::minutes> parse_utc_offset(std::string_view text);
 // The business zone's offset, or nullopt for the machine clock.
-std::optional<std::chrono::minutes> _tz_offset();
+std::optional<std::chrono::minutes> business_utc_offset();
 // `t` in a zone: the machine's when `offset` is nullopt, else UTC plus the offset.
 LocalDateTime local_in_zone(SysTime t, std::optional<std::chrono::minutes> offset);
 // The current business-clock date-time.

@@ -324,7 +324,7 @@ void LogBook::add_entry(std::string_view source, std::string_view message,
 
   // The clock reads the zone setting under the settings' lock: read it before
   // taking ours, so the two locks never nest.
-  const auto zone = _tz_offset();
+  const auto zone = business_utc_offset();
   const SysTime t = clock_now();
 
   LiveLogEntry e;

@@ -121,7 +121,7 @@ void keep_bad_key(const fs::path& path, std::size_t size) {
 }
 
 std::string load_or_make_key() {
-  const fs::path dir = _config_dir();
+  const fs::path dir = key_folder();
   const fs::path path = dir / "master.key";
   auto bytes = read_key_file(path);
   if (!bytes || bytes->size() != KEY_LEN) {
@@ -151,7 +151,7 @@ const unsigned char* u(std::string_view s) {
 }
 
 std::string seal_a1(std::string_view data) {
-  const std::string key = _aes_key();
+  const std::string key = sealing_key();
   std::string out = "A1" + random_bytes(NONCE_LEN);
   out.resize(2 + NONCE_LEN + data.size() + TAG_LEN);
   auto* dst = reinterpret_cast<unsigned char*>(out.data());
@@ -171,7 +171,7 @@ std::string seal_a1(std::string_view data) {
 }
 
 std::string unseal_a1(std::string_view blob) {
-  const std::string key = _aes_key();
+  const std::string key = sealing_key();
   if (blob.size() < 2 + NONCE_LEN + TAG_LEN)
     throw std::runtime_error("sealed data too short");
   std::string_view nonce = blob.substr(2, NONCE_LEN);
@@ -193,7 +193,7 @@ std::string unseal_a1(std::string_view blob) {
 }
 
 std::string unseal_x1(std::string_view blob) {
-  const std::string key = _machine_key();
+  const std::string key = machine_bound_key();
   std::string out(blob.substr(2));
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % 32]);
   return out;
@@ -201,7 +201,7 @@ std::string unseal_x1(std::string_view blob) {
 
 #ifdef _WIN32
 // The Windows data-protection API for the signed-in user (no prompt).
-std::string _dpapi(std::string_view data, bool protect) {
+std::string windows_dpapi(std::string_view data, bool protect) {
   auto mk = [](std::string_view b, std::string& buf) {
     buf.assign(b);
     DATA_BLOB blob;
@@ -232,7 +232,7 @@ std::string _dpapi(std::string_view data, bool protect) {
 
 }  // namespace
 
-std::string _config_dir() {
+std::string key_folder() {
   std::string dir = env_value("QEL_KEY_DIR");
   if (!dir.empty()) return dir;
   std::string base = env_value("XDG_CONFIG_HOME");
@@ -240,7 +240,7 @@ std::string _config_dir() {
   return (p / "Quelvane").string();
 }
 
-std::string _machine_key() {
+std::string machine_bound_key() {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
   std::string input = std::string(host) + "|" + home_folder();
@@ -252,7 +252,7 @@ std::string _machine_key() {
   return std::string(reinterpret_cast<const char*>(digest), len);
 }
 
-std::string _aes_key() {
+std::string sealing_key() {
   if (const std::string* k = g_key.load(std::memory_order_acquire)) return *k;
   std::lock_guard lk(g_key_mutex);
   if (const std::string* k = g_key.load(std::memory_order_acquire)) return *k;
@@ -262,24 +262,24 @@ std::string _aes_key() {
   return *key;
 }
 
-void _forget_aes_key() {
+void forget_sealing_key() {
   std::lock_guard lk(g_key_mutex);
   g_key.store(nullptr, std::memory_order_release);  // the old one leaks: a reader may hold it
 }
 
-std::string _seal(std::string_view data) {
+std::string seal_secret(std::string_view data) {
 #ifdef _WIN32
-  return "D1" + _dpapi(data, true);
+  return "D1" + windows_dpapi(data, true);
 #else
   return seal_a1(data);
 #endif
 }
 
-std::string _unseal(std::string_view blob) {
+std::string unseal_secret(std::string_view blob) {
   std::string_view tag = blob.substr(0, blob.size() < 2 ? blob.size() : 2);
   if (blob.size() >= 2 && tag == "D1") {
 #ifdef _WIN32
-    return _dpapi(blob.substr(2), false);
+    return windows_dpapi(blob.substr(2), false);
 #else
     throw std::runtime_error("DPAPI failed");
 #endif

@@ -21,30 +21,30 @@ inline constexpr std::array<unsigned char, 26> VAULT_ENTROPY = {
 
 // `data` sealed ("A1" here, "D1" on Windows). Throws std::runtime_error when
 // the key cannot be loaded or made, or the cipher fails.
-std::string _seal(std::string_view data);
+std::string seal_secret(std::string_view data);
 
 // The data inside a sealed string. Throws std::runtime_error: "unknown vault
 // format" for an unknown tag or a string under two bytes, "DPAPI failed" when
 // the Windows call fails (and on other systems for "D1"), and an
 // authentication error for "A1" data that was altered, cut or sealed under
 // another key.
-std::string _unseal(std::string_view blob);
+std::string unseal_secret(std::string_view blob);
 
 // The 32-byte key of master.key, loaded or made on first use and cached for
 // the life of the process. Safe from many threads and processes at once: all
 // end with the same key. A file of the wrong length is kept aside as
 // master.key.bad-<local %Y%m%d-%H%M%S> (one security warning) and replaced.
-std::string _aes_key();
+std::string sealing_key();
 
 // SHA-256 of "<host name>|<home folder>" followed by VAULT_ENTROPY.
-std::string _machine_key();
+std::string machine_bound_key();
 
 // The key folder: QEL_KEY_DIR when set and not empty, else "Quelvane" inside
 // XDG_CONFIG_HOME (when set and not empty) or inside ~/.config. Reads the
 // environment only; makes nothing.
-std::string _config_dir();
+std::string key_folder();
 
 // Tests: forget the cached key, as a new start of the program would.
-void _forget_aes_key();
+void forget_sealing_key();
 
 }  // namespace qv

@@ -120,7 +120,7 @@ bool ComponentManager::installed(std::string_view key) const {
   return check && check();
 }
 
-void ComponentManager::_set(std::string_view key, const JobUpdate& f) {
+void ComponentManager::update_job(std::string_view key, const JobUpdate& f) {
   std::size_t i = index(key);
   ComponentJob now;
   {
@@ -188,16 +188,16 @@ StatusReply ComponentManager::install(const std::string& key, bool beside_others
     target = installers_[index(key)];
   }
   try {
-    spawn([this, key, target] { _run(key, target); }, "install " + key);
+    spawn([this, key, target] { run_install_job(key, target); }, "install " + key);
   } catch (const std::exception& e) {
-    _run(key, [msg = std::string(e.what())](ComponentManager&) -> void {
+    run_install_job(key, [msg = std::string(e.what())](ComponentManager&) -> void {
       throw std::runtime_error(msg);
     });
   }
   return {"success", tr("m_install_started_generic")};
 }
 
-void ComponentManager::_run(const std::string& key, const ComponentInstaller& target) {
+void ComponentManager::run_install_job(const std::string& key, const ComponentInstaller& target) {
   bool ok = false;
   bool told = false;  // one error line per failure
   try {
@@ -224,7 +224,7 @@ void ComponentManager::_run(const std::string& key, const ComponentInstaller& ta
     done.text = ok ? "Installed successfully" : "Installation failed. See the Errors log.";
   }
   done.ok = std::optional<bool>(ok);
-  _set(key, done);
+  update_job(key, done);
   try {
     if (ok)
       log_activity("Plugin installed: " + key);
@@ -274,7 +274,7 @@ ComponentInstaller install_body_job(std::string key, InstallBody body) {
         [&c, &key](int percent, const std::string& text) {
           JobUpdate u{.text = text};
           if (percent >= 0) u.progress = percent;
-          c._set(key, u);
+          c.update_job(key, u);
         },
         [] { return false; });
     if (error) throw std::runtime_error(*error);

@@ -31,7 +31,7 @@ struct ComponentJob {
   bool operator==(const ComponentJob&) const = default;
 };
 
-// Fields for ComponentManager::_set; only the ones given are changed.
+// Fields for ComponentManager::update_job; only the ones given are changed.
 struct JobUpdate {
   std::optional<bool> busy = {};
   std::optional<int> progress = {};
@@ -41,7 +41,7 @@ struct JobUpdate {
 
 class ComponentManager;
 
-// An installer: runs in the job thread, reports through `_set`, and signals a
+// An installer: runs in the job thread, reports through `update_job`, and signals a
 // failure by throwing (the message goes to the errors log).
 using ComponentInstaller = std::function<void(ComponentManager&)>;
 
@@ -86,10 +86,10 @@ class ComponentManager {
   void report_missing(const Json& data) const;
 
   // Installers report through this; callable from any thread.
-  void _set(std::string_view key, const JobUpdate& fields);
+  void update_job(std::string_view key, const JobUpdate& fields);
   // The job thread's body: runs the installer, judges by `installed`, writes the
   // outcome and logs it. Never throws and never leaves the record busy.
-  void _run(const std::string& key, const ComponentInstaller& target);
+  void run_install_job(const std::string& key, const ComponentInstaller& target);
 
   // Replaces the installer of one key (tests; the owners of installers that live
   // elsewhere register theirs through set_component_installer).

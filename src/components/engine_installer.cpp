@@ -136,7 +136,7 @@ void install_engine(ComponentManager& c) {
       u.text = tr("prog_packages", {{"n", std::to_string(n)}});
       lock.lock();
       if (stop) break;  // the job's final record must not be overwritten
-      c._set("engine", u);
+      c.update_job("engine", u);
       cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
                                                  std::chrono::milliseconds(600)),
                     [&] { return stop; });

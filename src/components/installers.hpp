@@ -1,6 +1,6 @@
 #pragma once
 // The installers of the components this area owns. Each runs in the install
-// job's thread, reports through ComponentManager::_set and throws on failure.
+// job's thread, reports through ComponentManager::update_job and throws on failure.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -229,7 +229,7 @@ void install_node(ComponentManager& c) {
   if (machine.empty() && uname(&u) == 0) machine = u.machine;
   auto arch = node_arch_for(machine);
   if (!arch) throw std::runtime_error("No Node.js build for this processor (" + ascii_lower(machine) + ")");
-  c._set("node", {.progress = 2, .text = tr("prog_checking")});
+  c.update_job("node", {.progress = 2, .text = tr("prog_checking")});
   const std::string dist = node_dist_url();
   DownloadOptions small;
   small.timeout = timings().index;
@@ -252,8 +252,9 @@ void install_node(ComponentManager& c) {
   opt.sha256 = want;
   opt.on_piece = [&](std::uint64_t done, std::uint64_t total) {
     if (total == 0) return;
-    c._set("node", {.progress = static_cast<int>(done * 80 / total),
-                    .text = tr("prog_downloading", {{"p", std::to_string(done * 100 / total)}})});
+    c.update_job("node",
+                 {.progress = static_cast<int>(done * 80 / total),
+                  .text = tr("prog_downloading", {{"p", std::to_string(done * 100 / total)}})});
   };
   try {
     http_download(url, archive, opt);
@@ -262,7 +263,7 @@ void install_node(ComponentManager& c) {
   } catch (const DownloadRefused& e) {
     throw std::runtime_error("refused (not https): " + e.address);
   }
-  c._set("node", {.progress = 82, .text = tr("prog_extracting")});
+  c.update_job("node", {.progress = 82, .text = tr("prog_extracting")});
   const fs::path tmp_dir = runtime / "_node_extract";
   std::error_code ec;
   fs::remove_all(tmp_dir, ec);

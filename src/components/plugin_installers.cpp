@@ -23,7 +23,7 @@ const std::vector<std::string>& plugin_roots(std::string_view key) {
 bool install_plugin_packages(ComponentManager& c, const std::string& key) {
   const auto& roots = plugin_roots(key);
   auto report = [&c, key](int pct, const std::string& text) {
-    c._set(key, {.progress = pct, .text = cut_chars(text, 60)});
+    c.update_job(key, {.progress = pct, .text = cut_chars(text, 60)});
   };
   std::string joined;
   for (const auto& r : roots) joined += (joined.empty() ? "" : ", ") + r;
@@ -37,7 +37,7 @@ bool install_plugin_packages(ComponentManager& c, const std::string& key) {
 }
 
 void install_qrcode(ComponentManager& c) {
-  c._set("qrcode", {.progress = -1, .text = tr("prog_installing")});
+  c.update_job("qrcode", {.progress = -1, .text = tr("prog_installing")});
   install_plugin_packages(c, "qrcode");
   try {
     set_qrcode_handle(plugin_load("qrcode"));
@@ -52,7 +52,7 @@ void use_plugin_mysql_driver() {
 }
 
 void install_mysql(ComponentManager& c) {
-  c._set("mysql", {.progress = -1, .text = tr("prog_installing")});
+  c.update_job("mysql", {.progress = -1, .text = tr("prog_installing")});
   install_plugin_packages(c, "mysql");
 }
 

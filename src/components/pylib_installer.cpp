@@ -110,8 +110,8 @@ PyLibInstaller::PyLibInstaller(Report r, const PlatformFacts& f)
       download_dir(fs::temp_directory_path() / ("qel-pylib-" + std::to_string(::getpid()))),
       pylib_dir(paths().PYLIB_DIR) {}
 
-std::string PyLibInstaller::_open(const std::string& url, const std::string& accept,
-                                  std::size_t max_body) const {
+std::string PyLibInstaller::fetch_https(const std::string& url, const std::string& accept,
+                                        std::size_t max_body) const {
   if (!download_address_allowed(url)) throw std::runtime_error("refused (not https): " + url);
   DownloadOptions opt;
   opt.timeout = timeout;
@@ -124,7 +124,7 @@ std::string PyLibInstaller::_open(const std::string& url, const std::string& acc
   }
 }
 
-const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name) {
+const std::vector<IndexFileRef>& PyLibInstaller::index_files_of(const std::string& name) {
   std::string key = pkg_norm(name);
   if (auto it = index_cache.find(key); it != index_cache.end()) return it->second;
   if (index_base.empty())
@@ -134,7 +134,7 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
   std::string page_url = base + "/" + key + "/";
   std::string body;
   try {
-    body = _open(page_url, SIMPLE_JSON, MAX_PAGE_BYTES);
+    body = fetch_https(page_url, SIMPLE_JSON, MAX_PAGE_BYTES);
   } catch (const DownloadStatusError& e) {
     if (e.status == 404) throw std::runtime_error("package not found: " + name);
     throw;
@@ -184,8 +184,9 @@ const std::vector<IndexFileRef>& PyLibInstaller::_index(const std::string& name)
   return index_cache.emplace(key, std::move(out)).first->second;
 }
 
-IndexFileRef PyLibInstaller::_choose(const std::string& name, const std::vector<std::string>& specs) {
-  const auto& files = _index(name);
+IndexFileRef PyLibInstaller::choose_wheel(const std::string& name,
+                                          const std::vector<std::string>& specs) {
+  const auto& files = index_files_of(name);
   if (files.empty())
     throw std::runtime_error("no download of '" + name + "' is made for this computer (Python " + pyver + ")");
   static const Regex word("[0-9][0-9A-Za-z.!+-]*");
@@ -304,11 +305,11 @@ std::vector<std::string> requires_from(std::string text) {
 
 }  // namespace
 
-std::vector<std::string> PyLibInstaller::_requires(const IndexFileRef& f) {
+std::vector<std::string> PyLibInstaller::wheel_requirements(const IndexFileRef& f) {
   std::optional<std::string> text;
   if (is_true(f->meta)) {
     try {
-      std::string body = _open(f->url + ".metadata", "", MAX_METADATA_BYTES);
+      std::string body = fetch_https(f->url + ".metadata", "", MAX_METADATA_BYTES);
       if (f->meta.is_object()) {
         auto s = f->meta.find("sha256");
         if (s != f->meta.end() && s->is_string() && !s->get<std::string>().empty() &&
@@ -321,7 +322,7 @@ std::vector<std::string> PyLibInstaller::_requires(const IndexFileRef& f) {
     }
   }
   if (!text) {
-    std::string path = _download(f);
+    std::string path = download_wheel(f);
     ZipReader a(path);
     archive_entry* e = nullptr;
     text = "";
@@ -383,8 +384,8 @@ Resolution PyLibInstaller::resolve(const std::vector<std::string>& roots) {
       report(-1, "Checking " + req.name);
       std::vector<std::string> specs = limits.count(key) ? limits[key] : std::vector<std::string>{};
       specs.push_back(req.spec);
-      IndexFileRef file = _choose(req.name, specs);
-      std::vector<std::string> deps = _requires(file);
+      IndexFileRef file = choose_wheel(req.name, specs);
+      std::vector<std::string> deps = wheel_requirements(file);
       std::vector<std::string> ex = req.extras;
       if (std::find(ex.begin(), ex.end(), "") == ex.end()) ex.push_back("");
       chosen.push_back({key, ResolvedPackage{req.name, file, ex, deps}});
@@ -396,7 +397,7 @@ Resolution PyLibInstaller::resolve(const std::vector<std::string>& roots) {
   throw std::runtime_error("the needed packages do not fit together");
 }
 
-std::string PyLibInstaller::_download(const IndexFileRef& f) {
+std::string PyLibInstaller::download_wheel(const IndexFileRef& f) {
   std::error_code ec;
   if (!f->path.empty() && fs::is_regular_file(fs::symlink_status(f->path, ec))) return f->path;
   if (!plain_name(f->filename)) throw std::runtime_error("not a plain file name: " + f->filename);
@@ -480,8 +481,8 @@ void check_declared(const fs::path& path, const UnpackBudget& b) {
 
 }  // namespace
 
-void PyLibInstaller::_unpack(const fs::path& path, const fs::path& target,
-                             const UnpackLimits& limits) {
+void PyLibInstaller::unpack_wheel(const fs::path& path, const fs::path& target,
+                                  const UnpackLimits& limits) {
   const UnpackBudget budget = budget_of(path, limits);
   check_declared(path, budget);
   ZipReader a(path);
@@ -566,7 +567,7 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
     for (const auto& it : items)
       if (!it.file->path.empty()) fs::remove(it.file->path, ec);
   };
-  const fs::path staging = _staging(plugin);
+  const fs::path staging = make_staging_folder(plugin);
   const std::size_t n = items.size();
   try {
     for (std::size_t i = 0; i < n; ++i) {
@@ -580,8 +581,8 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
                "Downloading " + label);
       };
       report(static_cast<int>(b), "Downloading " + label);
-      std::string path = _download(f);
-      _unpack(path, staging, unpack_limits);
+      std::string path = download_wheel(f);
+      unpack_wheel(path, staging, unpack_limits);
     }
   } catch (...) {
     std::error_code ignore;
@@ -592,7 +593,7 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
   std::vector<std::pair<std::string, std::string>> versions;
   for (const auto& it : items) versions.emplace_back(it.name, it.file->version);
   try {
-    _commit(plugin, staging, versions);
+    commit_staging(plugin, staging, versions);
   } catch (...) {
     drop_downloads();
     throw;
@@ -601,7 +602,7 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
   return versions;
 }
 
-fs::path PyLibInstaller::_staging(const std::string& plugin) {
+fs::path PyLibInstaller::make_staging_folder(const std::string& plugin) {
   fs::create_directories(pylib_dir);
   const fs::path staging = pylib_dir / (plugin + ".tmp");
   std::error_code ec;
@@ -610,8 +611,9 @@ fs::path PyLibInstaller::_staging(const std::string& plugin) {
   return staging;
 }
 
-void PyLibInstaller::_commit(const std::string& plugin, const fs::path& staging,
-                             const std::vector<std::pair<std::string, std::string>>& versions) {
+void PyLibInstaller::commit_staging(
+    const std::string& plugin, const fs::path& staging,
+    const std::vector<std::pair<std::string, std::string>>& versions) {
   auto drop_staging = [&staging] {
     std::error_code ignore;
     fs::remove_all(staging, ignore);
@@ -662,10 +664,10 @@ void PyLibInstaller::_commit(const std::string& plugin, const fs::path& staging,
   }
   plugin_path_prepend(folder);
   plugin_invalidate_caches();
-  _drop_old_copies(plugin, aside);
+  drop_old_plugin_copies(plugin, aside);
 }
 
-void PyLibInstaller::_drop_old_copies(const std::string& plugin, const fs::path& keep) const {
+void PyLibInstaller::drop_old_plugin_copies(const std::string& plugin, const fs::path& keep) const {
   // Plug-ins are data only: nothing runs from an old copy, so one is kept for a
   // rollback and the rest go, instead of piling up until the next start.
   const std::string prefix = plugin + ".old-";
@@ -680,9 +682,9 @@ void PyLibInstaller::_drop_old_copies(const std::string& plugin, const fs::path&
 }
 
 void PyLibInstaller::install_files(const std::string& plugin, const std::vector<LocalPackage>& packages) {
-  const fs::path staging = _staging(plugin);
+  const fs::path staging = make_staging_folder(plugin);
   try {
-    for (const auto& p : packages) _unpack(p.path, staging, unpack_limits);
+    for (const auto& p : packages) unpack_wheel(p.path, staging, unpack_limits);
   } catch (...) {
     std::error_code ignore;
     fs::remove_all(staging, ignore);
@@ -690,7 +692,7 @@ void PyLibInstaller::install_files(const std::string& plugin, const std::vector<
   }
   std::vector<std::pair<std::string, std::string>> versions;
   for (const auto& p : packages) versions.emplace_back(p.name, p.version);
-  _commit(plugin, staging, versions);
+  commit_staging(plugin, staging, versions);
 }
 
 }  // namespace qv

@@ -87,26 +87,27 @@ class PyLibInstaller {
 
   // GET through the https rule with the installer's User-Agent; the body, read
   // up to `max_body`. Throws ("refused (not https): <url>", DownloadStatusError, ...).
-  std::string _open(const std::string& url, const std::string& accept, std::size_t max_body) const;
-  const std::vector<IndexFileRef>& _index(const std::string& name);
-  IndexFileRef _choose(const std::string& name, const std::vector<std::string>& specs);
-  std::vector<std::string> _requires(const IndexFileRef& f);
+  std::string fetch_https(const std::string& url, const std::string& accept,
+                          std::size_t max_body) const;
+  const std::vector<IndexFileRef>& index_files_of(const std::string& name);
+  IndexFileRef choose_wheel(const std::string& name, const std::vector<std::string>& specs);
+  std::vector<std::string> wheel_requirements(const IndexFileRef& f);
   Resolution resolve(const std::vector<std::string>& roots);
-  std::string _download(const IndexFileRef& f);
+  std::string download_wheel(const IndexFileRef& f);
   // Refuses a package past `limits`, from the sizes its directory declares before
   // anything is written and again from the bytes while writing.
-  static void _unpack(const std::filesystem::path& path, const std::filesystem::path& target,
-                      const UnpackLimits& limits = {});
+  static void unpack_wheel(const std::filesystem::path& path, const std::filesystem::path& target,
+                           const UnpackLimits& limits = {});
   std::vector<std::pair<std::string, std::string>> install(const std::string& plugin,
                                                            const std::vector<std::string>& roots);
   // Puts `plugin` in place from package files on this computer, through the same
   // unpacking, marker and swap as an install from the index.
   void install_files(const std::string& plugin, const std::vector<LocalPackage>& packages);
-  std::filesystem::path _staging(const std::string& plugin);
-  void _commit(const std::string& plugin, const std::filesystem::path& staging,
-               const std::vector<std::pair<std::string, std::string>>& versions);
+  std::filesystem::path make_staging_folder(const std::string& plugin);
+  void commit_staging(const std::string& plugin, const std::filesystem::path& staging,
+                      const std::vector<std::pair<std::string, std::string>>& versions);
   // Removes the plug-in's ".old-" copies except `keep` (the one just moved aside).
-  void _drop_old_copies(const std::string& plugin, const std::filesystem::path& keep) const;
+  void drop_old_plugin_copies(const std::string& plugin, const std::filesystem::path& keep) const;
 };
 
 }  // namespace qv

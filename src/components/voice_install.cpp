@@ -178,7 +178,8 @@ InstallOutcome download_model(const std::string& size, const fs::path& output_di
   }
 }
 
-InstallOutcome _install_voice(const InstallProgress& report, const InstallCancelled& cancelled) {
+InstallOutcome install_voice_component(const InstallProgress& report,
+                                       const InstallCancelled& cancelled) {
   auto say = [&](int pct, const std::string& text) {
     if (report) report(pct, text);
   };
@@ -224,7 +225,7 @@ void register_voice_component() {
       return std::string(e.what());
     }
   });
-  set_component_install_body("voice", _install_voice);
+  set_component_install_body("voice", install_voice_component);
   set_component_presence_check("voice", [] {
     return VoiceEngine::whisper_installed() && VoiceEngine::model_ready(voice_model_size());
   });

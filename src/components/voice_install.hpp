@@ -27,7 +27,8 @@ InstallOutcome download_model(const std::string& size, const std::filesystem::pa
                               const InstallCancelled& cancelled = {});
 
 // The install job's body for the component "voice".
-InstallOutcome _install_voice(const InstallProgress& report, const InstallCancelled& cancelled);
+InstallOutcome install_voice_component(const InstallProgress& report,
+                                       const InstallCancelled& cancelled);
 
 // Puts the above and the presence check (package and model on disk) into the jobs.
 void register_voice_component();

@@ -263,16 +263,6 @@ size_t EngineManager::restarts_scheduled() const {
   return restart_times_.size();
 }
 
-void EngineManager::set_install_ok(std::optional<bool> ok) {
-  std::lock_guard g(lock_);
-  install_ok_ = ok;
-}
-
-std::optional<bool> EngineManager::install_ok() const {
-  std::lock_guard g(lock_);
-  return install_ok_;
-}
-
 // ---- runtime, files, QR -----------------------------------------------------
 
 std::optional<std::string> EngineManager::node_version() {

@@ -135,8 +135,6 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   // ---- flags the component installer sets on the manager it holds ----
   void set_installing(bool on) { installing_ = on; }
   bool installing() const { return installing_; }
-  void set_install_ok(std::optional<bool> ok);
-  std::optional<bool> install_ok() const;
 
   // ---- for tests and diagnostics ----
   void set_timings(const EngineTimings& t);
@@ -184,7 +182,6 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   std::optional<std::string> command_;
   Json requests_ = Json::array();
   std::atomic<bool> installing_{false};
-  std::optional<bool> install_ok_;
   std::deque<double> restart_times_;  // epoch seconds, at most 10
   std::chrono::steady_clock::time_point started_at_;
   int quick_exits_ = 0;  // ends within quick_exit of their start, in a row

@@ -19,7 +19,7 @@ Json HoursGroup::to_json() const {
   return Json{{"on", on}, {"from", from}, {"to", to}, {"days", days}, {"tz", tz}};
 }
 
-std::string _hm(const Json& v, std::string_view def) {
+std::string normalize_hour_minute(const Json& v, std::string_view def) {
   if (v.is_string()) {
     // The usual "H:MM" or "HH:MM" in ASCII digits, read without the expression
     // (a settings save reads several of them on every save).
@@ -60,8 +60,8 @@ HoursGroup hours_clean(const Json& src, std::string_view prefix) {
   std::string tz = text_or_empty(member_or_null(src, p + "_tz"));
   h.tz = (tz.empty() || is_time_zone_code(tz)) ? tz : std::string();
   h.on = truthy(member_or_null(src, p + "_on"));
-  h.from = _hm(member_or_null(src, p + "_from"), "09:00");
-  h.to = _hm(member_or_null(src, p + "_to"), "22:00");
+  h.from = normalize_hour_minute(member_or_null(src, p + "_from"), "09:00");
+  h.to = normalize_hour_minute(member_or_null(src, p + "_to"), "22:00");
   return h;
 }
 

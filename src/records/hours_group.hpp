@@ -22,7 +22,7 @@ struct HoursGroup {
 };
 
 // A stored time as "HH:MM" ("7:05" -> "07:05"), or `def` when it is no valid time.
-std::string _hm(const Json& v, std::string_view def);
+std::string normalize_hour_minute(const Json& v, std::string_view def);
 
 // The group `prefix` of `src` (settings, a settings form or a rule; null counts
 // as empty), every malformed value replaced by its default.

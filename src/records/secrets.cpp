@@ -15,7 +15,7 @@ namespace {
 
 std::string hide_text(std::string_view v) {
   if (v.empty() || v.starts_with(SECRET_PREFIX)) return std::string(v);
-  return std::string(SECRET_PREFIX) + encode_base64(_seal(v));
+  return std::string(SECRET_PREFIX) + encode_base64(seal_secret(v));
 }
 
 std::string reveal_text(std::string_view v) {
@@ -23,7 +23,7 @@ std::string reveal_text(std::string_view v) {
   try {
     auto blob = decode_base64_strict(v.substr(SECRET_PREFIX.size()));
     if (!blob) return {};
-    std::string plain = _unseal(*blob);
+    std::string plain = unseal_secret(*blob);
     return is_valid_utf8(plain) ? plain : std::string();
   } catch (const std::exception&) {
     return {};

@@ -262,11 +262,11 @@ std::string answer_result(const Json& faq, const std::string& mode, const std::s
     for (const std::string& word : comma_list(rule_field(faq, "http_match")))
       if (hay.find(to_lower(word)) != std::string::npos) hit = true;
     if (!hit) return {};
-    return cut_chars(structured ? pretty(value) : _strip_html(text), 1500);
+    return cut_chars(structured ? pretty(value) : html_to_text(text), 1500);
   }
   if (structured) return cut_chars(pretty(value), 3000);
   if (!value.is_null()) return format_api_value(value).value_or("");
-  return cut_chars(_strip_html(text), 3000);
+  return cut_chars(html_to_text(text), 3000);
 }
 
 // The type of a rule's request body, from its body kind.
@@ -466,7 +466,7 @@ RuleLookup HttpRuleClient::rule_result(const Json& d, const Json& faq,
   return {std::move(reply), true, std::move(got.text)};
 }
 
-std::string _strip_html(std::string_view text) {
+std::string html_to_text(std::string_view text) {
   static const Regex kHtml(R"((?i)<(?:html|body|div|p|span|table)\b)");
   if (text.find('<') == std::string_view::npos || text.find('>') == std::string_view::npos ||
       !kHtml.found_in(text))

@@ -84,7 +84,7 @@ class HttpRuleClient {
 HttpRuleClient& HTTP_RULES();
 
 // An HTML answer as plain text; any other text only trimmed.
-std::string _strip_html(std::string_view text);
+std::string html_to_text(std::string_view text);
 
 // Encoders for the places "{query}" may stand in.
 std::string url_quote(std::string_view v);           // RFC 3986 unreserved kept, %XX upper

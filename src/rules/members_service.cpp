@@ -91,8 +91,8 @@ std::string sub_text(std::int64_t until) {
   return tr("sub_until", {{"date", fmt_day(until)}, {"days", sub_days_left(until)}});
 }
 
-SvcResult _sub_change(std::string_view jid, const SubEndFn& fn, std::string_view note,
-                      const std::string& refusal) {
+SvcResult change_subscription_end(std::string_view jid, const SubEndFn& fn, std::string_view note,
+                                  const std::string& refusal) {
   enum class Outcome { done, missing, refused };
   struct Done {
     Outcome outcome = Outcome::done;
@@ -140,7 +140,7 @@ SvcResult svc_sub_add(std::string_view jid, const Json& days, std::string_view n
     std::int64_t from = std::max(std::clamp(old_end, -kFar, kFar) * 1000, now_ms);
     return from + count * DAY_SECONDS * 1000;
   };
-  return _sub_change(jid, fn, reason, tr("m_credit_number"));
+  return change_subscription_end(jid, fn, reason, tr("m_credit_number"));
 }
 
 SvcResult svc_sub_set(std::string_view jid, const Json& date_text, std::string_view note) {
@@ -148,7 +148,7 @@ SvcResult svc_sub_set(std::string_view jid, const Json& date_text, std::string_v
   if (!end) return {false, tr("m_sub_bad_date")};
   std::string reason = note.empty() ? std::string("subscription last day set") : std::string(note);
   std::int64_t end_ms = *end * 1000;
-  return _sub_change(
+  return change_subscription_end(
       jid, [end_ms](std::int64_t, std::int64_t) { return std::optional<std::int64_t>(end_ms); },
       reason, tr("m_sub_bad_date"));
 }
@@ -156,7 +156,7 @@ SvcResult svc_sub_set(std::string_view jid, const Json& date_text, std::string_v
 SvcResult svc_sub_end(std::string_view jid, std::string_view note) {
   std::string reason =
       note.empty() ? std::string("subscription ended by admin") : std::string(note);
-  return _sub_change(
+  return change_subscription_end(
       jid,
       [](std::int64_t, std::int64_t now_ms) { return std::optional<std::int64_t>(now_ms - 1000); },
       reason, tr("m_sub_bad_date"));

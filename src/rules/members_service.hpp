@@ -41,8 +41,8 @@ using SubEndFn =
 // clears `sub_zeroed` when the end is in the future, logs "<note> -> <status>" in
 // the credit log (delta 0) and sweeps this member. An end whose day cannot be
 // written (outside the years 1..9999) is refused with `refusal`.
-[[nodiscard]] SvcResult _sub_change(std::string_view jid, const SubEndFn& fn, std::string_view note,
-                                    const std::string& refusal);
+[[nodiscard]] SvcResult change_subscription_end(std::string_view jid, const SubEndFn& fn,
+                                                std::string_view note, const std::string& refusal);
 // Adds whole `days` (number or text) from the later of the end and now.
 [[nodiscard]] SvcResult svc_sub_add(std::string_view jid, const Json& days,
                                     std::string_view note = {});

@@ -32,7 +32,7 @@ namespace qv {
 
 namespace {
 
-// Read by rule_result right after _rule_text on the same thread.
+// Read by rule_result right after rule_reply_text on the same thread.
 thread_local bool t_rows_found = false;
 
 std::function<bool()>& driver_check() {
@@ -200,7 +200,7 @@ std::string cell_text(const MySqlCell& c) {
 
 // ---- identifiers ------------------------------------------------------------
 
-std::string _q(std::string_view name) {
+std::string backtick_name(std::string_view name) {
   const bool ok = !name.empty() && name.size() <= 64 &&
                   std::all_of(name.begin(), name.end(),
                               [](char c) { return ident_char(static_cast<unsigned char>(c)); });
@@ -331,8 +331,8 @@ MySqlConnection MySQLService::connect(const MySqlConfig& cfg) const {
   return conn;
 }
 
-std::vector<MySqlRow> MySQLService::_run(const MySqlConfig& cfg, const std::string& sql,
-                                         const std::vector<std::string>& args) const {
+std::vector<MySqlRow> MySQLService::run_statement(const MySqlConfig& cfg, const std::string& sql,
+                                                  const std::vector<std::string>& args) const {
   MySqlConnection conn = connect(cfg);
   Stmt stmt(mysql_stmt_init(conn.get()));
   if (!stmt) throw MySqlError(mysql_error(conn.get()));
@@ -424,7 +424,7 @@ std::vector<MySqlRow> MySQLService::_run(const MySqlConfig& cfg, const std::stri
 std::pair<bool, std::string> MySQLService::test(const MySqlConfig& cfg) const {
   if (!driver_ok()) return {false, tr("m_mysql_driver")};
   try {
-    std::vector<MySqlRow> rows = _run(cfg, "SELECT VERSION() AS v");
+    std::vector<MySqlRow> rows = run_statement(cfg, "SELECT VERSION() AS v");
     if (rows.empty()) throw MySqlError("the server sent no version");
     std::string version;
     for (const MySqlCell& c : rows.front())
@@ -438,7 +438,7 @@ std::pair<bool, std::string> MySQLService::test(const MySqlConfig& cfg) const {
 
 std::vector<std::string> MySQLService::databases(const MySqlConfig& cfg) const {
   std::vector<std::string> out;
-  for (const MySqlRow& row : _run(cfg, "SHOW DATABASES")) {
+  for (const MySqlRow& row : run_statement(cfg, "SHOW DATABASES")) {
     if (row.empty()) continue;
     std::string name = row.front().value.value_or("");
     if (std::find(SYSTEM_DBS.begin(), SYSTEM_DBS.end(), name) == SYSTEM_DBS.end())
@@ -448,9 +448,9 @@ std::vector<std::string> MySQLService::databases(const MySqlConfig& cfg) const {
 }
 
 std::vector<std::string> MySQLService::tables(const MySqlConfig& cfg, const std::string& db) const {
-  const std::string sql = "SHOW TABLES FROM " + _q(db);
+  const std::string sql = "SHOW TABLES FROM " + backtick_name(db);
   std::vector<std::string> out;
-  for (const MySqlRow& row : _run(cfg, sql))
+  for (const MySqlRow& row : run_statement(cfg, sql))
     if (!row.empty()) out.push_back(row.front().value.value_or(""));
   return out;
 }
@@ -458,10 +458,10 @@ std::vector<std::string> MySQLService::tables(const MySqlConfig& cfg, const std:
 std::vector<std::string> MySQLService::columns(const MySqlConfig& cfg, const std::string& db,
                                                const std::string& table) const {
   // The database name is tested first.
-  const std::string qdb = _q(db);
-  const std::string sql = "SHOW COLUMNS FROM " + qdb + "." + _q(table);
+  const std::string qdb = backtick_name(db);
+  const std::string sql = "SHOW COLUMNS FROM " + qdb + "." + backtick_name(table);
   std::vector<std::string> out;
-  for (const MySqlRow& row : _run(cfg, sql))
+  for (const MySqlRow& row : run_statement(cfg, sql))
     for (const MySqlCell& c : row)
       if (c.label == "Field") out.push_back(c.value.value_or(""));
   return out;
@@ -483,8 +483,9 @@ std::string MySQLService::key_charset(const MySqlConfig& cfg, const std::string&
       return it->second.first;
   }
   std::string charset;
-  const std::string sql = "SHOW FULL COLUMNS FROM " + _q(db) + "." + _q(table);
-  for (const MySqlRow& row : _run(cfg, sql)) {
+  const std::string sql =
+      "SHOW FULL COLUMNS FROM " + backtick_name(db) + "." + backtick_name(table);
+  for (const MySqlRow& row : run_statement(cfg, sql)) {
     std::string field, collation;
     for (const MySqlCell& c : row) {
       if (c.label == "Field") field = c.value.value_or("");
@@ -534,18 +535,19 @@ std::vector<MySqlRow> MySQLService::lookup(const MySqlConfig& cfg, const Json& f
   if (selected.empty()) selected = cols;
 
   std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < selected.size(); ++i) sql += (i ? ", " : "") + _q(selected[i]);
-  sql += " FROM " + _q(db);
-  sql += "." + _q(table);
-  sql += " WHERE " + _q(key);
+  for (std::size_t i = 0; i < selected.size(); ++i)
+    sql += (i ? ", " : "") + backtick_name(selected[i]);
+  sql += " FROM " + backtick_name(db);
+  sql += "." + backtick_name(table);
+  sql += " WHERE " + backtick_name(key);
   const std::int64_t limit =
       clamp_int(faq.is_object() ? faq.value("mysql_limit", Json()) : Json(), 5, 1, 50);
   sql += (like ? " LIKE ? ESCAPE '!' LIMIT " : " = ? LIMIT ") + std::to_string(limit);
-  return _run(cfg, sql, {like ? "%" + like_escaped(wanted) + "%" : wanted});
+  return run_statement(cfg, sql, {like ? "%" + like_escaped(wanted) + "%" : wanted});
 }
 
-std::string MySQLService::_rule_text(const Json& d, const Json& faq,
-                                     const std::optional<std::string>& value) const {
+std::string MySQLService::rule_reply_text(const Json& d, const Json& faq,
+                                          const std::optional<std::string>& value) const {
   t_rows_found = false;
   const std::string answer = rule_field(faq, "answer");
   const std::string question = rule_field(faq, "question");
@@ -614,7 +616,7 @@ std::string MySQLService::_rule_text(const Json& d, const Json& faq,
 RuleLookup MySQLService::rule_result(const Json& d, const Json& faq,
                                      const std::optional<std::string>& value) const {
   RuleLookup r;
-  r.reply = _rule_text(d, faq, value);
+  r.reply = rule_reply_text(d, faq, value);
   r.found = t_rows_found;
   r.raw = r.reply;
   return r;

@@ -2,7 +2,7 @@
 // Rules that answer from the owner's own MySQL or MariaDB database: the driver
 // check, the local server probe, the connection values of an account, one
 // statement per fresh connection, the schema lists, the rule lookup and the
-// customer's reply. Every statement is prepared: names pass `_q`, the customer's
+// customer's reply. Every statement is prepared: names pass `backtick_name`, the customer's
 // value is only ever a bound parameter. No state besides one per-thread flag.
 #include <array>
 #include <chrono>
@@ -75,7 +75,7 @@ inline constexpr std::string_view DEFAULT_COUNTER_TEXT = "       *( Result {n} )
 // The name between backticks. Throws MySqlValueError ("invalid name: " and the
 // name between single quotes) unless it is 1 to 64 characters, each an ASCII
 // letter or digit, "_", "$", "-" or a blank.
-std::string _q(std::string_view name);
+std::string backtick_name(std::string_view name);
 
 // An open connection, closed when the object goes.
 class MySqlConnection {
@@ -117,8 +117,8 @@ class MySQLService {
 
   MySqlConnection connect(const MySqlConfig& cfg) const;
   // One prepared statement on a fresh connection; each "?" takes the next value.
-  std::vector<MySqlRow> _run(const MySqlConfig& cfg, const std::string& sql,
-                             const std::vector<std::string>& args = {}) const;
+  std::vector<MySqlRow> run_statement(const MySqlConfig& cfg, const std::string& sql,
+                                      const std::vector<std::string>& args = {}) const;
   // (ok, text in the interface language); one error-log line on failure.
   std::pair<bool, std::string> test(const MySqlConfig& cfg) const;
 
@@ -143,8 +143,8 @@ class MySQLService {
   std::string rule_reply(const Json& d, const Json& faq,
                          const std::optional<std::string>& value) const;
   // The reply text; sets the calling thread's flag read by rule_result.
-  std::string _rule_text(const Json& d, const Json& faq,
-                         const std::optional<std::string>& value) const;
+  std::string rule_reply_text(const Json& d, const Json& faq,
+                              const std::optional<std::string>& value) const;
 
   const MySqlTimeouts& timeouts() const { return timeouts_; }
 

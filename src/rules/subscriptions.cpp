@@ -46,7 +46,7 @@ std::int64_t until_of(const Json& u) {
 }
 
 LocalDateTime business_day_time(std::int64_t ts) {
-  return local_in_zone(SysTime(seconds(ts)), _tz_offset());
+  return local_in_zone(SysTime(seconds(ts)), business_utc_offset());
 }
 
 int year_of(LocalDateTime dt) { return static_cast<int>(year_month_day(floor<days>(dt)).year()); }
@@ -182,7 +182,7 @@ std::optional<std::int64_t> parse_sub_day(std::string_view date_text) {
   if (*y < 1 || !ymd.ok()) return std::nullopt;
 
   std::int64_t end = 0;
-  if (auto offset = _tz_offset()) {
+  if (auto offset = business_utc_offset()) {
     auto moment = sys_days(ymd) + hours(23) + minutes(59) + seconds(59) - *offset;
     end = duration_cast<seconds>(moment.time_since_epoch()).count();
   } else {

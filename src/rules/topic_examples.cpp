@@ -34,7 +34,7 @@ std::string before_bracket_or_slash(const std::string& name) {
 
 std::shared_ptr<const TopicExampleSet> build_set(const TopicTemplate& t) {
   std::vector<std::vector<TopicItem>> lists;
-  for (const auto& c : t.cats) lists.push_back(_topic_items(c));
+  for (const auto& c : t.cats) lists.push_back(topic_category_items(c));
   std::vector<const TopicItem*> priced;
   for (const auto& l : lists)
     for (const auto& i : l)
@@ -125,7 +125,7 @@ std::string TopicExampleSet::apply(const std::string& text) const {
   return out;
 }
 
-std::shared_ptr<const TopicExampleSet> _topic_ex_subs(const std::string& key) {
+std::shared_ptr<const TopicExampleSet> topic_example_set(const std::string& key) {
   ExampleCache& c = cache();
   {
     std::shared_lock lock(c.mu);
@@ -143,7 +143,7 @@ std::shared_ptr<const TopicExampleSet> _topic_ex_subs(const std::string& key) {
 std::string topic_example(const std::string& text) {
   auto key = stored_topic();
   if (!key) return text;
-  auto set = _topic_ex_subs(*key);
+  auto set = topic_example_set(*key);
   if (!set) return text;
   return set->apply(text);
 }

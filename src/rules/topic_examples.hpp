@@ -40,7 +40,7 @@ std::string topic_example(const std::string& text);
 
 // The substitutions of a stored business_topic value, from the cache or built
 // and cached; nullptr when the value has none.
-std::shared_ptr<const TopicExampleSet> _topic_ex_subs(const std::string& key);
+std::shared_ptr<const TopicExampleSet> topic_example_set(const std::string& key);
 
 // Empties the whole cache. Called after every done topic switch and after a
 // change of the interface language. Texts being built meanwhile keep the

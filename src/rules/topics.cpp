@@ -341,7 +341,7 @@ Json topic_search(const Json& q, const Json& choices) {
 
 // ---- items and prices -------------------------------------------------------
 
-std::vector<TopicItem> _topic_items(const TopicCategory& cat) {
+std::vector<TopicItem> topic_category_items(const TopicCategory& cat) {
   std::vector<TopicItem> out;
   for (std::string_view piece : split_items(cat.items)) {
     std::size_t colon = piece.rfind(':');
@@ -451,7 +451,7 @@ Json build_topic_rules(const Json& d, std::string_view key) {
   const std::string currency = shop_currency(d);
   for (const auto& cat : t->cats) {
     std::string menu = add(cat.emoji, cat.name, cat.emoji + " *" + cat.name + "*\n" + pick, "");
-    for (const auto& item : _topic_items(cat)) {
+    for (const auto& item : topic_category_items(cat)) {
       double price = topic_price(d, item.price);
       std::string answer = "*" + item.name + "*" + note;
       if (price != 0) {

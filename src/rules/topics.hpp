@@ -81,7 +81,7 @@ Json topic_choices(const Json& d);
 // all rows for an empty query.
 Json topic_search(const Json& q, const Json& choices);
 // The items of a category's item text, in order; never fails.
-std::vector<TopicItem> _topic_items(const TopicCategory& cat);
+std::vector<TopicItem> topic_category_items(const TopicCategory& cat);
 // A template price in the shop's currency, rounded in steps (0 for no price).
 double topic_price(const Json& d, double pkr);
 

@@ -150,7 +150,7 @@ Json setup_api(const Json& body) {
 
 std::string lost_key_notice() {
   if (VAULT().state() != "unreadable" && lost_secrets().empty()) return "";
-  const std::string file = (std::filesystem::path(_config_dir()) / "master.key").string();
+  const std::string file = (std::filesystem::path(key_folder()) / "master.key").string();
   return tr("m_key_lost", {{"file", file}});
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 fs::path unit_folder() {
   const AutostartEnv& env = autostart_env();
-  if (_is_root()) return env.system_unit_dir;
+  if (runs_as_root()) return env.system_unit_dir;
   fs::path home = env.home;
   if (home.empty()) {
     const char* h = std::getenv("HOME");
@@ -70,14 +70,14 @@ AutostartEnv& autostart_env() {
   return env;
 }
 
-bool _is_root() {
+bool runs_as_root() {
   const AutostartEnv& env = autostart_env();
   if (env.is_root) return env.is_root();
   return ::geteuid() == 0;
 }
 
-std::vector<std::string> _systemctl() {
-  if (_is_root()) return {"systemctl"};
+std::vector<std::string> systemctl_command() {
+  if (runs_as_root()) return {"systemctl"};
   return {"systemctl", "--user"};
 }
 
@@ -93,7 +93,7 @@ bool os_autostart_apply(bool on) {
     if (folder.empty()) return false;
     std::error_code ec;
     if (!fs::exists(folder / LINUX_UNIT, ec) || !on_path("systemctl")) return false;
-    std::vector<std::string> argv = _systemctl();
+    std::vector<std::string> argv = systemctl_command();
     argv.emplace_back(on ? "enable" : "disable");
     argv.emplace_back(LINUX_UNIT);
     RunResult r = run_limited(argv, autostart_env().switch_limit);
@@ -128,7 +128,7 @@ void os_autostart_apply_async(bool on) {
 
 bool os_autostart_state() {
   try {
-    std::vector<std::string> argv = _systemctl();
+    std::vector<std::string> argv = systemctl_command();
     argv.emplace_back("is-enabled");
     argv.emplace_back(LINUX_UNIT);
     SpawnOptions opt;

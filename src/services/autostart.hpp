@@ -28,8 +28,8 @@ void os_autostart_apply_async(bool on);
 bool os_autostart_state();
 
 // "systemctl", with "--user" unless the process runs as root.
-std::vector<std::string> _systemctl();
-bool _is_root();
+std::vector<std::string> systemctl_command();
+bool runs_as_root();
 
 // Test seams: the root check, the home folder, the system unit folder and the
 // two time limits. Defaults are the real ones.

@@ -245,7 +245,7 @@ SettingsSaveResult svc_restore_from(const fs::path& path, const RestoreBy& by) {
     return out;
   }
   std::vector<std::string> replaced;
-  Database::_normalize(doc, &replaced);
+  Database::repair_document(doc, &replaced);
   for (const auto& k : replaced)
     add_log("db",
             "Restored file " + path.filename().string() + ": \"" + k +

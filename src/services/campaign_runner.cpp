@@ -135,7 +135,7 @@ void CampaignRunner::start() {
             sh->cv.notify_all();
           }
         } done{sh};
-        _loop();
+        send_loop();
       },
       "campaign sender");
 }
@@ -146,14 +146,14 @@ void CampaignRunner::stop() {
   shared_->cv.notify_all();
 }
 
-void CampaignRunner::_loop() {
+void CampaignRunner::send_loop() {
   for (;;) {
     {
       std::unique_lock lock(shared_->mu);
       if (shared_->cv.wait_for(lock, timings_.tick, [&] { return shared_->stop; })) return;
     }
     try {
-      _step();
+      send_step();
     } catch (const std::exception& e) {
       log_error(e.what());
     } catch (...) {
@@ -171,7 +171,7 @@ void CampaignRunner::log_error(const std::string& what) {
   add_log("broadcast", "Bulk sender error: " + what, "error");
 }
 
-void CampaignRunner::_step() {
+void CampaignRunner::send_step() {
   if (engine_state_() != "connected") {
     out_since_.clear();  // the wait for a lost result counts connected time only
     // A message queued before the engine went away goes out at its return: the

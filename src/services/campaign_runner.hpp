@@ -54,8 +54,8 @@ class CampaignRunner : public AccountService {
 
   void start() override;
   void stop() override;  // final; returns at once
-  void _loop();
-  void _step();
+  void send_loop();
+  void send_step();
 
   // Applies one send result of a campaign message; false when msg_id is no
   // campaign message ("bc-..."), true otherwise (also when nothing holds it).

@@ -134,13 +134,8 @@ Json broadcast_quota(const Json& d) {
 
 // ---------------------------------------------------------------- creation
 
-SvcResult svc_create_campaign(const Json& name, const Json& target, const Json& message,
-                              const Json& kind) {
-  return _svc_create_campaign(name, target, message, kind);
-}
-
-SvcResult _svc_create_campaign(const Json& name_in, const Json& target_in, const Json& message_in,
-                               const Json& kind_in) {
+SvcResult svc_create_campaign(const Json& name_in, const Json& target_in, const Json& message_in,
+                              const Json& kind_in) {
   const std::string message = clean_text(message_in);
   if (message.empty()) return {false, tr("m_msg_empty")};
   const std::string name = clean_text(name_in);

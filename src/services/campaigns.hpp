@@ -22,8 +22,6 @@ inline constexpr std::size_t CAMPAIGNS_KEPT = 80;
 // `target`; any other kind: a personal message to every member not blocked.
 [[nodiscard]] SvcResult svc_create_campaign(const Json& name, const Json& target,
                                             const Json& message, const Json& kind);
-[[nodiscard]] SvcResult _svc_create_campaign(const Json& name, const Json& target,
-                                             const Json& message, const Json& kind);
 
 // Recipients by status: pending, queued, sent, delivered, seen, failed, skipped
 // (always), other statuses in order of first occurrence, then total and reached.

@@ -267,7 +267,7 @@ void country_code(const Json& v, Json& s) {
 }
 
 void closure_time(const Json& v, Json& s, const char* key) {
-  auto dt = _closure_dt(v);
+  auto dt = parse_closure_datetime(v);
   set_if_moved(s, key, dt ? format_datetime(*dt, "%Y-%m-%dT%H:%M") : std::string());
 }
 
@@ -474,7 +474,7 @@ void note_corrections(const Json& form, const Json& s, SettingHome home,
     if (closure && std::find(out.begin(), out.end(), key) != out.end()) return;
     bool same;
     if (closure) {
-      auto dt = _closure_dt(*given);
+      auto dt = parse_closure_datetime(*given);
       same = text_or_empty(member_or_null(s, key)) ==
              (dt ? format_datetime(*dt, "%Y-%m-%dT%H:%M") : std::string());
     } else {

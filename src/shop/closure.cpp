@@ -21,7 +21,7 @@ std::string when_text(LocalDateTime t) {
 
 }  // namespace
 
-std::optional<LocalDateTime> _closure_dt(const Json& v) {
+std::optional<LocalDateTime> parse_closure_datetime(const Json& v) {
   static const Regex re(R"((\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}))");
   auto m = re.full_match(trim(text_or_empty(v)));
   if (!m) return std::nullopt;
@@ -38,8 +38,8 @@ ClosureInfo closure_info(const Json& d) {
   ClosureInfo info;
   std::string tz = text_or_empty(setting(d, "closure_tz"));
   info.tz = (tz.empty() || is_time_zone_code(tz)) ? tz : std::string();
-  info.from = _closure_dt(setting(d, "closure_from"));
-  info.to = _closure_dt(setting(d, "closure_to"));
+  info.from = parse_closure_datetime(setting(d, "closure_from"));
+  info.to = parse_closure_datetime(setting(d, "closure_to"));
   if (!truthy(setting(d, "closure_on"))) return info;
   LocalDateTime now = clock_in_zone(info.tz);
   // The end is tested first: an end before the start never lets it be active.

@@ -19,7 +19,7 @@ struct ClosureInfo {
 
 // "2026-10-27T09:00" or "2026-10-27 09:00" (blanks around allowed) as a wall-clock
 // time; none for any other form or a time that does not exist.
-std::optional<LocalDateTime> _closure_dt(const Json& v);
+std::optional<LocalDateTime> parse_closure_datetime(const Json& v);
 
 // The closure settings of the account and their state on the closure zone's clock
 // now. Computed afresh on every call; nothing is stored.

@@ -62,7 +62,7 @@ std::string hm_of(LocalDateTime t) {
 
 std::string day_name(int weekday) { return tr("day_" + std::to_string(weekday)); }
 
-int _hm_mins(std::string_view hm) {
+int hour_minute_to_minutes(std::string_view hm) {
   if (hm.size() < 4) return 0;
   int hh = (hm[0] - '0') * 10 + (hm[1] - '0');
   int mm = 0;
@@ -75,7 +75,7 @@ bool hours_open(const HoursGroup& h, std::optional<LocalDateTime> now) {
   LocalDateTime n = now ? *now : hours_now(h);
   int t = minutes_of_day(n);
   int wd = weekday_of(n);
-  int a = _hm_mins(h.from), b = _hm_mins(h.to);
+  int a = hour_minute_to_minutes(h.from), b = hour_minute_to_minutes(h.to);
   auto listed = [&](int day) {
     return h.days.find(static_cast<char>('0' + day)) != std::string::npos;
   };
@@ -86,7 +86,7 @@ bool hours_open(const HoursGroup& h, std::optional<LocalDateTime> now) {
 }
 
 std::string hm12(std::string_view hm) {
-  int mins = _hm_mins(hm);
+  int mins = hour_minute_to_minutes(hm);
   int hh = mins / 60, mm = mins % 60;
   int h12 = hh % 12 == 0 ? 12 : hh % 12;
   return std::to_string(h12) + ":" + two(mm) + (hh < 12 ? " AM" : " PM");
@@ -124,7 +124,7 @@ std::string hours_text(const HoursGroup& h) {
 
 std::string hours_next_text(const HoursGroup& h, std::optional<LocalDateTime> now) {
   LocalDateTime n = now ? *now : hours_now(h);
-  int a = _hm_mins(h.from);
+  int a = hour_minute_to_minutes(h.from);
   for (int add = 0; add <= 7; ++add) {
     LocalDateTime day = n + days(add);
     int wd = weekday_of(day);

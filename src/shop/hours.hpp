@@ -18,7 +18,7 @@ inline constexpr std::array<std::string_view, 3> HOURS_KINDS{"order_hours", "wa_
                                                              "web_hours"};
 inline constexpr std::array<std::string_view, 5> HOURS_PARTS{"_on", "_from", "_to", "_days", "_tz"};
 
-// HoursGroup, _hm, hours_clean and hours_values are in records/hours_group.hpp,
+// HoursGroup, normalize_hour_minute, hours_clean and hours_values are in records/hours_group.hpp,
 // shared with the rule records.
 
 // The account's stored group (missing keys from DEFAULT_SETTINGS).
@@ -32,7 +32,7 @@ LocalDateTime clock_in_zone(std::string_view tz);
 LocalDateTime hours_now(const HoursGroup& h);
 
 // Minutes since midnight of an exact "HH:MM".
-int _hm_mins(std::string_view hm);
+int hour_minute_to_minutes(std::string_view hm);
 // Whether the timing is open at `now` (default: now in its zone).
 bool hours_open(const HoursGroup& h, std::optional<LocalDateTime> now = std::nullopt);
 // "17:05" -> "5:05 PM".

@@ -69,7 +69,7 @@ void Database::set_gather_waits(std::chrono::microseconds quiet, std::chrono::mi
 Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(path_)) {
   std::error_code ec;
   if (!path_.parent_path().empty()) create_private_dirs(path_.parent_path(), ec);
-  data_ = _load();
+  data_ = load_document();
   {
     std::lock_guard lock(mu_);
     std::string ops;
@@ -160,7 +160,7 @@ void Database::replace_all(Json doc) {
   std::uint64_t ticket;
   {
     std::lock_guard lock(mu_);
-    _normalize(doc);
+    repair_document(doc);
     data_ = std::move(doc);
     takeback_.reset();  // nothing of the old document is left to take back
     ticket = stage_locked(depth_ == 0);

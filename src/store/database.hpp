@@ -63,7 +63,7 @@ class SavedState;
 Json default_db();
 // The settings of a new document: DEFAULT_SETTINGS with the language-following
 // texts in the current interface language.
-Json _lang_settings();
+Json new_document_settings();
 
 // What a transaction throws when the save that should hold its change failed
 // (the change is taken back): the store logs such failures once per spell.
@@ -155,9 +155,9 @@ class Database {
   // The repair every loaded or restored document passes; returns `d`. The keys
   // whose values of the wrong type were replaced (empty ones aside) are added
   // to `replaced`.
-  static Json& _normalize(Json& d, std::vector<std::string>* replaced = nullptr);
+  static Json& repair_document(Json& d, std::vector<std::string>* replaced = nullptr);
   // The trimming of every save (spam log, pending verifications, history, stats).
-  static void _clean(Json& d);
+  static void trim_document(Json& d);
 
  private:
   // Readers outside the store see the saved text through store/saved_view.hpp.
@@ -262,7 +262,7 @@ class Database {
   CleanScan clean_scan_;
   static void clean_doc(Json& d, CleanScan* scan);
 
-  Json _load();
+  Json load_document();
   bool plain_secrets_loaded_ = false;  // the file read held a secret in the clear
   // Replays the journal onto the document just read from `path_` (or left
   // without a file); opens it for the next appends when it belongs there.

@@ -1,5 +1,5 @@
 // New account documents, the repair every loaded or restored document passes
-// (_normalize) and the trimming of saves (clean_doc): the rules of what a
+// (repair_document) and the trimming of saves (clean_doc): the rules of what a
 // document holds, apart from how it is stored.
 #include <algorithm>
 #include <array>
@@ -64,7 +64,7 @@ bool same_kind(const Json& value, const Json& reference) {
 
 // ---- new documents ------------------------------------------------------------
 
-Json _lang_settings() {
+Json new_document_settings() {
   Json doc = Json::object();
   doc["settings"] = DEFAULT_SETTINGS;
   apply_new_document_texts(doc);
@@ -88,7 +88,7 @@ Json default_db() {
   d["blocked_users"] = Json::array();
   d["pending_outgoing_messages"] = Json::array();
   d["outgoing_history"] = Json::array();
-  d["settings"] = _lang_settings();
+  d["settings"] = new_document_settings();
   d["stats"] = Json::object();
   d["broadcast_lists"] = Json::array();
   d["wa_broadcast_lists"] = Json::array();
@@ -108,7 +108,7 @@ Json default_db() {
 
 // ---- repair and trimming ------------------------------------------------------
 
-Json& Database::_normalize(Json& d, std::vector<std::string>* replaced) {
+Json& Database::repair_document(Json& d, std::vector<std::string>* replaced) {
   if (!d.is_object()) d = Json::object();
   Json base = default_db();
 
@@ -200,11 +200,11 @@ Json& Database::_normalize(Json& d, std::vector<std::string>* replaced) {
       std::remove_if(blocked.begin(), blocked.end(), [](const Json& b) { return !b.is_string(); }),
       blocked.end());
 
-  _clean(d);
+  trim_document(d);
   return d;
 }
 
-void Database::_clean(Json& d) { clean_doc(d, nullptr); }
+void Database::trim_document(Json& d) { clean_doc(d, nullptr); }
 
 void Database::clean_doc(Json& d, CleanScan* scan) {
   if (!d.is_object()) return;

@@ -25,7 +25,7 @@ struct DamagedDocument : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// _read_file over bytes already read: the parsed value of any JSON type.
+// The bytes of a document already read, parsed: a value of any JSON type.
 // DamagedDocument for bad content.
 Json parse_document(const std::string& bytes) {
   if (json_nesting_depth(bytes) > kMaxDepth)
@@ -39,7 +39,7 @@ Json parse_document(const std::string& bytes) {
 
 }  // namespace
 
-Json Database::_load() {
+Json Database::load_document() {
   const std::string who = account_label(path_);
   // Whatever goes wrong below, the file is only ever replaced once its bytes
   // are safely kept: a copy that cannot be made stops the load.
@@ -115,7 +115,7 @@ Json Database::_load() {
         plain_secrets_loaded_ = true;
 
   std::vector<std::string> replaced;
-  _normalize(*doc, &replaced);
+  repair_document(*doc, &replaced);
   if (source && !replaced.empty()) {
     std::string keys;
     for (const auto& k : replaced) keys += (keys.empty() ? "\"" : ", \"") + k + "\"";

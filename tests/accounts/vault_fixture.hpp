@@ -47,9 +47,9 @@ class VaultFixture : public ::testing::Test {
 
   fs::path copy1() const { return env.key_dir() / "sv.dat"; }
   fs::path copy2() const { return qv::paths().BASE_DIR / ".sys" / "sv.dat"; }
-  Json open_copy(const fs::path& p) const { return Json::parse(qv::_unseal(read_file(p))); }
+  Json open_copy(const fs::path& p) const { return Json::parse(qv::unseal_secret(read_file(p))); }
   void seal_into(const fs::path& p, const std::string& text) const {
-    write_file(p, qv::_seal(text));
+    write_file(p, qv::seal_secret(text));
   }
 
   // Log entries since the test began, of every kind.

@@ -157,10 +157,15 @@ TEST_F(VaultLogin, OlderRecordsMoveToTheCurrentCount) {
   qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER);
   const std::string salt = "00112233445566778899aabbccddeeff";
   Json users = Json::array({
-      {{"username", "boss"}, {"role", "master"}, {"salt", salt}, {"iter", 1000},
-       {"hash", qv::PasswordVault::_hash("secret1", salt, 1000)}},
-      {{"username", "old"}, {"role", "employee"}, {"salt", salt},
-       {"hash", qv::PasswordVault::_hash("oldpass", salt, 300000)}},
+      {{"username", "boss"},
+       {"role", "master"},
+       {"salt", salt},
+       {"iter", 1000},
+       {"hash", qv::PasswordVault::hash_password("secret1", salt, 1000)}},
+      {{"username", "old"},
+       {"role", "employee"},
+       {"salt", salt},
+       {"hash", qv::PasswordVault::hash_password("oldpass", salt, 300000)}},
   });
   seal_into(copy1(), Json{{"v", 2}, {"users", users}, {"cfg", Json::object()}}.dump());
   auto& s = v();
@@ -172,7 +177,7 @@ TEST_F(VaultLogin, OlderRecordsMoveToTheCurrentCount) {
     EXPECT_EQ(rec["iter"], 600000);
     EXPECT_NE(rec["salt"], salt);
     EXPECT_EQ(rec["salt"].get<std::string>().size(), 32u);
-    EXPECT_TRUE(qv::PasswordVault::_check(rec, pw));
+    EXPECT_TRUE(qv::PasswordVault::password_matches(rec, pw));
   }
   auto d0 = qv::pbkdf2_derivations();
   EXPECT_TRUE(reopen().authenticate("old", "oldpass").ok);

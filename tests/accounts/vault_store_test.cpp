@@ -45,9 +45,9 @@ TEST_F(VaultStore, CopiesAreEqualPrivateAsciiJsonWithAGrowingSequence) {
   {
     std::lock_guard lk(v().lock);
     v().data["note"] = "caf\xc3\xa9 \xf0\x9f\x98\x80";
-    v()._save();
+    v().save_vault();
   }
-  std::string text = qv::_unseal(read_file(copy1()));
+  std::string text = qv::unseal_secret(read_file(copy1()));
   EXPECT_EQ(text.rfind("{\"v\": 2, \"users\": [{\"username\": \"boss\", \"role\": \"master\", ", 0), 0u)
       << text;
   EXPECT_NE(text.find("\"note\": \"caf\\u00e9 \\ud83d\\ude00\""), std::string::npos);
@@ -57,7 +57,7 @@ TEST_F(VaultStore, CopiesAreEqualPrivateAsciiJsonWithAGrowingSequence) {
   std::string before = read_file(copy1());
   {
     std::lock_guard lk(v().lock);
-    v()._save();
+    v().save_vault();
   }
   EXPECT_NE(read_file(copy1()), before);  // a new nonce each time
   EXPECT_EQ(reopen().master_name(), "boss");
@@ -132,11 +132,11 @@ TEST_F(VaultStore, BadContentTable) {
   } cases[] = {
       {"other tag", "Z9" + std::string(40, 'x'), "unreadable", true},
       {"empty file", "", "unreadable", true},
-      {"not utf-8", qv::_seal("{\"users\": [\"\xff\"]}"), "unreadable", true},
-      {"not json", qv::_seal("{\"users\": ["), "unreadable", true},
-      {"an array", qv::_seal("[]"), "unreadable", true},
-      {"an empty object", qv::_seal("{}"), "unreadable", false},
-      {"users not a list", qv::_seal("{\"users\": {\"a\": 1}}"), "unreadable", false},
+      {"not utf-8", qv::seal_secret("{\"users\": [\"\xff\"]}"), "unreadable", true},
+      {"not json", qv::seal_secret("{\"users\": ["), "unreadable", true},
+      {"an array", qv::seal_secret("[]"), "unreadable", true},
+      {"an empty object", qv::seal_secret("{}"), "unreadable", false},
+      {"users not a list", qv::seal_secret("{\"users\": {\"a\": 1}}"), "unreadable", false},
   };
   for (const auto& c : cases) {
     write_file(copy2(), c.bytes);
@@ -160,7 +160,7 @@ TEST_F(VaultStore, BadContentTable) {
 
 TEST_F(VaultStore, OlderFormBecomesLegacyAndCfgIsAdded) {
   std::string salt = "00112233445566778899aabbccddeeff";
-  Json old = {{"hash", qv::PasswordVault::_hash("oldpw", salt, 300000)}, {"salt", salt}};
+  Json old = {{"hash", qv::PasswordVault::hash_password("oldpw", salt, 300000)}, {"salt", salt}};
   seal_into(copy1(), old.dump());
   auto& s = v();
   EXPECT_TRUE(s.has_legacy());
@@ -176,7 +176,7 @@ TEST_F(VaultStore, OlderFormBecomesLegacyAndCfgIsAdded) {
   fs::remove(copy2());
   auto& s2 = reopen();
   ASSERT_TRUE(s2.setup_master("boss", "secret1", "secret1").ok);
-  std::string text = qv::_unseal(read_file(copy1()));
+  std::string text = qv::unseal_secret(read_file(copy1()));
   EXPECT_LT(text.find("\"extra\": 1"), text.find("\"cfg\": {}"));
 }
 
@@ -239,7 +239,7 @@ TEST_F(VaultStore, UnwritableCopies) {
 }
 
 TEST_F(VaultStore, SetupFailureIsUndone) {
-  qv::_aes_key();  // the key itself stays reachable
+  qv::sealing_key();  // the key itself stays reachable
   write_file(qv::paths().BASE_DIR / ".sys", "x");
   env.env.set("QEL_KEY_DIR", (qv::paths().BASE_DIR / ".sys" / "k").string());
   auto& s = v();
@@ -251,7 +251,7 @@ TEST_F(VaultStore, SetupFailureIsUndone) {
 
 TEST_F(VaultStore, AppDataMovesTheFirstCopyAndSecondProgramNeverWrites) {
   env.env.set("APPDATA", (env.tmp / "appdata").string());
-  auto paths = qv::PasswordVault::_vault_paths();
+  auto paths = qv::PasswordVault::vault_file_paths();
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], env.tmp / "appdata" / "Microsoft" / "Crypto" / "QEL" / "sv.dat");
   EXPECT_EQ(paths[1], copy2());
@@ -294,7 +294,7 @@ class VaultOlderForm : public qvtest::VaultFixture {};
 
 TEST_F(VaultOlderForm, AnUncheckedXorCopyNeverOutranksASealedOne) {
   auto x1 = [](const std::string& text) {
-    std::string key = qv::_machine_key(), out = "X1";
+    std::string key = qv::machine_bound_key(), out = "X1";
     for (std::size_t i = 0; i < text.size(); ++i) out += static_cast<char>(text[i] ^ key[i % 32]);
     return out;
   };

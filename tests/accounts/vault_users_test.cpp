@@ -45,7 +45,7 @@ TEST_F(VaultUsers, NamesAndLookups) {
                {"ab", false},        {std::string(33, 'a'), false}, {" bob", false},
                {"bo b", false},      {"b\xc3\xb6.b", false},        {"", false},
                {nullptr, false},     {123, false}};
-  for (auto& t : table) EXPECT_EQ(qv::PasswordVault::_valid_name(t.name), t.ok) << t.name;
+  for (auto& t : table) EXPECT_EQ(qv::PasswordVault::is_valid_user_name(t.name), t.ok) << t.name;
 
   two_users();
   auto& s = v();
@@ -171,21 +171,24 @@ namespace {
 
 TEST(PasswordHash, DerivationAndCheck) {
   const std::string salt = "00112233445566778899aabbccddeeff";
-  std::string h = qv::PasswordVault::_hash("", salt, 1000);
+  std::string h = qv::PasswordVault::hash_password("", salt, 1000);
   EXPECT_EQ(h.size(), 64u);
   EXPECT_EQ(h.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(qv::PasswordVault::_hash("pw", "00112233445566778899AABBCCDDEEFF", 1000),
-            qv::PasswordVault::_hash("pw", salt, 1000));
+  EXPECT_EQ(qv::PasswordVault::hash_password("pw", "00112233445566778899AABBCCDDEEFF", 1000),
+            qv::PasswordVault::hash_password("pw", salt, 1000));
   // PBKDF2-HMAC-SHA256("password", "salt", 1), a published test vector
-  EXPECT_EQ(qv::PasswordVault::_hash("password", "73616c74", 1),
+  EXPECT_EQ(qv::PasswordVault::hash_password("password", "73616c74", 1),
             "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
-  Json rec = {{"salt", salt}, {"iter", 1000}, {"hash", qv::PasswordVault::_hash("Secret", salt, 1000)}};
-  EXPECT_TRUE(qv::PasswordVault::_check(rec, "Secret"));
-  EXPECT_FALSE(qv::PasswordVault::_check(rec, "secret"));
+  Json rec = {{"salt", salt},
+              {"iter", 1000},
+              {"hash", qv::PasswordVault::hash_password("Secret", salt, 1000)}};
+  EXPECT_TRUE(qv::PasswordVault::password_matches(rec, "Secret"));
+  EXPECT_FALSE(qv::PasswordVault::password_matches(rec, "secret"));
   rec["iter"] = 1001;
-  EXPECT_FALSE(qv::PasswordVault::_check(rec, "Secret"));
-  EXPECT_THROW(qv::PasswordVault::_check(Json{{"hash", "00"}}, "x"), std::runtime_error);
-  EXPECT_THROW(qv::PasswordVault::_check(Json{{"salt", "zz"}, {"hash", "00"}}, "x"), std::runtime_error);
+  EXPECT_FALSE(qv::PasswordVault::password_matches(rec, "Secret"));
+  EXPECT_THROW(qv::PasswordVault::password_matches(Json{{"hash", "00"}}, "x"), std::runtime_error);
+  EXPECT_THROW(qv::PasswordVault::password_matches(Json{{"salt", "zz"}, {"hash", "00"}}, "x"),
+               std::runtime_error);
 }
 
 }  // namespace

@@ -273,8 +273,8 @@ TEST(CommandLine, OnlineClaimsTheNameAndPrintsThePublicAddress) {
 TEST(CommandLine, ALegacyStoreAsksOnlyForTheOldPassword) {
   qvtest::VaultEnv env;
   std::string salt = "00112233445566778899aabbccddeeff";
-  Json old = {{"hash", qv::PasswordVault::_hash("oldpw", salt, 300000)}, {"salt", salt}};
-  qvtest::write_file(qv::PasswordVault::_vault_paths().at(0), qv::_seal(old.dump()));
+  Json old = {{"hash", qv::PasswordVault::hash_password("oldpw", salt, 300000)}, {"salt", salt}};
+  qvtest::write_file(qv::PasswordVault::vault_file_paths().at(0), qv::seal_secret(old.dump()));
   RunningSite site(env.tmp / "app");
   site.start();
   auto r = run_cmd(site, {"setup", "--user", "boss", "--password", "secret1"}, "oldpw\n");

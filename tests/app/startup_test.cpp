@@ -193,7 +193,7 @@ TEST(Startup, RunsWithStandardStreamsClosed) {
     close(1);
     close(2);
     execl(exe.c_str(), exe.c_str(), "--server", (char*)nullptr);
-    _exit(127);
+    ::_exit(127);
   }
   Reaper reaper{pid};
   ASSERT_TRUE(qvtest::wait_for([&] { return fs::is_directory(tmp / "app" / "backups"); }));

@@ -87,7 +87,7 @@ TEST(Clock, BusinessZoneShiftsFromUtcWhateverTheMachineZone) {
 TEST(Clock, WithoutSettingsEverythingBehavesAsAuto) {
   ScopedTz tz(kMachineMinus0330);
   qv::PinnedClock clock(make_utc(2025, 3, 3, 12, 0, 0));
-  EXPECT_FALSE(qv::_tz_offset().has_value());
+  EXPECT_FALSE(qv::business_utc_offset().has_value());
   EXPECT_EQ(qv::now_local(), make_local(2025, 3, 3, 8, 30));
   EXPECT_EQ(qv::business_tz_label(), "Computer clock (UTC-03:30)");
 }

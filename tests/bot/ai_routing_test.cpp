@@ -26,7 +26,7 @@ const std::string kKey = "AIza-routing-key-42";
 class AiRoutingTest : public ::testing::Test {
  protected:
   AiRoutingTest() : client(ai.base(), qv::GeminiTimeouts{1000ms, 1000ms, 1000ms}) {
-    qv::_use_gemini_for_tests(&client);
+    qv::use_gemini_client_for_tests(&client);
     mark = qv::log_book().last_id();
     d = {{"settings",
           {{"ai_engine", "gemini"},
@@ -35,7 +35,7 @@ class AiRoutingTest : public ::testing::Test {
          {"faqs", Json::array({Json{{"question", "Price list"}, {"keywords", "rate"}},
                                Json{{"question", "Timing"}, {"keywords", "time open"}}})}};
   }
-  ~AiRoutingTest() override { qv::_use_gemini_for_tests(nullptr); }
+  ~AiRoutingTest() override { qv::use_gemini_client_for_tests(nullptr); }
 
   std::vector<qv::LiveLogEntry> entries() const {
     std::vector<qv::LiveLogEntry> out;

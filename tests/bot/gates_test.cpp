@@ -17,7 +17,7 @@ class Gates : public BotFixture {
   }
   ReplyResult handle(const std::string& text, const std::string& jid = CUST,
                      const std::string& channel = "whatsapp", const std::string& audio = "") {
-    return brain->_handle(jid, text, "Ali", channel, audio, 0.0);
+    return brain->run_decision_chain(jid, text, "Ali", channel, audio, 0.0);
   }
 };
 
@@ -181,11 +181,11 @@ TEST_F(Gates, MemberTouch) {
   EXPECT_EQ(m["wa_name"], "Ali");
   EXPECT_EQ(m["last_seen"], qv::fmt_datetime());
   at(60);
-  brain->_handle(CUST, "Services", "Ali Web", "web", "", 0);
+  brain->run_decision_chain(CUST, "Services", "Ali Web", "web", "", 0);
   m = doc()["registered_users"][0];
   EXPECT_EQ(m["wa_name"], "Ali");  // the website never changes it
   EXPECT_EQ(m["last_seen"], qv::fmt_datetime());
-  brain->_handle(CUST, "Track", "", "whatsapp", "", 0);  // no name given: kept
+  brain->run_decision_chain(CUST, "Track", "", "whatsapp", "", 0);  // no name given: kept
   EXPECT_EQ(doc()["registered_users"][0]["wa_name"], "Ali");
 }
 

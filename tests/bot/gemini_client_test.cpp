@@ -69,7 +69,7 @@ TEST_F(GeminiClientTest, RoutingPromptIsExact) {
 TEST_F(GeminiClientTest, RequestGoesOutAsTheServiceExpects) {
   ai.answer(AiStandIn::text_parts({"  Salam ", "dunya \n"}));
   Json parts = Json::array({Json{{"text", "Qīmat \"کیا\"\n"}}});
-  EXPECT_EQ(client()._call("gemini-2.5-flash", kKey, parts), "Salam dunya");
+  EXPECT_EQ(client().generate_content("gemini-2.5-flash", kKey, parts), "Salam dunya");
   ai.answer(AiStandIn::text_parts({"{\"action\": \"thanks\"}"}));
   client().decide("shukriya", Json::array(), false, "my model", kKey);
 
@@ -190,9 +190,10 @@ TEST_F(GeminiClientTest, ReplyShapes) {
   for (const auto& c : cases) {
     ai.answer(AiStandIn::json(200, c.body));
     if (c.error) {
-      EXPECT_THROW(client()._call("m", kKey, Json::array()), std::runtime_error) << c.name;
+      EXPECT_THROW(client().generate_content("m", kKey, Json::array()), std::runtime_error)
+          << c.name;
     } else {
-      EXPECT_EQ(client()._call("m", kKey, Json::array()), c.text) << c.name;
+      EXPECT_EQ(client().generate_content("m", kKey, Json::array()), c.text) << c.name;
     }
   }
 }
@@ -201,7 +202,7 @@ TEST_F(GeminiClientTest, FailuresCarryReadableTextWithoutTheKey) {
   auto failure = [&](CannedReply r) {
     ai.answer(std::move(r));
     try {
-      client()._call("m", kKey, Json::array());
+      client().generate_content("m", kKey, Json::array());
     } catch (const std::runtime_error& e) {
       return std::string(e.what());
     }
@@ -238,7 +239,7 @@ TEST_F(GeminiClientTest, FailuresCarryReadableTextWithoutTheKey) {
   }
   // A service that is not there.
   GeminiClient gone("http://127.0.0.1:1/v1beta", quick);
-  EXPECT_THROW(gone._call("m", kKey, Json::array()), std::runtime_error);
+  EXPECT_THROW(gone.generate_content("m", kKey, Json::array()), std::runtime_error);
 }
 
 TEST_F(GeminiClientTest, OnlyHttpsOrLoopback) {

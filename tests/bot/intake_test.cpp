@@ -82,7 +82,7 @@ TEST_F(Intake, EntryGates) {
     set("bot_enabled", c.bot_on);
     set("mark_as_read", true);
     const std::int64_t in0 = stat("incoming"), v0 = stat("voice");
-    ReplyResult r = brain->_handle(c.jid, c.text, "", "whatsapp", c.audio, 3.0);
+    ReplyResult r = brain->run_decision_chain(c.jid, c.text, "", "whatsapp", c.audio, 3.0);
     EXPECT_EQ(r.mark_read, c.mark_read) << c.name;
     EXPECT_TRUE(r.actions.empty()) << c.name;
     EXPECT_EQ(r.note, c.note) << c.name;
@@ -136,7 +136,7 @@ TEST_F(Intake, LooseFieldsAndBadTextNeverBreakTheDoor) {
   r = msg(std::string(200000, 'a'));
   EXPECT_EQ(r.actions.size(), 1u);
   // The customer's lock is free again afterwards.
-  auto lock = brain->_user_lock(CUST);
+  auto lock = brain->customer_lock(CUST);
   EXPECT_TRUE(lock->try_lock());
   lock->unlock();
 }
@@ -315,7 +315,7 @@ TEST_F(Intake, RepeatIsLoggedForTheSpamList) {
   const std::string long_text = "Hello " + std::string(600, 'Z');
   set("mark_as_read", false);
   msg(long_text);
-  ReplyResult r = brain->_handle(CUST, long_text, "Ali W", "whatsapp", "", 0.0);
+  ReplyResult r = brain->run_decision_chain(CUST, long_text, "Ali W", "whatsapp", "", 0.0);
   EXPECT_EQ(r.note, "Spam ignored");
   EXPECT_FALSE(r.mark_read);
   msg("Hi there", OTHER, "whatsapp", "", 0, "Sara");
@@ -355,15 +355,15 @@ TEST_F(Intake, RepeatWindowOfEachMessage) {
   for (const auto& c : cases) {
     qv::scoped_channel ch(c.channel);
     Json d = doc();
-    EXPECT_EQ(brain->_spam_window(d, c.jid, c.text, c.spam_delay), c.window) << c.text;
+    EXPECT_EQ(brain->repeat_window_seconds(d, c.jid, c.text, c.spam_delay), c.window) << c.text;
   }
   Json d = doc();
   {
     qv::scoped_tap tap(true);
-    EXPECT_EQ(brain->_spam_window(d, CUST, "what time", 15), 0);
+    EXPECT_EQ(brain->repeat_window_seconds(d, CUST, "what time", 15), 0);
   }
   brain->trackers([](qv::Trackers& t) { t.complaint_wait[CUST] = 1.0; });
-  EXPECT_EQ(brain->_spam_window(d, CUST, "what time", 15), 0);
+  EXPECT_EQ(brain->repeat_window_seconds(d, CUST, "what time", 15), 0);
 }
 
 TEST_F(Intake, MenuTypedTwiceOnWhatsApp) {
@@ -447,9 +447,9 @@ TEST_F(Intake, MemoryOfManyCustomersGoesALittleAtEachMessage) {
 }
 
 TEST_F(Intake, SameChatIdSameLock) {
-  auto a = brain->_user_lock(CUST);
-  auto b = brain->_user_lock(CUST);
-  auto c = brain->_user_lock(OTHER);
+  auto a = brain->customer_lock(CUST);
+  auto b = brain->customer_lock(CUST);
+  auto c = brain->customer_lock(OTHER);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
 }

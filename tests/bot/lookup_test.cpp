@@ -34,7 +34,7 @@ class Lookup : public BotFixture {
   std::int64_t credits() { return qv::stored_int(doc()["registered_users"][0]["credits"]); }
   ReplyResult ask(const std::string& jid = CUST) {
     at(clock_s += 100);
-    return brain->_handle(jid, "#r:w0000001", "", "whatsapp", "", 0.0);
+    return brain->run_decision_chain(jid, "#r:w0000001", "", "whatsapp", "", 0.0);
   }
   double clock_s = 0;
 };
@@ -116,14 +116,14 @@ TEST_F(Lookup, EndedSubscriptionRefusesPaidRules) {
   const std::int64_t ended = qv::now_ms() / 1000 - 86400;
   edit([&](Json& d) { d["registered_users"][0]["sub_until"] = ended; });
   const std::int64_t r0 = stat("replies");
-  ReplyResult r = brain->_handle(CUST, "3 ABC", "", "whatsapp", "", 0.0);
+  ReplyResult r = brain->run_decision_chain(CUST, "3 ABC", "", "whatsapp", "", 0.0);
   EXPECT_EQ(r.note, "Subscription ended");
   EXPECT_EQ(texts(r), qv::fill(setting_text("subs_expired_msg"),
                                {qv::FillArg("date", Json(qv::fmt_day(ended)))}));
   EXPECT_EQ(lookups->calls, 0);
   EXPECT_EQ(credits(), 100);
   EXPECT_EQ(stat("replies"), r0 + 1);
-  r = brain->_handle(OTHER, "3 ABC", "", "whatsapp", "", 0.0);
+  r = brain->run_decision_chain(OTHER, "3 ABC", "", "whatsapp", "", 0.0);
   EXPECT_EQ(texts(r), qv::fill(setting_text("subs_expired_msg"), {qv::FillArg("date", Json("-"))}));
 }
 

@@ -132,7 +132,7 @@ TEST(DirectValueTest, NumberSeparatorValue) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    auto got = qv::BotBrain::_direct_value(level, c.text);
+    auto got = qv::BotBrain::match_direct_value(level, c.text);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text;
     if (got) {
       EXPECT_EQ(got->first, &asks) << c.text;

@@ -21,7 +21,7 @@ class Understand : public BotFixture {
   }
   ReplyResult handle(const std::string& text) {
     at(clock_s += 100);
-    return brain->_handle(CUST, text, "Ali", "whatsapp", "", 0.0);
+    return brain->run_decision_chain(CUST, text, "Ali", "whatsapp", "", 0.0);
   }
   void decide(const std::string& action, int index = -1, std::vector<int> indexes = {},
               bool details = false) {

@@ -250,9 +250,9 @@ TEST_F(VoiceEngineTest, AlternatingSizesReplaceTheModel) {
 class VoiceGeminiTest : public VoiceEngineTest {
  protected:
   VoiceGeminiTest() : client(ai.base(), qv::GeminiTimeouts{1000ms, 1000ms, 1000ms}) {
-    qv::_use_gemini_for_tests(&client);
+    qv::use_gemini_client_for_tests(&client);
   }
-  ~VoiceGeminiTest() override { qv::_use_gemini_for_tests(nullptr); }
+  ~VoiceGeminiTest() override { qv::use_gemini_client_for_tests(nullptr); }
   Json gemini_doc() { return doc({{"voice_engine", "gemini"}, {"gemini_key", qv::hide_secret("AIza-v")}}); }
 
   qvtest::VaultEnv vault;

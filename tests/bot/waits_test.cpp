@@ -42,7 +42,7 @@ TEST_F(Waits, ComplaintWaitLastsSixHundredSecondsInclusive) {
     ASSERT_TRUE(complaint_wait().has_value());
     const std::size_t before = complaints();
     at(c.after);
-    ReplyResult r = brain->_handle(CUST, "Water is leaking", "Ali", "whatsapp", "", 0);
+    ReplyResult r = brain->run_decision_chain(CUST, "Water is leaking", "Ali", "whatsapp", "", 0);
     EXPECT_EQ(complaints() - before, c.saved ? 1u : 0u) << c.after;
     EXPECT_EQ(r.note.has_value() && r.note->starts_with("Complaint C-"), c.saved) << c.after;
     EXPECT_FALSE(complaint_wait().has_value()) << c.after;  // saved, or dropped as stale
@@ -52,7 +52,7 @@ TEST_F(Waits, ComplaintWaitLastsSixHundredSecondsInclusive) {
 TEST_F(Waits, ComplaintCapture) {
   msg("#c");
   const std::int64_t r0 = stat("replies");
-  ReplyResult r = brain->_handle(CUST, "Water is leaking", "Ali", "whatsapp", "", 0);
+  ReplyResult r = brain->run_decision_chain(CUST, "Water is leaking", "Ali", "whatsapp", "", 0);
   EXPECT_EQ(r.note, "Complaint C-0001 saved");
   EXPECT_TRUE(r.mark_read);
   EXPECT_EQ(texts(r),
@@ -92,7 +92,7 @@ TEST_F(Waits, VoiceNoteWithoutTranscript) {
   EXPECT_EQ(stat("voice"), 1);
   // During a complaint wait it is the complaint.
   msg("#c");
-  r = brain->_handle(CUST, "", "Ali", "whatsapp", "v2.ogg", 4.0);
+  r = brain->run_decision_chain(CUST, "", "Ali", "whatsapp", "v2.ogg", 4.0);
   EXPECT_EQ(r.note, "Complaint C-0001 saved");
   Json c = doc()["complaints"][0];
   EXPECT_EQ(c["text"], "");

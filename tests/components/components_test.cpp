@@ -124,19 +124,19 @@ TEST_F(Components, OutcomeIsJudgedByThePresenceCheck) {
   std::vector<Case> cases = {
       {"mysql",
        [](qv::ComponentManager& m) {
-         m._set("mysql", {.progress = 40});
+         m.update_job("mysql", {.progress = 40});
          throw std::runtime_error("boom");
        },
        true,
        {false, 40, qv::tr("prog_failed"), false},
        {"error plugins: Install of mysql failed: boom"}},
       {"voice",
-       [](qv::ComponentManager& m) { m._set("voice", {.progress = 7, .text = "half"}); },
+       [](qv::ComponentManager& m) { m.update_job("voice", {.progress = 7, .text = "half"}); },
        false,
        {false, 7, qv::tr("prog_failed"), false},
        {"error plugins: Plugin install failed: voice"}},
       {"node",
-       [](qv::ComponentManager& m) { m._set("node", {.progress = 50}); },
+       [](qv::ComponentManager& m) { m.update_job("node", {.progress = 50}); },
        true,
        {false, 100, qv::tr("prog_done"), true},
        {"info activity: Plugin installed: node"}},

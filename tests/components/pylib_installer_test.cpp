@@ -58,10 +58,13 @@ TEST_F(PluginInstall, OpenAllowsHttpsAndTheLocalHostOnly) {
   auto p = installer();
   for (const char* url : {"ftp://example.com/x", "http://example.com/simple/", "http://localhost.evil.com/x",
                           "http://localhost@evil.com/x"})
-    EXPECT_EQ(error_of([&] { p._open(url, "", 100); }), std::string("refused (not https): ") + url);
-  EXPECT_NE(error_of([&] { p._open(index.site.url("/nothing"), "", 100); }).find("HTTP 404"), std::string::npos);
+    EXPECT_EQ(error_of([&] { p.fetch_https(url, "", 100); }),
+              std::string("refused (not https): ") + url);
+  EXPECT_NE(error_of([&] { p.fetch_https(index.site.url("/nothing"), "", 100); }).find("HTTP 404"),
+            std::string::npos);
   for (const char* url : {"HTTPS://example.invalid/x", "http://LOCALHOST:9/x"})
-    EXPECT_EQ(error_of([&] { p._open(url, "", 100); }).find("refused"), std::string::npos) << url;
+    EXPECT_EQ(error_of([&] { p.fetch_https(url, "", 100); }).find("refused"), std::string::npos)
+        << url;
 }
 
 TEST_F(PluginInstall, IndexFiltersCachesAndChoosesVersionBeforeTag) {
@@ -74,8 +77,8 @@ TEST_F(PluginInstall, IndexFiltersCachesAndChoosesVersionBeforeTag) {
   index.add("foo-bar", "foo_bar-3.0-py3-none-any.WHL", "x");
   index.add_wheel("foo-bar", "1.0", {}, {}, {{"hashes", nullptr}}, "cp310-none-any");
   auto p = installer();
-  const auto& files = p._index("Foo_Bar");
-  EXPECT_EQ(&files, &p._index("foo-bar"));
+  const auto& files = p.index_files_of("Foo_Bar");
+  EXPECT_EQ(&files, &p.index_files_of("foo-bar"));
   EXPECT_EQ(index.site.requests(), std::vector<std::string>{"/simple/foo-bar/"});
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f->filename);
@@ -94,15 +97,18 @@ TEST_F(PluginInstall, IndexFiltersCachesAndChoosesVersionBeforeTag) {
       {{">1.0"}, "foo_bar-1.1rc1-py3-none-any.whl"},  // only a pre-release fits: second pass
       {{"<1"}, "foo_bar-0.8-py3-none-any.whl"},
   };
-  for (auto& cs : cases) EXPECT_EQ(p._choose("foo-bar", cs.specs)->filename, cs.want);
-  EXPECT_EQ(error_of([&] { p._choose("foo-bar", {"", ">=5"}); }),
+  for (auto& cs : cases) EXPECT_EQ(p.choose_wheel("foo-bar", cs.specs)->filename, cs.want);
+  EXPECT_EQ(error_of([&] {
+              p.choose_wheel("foo-bar", {"", ">=5"});
+            }),
             "no version of 'foo-bar' fits >=5 for this computer");
-  EXPECT_EQ(error_of([&] { p._choose("Nope", {}); }), "package not found: Nope");
+  EXPECT_EQ(error_of([&] { p.choose_wheel("Nope", {}); }), "package not found: Nope");
   index.site.put("/simple/empty/", "{}");
-  EXPECT_EQ(error_of([&] { p._choose("empty", {""}); }),
+  EXPECT_EQ(error_of([&] { p.choose_wheel("empty", {""}); }),
             "no download of 'empty' is made for this computer (Python 3.10.0)");
   index.site.put("/simple/bad/", R"({"files": {}})");
-  EXPECT_NE(error_of([&] { p._index("bad"); }).find("files is not a list"), std::string::npos);
+  EXPECT_NE(error_of([&] { p.index_files_of("bad"); }).find("files is not a list"),
+            std::string::npos);
 }
 
 TEST_F(PluginInstall, ResolveFollowsExtrasMarkersAndRepairsAClash) {
@@ -137,17 +143,19 @@ TEST_F(PluginInstall, DownloadsAreCheckedAndUnpackedSafely) {
   index.add_wheel("bad", "1.0", {}, {}, {{"hashes", {{"sha256", std::string(64, 'a')}}}});
   index.add_wheel("none", "1.0", {}, {}, {{"hashes", qv::Json::object()}});
   auto p = installer();
-  auto bad = p._choose("bad", {});
-  EXPECT_EQ(error_of([&] { p._download(bad); }), "checksum mismatch (download damaged): bad-1.0-py3-none-any.whl");
-  auto none = p._choose("none", {});
-  EXPECT_EQ(error_of([&] { p._download(none); }), "no checksum given for none-1.0-py3-none-any.whl");
+  auto bad = p.choose_wheel("bad", {});
+  EXPECT_EQ(error_of([&] { p.download_wheel(bad); }),
+            "checksum mismatch (download damaged): bad-1.0-py3-none-any.whl");
+  auto none = p.choose_wheel("none", {});
+  EXPECT_EQ(error_of([&] { p.download_wheel(none); }),
+            "no checksum given for none-1.0-py3-none-any.whl");
   EXPECT_FALSE(fs::exists(p.download_dir / "bad-1.0-py3-none-any.whl.part"));
-  auto good = p._choose("good", {});
-  std::string path = p._download(good);
+  auto good = p.choose_wheel("good", {});
+  std::string path = p.download_wheel(good);
   EXPECT_EQ(path, (p.download_dir / "good-1.0-py3-none-any.whl").string());
   EXPECT_EQ(fs::status(p.download_dir).permissions() & fs::perms::all, fs::perms::owner_all);
   auto n = index.site.requests().size();
-  EXPECT_EQ(p._download(good), path);  // reused, not fetched again
+  EXPECT_EQ(p.download_wheel(good), path);  // reused, not fetched again
   EXPECT_EQ(index.site.requests().size(), n);
 
   // Unpacking: the data folder's library files land at the root; unsafe names stop it.
@@ -159,7 +167,7 @@ TEST_F(PluginInstall, DownloadsAreCheckedAndUnpackedSafely) {
                                                 {"w-1.0.data/data/x.txt", "x"},
                                                 {"w-1.0.data/headers/../../x", "x"},
                                                 {"x.data", "skipped"}}));
-  qv::PyLibInstaller::_unpack(wheel, tmp / "out");
+  qv::PyLibInstaller::unpack_wheel(wheel, tmp / "out");
   EXPECT_EQ(qvtest::read_file(tmp / "out" / "pkg" / "a.txt"), "a");
   EXPECT_EQ(qvtest::read_file(tmp / "out" / "b.so"), "b");
   EXPECT_FALSE(fs::exists(tmp / "out" / "x.txt"));
@@ -167,12 +175,12 @@ TEST_F(PluginInstall, DownloadsAreCheckedAndUnpackedSafely) {
   EXPECT_FALSE(fs::exists(tmp / "x"));
   for (const char* name : {"/etc/x", "a//b", "a/./b", "a/../b", "C:/x", "w-1.0.data/purelib/../x"}) {
     qvtest::write_file(wheel, qvtest::make_wheel("w", "1.0", {}, {{"ok.txt", "fine"}, {name, "x"}}));
-    EXPECT_EQ(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "u"); }),
+    EXPECT_EQ(error_of([&] { qv::PyLibInstaller::unpack_wheel(wheel, tmp / "u"); }),
               std::string("unsafe file name in w-1.0-py3-none-any.whl: ") + name);
   }
   EXPECT_TRUE(fs::exists(tmp / "u" / "ok.txt"));
   qvtest::write_file(wheel, "PK\x03\x04 damaged");
-  EXPECT_NE(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "d"); }), "no error");
+  EXPECT_NE(error_of([&] { qv::PyLibInstaller::unpack_wheel(wheel, tmp / "d"); }), "no error");
 }
 
 TEST_F(PluginInstall, RequiresReadsTheMetadataFileOrFallsBackToThePackagesOwn) {
@@ -201,11 +209,11 @@ TEST_F(PluginInstall, RequiresReadsTheMetadataFileOrFallsBackToThePackagesOwn) {
     std::string fn = index.add_wheel(cs.project, "1.0", {"from-wheel"});
     if (cs.meta) index.add_metadata(cs.project, fn, from_file, *cs.meta);
     if (cs.answer) index.site.put("/files/" + fn + ".metadata", *cs.answer);
-    auto f = p._choose(cs.project, {});
+    auto f = p.choose_wheel(cs.project, {});
     auto before = index.site.requests().size();
     std::string got;
     try {
-      auto lines = p._requires(f);
+      auto lines = p.wheel_requirements(f);
       got = lines.size() == 1 ? lines[0] : "lines: " + std::to_string(lines.size());
     } catch (const std::exception& e) {
       got = e.what();
@@ -249,7 +257,8 @@ TEST_F(PluginInstall, DownloadTakesTheLengthItIsGivenAndTheDigestAsWritten) {
     f->filename = name;
     f->url = index.site.url("/files/x.whl");
     f->sha256 = qv::sha256_hex("");
-    EXPECT_EQ(error_of([&] { p._download(f); }), std::string("not a plain file name: ") + name);
+    EXPECT_EQ(error_of([&] { p.download_wheel(f); }),
+              std::string("not a plain file name: ") + name);
   }
   EXPECT_TRUE(index.site.requests().empty());
   EXPECT_FALSE(fs::exists(p.download_dir));
@@ -291,7 +300,7 @@ TEST_F(PluginInstall, DownloadTakesTheLengthItIsGivenAndTheDigestAsWritten) {
     f->size = cs.size;
     Calls calls;
     p.on_bytes = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
-    std::string e = error_of([&] { p._download(f); });
+    std::string e = error_of([&] { p.download_wheel(f); });
     EXPECT_EQ(calls, cs.calls) << cs.name;
     const fs::path target = p.download_dir / fn;
     if (cs.error.empty()) {
@@ -313,7 +322,7 @@ TEST_F(PluginInstall, DownloadTakesTheLengthItIsGivenAndTheDigestAsWritten) {
   f->url = index.site.url("/files/" + f->filename);
   f->sha256 = qv::sha256_hex("abc");
   qvtest::write_file(p.download_dir / f->filename, "stale");
-  EXPECT_EQ(qvtest::read_file(p._download(f)), "abc");
+  EXPECT_EQ(qvtest::read_file(p.download_wheel(f)), "abc");
 }
 
 TEST_F(PluginInstall, UnpackReadsNamesByTheirFlagAndWritesPlainFilesOnly) {
@@ -345,7 +354,7 @@ TEST_F(PluginInstall, UnpackReadsNamesByTheirFlagAndWritesPlainFilesOnly) {
   for (const auto& cs : cases) {
     const fs::path wheel = tmp / "w.whl", target = tmp / "unpacked" / std::to_string(i++);
     qvtest::write_file(wheel, cs.zip);
-    std::string e = error_of([&] { qv::PyLibInstaller::_unpack(wheel, target); });
+    std::string e = error_of([&] { qv::PyLibInstaller::unpack_wheel(wheel, target); });
     if (cs.error.empty()) {
       EXPECT_EQ(e, "no error") << cs.what;
     } else {
@@ -372,7 +381,7 @@ TEST_F(PluginInstall, UnpackReadsNamesByTheirFlagAndWritesPlainFilesOnly) {
 TEST_F(PluginInstall, DownloadFolderIsRefusedUnlessPrivateAndPartLinksAreNotFollowed) {
   index.add_wheel("good", "1.0");
   auto p = installer();
-  auto f = p._choose("good", {});
+  auto f = p.choose_wheel("good", {});
   const fs::path elsewhere = tmp / "elsewhere";
   fs::create_directories(elsewhere);
   fs::permissions(elsewhere, fs::perms::owner_all);
@@ -404,7 +413,9 @@ TEST_F(PluginInstall, DownloadFolderIsRefusedUnlessPrivateAndPartLinksAreNotFoll
   };
   for (const auto& cs : cases) {
     p.download_dir = cs.make();
-    EXPECT_EQ(error_of([&] { p._download(f); }), "unsafe download folder: " + p.download_dir.string()) << cs.what;
+    EXPECT_EQ(error_of([&] { p.download_wheel(f); }),
+              "unsafe download folder: " + p.download_dir.string())
+        << cs.what;
   }
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_EQ(index.site.requests().size(), 1u);  // the project page only
@@ -415,7 +426,7 @@ TEST_F(PluginInstall, DownloadFolderIsRefusedUnlessPrivateAndPartLinksAreNotFoll
   fs::permissions(p.download_dir, fs::perms::owner_all);
   qvtest::write_file(elsewhere / "victim", "keep");
   fs::create_symlink(elsewhere / "victim", p.download_dir / (f->filename + ".part"));
-  EXPECT_NE(error_of([&] { p._download(f); }), "no error");
+  EXPECT_NE(error_of([&] { p.download_wheel(f); }), "no error");
   EXPECT_EQ(qvtest::read_file(elsewhere / "victim"), "keep");
   EXPECT_FALSE(fs::exists(p.download_dir / f->filename));
 }
@@ -450,10 +461,10 @@ TEST_F(PluginInstall, IndexEntriesOfTheWrongShapeFailOrLoseOnlyTheirDigest) {
   for (const auto& cs : cases) {
     index.site.put("/simple/" + cs.project + "/", cs.page);
     if (!cs.error.empty()) {
-      EXPECT_EQ(error_of([&] { p._index(cs.project); }), cs.error);
+      EXPECT_EQ(error_of([&] { p.index_files_of(cs.project); }), cs.error);
       continue;
     }
-    const auto& files = p._index(cs.project);
+    const auto& files = p.index_files_of(cs.project);
     ASSERT_EQ(files.size(), 1u) << cs.project;
     EXPECT_EQ(files[0]->sha256, cs.sha256) << cs.project;
     EXPECT_EQ(files[0]->size, cs.size) << cs.project;
@@ -588,15 +599,16 @@ TEST_F(PluginInstall, IndexFaultsFailWithoutHanging) {
   auto p = installer();
   p.timeout = std::chrono::milliseconds(300);
   for (const auto& cs : cases) {
-    std::string e = error_of([&] { p._index(cs.project); });
+    std::string e = error_of([&] { p.index_files_of(cs.project); });
     EXPECT_NE(e, "no error") << cs.project;
     EXPECT_NE(e.find(cs.error), std::string::npos) << cs.project << ": " << e;
   }
   // A package file redirected to plain http is refused too, and leaves nothing behind.
-  auto good = p._choose("good", {});
+  auto good = p.choose_wheel("good", {});
   good->url = index.site.url("/files/elsewhere");
   index.site.put("/files/elsewhere", to_plain);
-  EXPECT_EQ(error_of([&] { p._download(good); }), "refused (not https): http://example.com/simple/moved/");
+  EXPECT_EQ(error_of([&] { p.download_wheel(good); }),
+            "refused (not https): http://example.com/simple/moved/");
   EXPECT_TRUE(fs::is_empty(p.download_dir));
 }
 
@@ -742,14 +754,14 @@ TEST_F(PluginInstall, UnpackRefusesBombsBeforeWritingAnything) {
     qvtest::write_file(wheel, c.zip);
     const fs::path out = tmp / "out";
     fs::remove_all(out);
-    const std::string err = error_of([&] { qv::PyLibInstaller::_unpack(wheel, out); });
+    const std::string err = error_of([&] { qv::PyLibInstaller::unpack_wheel(wheel, out); });
     EXPECT_TRUE(err.starts_with("refused: w-1.0-py3-none-any.whl ")) << c.what << ": " << err;
     EXPECT_NE(err.find(c.error), std::string::npos) << c.what << ": " << err;
     EXPECT_FALSE(fs::exists(out)) << c.what;
   }
   // Just inside the bounds unpacks whole.
   qvtest::write_file(wheel, deflated_wheel("w", {{"w/a", std::string(1000, 'a')}}));
-  qv::PyLibInstaller::_unpack(wheel, tmp / "fine");
+  qv::PyLibInstaller::unpack_wheel(wheel, tmp / "fine");
   EXPECT_EQ(qvtest::read_file(tmp / "fine" / "w" / "a"), std::string(1000, 'a'));
 }
 
@@ -757,7 +769,7 @@ TEST_F(PluginInstall, UnpackRefusesBombsBeforeWritingAnything) {
 TEST_F(PluginInstall, UnpackCountsTheBytesWhileWritingAndTheAbsoluteCapHolds) {
   auto wheel = tmp / "w-1.0-py3-none-any.whl";
   qvtest::write_file(wheel, understate_sizes(deflated_wheel("w", {{"w/zeros", std::string(32u << 20, '\0')}}), 10));
-  const std::string err = error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "out"); });
+  const std::string err = error_of([&] { qv::PyLibInstaller::unpack_wheel(wheel, tmp / "out"); });
   EXPECT_TRUE(err.starts_with("refused: w-1.0-py3-none-any.whl unpacks to more than")) << err;
   EXPECT_LE(fs::file_size(tmp / "out" / "w" / "zeros"), 20 * fs::file_size(wheel));
 
@@ -768,10 +780,11 @@ TEST_F(PluginInstall, UnpackCountsTheBytesWhileWritingAndTheAbsoluteCapHolds) {
   qvtest::write_file(wheel, deflated_wheel("w", {{"w/noise", noise}, {"w/more", noise}}));
   qv::UnpackLimits small;
   small.max_bytes = 400000;
-  EXPECT_TRUE(error_of([&] { qv::PyLibInstaller::_unpack(wheel, tmp / "cap", small); })
-                  .starts_with("refused: w-1.0-py3-none-any.whl unpacks to more than 400000 bytes"));
+  EXPECT_TRUE(error_of([&] {
+                qv::PyLibInstaller::unpack_wheel(wheel, tmp / "cap", small);
+              }).starts_with("refused: w-1.0-py3-none-any.whl unpacks to more than 400000 bytes"));
   small.max_bytes = 700000;
-  qv::PyLibInstaller::_unpack(wheel, tmp / "cap2", small);
+  qv::PyLibInstaller::unpack_wheel(wheel, tmp / "cap2", small);
   EXPECT_EQ(qvtest::read_file(tmp / "cap2" / "w" / "more"), noise);
 }
 

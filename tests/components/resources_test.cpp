@@ -64,7 +64,7 @@ TEST(Measurements, LiveProcesses) {
   EXPECT_GT(qv::total_ram_bytes(), 0u);
   // A child that has ended and been reaped has no stat file any more.
   pid_t child = fork();
-  if (child == 0) _exit(0);
+  if (child == 0) ::_exit(0);
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(qv::proc_usage(child));
 }

@@ -65,8 +65,8 @@ class VoiceInstallTest : public ::testing::Test {
     return out;
   }
   qv::InstallOutcome install() {
-    return qv::_install_voice([this](int p, const std::string& t) { progress.emplace_back(p, t); },
-                              [] { return false; });
+    return qv::install_voice_component(
+        [this](int p, const std::string& t) { progress.emplace_back(p, t); }, [] { return false; });
   }
 
   qvtest::TempDir tmp;
@@ -181,7 +181,7 @@ TEST_F(VoiceInstallTest, FailuresLeaveNoModelBehind) {
 TEST_F(VoiceInstallTest, CancellingMidFileStopsAtThePieceAndLeavesNothing) {
   package();
   source("small");
-  auto err = qv::_install_voice(
+  auto err = qv::install_voice_component(
       [this](int p, const std::string& t) { progress.emplace_back(p, t); },
       [this] { return progress.size() > 2; });  // once the first piece is on disk
   EXPECT_EQ(err, std::string("cancelled"));

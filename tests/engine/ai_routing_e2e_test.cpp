@@ -25,14 +25,14 @@ class KeyFolder {
   KeyFolder() {
     if (const char* old = std::getenv("QEL_KEY_DIR")) old_ = old;
     ::setenv("QEL_KEY_DIR", (dir_.path() / "keys").c_str(), 1);
-    qv::_forget_aes_key();
+    qv::forget_sealing_key();
   }
   ~KeyFolder() {
     if (old_)
       ::setenv("QEL_KEY_DIR", old_->c_str(), 1);
     else
       ::unsetenv("QEL_KEY_DIR");
-    qv::_forget_aes_key();
+    qv::forget_sealing_key();
   }
 
  private:
@@ -44,7 +44,7 @@ class AiRoutingE2ETest : public qvtest::BridgeFixture {
  protected:
   void SetUp() override {
     BridgeFixture::SetUp();
-    qv::_use_gemini_for_tests(&client);
+    qv::use_gemini_client_for_tests(&client);
     change(*a1, [&](Json& d) {
       d["settings"]["ai_enabled"] = true;
       d["settings"]["ai_engine"] = "gemini";
@@ -56,7 +56,7 @@ class AiRoutingE2ETest : public qvtest::BridgeFixture {
   }
   void TearDown() override {
     BridgeFixture::TearDown();
-    qv::_use_gemini_for_tests(nullptr);
+    qv::use_gemini_client_for_tests(nullptr);
   }
 
   // The texts the bot sends back to a new registered member for `text`.

@@ -17,7 +17,7 @@ class VoiceE2ETest : public qvtest::BridgeFixture {
   void SetUp() override {
     BridgeFixture::SetUp();
     qv::install_voice_hooks();
-    qv::_use_voice_for_tests(&engine);
+    qv::use_voice_engine_for_tests(&engine);
     qvtest::write_file(tmp.path() / "plugins" / "faster_whisper" / "models.json", "{}");
     qv::plugin_path_prepend(tmp.path() / "plugins");
     qvtest::write_file(qv::VoiceEngine::model_dir("small") / "model.bin", "weights");
@@ -31,7 +31,7 @@ class VoiceE2ETest : public qvtest::BridgeFixture {
   }
   void TearDown() override {
     BridgeFixture::TearDown();
-    qv::_use_voice_for_tests(nullptr);
+    qv::use_voice_engine_for_tests(nullptr);
   }
   std::vector<std::string> send_voice(const std::string& file, double secs) {
     qvtest::make_audio(a1->media_dir / file, qvtest::sine_args(secs) + " -c:a libopus");

@@ -82,7 +82,7 @@ struct Setup {
     for (const char* name : {"QEL_KEY_DIR", "XDG_CONFIG_HOME", "HOME"})
       ::setenv(name, (qvfuzz::scratch() / "home" / name).c_str(), 1);
     ::unsetenv("APPDATA");
-    qv::_forget_aes_key();
+    qv::forget_sealing_key();
     acc = qvfuzz::open_site_account();
     qv::web_register_server_mode({[] { return false; }, [] { return std::string(); },
                                   [] { return false; }, [] { return true; }});
@@ -214,7 +214,7 @@ void restore(Setup& s) {
     std::lock_guard lk(qv::VAULT().lock);
     if (qv::VAULT().data != s.vault_base) {
       qv::VAULT().data = s.vault_base;
-      qv::VAULT()._save();
+      qv::VAULT().save_vault();
       users_written_back() = true;
     }
   }

@@ -170,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           // A reload repairs what a block may have left (duplicate members, ...):
           // exactly that repair, nothing more and nothing less.
           Json expect = before;
-          Database::_normalize(expect);
-          Database::_clean(expect);
+          Database::repair_document(expect);
+          Database::trim_document(expect);
           qvfuzz::check(db->snapshot() == expect, "reopened document differs from its repair",
                         qvfuzz::shown(db->snapshot()) + "\n----\n" + qvfuzz::shown(expect));
         }

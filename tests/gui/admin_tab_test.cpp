@@ -143,11 +143,11 @@ class Admin : public qvtest::TabsFixture {
   // Sets a user's stored ban end and failure count directly in the store.
   void ban(const std::string& name, double until, bool blocked = false) {
     std::lock_guard lk(vault->lock);
-    Json* u = vault->_find(name);
+    Json* u = vault->find_user_record(name);
     ASSERT_TRUE(u);
     (*u)["locked_until"] = until;
     (*u)["blocked"] = blocked;
-    vault->_save();
+    vault->save_vault();
   }
   Json admins() { return acc().db().snapshot().value("wa_admins", Json::array()); }
   // Answers a staff user dialog: name and password typed, then Save.

@@ -129,7 +129,7 @@ struct CountingPage : qv::ConnectionTab {
 TEST_F(Connection, InstallJobsDisableEveryRowAndEndInOneRefresh) {
   std::atomic<bool> release{false};
   qv::COMPONENTS().set_installer("voice", [&](qv::ComponentManager& cm) {
-    cm._set("voice", {.progress = 40, .text = std::string("Downloading")});
+    cm.update_job("voice", {.progress = 40, .text = std::string("Downloading")});
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     throw std::runtime_error("the model did not arrive");
   });

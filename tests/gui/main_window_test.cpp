@@ -286,16 +286,16 @@ TEST_F(MainWindowTest, StatusBarFollowsErrorsInstallsAndAccounts) {
   w->tick();
   EXPECT_TRUE(window_parts(w).sb_errors->isHidden());
 
-  qv::COMPONENTS()._set("qrcode", {.busy = true, .progress = -1, .text = "Downloading"});
+  qv::COMPONENTS().update_job("qrcode", {.busy = true, .progress = -1, .text = "Downloading"});
   w->tick();
   EXPECT_FALSE(window_parts(w).sb_prog->isHidden());
   EXPECT_EQ(window_parts(w).sb_prog->maximum(), 0);
   EXPECT_TRUE(window_parts(w).sb_prog_lbl->text().endsWith(": Downloading"));
-  qv::COMPONENTS()._set("qrcode", {.progress = 40});
+  qv::COMPONENTS().update_job("qrcode", {.progress = 40});
   w->tick();
   EXPECT_EQ(window_parts(w).sb_prog->maximum(), 100);
   EXPECT_EQ(window_parts(w).sb_prog->value(), 40);
-  qv::COMPONENTS()._set("qrcode", {.busy = false});
+  qv::COMPONENTS().update_job("qrcode", {.busy = false});
   w->tick();
   EXPECT_TRUE(window_parts(w).sb_prog->isHidden());
   EXPECT_TRUE(window_parts(w).sb_prog_lbl->isHidden());

@@ -348,10 +348,10 @@ class SettingsModels : public SettingsPages {
   void SetUp() override {
     SettingsPages::SetUp();
     client = std::make_unique<qv::GeminiClient>(ai.base(), qv::GeminiTimeouts{5s, 5s, 5s});
-    qv::_use_gemini_for_tests(client.get());
+    qv::use_gemini_client_for_tests(client.get());
   }
   void TearDown() override {
-    qv::_use_gemini_for_tests(nullptr);
+    qv::use_gemini_client_for_tests(nullptr);
     SettingsPages::TearDown();
   }
   qvtest::AiStandIn ai;

@@ -203,7 +203,7 @@ TEST_F(StartScreens, FirstRunCreatesTheMasterAdminAndHandsOverToTheLockScreen) {
 
 TEST_F(StartScreens, TheOldPasswordIsAskedWhileTheOldStoreStands) {
   std::string salt = "00112233445566778899aabbccddeeff";
-  seal_into(copy1(), Json{{"hash", qv::PasswordVault::_hash("oldpw", salt, 300000)},
+  seal_into(copy1(), Json{{"hash", qv::PasswordVault::hash_password("oldpw", salt, 300000)},
                           {"salt", salt}}.dump());
   ASSERT_TRUE(v().has_legacy());
   Host host;

@@ -53,14 +53,14 @@ TEST(Secrets, WhatCannotBeOpenedReadsAsNothing) {
   std::string blob = *qv::decode_base64_strict(good.substr(4));
   std::string flipped = blob;
   flipped.back() = static_cast<char>(flipped.back() ^ 0x01);
-  std::string not_utf8 = "enc:" + qv::encode_base64(qv::_seal("\xff\xfe"));
+  std::string not_utf8 = "enc:" + qv::encode_base64(qv::seal_secret("\xff\xfe"));
 
   std::string other_key;
   {
     qvtest::VaultEnv elsewhere;  // another installation's key folder
     other_key = hide_secret("secret");
   }
-  qv::_forget_aes_key();
+  qv::forget_sealing_key();
   ASSERT_EQ(reveal_secret(good), "secret");
 
   struct Case {
@@ -110,7 +110,7 @@ TEST(Secrets, ASecretThatCannotBeSealedStaysWithOneWarning) {
   qvtest::VaultEnv env;
   qvtest::write_file(env.tmp / "blocker", "x");
   env.env.set("QEL_KEY_DIR", (env.tmp / "blocker" / "keys").string());  // cannot be made
-  qv::_forget_aes_key();
+  qv::forget_sealing_key();
   auto mark = qv::log_book().last_id();
   Json settings = {{"gemini_key", "AIza-unsealable"}, {"mysql_password", "enc:kept"}};
   EXPECT_FALSE(qv::hide_plain_secrets(settings));

@@ -673,7 +673,7 @@ TEST(StripHtml, Table) {
       {"<span>a\t\t  b</span>", "a b"},
       {"<p>\n</p>", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(qv::_strip_html(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(qv::html_to_text(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(MySqlQuoteTest, AcceptsOnlyPlainNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      EXPECT_EQ(qv::_q(c.name), c.result);
+      EXPECT_EQ(qv::backtick_name(c.name), c.result);
     } catch (const MySqlValueError& e) {
       EXPECT_EQ(e.what(), c.result);
     }
@@ -124,14 +124,14 @@ TEST_F(MySqlTest, ConnectionTestReportsVersionDriverAndFailures) {
 TEST_F(MySqlTest, EveryStatementHasItsOwnConnectionClosedOnEveryWayOut) {
   MySqlConfig by_name = cfg;
   by_name.host = "localhost";  // over TCP as well, never the library's local socket
-  EXPECT_EQ(svc._run(by_name, "SELECT 1 AS one").size(), 1u);
+  EXPECT_EQ(svc.run_statement(by_name, "SELECT 1 AS one").size(), 1u);
   try {
-    svc._run(cfg, "SELECT * FROM `shop`.`nope`");
+    svc.run_statement(cfg, "SELECT * FROM `shop`.`nope`");
     ADD_FAILURE() << "no error";
   } catch (const qv::MySqlError& e) {
     EXPECT_NE(std::string(e.what()).find("doesn't exist"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(svc._run(cfg, "SELECT ? AS v", {}), qv::MySqlError);  // values missing
+  EXPECT_THROW(svc.run_statement(cfg, "SELECT ? AS v", {}), qv::MySqlError);  // values missing
   const auto log = server_log();
   int connects = 0, quits = 0;
   for (const auto& e : log) {
@@ -155,13 +155,14 @@ TEST_F(MySqlTest, RefusedServersAndBadPortsFailCleanly) {
   wrong.password = "nope";
 
   const int fds = qvtest::open_fd_count();
-  EXPECT_THROW(quick._run(silent, "SELECT 1"), qv::MySqlError);
-  for (int i = 0; i < 150; ++i) EXPECT_THROW(svc._run(refused, "SELECT 1"), qv::MySqlError);
-  for (int i = 0; i < 50; ++i) EXPECT_THROW(svc._run(wrong, "SELECT 1"), qv::MySqlError);
+  EXPECT_THROW(quick.run_statement(silent, "SELECT 1"), qv::MySqlError);
+  for (int i = 0; i < 150; ++i)
+    EXPECT_THROW(svc.run_statement(refused, "SELECT 1"), qv::MySqlError);
+  for (int i = 0; i < 50; ++i) EXPECT_THROW(svc.run_statement(wrong, "SELECT 1"), qv::MySqlError);
   for (std::int64_t port : {0, -1, 65536, 70000}) {
     MySqlConfig p = cfg;
     p.port = port;
-    EXPECT_THROW(svc._run(p, "SELECT 1"), MySqlValueError) << port;
+    EXPECT_THROW(svc.run_statement(p, "SELECT 1"), MySqlValueError) << port;
   }
   EXPECT_EQ(qvtest::open_fd_count(), fds);
 }

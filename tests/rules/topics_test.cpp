@@ -160,7 +160,7 @@ TEST(TopicCatalogue, BuiltInDataIsWellFormedAndInPickerOrder) {
     EXPECT_EQ(t.name, kTopicList[at][2]) << t.key;
     EXPECT_EQ(find_topic(t.key), &t);
     std::size_t items = 0;
-    for (const auto& cat : t.cats) items += _topic_items(cat).size();
+    for (const auto& cat : t.cats) items += topic_category_items(cat).size();
     EXPECT_GE(items, 35u) << t.key;
     EXPECT_LE(items, 37u) << t.key;
   }
@@ -174,7 +174,7 @@ TEST(TopicCatalogue, PricesSitOnTheRoundingGrid) {
   std::set<std::string> at_999;
   for (const auto& t : TOPICS())
     for (const auto& cat : t.cats)
-      for (const auto& item : _topic_items(cat)) {
+      for (const auto& item : topic_category_items(cat)) {
         if (item.price == 999) {
           at_999.insert(t.key + ": " + item.name);
           continue;
@@ -195,7 +195,7 @@ TEST(TopicCatalogue, Totals) {
   for (const auto& t : TOPICS())
     for (const auto& cat : t.cats) {
       ++cats;
-      auto list = _topic_items(cat);
+      auto list = topic_category_items(cat);
       six += list.size() == 6;
       items += list.size();
       for (const auto& i : list) unpriced += i.price == 0;
@@ -216,12 +216,12 @@ TEST(TopicCatalogue, FastFoodRow) {
   EXPECT_EQ(t->note, "Fresh banta hai, 15-20 minute mein tayyar.");
   EXPECT_EQ(t->cats[0].emoji, "🍔");
   EXPECT_EQ(t->cats[0].name, "Burgers");
-  auto first = _topic_items(t->cats[0]);
+  auto first = topic_category_items(t->cats[0]);
   EXPECT_EQ(first[0].name, "Zinger Burger");
   EXPECT_EQ(first[0].price, 550);
   std::size_t priced = 0;
   for (const auto& cat : t->cats)
-    for (const auto& i : _topic_items(cat)) priced += i.price > 0;
+    for (const auto& i : topic_category_items(cat)) priced += i.price > 0;
   EXPECT_EQ(priced, 36u);
 }
 
@@ -355,7 +355,7 @@ TEST(TopicItems, ParsesItemTexts) {
   };
   for (const auto& c : cases) {
     std::vector<std::pair<std::string, double>> got;
-    for (const auto& i : _topic_items({"", "", c.text})) got.emplace_back(i.name, i.price);
+    for (const auto& i : topic_category_items({"", "", c.text})) got.emplace_back(i.name, i.price);
     EXPECT_EQ(got, c.items) << c.text;
   }
 }
@@ -536,7 +536,7 @@ TEST_F(TopicSwitchTest, BadOrRepeatedKeysChangeNothing) {
   ASSERT_TRUE(svc_set_topic("pizza").ok);
   const std::string before = doc().dump();
   mark_log();
-  _topic_ex_subs("pizza");
+  topic_example_set("pizza");
   for (const Json& key : {Json(), Json(""), Json("Pizza"), Json("own"), Json(7), Json::array({"pizza"}),
                           Json("no_such")}) {
     SvcResult r = svc_set_topic(key);
@@ -556,7 +556,7 @@ TEST_F(TopicSwitchTest, BadOrRepeatedKeysChangeNothing) {
 TEST_F(TopicSwitchTest, AFailedSaveLogsNothingAndKeepsTheCache) {
   ASSERT_TRUE(svc_set_topic("pizza").ok);
   const std::string file = qvtest::read_file(tmp / "acc" / "bot_data.json");
-  _topic_ex_subs("pizza");
+  topic_example_set("pizza");
   mark_log();
   Database::set_save_step_hook([](std::string_view step) {
     if (step == "appended" || step == "written")
@@ -645,7 +645,7 @@ TEST_F(TopicExampleTest, TextsStayWithoutATopicOrAccount) {
     set_topic(v);
     EXPECT_EQ(topic_example(text), text) << v.dump();
     EXPECT_EQ(topic_example_cache_size(), 1u) << v.dump();
-    EXPECT_EQ(_topic_ex_subs(v.is_string() ? v.get<std::string>() : ""), nullptr);
+    EXPECT_EQ(topic_example_set(v.is_string() ? v.get<std::string>() : ""), nullptr);
   }
   bind.reset();
   set_selected_account_resolver([]() -> AccountCore* { throw std::runtime_error("no account"); });

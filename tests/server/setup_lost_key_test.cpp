@@ -36,7 +36,7 @@ class LostKey : public ::testing::Test {
     acc.db().tx([](Json& d) { d["settings"]["gemini_key"] = qv::hide_secret(Json("AIza-kept")); });
     sealed = acc.db().read([](const Json& d) { return d["settings"]["gemini_key"]; });
     ASSERT_TRUE(fs::remove(env.key_file()));
-    qv::_forget_aes_key();
+    qv::forget_sealing_key();
     qv::set_vault(new qv::PasswordVault(true));
   }
   void TearDown() override { qv::PasswordVault::set_iter(qv::PasswordVault::DEFAULT_ITER); }
@@ -71,7 +71,7 @@ TEST_F(LostKey, TheSetupPageSaysSoAndSetupKeepsTheSealedDataInBackups) {
   qv::using_account bind(&acc);
   EXPECT_EQ(acc.db().read([](const Json& d) { return d["settings"]["gemini_key"]; }), "");
   // The new Master Admin signs in after a new start; nothing is lost any more.
-  qv::_forget_aes_key();
+  qv::forget_sealing_key();
   qv::set_vault(new qv::PasswordVault(true));
   EXPECT_TRUE(qv::VAULT().authenticate("owner", "Master-pw2").ok);
   EXPECT_EQ(qv::setup_page_html().find(kNotice), std::string::npos);

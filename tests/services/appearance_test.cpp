@@ -37,7 +37,7 @@ TEST_F(Appearance, UntouchedTextsFollowTheLanguageOwnTextsStay) {
                   {"not_found_msg", def("not_found_msg", "hi")}});
   set_texts(*a2, {{"welcome_msg", "Welcome to Two!"}});
   a2->db().tx([](Json& d) { d["settings"].erase("thanks_msg"); });
-  qv::_topic_ex_subs("pizza");
+  qv::topic_example_set("pizza");
   ASSERT_GT(qv::topic_example_cache_size(), 0u);
 
   qv::svc_set_language("ur");

@@ -25,7 +25,7 @@ std::string run_helper(const fs::path& base, const std::string& mode) {
   pid_t pid = fork();
   if (pid == 0) {
     execl(QV_CRASH_HELPER, QV_CRASH_HELPER, base.c_str(), mode.c_str(), (char*)nullptr);
-    _exit(127);
+    ::_exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);

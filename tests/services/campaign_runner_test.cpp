@@ -58,7 +58,7 @@ class Runner : public qvtest::CampaignStore {
     if (runner->next_at() > now_s())
       clock.advance(std::chrono::milliseconds(
           static_cast<std::int64_t>((runner->next_at() - now_s()) * 1000) + 1));
-    runner->_step();
+    runner->send_step();
   }
   Json queue() { return doc()["pending_outgoing_messages"]; }
   // The engine takes the queue and reports each message; returns their ids.
@@ -105,7 +105,7 @@ class Runner : public qvtest::CampaignStore {
 
 TEST_F(Runner, FirstStepQueuesAndOnlyTheResultMarksSent) {
   ASSERT_TRUE(qv::svc_create_campaign("", "all", "Hi {name}", "send_all").ok);
-  runner->_step();
+  runner->send_step();
   Json q = queue();
   ASSERT_EQ(q.size(), 1u);
   const std::string id = q[0]["id"];
@@ -121,7 +121,7 @@ TEST_F(Runner, FirstStepQueuesAndOnlyTheResultMarksSent) {
   EXPECT_GE(runner->next_at(), now_s() + 8);
   EXPECT_LE(runner->next_at(), now_s() + 15);
 
-  runner->_step();  // before next_at: nothing
+  runner->send_step();  // before next_at: nothing
   EXPECT_EQ(queue().size(), 1u);
   step_when_due();
   EXPECT_EQ(queue()[1]["message"], "Hi +922") << "no name: the number fills {name}";
@@ -146,7 +146,7 @@ TEST_F(Runner, FirstStepQueuesAndOnlyTheResultMarksSent) {
 
 TEST_F(Runner, AFormerMemberStillGetsTheMessageWithAnEmptyName) {
   add_campaign(send_all("Gone", {"gone@s.whatsapp.net"}));
-  runner->_step();
+  runner->send_step();
   EXPECT_EQ(queue()[0]["message"], "Hi ");
   EXPECT_EQ(queue()[0]["jid"], "gone@s.whatsapp.net");
 }
@@ -210,7 +210,7 @@ TEST_F(Runner, DailyCapHoldsSendToAllWhileABroadcastStillGoes) {
   add_campaign(send_all("X", {"1@s.whatsapp.net"}));
   add_campaign(send_all("Y", {"2@s.whatsapp.net"}));
   add_campaign(broadcast("Z"));
-  runner->_step();
+  runner->send_step();
   EXPECT_EQ(camp_by_name("X")["state"], "limit");
   EXPECT_EQ(camp_by_name("Y")["state"], "limit");
   ASSERT_EQ(queue().size(), 1u);
@@ -239,9 +239,9 @@ TEST_F(Runner, BlockedSkippedPausedPassedOverAndOlderResultsHoldNewer) {
   add_campaign(send_all("Blocked", {"2@s.whatsapp.net", "3@s.whatsapp.net"}));
   add_campaign(send_all("Holder", {"1@s.whatsapp.net"}));
   add_campaign(broadcast("Later"));
-  runner->_step();
-  runner->_step();  // no pacing after a skip
-  runner->_step();
+  runner->send_step();
+  runner->send_step();  // no pacing after a skip
+  runner->send_step();
   Json b = camp_by_name("Blocked");
   EXPECT_EQ(b["recipients"][0]["status"], "skipped");
   EXPECT_EQ(b["recipients"][1]["status"], "skipped");
@@ -249,7 +249,7 @@ TEST_F(Runner, BlockedSkippedPausedPassedOverAndOlderResultsHoldNewer) {
   EXPECT_EQ(logs("activity").back(), "Send to all 'Blocked' finished: 0 sent, 0 failed");
   EXPECT_TRUE(queue().empty());
 
-  runner->_step();  // Holder's message
+  runner->send_step();  // Holder's message
   ASSERT_EQ(queue().size(), 1u);
   for (int i = 0; i < 3; ++i) step_when_due();
   EXPECT_EQ(queue().size(), 1u) << "the broadcast waits for Holder's result";
@@ -268,11 +268,11 @@ TEST_F(Runner, NothingGoesWhileTheEngineIsNotConnected) {
   for (const char* s : {"stopped", "qr", "banned", "logged_out", "starting"}) {
     set_engine(s);
     clock.advance(1h);
-    runner->_step();
+    runner->send_step();
     EXPECT_TRUE(queue().empty()) << s;
   }
   set_engine("connected");
-  runner->_step();
+  runner->send_step();
   EXPECT_EQ(queue().size(), 1u) << "sending picks up at the first connected step";
 }
 
@@ -290,14 +290,14 @@ TEST_F(Runner, AMessageWhoseResultNeverComesTurnsUnknown) {
   step_when_due();
   clock.advance(4min);
   set_engine("stopped");  // time without a connection does not count
-  runner->_step();
+  runner->send_step();
   set_engine("connected");
-  runner->_step();
+  runner->send_step();
   clock.advance(4min);
-  runner->_step();
+  runner->send_step();
   EXPECT_EQ(camp_by_name("Lost")["recipients"][0]["status"], "queued");
   clock.advance(1min + 1s);
-  runner->_step();
+  runner->send_step();
   Json c = camp_by_name("Lost");
   EXPECT_EQ(c["recipients"][0]["status"], "unknown");
   EXPECT_EQ(c["state"], "done") << "the campaign goes on";
@@ -314,7 +314,7 @@ TEST_F(Runner, AMessageWhoseResultNeverComesTurnsUnknown) {
 
 TEST_F(Runner, BroadcastTextAndResults) {
   add_campaign(broadcast("Fail", " Big  {name} , sale\t\t\tnow  ! \xD8\x8C "));
-  runner->_step();
+  runner->send_step();
   ASSERT_EQ(queue().size(), 1u);
   Json q = queue()[0];
   EXPECT_EQ(q["message"], "Big, sale now!\xD8\x8C");
@@ -346,7 +346,7 @@ TEST_F(Runner, BroadcastTextAndResults) {
 
 TEST_F(Runner, ResultsOfOtherMessagesAreNotTheCampaigns) {
   add_campaign(send_all("S", {"1@s.whatsapp.net"}));
-  runner->_step();
+  runner->send_step();
   const std::string id = queue()[0]["id"];
   const Json before = doc()["campaigns"];
   edit([&](Json& d) {
@@ -365,7 +365,7 @@ TEST_F(Runner, ResultsOfOtherMessagesAreNotTheCampaigns) {
 TEST_F(Runner, ReloadKeepsAListMessageThatStillWaits) {
   add_campaign(broadcast("Waits"));
   add_campaign(send_all("Taken", {"1@s.whatsapp.net"}));
-  runner->_step();  // the older broadcast queues its list message
+  runner->send_step();  // the older broadcast queues its list message
   edit([](Json& d) {
     d["campaigns"][0]["recipients"][0]["status"] = "queued";  // taken by an engine that died
     d["campaigns"][0]["recipients"][0]["msg_id"] = "bc-aaaaaaaaaaaa";
@@ -440,18 +440,18 @@ TEST_F(Runner, AfterARestartTheGapRunsFromTheMessageTheEngineTook) {
     } else {
       set_engine("qr");
       clock.advance(1min);
-      runner->_step();
+      runner->send_step();
       set_engine("connected");
     }
     clock.advance(5s);
-    runner->_step();  // the engine is back but has not polled yet
+    runner->send_step();  // the engine is back but has not polled yet
     EXPECT_EQ(queue(), Json::array({left})) << "nothing more while the old message waits";
     clock.advance(200ms);
     const double taken = now_s();
     deliver_all();  // the engine takes it and reports it sent
     clock.advance(830ms);
     gaps.clear();
-    runner->_step();
+    runner->send_step();
     EXPECT_TRUE(queue().empty()) << queue().dump();
     ASSERT_EQ(gaps.size(), 1u);
     EXPECT_EQ(gaps[0], std::make_pair(c.lo, c.hi));
@@ -496,7 +496,7 @@ TEST_F(Runner, BotSendToAllAndBridgeResultsReachTheCampaign) {
   auto r = brain.parts().send_all("Salam {name}");
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(doc()["campaigns"][0]["message"], "Salam {name}");
-  runner->_step();
+  runner->send_step();
   const std::string id = queue()[0]["id"];
   qv::outgoing_result({{"id", id}, {"ok", true}, {"wa_id", "WX"}, {"to", "x"}});
   EXPECT_EQ(doc()["campaigns"][0]["recipients"][0]["status"], "sent");

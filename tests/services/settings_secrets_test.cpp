@@ -65,7 +65,7 @@ TEST_F(SettingsSecrets, APlainStoredSecretIsSealedAtTheNextSave) {
 TEST_F(SettingsSecrets, AVaultThatCannotSealStoresNothing) {
   qvtest::write_file(keys.tmp / "blocker", "x");
   keys.env.set("QEL_KEY_DIR", (keys.tmp / "blocker" / "keys").string());
-  qv::_forget_aes_key();
+  qv::forget_sealing_key();
   const Json before = doc();
   EXPECT_THROW(save({{"bot_name", "Changed"}, {"gemini_key", "secret-value"}}), std::runtime_error);
   EXPECT_EQ(doc()["settings"], before["settings"]);

@@ -210,14 +210,14 @@ TEST_F(Contacts, OlderPinFormAndTheAdminDoor) {
   EXPECT_FALSE(qv::pin_matches(pin, "none"));
 
   // a saved admin's main menu offers the admin panel, which opens on WhatsApp
-  auto before = brain->_handle(CUST, "menu", "Ali", "whatsapp", "", 0.0);
+  auto before = brain->run_decision_chain(CUST, "menu", "Ali", "whatsapp", "", 0.0);
   EXPECT_EQ(texts(before).find("Admin panel"), std::string::npos) << texts(before);
   ASSERT_TRUE(qv::svc_wa_admin_save(CUST, "employee", Json()).ok);
   clock.advance(std::chrono::minutes(5));
-  auto menu = brain->_handle(CUST, "menu", "Ali", "whatsapp", "", 0.0);
+  auto menu = brain->run_decision_chain(CUST, "menu", "Ali", "whatsapp", "", 0.0);
   EXPECT_NE(texts(menu).find("Admin panel"), std::string::npos) << texts(menu);
   clock.advance(std::chrono::minutes(5));
-  auto r = brain->_handle(CUST, "admin", "Ali", "whatsapp", "", 0.0);
+  auto r = brain->run_decision_chain(CUST, "admin", "Ali", "whatsapp", "", 0.0);
   EXPECT_EQ(r.note, std::optional<std::string>("WhatsApp admin"));
 }
 

@@ -27,7 +27,7 @@ TEST(Closure, ReadsStartAndEndTimes) {
       {nullptr, {}},
       {false, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(_closure_dt(c.in), c.out) << c.in.dump();
+  for (const auto& c : cases) EXPECT_EQ(parse_closure_datetime(c.in), c.out) << c.in.dump();
 }
 
 Json closure_doc(Json settings) {

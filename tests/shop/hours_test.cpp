@@ -30,7 +30,7 @@ TEST(Hours, TimeTextsNormaliseOrFallBack) {
       {"", "D"},         {nullptr, "D"},      {"123:00", "D"},    {"9:05 PM", "D"},
       {930, "D"},        {"٩:٠٥", "09:05"},
   };
-  for (const auto& c : cases) EXPECT_EQ(_hm(c.in, "D"), c.out) << c.in.dump();
+  for (const auto& c : cases) EXPECT_EQ(normalize_hour_minute(c.in, "D"), c.out) << c.in.dump();
 }
 
 TEST(Hours, CleanRepairsEveryField) {
@@ -128,7 +128,7 @@ TEST(Hours, WrittenTimesAndDays) {
   EXPECT_EQ(hm12("17:05"), "5:05 PM");
   EXPECT_EQ(hm12("09:00"), "9:00 AM");
   EXPECT_EQ(hm12("23:59"), "11:59 PM");
-  EXPECT_EQ(_hm_mins("17:30"), 1050);
+  EXPECT_EQ(hour_minute_to_minutes("17:30"), 1050);
 
   struct Case {
     const char* days;

@@ -299,7 +299,7 @@ TEST_F(Store, AJournalOfTheEarlierStoreReplaysAtTheFirstStart) {
   fs::copy_file(fixture / "bot_data.json.journal", journal());
   Json expected = Json::parse(qvtest::read_file(fixture / "expected.json"));
   ASSERT_NE(Json::parse(file()), expected) << "the journal holds changes the document does not";
-  Database::_normalize(expected);
+  Database::repair_document(expected);
   Database db(doc());
   EXPECT_EQ(db.snapshot(), expected);
   EXPECT_TRUE(db_logs().empty()) << db_logs().front();

@@ -48,7 +48,7 @@ TEST_F(Store, MissingFileGivesTheDefaultDocumentOnDisk) {
 
 TEST_F(Store, NewDocumentTakesTheInterfaceLanguageTexts) {
   qv::set_new_document_texts([](Json& d) { d["settings"]["welcome_msg"] = "Khush amdeed"; });
-  Json s = qv::_lang_settings();
+  Json s = qv::new_document_settings();
   qv::set_new_document_texts({});
   EXPECT_EQ(s["welcome_msg"], "Khush amdeed");
   EXPECT_EQ(s["thanks_msg"], qv::DEFAULT_SETTINGS["thanks_msg"]);

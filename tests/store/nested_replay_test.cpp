@@ -48,7 +48,7 @@ Json loaded_copy(const fs::path& doc, const fs::path& journal, const fs::path& d
 
 // The document as a load repairs it, as it would any document.
 Json repaired(Json d) {
-  Database::_normalize(d);
+  Database::repair_document(d);
   return d;
 }
 

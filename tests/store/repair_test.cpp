@@ -16,7 +16,7 @@ TEST_F(Store, DelaysAreRepaired) {
     Json d = minimal();
     d["delay_seconds"] = c.value;
     d["spam_delay"] = c.value;
-    Database::_normalize(d);
+    Database::repair_document(d);
     EXPECT_EQ(d["delay_seconds"], c.delay);
     EXPECT_EQ(d["spam_delay"], c.spam);
   }
@@ -29,7 +29,7 @@ TEST_F(Store, SettingsAreCompletedWithPlainDefaults) {
                        {"web_otp_msg",
                         "🔐 *{site}* website login code: *{otp}*\n\nYeh code kisi ko na batayein. "
                         "10 minute mein expire ho jayega."}};
-  Database::_normalize(d);
+  Database::repair_document(d);
   EXPECT_EQ(d["settings"]["bot_name"], "Zoya");
   EXPECT_EQ(d["settings"]["thanks_msg"], qv::DEFAULT_SETTINGS["thanks_msg"]);
   EXPECT_EQ(d["settings"]["web_otp_msg"], qv::DEFAULT_SETTINGS["web_otp_msg"]);
@@ -37,13 +37,13 @@ TEST_F(Store, SettingsAreCompletedWithPlainDefaults) {
 
   Json e = minimal();
   e["settings"] = 5;
-  Database::_normalize(e);
+  Database::repair_document(e);
   EXPECT_EQ(e["settings"]["thanks_msg"], "Shukriya (lang)");  // a new document's settings
   qv::set_new_document_texts({});
 
   Json f = minimal();
   f["settings"]["web_otp_msg"] = "my own text";
-  Database::_normalize(f);
+  Database::repair_document(f);
   EXPECT_EQ(f["settings"]["web_otp_msg"], "my own text");
 }
 
@@ -62,7 +62,7 @@ TEST_F(Store, MembersGetAutomaticNamesOnceAndBadEntriesGo) {
   d["faqs"] = Json::array({{{"question", "   "}}, 3, {{"question", " Hours? "}}});
   d["blocked_users"] = Json::array({"9@s", 12, nullptr});
   d["jid_alias"] = Json{{"x@lid", "1@s"}};
-  Database::_normalize(d);
+  Database::repair_document(d);
   const Json& m = d["registered_users"];
   ASSERT_EQ(m.size(), 4u);
   EXPECT_EQ(m[0]["name"], "Customer 5");
@@ -78,7 +78,7 @@ TEST_F(Store, MembersGetAutomaticNamesOnceAndBadEntriesGo) {
   EXPECT_EQ(d["jid_alias"], (Json{{"x@lid", "1@s"}}));
 
   Json again = d;
-  Database::_normalize(again);
+  Database::repair_document(again);
   EXPECT_EQ(again, d);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Store, UnusableCustomerCounterGoesOnFromTheNamesInUse) {
     SCOPED_TRACE(c.seq);
     Json d = Json::parse(R"({"registered_users": )" + c.users + R"(, "app": {"customer_seq": )" +
                          c.seq + "}}");
-    Database::_normalize(d);
+    Database::repair_document(d);
     EXPECT_EQ(d["registered_users"].back()["name"], c.name);
     EXPECT_EQ(d["app"]["customer_seq"], c.after);
   }
@@ -120,7 +120,7 @@ TEST_F(Store, CampaignsAreCompletedAndStaleQueuedRecipientsMarked) {
                                                     {{"status", "queued"}},
                                                 })}},
                                 {{"kind", "broadcast"}, {"month", "2024-12"}}});
-  Database::_normalize(d);
+  Database::repair_document(d);
   const Json& r = d["campaigns"][0]["recipients"];
   EXPECT_EQ(r[0]["status"], "queued");
   EXPECT_EQ(r[1]["status"], "unknown");
@@ -150,7 +150,7 @@ TEST_F(Store, TrimmingLimitsAtTheirBoundaries) {
   const std::int64_t cutoff = kNow - kDay;
   Json d = minimal();
   for (int i = 0; i < 2001; ++i) d["spam_logs"].push_back({{"timestamp", kNow - 1000}, {"n", i}});
-  Database::_clean(d);
+  Database::trim_document(d);
   ASSERT_EQ(d["spam_logs"].size(), 2000u);
   EXPECT_EQ(d["spam_logs"][1999]["n"], 1999);
 
@@ -163,7 +163,7 @@ TEST_F(Store, TrimmingLimitsAtTheirBoundaries) {
                                     {"older", {{"created", cutoff - 1}}},
                                     {"bad", 5}};
   for (int i = 0; i < 301; ++i) d["outgoing_history"].push_back(i);
-  Database::_clean(d);
+  Database::trim_document(d);
   EXPECT_EQ(d["spam_logs"], Json::array({{{"timestamp", cutoff}, {"n", "at"}}}));
   EXPECT_EQ(d["pending_verifications"].size(), 2u);
   EXPECT_TRUE(d["pending_verifications"].contains("none"));
@@ -179,10 +179,10 @@ TEST_F(Store, TrimmingLimitsAtTheirBoundaries) {
   }
   d["stats"] = stats;
   d["stats"].erase("2025-01-01");
-  Database::_clean(d);
+  Database::trim_document(d);
   EXPECT_EQ(d["stats"].size(), 60u);
   d["stats"] = stats;
-  Database::_clean(d);
+  Database::trim_document(d);
   EXPECT_EQ(d["stats"].size(), 60u);
   EXPECT_FALSE(d["stats"].contains("2025-01-01"));
 }

@@ -220,7 +220,7 @@ inline MariaDb start_mariadb(const fs::path& dir) {
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
-      _exit(127);
+      ::_exit(127);
     }
     write_file(dir / "server.pid", std::to_string(pid));
     bool ended = false;

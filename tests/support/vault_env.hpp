@@ -45,9 +45,9 @@ class VaultEnv {
     env.set("XDG_CONFIG_HOME", (tmp / "xdg").string());
     env.set("HOME", (tmp / "home").string());
     env.set("APPDATA", std::nullopt);
-    qv::_forget_aes_key();
+    qv::forget_sealing_key();
   }
-  ~VaultEnv() { qv::_forget_aes_key(); }
+  ~VaultEnv() { qv::forget_sealing_key(); }
   fs::path key_dir() const { return tmp / "keys"; }
   fs::path key_file() const { return tmp / "keys" / "master.key"; }
 

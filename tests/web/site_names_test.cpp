@@ -321,7 +321,7 @@ TEST_F(SiteNames, TheTransportTakesOnlyA2xxJsonObjectAndKeepsAnIdentity) {
   EXPECT_EQ(Json::parse(service.requests().back().body)["action"], "sub_get");
   // Nobody listening.
   ::setenv("QV_SITE_NAME_SERVICE",
-           ("http://127.0.0.1:" + std::to_string(qv::_free_local_port()) + "/x").c_str(), 1);
+           ("http://127.0.0.1:" + std::to_string(qv::pick_free_local_port()) + "/x").c_str(), 1);
   EXPECT_EQ(qv::SITE_NAMES().sub_call("sub_get", *acc).message, qv::tr("m_sub_cf_error"));
   // A plain http address that is not loopback is never used.
   ::setenv("QV_SITE_NAME_SERVICE", "http://names.example.test/api", 1);

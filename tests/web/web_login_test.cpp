@@ -155,9 +155,9 @@ TEST_F(WebLogin, LoginRegistersANewMemberAndSetsTheSessionCookie) {
   // Only the hash is kept, keyed to the member.
   auto sessions = acc->db().read([](const Json& d) { return d["web_sessions"]; });
   ASSERT_EQ(sessions.size(), 1u);
-  EXPECT_TRUE(sessions.contains(qv::_token_hash(token)));
+  EXPECT_TRUE(sessions.contains(qv::web_token_hash(token)));
   EXPECT_EQ(sessions.dump().find(token), std::string::npos);
-  EXPECT_EQ(sessions[qv::_token_hash(token)]["jid"], member["jid"]);
+  EXPECT_EQ(sessions[qv::web_token_hash(token)]["jid"], member["jid"]);
 
   // A second login for the same number is an independent session; the code is used up.
   EXPECT_EQ(message_of(verify(num(1), last_code())), qv::tr("m_web_code_expired"));
@@ -246,7 +246,7 @@ TEST_F(WebSessions, ValidUpToTheExpiryInstantAndExtendedAtMostOnceADay) {
   qv::using_account bind(acc.get());
   qv::PinnedClock clock(qv::make_utc(2026, 3, 1, 12));
   auto token = qv::web_session_create("1@s.whatsapp.net", "+1", "10.0.0.1");
-  const auto h = qv::_token_hash(token);
+  const auto h = qv::web_token_hash(token);
   EXPECT_EQ(qv::web_session_get(token).value()["hash"], h);
   EXPECT_FALSE(qv::web_session_get(""));
 
@@ -282,7 +282,7 @@ TEST_F(WebSessions, CreatePurgesOnlyExpiredSessionsAndKeepsTwentyPerCustomer) {
   EXPECT_EQ(sessions().size(), 21u);
   mine.push_back(qv::web_session_create("1@x", "+1", "ip"));
   EXPECT_EQ(sessions().size(), 20u);
-  EXPECT_FALSE(sessions().contains(qv::_token_hash(old)));
+  EXPECT_FALSE(sessions().contains(qv::web_token_hash(old)));
   EXPECT_FALSE(qv::web_session_get(mine[0]));
   for (std::size_t i = 1; i < mine.size(); ++i) EXPECT_TRUE(qv::web_session_get(mine[i])) << i;
 

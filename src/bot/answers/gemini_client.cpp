@@ -158,9 +158,9 @@ Json GeminiClient::fetch_json(const std::string& method, const std::string& url,
   return parse_reply(r.body);
 }
 
-std::string GeminiClient::_call(std::string_view model, const std::string& key, const Json& parts,
-                                bool json_mode,
-                                std::optional<std::chrono::milliseconds> timeout) const {
+std::string GeminiClient::generate_content(std::string_view model, const std::string& key,
+                                           const Json& parts, bool json_mode,
+                                           std::optional<std::chrono::milliseconds> timeout) const {
   Json reply = fetch_json("POST", base_ + model_path(model), key, request_body(parts, json_mode),
                           timeout.value_or(timeouts_.routing));
   if (!reply.is_object()) throw std::runtime_error("the reply is not a JSON object");
@@ -262,7 +262,7 @@ AiDecision GeminiClient::read_decision(std::string_view reply, std::size_t rule_
 AiDecision GeminiClient::decide(std::string_view text, const Json& faqs, bool complaints_on,
                                 std::string_view model, const std::string& key) const {
   Json parts = Json::array({Json{{"text", routing_prompt(text, faqs, complaints_on)}}});
-  std::string reply = _call(model, key, parts, true, timeouts_.routing);
+  std::string reply = generate_content(model, key, parts, true, timeouts_.routing);
   return read_decision(reply, faqs.is_array() ? faqs.size() : 0, complaints_on);
 }
 
@@ -301,7 +301,7 @@ std::string GeminiClient::transcribe(const std::string& path, std::string_view m
   audio["data"] = encode_base64(bytes);
   Json parts = Json::array(
       {Json{{"text", transcription_instruction(hint)}}, Json{{"inline_data", std::move(audio)}}});
-  return _call(model, key, parts, false, timeouts_.transcription);
+  return generate_content(model, key, parts, false, timeouts_.transcription);
 }
 
 const GeminiClient& GEMINI() {
@@ -310,6 +310,6 @@ const GeminiClient& GEMINI() {
   return *client;
 }
 
-void _use_gemini_for_tests(const GeminiClient* client) { g_test_client.store(client); }
+void use_gemini_client_for_tests(const GeminiClient* client) { g_test_client.store(client); }
 
 }  // namespace qv

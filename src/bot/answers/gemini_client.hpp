@@ -43,9 +43,9 @@ class GeminiClient {
   // One generateContent request with the part objects `parts`; the joined text
   // parts of the first candidate, trimmed ("" when it has none). Throws
   // std::runtime_error with a readable text. No timeout: the routing one.
-  std::string _call(std::string_view model, const std::string& key, const Json& parts,
-                    bool json_mode = false,
-                    std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
+  std::string generate_content(
+      std::string_view model, const std::string& key, const Json& parts, bool json_mode = false,
+      std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 
   // The ids of the models (first page of up to 200) that support generateContent.
   std::vector<std::string> list_models(const std::string& key) const;
@@ -83,6 +83,6 @@ class GeminiClient {
 const GeminiClient& GEMINI();
 // Tests: route GEMINI to another client (nullptr: back to the real one). The
 // client must outlive every call that may still use it.
-void _use_gemini_for_tests(const GeminiClient* client);
+void use_gemini_client_for_tests(const GeminiClient* client);
 
 }  // namespace qv

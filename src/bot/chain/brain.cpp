@@ -74,7 +74,7 @@ BotBrain::BotBrain(Database& db) : db_(db) { parts_ = default_bot_parts(*this); 
 
 BotBrain::BotBrain(Database& db, BotParts parts) : db_(db), parts_(std::move(parts)) {}
 
-std::shared_ptr<std::mutex> BotBrain::_user_lock(const std::string& jid) {
+std::shared_ptr<std::mutex> BotBrain::customer_lock(const std::string& jid) {
   std::lock_guard g(lock_);
   auto& slot = user_locks_[jid];
   if (!slot) slot = std::make_shared<std::mutex>();
@@ -161,11 +161,11 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
   std::optional<std::string> failure;
   bool save_failed = false;
   {
-    std::shared_ptr<std::mutex> customer = _user_lock(jid);
+    std::shared_ptr<std::mutex> customer = customer_lock(jid);
     std::lock_guard hold(*customer);
     scoped_channel mark(channel == "web" ? "web" : "whatsapp");
     try {
-      result = _handle(jid, clean, name, channel, audio, voice_secs);
+      result = run_decision_chain(jid, clean, name, channel, audio, voice_secs);
       if (!result.actions.empty()) {
         ReplyResult in = std::move(result);
         result =
@@ -192,7 +192,7 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
       sorry = text_of(lang_default_text("not_found_msg"));
     }
     result = ReplyResult{};
-    result.actions.push_back(_send(jid, sorry, 0));
+    result.actions.push_back(send_action(jid, sorry, 0));
   }
 
   const std::string who = std::string(channel == "web" ? "[website] " : "") +
@@ -212,7 +212,7 @@ ReplyResult BotBrain::handle_incoming(const std::string& jid, const std::string&
         }
       }
       log_activity("WhatsApp admin " + jid + ": send to all -> " + r.message);
-      if (!r.ok) result.actions.push_back(_send(jid, "❌ " + r.message, 0));
+      if (!r.ok) result.actions.push_back(send_action(jid, "❌ " + r.message, 0));
     }
   }
 

@@ -62,7 +62,7 @@ class BotBrain : public AccountService {
   void forget_user(const std::string& jid);
 
   // The customer's own lock (the same object while anybody holds a copy).
-  std::shared_ptr<std::mutex> _user_lock(const std::string& jid);
+  std::shared_ptr<std::mutex> customer_lock(const std::string& jid);
 
   // Runs fn(Trackers&) under the tracker lock. Do only map work inside.
   template <class F>
@@ -71,25 +71,18 @@ class BotBrain : public AccountService {
     return std::forward<F>(fn)(t_);
   }
 
-  static Json _send(std::string_view jid, std::string_view text, std::int64_t typing = 0) {
-    return send_action(jid, text, typing);
-  }
-  static Json _image(std::string_view jid, std::string_view path, std::string_view caption,
-                     std::int64_t typing = 0, bool menu = false) {
-    return image_action(jid, path, caption, typing, menu);
-  }
-
   // The repeat window in whole seconds for a message (0: never a repeat).
-  std::int64_t _spam_window(const Json& d, const std::string& jid, const std::string& low,
-                            std::int64_t spam_delay);
+  std::int64_t repeat_window_seconds(const Json& d, const std::string& jid, const std::string& low,
+                                     std::int64_t spam_delay);
 
   // Stores a complaint and builds its confirmation (without mark_read).
-  ReplyResult _complaint_saved(Json& d, const std::string& jid, const std::string& channel,
-                               const std::string& text, const std::string& audio,
-                               const std::string& push_name, std::int64_t delay);
+  ReplyResult save_complaint_and_confirm(Json& d, const std::string& jid,
+                                         const std::string& channel, const std::string& text,
+                                         const std::string& audio, const std::string& push_name,
+                                         std::int64_t delay);
 
   // (rule, value) when the text is "N<sep>value" and the N-th rule asks for a value.
-  static std::optional<std::pair<const Json*, std::string>> _direct_value(
+  static std::optional<std::pair<const Json*, std::string>> match_direct_value(
       const std::vector<const Json*>& faqs, std::string_view text);
 
   // Whether d holds a member record of `jid` (member_of's answer, found through
@@ -100,9 +93,10 @@ class BotBrain : public AccountService {
   std::int64_t cart_count(const std::string& jid);  // pieces in the cart
 
   // The decision chain; called only by handle_incoming under the customer's lock.
-  ReplyResult _handle(const std::string& jid, const std::string& text, const std::string& push_name,
-                      const std::string& channel = "whatsapp", const std::string& audio = "",
-                      double voice_secs = 0.0);
+  ReplyResult run_decision_chain(const std::string& jid, const std::string& text,
+                                 const std::string& push_name,
+                                 const std::string& channel = "whatsapp",
+                                 const std::string& audio = "", double voice_secs = 0.0);
 
   // Entry counts of the trackers and locks (tests and diagnostics).
   struct Sizes {

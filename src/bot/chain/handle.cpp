@@ -42,9 +42,9 @@ bool BotBrain::Turn::is_menu_word() const {
   return false;
 }
 
-ReplyResult BotBrain::_handle(const std::string& jid, const std::string& text,
-                              const std::string& push_name, const std::string& channel,
-                              const std::string& audio, double voice_secs) {
+ReplyResult BotBrain::run_decision_chain(const std::string& jid, const std::string& text,
+                                         const std::string& push_name, const std::string& channel,
+                                         const std::string& audio, double voice_secs) {
   Turn t;
   t.jid = jid;
   t.text = text;

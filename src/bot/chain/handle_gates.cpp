@@ -63,7 +63,7 @@ BotBrain::Step BotBrain::step_admin_door(Json& d, Turn& t) {
   if (t.admin_active) return std::nullopt;  // the open session takes the message later
   std::optional<std::string> first = parts_.admin->open(d, t.jid);
   if (first && !first->empty())
-    return reply(t.mark_read, {_send(t.jid, *first, t.delay)}, "WhatsApp admin");
+    return reply(t.mark_read, {send_action(t.jid, *first, t.delay)}, "WhatsApp admin");
   return std::nullopt;
 }
 
@@ -75,13 +75,13 @@ BotBrain::Step BotBrain::step_closed(Json& d, Turn& t) {
     bump_stat(d, "replies");
     std::string text =
         fill(setting_text(cd, "closure_msg"), {FillArg("until", Json(closure_until_text(info)))});
-    return reply(t.mark_read, {_send(t.jid, text, t.delay)}, "Temporary closure, told");
+    return reply(t.mark_read, {send_action(t.jid, text, t.delay)}, "Temporary closure, told");
   }
   HoursGroup hours = settings_hours(cd, t.web() ? "web_hours" : "wa_hours");
   if (hours.on && !hours_open(hours)) {
     bump_stat(d, "replies");
     std::string text = hours_fill(setting_text(cd, "shop_closed_msg"), hours);
-    return reply(t.mark_read, {_send(t.jid, text, t.delay)}, "Closed (timing), told");
+    return reply(t.mark_read, {send_action(t.jid, text, t.delay)}, "Closed (timing), told");
   }
   return std::nullopt;
 }
@@ -92,7 +92,7 @@ BotBrain::Step BotBrain::step_verify(Json& d, Turn& t) {
   t.registered = t.member_pos >= 0;
   if (t.registered || !truthy(setting(cd, "otp_enabled"))) return std::nullopt;
   if (t.text.empty())
-    return reply(t.mark_read, {_send(t.jid, setting_text(cd, "otp_request_msg"), t.delay)});
+    return reply(t.mark_read, {send_action(t.jid, setting_text(cd, "otp_request_msg"), t.delay)});
   ReplyResult r = parts_.menus->otp_flow(d, t.jid, t.text, t.push_name, t.delay);
   r.mark_read = t.mark_read;
   bump_stat(d, "replies", static_cast<std::int64_t>(r.actions.size()));

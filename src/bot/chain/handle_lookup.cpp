@@ -19,7 +19,7 @@ ReplyResult BotBrain::phase_lookup(Turn& t) {
 
   if (std::optional<std::string> blocked = subs_block(snap, t.jid, &faq)) {
     run_tx([&](Json& d) { bump_stat(d, "replies"); });
-    return reply(t.mark_read, {_send(t.jid, *blocked, t.delay)}, "Subscription ended");
+    return reply(t.mark_read, {send_action(t.jid, *blocked, t.delay)}, "Subscription ended");
   }
 
   // A negative cost would pay the member: costs are held at 0 and above.
@@ -32,7 +32,7 @@ ReplyResult BotBrain::phase_lookup(Turn& t) {
         fill(setting_text(snap, "credit_low_msg"),
              {FillArg("cost", Json(cost)), FillArg("credits", Json(member_credits(snap, t.jid))),
               FillArg("label", Json(credit_label(snap)))});
-    return reply(t.mark_read, {_send(t.jid, low, t.delay)}, "Not enough credits");
+    return reply(t.mark_read, {send_action(t.jid, low, t.delay)}, "Not enough credits");
   }
 
   RuleLookup found;

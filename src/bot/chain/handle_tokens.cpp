@@ -124,7 +124,8 @@ BotBrain::Step BotBrain::step_rule_token(Json& d, Turn& t) {
       return reply(t.mark_read, parts_.menus->menu_actions(d, t.jid, t.delay));
     parts_.menus->set_ctx(t.jid, "");
     trackers([&](Trackers& tr) { tr.complaint_wait[t.jid] = t.now_s(); });
-    return reply(t.mark_read, {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
+    return reply(t.mark_read,
+                 {send_action(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
   }
 
   const Json* f = faq_by_id(cd, std::string_view(t.token).substr(RULE_TOKEN_PREFIX.size()));

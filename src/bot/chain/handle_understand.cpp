@@ -56,7 +56,8 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   }
   if (u.kind == "complaint_detail") {
     parts_.menus->set_ctx(t.jid, "");
-    ReplyResult r = _complaint_saved(d, t.jid, t.channel, t.text, t.audio, t.push_name, t.delay);
+    ReplyResult r =
+        save_complaint_and_confirm(d, t.jid, t.channel, t.text, t.audio, t.push_name, t.delay);
     bump_stat(d, "replies");
     r.mark_read = t.mark_read;
     return r;
@@ -65,7 +66,8 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
     parts_.menus->set_ctx(t.jid, "");  // before the tracker lock: it takes the lock itself
     trackers([&](Trackers& tr) { tr.complaint_wait[t.jid] = t.now_s(); });
     bump_stat(d, "replies");
-    return reply(t.mark_read, {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
+    return reply(t.mark_read,
+                 {send_action(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
   }
   if (u.kind == "open") {
     if (!u.faq.is_object()) throw std::runtime_error("the menu matcher opened no rule");
@@ -81,11 +83,8 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   if (u.kind == "ask") {
     bump_stat(d, "replies");
     const std::string listed = parts_.menus->options_list(cd, u.options, t.ctx, t.jid);
-    return reply(
-        t.mark_read,
-        {_send(t.jid, pick_option_text(cd, listed),
-               t.delay)},
-        "Asked which option (request matched several)");
+    return reply(t.mark_read, {send_action(t.jid, pick_option_text(cd, listed), t.delay)},
+                 "Asked which option (request matched several)");
   }
   if (parts_.ai->enabled(cd)) {
     t.ai_text = t.text;
@@ -96,8 +95,9 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
       parts_.menus->options_list(cd, no_option_items(cd, t.level(cd), t.ctx), t.ctx, t.jid);
   return reply(
       t.mark_read,
-      {_send(t.jid, fill(setting_text(cd, "no_option_msg"), {FillArg("options", Json(listed))}),
-             t.delay)});
+      {send_action(t.jid,
+                   fill(setting_text(cd, "no_option_msg"), {FillArg("options", Json(listed))}),
+                   t.delay)});
 }
 
 BotBrain::Step BotBrain::phase_ai(Turn& t) {
@@ -131,35 +131,33 @@ BotBrain::Step BotBrain::phase_ai(Turn& t) {
         if (i >= 0 && i < count) rules.push_back(faqs[static_cast<std::size_t>(i)]);
       const std::string listed =
           parts_.menus->options_list(cd, rules, parts_.menus->ctx(cd, t.jid), t.jid);
-      return reply(
-          t.mark_read,
-          {_send(t.jid,
-                 pick_option_text(cd, listed),
-                 t.delay)});
+      return reply(t.mark_read, {send_action(t.jid, pick_option_text(cd, listed), t.delay)});
     }
     if (dec.action == "complaint" && complaints_enabled(cd)) {
       if (dec.details) {
-        ReplyResult r =
-            _complaint_saved(d, t.jid, t.channel, *t.ai_text, t.audio, t.push_name, t.delay);
+        ReplyResult r = save_complaint_and_confirm(d, t.jid, t.channel, *t.ai_text, t.audio,
+                                                   t.push_name, t.delay);
         r.mark_read = t.mark_read;
         return r;
       }
       const double now_s = static_cast<double>(now_ms()) / 1000.0;
       trackers([&](Trackers& tr) { tr.complaint_wait[t.jid] = now_s; });
-      return reply(t.mark_read, {_send(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
+      return reply(t.mark_read,
+                   {send_action(t.jid, setting_text(cd, "complaint_prompt_msg"), t.delay)});
     }
     if (dec.action == "menu")
       return reply(t.mark_read, parts_.menus->menu_actions(d, t.jid, t.delay));
     if (dec.action == "thanks")
-      return reply(t.mark_read, {_send(t.jid, setting_text(cd, "thanks_msg"), t.delay)});
+      return reply(t.mark_read, {send_action(t.jid, setting_text(cd, "thanks_msg"), t.delay)});
 
     const std::string ctx2 = parts_.menus->ctx(cd, t.jid);
     const std::string listed = parts_.menus->options_list(
         cd, no_option_items(cd, level_faqs(cd, ctx2), ctx2), ctx2, t.jid);
     return reply(
         t.mark_read,
-        {_send(t.jid, fill(setting_text(cd, "no_option_msg"), {FillArg("options", Json(listed))}),
-               t.delay)});
+        {send_action(t.jid,
+                     fill(setting_text(cd, "no_option_msg"), {FillArg("options", Json(listed))}),
+                     t.delay)});
   });
 }
 

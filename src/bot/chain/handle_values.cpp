@@ -47,7 +47,7 @@ Understanding understand_for(const Json& d, const std::string& text,
   return understand(d, text, level, menu_view(d, ctx, level, jid, cart_pieces));
 }
 
-std::optional<std::pair<const Json*, std::string>> BotBrain::_direct_value(
+std::optional<std::pair<const Json*, std::string>> BotBrain::match_direct_value(
     const std::vector<const Json*>& faqs, std::string_view text) {
   static const Regex re(R"(^\s*(\d{1,3})[\s.:,)-]+(\S.*)$)", Regex::kDotAll);
   std::optional<RegexMatch> m = re.match(text);
@@ -75,12 +75,12 @@ BotBrain::Step BotBrain::step_long_voice(Json& d, Turn& t) {
   if (!listed.empty())
     text += "\n\n" + pick_option_text(cd, listed);
   bump_stat(d, "replies");
-  return reply(t.mark_read, {_send(t.jid, text, t.delay)});
+  return reply(t.mark_read, {send_action(t.jid, text, t.delay)});
 }
 
 void BotBrain::step_direct_value(Json& d, Turn& t) {
   if (t.is_menu_word()) return;
-  auto dv = _direct_value(t.level(d), t.text);
+  auto dv = match_direct_value(t.level(d), t.text);
   if (!dv) return;
   // A waiting rule is left as it is: the direct value goes first.
   t.lookup_faq = rule_copy(*dv->first);

@@ -11,14 +11,15 @@
 
 namespace qv {
 
-ReplyResult BotBrain::_complaint_saved(Json& d, const std::string& jid, const std::string& channel,
-                                       const std::string& text, const std::string& audio,
-                                       const std::string& push_name, std::int64_t delay) {
+ReplyResult BotBrain::save_complaint_and_confirm(Json& d, const std::string& jid,
+                                                 const std::string& channel,
+                                                 const std::string& text, const std::string& audio,
+                                                 const std::string& push_name, std::int64_t delay) {
   const std::string id = complaint_add(d, jid, channel, Json(text), Json(audio), push_name);
   trackers([&](Trackers& t) { t.complaint_wait.erase(jid); });
   const std::string msg = fill(setting_text(static_cast<const Json&>(d), "complaint_received_msg"),
                                {FillArg("id", Json(id))});
-  return reply(false, {_send(jid, msg, delay)}, "Complaint " + id + " saved");
+  return reply(false, {send_action(jid, msg, delay)}, "Complaint " + id + " saved");
 }
 
 BotBrain::Step BotBrain::step_admin_session(Json& d, Turn& t) {
@@ -31,7 +32,7 @@ BotBrain::Step BotBrain::step_admin_session(Json& d, Turn& t) {
   const bool secret = parts_.admin->asks_pin(t.jid);
   std::optional<std::string> answer = parts_.admin->handle(d, t.jid, t.text);
   if (!answer) return std::nullopt;  // no longer an admin: a customer message
-  ReplyResult r = reply(t.mark_read, {_send(t.jid, *answer, 0)},
+  ReplyResult r = reply(t.mark_read, {send_action(t.jid, *answer, 0)},
                         std::string(secret ? NOTE_ADMIN_PIN : "WhatsApp admin"));
   std::optional<AfterTask> after = parts_.admin->take_after(t.jid);
   if (after && !after->action.empty()) r.after = std::move(after);
@@ -51,7 +52,8 @@ BotBrain::Step BotBrain::step_complaint(Json& d, Turn& t) {
   if (!waits || t.is_menu_word() || word_in(BACK_WORDS, t.text_lower) ||
       !complaints_enabled(static_cast<const Json&>(d)))
     return std::nullopt;
-  ReplyResult r = _complaint_saved(d, t.jid, t.channel, t.text, t.audio, t.push_name, t.delay);
+  ReplyResult r =
+      save_complaint_and_confirm(d, t.jid, t.channel, t.text, t.audio, t.push_name, t.delay);
   bump_stat(d, "replies");
   r.mark_read = t.mark_read;
   return r;
@@ -62,7 +64,7 @@ BotBrain::Step BotBrain::step_voice_error(Json& d, Turn& t) {
   bump_stat(d, "replies");
   return reply(
       t.mark_read,
-      {_send(t.jid, setting_text(static_cast<const Json&>(d), "voice_error_msg"), t.delay)});
+      {send_action(t.jid, setting_text(static_cast<const Json&>(d), "voice_error_msg"), t.delay)});
 }
 
 void BotBrain::step_input_expiry(Json& d, Turn& t) {

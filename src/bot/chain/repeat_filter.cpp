@@ -1,6 +1,6 @@
 // The repeat filter: a text is answered once and the same text from the same
 // sender is dropped while its window is open. The window of a message comes
-// from `_spam_window`; the memory of accepted texts is the spam tracker.
+// from `repeat_window_seconds`; the memory of accepted texts is the spam tracker.
 #include <algorithm>
 
 #include "bot/chain/chain.hpp"
@@ -28,8 +28,8 @@ std::int64_t spam_horizon_ms(std::int64_t spam_delay) {
 
 }  // namespace
 
-std::int64_t BotBrain::_spam_window(const Json& d, const std::string& jid, const std::string& low,
-                                    std::int64_t spam_delay) {
+std::int64_t BotBrain::repeat_window_seconds(const Json& d, const std::string& jid,
+                                             const std::string& low, std::int64_t spam_delay) {
   static const Regex kShortNumber(R"(\d{1,4})");
   if (spam_delay <= 0) return 0;
   if (cur_tap()) return 0;
@@ -58,7 +58,7 @@ BotBrain::Step BotBrain::step_repeat(Json& d, Turn& t) {
   if (t.text.empty()) return std::nullopt;  // a voice note without a transcript
   const Json& cd = d;
   // Asked before the tracker lock is taken: it takes the lock itself.
-  const std::int64_t window = _spam_window(cd, t.jid, t.text_lower, t.spam_delay);
+  const std::int64_t window = repeat_window_seconds(cd, t.jid, t.text_lower, t.spam_delay);
   const std::int64_t horizon = spam_horizon_ms(t.spam_delay);
   const bool repeat = trackers([&](Trackers& tr) {
     SpamTrack& track = tr.spam_tracker[t.jid];

@@ -107,7 +107,7 @@ std::string VoiceEngine::transcribe(const Json& d, const std::string& path) {
       const auto key = ai_key(d);
       if (!key) return "";  // the key cannot be opened: said once, nothing sent
       try {
-        if (auto note = _decode(path, 0)) t_voice.secs = note->seconds();
+        if (auto note = decode_note(path, 0)) t_voice.secs = note->seconds();
       } catch (...) {
       }
       return GEMINI().transcribe(path, text_or_empty(setting(d, "gemini_model")), *key, hint);
@@ -118,15 +118,15 @@ std::string VoiceEngine::transcribe(const Json& d, const std::string& path) {
       add_log("voice", kMissing, "error");
       return "";
     }
-    return _offline(path, size, hint, max_secs);
+    return transcribe_offline(path, size, hint, max_secs);
   } catch (const std::exception& e) {
     add_log("voice", std::string("Voice message could not be understood: ") + e.what(), "error");
   }
   return "";
 }
 
-std::string VoiceEngine::_offline(const std::string& path, const std::string& size,
-                                  const std::string& hint, std::int64_t max_secs) {
+std::string VoiceEngine::transcribe_offline(const std::string& path, const std::string& size,
+                                            const std::string& hint, std::int64_t max_secs) {
   std::string text, language;
   double secs = 0.0;
   {
@@ -137,7 +137,7 @@ std::string VoiceEngine::_offline(const std::string& path, const std::string& si
       model_size_ = size;
     }
     std::optional<std::vector<float>> audio;
-    if (auto note = _decode(path, voice_keep_samples(max_secs))) {
+    if (auto note = decode_note(path, voice_keep_samples(max_secs))) {
       auto [kept, total] = prepare(std::move(*note), max_secs);
       audio = std::move(kept);
       secs = total;
@@ -181,7 +181,7 @@ VoiceEngine& VOICE() {
   return test ? *test : *engine;
 }
 
-void _use_voice_for_tests(VoiceEngine* engine) { g_test_engine.store(engine); }
+void use_voice_engine_for_tests(VoiceEngine* engine) { g_test_engine.store(engine); }
 
 std::string voice_model_size_of(const Json& d) {
   const Json v = setting(d, "voice_model");

@@ -76,10 +76,10 @@ class VoiceEngine {
   static std::filesystem::path model_dir(std::string_view size);
   static bool model_ready(std::string_view size);
 
-  std::string _offline(const std::string& path, const std::string& size, const std::string& hint,
-                       std::int64_t max_secs);
-  static std::optional<DecodedNote> _decode(const std::string& path,
-                                            std::uint64_t keep = UINT64_MAX) {
+  std::string transcribe_offline(const std::string& path, const std::string& size,
+                                 const std::string& hint, std::int64_t max_secs);
+  static std::optional<DecodedNote> decode_note(const std::string& path,
+                                                std::uint64_t keep = UINT64_MAX) {
     return decode_voice(path, keep);
   }
   static std::pair<std::vector<float>, double> prepare(DecodedNote note, std::int64_t max_secs) {
@@ -101,7 +101,7 @@ class VoiceEngine {
 // The one engine of the program (made at start-up, never destroyed).
 VoiceEngine& VOICE();
 // Tests: route VOICE to another engine (nullptr: back to the real one).
-void _use_voice_for_tests(VoiceEngine* engine);
+void use_voice_engine_for_tests(VoiceEngine* engine);
 
 // `voice_model` of the document when it is a known size, else "small".
 std::string voice_model_size_of(const Json& d);

@@ -159,7 +159,6 @@ struct AreaKeys {
 extern const std::array<AreaKeys, 8> ADMIN_AREA_KEYS;
 
 Json safe_settings(const Json& snap);
-Json _admin_state_full(bool revealed, const Json& user);
 Json admin_state(bool revealed, const Json& user);
 Json components_view();
 

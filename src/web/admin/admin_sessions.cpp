@@ -90,7 +90,7 @@ std::size_t admin_session_count() {
 
 std::optional<AdminSessionPtr> admin_session_get(std::string_view token) {
   if (token.empty()) return std::nullopt;
-  SessionKey key{current_account().id(), _token_hash(token)};
+  SessionKey key{current_account().id(), web_token_hash(token)};
   double now = now_seconds();
   std::lock_guard lk(ADMIN_LOCK());
   auto it = sessions().find(key);
@@ -122,7 +122,7 @@ HttpResponse admin_login(WebHandler& h, const Json& body) {
   s->csrf = random_token(24);
   s->user = text_of(r.user.value("username", Json()));
   s->pw_stamp = VAULT().password_stamp(s->user);
-  SessionKey key{current_account().id(), _token_hash(token)};
+  SessionKey key{current_account().id(), web_token_hash(token)};
   {
     std::lock_guard lk(ADMIN_LOCK());
     // Sessions nobody signed out of would otherwise pile up.
@@ -136,7 +136,7 @@ HttpResponse admin_login(WebHandler& h, const Json& body) {
 
 void admin_session_end(std::string_view token) {
   if (token.empty()) return;
-  SessionKey key{current_account().id(), _token_hash(token)};
+  SessionKey key{current_account().id(), web_token_hash(token)};
   std::lock_guard lk(ADMIN_LOCK());
   sessions().erase(key);
 }

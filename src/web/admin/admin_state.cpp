@@ -630,10 +630,6 @@ std::string admin_state_text(const StateBuild& b, std::string_view csrf) {
   return out;
 }
 
-Json _admin_state_full(bool revealed, const Json& user) {
-  return admin_state_json(admin_state_parts(revealed, user));
-}
-
 Json admin_state(bool revealed, const Json& user) {
   StateBuild b = admin_state_parts(revealed, user);
   admin_state_cut(b, revealed, user);

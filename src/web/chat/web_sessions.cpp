@@ -40,7 +40,7 @@ Json& sessions_of(Json& d) {
 
 }  // namespace
 
-std::string _token_hash(std::string_view token) {
+std::string web_token_hash(std::string_view token) {
   std::string input = "qel-web|";
   input += token;
   return sha256_hex(input);
@@ -48,7 +48,7 @@ std::string _token_hash(std::string_view token) {
 
 std::optional<Json> web_session_get(std::string_view token) {
   if (token.empty()) return std::nullopt;
-  const std::string h = _token_hash(token);
+  const std::string h = web_token_hash(token);
   auto rec = DB().read([&](const Json& d) -> std::optional<Json> {
     const Json* r = lookup(d, h);
     if (!live_record(r)) return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<Json> web_session_get(std::string_view token) {
 std::string web_session_create(const std::string& jid, const std::string& phone,
                                const std::string& ip) {
   const std::string token = base64url(random_bytes(32));
-  const std::string h = _token_hash(token);
+  const std::string h = web_token_hash(token);
   DB().tx([&](Json& d) {
     Json& m = sessions_of(d);
     const double now = now_seconds();
@@ -112,7 +112,7 @@ void web_session_touch(const std::string& h) {
 
 void web_session_drop(std::string_view token) {
   if (token.empty()) return;
-  const std::string h = _token_hash(token);
+  const std::string h = web_token_hash(token);
   DB().tx([&](Json& d) { sessions_of(d).erase(h); });
 }
 

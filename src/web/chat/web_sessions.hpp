@@ -16,7 +16,7 @@ inline constexpr long long WEB_SESSION_SECONDS = WEB_SESSION_DAYS * 86400;
 inline constexpr std::size_t WEB_SESSIONS_PER_CUSTOMER = 20;
 
 // Lower-case hex SHA-256 of "qel-web|" + token; also keys the admin sessions.
-std::string _token_hash(std::string_view token);
+std::string web_token_hash(std::string_view token);
 
 // The valid session of a token: a copy of the record plus `hash`; none when the
 // token is empty, unknown or expired. Never writes.

@@ -115,7 +115,7 @@ int TunnelManager::metrics_port() const {
   return metrics_;
 }
 
-std::pair<std::string, std::string> TunnelManager::_creds() const {
+std::pair<std::string, std::string> TunnelManager::sub_token_and_host() const {
   return acc_->db().read([](const Json& d) {
     return std::pair{reveal_secret(setting(d, "web_sub_token")),
                      text_or_empty(setting(d, "web_sub_host"))};
@@ -138,7 +138,7 @@ SvcResult TunnelManager::start(int port) {
     if (is_running()) return {true, tr("m_tunnel_already")};
     auto exe = cloudflared_path();
     if (!exe) return {false, tr("m_tunnel_missing")};
-    auto [token, h] = _creds();
+    auto [token, h] = sub_token_and_host();
     if (token.empty() || h.empty()) return {false, tr("m_sub_need_name")};
     auto info = SITE_NAMES().sub_info(acc_->id());
     if (info && text_is(member_or_null(*info, "status"), "disabled"))
@@ -147,7 +147,7 @@ SvcResult TunnelManager::start(int port) {
     try {
       host_ = h;
       port_ = port;
-      metrics_ = _free_local_port();
+      metrics_ = pick_free_local_port();
       state_ = "starting";
       url_.clear();
       message_ = tr("m_tunnel_starting");
@@ -181,13 +181,13 @@ SvcResult TunnelManager::start(int port) {
   spawn(
       [self, proc, fd, acc] {
         using_account bind(acc);
-        self->_reader(proc, fd);
+        self->read_client_output(proc, fd);
       },
       "tunnel output");
   spawn(
       [self, proc, acc] {
         using_account bind(acc);
-        self->_watch_ready(proc);
+        self->watch_ready_endpoint(proc);
       },
       "tunnel watch");
   add_log("tunnel", "Cloudflare tunnel starting for " + host + " (local port " +
@@ -203,7 +203,7 @@ void TunnelManager::log_line(const std::string& raw) {
   add_log("tunnel", line, warn ? "warn" : "info");
 }
 
-void TunnelManager::_reader(std::shared_ptr<ChildProcess> proc, int fd) {
+void TunnelManager::read_client_output(std::shared_ptr<ChildProcess> proc, int fd) {
   auto handle = [&](std::string_view bytes) {
     std::string line = sanitize_utf8(bytes);
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -212,7 +212,7 @@ void TunnelManager::_reader(std::shared_ptr<ChildProcess> proc, int fd) {
       std::lock_guard lock(mu_);
       no_url = url_.empty();
     }
-    if (no_url && READY_RE().found_in(line)) _mark_ready(proc);
+    if (no_url && READY_RE().found_in(line)) mark_online(proc);
     log_line(line);
   };
   if (fd >= 0) {
@@ -257,7 +257,7 @@ void TunnelManager::_reader(std::shared_ptr<ChildProcess> proc, int fd) {
     spawn(
         [self, proc, acc] {
           using_account bind(acc);
-          self->_restart_later(proc);
+          self->restart_after_delay(proc);
         },
         "tunnel restart");
   }
@@ -267,7 +267,7 @@ bool TunnelManager::change_allowed(const std::shared_ptr<ChildProcess>& proc) co
   return proc_ == proc && state_ != "stopped";
 }
 
-void TunnelManager::_mark_ready(const std::shared_ptr<ChildProcess>& proc) {
+void TunnelManager::mark_online(const std::shared_ptr<ChildProcess>& proc) {
   std::string url;
   {
     std::lock_guard lock(mu_);
@@ -282,7 +282,7 @@ void TunnelManager::_mark_ready(const std::shared_ptr<ChildProcess>& proc) {
   log_activity("Website is online at " + url);
 }
 
-void TunnelManager::_watch_ready(std::shared_ptr<ChildProcess> proc) {
+void TunnelManager::watch_ready_endpoint(std::shared_ptr<ChildProcess> proc) {
   TunnelTimings t = tunnel_timings();
   std::string address = "http://127.0.0.1:" + std::to_string(metrics_port()) + "/ready";
   HttpLimits limits;
@@ -310,7 +310,7 @@ void TunnelManager::_watch_ready(std::shared_ptr<ChildProcess> proc) {
       online = !url_.empty();
     }
     if (ready) {
-      _mark_ready(proc);
+      mark_online(proc);
     } else if (online) {
       {
         std::lock_guard lock(mu_);
@@ -336,7 +336,7 @@ void TunnelManager::_watch_ready(std::shared_ptr<ChildProcess> proc) {
   }
 }
 
-void TunnelManager::_restart_later(std::shared_ptr<ChildProcess> /*proc*/) {
+void TunnelManager::restart_after_delay(std::shared_ptr<ChildProcess> /*proc*/) {
   std::this_thread::sleep_for(tunnel_timings().restart_delay);
   bool due;
   int port;
@@ -405,7 +405,7 @@ std::optional<std::filesystem::path> cloudflared_path() {
   return find_on_path(exe_name());
 }
 
-int _free_local_port() {
+int pick_free_local_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "socket");
   sockaddr_in a{};

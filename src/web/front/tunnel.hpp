@@ -52,7 +52,7 @@ class TunnelManager : public std::enable_shared_from_this<TunnelManager> {
   Json status() const;
   std::string state() const;
   // (plain token, host) from the account's settings.
-  std::pair<std::string, std::string> _creds() const;
+  std::pair<std::string, std::string> sub_token_and_host() const;
   void set_host(const std::string& host);
   SvcResult start(int port);
   // (true, m_tunnel_stopped) always; returns once the client and its children ended.
@@ -63,10 +63,10 @@ class TunnelManager : public std::enable_shared_from_this<TunnelManager> {
   int metrics_port() const;  // the metrics port of the last launch
 
  private:
-  void _reader(std::shared_ptr<ChildProcess> proc, int fd);
-  void _mark_ready(const std::shared_ptr<ChildProcess>& proc);
-  void _watch_ready(std::shared_ptr<ChildProcess> proc);
-  void _restart_later(std::shared_ptr<ChildProcess> proc);
+  void read_client_output(std::shared_ptr<ChildProcess> proc, int fd);
+  void mark_online(const std::shared_ptr<ChildProcess>& proc);
+  void watch_ready_endpoint(std::shared_ptr<ChildProcess> proc);
+  void restart_after_delay(std::shared_ptr<ChildProcess> proc);
   bool change_allowed(const std::shared_ptr<ChildProcess>& proc) const;
   void log_line(const std::string& line);
 
@@ -103,7 +103,7 @@ void register_tunnel_part();
 // bin/cloudflared when that is a file, else "cloudflared" on PATH, else nothing.
 std::optional<std::filesystem::path> cloudflared_path();
 // A TCP port on 127.0.0.1 free at this moment (not held afterwards).
-int _free_local_port();
+int pick_free_local_port();
 
 // What the download key is made from.
 struct MachineFacts {

@@ -196,7 +196,7 @@ bool SiteNameService::older_than(std::chrono::milliseconds age) const {
   return !answered_at_ || clock_now() - *answered_at_ > age;
 }
 
-Json SiteNameService::_subs_report() const {
+Json SiteNameService::subdomain_report() const {
   Json out = Json::array();
   try {
     for (const auto& acc : ACCOUNTS().all()) {
@@ -216,7 +216,7 @@ std::optional<Json> SiteNameService::send(const std::string& action, const Json&
   Json req = Json::object();
   req["action"] = action;
   for (const auto& [k, v] : fields.items()) req[k] = v;
-  req["subs"] = _subs_report();
+  req["subs"] = subdomain_report();
   try {
     req["install_id"] = installation_id();
   } catch (const std::exception&) {
@@ -248,7 +248,7 @@ SvcResult SiteNameService::sub_call(const std::string& action, Account& acc, con
     for (const auto& [k, v] : extra.items()) fields[k] = v;
   auto answer = send(action, fields);
   if (!answer) return {false, tr("m_sub_cf_error")};
-  _apply_subs(*answer);
+  apply_subdomains(*answer);
   Json stored = *answer;
   Json subs = Json::array();
   const Json& given = member_or_null(*answer, "subdomains");
@@ -287,7 +287,7 @@ SvcResult SiteNameService::request_domain(const Json& domain) {
           text_or_empty(member_or_null(*answer, "message"))};
 }
 
-void SiteNameService::_apply_subs(const Json& data) {
+void SiteNameService::apply_subdomains(const Json& data) {
   if (!data.is_object()) return;
   const Json& subs = member_or_null(data, "subdomains");
   if (!subs.is_array()) return;

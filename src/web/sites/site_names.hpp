@@ -51,8 +51,8 @@ class SiteNameService {
   // ---- requests
   SvcResult sub_call(const std::string& action, Account& acc, const Json& extra = Json::object());
   SvcResult request_domain(const Json& domain);
-  void _apply_subs(const Json& data);
-  Json _subs_report() const;
+  void apply_subdomains(const Json& data);
+  Json subdomain_report() const;
 
   // Replaces how requests travel (tests); nullptr restores the real one.
   void set_transport(SiteNameTransport t);
