@@ -475,7 +475,7 @@ TEST_F(Admin, LooseAdminRecordsShowTheirFallbacks) {
 
 TEST_F(Admin, EveryTenthTickRefreshes) {
   auto* p = page();
-  p->_t = 0;
+  p->ticks_ = 0;
   std::vector<int> refreshed;
   for (int i = 1; i <= 21; ++i) {
     ASSERT_TRUE(vault->create_user("user" + std::to_string(i), "pass123", "", Json()).ok);
@@ -486,7 +486,7 @@ TEST_F(Admin, EveryTenthTickRefreshes) {
   EXPECT_EQ(refreshed, (std::vector<int>{10, 20}));
   // Unsaved values in the boxes go at the refresh a tick makes.
   p->max_fails->setValue(7);
-  while (p->_t % 10 != 9) p->tick(qv::WindowStatus{});
+  while (p->ticks_ % 10 != 9) p->tick(qv::WindowStatus{});
   EXPECT_EQ(p->max_fails->value(), 7);
   p->tick(qv::WindowStatus{});
   EXPECT_EQ(p->max_fails->value(), 3);

@@ -184,9 +184,9 @@ TEST_F(Connection, CheckAgainReadsNodeAndGatesTheEngineButton) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prints);
     qvtest::write_fake_runtime(node, c.prints);
-    p->_versions = {"unread", -1};
+    p->node_versions_ = {"unread", -1};
     p->refresh();
-    ASSERT_TRUE(spin_until([&] { return p->_versions.second != -1; }));
+    ASSERT_TRUE(spin_until([&] { return p->node_versions_.second != -1; }));
     EXPECT_EQ(p->rows["node"].status->text().toStdString(), c.status);
     EXPECT_EQ(p->rows["node"].btn->text().toStdString(), c.node_button);
     EXPECT_EQ(p->rows["engine"].btn->isEnabled(), c.engine_button);

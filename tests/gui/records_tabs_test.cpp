@@ -463,7 +463,7 @@ TEST_F(Records, OrdersTickRedrawsOnlyWhenTheNumberOfOrdersChanged) {
   EXPECT_EQ(rows(p->table), 4);
   ticks(1);
   EXPECT_EQ(column(p->table, 0), QStringList{"No orders yet."});
-  EXPECT_EQ(p->_t, 15);
+  EXPECT_EQ(p->ticks_, 15);
 }
 
 // ---- the voice-note player ---------------------------------------------------------------

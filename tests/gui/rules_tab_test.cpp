@@ -365,9 +365,9 @@ TEST_F(Rules, RowsShownBySourceAndMode) {
     for (QWidget* w : {static_cast<QWidget*>(p->f_btype), static_cast<QWidget*>(p->f_body),
                        static_cast<QWidget*>(p->ex_body)})
       EXPECT_EQ(row_shown(w), c.shown[5]) << what;
-    EXPECT_EQ(p->form->isRowVisible(p->_db_rows[0].layout), c.shown[6]) << what;
-    for (std::size_t i = 1; i < p->_db_rows.size(); ++i)
-      EXPECT_EQ(row_shown(p->_db_rows[i].widget), c.shown[6]) << what << i;
+    EXPECT_EQ(p->form->isRowVisible(p->db_rows_[0].layout), c.shown[6]) << what;
+    for (std::size_t i = 1; i < p->db_rows_.size(); ++i)
+      EXPECT_EQ(row_shown(p->db_rows_[i].widget), c.shown[6]) << what << i;
     EXPECT_EQ(row_shown(p->f_sticky), c.shown[7]) << what;
     EXPECT_EQ(row_shown(p->ex_sticky), c.shown[7]) << what;
     EXPECT_EQ(row_shown(p->f_credit), c.shown[8]) << what;

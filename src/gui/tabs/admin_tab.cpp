@@ -143,7 +143,7 @@ void AdminTab::refresh() {
 
 void AdminTab::tick(const WindowStatus& st) {
   (void)st;
-  if (++_t % 10 == 0) refresh();
+  if (++ticks_ % 10 == 0) refresh();
 }
 
 std::optional<Json> AdminTab::sel() const {

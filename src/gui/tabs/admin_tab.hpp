@@ -49,7 +49,7 @@ class AdminTab : public Tab {
   QPushButton* b_del;
   QSpinBox* max_fails;
   QSpinBox* ban_min;
-  int _t = 0;
+  int ticks_ = 0;
 
  private:
   // Every action first: only the Master Admin changes anything here.

@@ -166,9 +166,9 @@ void BroadcastTab::refresh() {
 
 void BroadcastTab::tick(const WindowStatus& st) {
   (void)st;
-  ++_t;
-  if (_t % 3 == 0 && sub->currentIndex() == 2) history->refresh();
-  if (_t % 5 == 0) {
+  ++ticks_;
+  if (ticks_ % 3 == 0 && sub->currentIndex() == 2) history->refresh();
+  if (ticks_ % 5 == 0) {
     const Json snap = DB().snapshot();
     paint_quota(snap);
     if (sub->currentIndex() == 1 ||

@@ -45,7 +45,7 @@ class BroadcastTab : public Tab {
   QTableView* lists;
   QTableView* recips;
   CampaignView* history;
-  int _t = 0;
+  int ticks_ = 0;
 
  private:
   void show_recipients(const Json& snap);

@@ -158,7 +158,7 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   col->addWidget(build_website_group());
   col->addStretch(1);
   row->addLayout(col, 1);
-  _versions = {std::nullopt, 0};
+  node_versions_ = {std::nullopt, 0};
 }
 
 void ConnectionTab::tick(const WindowStatus& status) {
@@ -175,8 +175,8 @@ void ConnectionTab::tick(const WindowStatus& status) {
   qr->set_matrix(m, qs(qr_message(e, m != nullptr)));
 
   const bool busy = COMPONENTS().any_busy();
-  if (_was_busy && !busy) refresh();
-  _was_busy = busy;
+  if (was_busy_ && !busy) refresh();
+  was_busy_ = busy;
   paint_components();
   paint_website();
   accounts->tick();
@@ -207,18 +207,18 @@ void ConnectionTab::refresh() {
 void ConnectionTab::take_node_versions(const Json& res) {
   // A failed read (an error map) counts as no Node.js.
   if (res.is_array() && res.size() == 2 && (res[0].is_string() || res[0].is_null()))
-    _versions = {res[0].is_string() ? std::optional(res[0].get<std::string>()) : std::nullopt,
+    node_versions_ = {res[0].is_string() ? std::optional(res[0].get<std::string>()) : std::nullopt,
                  static_cast<int>(clamp_int(res[1], 0, 0, 1000000))};
   else
-    _versions = {std::nullopt, 0};
+    node_versions_ = {std::nullopt, 0};
   tick(win->status());
 }
 
 void ConnectionTab::paint_components() {
   ComponentManager& cm = COMPONENTS();
   ComponentFacts f;
-  f.node_version = _versions.first;
-  f.node_major = _versions.second;
+  f.node_version = node_versions_.first;
+  f.node_major = node_versions_.second;
   f.engine_deps = cm.installed("engine");
   f.qr_encoder = cm.installed("qrcode");
   f.cloudflared = cm.installed("cloudflared");

@@ -65,8 +65,8 @@ class ConnectionTab : public Tab {
   QGridLayout* comp_grid;
   std::map<std::string, CompRow> rows;
   QLabel* session_lbl;
-  std::pair<std::optional<std::string>, int> _versions{std::nullopt, 0};
-  bool _was_busy = false;
+  std::pair<std::optional<std::string>, int> node_versions_{std::nullopt, 0};
+  bool was_busy_ = false;
 
   QLabel* web_state;
   QPushButton* b_web;

@@ -40,7 +40,7 @@ OrdersTab::OrdersTab(MainWindow* w) : RecordsTab(w, orders_layout()) { load(); }
 
 void OrdersTab::tick(const WindowStatus& st) {
   (void)st;
-  if (++_t % 5 != 0) return;
+  if (++ticks_ % 5 != 0) return;
   const Json snap = DB().snapshot();
   const Json& list = member_or_null(snap, "orders");
   const std::size_t n = list.is_array() ? list.size() : 0;

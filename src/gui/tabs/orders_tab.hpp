@@ -14,7 +14,7 @@ class OrdersTab : public RecordsTab {
   void tick(const WindowStatus& st) override;
 
   // tick calls so far (only while the page is shown)
-  long long _t = 0;
+  long long ticks_ = 0;
 
  protected:
   QString state_text(const Json& snap) const override;

@@ -215,7 +215,7 @@ void RulesTab::build_mysql_rows() {
   form->addRow("", f_counter);
   form->addRow(label("lbl_mysql_counter_text"), f_counter_text);
   form->addRow("", ex_counter);
-  _db_rows = {{nullptr, dbrow}, {f_table},   {f_col},     {f_match},         {f_show},
+  db_rows_ = {{nullptr, dbrow}, {f_table},   {f_col},     {f_match},         {f_show},
               {f_skip},         {f_limit},   {f_counter}, {f_counter_text},  {ex_counter}};
 }
 

@@ -57,8 +57,8 @@ ColumnChecklist::ColumnChecklist() { setMaximumHeight(120); }
 
 void ColumnChecklist::set_columns(const std::vector<QString>& cols) {
   const QStringList now = checked();
-  _wanted.assign(now.begin(), now.end());
-  _cols = cols;
+  wanted_columns_.assign(now.begin(), now.end());
+  columns_ = cols;
   list_columns();
 }
 
@@ -75,10 +75,10 @@ QStringList ColumnChecklist::checked() const {
 QString ColumnChecklist::text() const { return checked().join(", "); }
 
 void ColumnChecklist::setText(const QString& value) {
-  _wanted.clear();
+  wanted_columns_.clear();
   for (const QString& piece : value.split(',')) {
     QString t = piece.trimmed();
-    if (!t.isEmpty()) _wanted.push_back(t);
+    if (!t.isEmpty()) wanted_columns_.push_back(t);
   }
   list_columns();
 }
@@ -89,13 +89,13 @@ void ColumnChecklist::clear_items() { QListWidget::clear(); }
 
 void ColumnChecklist::list_columns() {
   clear_items();
-  std::vector<QString> names = _cols;
-  for (const QString& w : _wanted)
-    if (std::find(_cols.begin(), _cols.end(), w) == _cols.end()) names.push_back(w);
+  std::vector<QString> names = columns_;
+  for (const QString& w : wanted_columns_)
+    if (std::find(columns_.begin(), columns_.end(), w) == columns_.end()) names.push_back(w);
   for (const QString& n : names) {
     auto* it = new QListWidgetItem(n);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-    const bool on = std::find(_wanted.begin(), _wanted.end(), n) != _wanted.end();
+    const bool on = std::find(wanted_columns_.begin(), wanted_columns_.end(), n) != wanted_columns_.end();
     it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     addItem(it);
   }
@@ -340,9 +340,9 @@ void RulesTab::refresh() {
     return rule_cells(rules[static_cast<std::size_t>(i)], i, depth,
                       children[static_cast<std::size_t>(i)]);
   };
-  _loading = true;
+  loading_ = true;
   fill_table_lazy(table, std::move(keys), std::move(make), qtr("empty_rules"));
-  _loading = false;
+  loading_ = false;
   update_move();
 }
 
@@ -372,9 +372,9 @@ void RulesTab::forget_schema_loads() {
 void RulesTab::new_rule() {
   edit_index.reset();
   forget_schema_loads();
-  _loading = true;
+  loading_ = true;
   table->clearSelection();
-  _loading = false;
+  loading_ = false;
   for (QLineEdit* e : {f_q, f_kw, f_url, f_key, f_show, f_counter_text}) e->clear();
   f_skip->clear();
   f_limit->setValue(5);
@@ -397,7 +397,7 @@ void RulesTab::new_rule() {
 }
 
 void RulesTab::load_selected() {
-  if (_loading) return;
+  if (loading_) return;
   QVariant data = selected_data(table);
   bool ok = false;
   const int i = data.isValid() ? data.toInt(&ok) : -1;
@@ -510,7 +510,7 @@ void RulesTab::show_source() {
   for (QWidget* w : {static_cast<QWidget*>(f_btype), static_cast<QWidget*>(f_body),
                      static_cast<QWidget*>(ex_body)})
     vis(w, src == "post");
-  for (const auto& row : _db_rows) set_row_visible(row, src == "mysql");
+  for (const auto& row : db_rows_) set_row_visible(row, src == "mysql");
   vis(f_sticky, lookup);
   vis(ex_sticky, lookup);
   vis(f_credit, src != "text");

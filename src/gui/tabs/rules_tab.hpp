@@ -56,8 +56,8 @@ class ColumnChecklist : public QListWidget {
   void clear_items();
   void list_columns();
 
-  std::vector<QString> _cols;
-  std::vector<QString> _wanted;
+  std::vector<QString> columns_;
+  std::vector<QString> wanted_columns_;
 };
 
 // One row of the MySQL block: its field is either a widget or a layout.
@@ -122,7 +122,7 @@ class RulesTab : public Tab {
   QLabel* mode;
   std::vector<Json> rules;
   std::optional<int> edit_index;
-  bool _loading = false;
+  bool loading_ = false;
 
   QString emoji;
   QPushButton* b_emoji;
@@ -178,7 +178,7 @@ class RulesTab : public Tab {
   QCheckBox* f_counter;
   QLineEdit* f_counter_text;
   QLabel* ex_counter;
-  std::vector<FormRowField> _db_rows;
+  std::vector<FormRowField> db_rows_;
 
  private:
   void build_form_top();

@@ -393,8 +393,8 @@ void SettingsTab::refresh() {
   m_pass_clear->setChecked(false);
   m_pass_state->setText(qtr(truthy(member_or_null(s, "mysql_password")) ? "lbl_secret_saved"
                                                                           : "lbl_secret_none"));
-  if (!_detected_once) {
-    _detected_once = true;
+  if (!detected_once_) {
+    detected_once_ = true;
     detect_mysql();
   }
   // App-wide: the same for every account.

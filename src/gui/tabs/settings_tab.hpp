@@ -160,7 +160,7 @@ class SettingsTab : public Tab {
   QCheckBox* m_pass_clear;
   QLabel* m_result;
   QLabel* m_dbs;
-  bool _detected_once = false;
+  bool detected_once_ = false;
   // Whether a MySQL server runs on this computer, found in the background.
   void detect_mysql();
   // A connection with the typed values (the stored password when none is typed).
