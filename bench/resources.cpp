@@ -36,7 +36,8 @@ struct Machine {
       if (i / 7 % 200 == 0) fs::create_directories(dir);
       int fd = ::open((dir / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT, 0600);
       if (fd >= 0) {
-        (void)::write(fd, "0123456789", static_cast<std::size_t>(i % 11));
+        // A short write only makes a file smaller: the cost measured is the walk over them.
+        [[maybe_unused]] auto n = ::write(fd, "0123456789", static_cast<std::size_t>(i % 11));
         ::close(fd);
       }
     }

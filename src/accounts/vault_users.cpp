@@ -57,17 +57,18 @@ bool same_password(const Json& u, const Json& fields) {
 
 std::optional<LoginResult> PasswordVault::refusal_locked(const Json& u, SignInFrom from,
                                                          double now) {
-  if (truthy(member_or_null(u, "blocked"))) return LoginResult{false, tr("m_user_blocked")};
+  if (truthy(member_or_null(u, "blocked")))
+    return LoginResult{false, tr("m_user_blocked"), nullptr};
   double lu = number_or_zero(member_or_null(u, "locked_until"));
   if (lu > now) {
     std::int64_t m = std::max<std::int64_t>(1, minutes_left(lu, now));
-    return LoginResult{false, tr("m_user_banned", {{"m", num(m)}})};
+    return LoginResult{false, tr("m_user_banned", {{"m", num(m)}}), nullptr};
   }
   if (from == SignInFrom::remote) {
     auto it = remote_.find(ascii_lower(u["username"].get<std::string>()));
     if (it != remote_.end() && it->second.until > now) {
       std::int64_t m = std::max<std::int64_t>(1, minutes_left(it->second.until, now));
-      return LoginResult{false, tr("m_user_banned_remote", {{"m", num(m)}})};
+      return LoginResult{false, tr("m_user_banned_remote", {{"m", num(m)}}), nullptr};
     }
   }
   return std::nullopt;
@@ -189,7 +190,8 @@ LoginResult PasswordVault::check_master_for(std::string_view typist, std::string
     if (!t) return {false, tr("m_login_wrong"), nullptr};
     if (auto r = refusal_locked(*t, from, now)) return *r;
     if (Json* u = find_user_record(username)) {
-      if (text_of(member_or_null(*u, "role")) != "master") return {false, tr("m_need_master")};
+      if (text_of(member_or_null(*u, "role")) != "master")
+        return {false, tr("m_need_master"), nullptr};
       if (auto r = refusal_locked(*u, SignInFrom::here, now)) return *r;
       fields = password_fields(*u);
       master = (*u)["username"].get<std::string>();

@@ -90,8 +90,8 @@ int server_main(const std::vector<std::string>& args) {
     });
     ENGINE().write_engine_files();
   }
-  add_log("app", std::string(APP_NAME) + " " + APP_VERSION +
-                     " started in server mode (no window). Data folder: " +
+  const std::string program = std::string(APP_NAME) + " " + APP_VERSION;
+  add_log("app", program + " started in server mode (no window). Data folder: " +
                      paths().BASE_DIR.string());
   start_all_campaigns();
   RESOURCES().start();

@@ -29,7 +29,7 @@ BotMsgs load_bot_msgs() {
   const std::vector<std::string> head{"key", "en", "ur", "hi", "ar"};
   BotMsgs m;
   if (t.header != head) {
-    problems.push_back("bot_msgs.tsv: unexpected header");
+    problems.emplace_back("bot_msgs.tsv: unexpected header");
   } else {
     for (size_t c = 1; c < head.size(); ++c) {
       BotMsgLang l;

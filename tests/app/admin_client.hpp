@@ -27,7 +27,7 @@ inline bool give_master(const std::filesystem::path& exe) {
 
 struct AdminClient {
   std::uint16_t port;
-  std::string cookie, csrf;
+  std::string cookie{}, csrf{};  // empty until sign_in
 
   std::optional<RawReply> post(const std::string& path, const qv::Json& body,
                                const std::string& headers = {}) const {

@@ -70,7 +70,7 @@ TEST(ServerMode, WritesPrivateServerInfoAndSetupCodeThenStopsCleanly) {
   EXPECT_NE(out.find("  Setup code: " + code.substr(0, 6)), std::string::npos) << out;
   EXPECT_NE(out.find("Quelvane 2.0.0 - server mode"), std::string::npos) << out;
   // The document is whole after the stop.
-  EXPECT_NO_THROW((void)Json::parse(qvtest::read_file(doc)));
+  EXPECT_TRUE(Json::accept(qvtest::read_file(doc)));
   EXPECT_NE(qvtest::read_file(tmp / "app" / "logs" / "system.log").find("Shutting down..."),
             std::string::npos);
 }

@@ -263,7 +263,9 @@ TEST_F(Intake, AMessageInsideAFailingTransactionLeavesNoPartBehind) {
     EXPECT_EQ(heard_kept, c.kept);
     // Whatever was said is what memory and the disk hold.
     EXPECT_EQ(doc(), file());
-    if (!c.kept) EXPECT_EQ(doc(), before);
+    if (!c.kept) {
+      EXPECT_EQ(doc(), before);
+    }
     // The next change takes back what stayed.
     set("bot_name", c.what);
     EXPECT_EQ(doc()["spam_delay"], before["spam_delay"]);

@@ -599,7 +599,9 @@ TEST_F(WaAdminCommands, MemberScreensReachNoMemberForWriting) {
     });
     EXPECT_FALSE(list_reached) << text;
     const std::uintmax_t after = journal();
-    if (after >= before) EXPECT_LT(after - before, 4096u) << text;
+    if (after >= before) {
+      EXPECT_LT(after - before, 4096u) << text;
+    }
   }
   EXPECT_EQ(doc()["registered_users"][kMany]["last_seen"], qv::fmt_datetime());
 }

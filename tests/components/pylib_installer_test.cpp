@@ -653,9 +653,11 @@ TEST_F(PluginInstall, TheBuiltIndexInstallsEachPluginOfTheProject) {
     }
   }
   // Metadata came from the index's own files, checked against their digests.
-  for (const auto& r : index.site.requests())
-    if (r.starts_with("/files/") && !r.ends_with(".metadata"))
+  for (const auto& r : index.site.requests()) {
+    if (r.starts_with("/files/") && !r.ends_with(".metadata")) {
       EXPECT_TRUE(r.ends_with("-py3-none-any.whl")) << r;
+    }
+  }
   EXPECT_TRUE(qv::plugin_find("faster_whisper") &&
               fs::exists(*qv::plugin_find("faster_whisper") / "models.json"));
 }

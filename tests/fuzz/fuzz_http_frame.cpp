@@ -27,7 +27,7 @@ namespace {
 
 std::atomic<int> g_runs{0};
 
-HttpResponse answer(const HttpRequest& req, std::string text) {
+HttpResponse answer(std::string text) {
   HttpResponse r = HttpResponse::text(200, std::move(text));
   r.header("X-Seq", std::to_string(++g_runs));
   return r;
@@ -41,15 +41,15 @@ void body_within(const HttpRequest& req, std::size_t limit) {
 // The routes under test: one entry each.
 qv::HttpRouter make_router() {
   qv::HttpRouter r;
-  r.add("GET", "/", [](HttpRequest& req) { return answer(req, "home"); });
+  r.add("GET", "/", [](HttpRequest&) { return answer("home"); });
   r.add("POST", "/small", [](HttpRequest& req) {
     body_within(req, 64);
-    return answer(req, req.body());
+    return answer(req.body());
   }, 64);
   r.add("POST", "/upload", [](HttpRequest& req) {
     BodyStatus st = req.read_body(256);
     if (st == BodyStatus::ok) body_within(req, 256);
-    HttpResponse out = answer(req, std::to_string(static_cast<int>(st)));
+    HttpResponse out = answer(std::to_string(static_cast<int>(st)));
     if (st != BodyStatus::ok) out.close = true;
     return out;
   });
@@ -57,12 +57,12 @@ qv::HttpRouter make_router() {
     qv::Json j = req.body_json(128);
     qvfuzz::check(j.is_object(), "body_json gave a non-object");
     body_within(req, 128);
-    HttpResponse out = answer(req, qvfuzz::shown(j));
+    HttpResponse out = answer(qvfuzz::shown(j));
     if (!req.body_consumed()) out.header("X-Left-Body", "1");
     return out;
   });
   r.add("POST", "/ignore", [](HttpRequest& req) {
-    HttpResponse out = answer(req, "ignored");
+    HttpResponse out = answer("ignored");
     if (req.has_body()) out.header("X-Left-Body", "1");
     return out;
   });
@@ -70,13 +70,13 @@ qv::HttpRouter make_router() {
     auto wake = qv::HttpWake::make();
     wake.fire();
     return HttpResponse::park(std::chrono::steady_clock::now() + std::chrono::seconds(5), wake,
-                              [](HttpRequest& req) { return answer(req, "woke"); });
+                              [](HttpRequest&) { return answer("woke"); });
   });
   r.add("GET", "/q/*", [](HttpRequest& req) {
-    return answer(req, req.query_param("a").value_or("") + "|" + req.cookie("c").value_or(""));
+    return answer(req.query_param("a").value_or("") + "|" + req.cookie("c").value_or(""));
   });
   r.fallback([](HttpRequest& req) {
-    HttpResponse out = answer(req, "not found");
+    HttpResponse out = answer("not found");
     out.status = 404;
     if (!req.body_consumed()) out.header("X-Left-Body", "1");
     return out;

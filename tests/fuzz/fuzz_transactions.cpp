@@ -8,7 +8,6 @@
 #include "base/unicode.hpp"
 #include "fuzz_account.hpp"
 #include "store/database.hpp"
-#include "store/members.hpp"
 
 using qv::Database;
 using qv::Json;
@@ -108,7 +107,7 @@ void lookups_agree(const Json& d, const Database& db, FuzzedDataProvider& in) {
   for (int n = 0; n < 3; ++n) {
     const std::string id = member_id(in);
     for (bool exact : {true, false}) {
-      auto fast = qv::member_position(d, id, exact);
+      auto fast = db.find_member(d, id, exact);
       auto walk = Database::find_member_scan(d, id, exact);
       qvfuzz::check(fast == walk, "member lookup differs from a full walk",
                     id + (exact ? " exact: " : ": ") + std::to_string(fast) + " vs " +

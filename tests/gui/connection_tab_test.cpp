@@ -390,7 +390,7 @@ struct LateCase {
   const char* name;
   const char* held;  // the request the service answers late
   void (*start)(qv::ConnectionTab*);
-  QStringList typed;        // into the action's dialog, if it has one
+  QStringList typed = {};   // into the action's dialog, if it has one
   const char* ok = nullptr;  // ... then this button
 };
 

@@ -89,10 +89,12 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
       settle(w);
       const QRect bar(QPoint(0, 0), window_parts(w).titlebar->size());
       for (QWidget* part :
-           window_parts(w).titlebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (part->isVisible())
+           window_parts(w).titlebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isVisible()) {
           EXPECT_TRUE(bar.contains(part->geometry()))
               << size.width() << " px: " << part->metaObject()->className() << " past the bar's edge";
+        }
+      }
       for (auto* ext : window_parts(w).menubar->findChildren<QToolButton*>())
         EXPECT_FALSE(ext->isVisible()) << size.width() << " px: menus behind the extension button";
     }

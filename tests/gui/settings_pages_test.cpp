@@ -307,7 +307,9 @@ TEST_F(SettingsPages, GeminiNeedsAKeyTypedOrStored) {
     const std::string what = std::string(c.ai) + "/" + c.voice + "/" + c.typed;
     EXPECT_EQ(err, c.refused ? "Enter the Gemini API key first." : "") << what;
     EXPECT_EQ(stored("otp_expiry_minutes"), c.refused ? 10 : 44) << what;
-    if (!c.refused) EXPECT_EQ(stored("ai_engine"), c.ai) << what;
+    if (!c.refused) {
+      EXPECT_EQ(stored("ai_engine"), c.ai) << what;
+    }
   }
 }
 

@@ -21,7 +21,8 @@ class MediaTest : public ::testing::Test {
 
 TEST_F(MediaTest, NameRuleKeepsEveryNameInsideTheFolder) {
   fs::create_directories(dir);
-  std::string name120 = std::string(116, 'a') + ".png";
+  std::string name120(116, 'a');
+  name120 += ".png";
   qvtest::write_file(dir / name120, "x");
   qvtest::write_file(dir / "ok.png", "x");
   qvtest::write_file(tmp / "acc" / "secret.txt", "s");

@@ -36,7 +36,9 @@ TEST(LocalInfo, ReadsTheFirstListedPortOrNothing) {
     qvtest::write_file(file, c.text);
     auto got = qv::local_info();
     EXPECT_EQ(got.base, c.base) << c.text;
-    if (*c.base) EXPECT_EQ(got.info["stop"], "t");
+    if (*c.base) {
+      EXPECT_EQ(got.info["stop"], "t");
+    }
   }
 }
 

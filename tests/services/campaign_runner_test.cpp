@@ -571,9 +571,11 @@ TEST_F(Runner, ResultsAndReceiptsFindTheirRecipientWhereverItNowStands) {
       }
     }
     const Json all = doc();
-    for (const Json& other : all["campaigns"])
-      if (other["name"] != name)
+    for (const Json& other : all["campaigns"]) {
+      if (other["name"] != name) {
         for (const Json& r : other["recipients"]) EXPECT_EQ(r["status"], "pending") << c.what;
+      }
+    }
   }
 }
 

@@ -72,7 +72,9 @@ TEST_F(Store, DamagedJournalsAreReplayedAsFarAsTheyCheckAndKeptAside) {
     if (c.n == -1) {
       EXPECT_THROW(Database db(doc()), std::runtime_error);
       EXPECT_EQ(qvtest::read_file(journal()), j) << "the journal is left as it was";
-      if (!d.empty()) EXPECT_EQ(file(), d) << "the document is left as it was";
+      if (!d.empty()) {
+        EXPECT_EQ(file(), d) << "the document is left as it was";
+      }
     } else {
       Database db(doc());
       Json n = db.snapshot().value("n", Json(-2));

@@ -148,7 +148,9 @@ TEST_F(Store, RecordsChangedThroughMemberOfAloneAreSavedAndFound) {
     } catch (const std::runtime_error&) {
     }
     db.read([&](const Json& d) { check(d, round, "after it"); });
-    if (round % 20 == 0) ASSERT_EQ(saved(), db.snapshot()) << "round " << round;
+    if (round % 20 == 0) {
+      ASSERT_EQ(saved(), db.snapshot()) << "round " << round;
+    }
   }
   ASSERT_EQ(saved(), db.snapshot());
   expect_text_matches(db);

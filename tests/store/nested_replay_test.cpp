@@ -170,7 +170,9 @@ TEST_F(Store, RecordsPutAtTheHeadOfAHistoryKeepItsSavedTextWhole) {
             break;
         }
       });
-      if (round % 10 == 0) ASSERT_EQ(saved(), db.snapshot()) << "round " << round;
+      if (round % 10 == 0) {
+        ASSERT_EQ(saved(), db.snapshot()) << "round " << round;
+      }
     }
     ASSERT_EQ(saved(), db.snapshot());
     EXPECT_EQ(loaded_copy(doc(), journal(), tmp_ / "copy"), repaired(db.snapshot()));
@@ -516,7 +518,9 @@ TEST_F(Store, ChangesInsideLargeRecordsReplayAtAnyDepth) {
           for (int i = 0; i < changes; ++i) change_deep(d[key], rng, round);
         });
       }
-      if (round % 10 == 0) ASSERT_EQ(saved(), db.snapshot()) << "round " << round;
+      if (round % 10 == 0) {
+        ASSERT_EQ(saved(), db.snapshot()) << "round " << round;
+      }
     }
     ASSERT_EQ(saved(), db.snapshot());
     ASSERT_NE(qvtest::read_file(journal()).find("\"p\":[2,"), std::string::npos)

@@ -146,9 +146,11 @@ TEST_F(AdminActions, EveryActionIsRefusedOneLevelShort) {
   }
   // The master-only rows from an employee who holds every level.
   ip_ = "198.18.5.1";
-  for (auto name : qvtest::EXPECTED_MASTER_ONLY)
-    if (qvtest::expected_permission(name).area != "protected")
+  for (auto name : qvtest::EXPECTED_MASTER_ONLY) {
+    if (qvtest::expected_permission(name).area != "protected") {
       EXPECT_EQ(msg(act(full, {{"action", name}})), qv::tr("m_master_only")) << name;
+    }
+  }
   EXPECT_EQ(files(), before);
   for (std::size_t i = lines_before; i < activity().size(); ++i)
     EXPECT_FALSE(activity()[i].starts_with("Admin panel action by")) << activity()[i];

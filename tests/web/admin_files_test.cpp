@@ -98,7 +98,9 @@ TEST_F(AdminFiles, RefusedPicturesLeaveNoFile) {
     auto r = c.request("POST /admin/api/upload HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n" +
                        session_headers(s) + "Content-Type: image/png\r\nContent-Length: " + len +
                        "\r\nConnection: close\r\n\r\n" + PNG);
-    if (r) EXPECT_NE(r->status, 200) << len;
+    if (r) {
+      EXPECT_NE(r->status, 200) << len;
+    }
   }
   EXPECT_EQ(folder(media()), before);
   // Exactly the limit is stored.
@@ -171,7 +173,9 @@ TEST_F(AdminFiles, RefusedRestoresLeaveTheAccountAsItWas) {
     auto r = restore(s, c.body, c.pw);
     EXPECT_EQ(r.status, c.status);
     EXPECT_FALSE(r.json()["ok"].get<bool>());
-    if (!c.message.empty()) EXPECT_EQ(msg(r), c.message) << c.body.substr(0, 20);
+    if (!c.message.empty()) {
+      EXPECT_EQ(msg(r), c.message) << c.body.substr(0, 20);
+    }
     EXPECT_EQ(folder(qv::paths().BACKUP_DIR).size(), before + (c.copy ? 1 : 0));
     EXPECT_EQ(acc->db().snapshot().dump(), doc);
   }

@@ -103,7 +103,9 @@ TEST_F(WebFront, HostNamesThatAreThisWebsite) {
     auto r = cl.request(raw("GET", "/", {}, {}, c.host.empty() ? " " : c.host));
     ASSERT_TRUE(r) << c.host;
     EXPECT_EQ(r->status, c.status) << c.host;
-    if (c.status == 421) EXPECT_EQ(r->body, "Unknown host");
+    if (c.status == 421) {
+      EXPECT_EQ(r->body, "Unknown host");
+    }
   }
   RawHttpClient none(port());
   EXPECT_EQ(none.request(raw("GET", "/", {}, {}, ""))->status, 421);  // no Host at all
@@ -253,7 +255,9 @@ TEST_F(WebFront, JsonBodiesAreReadUpToTheirLimitAndRefusedOnesCloseTheConnection
     auto r = c.request(req);
     if (!r) continue;  // a framing the server refuses outright ends the connection
     EXPECT_TRUE(r->status == 200 || r->status == 400) << f.headers;
-    if (r->status == 200) EXPECT_EQ(r->json()["keys"], 0) << f.headers;
+    if (r->status == 200) {
+      EXPECT_EQ(r->json()["keys"], 0) << f.headers;
+    }
   }
 }
 

@@ -110,7 +110,9 @@ TEST_F(Website, WaitingChatPagesHoldNoThreadAndStopEndsThemAtOnce) {
     pages.push_back(std::make_unique<RawHttpClient>(port()));
     pages.back()->send(raw("GET", "/api/poll"));
     // The first ten one by one, so that wake i belongs to page i.
-    if (i < 10) ASSERT_TRUE(qvtest::wait_for([&] { return server->parked_requests() == i + 1; }));
+    if (i < 10) {
+      ASSERT_TRUE(qvtest::wait_for([&] { return server->parked_requests() == i + 1; }));
+    }
   }
   ASSERT_TRUE(qvtest::wait_for([&] { return server->parked_requests() == 1000; }, 30s));
   {

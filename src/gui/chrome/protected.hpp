@@ -24,7 +24,7 @@ class WindowHost {
   virtual void rebuild_window(const QString& note) = 0;
   // Locking shows the lock screen and readies it (a lock without any staff user
   // unlocks instead); unlocking shows the pages again. The start screens call it.
-  virtual void set_locked(bool locked) {}
+  virtual void set_locked(bool /*locked*/) {}
   // Shows and enables the pages by the signed-in user's levels.
   virtual void apply_access() {}
 };

@@ -552,9 +552,13 @@ QVariant ChoiceModel::data(const QModelIndex& index, int role) const {
 bool ChoiceModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.row() >= static_cast<int>(choices_.size())) return false;
   Choice& c = choices_[static_cast<std::size_t>(index.row())];
-  if (role == Qt::DisplayRole || role == Qt::EditRole) c.text = value.toString();
-  else if (role == Qt::UserRole) c.data = value;
-  else return false;
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    c.text = value.toString();
+  } else if (role == Qt::UserRole) {
+    c.data = value;
+  } else {
+    return false;
+  }
   emit dataChanged(index, index, {role});
   return true;
 }

@@ -56,12 +56,13 @@ auto guarded(F fn, std::string where = {}) {
 
 // ---- factories ----------------------------------------------------------------------
 
+// Every field has a default, so a designated initializer may leave any of them out.
 struct ButtonOpts {
-  std::function<void()> slot;
-  QString icon;  // a standard icon name
-  QString tip;
+  std::function<void()> slot = {};
+  QString icon = {};  // a standard icon name
+  QString tip = {};
   bool is_default = false;
-  QString kind;  // "ghost", "danger", "warn"
+  QString kind = {};  // "ghost", "danger", "warn"
 };
 QPushButton* button(const QString& text, ButtonOpts opts = {});
 // Labels show their text literally: names and notices are never read as markup.

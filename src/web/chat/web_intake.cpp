@@ -123,7 +123,7 @@ SvcResult svc_web_block(const std::string& jid, bool block) {
     }
   });
   HUB().push(jid, Json{{"type", block ? "blocked" : "noop"}});
-  log_activity(std::string("Website access ") + (block ? "blocked" : "allowed") + ": " + jid);
+  log_activity("Website access " + std::string(block ? "blocked" : "allowed") + ": " + jid);
   return {true, tr(block ? "m_web_blocked" : "m_web_allowed")};
 }
 
