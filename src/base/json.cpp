@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 void append_indent(std::string& out, std::size_t n) {
-  static const std::string blanks(256, ' ');
+  static const std::string& blanks = *new std::string(256, ' ');  // never destroyed
   while (n > blanks.size()) {
     out += blanks;
     n -= blanks.size();

@@ -6,9 +6,11 @@
 // white space, \w any letter or digit, and case-insensitive matching folds Unicode.
 // Invalid UTF-8 in a subject never throws: such bytes simply match nothing.
 //
-// Compile once: keep fixed patterns in static objects,
-//     static const Regex kTime(R"((\d{1,2}):(\d{2}))");
-// or, for patterns built at run time, take the cached copy:
+// Compile once: fixed patterns as a static reference to the process-wide cached
+// copy (a static Regex object would be destroyed at exit while detached workers
+// may still match with it),
+//     static const Regex& kTime = Regex::cached(R"((\d{1,2}):(\d{2}))");
+// and patterns built at run time the same way:
 //     const Regex& re = Regex::cached(pattern, Regex::kCaseless);
 // A Regex is immutable after construction and safe to use from many threads.
 #include <cstddef>

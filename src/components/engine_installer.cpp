@@ -33,7 +33,7 @@ int engine_progress_for(std::int64_t n) {
 }
 
 bool npm_line_is_error(std::string_view line) {
-  static const Regex re(R"(\b(ERR|error)\b)");
+  static const Regex& re = Regex::cached(R"(\b(ERR|error)\b)");
   return re.found_in(line);
 }
 

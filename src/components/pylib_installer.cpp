@@ -189,7 +189,7 @@ IndexFileRef PyLibInstaller::choose_wheel(const std::string& name,
   const auto& files = index_files_of(name);
   if (files.empty())
     throw std::runtime_error("no download of '" + name + "' is made for this computer (Python " + pyver + ")");
-  static const Regex word("[0-9][0-9A-Za-z.!+-]*");
+  static const Regex& word = Regex::cached("[0-9][0-9A-Za-z.!+-]*");
   bool allow_pre = false;
   for (const auto& s : specs) {
     for (const auto& m : word.find_all(s)) {

@@ -27,7 +27,7 @@ std::strong_ordering VersionNumber::operator<=>(const VersionNumber& o) const {
 }
 
 std::string pkg_norm(std::string_view name) {
-  static const Regex runs("[-_.]+");
+  static const Regex& runs = Regex::cached("[-_.]+");
   return ascii_lower(runs.replace(name, "-"));
 }
 
@@ -35,7 +35,7 @@ namespace {
 
 // Digits are ASCII here: a version is read as decimal digits.
 const Regex& ver_re() {
-  static const Regex re(
+  static const Regex& re = Regex::cached(
       R"(^\s*v?(?:([0-9]+)!)?([0-9]+(?:\.[0-9]+)*)(?:[-_.]?(a|alpha|b|beta|c|rc|pre|preview)[-_.]?([0-9]*))?(?:-([0-9]+)|[-_.]?(post|rev|r)[-_.]?([0-9]*))?(?:[-_.]?(dev)[-_.]?([0-9]*))?(?:\+[a-z0-9._]+)?\s*$)",
       Regex::kCaseless);
   return re;
@@ -91,7 +91,7 @@ bool prefix_same(const std::vector<VersionNumber>& prefix, std::vector<VersionNu
 }  // namespace
 
 bool ver_spec_ok(std::string_view version, std::optional<std::string_view> spec) {
-  static const Regex clause_re(R"((~=|===|==|!=|<=|>=|<|>)\s*(\S+)$)");
+  static const Regex& clause_re = Regex::cached(R"((~=|===|==|!=|<=|>=|<|>)\s*(\S+)$)");
   auto v = ver_parse(version);
   if (!v) return false;
   std::string s(spec.value_or(""));
@@ -135,7 +135,7 @@ bool ver_spec_ok(std::string_view version, std::optional<std::string_view> spec)
 }
 
 Requirement req_parse(std::string_view line) {
-  static const Regex req_re(R"(\s*([A-Za-z0-9][A-Za-z0-9._-]*)\s*(?:\[([^\]]*)\])?\s*\(?\s*([^)]*?)\s*\)?\s*$)");
+  static const Regex& req_re = Regex::cached(R"(\s*([A-Za-z0-9][A-Za-z0-9._-]*)\s*(?:\[([^\]]*)\])?\s*\(?\s*([^)]*?)\s*\)?\s*$)");
   std::string whole(line);
   std::size_t semi = whole.find(';');
   std::string body = whole.substr(0, semi);
@@ -267,9 +267,9 @@ class MarkerEval {
 }  // namespace
 
 bool marker_ok(std::string_view marker, std::string_view extra, const PlatformFacts& facts) {
-  static const Regex tok_re(
+  static const Regex& tok_re = Regex::cached(
       R"(\s*(\(|\)|===|==|!=|<=|>=|~=|<|>|not\s+in\b|in\b|and\b|or\b|"[^"]*"|'[^']*'|[A-Za-z_][A-Za-z0-9_.]*))");
-  static const Regex ws(R"(\s+)");
+  static const Regex& ws = Regex::cached(R"(\s+)");
   std::string m = trim(marker);
   std::vector<std::string> toks;
   std::size_t pos = 0;

@@ -175,11 +175,11 @@ struct EngineManager::OutputTail {
 };
 
 void EngineOutputFilter::feed(std::string line) {
-  static const Regex kNoise(
+  static const Regex& kNoise = Regex::cached(
       "Bad MAC|Failed to decrypt message|Session error|Closing (open )?session|No session found|"
       "Decrypted message with closed session|SessionEntry|prekey|No matching sessions",
       Regex::kCaseless);
-  static const Regex kErrorWord(R"(\b(error|fatal|failed|missing|unhandled)\b)", Regex::kCaseless);
+  static const Regex& kErrorWord = Regex::cached(R"(\b(error|fatal|failed|missing|unhandled)\b)", Regex::kCaseless);
   static const std::string kMarker = "[ENGINE] ";
 
   for (size_t p; (p = line.find(kMarker)) != std::string::npos;) line.erase(p, kMarker.size());

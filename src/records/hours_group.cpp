@@ -36,7 +36,7 @@ std::string normalize_hour_minute(const Json& v, std::string_view def) {
       return buf;
     }
   }
-  static const Regex re(R"((\d{1,2}):(\d{2}))");
+  static const Regex& re = Regex::cached(R"((\d{1,2}):(\d{2}))");
   auto m = re.full_match(trim(text_or_empty(v)));
   if (!m) return std::string(def);
   auto hh = parse_whole_number(m->group(1)).value_or(0);

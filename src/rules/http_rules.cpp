@@ -467,15 +467,15 @@ RuleLookup HttpRuleClient::rule_result(const Json& d, const Json& faq,
 }
 
 std::string html_to_text(std::string_view text) {
-  static const Regex kHtml(R"((?i)<(?:html|body|div|p|span|table)\b)");
+  static const Regex& kHtml = Regex::cached(R"((?i)<(?:html|body|div|p|span|table)\b)");
   if (text.find('<') == std::string_view::npos || text.find('>') == std::string_view::npos ||
       !kHtml.found_in(text))
     return trim(text);
-  static const Regex kScript(R"((?is)<(script|style)\b.*?</\1>)");
-  static const Regex kBreak(R"(<br\s*/?>|</p>|</div>|</tr>)");
-  static const Regex kTag(R"(<[^>]+>)");
-  static const Regex kBlanks(R"([ \t]+)");
-  static const Regex kBlankLines(R"(\n\s*\n+)");
+  static const Regex& kScript = Regex::cached(R"((?is)<(script|style)\b.*?</\1>)");
+  static const Regex& kBreak = Regex::cached(R"(<br\s*/?>|</p>|</div>|</tr>)");
+  static const Regex& kTag = Regex::cached(R"(<[^>]+>)");
+  static const Regex& kBlanks = Regex::cached(R"([ \t]+)");
+  static const Regex& kBlankLines = Regex::cached(R"(\n\s*\n+)");
   std::string t = kScript.replace(text, " ");
   t = kBreak.replace(t, "\n");
   t = kTag.replace(t, " ");

@@ -246,7 +246,7 @@ SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view exp
   const std::string source = faq["source"].get<std::string>();
   const std::string url = faq["target_url"].get<std::string>();
   if (lacks_question_or_answer(faq)) return {false, tr("m_q_a_required")};
-  static const Regex kHttp("^https?://", Regex::kCaseless);
+  static const Regex& kHttp = Regex::cached("^https?://", Regex::kCaseless);
   if (!url.empty() && !kHttp.found_in(url)) return {false, tr("m_bad_url")};
   if ((source == "api" || answers_by_http(source)) && url.empty()) return {false, tr("m_bad_url")};
   if (source == "mysql" && (rule_field(faq, "mysql_db").empty() ||

@@ -170,7 +170,7 @@ std::optional<std::string> subs_block(const Json& d, std::string_view jid, const
 }
 
 std::optional<std::int64_t> parse_sub_day(std::string_view date_text) {
-  static const Regex day_re(R"(\s*(\d{4})-(\d{1,2})-(\d{1,2})\s*)");
+  static const Regex& day_re = Regex::cached(R"(\s*(\d{4})-(\d{1,2})-(\d{1,2})\s*)");
   auto m = day_re.full_match(date_text);
   if (!m) return std::nullopt;
   auto y = parse_whole_number(m->group(1));

@@ -53,12 +53,12 @@ bool is_urdu_text(std::string_view s) {
 }
 
 bool is_search_words(std::string_view s) {
-  static const Regex kWords("[a-z0-9]+(?: [a-z0-9]+)*");
+  static const Regex& kWords = Regex::cached("[a-z0-9]+(?: [a-z0-9]+)*");
   return kWords.matches(s);
 }
 
 bool is_topic_key(std::string_view s) {
-  static const Regex kKey("[a-z]+(?:_[a-z]+)*");
+  static const Regex& kKey = Regex::cached("[a-z]+(?:_[a-z]+)*");
   return kKey.matches(s);
 }
 
@@ -126,7 +126,9 @@ TopicCatalogue load_builtin() {
 }
 
 const std::vector<TopicTemplate>& topics_store() {
-  static const std::vector<TopicTemplate> topics = load_builtin().topics;
+  // Never destroyed: detached workers may read it while the process exits.
+  static const std::vector<TopicTemplate>& topics =
+      *new std::vector<TopicTemplate>(load_builtin().topics);
   return topics;
 }
 
@@ -239,11 +241,11 @@ TopicCatalogue read_topic_catalogue(std::string_view topics_tsv, std::string_vie
 const std::vector<TopicTemplate>& TOPICS() { return topics_store(); }
 
 const std::unordered_map<std::string, const TopicTemplate*>& TOPIC_BY_KEY() {
-  static const std::unordered_map<std::string, const TopicTemplate*> by_key = [] {
+  static const std::unordered_map<std::string, const TopicTemplate*>& by_key = *new std::unordered_map<std::string, const TopicTemplate*>([] {
     std::unordered_map<std::string, const TopicTemplate*> m;
     for (const auto& t : TOPICS()) m.emplace(t.key, &t);
     return m;
-  }();
+  }());  // never destroyed: detached workers may read it while the process exits
   return by_key;
 }
 
@@ -267,7 +269,7 @@ const Json& TOPIC_DATA() {
 }
 
 const std::unordered_map<std::string, double>& EX_RATE() {
-  static const std::unordered_map<std::string, double> rates{
+  static const std::unordered_map<std::string, double>& rates = *new std::unordered_map<std::string, double>{
       {"PKR", 1},   {"INR", 3.3}, {"USD", 280}, {"AED", 76},  {"SAR", 74},  {"QAR", 77},
       {"KWD", 910}, {"OMR", 725}, {"BHD", 740}, {"BDT", 2.3}, {"AFN", 4},   {"NPR", 2.1},
       {"GBP", 360}, {"EUR", 305}, {"CAD", 205}, {"AUD", 185}, {"MYR", 62},  {"SGD", 215},
@@ -374,7 +376,7 @@ double topic_price(const Json& d, double pkr) {
 // A menu's title shares no word with its entries' questions and keywords: a
 // customer's word then opens the entry, not the menu above it.
 const std::vector<TopicInfoMenu>& TOPIC_INFO() {
-  static const std::vector<TopicInfoMenu> menus{
+  static const std::vector<TopicInfoMenu>& menus = *new std::vector<TopicInfoMenu>{
       {"ℹ️",
        "ti_timing",
        {{"🕒", "ti_hours", "ta_hours", "timing, timings, hours, opening hours, kab khulte, khulne ka time",
@@ -413,7 +415,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "رسید", "रसीद", "إيصال, ايصال"},
         {"💬", "ti_talk", "ta_talk", "talk, staff, agent, help, baat karni, madad",
          "بات, مدد", "बात, मदद", "تحدث, مساعدة, موظف"}}},
-  };
+  };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }
 
@@ -445,7 +447,7 @@ Json build_topic_rules(const Json& d, std::string_view key) {
     ids.insert(id);
     rules.push_back(std::move(clean));
     return id;
-  };
+  };  // never destroyed: detached workers may read it while the process exits
   const std::string pick = tr("topic_pick_below");
   const std::string note = current_lang() == "ro" ? "\n" + t->note : std::string();
   const std::string currency = shop_currency(d);

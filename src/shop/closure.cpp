@@ -22,7 +22,7 @@ std::string when_text(LocalDateTime t) {
 }  // namespace
 
 std::optional<LocalDateTime> parse_closure_datetime(const Json& v) {
-  static const Regex re(R"((\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}))");
+  static const Regex& re = Regex::cached(R"((\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}))");
   auto m = re.full_match(trim(text_or_empty(v)));
   if (!m) return std::nullopt;
   int y = digit_number(m->group(1)), mo = digit_number(m->group(2)), dd = digit_number(m->group(3));

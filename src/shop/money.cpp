@@ -168,7 +168,7 @@ CartTotals cart_totals(const Json& d, const Json& items, std::string_view mode) 
 }
 
 std::optional<int> qty_number(std::string_view text) {
-  static const Regex re(R"(^\s*(\d{1,3})\s*(pcs|pc|piece|pieces|qty|x|adad|ada|wala|wale)?\s*$)",
+  static const Regex& re = Regex::cached(R"(^\s*(\d{1,3})\s*(pcs|pc|piece|pieces|qty|x|adad|ada|wala|wale)?\s*$)",
                         Regex::kCaseless);
   auto m = re.match(text);
   if (!m) return std::nullopt;
@@ -176,7 +176,7 @@ std::optional<int> qty_number(std::string_view text) {
 }
 
 std::optional<int> remove_number(std::string_view text) {
-  static const Regex re(
+  static const Regex& re = Regex::cached(
       R"(^\s*(?:hatao|hata do|remove|delete|nikalo|nikal do)\s+(\d{1,2})\s*$|^\s*(\d{1,2})\s+(?:hatao|hata do|remove|delete|nikalo|nikal do)\s*$)",
       Regex::kCaseless);
   auto m = re.match(text);

@@ -39,7 +39,7 @@ AccountCore* account_or_null() {
 
 // Accounts whose queue is overflowing right now: one warning per spell.
 std::mutex g_full_mu;
-std::set<std::string> g_full;
+std::set<std::string>& g_full = *new std::set<std::string>;  // never destroyed: sends at exit
 
 Json& list_at(Json& d, const char* key) {
   Json& l = d[key];

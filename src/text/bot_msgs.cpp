@@ -61,23 +61,23 @@ const BotMsgs& BOT_MSGS() {
 }
 
 const std::vector<std::string>& LANG_MSG_KEYS() {
-  static const std::vector<std::string> keys = [] {
+  static const std::vector<std::string>& keys = *new std::vector<std::string>([] {
     std::vector<std::string> k;
     if (const auto* en = BOT_MSGS().lang("en")) {
       for (const auto& [key, text] : en->texts) k.push_back(key);
     }
     return k;
-  }();
+  }());  // never destroyed: detached workers may read it while the process exits
   return keys;
 }
 
 const std::unordered_map<std::string, std::vector<std::string>>& OLD_DEFAULTS() {
   // Earlier wordings of defaults, so texts saved under them still follow the language.
-  static const std::unordered_map<std::string, std::vector<std::string>> old{
+  static const std::unordered_map<std::string, std::vector<std::string>>& old = *new std::unordered_map<std::string, std::vector<std::string>>{
       {"order_note_msg",
        {"📝 Kuch aur batana ho (tadaad / pata / waqt) to likhein, warna *skip* likhein.",
         "📝 Anything else to tell us (quantity / address / time)? Write it, or type *skip*."}},
-  };
+  };  // never destroyed: detached workers may read it while the process exits
   return old;
 }
 

@@ -5,7 +5,7 @@
 namespace qv {
 
 const std::vector<EmojiCategory>& EMOJI_DATA() {
-  static const std::vector<EmojiCategory> table = [] {
+  static const std::vector<EmojiCategory>& table = *new std::vector<EmojiCategory>([] {
     std::vector<EmojiCategory> out;
     for (const auto& cat : Json::parse(EMOJI_DATA_JSON)) {
       EmojiCategory c{cat.at(0).get<std::string>(), {}};
@@ -14,7 +14,7 @@ const std::vector<EmojiCategory>& EMOJI_DATA() {
       out.push_back(std::move(c));
     }
     return out;
-  }();
+  }());  // never destroyed: detached workers may read it while the process exits
   return table;
 }
 

@@ -12,7 +12,7 @@ std::mutex& lang_mutex() {
 }
 
 std::string& lang_cell() {
-  static std::string lang = "en";
+  static std::string& lang = *new std::string("en");  // never destroyed: read at exit too
   return lang;
 }
 

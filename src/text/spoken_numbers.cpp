@@ -11,7 +11,7 @@ namespace qv {
 
 using namespace matchchars;
 
-const std::array<NumberForms, 12> NUMBER_WORDS{{
+const std::array<NumberForms, 12>& NUMBER_WORDS = *new std::array<NumberForms, 12>{{
     {1,
      {"1", "one", "ek", "aik", "ik", "pehla", "pehle", "pehli", "pahla", "first", "awal", "ایک",
       "اک", "پہلا", "एक", "पहला"}},
@@ -45,12 +45,12 @@ const std::array<std::string_view, 19> NUM_CUES{
 namespace {
 
 const std::unordered_map<std::string_view, int>& lookup_table() {
-  static const auto table = [] {
+  static const auto& table = *new auto([] {
     std::unordered_map<std::string_view, int> t;
     for (const auto& row : NUMBER_WORDS)
       for (std::string_view form : row.forms) t.emplace(form, row.number);
     return t;
-  }();
+  }());  // never destroyed: detached workers may read it while the process exits
   return table;
 }
 

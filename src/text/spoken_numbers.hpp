@@ -17,7 +17,8 @@ struct NumberForms {
   std::vector<std::string_view> forms;
 };
 // Numbers 1 to 12: digits, English, Roman Urdu, Urdu, Hindi; cardinal and ordinal.
-extern const std::array<NumberForms, 12> NUMBER_WORDS;
+// Never destroyed: detached workers may read it while the process exits.
+extern const std::array<NumberForms, 12>& NUMBER_WORDS;
 
 // The number of a form exactly as stored (Urdu and Devanagari in their own
 // script), else 0.

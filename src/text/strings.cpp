@@ -60,9 +60,10 @@ namespace {
 // Data cells name the application through these marks, so that renaming it
 // changes every text at once.
 std::string with_app_name(std::string s) {
-  static const std::string kName = APP_NAME;
-  static const std::string kBase = SITE_NAME_BASE;
-  static const std::string lower = ascii_lower(kName);
+  // Never destroyed: detached workers may write texts while the process exits.
+  static const std::string& kName = *new std::string(APP_NAME);
+  static const std::string& kBase = *new std::string(SITE_NAME_BASE);
+  static const std::string& lower = *new std::string(ascii_lower(kName));
   for (auto [mark, value] : {std::pair<std::string_view, const std::string*>{"@APP_NAME@", &kName},
                              {"@app_name@", &lower},
                              {"@SITE_BASE@", &kBase}}) {

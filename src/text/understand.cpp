@@ -173,11 +173,11 @@ std::vector<LikeWord> prepare(const std::vector<std::string>& words) {
 }
 
 const std::vector<LikeWord>& complaint_cues() {
-  static const std::vector<LikeWord> cues = [] {
+  static const std::vector<LikeWord>& cues = *new std::vector<LikeWord>([] {
     std::vector<LikeWord> v;
     for (std::string_view c : COMPLAINT_CUE_WORDS) v.push_back(like_word(c));
     return v;
-  }();
+  }());  // never destroyed: detached workers may read it while the process exits
   return cues;
 }
 

@@ -100,7 +100,7 @@ std::optional<std::string> orders_command(Json& d, const Json& a, const std::str
     return "🧾 *Orders*\n\n" + (lines.empty() ? std::string("Koi order nahi.") : lines) +
            "\n_0 = wapas_";
   }
-  static const Regex kStatus(R"(^(done|complete|pending|cancel)\s+(o-?\d+|\d+)$)");
+  static const Regex& kStatus = Regex::cached(R"(^(done|complete|pending|cancel)\s+(o-?\d+|\d+)$)");
   auto m = kStatus.full_match(low);
   if (!m) return std::nullopt;
   if (auto no = WaAdminChat::need(a, "orders")) return no;
@@ -120,7 +120,7 @@ std::optional<std::string> orders_command(Json& d, const Json& a, const std::str
 }
 
 std::optional<std::string> complaints_command(Json& d, const Json& a, const std::string& low) {
-  static const Regex kStatus(R"(^(resolve|progress|new)\s+(c-?\d+|\d+)$)");
+  static const Regex& kStatus = Regex::cached(R"(^(resolve|progress|new)\s+(c-?\d+|\d+)$)");
   auto m = kStatus.full_match(low);
   if (!m) return std::nullopt;
   if (auto no = WaAdminChat::need(a, "complaints")) return no;
@@ -152,7 +152,7 @@ MemberAsk member_ask(const std::string& low) {
   if (low == "next" || low == "agla" || low == "prev" || low == "pichla")
     return {MemberAsk::page, {}};
   if (only_digits(low)) return {MemberAsk::pick, {}};
-  static const Regex kFind(R"(^(?:find|search|dhoondo)\s+(.+)$)", Regex::kDotAll);
+  static const Regex& kFind = Regex::cached(R"(^(?:find|search|dhoondo)\s+(.+)$)", Regex::kDotAll);
   if (auto m = kFind.full_match(low)) return {MemberAsk::find, trim(m->group(1))};
   return {};
 }
@@ -193,7 +193,7 @@ std::string members_command(Json& d, const Json& a, WaAdminSession& s, const std
     s.mpage = 0;
     return WaAdminChat::member_list(d, s, std::move(hits));
   }
-  static const Regex kChange(R"(^(credit|sub)\s*([+=-])?\s*(\d+)$)");
+  static const Regex& kChange = Regex::cached(R"(^(credit|sub)\s*([+=-])?\s*(\d+)$)");
   auto m = kChange.full_match(low);
   if (!m && low != "block" && low != "unblock" && low != "sub end")
     return WaAdminChat::show(d, a, s);
@@ -246,7 +246,7 @@ std::string members_command(Json& d, const Json& a, WaAdminSession& s, const std
 std::string rules_command(Json& d, const Json& a, WaAdminSession& s, const std::string& t,
                           const std::string& low) {
   Json& faqs = list_in(d, "faqs");
-  static const Regex kView(R"(^view\s+(\d+)$)");
+  static const Regex& kView = Regex::cached(R"(^view\s+(\d+)$)");
   if (auto m = kView.full_match(low)) {
     auto n = position(m->group(1), faqs.size());
     if (!n) return std::string(NO_RULE_NUMBER);
@@ -254,7 +254,7 @@ std::string rules_command(Json& d, const Json& a, WaAdminSession& s, const std::
     return "*" + rule_path(d, f) + "*\n\n" + text_or_empty(member_or_null(f, "answer")) +
            "\n\n_Source: " + rule_source(f) + "_";
   }
-  static const Regex kAnswer(R"(^answer\s+(\d+)\s*:\s*(.+)$)", kAnyText);
+  static const Regex& kAnswer = Regex::cached(R"(^answer\s+(\d+)\s*:\s*(.+)$)", kAnyText);
   if (auto m = kAnswer.full_match(t)) {
     if (auto no = WaAdminChat::need(a, "rules")) return *no;
     auto n = position(m->group(1), faqs.size());
@@ -263,7 +263,7 @@ std::string rules_command(Json& d, const Json& a, WaAdminSession& s, const std::
     f["answer"] = cut_chars(trim(m->group(2)), TEXT_MAX);
     return "✅ Jawab badal diya: " + text_or_empty(member_or_null(f, "question"));
   }
-  static const Regex kNew(R"(^new\s+(.+?)\s*\|\s*(.+)$)", kAnyText);
+  static const Regex& kNew = Regex::cached(R"(^new\s+(.+?)\s*\|\s*(.+)$)", kAnyText);
   if (auto m = kNew.full_match(t)) {
     if (auto no = WaAdminChat::need(a, "rules")) return *no;
     Json rule = clean_faq_input(Json{{"question", trim(m->group(1))}, {"answer", trim(m->group(2))}});
@@ -277,7 +277,7 @@ std::string rules_command(Json& d, const Json& a, WaAdminSession& s, const std::
     faqs.push_back(std::move(rule));
     return "✅ Naya rule: " + question;
   }
-  static const Regex kDelete(R"(^delete\s+(\d+)$)");
+  static const Regex& kDelete = Regex::cached(R"(^delete\s+(\d+)$)");
   if (auto m = kDelete.full_match(low)) {
     if (auto no = WaAdminChat::need(a, "rules")) return *no;
     auto n = position(m->group(1), faqs.size());
@@ -291,7 +291,7 @@ std::string rules_command(Json& d, const Json& a, WaAdminSession& s, const std::
 
 std::string settings_command(Json& d, const Json& a, WaAdminSession& s, const std::string& t,
                              const std::string& low) {
-  static const Regex kSwitch(R"(^(on|off)\s+(\d+)$)");
+  static const Regex& kSwitch = Regex::cached(R"(^(on|off)\s+(\d+)$)");
   if (auto m = kSwitch.full_match(low)) {
     if (auto no = WaAdminChat::need(a, "settings")) return *no;
     auto n = position(m->group(2), WaAdminChat::TOGGLES.size());
@@ -301,13 +301,13 @@ std::string settings_command(Json& d, const Json& a, WaAdminSession& s, const st
     d["settings"][std::string(key)] = on;
     return "✅ " + std::string(label) + ": " + (on ? "on" : "off");
   }
-  static const Regex kShow(R"(^show\s+m(\d+)$)");
+  static const Regex& kShow = Regex::cached(R"(^show\s+m(\d+)$)");
   if (auto m = kShow.full_match(low)) {
     auto n = position(m->group(1), WaAdminChat::MSG_KEYS.size());
     if (!n) return std::string(NO_NUMBER);
     return text_of(setting(d, WaAdminChat::MSG_KEYS[*n - 1]));
   }
-  static const Regex kText(R"(^m(\d+)\s*:\s*(.+)$)", kAnyText);
+  static const Regex& kText = Regex::cached(R"(^m(\d+)\s*:\s*(.+)$)", kAnyText);
   if (auto m = kText.full_match(t)) {
     if (auto no = WaAdminChat::need(a, "settings")) return *no;
     auto n = position(m->group(1), WaAdminChat::MSG_KEYS.size());
@@ -319,7 +319,7 @@ std::string settings_command(Json& d, const Json& a, WaAdminSession& s, const st
 }
 
 std::string broadcast_command(Json& d, const Json& a, WaAdminSession& s, const std::string& t) {
-  static const Regex kSend(R"(^send\s*:\s*(.+)$)", kAnyText);
+  static const Regex& kSend = Regex::cached(R"(^send\s*:\s*(.+)$)", kAnyText);
   auto m = kSend.full_match(t);
   if (!m) return WaAdminChat::show(d, a, s);
   if (auto no = WaAdminChat::need(a, "broadcast")) return *no;

@@ -19,7 +19,7 @@ std::string delivery_line(const Json& d, const std::string& mode, double charge)
   const std::string fee = charge != 0 ? money(d, charge) : tr("web_cart_free");
   if (mode != "delivery") return fee;
   // The rider label without its leading emoji and blanks.
-  static const Regex lead(R"(^\W+\s*)");
+  static const Regex& lead = Regex::cached(R"(^\W+\s*)");
   return fee + " (" + lead.replace(setting_str(d, "delivery_rider_label"), "", 1) + ")";
 }
 

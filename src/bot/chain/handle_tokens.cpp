@@ -17,7 +17,7 @@ namespace {
 // Tokens that neither answer nor leave an order question: they go on to the
 // token steps with the question left open.
 bool order_escape(std::string_view token) {
-  static const Regex re(R"(#r:\w+|#[coakxd]|#d:\d{1,2})");
+  static const Regex& re = Regex::cached(R"(#r:\w+|#[coakxd]|#d:\d{1,2})");
   return re.matches(token);
 }
 

@@ -49,7 +49,7 @@ Understanding understand_for(const Json& d, const std::string& text,
 
 std::optional<std::pair<const Json*, std::string>> BotBrain::match_direct_value(
     const std::vector<const Json*>& faqs, std::string_view text) {
-  static const Regex re(R"(^\s*(\d{1,3})[\s.:,)-]+(\S.*)$)", Regex::kDotAll);
+  static const Regex& re = Regex::cached(R"(^\s*(\d{1,3})[\s.:,)-]+(\S.*)$)", Regex::kDotAll);
   std::optional<RegexMatch> m = re.match(text);
   if (!m || m->end(0) != text.size()) return std::nullopt;
   const int n = digit_number(m->group(1));

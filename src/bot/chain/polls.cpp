@@ -162,8 +162,8 @@ Actions poll_menu_actions(const Json& d, const std::string& jid, std::int64_t de
 // ---- votes ------------------------------------------------------------------
 
 PollVote read_poll_vote(const Json& answer) {
-  static const Regex kToken(R"(r:[A-Za-z0-9]{1,16}|[cynsoakxdbvp]|d:\d{1,2})");
-  static const Regex kNumber(R"(([+-]?)(\d+(?:_\d+)*))");
+  static const Regex& kToken = Regex::cached(R"(r:[A-Za-z0-9]{1,16}|[cynsoakxdbvp]|d:\d{1,2})");
+  static const Regex& kNumber = Regex::cached(R"(([+-]?)(\d+(?:_\d+)*))");
   const std::string text = truthy(answer) ? trim(text_of(answer)) : std::string();
   if (text.empty()) return {};
   if (to_lower(text) == "menu") return {PollVote::Kind::menu, "menu"};

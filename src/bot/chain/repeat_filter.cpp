@@ -30,7 +30,7 @@ std::int64_t spam_horizon_ms(std::int64_t spam_delay) {
 
 std::int64_t BotBrain::repeat_window_seconds(const Json& d, const std::string& jid,
                                              const std::string& low, std::int64_t spam_delay) {
-  static const Regex kShortNumber(R"(\d{1,4})");
+  static const Regex& kShortNumber = Regex::cached(R"(\d{1,4})");
   if (spam_delay <= 0) return 0;
   if (cur_tap()) return 0;
   if (low.starts_with('#')) return 0;

@@ -38,18 +38,18 @@ Json image_action(std::string_view jid, std::string_view path, std::string_view 
 }
 
 bool is_rule_token(std::string_view token) {
-  static const Regex re("#r:[A-Za-z0-9]{1,16}");
+  static const Regex& re = Regex::cached("#r:[A-Za-z0-9]{1,16}");
   return re.matches(token);
 }
 
 bool is_remove_item_token(std::string_view token) {
-  static const Regex re(R"(#d:\d{1,2})");
+  static const Regex& re = Regex::cached(R"(#d:\d{1,2})");
   return re.matches(token);
 }
 
 std::optional<std::string> poll_vote_text(std::string_view vote) {
-  static const Regex token_re(R"(r:[A-Za-z0-9]{1,16}|[cynsoakxdbvp]|d:\d{1,2})");
-  static const Regex number_re(R"(\d+)");
+  static const Regex& token_re = Regex::cached(R"(r:[A-Za-z0-9]{1,16}|[cynsoakxdbvp]|d:\d{1,2})");
+  static const Regex& number_re = Regex::cached(R"(\d+)");
   std::string v = to_lower(trim(vote));
   if (v == "menu") return v;
   std::string_view rest = v;

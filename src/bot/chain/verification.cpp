@@ -166,7 +166,7 @@ ReplyResult OtpVerifier::otp_flow(Json& d, const std::string& jid, const std::st
     return answer("otp_request_msg");
   }
 
-  static const Regex kFourDigits(R"(\d{4})");
+  static const Regex& kFourDigits = Regex::cached(R"(\d{4})");
   const std::string typed = without_spaces(text);
   if (!kFourDigits.matches(typed)) {
     if (auto phone = normalize_phone(text, cc))

@@ -50,7 +50,7 @@ TunnelTimings& timings_store() {
 }
 
 const Regex& READY_RE() {
-  static const Regex re("Registered tunnel connection|Connection [0-9a-f-]+ registered",
+  static const Regex& re = Regex::cached("Registered tunnel connection|Connection [0-9a-f-]+ registered",
                         Regex::kCaseless);
   return re;
 }
