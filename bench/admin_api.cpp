@@ -4,7 +4,11 @@
 // same document in the same run; one log_file answer for an 8,000,000-byte log
 // against reading those bytes and writing them as a JSON string; and the bytes a
 // poll that changes nothing writes to disk.
+#include "web/admin/admin_api.hpp"
+
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -16,27 +20,23 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
-#include <zlib.h>
-
 #include "accounts/account.hpp"
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "collector.hpp"
-#include "panel_poll.hpp"
 #include "base/context.hpp"
 #include "base/fileio.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
+#include "collector.hpp"
 #include "engine/engine_manager.hpp"
+#include "panel_poll.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "store_document.hpp"
 #include "support/raw_http.hpp"
 #include "targets.hpp"
 #include "text/strings.hpp"
-#include "web/admin/admin_api.hpp"
 #include "web/front/web_handler.hpp"
 #include "web/sites/website.hpp"
 
@@ -61,9 +61,12 @@ Json shop_document() {
     for (int r = 0; r < 50000 / 45; ++r)
       rec.push_back({{"jid", "92300" + std::to_string(1000000 + r) + "@s.whatsapp.net"},
                      {"status", r % 3 ? "sent" : "pending"}});
-    d["campaigns"].push_back({{"id", "c" + std::to_string(c)}, {"kind", "broadcast"},
-                              {"name", "Offer " + std::to_string(c)}, {"state", "running"},
-                              {"message", "Big sale"}, {"recipients", std::move(rec)}});
+    d["campaigns"].push_back({{"id", "c" + std::to_string(c)},
+                              {"kind", "broadcast"},
+                              {"name", "Offer " + std::to_string(c)},
+                              {"state", "running"},
+                              {"message", "Big sale"},
+                              {"recipients", std::move(rec)}});
   }
   d["settings"]["web_enabled"] = true;
   d["settings"]["web_admin_enabled"] = true;
@@ -117,11 +120,10 @@ std::optional<qvtest::RawReply> call(const std::string& method, const std::strin
   const unsigned k = ++n;
   std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + s.headers() +
                     "CF-Connecting-IP: 10." + std::to_string((k >> 16) & 255) + "." +
-                    std::to_string((k >> 8) & 255) + "." + std::to_string(k & 255) + "\r\n" +
-                    extra;
+                    std::to_string((k >> 8) & 255) + "." + std::to_string(k & 255) + "\r\n" + extra;
   if (method == "POST")
-    req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n";
+    req +=
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   return c.request(req + "\r\n" + body);
 }
 
@@ -301,7 +303,9 @@ void BM_PollOneMemberChanged(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ++k;
-    s.acc->db().tx([&](Json& d) { d["registered_users"][static_cast<std::size_t>(k * 37 % 20000)]["credits"] = k; });
+    s.acc->db().tx([&](Json& d) {
+      d["registered_users"][static_cast<std::size_t>(k * 37 % 20000)]["credits"] = k;
+    });
     // The store's own saving (a fold of the journal in the background) is not the
     // poll's cost: it is done before the poll is measured.
     s.acc->db().fold();
@@ -310,7 +314,11 @@ void BM_PollOneMemberChanged(benchmark::State& state) {
   }
   keep(state, "one member", polls);
 }
-BENCHMARK(BM_PollOneMemberChanged)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PollOneMemberChanged)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SnapshotAndDumpAt(benchmark::State& state) {
   use_members(state.range(0));
@@ -327,7 +335,11 @@ void BM_SnapshotAndDumpAt(benchmark::State& state) {
   f.cpu = cpu / static_cast<double>(state.iterations());
   figures()["snapshot+dump/" + std::to_string(state.range(0))] = f;
 }
-BENCHMARK(BM_SnapshotAndDumpAt)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SnapshotAndDumpAt)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Five panels on the members page while nothing changes, one of them in the
 // background (asking once in 20 polls, as shell.js does): the process's CPU over
@@ -348,7 +360,8 @@ void BM_FivePanelsIdle(benchmark::State& state) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(3000 * tick));
     }
     const double used = cpu_ms() - c0;
-    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.counters["core_share_pct"] = 100.0 * used / wall;
     Figure f;
     f.cpu = 100.0 * used / wall;
@@ -396,8 +409,8 @@ BENCHMARK(BM_ReadAndWriteJsonString)->Unit(benchmark::kMillisecond)->UseRealTime
 std::uintmax_t folder_bytes_and_times(const fs::path& dir) {
   std::uintmax_t sum = 0;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec))
     if (it->is_regular_file(ec)) {
       sum += it->file_size(ec);
       sum += static_cast<std::uintmax_t>(it->last_write_time(ec).time_since_epoch().count());
@@ -434,13 +447,14 @@ int main(int argc, char** argv) {
     const Figure full = f["full" + at], same = f["unchanged" + at], one = f["one member" + at],
                  base = f["snapshot+dump" + at];
     if (full.cpu <= 0) continue;
-    std::printf("%s members: full answer %.1f ms of the server's CPU (%.1f ms with the asking "
-                "side), %.0f bytes (%.0f compressed); a poll where nothing moved %.3f ms (%.3f); "
-                "one member changed %.3f ms (%.3f)\n",
-                n, full.cpu, full.proc, full.plain, full.wire, same.cpu, same.proc, one.cpu, one.proc);
+    std::printf(
+        "%s members: full answer %.1f ms of the server's CPU (%.1f ms with the asking "
+        "side), %.0f bytes (%.0f compressed); a poll where nothing moved %.3f ms (%.3f); "
+        "one member changed %.3f ms (%.3f)\n",
+        n, full.cpu, full.proc, full.plain, full.wire, same.cpu, same.proc, one.cpu, one.proc);
     const std::string m = std::string(" (") + n + " members)";
-    qvbench::print_target(("unchanged poll CPU / full answer CPU" + m).c_str(),
-                          same.cpu / full.cpu, "<= 0.01", same.cpu <= full.cpu / 100);
+    qvbench::print_target(("unchanged poll CPU / full answer CPU" + m).c_str(), same.cpu / full.cpu,
+                          "<= 0.01", same.cpu <= full.cpu / 100);
     qvbench::print_target(("unchanged poll bytes on the wire" + m).c_str(), same.wire, "< 2048",
                           same.wire < 2048);
     qvbench::print_target(("one member changed: bytes / full answer's bytes" + m).c_str(),
@@ -460,8 +474,8 @@ int main(int argc, char** argv) {
   const auto before = folder_bytes_and_times(folder);
   for (int i = 0; i < 5; ++i) call("GET", "/admin/api/state");
   const auto after = folder_bytes_and_times(folder);
-  qvbench::print_target("bytes written by 5 polls that change nothing",
-                        before == after ? 0.0 : 1.0, "0", before == after);
+  qvbench::print_target("bytes written by 5 polls that change nothing", before == after ? 0.0 : 1.0,
+                        "0", before == after);
   benchmark::Shutdown();
   return 0;
 }

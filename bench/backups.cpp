@@ -1,15 +1,16 @@
 // A restore of a busy shop's document (store_document.hpp): how long it holds
 // the store's lock (before-restore copy written, document replaced), against
 // one save of the same document in the same run.
+#include "services/backups.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "collector.hpp"
 #include "base/json.hpp"
 #include "base/paths.hpp"
-#include "services/backups.hpp"
+#include "collector.hpp"
 #include "store/database.hpp"
 #include "store_document.hpp"
 
@@ -29,8 +30,7 @@ qv::Database& shared_db() {
 void BM_Save(benchmark::State& state) {
   qv::Database& db = shared_db();
   long n = 0;
-  for (auto _ : state)
-    db.tx([&](qv::Json& d) { d["registered_users"][0]["credits"] = ++n; });
+  for (auto _ : state) db.tx([&](qv::Json& d) { d["registered_users"][0]["credits"] = ++n; });
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 

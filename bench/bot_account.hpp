@@ -15,11 +15,11 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
-#include "bot/chain/chain.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/paths.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/chain/chain.hpp"
 #include "support/accounts.hpp"
 
 namespace qvbench {

@@ -21,6 +21,8 @@
 // And the bridge's p99 with 32 senders on the 20,000-member account while five
 // admin panels (one of them in the background) poll its state as shell.js does,
 // against the same traffic without them, in alternating phases.
+#include "engine/bridge.hpp"
+
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -42,18 +44,16 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "accounts/password_vault.hpp"
+#include "base/paths.hpp"
+#include "bot/chain/brain.hpp"
+#include "engine/engine_manager.hpp"
 #include "panel_poll.hpp"
 #include "support/accounts.hpp"
 #include "support/raw_http.hpp"
 #include "targets.hpp"
-
-#include "accounts/account_manager.hpp"
-#include "accounts/app_config.hpp"
-#include "accounts/password_vault.hpp"
-#include "bot/chain/brain.hpp"
-#include "base/paths.hpp"
-#include "engine/bridge.hpp"
-#include "engine/engine_manager.hpp"
 #include "web/admin/admin_api.hpp"
 #include "web/front/web_handler.hpp"
 #include "web/sites/website.hpp"
@@ -258,7 +258,8 @@ void install_fixed_bot() {
 void BM_BotFree_BridgeOnly(benchmark::State& state) {
   World& w = world();
   if (state.thread_index() == 0) install_fixed_bot();
-  run_sender(state, *w.large, "@g.us", run_key("bridge-only", 20000, state.threads()));  // group ids skip identity resolution
+  run_sender(state, *w.large, "@g.us",
+             run_key("bridge-only", 20000, state.threads()));  // group ids skip identity resolution
 }
 BENCHMARK(BM_BotFree_BridgeOnly)->Threads(32)->UseRealTime()->MinTime(2.0);
 
@@ -349,9 +350,12 @@ void BM_NewCustomersOverTime(benchmark::State& state) {
         if (at < 10) first.push_back(ms);
         if (at >= seconds - 10) last.push_back(ms);
       }
-    g_growth = {seconds, percentile_of(first, 0.99), percentile_of(last, 0.99),
+    g_growth = {seconds,
+                percentile_of(first, 0.99),
+                percentile_of(last, 0.99),
                 static_cast<double>(first.size()) / 10,
-                static_cast<double>(last.size()) / 10, all};
+                static_cast<double>(last.size()) / 10,
+                all};
     state.counters["messages"] = static_cast<double>(all);
   }
 }
@@ -390,8 +394,9 @@ PanelSite& panel_site() {
 bool panel_poll(std::size_t k, qvbench::Held& held) {
   PanelSite& site = panel_site();
   qvtest::RawHttpClient c(site.port);
-  auto r = c.request("GET /admin/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " +
-                     site.cookies[k] + "\r\n" + held.header() + "Accept-Encoding: gzip\r\n\r\n");
+  auto r =
+      c.request("GET /admin/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + site.cookies[k] +
+                "\r\n" + held.header() + "Accept-Encoding: gzip\r\n\r\n");
   if (!r || r->status != 200) return false;
   return held.take(r->header("Content-Encoding") ? qvbench::inflated(r->body) : r->body);
 }
@@ -513,8 +518,7 @@ int main(int argc, char** argv) {
               g_pool.percentile(run_key("bridge-only", 20000, 32), 0.99));
   for (std::int64_t members : {2000, 20000, 100000})
     std::printf("  with identity, %6lld members: %.0f msg/s, p99 %.1f ms\n",
-                static_cast<long long>(members),
-                rate("BM_BotFree_WithIdentity/", members, 32),
+                static_cast<long long>(members), rate("BM_BotFree_WithIdentity/", members, 32),
                 g_pool.percentile(run_key("identity", members, 32), 0.99));
   std::printf("\n");
   for (std::int64_t members : {20000, 100000}) {
@@ -534,21 +538,23 @@ int main(int argc, char** argv) {
     qvbench::print_target("real bot, 32 senders: p99 100,000 / 2,000 members", p_huge / p_small,
                           "<= 1.5", p_huge <= 1.5 * p_small);
   if (g_growth.messages > 0) {
-    std::printf("%.0f s of new customers on a fresh 20,000-member account, 32 senders: %ld "
-                "messages; first 10 s %.0f msg/s p99 %.1f ms, last 10 s %.0f msg/s p99 %.1f ms\n",
-                g_growth.seconds, g_growth.messages, g_growth.first_rate, g_growth.first_p99,
-                g_growth.last_rate, g_growth.last_p99);
+    std::printf(
+        "%.0f s of new customers on a fresh 20,000-member account, 32 senders: %ld "
+        "messages; first 10 s %.0f msg/s p99 %.1f ms, last 10 s %.0f msg/s p99 %.1f ms\n",
+        g_growth.seconds, g_growth.messages, g_growth.first_rate, g_growth.first_p99,
+        g_growth.last_rate, g_growth.last_p99);
     if (g_growth.first_p99 > 0)
       qvbench::print_target("p99 of the last 10 s / the first 10 s",
                             g_growth.last_p99 / g_growth.first_p99, "<= 1.3",
                             g_growth.last_p99 <= 1.3 * g_growth.first_p99);
   }
   if (g_panels.without_n > 0 && g_panels.with_n > 0) {
-    std::printf("%.0f s of new customers on the 20,000-member account, 32 senders, in eight "
-                "phases: without panels %ld messages p50 %.1f ms p99 %.1f ms; with five panels "
-                "(%ld polls) %ld messages p50 %.1f ms p99 %.1f ms\n",
-                g_panels.seconds, g_panels.without_n, g_panels.without_p50, g_panels.without_p99,
-                g_panels.polls, g_panels.with_n, g_panels.with_p50, g_panels.with_p99);
+    std::printf(
+        "%.0f s of new customers on the 20,000-member account, 32 senders, in eight "
+        "phases: without panels %ld messages p50 %.1f ms p99 %.1f ms; with five panels "
+        "(%ld polls) %ld messages p50 %.1f ms p99 %.1f ms\n",
+        g_panels.seconds, g_panels.without_n, g_panels.without_p50, g_panels.without_p99,
+        g_panels.polls, g_panels.with_n, g_panels.with_p50, g_panels.with_p99);
     if (g_panels.without_p99 > 0)
       qvbench::print_target("p99 with five panels polling / without",
                             g_panels.with_p99 / g_panels.without_p99, "<= 1.2",

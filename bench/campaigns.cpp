@@ -3,6 +3,8 @@
 // campaign of 50,000 recipients (half of them sent), 79 finished campaigns of 500
 // recipients and 1,000 blocked ids. Ends with each figure beside its target, as a
 // ratio to a one-field transaction on the same document in this run.
+#include "services/campaigns.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,11 +14,10 @@
 #include <string>
 
 #include "base/context.hpp"
-#include "records/settings_lookup.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/settings_lookup.hpp"
 #include "services/campaign_runner.hpp"
-#include "services/campaigns.hpp"
 #include "store_document.hpp"
 #include "support/accounts.hpp"
 
@@ -32,10 +33,16 @@ Json campaign_document() {
   Json d = qvbench::busy_document();
   for (int i = 0; i < 1000; ++i) d["blocked_users"].push_back(member_jid(19000 + i));
   Json& camps = d["campaigns"];
-  Json running = {{"id", "run0000000"}, {"kind", "send_all"}, {"name", "Big"},
-                  {"target", "All members"}, {"message", "Hello {name}, our sale is on!"},
-                  {"created", "01/12/2026 10:00:00 AM"}, {"month", qv::month_key()},
-                  {"state", "running"}, {"sent", 25000}, {"failed", 0}};
+  Json running = {{"id", "run0000000"},
+                  {"kind", "send_all"},
+                  {"name", "Big"},
+                  {"target", "All members"},
+                  {"message", "Hello {name}, our sale is on!"},
+                  {"created", "01/12/2026 10:00:00 AM"},
+                  {"month", qv::month_key()},
+                  {"state", "running"},
+                  {"sent", 25000},
+                  {"failed", 0}};
   Json rs = Json::array();
   for (int i = 0; i < 50000; ++i) {
     Json r = {{"jid", member_jid(i % 20000) + (i >= 20000 ? std::to_string(i) : "")}};
@@ -52,14 +59,21 @@ Json campaign_document() {
   running["recipients"] = std::move(rs);
   camps.push_back(std::move(running));
   for (int c = 0; c < 79; ++c) {
-    Json old = {{"id", "old" + std::to_string(1000000 + c)}, {"kind", "send_all"},
-                {"name", "Old " + std::to_string(c)}, {"target", "All members"},
-                {"message", "Old offer {name}"}, {"created", "01/11/2026 10:00:00 AM"},
-                {"month", "2026-11"}, {"state", "done"}, {"sent", 500}, {"failed", 0},
+    Json old = {{"id", "old" + std::to_string(1000000 + c)},
+                {"kind", "send_all"},
+                {"name", "Old " + std::to_string(c)},
+                {"target", "All members"},
+                {"message", "Old offer {name}"},
+                {"created", "01/11/2026 10:00:00 AM"},
+                {"month", "2026-11"},
+                {"state", "done"},
+                {"sent", 500},
+                {"failed", 0},
                 {"finished", "01/11/2026 11:00:00 AM"}};
     Json ors = Json::array();
     for (int i = 0; i < 500; ++i)
-      ors.push_back({{"jid", member_jid(i)}, {"status", "seen"},
+      ors.push_back({{"jid", member_jid(i)},
+                     {"status", "seen"},
                      {"msg_id", "bc-" + std::to_string(200000000000 + c * 1000 + i)},
                      {"wa_id", "OLD" + std::to_string(c * 1000 + i)},
                      {"time", "01/11/2026 10:00:00 AM"}});
@@ -79,8 +93,8 @@ qvtest::StoreAccount& account() {
 }
 
 std::shared_ptr<qv::EngineManager> engine() {
-  static auto* e = new std::shared_ptr<qv::EngineManager>(
-      std::make_shared<qv::EngineManager>(nullptr, nullptr));
+  static auto* e =
+      new std::shared_ptr<qv::EngineManager>(std::make_shared<qv::EngineManager>(nullptr, nullptr));
   return *e;
 }
 
@@ -270,29 +284,32 @@ int main(int argc, char** argv) {
   line("step that queues / one-field tx", find(c.ns, "BM_QueueStep"), tx, 1.5);
   const double camp_tx = find(c.ns, "BM_CampaignFieldTx");
   if (camp_tx > 0 && tx > 0)
-    std::printf("(floor today: one campaign field / one-field tx: %.2fx; the step / that floor: "
-                "%.2fx)\n",
-                camp_tx / tx, find(c.ns, "BM_QueueStep") / camp_tx);
+    std::printf(
+        "(floor today: one campaign field / one-field tx: %.2fx; the step / that floor: "
+        "%.2fx)\n",
+        camp_tx / tx, find(c.ns, "BM_QueueStep") / camp_tx);
   line("send result / one-field tx", find(c.ns, "BM_SendResult"), tx, 1.5);
   line("receipt / one-field tx", find(c.ns, "BM_Receipt"), tx, 1.5);
   // Each step is a save of its own, at its own moment: the queueing, the send result
   // and the receipt each against one one-field change, and a whole cycle of the
   // three against three.
   const double step = find(c.ns, "BM_CampaignStep");
-  const double worst = std::max({find(c.ns, "BM_QueueStep"), find(c.ns, "BM_SendResult"),
-                                 find(c.ns, "BM_Receipt")});
-  line("campaign step, 50,000 recipients: the costliest of queue, send result, receipt / "
-       "one-field tx",
-       worst, tx, 2);
-  line("campaign step, 50,000 recipients: a cycle of the three / three one-field tx", step,
-       3 * tx, 2);
+  const double worst =
+      std::max({find(c.ns, "BM_QueueStep"), find(c.ns, "BM_SendResult"), find(c.ns, "BM_Receipt")});
+  line(
+      "campaign step, 50,000 recipients: the costliest of queue, send result, receipt / "
+      "one-field tx",
+      worst, tx, 2);
+  line("campaign step, 50,000 recipients: a cycle of the three / three one-field tx", step, 3 * tx,
+       2);
   if (step > 0 && tx > 0)
     std::printf("(a cycle of the three / one one-field tx: %.2fx, no target)\n", step / tx);
   const double step_bytes = c.counter("BM_CampaignStep", "journal_bytes_per_step");
   if (step > 0)
-    std::printf("journal per campaign step: %.0f bytes (target < 4096): %s  (%.0f folds in the "
-                "run)\n",
-                step_bytes, step_bytes < 4096 ? "met" : "MISSED", c.counter("BM_CampaignStep", "folds"));
+    std::printf(
+        "journal per campaign step: %.0f bytes (target < 4096): %s  (%.0f folds in the "
+        "run)\n",
+        step_bytes, step_bytes < 4096 ? "met" : "MISSED", c.counter("BM_CampaignStep", "folds"));
   line("send-to-all creation / one-field tx", find(c.ns, "BM_CreateSendAll"), tx, 2);
   line("list of 5,000 saved / one-field tx", find(c.ns, "BM_SaveList"), tx, 1.2);
   benchmark::Shutdown();

@@ -3,9 +3,6 @@
 // save on the same disk (1 KB appended and synced).
 #include "store/database.hpp"
 
-#include "store_document.hpp"
-#include "targets.hpp"
-
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,11 +18,13 @@
 #include <string>
 #include <thread>
 
+#include "base/json.hpp"
 #include "records/faq_record.hpp"
 #include "records/identity.hpp"
-#include "base/json.hpp"
 #include "records/settings_lookup.hpp"
 #include "store/members.hpp"
+#include "store_document.hpp"
+#include "targets.hpp"
 
 namespace {
 
@@ -90,8 +89,8 @@ qv::Database& db_of(std::int64_t members) {
   static std::map<std::int64_t, qv::Database*> dbs;  // never destroyed
   auto& db = dbs[members];
   if (!db)
-    db = new qv::Database(seeded_file("members" + std::to_string(members),
-                                      busy_document(static_cast<int>(members))));
+    db = new qv::Database(
+        seeded_file("members" + std::to_string(members), busy_document(static_cast<int>(members))));
   return *db;
 }
 
@@ -102,8 +101,8 @@ void BM_OneFieldTxAt(benchmark::State& state) {
   for (auto _ : state) {
     ++v;
     db.tx([&](Json& d) {
-      Json* m = qv::member_of(d, "92300" + std::to_string(1000000 + v * 7919 % members) +
-                                     "@s.whatsapp.net");
+      Json* m = qv::member_of(
+          d, "92300" + std::to_string(1000000 + v * 7919 % members) + "@s.whatsapp.net");
       (*m)["credits"] = v;
     });
   }
@@ -146,7 +145,9 @@ void BM_Fold(benchmark::State& state) {
   double worst_ms = 0;
   long n = 0;
   for (auto _ : state) {
-    db.tx([&](Json& d) { d["registered_users"][static_cast<std::size_t>(++n % 20000)]["credits"] = n; });
+    db.tx([&](Json& d) {
+      d["registered_users"][static_cast<std::size_t>(++n % 20000)]["credits"] = n;
+    });
     std::atomic<bool> done{false};
     std::thread side([&] {
       while (!done) {
@@ -231,9 +232,10 @@ int main(int argc, char** argv) {
   const double at2k = c.time("BM_OneFieldTxAt/members:2000/");
   const double at20k = c.time("BM_OneFieldTxAt/members:20000/");
   const double at100k = c.time("BM_OneFieldTxAt/members:100000/");
-  std::printf("one-field member transaction: %.3f ms at 2,000 members, %.3f ms at 20,000, %.3f "
-              "ms at 100,000\n",
-              at2k / 1e6, at20k / 1e6, at100k / 1e6);
+  std::printf(
+      "one-field member transaction: %.3f ms at 2,000 members, %.3f ms at 20,000, %.3f "
+      "ms at 100,000\n",
+      at2k / 1e6, at20k / 1e6, at100k / 1e6);
   if (append > 0) {
     if (at20k > 0)
       qvbench::print_target("one-field member change, 20,000 members / 1 KB append+sync",

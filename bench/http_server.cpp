@@ -2,21 +2,6 @@
 // with 1, 8 and 32 clients, and a new connection per request; plain GETs beside 1,000
 // parked requests (long polls); a website's guarded /theme.css beside the bare /ping.
 #include "net/http_server.hpp"
-#include "base/process.hpp"
-
-
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <mutex>
-#include <thread>
-
-#include "accounts/account_manager.hpp"
-#include "accounts/app_config.hpp"
-#include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
-#include "web/sites/website.hpp"
-#include "loopback.hpp"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -26,9 +11,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "accounts/account_manager.hpp"
+#include "accounts/app_config.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
+#include "loopback.hpp"
+#include "records/settings_lookup.hpp"
+#include "web/sites/website.hpp"
 
 namespace {
 
@@ -162,9 +160,10 @@ struct ParkServer {
             std::lock_guard lock(mu);
             wakes.push_back(wake);
           }
-          return qv::HttpResponse::park(
-              std::chrono::steady_clock::now() + std::chrono::seconds(25), wake,
-              [](qv::HttpRequest&) { return qv::HttpResponse::json(qv::Json{{"ok", true}}); });
+          return qv::HttpResponse::park(std::chrono::steady_clock::now() + std::chrono::seconds(25),
+                                        wake, [](qv::HttpRequest&) {
+                                          return qv::HttpResponse::json(qv::Json{{"ok", true}});
+                                        });
         },
         opt);
     srv->start();
@@ -279,13 +278,15 @@ void BM_GetsBesideParkedRequests(benchmark::State& state) {
     state.counters["threads_1000"] = threads_1000;
     state.counters["wake_all_ms"] = wake_s * 1000;
     state.counters["plain_1000_ms"] = plain_1000_s * 1000;
-    std::printf("p99 of plain GETs: %.0f us with 1,000 parked, %.0f us idle: %.2fx (target <= 1.5x)\n",
-                parked_p99, idle_p99, parked_p99 / idle_p99);
+    std::printf(
+        "p99 of plain GETs: %.0f us with 1,000 parked, %.0f us idle: %.2fx (target <= 1.5x)\n",
+        parked_p99, idle_p99, parked_p99 / idle_p99);
     std::printf("threads: %d with 1,000 parked, %d with 10 (target: no more with 1,000)\n",
                 threads_1000, threads_10);
-    std::printf("one wake answering 1,000 parked: %.1f ms; 1,000 plain requests from 8 clients: "
-                "%.1f ms (target: wake within the plain time)\n",
-                wake_s * 1000, plain_1000_s * 1000);
+    std::printf(
+        "one wake answering 1,000 parked: %.1f ms; 1,000 plain requests from 8 clients: "
+        "%.1f ms (target: wake within the plain time)\n",
+        wake_s * 1000, plain_1000_s * 1000);
   }
 }
 BENCHMARK(BM_GetsBesideParkedRequests)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -323,13 +324,17 @@ void BM_WebsiteThemeCssBesidePing(benchmark::State& state) {
     site.stop();
     state.counters["theme_css_rps"] = css_rps;
     state.counters["ping_rps"] = ping_rps;
-    std::printf("website /theme.css: %.0f requests/s; bare /ping: %.0f requests/s: %.2f of it "
-                "(target >= 0.5)\n",
-                css_rps, ping_rps, css_rps / ping_rps);
+    std::printf(
+        "website /theme.css: %.0f requests/s; bare /ping: %.0f requests/s: %.2f of it "
+        "(target >= 0.5)\n",
+        css_rps, ping_rps, css_rps / ping_rps);
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
 }
-BENCHMARK(BM_WebsiteThemeCssBesidePing)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebsiteThemeCssBesidePing)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

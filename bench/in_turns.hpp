@@ -1,7 +1,6 @@
 #pragma once
 // Two operations timed in turns, each one's processor time on its own.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <algorithm>

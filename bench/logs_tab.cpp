@@ -1,21 +1,21 @@
 // An error storm in the log view: 1,500 new entries between two polls, beside
 // the same 1,500 lines appended to a bare text box in one go; and a poll with
 // nothing new, which the Logs page makes every second for each view.
+#include "gui/tabs/logs_tab.hpp"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "offscreen.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "gui/kit/theme.hpp"
-#include "gui/tabs/logs_tab.hpp"
+#include "offscreen.hpp"
 #include "support/test_support.hpp"
 #include "targets.hpp"
 #include "text/languages.hpp"
@@ -25,8 +25,8 @@ namespace {
 constexpr int STORM = 1500;
 
 std::string message(int i) {
-  return "Send failed to 92300" + std::to_string(1000000 + i) +
-         ": <timeout> after 30 s & retry " + std::to_string(i % 7) + " of 6";
+  return "Send failed to 92300" + std::to_string(1000000 + i) + ": <timeout> after 30 s & retry " +
+         std::to_string(i % 7) + " of 6";
 }
 
 void storm(qv::LogBook& book) {
@@ -53,7 +53,8 @@ void BM_BareAppend(benchmark::State& state) {
   qv::LogBook book;
   storm(book);
   QString html;
-  for (const auto& e : book.entries_after("error", 0)) html += "<p>" + qv::LogView::line_html(e) + "</p>";
+  for (const auto& e : book.entries_after("error", 0))
+    html += "<p>" + qv::LogView::line_html(e) + "</p>";
   QPlainTextEdit box;
   box.resize(900, 600);
   box.show();
@@ -93,11 +94,11 @@ int main(int argc, char** argv) {
     const double bare = qvbench::find(c.ns, "BM_BareAppend");
     const double idle = qvbench::find(c.ns, "BM_PollNothingNew");
     if (poll > 0 && bare > 0 && idle > 0) {
-      qvbench::print_target("Poll of 1,500 new entries / bare append of the same lines", poll / bare,
-                            "<= 2", poll / bare <= 2);
+      qvbench::print_target("Poll of 1,500 new entries / bare append of the same lines",
+                            poll / bare, "<= 2", poll / bare <= 2);
       // As the inverse, so the figure shows: a poll of 1,500 is this many idle polls.
-      qvbench::print_target("Poll of 1,500 entries / poll with nothing new", poll / idle,
-                            ">= 1000", poll / idle >= 1000);
+      qvbench::print_target("Poll of 1,500 entries / poll with nothing new", poll / idle, ">= 1000",
+                            poll / idle >= 1000);
     }
   });
 }

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <QApplication>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,22 +15,22 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "collector.hpp"
 #include "base/context.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
-#include "support/vault_env.hpp"
+#include "collector.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "gui/window_probe.hpp"
 #include "offscreen.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 #include "targets.hpp"
 #include "text/languages.hpp"
 #include "web/front/tunnel.hpp"
@@ -55,39 +54,52 @@ struct Install : qvbench::WindowInstall {
       Json users = Json::array();
       Json blocked = Json::array();
       for (int i = 0; i < MEMBERS; ++i) {
-        users.push_back({{"jid", jid_of(i)},
-                         {"mobile_number", std::to_string(923001000000LL + i)},
-                         {"name", "Member " + std::to_string(i)},
-                         {"wa_name", i % 3 ? "WA " + std::to_string(i) : "सारा " + std::to_string(i)},
-                         {"registered_at", "18/12/2026 09:00:00 AM"},
-                         {"credits", i % 50},
-                         {"sub_until", 0}});
+        users.push_back(
+            {{"jid", jid_of(i)},
+             {"mobile_number", std::to_string(923001000000LL + i)},
+             {"name", "Member " + std::to_string(i)},
+             {"wa_name", i % 3 ? "WA " + std::to_string(i) : "सारा " + std::to_string(i)},
+             {"registered_at", "18/12/2026 09:00:00 AM"},
+             {"credits", i % 50},
+             {"sub_until", 0}});
         if (i % 100 == 0) blocked.push_back(jid_of(i));
       }
       d["registered_users"] = std::move(users);
       d["blocked_users"] = std::move(blocked);
       Json outbox = Json::array();
       for (int i = 0; i < 300; ++i)
-        outbox.push_back({{"id", "m" + std::to_string(i)}, {"jid", jid_of(i)}, {"to", jid_of(i)},
-                          {"message", "Your order is ready\nthank you"}, {"time", "18/12/2026 10:00:00 AM"},
-                          {"status", i % 2 ? "seen" : "delivered"}, {"status_time", "18/12/2026 10:01:00 AM"}});
+        outbox.push_back({{"id", "m" + std::to_string(i)},
+                          {"jid", jid_of(i)},
+                          {"to", jid_of(i)},
+                          {"message", "Your order is ready\nthank you"},
+                          {"time", "18/12/2026 10:00:00 AM"},
+                          {"status", i % 2 ? "seen" : "delivered"},
+                          {"status_time", "18/12/2026 10:01:00 AM"}});
       d["outgoing_history"] = std::move(outbox);
       Json camps = Json::array();
       for (int c = 0; c < 80; ++c) {
         Json rec = Json::array();
         for (int r = 0; r < 2000; ++r)
-          rec.push_back({{"jid", jid_of(r)}, {"digits", std::to_string(923001000000LL + r)},
-                         {"status", r % 4 ? "sent" : "pending"}, {"time", "18/12/2026 10:00:00 AM"}});
-        camps.push_back({{"id", "c" + std::to_string(c)}, {"name", "All members"}, {"kind", "send_all"},
-                         {"target", "All members"}, {"state", "done"}, {"created", "18/12/2026 09:00:00 AM"},
-                         {"message", "Hello {name}"}, {"recipients", std::move(rec)}});
+          rec.push_back({{"jid", jid_of(r)},
+                         {"digits", std::to_string(923001000000LL + r)},
+                         {"status", r % 4 ? "sent" : "pending"},
+                         {"time", "18/12/2026 10:00:00 AM"}});
+        camps.push_back({{"id", "c" + std::to_string(c)},
+                         {"name", "All members"},
+                         {"kind", "send_all"},
+                         {"target", "All members"},
+                         {"state", "done"},
+                         {"created", "18/12/2026 09:00:00 AM"},
+                         {"message", "Hello {name}"},
+                         {"recipients", std::move(rec)}});
       }
       d["campaigns"] = std::move(camps);
     });
     open_window();
     window_parts(win()).tabs->setCurrentIndex(2);
     csv = tmp.path() / "members.csv";
-    qv::window_hooks().save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
+    qv::window_hooks().save_file = [this](QWidget*, const QString&, const QString&,
+                                          const QString&) {
       return QString::fromStdString(csv.string());
     };
     page()->refresh();
@@ -184,7 +196,8 @@ BENCHMARK(BM_CsvExport)->Unit(benchmark::kMicrosecond);
 // The export's bytes alone, without the file.
 void BM_CsvBytes(benchmark::State& state) {
   Install& in = install();
-  for (auto _ : state) benchmark::DoNotOptimize(qv::MembersTab::members_csv(in.page()->members, "Credit"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(qv::MembersTab::members_csv(in.page()->members, "Credit"));
 }
 BENCHMARK(BM_CsvBytes)->Unit(benchmark::kMicrosecond);
 
@@ -208,26 +221,31 @@ void report(const qvbench::Collector& c) {
   const double csv = qvbench::find(c.ns, "BM_CsvExport");
   const double plain = qvbench::find(c.ns, "BM_CsvBufferedWrite");
   if (snap > 0 && open > 0)
-    qvbench::print_target("Open the Members page / one snapshot", open / snap, "<= 3", open / snap <= 3);
+    qvbench::print_target("Open the Members page / one snapshot", open / snap, "<= 3",
+                          open / snap <= 3);
   for (const std::string which : {"one", "all"}) {
     const std::string suffix = (which == "one" ? "OneMatch" : "AllMatch");
     const double key = qvbench::find(c.ns, "BM_Key" + suffix);
     const double floor = qvbench::find(c.ns, "BM_Scan" + suffix);
     if (snap <= 0 || key <= 0 || floor <= 0) continue;
     const std::string what = "Keystroke matching " + which;
-    qvbench::print_target((what + " / one snapshot").c_str(), key / snap, "<= 0.1", key / snap <= 0.1);
+    qvbench::print_target((what + " / one snapshot").c_str(), key / snap, "<= 0.1",
+                          key / snap <= 0.1);
     qvbench::print_target((what + " / plain scan").c_str(), key / floor, "<= 3", key / floor <= 3);
   }
   if (const double hist = qvbench::find(c.ns, "BM_OpenHistory"); snap > 0 && hist > 0)
-    std::printf("Open the send-to-all history / one snapshot: %.3f (reported, no target)\n", hist / snap);
+    std::printf("Open the send-to-all history / one snapshot: %.3f (reported, no target)\n",
+                hist / snap);
   if (csv > 0 && plain > 0)
     qvbench::print_target("CSV export / one buffered write", csv / plain, "<= 2", csv / plain <= 2);
   if (const double bytes = qvbench::find(c.ns, "BM_CsvBytes"); bytes > 0 && plain > 0)
-    std::printf("CSV bytes alone / one buffered write: %.3f (reported, no target)\n", bytes / plain);
+    std::printf("CSV bytes alone / one buffered write: %.3f (reported, no target)\n",
+                bytes / plain);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qvbench::run_offscreen(argc, argv, [] { install(); }, report);
+  return qvbench::run_offscreen(
+      argc, argv, [] { install(); }, report);
 }

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "collector.hpp"
 #include "base/json.hpp"
+#include "collector.hpp"
 #include "rules/mysql_service.hpp"
 #include "support/mariadb_server.hpp"
 

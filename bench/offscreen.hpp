@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -15,13 +14,13 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "collector.hpp"
-#include "records/settings_lookup.hpp"
-#include "support/vault_env.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/settings_lookup.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 #include "text/languages.hpp"
 #include "web/front/tunnel.hpp"
 #include "web/sites/website.hpp"
@@ -40,8 +39,8 @@ struct WindowInstall {
     qv::set_current_lang("en");
     qv::set_app_setting_reader(
         [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
-    qvtest::load_program_accounts(
-        tmp.path(), {qv::register_engine_part, qv::register_website_part, qv::register_tunnel_part});
+    qvtest::load_program_accounts(tmp.path(), {qv::register_engine_part, qv::register_website_part,
+                                               qv::register_tunnel_part});
   }
   void open_window() {
     qv::PasswordVault::set_iter(1000);

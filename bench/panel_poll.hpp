@@ -51,9 +51,10 @@ inline void open_admin_panel() {
 inline std::pair<std::string, qv::Json> admin_sign_in(std::uint16_t port) {
   qvtest::RawHttpClient c(port);
   const std::string body = R"({"username": "boss", "password": "Master-pw1"})";
-  auto r = c.request("POST /admin/api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                     "application/json\r\nContent-Length: " +
-                     std::to_string(body.size()) + "\r\n\r\n" + body);
+  auto r = c.request(
+      "POST /admin/api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+      "application/json\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body);
   const std::string cookie = r ? r->header("Set-Cookie").value_or("") : "";
   const std::size_t eq = cookie.find('=');
   const std::string token =

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <random>
 
+#include "base/digest.hpp"
 #include "collector.hpp"
 #include "components/pylib_installer.hpp"
-#include "base/digest.hpp"
 #include "net/http_download.hpp"
 #include "support/file_site.hpp"
 #include "targets.hpp"
@@ -65,7 +65,10 @@ void BM_DownloadHashingWhileWriting(benchmark::State& state) {
   }
   fs::remove_all(dir);
 }
-BENCHMARK(BM_DownloadHashingWhileWriting)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadHashingWhileWriting)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -73,11 +76,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qvbench::Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
-  double memory = c.time("BM_FetchIntoMemoryAndHash"), disk = c.time("BM_DownloadHashingWhileWriting");
+  double memory = c.time("BM_FetchIntoMemoryAndHash"),
+         disk = c.time("BM_DownloadHashingWhileWriting");
   if (memory > 0 && disk > 0) {
-    std::printf("256 MiB download hashed while written: %.0f ms; into memory then hashed: %.0f ms\n",
-                disk / 1e6, memory / 1e6);
-    qvbench::print_target("download / in-memory fetch", disk / memory, "<= 1.5", disk <= 1.5 * memory);
+    std::printf(
+        "256 MiB download hashed while written: %.0f ms; into memory then hashed: %.0f ms\n",
+        disk / 1e6, memory / 1e6);
+    qvbench::print_target("download / in-memory fetch", disk / memory, "<= 1.5",
+                          disk <= 1.5 * memory);
   }
   benchmark::Shutdown();
   return 0;

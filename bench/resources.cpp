@@ -1,5 +1,7 @@
 // The resource monitor on a busy machine: 21 live processes (this program and 20
 // stand-in children) and 100,000 files over the seven measured folders.
+#include "components/resources.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,9 +14,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "collector.hpp"
-#include "components/resources.hpp"
 #include "base/paths.hpp"
+#include "collector.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -29,8 +30,9 @@ struct Machine {
   Machine() {
     qv::init_program_paths(tmp.path() / "quelvane");
     const auto& p = qv::paths();
-    folders = {p.ACCOUNTS_DIR, p.NODE_MODULES, p.RUNTIME_NODE_DIR.parent_path(),
-               p.BASE_DIR / "models", p.LOG_DIR, p.BACKUP_DIR, p.BASE_DIR / "bin"};
+    folders = {p.ACCOUNTS_DIR,        p.NODE_MODULES, p.RUNTIME_NODE_DIR.parent_path(),
+               p.BASE_DIR / "models", p.LOG_DIR,      p.BACKUP_DIR,
+               p.BASE_DIR / "bin"};
     for (int i = 0; i < 100000; ++i) {
       fs::path dir = folders[static_cast<std::size_t>(i % 7)] / ("d" + std::to_string(i / 7 / 200));
       if (i / 7 % 200 == 0) fs::create_directories(dir);
@@ -101,7 +103,7 @@ void BM_PlainWalk(benchmark::State& state) {
     std::uintmax_t total = 0;
     for (const auto& f : m.folders)
       for (const auto& e : fs::recursive_directory_iterator(f)) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(e.path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) total += st.st_size;
       }
     benchmark::DoNotOptimize(total);
@@ -156,7 +158,8 @@ int main(int argc, char** argv) {
   };
   ratio("sample without the disk walk / 21 stat files read directly", "BM_SampleWithoutDisk",
         "BM_StatFilesDirectly", 2.0);
-  ratio("sample with the disk walk / plain walk with stat", "BM_SampleWithDisk", "BM_PlainWalk", 1.5);
+  ratio("sample with the disk walk / plain walk with stat", "BM_SampleWithDisk", "BM_PlainWalk",
+        1.5);
   ratio("snapshot during a walk / snapshot while idle", "BM_SnapshotDuringWalk", "BM_SnapshotIdle",
         1.5);
   benchmark::Shutdown();

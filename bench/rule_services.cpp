@@ -2,6 +2,8 @@
 // (store_document.hpp): a saved rule against a one-field transaction, the import
 // of 3,000 and 6,000 rules, and an example text with and without a topic. Ends
 // with each figure beside its target.
+#include "rules/rule_services.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,9 +11,8 @@
 #include <string>
 
 #include "base/context.hpp"
-#include "records/settings_lookup.hpp"
 #include "in_turns.hpp"
-#include "rules/rule_services.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/topic_examples.hpp"
 #include "rules/topics.hpp"
 #include "store_document.hpp"
@@ -53,7 +54,11 @@ void BM_OneRuleFieldTx(benchmark::State& state) {
   for (auto _ : state)
     qv::DB().tx([&](Json& d) { d["faqs"][15]["answer"] = "Answer " + std::to_string(++n); });
 }
-BENCHMARK(BM_OneRuleFieldTx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
+BENCHMARK(BM_OneRuleFieldTx)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(3);
 
 // An edit of one rule: repair, parent check, duplicate search and the save.
 void BM_SaveFaq(benchmark::State& state) {
@@ -107,7 +112,12 @@ void BM_Import(benchmark::State& state) {
     if (!r.ok) state.SkipWithError(r.message.c_str());
   }
 }
-BENCHMARK(BM_Import)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Import)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void set_topic(const char* key) {
   qv::DB().tx([&](Json& d) { d["settings"]["business_topic"] = key; });
@@ -141,19 +151,22 @@ int main(int argc, char** argv) {
   // The save's own work, on the processor, the two taken in turns (the median
   // window); the separate runs beside it. The disk of a shared machine makes the
   // wall-clock figures of single saves too noisy.
-  double tx = find_median(c.cpu_ns, "BM_OneRuleFieldTx"), save = find_median(c.cpu_ns, "BM_SaveFaq");
+  double tx = find_median(c.cpu_ns, "BM_OneRuleFieldTx"),
+         save = find_median(c.cpu_ns, "BM_SaveFaq");
   double stat_tx = find_median(c.cpu_ns, "BM_OneFieldTx");
   double i3 = find(c.ns, "BM_Import/3000"), i6 = find(c.ns, "BM_Import/6000");
   double plain = find(c.ns, "BM_ExampleTextNoTopic"), topic = find(c.ns, "BM_ExampleTextWithTopic");
   if (const double r = c.counter("BM_SaveFaqInTurns", "ratio"); r > 0)
-    std::printf("save a rule / one-field transaction on a rule, processor time in turns: %.2f "
-                "(target <= 1.5): %s  (%.1f us / %.1f us; separate runs: %.2f)\n",
-                r, verdict(r <= 1.5), c.counter("BM_SaveFaqInTurns", "a_us"),
-                c.counter("BM_SaveFaqInTurns", "b_us"), tx > 0 ? save / tx : 0.0);
+    std::printf(
+        "save a rule / one-field transaction on a rule, processor time in turns: %.2f "
+        "(target <= 1.5): %s  (%.1f us / %.1f us; separate runs: %.2f)\n",
+        r, verdict(r <= 1.5), c.counter("BM_SaveFaqInTurns", "a_us"),
+        c.counter("BM_SaveFaqInTurns", "b_us"), tx > 0 ? save / tx : 0.0);
   if (stat_tx > 0 && save > 0)
-    std::printf("  (save a rule / one-field transaction on the day statistics, processor time: %.2f, "
-                "wall clock: %.2f)\n",
-                save / stat_tx, find_median(c.ns, "BM_SaveFaq") / find_median(c.ns, "BM_OneFieldTx"));
+    std::printf(
+        "  (save a rule / one-field transaction on the day statistics, processor time: %.2f, "
+        "wall clock: %.2f)\n",
+        save / stat_tx, find_median(c.ns, "BM_SaveFaq") / find_median(c.ns, "BM_OneFieldTx"));
   if (i3 > 0 && i6 > 0)
     std::printf("import 6,000 / import 3,000 rules: %.2f (target <= 2.5): %s\n", i6 / i3,
                 verdict(i6 <= 2.5 * i3));

@@ -1,11 +1,12 @@
 // The rule editor page on an account of 3,000 rules in chains eight levels deep:
 // a refresh (tree walk and table) and the load of one rule into the form (with
 // its parent list), each beside one snapshot of that document.
+#include "gui/tabs/rules_tab.hpp"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
-
 #include <cstdio>
 #include <memory>
 
@@ -13,13 +14,12 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "base/context.hpp"
-#include "records/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
-#include "gui/tabs/rules_tab.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "gui/window_probe.hpp"
 #include "offscreen.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
@@ -85,15 +85,17 @@ BENCHMARK(BM_RulesLoadSelected)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qvbench::run_offscreen(argc, argv, [] { install(); }, [](const qvbench::Collector& c) {
-    const double snap = qvbench::find(c.ns, "BM_Snapshot");
-    const double refresh = qvbench::find(c.ns, "BM_RulesRefresh");
-    const double load = qvbench::find(c.ns, "BM_RulesLoadSelected");
-    if (snap > 0 && refresh > 0 && load > 0) {
-      qvbench::print_target("Rules refresh / one snapshot (3,000 rules, 8 deep)", refresh / snap,
-                            "<= 1", refresh / snap <= 1);
-      qvbench::print_target("Rule load with parent list / one snapshot", load / snap, "<= 1",
-                            load / snap <= 1);
-    }
-  });
+  return qvbench::run_offscreen(
+      argc, argv, [] { install(); },
+      [](const qvbench::Collector& c) {
+        const double snap = qvbench::find(c.ns, "BM_Snapshot");
+        const double refresh = qvbench::find(c.ns, "BM_RulesRefresh");
+        const double load = qvbench::find(c.ns, "BM_RulesLoadSelected");
+        if (snap > 0 && refresh > 0 && load > 0) {
+          qvbench::print_target("Rules refresh / one snapshot (3,000 rules, 8 deep)",
+                                refresh / snap, "<= 1", refresh / snap <= 1);
+          qvbench::print_target("Rule load with parent list / one snapshot", load / snap, "<= 1",
+                                load / snap <= 1);
+        }
+      });
 }

@@ -59,7 +59,8 @@ void BM_ServerStartToEngineStart(benchmark::State& state) {
                  {"QEL_KEY_DIR", (tmp / "keys").string()}};
   const std::string started = "Saved session found, auto-starting bot...";
   for (auto _ : state) {
-    const std::size_t lines_before = count_of(qvtest::read_file(base / "logs" / "system.log"), started);
+    const std::size_t lines_before =
+        count_of(qvtest::read_file(base / "logs" / "system.log"), started);
     std::size_t sockets_before = 0;
     for (const qv::Json& e : stand_in.events()) sockets_before += e.value("ev", "") == "socket";
     const auto t0 = Clock::now();
@@ -93,7 +94,10 @@ void BM_ServerStartToEngineStart(benchmark::State& state) {
     state.SetIterationTime(engine_ms / 1000.0);
   }
 }
-BENCHMARK(BM_ServerStartToEngineStart)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerStartToEngineStart)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -102,9 +106,11 @@ int main(int argc, char** argv) {
   qvbench::Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
   if (!g_engine_ms.empty()) {
-    std::printf("\nserver start to the engine's start (%zu starts): p50 %.0f ms, p90 %.0f ms, max %.0f ms\n",
-                g_engine_ms.size(), percentile(g_engine_ms, 0.5), percentile(g_engine_ms, 0.9),
-                percentile(g_engine_ms, 1.0));
+    std::printf(
+        "\nserver start to the engine's start (%zu starts): p50 %.0f ms, p90 %.0f ms, max %.0f "
+        "ms\n",
+        g_engine_ms.size(), percentile(g_engine_ms, 0.5), percentile(g_engine_ms, 0.9),
+        percentile(g_engine_ms, 1.0));
     std::printf("server start to the engine's socket on the library: p50 %.0f ms, p90 %.0f ms\n",
                 percentile(g_socket_ms, 0.5), percentile(g_socket_ms, 0.9));
     const double p90 = percentile(g_engine_ms, 0.9) / 1000.0;

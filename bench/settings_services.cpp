@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,13 +12,13 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
-#include "records/settings_table.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/engine_manager.hpp"
 #include "in_turns.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
 #include "services/maintenance.hpp"
 #include "services/member_tools.hpp"
 #include "services/settings_save.hpp"
@@ -93,7 +92,11 @@ void BM_OneSettingTx(benchmark::State& state) {
   for (auto _ : state)
     qv::DB().tx([&](Json& d) { d["settings"]["welcome_msg"] = "Welcome " + std::to_string(++n); });
 }
-BENCHMARK(BM_OneSettingTx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)->Repetitions(3);
+BENCHMARK(BM_OneSettingTx)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1)
+    ->Repetitions(3);
 
 void BM_SaveSettings(benchmark::State& state) {
   qv::using_account bound(&account());
@@ -127,7 +130,8 @@ void BM_SaveSettingsInTurns(benchmark::State& state) {
         if (!r.ok) state.SkipWithError(r.message.c_str());
       },
       [&](long) {
-        qv::DB().tx([&](Json& d) { d["settings"]["welcome_msg"] = "Welcome " + std::to_string(++n); });
+        qv::DB().tx(
+            [&](Json& d) { d["settings"]["welcome_msg"] = "Welcome " + std::to_string(++n); });
       },
       [](long) {});
 }
@@ -139,7 +143,8 @@ void engine_takes() {
   qv::DB().tx([](Json& d) {
     Json& q = d["pending_outgoing_messages"];
     if (q.is_array() && !q.empty())
-      q.erase(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(20, q.size())));
+      q.erase(q.begin(),
+              q.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(20, q.size())));
   });
 }
 
@@ -214,18 +219,20 @@ int main(int argc, char** argv) {
                            double sep_wall) {
     const double r = c.counter(bench, "ratio");
     if (r <= 0) return;
-    std::printf("%s, processor time in turns: %.2f (target <= %.1f): %s  (%.1f us / %.1f us; "
-                "separate runs: processor time %.2f, wall clock %.2f)\n",
-                what, r, target, verdict(r <= target), c.counter(bench, "a_us"),
-                c.counter(bench, "b_us"), sep_cpu, sep_wall);
+    std::printf(
+        "%s, processor time in turns: %.2f (target <= %.1f): %s  (%.1f us / %.1f us; "
+        "separate runs: processor time %.2f, wall clock %.2f)\n",
+        what, r, target, verdict(r <= target), c.counter(bench, "a_us"), c.counter(bench, "b_us"),
+        sep_cpu, sep_wall);
   };
   if (one_cpu > 0 && save_cpu > 0)
     in_turns_line("save every setting / one setting saved", "BM_SaveSettingsInTurns", 3,
                   save_cpu / one_cpu, save / one);
   if (tx_cpu > 0 && save_cpu > 0)
-    std::printf("  (save every setting / one-field transaction on the day statistics, processor "
-                "time: %.2f, wall clock %.2f)\n",
-                save_cpu / tx_cpu, save / tx);
+    std::printf(
+        "  (save every setting / one-field transaction on the day statistics, processor "
+        "time: %.2f, wall clock %.2f)\n",
+        save_cpu / tx_cpu, save / tx);
   if (tx_cpu > 0 && send_cpu > 0)
     in_turns_line("staff message / one-field transaction", "BM_StaffMessageInTurns", 1.5,
                   send_cpu / tx_cpu, send / tx);

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "collector.hpp"
-
-#include "records/faq_record.hpp"
 #include "base/json.hpp"
+#include "collector.hpp"
+#include "records/faq_record.hpp"
 #include "store/database.hpp"
 
 namespace qvbench {

@@ -5,17 +5,14 @@
 #include <stdlib.h>
 
 #include <QApplication>
-
 #include <cstdio>
 #include <memory>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "collector.hpp"
 #include "base/context.hpp"
-#include "records/settings_lookup.hpp"
-#include "support/vault_env.hpp"
+#include "collector.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
@@ -23,9 +20,11 @@
 #include "gui/window/main_window.hpp"
 #include "gui/window_probe.hpp"
 #include "offscreen.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 #include "targets.hpp"
 #include "text/languages.hpp"
 #include "web/front/tunnel.hpp"
@@ -90,19 +89,21 @@ BENCHMARK(BM_OverviewRefreshBig)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qvbench::run_offscreen(argc, argv, [] { install(); }, [](const qvbench::Collector& c) {
-    const double snap = qvbench::find(c.ns, "BM_Snapshot");
-    const double big = qvbench::find(c.ns, "BM_ConnectionTickBig");
-    const double empty = qvbench::find(c.ns, "BM_ConnectionTickEmpty");
-    const double refresh = qvbench::find(c.ns, "BM_OverviewRefreshBig");
-    if (snap > 0 && big > 0 && empty > 0 && refresh > 0) {
-      qvbench::print_target("Connection tick / one snapshot (20,000 members)", big / snap, "<= 0.05",
-                            big / snap <= 0.05);
-      // Both ticks read statuses only; 1.5 allows for timer noise on a shared machine.
-      qvbench::print_target("Connection tick, big / empty number", big / empty, "<= 1.5 (no slower)",
-                            big / empty <= 1.5);
-      qvbench::print_target("Overview refresh / one snapshot (20,000 members)", refresh / snap,
-                            "<= 1.5", refresh / snap <= 1.5);
-    }
-  });
+  return qvbench::run_offscreen(
+      argc, argv, [] { install(); },
+      [](const qvbench::Collector& c) {
+        const double snap = qvbench::find(c.ns, "BM_Snapshot");
+        const double big = qvbench::find(c.ns, "BM_ConnectionTickBig");
+        const double empty = qvbench::find(c.ns, "BM_ConnectionTickEmpty");
+        const double refresh = qvbench::find(c.ns, "BM_OverviewRefreshBig");
+        if (snap > 0 && big > 0 && empty > 0 && refresh > 0) {
+          qvbench::print_target("Connection tick / one snapshot (20,000 members)", big / snap,
+                                "<= 0.05", big / snap <= 0.05);
+          // Both ticks read statuses only; 1.5 allows for timer noise on a shared machine.
+          qvbench::print_target("Connection tick, big / empty number", big / empty,
+                                "<= 1.5 (no slower)", big / empty <= 1.5);
+          qvbench::print_target("Overview refresh / one snapshot (20,000 members)", refresh / snap,
+                                "<= 1.5", refresh / snap <= 1.5);
+        }
+      });
 }

@@ -164,9 +164,14 @@ void BM_StaffLogins(benchmark::State& state) {
       }
     });
     const int n = 24;
-    g.success = phase(v, n, [&](int i) { (void)v.authenticate("u" + std::to_string(i * 7 % 200), "right-password"); });
-    g.wrong = phase(v, n, [&](int i) { (void)v.authenticate("u" + std::to_string(i * 7 % 200), "wrong-password"); });
-    g.unknown = phase(v, n, [&](int i) { (void)v.authenticate("nobody" + std::to_string(i), "x"); });
+    g.success = phase(v, n, [&](int i) {
+      (void)v.authenticate("u" + std::to_string(i * 7 % 200), "right-password");
+    });
+    g.wrong = phase(v, n, [&](int i) {
+      (void)v.authenticate("u" + std::to_string(i * 7 % 200), "wrong-password");
+    });
+    g.unknown =
+        phase(v, n, [&](int i) { (void)v.authenticate("nobody" + std::to_string(i), "x"); });
     stop = true;
     reader.join();
     owner_under_load(v);
@@ -195,17 +200,18 @@ int main(int argc, char** argv) {
     auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
     double budget = 1.2 * g.derivation + g.save;
     std::printf("one derivation at %lld iterations: %.1f ms; one save: %.1f ms\n",
-                static_cast<long long>(qv::PasswordVault::ITER()), g.derivation * 1e3, g.save * 1e3);
+                static_cast<long long>(qv::PasswordVault::ITER()), g.derivation * 1e3,
+                g.save * 1e3);
     std::printf("successful login: %.1f ms (target <= 1.2 x derivation + save = %.1f ms): %s\n",
                 g.success * 1e3, budget * 1e3, verdict(g.success <= budget));
     double ratio = g.unknown / g.wrong;
     std::printf("unknown name / wrong password: %.2f (target 0.8 .. 1.25): %s\n", ratio,
                 verdict(ratio >= 0.8 && ratio <= 1.25));
     const double load = g.owner_loaded / g.owner_alone;
-    std::printf("owner's sign-in, median of %d: alone %.1f ms, while 8 threads make bogus ones "
-                "%.1f ms = %.2f x (target <= 1.5 x): %s\n",
-                g.owner_runs, g.owner_alone * 1e3, g.owner_loaded * 1e3, load,
-                verdict(load <= 1.5));
+    std::printf(
+        "owner's sign-in, median of %d: alone %.1f ms, while 8 threads make bogus ones "
+        "%.1f ms = %.2f x (target <= 1.5 x): %s\n",
+        g.owner_runs, g.owner_alone * 1e3, g.owner_loaded * 1e3, load, verdict(load <= 1.5));
     std::printf("readers' p99: %.3f ms = %.3f%% of a derivation (target < 1%%): %s\n",
                 g.reader_p99 * 1e3, 100 * g.reader_p99 / g.derivation,
                 verdict(g.reader_p99 < 0.01 * g.derivation));

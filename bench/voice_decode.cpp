@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bot/voice/voice_audio.hpp"
@@ -131,7 +131,8 @@ void BM_Targets(benchmark::State& state) {
   qvbench::print_target("decode of a 300 s Opus note, ours / ffmpeg command", ratio, "<= 1.5",
                         ratio > 0 && ratio <= 1.5);
   qvbench::print_target("peak memory of a 10-hour silent note minus a 60 s note, MB",
-                        g.peak10h - g.peak60, "<= 10", g.peak10h >= 0 && g.peak10h - g.peak60 <= 10);
+                        g.peak10h - g.peak60, "<= 10",
+                        g.peak10h >= 0 && g.peak10h - g.peak60 <= 10);
   std::error_code ec;
   fs::remove_all(dir(), ec);
 }

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "bot/chain/chain.hpp"
 #include "bot/admin/wa_pin.hpp"
+#include "bot/chain/chain.hpp"
 #include "bot_account.hpp"
 #include "collector.hpp"
 
@@ -39,16 +39,16 @@ const std::string kAdmin = member_jid(0);
 const std::string kPinAdmin = member_jid(1);
 
 Env& admin_env() {
-  static Env& env = [] () -> Env& {
+  static Env& env = []() -> Env& {
     Env& e = Env::get();
     e.acc->db().tx([](Json& d) {
       Json& users = d["registered_users"];
       for (std::size_t i = 0; i < users.size(); i += 100)
         users[i]["name"] = "Ali " + std::to_string(i);
       users[12345]["mobile_number"] = "+923001234567";
-      d["wa_admins"] = Json::array({{{"jid", kAdmin}, {"role", "master"}},
-                                    {{"jid", kPinAdmin}, {"role", "master"},
-                                     {"pin", qv::make_pin_record("2468")}}});
+      d["wa_admins"] = Json::array(
+          {{{"jid", kAdmin}, {"role", "master"}},
+           {{"jid", kPinAdmin}, {"role", "master"}, {"pin", qv::make_pin_record("2468")}}});
     });
     return e;
   }();
@@ -128,8 +128,8 @@ Pool g_alone, g_alone_short, g_pins, g_members, g_members_nonstop;
 constexpr benchmark::IterationCount kPinRun = 300;  // customers' messages beside the PIN typist
 
 // What the admin types on the member screens, over and over.
-const char* const kMemberScreens[] = {"admin", "4", "find ali", "next", "next", "prev",
-                                      "list", "next", "find 0300 1234567", "15", "0"};
+const char* const kMemberScreens[] = {"admin", "4",    "find ali",          "next", "next", "prev",
+                                      "list",  "next", "find 0300 1234567", "15",   "0"};
 
 // Customers' menu replies (each from a member of its own, so none is a repeat),
 // one for each call `customers` makes of the function it is given; meanwhile
@@ -144,8 +144,8 @@ Pool run_customers(Beside beside, Pool& pool, Loop&& customers) {
   if (beside == Beside::pins)
     admin = std::thread([&] {
       qv::using_account bound(env.acc);
-      const char* const texts[] = {"admin", "pin 2468", "menu", "admin panel", "2468 ok",
-                                   "exit", "#a", "my pin 2-4-6-8", "hi"};
+      const char* const texts[] = {"admin", "pin 2468", "menu",           "admin panel", "2468 ok",
+                                   "exit",  "#a",       "my pin 2-4-6-8", "hi"};
       for (std::size_t i = 0; !stop; ++i, ++admin_messages)
         env.brain->handle_incoming(kPinAdmin, texts[i % 9], "Admin", "whatsapp");
     });
@@ -254,8 +254,10 @@ int main(int argc, char** argv) {
   auto ns = [&](const char* name) { return c.ns.count(name) ? c.ns[name] : 0.0; };
   const double pass = ns("BM_PlainMemberPass");
   std::printf("\nPlain pass over the members: %.0f us\n", pass / 1000);
-  for (const char* name : {"BM_Admin_FindName/iterations:20/manual_time", "BM_Admin_FindNumber/iterations:20/manual_time",
-                           "BM_Admin_Next/iterations:20/manual_time", "BM_Admin_RowNumber/iterations:20/manual_time"}) {
+  for (const char* name :
+       {"BM_Admin_FindName/iterations:20/manual_time",
+        "BM_Admin_FindNumber/iterations:20/manual_time", "BM_Admin_Next/iterations:20/manual_time",
+        "BM_Admin_RowNumber/iterations:20/manual_time"}) {
     const double v = ns(name);
     std::printf("%-46s %8.0f us = %.2fx the pass (target <= 3x)%s\n", name, v / 1000,
                 pass > 0 ? v / pass : 0, pass > 0 && v <= 3 * pass ? "" : "  MISSED");
@@ -264,26 +266,26 @@ int main(int argc, char** argv) {
   const double pins_handling = percentile(g_pins.handling, 0.99);
   const double alone = percentile(g_alone.whole, 0.99), paced = percentile(g_members.whole, 0.99);
   const double nonstop = percentile(g_members_nonstop.whole, 0.99);
-  std::printf("Customers' handling p99: %.0f us alone, %.0f us while an admin types PINs = "
-              "%.2fx (target <= 1.2x)%s\n",
-              alone_handling, pins_handling, alone_handling > 0 ? pins_handling / alone_handling : 0,
-              alone_handling > 0 && pins_handling <= 1.2 * alone_handling
-                  ? ""
-                  : "  MISSED");
-  std::printf("Customers' whole message p99 (handling, lock waits, save): %.0f us alone, %.0f us "
-              "while an admin works the member screens ten messages a second (%ld admin "
-              "messages; 6,000 customers' messages each, one every 2 ms, in turns) = %.2fx "
-              "(target <= 1.2x)%s\n",
-              alone, paced, g_members.admin_messages, alone > 0 ? paced / alone : 0,
-              alone > 0 && paced <= 1.2 * alone
-                  ? ""
-                  : "  MISSED");
-  std::printf("  (the same with the admin sending nonstop, %ld admin messages: %.0f us = %.2fx, "
-              "no target)\n",
-              g_members_nonstop.admin_messages, nonstop, alone > 0 ? nonstop / alone : 0);
-  std::printf("The admin's handling inside the message's transaction (the store's lock held) on "
-              "the member screens: p50 %.0f us, p99 %.0f us (no target)\n",
-              percentile(g_members.admin_in_tx, 0.5), percentile(g_members.admin_in_tx, 0.99));
+  std::printf(
+      "Customers' handling p99: %.0f us alone, %.0f us while an admin types PINs = "
+      "%.2fx (target <= 1.2x)%s\n",
+      alone_handling, pins_handling, alone_handling > 0 ? pins_handling / alone_handling : 0,
+      alone_handling > 0 && pins_handling <= 1.2 * alone_handling ? "" : "  MISSED");
+  std::printf(
+      "Customers' whole message p99 (handling, lock waits, save): %.0f us alone, %.0f us "
+      "while an admin works the member screens ten messages a second (%ld admin "
+      "messages; 6,000 customers' messages each, one every 2 ms, in turns) = %.2fx "
+      "(target <= 1.2x)%s\n",
+      alone, paced, g_members.admin_messages, alone > 0 ? paced / alone : 0,
+      alone > 0 && paced <= 1.2 * alone ? "" : "  MISSED");
+  std::printf(
+      "  (the same with the admin sending nonstop, %ld admin messages: %.0f us = %.2fx, "
+      "no target)\n",
+      g_members_nonstop.admin_messages, nonstop, alone > 0 ? nonstop / alone : 0);
+  std::printf(
+      "The admin's handling inside the message's transaction (the store's lock held) on "
+      "the member screens: p50 %.0f us, p99 %.0f us (no target)\n",
+      percentile(g_members.admin_in_tx, 0.5), percentile(g_members.admin_in_tx, 0.99));
   benchmark::Shutdown();
   return 0;
 }

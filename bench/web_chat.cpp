@@ -3,6 +3,8 @@
 // messages are stored for random customers at 20 a second and 16 clients send plain
 // requests (their own /api/history and /theme.css). Measured with and without the
 // polls at the same plain stream and store rate.
+#include "web/chat/web_chat.hpp"
+
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -26,22 +28,21 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "net/http_server.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "records/settings_lookup.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "loopback.hpp"
+#include "net/http_server.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/chat/chat_hub.hpp"
-#include "web/chat/web_chat.hpp"
-#include "web/front/web_handler.hpp"
 #include "web/chat/web_sessions.hpp"
+#include "web/front/web_handler.hpp"
 #include "web/sites/website.hpp"
 
 namespace {
@@ -106,7 +107,8 @@ Setup make_account(const std::filesystem::path& dir) {
   qv::register_hub_part();
   qv::register_bot_part();
   qv::init_app_cfg(qv::paths().APP_CFG_FILE);
-  qv::set_app_setting_reader([](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
+  qv::set_app_setting_reader(
+      [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
   qv::init_accounts();
   qv::ACCOUNTS().load();
   s.acc = qv::ACCOUNTS().get("a1");
@@ -127,7 +129,8 @@ Setup make_account(const std::filesystem::path& dir) {
     Json sessions = Json::object();
     const double expires = static_cast<double>(qv::now_ms()) / 1000 + 400 * 86400.0;
     for (int i = 0; i < kCustomers; ++i) {
-      users.push_back(Json{{"jid", s.jids[i]}, {"mobile_number", "+" + s.jids[i].substr(0, 12)},
+      users.push_back(Json{{"jid", s.jids[i]},
+                           {"mobile_number", "+" + s.jids[i].substr(0, 12)},
                            {"name", "C" + std::to_string(i)}});
       sessions[qv::web_token_hash(s.tokens[i])] = Json{
           {"jid", s.jids[i]}, {"phone", ""}, {"expires", expires}, {"created", ""}, {"ip", ""}};
@@ -142,15 +145,17 @@ Setup make_account(const std::filesystem::path& dir) {
 }
 
 // 16 clients alternating their own history and the theme style sheet until `stop`.
-std::vector<double> plain_stream(const Setup& s, std::atomic<bool>& stop, std::atomic<int>& failed) {
+std::vector<double> plain_stream(const Setup& s, std::atomic<bool>& stop,
+                                 std::atomic<int>& failed) {
   std::mutex mu;
   std::vector<double> lat;
   std::vector<std::thread> clients;
   for (int c = 0; c < kPlainClients; ++c)
     clients.emplace_back([&, c] {
       int fd = connect_loopback(s.port);
-      const std::string hist = "GET /api/history HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: qel_web=" +
-                               s.tokens[c] + "\r\n\r\n";
+      const std::string hist =
+          "GET /api/history HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: qel_web=" + s.tokens[c] +
+          "\r\n\r\n";
       const std::string css = "GET /theme.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
       std::string buf;
       std::vector<double> mine;
@@ -180,7 +185,8 @@ void store_stream(const Setup& s, std::atomic<bool>& stop,
   qv::using_account bind(s.acc.get());
   std::mt19937 rng(7);
   auto next = Clock::now();
-  const auto gap = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / kStoresPerSecond));
+  const auto gap = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(1 / kStoresPerSecond));
   while (!stop.load()) {
     std::this_thread::sleep_until(next);
     next += gap;
@@ -306,8 +312,9 @@ std::vector<double> bridge_stream(const Setup& s, std::uint16_t port, std::atomi
         const std::string body = Json{{"jid", jid}, {"text", "menu"}, {"push_name", "C"}}.dump();
         const std::string req =
             "POST /internal/incoming HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Engine-Token: " +
-            s.acc->token() + "\r\nContent-Type: application/json\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\n\r\n" + body;
+            s.acc->token() +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
         auto t0 = Clock::now();
         if (fd < 0 || !round_trip(fd, req, buf)) {
           ++failed;
@@ -340,7 +347,8 @@ PhaseResult phase(const Setup& s, std::uint16_t bridge_port = 0) {
   std::thread storer([&] { store_stream(s, stop, r.stored, r.store, mu); });
   std::thread plain([&] { r.plain = plain_stream(s, stop, failed); });
   std::thread bridge;
-  if (bridge_port) bridge = std::thread([&] { r.bridge = bridge_stream(s, bridge_port, stop, bridge_failed); });
+  if (bridge_port)
+    bridge = std::thread([&] { r.bridge = bridge_stream(s, bridge_port, stop, bridge_failed); });
   std::this_thread::sleep_for(kPhase);
   stop = true;
   storer.join();
@@ -381,7 +389,8 @@ Delivery check_delivery(
     auto it = got.find(order[i].second);
     if (it == got.end()) continue;
     const double total =
-        std::chrono::duration<double, std::micro>(it->second.second.front() - order[i].first).count();
+        std::chrono::duration<double, std::micro>(it->second.second.front() - order[i].first)
+            .count();
     d.after_store.push_back(std::max(0.0, total - r.store[i]));
   }
   return d;
@@ -416,11 +425,13 @@ void BM_WebChatParkedThreadsAndSilentConnections(benchmark::State& state) {
   for (auto _ : state) {
     qv::raise_open_file_limit();  // 5,000 silent connections hold two descriptors each here
     Setup& s = the_account();
-    auto* server = static_cast<qv::WebsitePart&>(*s.acc->part(qv::AccountPart::website)).site.server();
+    auto* server =
+        static_cast<qv::WebsitePart&>(*s.acc->part(qv::AccountPart::website)).site.server();
     auto count_after = [&](int n) {
       auto polls = std::make_unique<Polls>(s, qv::now_ms(), n);
-      const bool parked = wait_until([&] { return server->parked_requests() >= static_cast<std::size_t>(n); },
-                                     std::chrono::seconds(30));
+      const bool parked =
+          wait_until([&] { return server->parked_requests() >= static_cast<std::size_t>(n); },
+                     std::chrono::seconds(30));
       std::this_thread::sleep_for(kSettle);
       const int threads = qv::process_thread_count();
       const std::size_t still = server->parked_requests();
@@ -453,15 +464,17 @@ void BM_WebChatParkedThreadsAndSilentConnections(benchmark::State& state) {
     state.counters["threads_10_parked"] = threads_ten;
     state.counters["threads_1000_parked"] = threads_1000;
     state.counters["silent_request_ms"] = ms;
-    std::printf("\nprocess threads 30 s after parking: %d with 10 polls (%s, %zu still parked), %d with "
-                "1,000 (%s, %zu still parked): %d more (target <= 4): %s\n",
-                threads_ten, parked_ten ? "all parked" : "NOT ALL PARKED", still_ten, threads_1000,
-                parked_1000 ? "all parked" : "NOT ALL PARKED", still_1000, threads_1000 - threads_ten,
-                threads_1000 - threads_ten <= 4 && parked_ten && parked_1000 ? "met" : "MISSED");
-    std::printf("a plain request while %zu silent connections are open beside %zu parked polls: %s "
-                "in %.1f ms; poll failures %d (target: answered 200, polls untouched): %s\n",
-                silent.size(), parked_beside, answered ? "answered 200" : "NOT ANSWERED", ms,
-                poll_failures, answered && poll_failures == 0 ? "met" : "MISSED");
+    std::printf(
+        "\nprocess threads 30 s after parking: %d with 10 polls (%s, %zu still parked), %d with "
+        "1,000 (%s, %zu still parked): %d more (target <= 4): %s\n",
+        threads_ten, parked_ten ? "all parked" : "NOT ALL PARKED", still_ten, threads_1000,
+        parked_1000 ? "all parked" : "NOT ALL PARKED", still_1000, threads_1000 - threads_ten,
+        threads_1000 - threads_ten <= 4 && parked_ten && parked_1000 ? "met" : "MISSED");
+    std::printf(
+        "a plain request while %zu silent connections are open beside %zu parked polls: %s "
+        "in %.1f ms; poll failures %d (target: answered 200, polls untouched): %s\n",
+        silent.size(), parked_beside, answered ? "answered 200" : "NOT ANSWERED", ms, poll_failures,
+        answered && poll_failures == 0 ? "met" : "MISSED");
   }
 }
 BENCHMARK(BM_WebChatParkedThreadsAndSilentConnections)
@@ -474,7 +487,8 @@ void BM_WebChatPollsUnderLoad(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path dir = bench_dir();
     Setup& s = the_account();
-    auto* server = static_cast<qv::WebsitePart&>(*s.acc->part(qv::AccountPart::website)).site.server();
+    auto* server =
+        static_cast<qv::WebsitePart&>(*s.acc->part(qv::AccountPart::website)).site.server();
 
     PhaseResult without = phase(s);
     const double p99_without = percentile(without.plain, 0.99);
@@ -513,37 +527,42 @@ void BM_WebChatPollsUnderLoad(benchmark::State& state) {
     state.counters["delivery_p50_us"] = d50;
     state.counters["delivery_p99_us"] = d99;
 
-    std::printf("\n%zu polls parked; plain requests: %zu without polls, %zu with; failures %d / %d; "
-                "poll failures %d\n",
-                parked, without.plain.size(), with.plain.size(), without.failed, with.failed,
-                poll_failures);
+    std::printf(
+        "\n%zu polls parked; plain requests: %zu without polls, %zu with; failures %d / %d; "
+        "poll failures %d\n",
+        parked, without.plain.size(), with.plain.size(), without.failed, with.failed,
+        poll_failures);
     std::printf("plain p99: %.0f us with 1,000 polls, %.0f us without: %.2fx (target <= 2x): %s\n",
                 p99_with, p99_without, p99_with / p99_without,
                 p99_with <= 2 * p99_without ? "met" : "MISSED");
-    std::printf("process threads while 1,000 polls wait: %d (%d added by them), %.2f per 10 polls "
-                "(target <= 1): %s\n",
-                threads_total, threads_waiting, threads_total / 100.0,
-                threads_total <= 100 ? "met" : "MISSED");
-    std::printf("store to poll answer: p50 %.0f us, p99 %.0f us; %.2fx the plain p99 without "
-                "polls (target <= 10x): %s\n",
-                d50, d99, d99 / p99_without, d99 <= 10 * p99_without ? "met" : "MISSED");
-    std::printf("  of which the store itself (its document save): p50 %.0f us, p99 %.0f us; from "
-                "the store's end to the answer: p50 %.0f us, p99 %.0f us\n",
-                percentile(with.store, 0.5), percentile(with.store, 0.99),
-                percentile(dw.after_store, 0.5), percentile(dw.after_store, 0.99));
-    std::printf("%zu messages stored: %d missing, %d more than once, %d to the wrong customer "
-                "(target: each exactly once to its customer): %s\n",
-                with.stored.size(), dw.missing, dw.duplicated, dw.misdirected,
-                dw.ok() ? "met" : "MISSED");
-    std::printf("with 32 bridge senders: %zu bridge requests (p99 %.0f us), %zu plain (p99 %.0f "
-                "us); unanswered or refused: bridge %d, plain %d, polls %d; %zu stored: %d "
-                "missing, %d more than once, %d misdirected, p99 %.0f us (target: every request answered, none refused or "
-                "timed out): %s\n",
-                busy.bridge.size(), percentile(busy.bridge, 0.99), busy.plain.size(),
-                percentile(busy.plain, 0.99), busy.bridge_failed, busy.failed, poll_failures,
-                busy.stored.size(), db.missing, db.duplicated, db.misdirected,
-                percentile(db.us, 0.99),
-                busy.bridge_failed + busy.failed + poll_failures == 0 && db.ok() ? "met" : "MISSED");
+    std::printf(
+        "process threads while 1,000 polls wait: %d (%d added by them), %.2f per 10 polls "
+        "(target <= 1): %s\n",
+        threads_total, threads_waiting, threads_total / 100.0,
+        threads_total <= 100 ? "met" : "MISSED");
+    std::printf(
+        "store to poll answer: p50 %.0f us, p99 %.0f us; %.2fx the plain p99 without "
+        "polls (target <= 10x): %s\n",
+        d50, d99, d99 / p99_without, d99 <= 10 * p99_without ? "met" : "MISSED");
+    std::printf(
+        "  of which the store itself (its document save): p50 %.0f us, p99 %.0f us; from "
+        "the store's end to the answer: p50 %.0f us, p99 %.0f us\n",
+        percentile(with.store, 0.5), percentile(with.store, 0.99), percentile(dw.after_store, 0.5),
+        percentile(dw.after_store, 0.99));
+    std::printf(
+        "%zu messages stored: %d missing, %d more than once, %d to the wrong customer "
+        "(target: each exactly once to its customer): %s\n",
+        with.stored.size(), dw.missing, dw.duplicated, dw.misdirected, dw.ok() ? "met" : "MISSED");
+    std::printf(
+        "with 32 bridge senders: %zu bridge requests (p99 %.0f us), %zu plain (p99 %.0f "
+        "us); unanswered or refused: bridge %d, plain %d, polls %d; %zu stored: %d "
+        "missing, %d more than once, %d misdirected, p99 %.0f us (target: every request answered, "
+        "none refused or "
+        "timed out): %s\n",
+        busy.bridge.size(), percentile(busy.bridge, 0.99), busy.plain.size(),
+        percentile(busy.plain, 0.99), busy.bridge_failed, busy.failed, poll_failures,
+        busy.stored.size(), db.missing, db.duplicated, db.misdirected, percentile(db.us, 0.99),
+        busy.bridge_failed + busy.failed + poll_failures == 0 && db.ok() ? "met" : "MISSED");
     std::error_code ec;
     fs::remove_all(dir, ec);
   }

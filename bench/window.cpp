@@ -7,21 +7,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-
 #include <cstdio>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/chain/brain.hpp"
-#include "collector.hpp"
 #include "base/context.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
+#include "bot/chain/brain.hpp"
+#include "collector.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "gui/window_probe.hpp"
+#include "records/settings_lookup.hpp"
 #include "store_document.hpp"
 #include "support/accounts.hpp"
 #include "targets.hpp"
@@ -41,7 +40,8 @@ void setup_program() {
   setenv("QEL_KEY_DIR", (root / "keys").c_str(), 1);
   setenv("HOME", (root / "home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "xdg").c_str(), 1);
-  qv::set_app_setting_reader([](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
+  qv::set_app_setting_reader(
+      [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
   qvtest::load_program_accounts(root, {qv::register_engine_part, qv::register_bot_part});
   qv::ACCOUNTS().get("a1")->db().replace_all(document());
   (void)qv::ACCOUNTS().add("Empty");

@@ -4,16 +4,17 @@
 //
 //   plugin_pack index <plugins folder> <index folder>
 //   plugin_pack place <index folder> <plugin> <data folder>
+#include "components/plugin_pack.hpp"
+
 #include <iostream>
 #include <stdexcept>
 
-#include "components/installers.hpp"
-#include "components/plugin_pack.hpp"
-#include "components/pylib_installer.hpp"
 #include "base/digest.hpp"
 #include "base/fileio.hpp"
 #include "base/json.hpp"
 #include "base/plugins.hpp"
+#include "components/installers.hpp"
+#include "components/pylib_installer.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +25,14 @@ int place(const fs::path& index, const std::string& plugin, const fs::path& data
   std::vector<qv::LocalPackage> packages;
   std::vector<std::pair<std::string, std::string>> versions;
   for (const std::string& root : qv::plugin_roots(plugin)) {
-    qv::Json page = qv::Json::parse(qv::read_whole_file(index / "simple" / qv::pkg_norm(root) / "index.html"));
+    qv::Json page =
+        qv::Json::parse(qv::read_whole_file(index / "simple" / qv::pkg_norm(root) / "index.html"));
     const qv::Json& file = page.at("files").at(0);
     const std::string name = file.at("filename").get<std::string>();
     const fs::path path = index / "files" / name;
     // The same check as a download: the file must be the one the page names.
-    if (qv::sha256_hex(qv::read_whole_file(path)) != file.at("hashes").at("sha256").get<std::string>())
+    if (qv::sha256_hex(qv::read_whole_file(path)) !=
+        file.at("hashes").at("sha256").get<std::string>())
       throw std::runtime_error("checksum mismatch (download damaged): " + name);
     std::string version = name.substr(name.find('-') + 1);
     version = version.substr(0, version.find('-'));
@@ -51,7 +54,8 @@ int place(const fs::path& index, const std::string& plugin, const fs::path& data
     }
   }
   installer.install_files(plugin, packages);
-  std::cout << "Plug-in " << plugin << " placed in " << (installer.pylib_dir / plugin).string() << "\n";
+  std::cout << "Plug-in " << plugin << " placed in " << (installer.pylib_dir / plugin).string()
+            << "\n";
   return 0;
 }
 
@@ -61,7 +65,8 @@ int main(int argc, char** argv) {
   try {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "index" && argc == 4) {
-      for (const auto& f : qv::write_plugin_index(argv[2], argv[3])) std::cout << f.string() << "\n";
+      for (const auto& f : qv::write_plugin_index(argv[2], argv[3]))
+        std::cout << f.string() << "\n";
       return 0;
     }
     if (cmd == "place" && argc == 5) return place(argv[2], argv[3], argv[4]);

@@ -4,13 +4,13 @@
 #include <stdexcept>
 
 #include "base/digest.hpp"
-#include "records/faq_record.hpp"
 #include "base/fileio.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/random.hpp"
 #include "base/values.hpp"
+#include "records/faq_record.hpp"
+#include "records/identity.hpp"
 
 namespace qv {
 
@@ -78,14 +78,16 @@ Account::Account(const Json& info) {
 
   // Repairs run only when a record needs them; a failure is a warning, not a
   // reason to refuse the account.
-  repair_list(*db_, "registered_users", member_needs_ids,
-              [](Json& d) {
-                for (auto& u : d["registered_users"])
-                  if (u.is_object()) fill_member_ids(u);
-              },
-              "Member ids could not be completed: ");
-  repair_list(*db_, "faqs", rule_needs_ids, [](Json& d) { ensure_rule_ids(d); },
-              "Rule ids could not be completed: ");
+  repair_list(
+      *db_, "registered_users", member_needs_ids,
+      [](Json& d) {
+        for (auto& u : d["registered_users"])
+          if (u.is_object()) fill_member_ids(u);
+      },
+      "Member ids could not be completed: ");
+  repair_list(
+      *db_, "faqs", rule_needs_ids, [](Json& d) { ensure_rule_ids(d); },
+      "Rule ids could not be completed: ");
 
   build_part(AccountPart::brain);
   build_part(AccountPart::engine);
@@ -118,8 +120,8 @@ std::shared_ptr<AccountService> Account::part(AccountPart p) const {
 
 void stop_account_services(Account& acc) {
   using_account bind(&acc);
-  for (AccountPart p : {AccountPart::campaigns, AccountPart::tunnel, AccountPart::website,
-                        AccountPart::engine}) {
+  for (AccountPart p :
+       {AccountPart::campaigns, AccountPart::tunnel, AccountPart::website, AccountPart::engine}) {
     try {
       if (auto s = acc.part(p)) s->stop();
     } catch (...) {

@@ -11,9 +11,9 @@
 #include "base/fileio.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "records/settings_table.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/settings_table.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -95,8 +95,8 @@ void AccountManager::migrate_single() {
       if (old_settings.contains(key) && !data["settings"].contains(key))
         data["settings"][key] = old_settings[key];
     }
-  data["accounts"] = Json::array(
-      {Json{{"id", "a1"}, {"name", "WhatsApp 1"}, {"created", fmt_datetime()}}});
+  data["accounts"] =
+      Json::array({Json{{"id", "a1"}, {"name", "WhatsApp 1"}, {"created", fmt_datetime()}}});
   data["selected"] = "a1";
   cfg.save();
 }
@@ -122,7 +122,8 @@ void AccountManager::recover_listed_from_disk() {
       return r.is_object() && text_of(r.value("id", Json())) == id;
     });
     if (listed) continue;
-    list.push_back({{"id", id}, {"name", "WhatsApp " + std::to_string(n)}, {"created", fmt_datetime()}});
+    list.push_back(
+        {{"id", id}, {"name", "WhatsApp " + std::to_string(n)}, {"created", fmt_datetime()}});
     add_log("db", "Account folder " + id + " found on disk was listed again", "warn");
     changed = true;
   }

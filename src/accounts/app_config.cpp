@@ -47,10 +47,10 @@ std::optional<long long> seen_id(const Json& v) {
 const Json& AppConfig::DEFAULTS() {
   // Never destroyed, like the settings themselves: an install thread still logging
   // at exit reads the time zone through here.
-  static const Json* d = new Json{{"ui_language", "en"},     {"ui_theme", "midnight_gold"},
-                                  {"auto_lock_minutes", 0},  {"lock_on_start", true},
-                                  {"minimize_to_tray", true}, {"time_zone", "auto"},
-                                  {"start_with_os", true}};
+  static const Json* d =
+      new Json{{"ui_language", "en"},   {"ui_theme", "midnight_gold"}, {"auto_lock_minutes", 0},
+               {"lock_on_start", true}, {"minimize_to_tray", true},    {"time_zone", "auto"},
+               {"start_with_os", true}};
   return *d;
 }
 
@@ -142,7 +142,8 @@ std::vector<long long> AppConfig::notices_seen(const std::string& where) {
 
 void AppConfig::notice_mark_seen(const std::string& where, const Json& nid) {
   std::optional<long long> id;
-  if (nid.is_number_integer() || nid.is_number_unsigned()) id = nid.get<long long>();
+  if (nid.is_number_integer() || nid.is_number_unsigned())
+    id = nid.get<long long>();
   else if (nid.is_number_float() && std::isfinite(nid.get<double>()))
     id = static_cast<long long>(nid.get<double>());
   else if (nid.is_string()) {

@@ -160,7 +160,8 @@ Json PasswordVault::load_newest_copy() {
     std::string raw;
     try {
       auto bytes = read_file_text(path);
-      if (!bytes) throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
+      if (!bytes)
+        throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
       raw = *bytes;
       std::string text = unseal_secret(raw);
       if (!is_valid_utf8(text)) throw std::runtime_error("the content is not UTF-8");
@@ -180,8 +181,8 @@ Json PasswordVault::load_newest_copy() {
       }
       reads.push_back(std::move(r));
     } catch (const std::exception& e) {
-      add_log("security",
-              "User store copy could not be read (" + path.string() + "): " + e.what(), "error");
+      add_log("security", "User store copy could not be read (" + path.string() + "): " + e.what(),
+              "error");
       unreadable_copies_.emplace_back(path, std::move(raw));
     }
   }

@@ -67,16 +67,14 @@ class PasswordVault {
   bool has_password() const { return has_users(); }
   bool has_legacy() const;
   std::string master_name() const;
-  std::vector<Json> users() const;                          // public views, stored order
+  std::vector<Json> users() const;                           // public views, stored order
   std::optional<Json> get(std::string_view username) const;  // public view
 
   // ---- logins and protection ----
   LoginResult authenticate(std::string_view username, std::string_view password,
-                           std::string_view where = "software",
-                           SignInFrom from = SignInFrom::here);
+                           std::string_view where = "software", SignInFrom from = SignInFrom::here);
   LoginResult check_master(std::string_view username, std::string_view password,
-                           std::string_view where = "software",
-                           SignInFrom from = SignInFrom::here);
+                           std::string_view where = "software", SignInFrom from = SignInFrom::here);
   // The hidden parts' check: a Master Admin's name and password, typed by the
   // signed-in user `typist`. A wrong password counts against the typist, never
   // against the Master Admin's record.

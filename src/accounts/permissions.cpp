@@ -19,8 +19,7 @@ Json clean_perms(const Json& perms) {
   Json out = Json::object();
   for (std::string_view area : PERM_AREAS) {
     auto it = src->find(std::string(area));
-    out[std::string(area)] =
-        it == src->end() ? default_perm_level(area) : clamp_int(*it, 0, 0, 2);
+    out[std::string(area)] = it == src->end() ? default_perm_level(area) : clamp_int(*it, 0, 0, 2);
   }
   return out;
 }
@@ -32,8 +31,8 @@ int perm_level(const Json& user, std::string_view area) {
   const Json& perms = member_or_null(user, "perms");
   const Json& v = member_or_null(perms, area);
   if (!perms.is_object() || !perms.contains(std::string(area))) return default_perm_level(area);
-  return static_cast<int>(clamp_int(v, 0, std::numeric_limits<int>::min(),
-                                    std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      clamp_int(v, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace qv

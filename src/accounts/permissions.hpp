@@ -10,8 +10,8 @@
 namespace qv {
 
 inline constexpr std::array<std::string_view, 11> PERM_AREAS = {
-    "overview", "connection", "members",    "broadcast", "rules", "settings",
-    "spam",     "complaints", "logs",       "orders",    "backup"};
+    "overview", "connection", "members", "broadcast", "rules", "settings",
+    "spam",     "complaints", "logs",    "orders",    "backup"};
 
 // Level of an area a map does not mention: 1 for overview, else 0.
 int default_perm_level(std::string_view area);

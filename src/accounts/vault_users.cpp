@@ -117,10 +117,10 @@ void PasswordVault::unknown_name_check(std::string_view username, std::string_vi
   Json dummy = dummy_record();
   dummy["iter"] = ITER();
   (void)password_matches(dummy, password);
-  add_log("security",
-          "Login with unknown user name '" + cut_chars(username, 32) + "' (" + std::string(where) +
-              ")",
-          "warn");
+  add_log(
+      "security",
+      "Login with unknown user name '" + cut_chars(username, 32) + "' (" + std::string(where) + ")",
+      "warn");
 }
 
 LoginResult PasswordVault::authenticate(std::string_view username, std::string_view password,
@@ -262,8 +262,8 @@ SvcResult PasswordVault::unban(std::string_view username) {
 }
 
 SvcResult PasswordVault::change_own_password(std::string_view username, std::string_view current,
-                                             std::string_view new_password,
-                                             std::string_view repeat, SignInFrom from) {
+                                             std::string_view new_password, std::string_view repeat,
+                                             SignInFrom from) {
   if (new_password != repeat) return {false, tr("m_pw_mismatch")};
   LoginResult r = authenticate(username, current, "password change", from);
   if (!r.ok) return {false, r.message};
@@ -317,8 +317,7 @@ SvcResult PasswordVault::update_user(std::string_view username, const std::optio
                                      const std::optional<Json>& perms,
                                      const std::optional<std::string>& password,
                                      const std::optional<bool>& blocked) {
-  if (password && !password->empty() && !long_enough(*password))
-    return {false, tr("m_pw_short6")};
+  if (password && !password->empty() && !long_enough(*password)) return {false, tr("m_pw_short6")};
   // Derived before the lock: sign-ins do not wait for it.
   std::string salt, hash;
   if (password && !password->empty()) {

@@ -1,8 +1,8 @@
 // The process entry: fixes the streams, finds the data folder, and hands over to
 // the supervisor, the headless server or the desktop window.
-#include <openssl/crypto.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "components/plugin_pack.hpp"
-#include "net/http_server.hpp"
+#include "app/supervisor.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
-#include "app/supervisor.hpp"
+#include "components/plugin_pack.hpp"
+#include "net/http_server.hpp"
 #include "server/load_time.hpp"
 #include "server/server_cli.hpp"
 #include "server/server_main.hpp"

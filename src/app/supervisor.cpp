@@ -34,7 +34,7 @@ std::vector<std::string> supervised_args(const std::vector<std::string>& args) {
 }
 
 SupervisorHooks real_supervisor_hooks(const std::filesystem::path& cwd) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: waitpid must return on the signal

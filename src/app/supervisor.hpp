@@ -13,7 +13,7 @@ struct SupervisorHooks {
   // Runs the child to its end: its exit code, minus the signal that ended it,
   // or 1 when it cannot be started.
   std::function<int(const std::vector<std::string>& cmd)> run_child;
-  std::function<double()> now;               // wall clock, seconds
+  std::function<double()> now;                // wall clock, seconds
   std::function<bool(double seconds)> pause;  // false when interrupted
   double restart_delay = 5.0;
   double window = 600.0;

@@ -92,8 +92,8 @@ std::string machine_label(SysTime t) {
   const long off = static_cast<long>(machine_utc_offset(t).count());
   const long a = std::labs(off);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "Computer clock (UTC%s%02ld:%02ld)", off >= 0 ? "+" : "-", a / 3600,
-                (a % 3600) / 60);
+  std::snprintf(buf, sizeof buf, "Computer clock (UTC%s%02ld:%02ld)", off >= 0 ? "+" : "-",
+                a / 3600, (a % 3600) / 60);
   return buf;
 }
 

@@ -1,13 +1,13 @@
 #include "base/digest.hpp"
 
-#include "base/base64.hpp"
-
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <atomic>
 #include <climits>
 #include <stdexcept>
+
+#include "base/base64.hpp"
 
 namespace qv {
 
@@ -83,8 +83,8 @@ std::string pbkdf2_sha256_hex(std::string_view password, std::string_view salt,
   g_derivations.fetch_add(1, std::memory_order_relaxed);
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                         reinterpret_cast<const unsigned char*>(salt.data()),
-                        static_cast<int>(salt.size()), static_cast<int>(iterations),
-                        EVP_sha256(), sizeof key, key) != 1)
+                        static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                        sizeof key, key) != 1)
     throw std::runtime_error("password derivation failed");
   return hex_encode(std::string_view(reinterpret_cast<const char*>(key), sizeof key));
 }

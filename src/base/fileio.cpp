@@ -58,7 +58,8 @@ fs::path link_new_file(const fs::path& dir, const std::string& stem, std::string
   // The temp name is unique to this call, so two writers never share one.
   std::string tmpl = (dir / ("." + stem + ".XXXXXX")).string();
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write in " + dir.string());
+  if (fd < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot write in " + dir.string());
   const fs::path tmp = tmpl;
   try {
     ::fchmod(fd, mode);

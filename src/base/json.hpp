@@ -4,18 +4,17 @@
 // index once they hold more than a few entries: account documents have maps of
 // thousands of keys, where a linear search costs microseconds per lookup.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <deque>
-#include <unordered_set>
-
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 

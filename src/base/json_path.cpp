@@ -1,8 +1,8 @@
 #include "base/json_path.hpp"
 
 #include "base/unicode.hpp"
-#include "base/whole_number.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 
 namespace qv {
 

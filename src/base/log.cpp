@@ -58,10 +58,17 @@ std::string file_stamp(SysTime t) {
 
 void append_escaped(std::string& out, char32_t c) {
   switch (c) {
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      break;
   }
   char buf[12];
   if (c < 0x80)
@@ -304,13 +311,13 @@ void LogBook::add(std::string_view source, std::string_view message, std::string
   add_entry(source, message, level, kind, false);
 }
 
-void LogBook::add_report(std::string_view source, std::string_view report,
-                         std::string_view level, std::string_view kind) {
+void LogBook::add_report(std::string_view source, std::string_view report, std::string_view level,
+                         std::string_view kind) {
   add_entry(source, report, level, kind, true);
 }
 
-void LogBook::add_entry(std::string_view source, std::string_view message,
-                        std::string_view level, std::string_view kind, bool report) {
+void LogBook::add_entry(std::string_view source, std::string_view message, std::string_view level,
+                        std::string_view kind, bool report) {
   std::string line = sanitize_utf8(message);
   strip_trailing_space(line);
   if (line.empty()) return;

@@ -78,8 +78,8 @@ class LogBook {
            std::string_view kind = {});
   // The program's own multi-line text (a crash report): its lines stay, each
   // after the first starting with a blank, so none can pass for an entry.
-  void add_report(std::string_view source, std::string_view report,
-                  std::string_view level = "info", std::string_view kind = {});
+  void add_report(std::string_view source, std::string_view report, std::string_view level = "info",
+                  std::string_view kind = {});
 
   // Entries of a kind whose id is above `after_id`, oldest first.
   std::vector<LiveLogEntry> entries_after(std::string_view kind, std::int64_t after_id) const;

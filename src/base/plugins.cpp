@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> BUILTIN_MODULES = {"qrcode", "pymysql",
-                                                             "faster_whisper"};
+constexpr std::array<std::string_view, 3> BUILTIN_MODULES = {"qrcode", "pymysql", "faster_whisper"};
 constexpr std::uintmax_t MAX_MANIFEST_BYTES = 1 << 20;
 
 struct Runtime {
@@ -72,7 +71,7 @@ std::optional<fs::path> find_locked(Runtime& r, std::string_view module) {
 }  // namespace
 
 std::string pylib_tag() {
-  struct utsname u{};
+  struct utsname u {};
   std::string platform = "unknown";
   if (uname(&u) == 0) {
     platform = ascii_lower(u.sysname) + "-" + u.machine;
@@ -93,7 +92,8 @@ std::string pylib_tag() {
 
 bool is_plugin_leftover(const std::string& name) {
   auto ends = [&](std::string_view suf) {
-    return name.size() >= suf.size() && name.compare(name.size() - suf.size(), suf.size(), suf) == 0;
+    return name.size() >= suf.size() &&
+           name.compare(name.size() - suf.size(), suf.size(), suf) == 0;
   };
   return ends(".tmp") || ends(".old") || name.find(".old-") != std::string::npos;
 }
@@ -131,8 +131,7 @@ void plugin_path_prepend(const fs::path& folder) {
 }
 
 bool is_builtin_module(std::string_view module) {
-  return std::find(BUILTIN_MODULES.begin(), BUILTIN_MODULES.end(), module) !=
-         BUILTIN_MODULES.end();
+  return std::find(BUILTIN_MODULES.begin(), BUILTIN_MODULES.end(), module) != BUILTIN_MODULES.end();
 }
 
 std::optional<fs::path> plugin_find(std::string_view module) {
@@ -189,7 +188,8 @@ std::shared_ptr<const PluginModule> qrcode_handle() { return qr_slot().load(); }
 void set_qrcode_handle(std::shared_ptr<const PluginModule> m) { qr_slot().store(std::move(m)); }
 
 std::shared_ptr<const PluginModule> builtin_qrcode() {
-  static const auto m = std::make_shared<const PluginModule>(PluginModule{"qrcode", {}, Json::object()});
+  static const auto m =
+      std::make_shared<const PluginModule>(PluginModule{"qrcode", {}, Json::object()});
   return m;
 }
 

@@ -42,8 +42,8 @@ void plugin_path_prepend(const std::filesystem::path& folder);
 
 // A module of the program switched on by a plug-in.
 struct PluginModule {
-  std::string name;               // "qrcode", "pymysql", "faster_whisper"
-  std::filesystem::path folder;   // the plug-in folder; empty for the built-in default
+  std::string name;              // "qrcode", "pymysql", "faster_whisper"
+  std::filesystem::path folder;  // the plug-in folder; empty for the built-in default
   Json manifest = Json::object();
 };
 

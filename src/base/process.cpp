@@ -28,8 +28,8 @@ int decode_status(int status) {
 namespace {
 
 bool kept_locally(std::string_view name) {
-  return name == "PATH" || name == "HOME" || name == "LANG" || name == "LANGUAGE" ||
-         name == "TZ" || name.starts_with("LC_");
+  return name == "PATH" || name == "HOME" || name == "LANG" || name == "LANGUAGE" || name == "TZ" ||
+         name.starts_with("LC_");
 }
 
 // What a child that goes online needs to reach the network the way the program does.

@@ -25,14 +25,14 @@ enum class ChildEnv {
 inline constexpr const char* TEST_CHILD_ENV = "QV_TEST_CHILD_ENV";
 
 struct SpawnOptions {
-  std::filesystem::path cwd;                  // empty: the parent's working folder
+  std::filesystem::path cwd;                   // empty: the parent's working folder
   std::map<std::string, std::string> env_add;  // set on top of what `env` keeps
   ChildEnv env = ChildEnv::inherit;
-  bool capture_output = false;                // stdout+stderr into one pipe (Child::out_fd)
-  bool new_group = true;                      // so the whole tree can be killed at once
-  bool inherit_stdin = false;                 // else /dev/null
-  bool discard_stderr = false;                // with capture_output: only stdout is captured
-  bool stdin_pipe = false;                    // stdin from a pipe (Child::in_fd)
+  bool capture_output = false;  // stdout+stderr into one pipe (Child::out_fd)
+  bool new_group = true;        // so the whole tree can be killed at once
+  bool inherit_stdin = false;   // else /dev/null
+  bool discard_stderr = false;  // with capture_output: only stdout is captured
+  bool stdin_pipe = false;      // stdin from a pipe (Child::in_fd)
 };
 
 struct Child {

@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-
 #include <sys/random.h>
 
 #include <cerrno>
@@ -31,8 +30,7 @@ std::string random_bytes(std::size_t n) {
     else if (r == 0 || errno != EINTR)
       break;
   }
-  if (got < n &&
-      RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
+  if (got < n && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1)
     throw std::runtime_error("the random source failed");
   return out;
 }

@@ -1,8 +1,8 @@
 #include "base/seal.hpp"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 #endif
 
 #include <fcntl.h>
@@ -164,16 +164,15 @@ std::string seal_a1(std::string_view data) {
       EVP_EncryptUpdate(c.p, dst + 2 + NONCE_LEN, &len, u(data), static_cast<int>(data.size())) !=
           1 ||
       EVP_EncryptFinal_ex(c.p, dst + 2 + NONCE_LEN + len, &fin) != 1 ||
-      EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_GET_TAG, TAG_LEN,
-                          dst + 2 + NONCE_LEN + data.size()) != 1)
+      EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_GET_TAG, TAG_LEN, dst + 2 + NONCE_LEN + data.size()) !=
+          1)
     throw std::runtime_error("sealing failed");
   return out;
 }
 
 std::string unseal_a1(std::string_view blob) {
   const std::string key = sealing_key();
-  if (blob.size() < 2 + NONCE_LEN + TAG_LEN)
-    throw std::runtime_error("sealed data too short");
+  if (blob.size() < 2 + NONCE_LEN + TAG_LEN) throw std::runtime_error("sealed data too short");
   std::string_view nonce = blob.substr(2, NONCE_LEN);
   std::string_view body = blob.substr(2 + NONCE_LEN, blob.size() - 2 - NONCE_LEN - TAG_LEN);
   std::string tag(blob.substr(blob.size() - TAG_LEN));
@@ -211,9 +210,9 @@ std::string windows_dpapi(std::string_view data, bool protect) {
   };
   std::string in_buf, ent_buf;
   DATA_BLOB in = mk(data, in_buf);
-  DATA_BLOB ent = mk(std::string_view(reinterpret_cast<const char*>(VAULT_ENTROPY.data()),
-                                      VAULT_ENTROPY.size()),
-                     ent_buf);
+  DATA_BLOB ent = mk(
+      std::string_view(reinterpret_cast<const char*>(VAULT_ENTROPY.data()), VAULT_ENTROPY.size()),
+      ent_buf);
   DATA_BLOB out{0, nullptr};
   BOOL ok = protect ? CryptProtectData(&in, L"QEL", &ent, nullptr, nullptr, 1, &out)
                     : CryptUnprotectData(&in, nullptr, &ent, nullptr, nullptr, 1, &out);

@@ -16,8 +16,8 @@ namespace qv {
 // Associated data of "A1", entropy of "D1" and the tail of the machine key's
 // input. Not a key: changing it makes every sealed string unreadable.
 inline constexpr std::array<unsigned char, 26> VAULT_ENTROPY = {
-    'Q', 'u', 'e', 'l', 'v', 'a', 'n', 'e', '-', 'v', 'a', 'u', 'l', 't',
-    '-', 'e', 'n', 't', 'r', 'o', 'p', 'y', '-', 'v', '0', '1'};
+    'Q', 'u', 'e', 'l', 'v', 'a', 'n', 'e', '-', 'v', 'a', 'u', 'l',
+    't', '-', 'e', 'n', 't', 'r', 'o', 'p', 'y', '-', 'v', '0', '1'};
 
 // `data` sealed ("A1" here, "D1" on Windows). Throws std::runtime_error when
 // the key cannot be loaded or made, or the cipher fails.

@@ -1,11 +1,10 @@
 #include "base/unicode.hpp"
 
-#include <algorithm>
-
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>

@@ -5,15 +5,15 @@
 #include <mutex>
 #include <thread>
 
-#include "components/installers.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "components/installers.hpp"
 #include "engine/engine_manager.hpp"
 #include "engine/node_runtime.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/mysql_service.hpp"
 #include "services/lifecycle.hpp"
 #include "store/database.hpp"
@@ -240,9 +240,12 @@ void ComponentManager::report_missing(const Json& data) const {
   auto on = [&](std::string_view k) { return truthy(setting(data, k)); };
   for (auto key : KEYS) {
     std::string label;
-    if (key == "node") label = "Node.js 20+";
-    else if (key == "engine") label = "WhatsApp engine (node_modules)";
-    else if (key == "qrcode") label = "QR code module";
+    if (key == "node")
+      label = "Node.js 20+";
+    else if (key == "engine")
+      label = "WhatsApp engine (node_modules)";
+    else if (key == "qrcode")
+      label = "QR code module";
     else if (key == "cloudflared") {
       if (!on("web_enabled")) continue;
       label = "Cloudflare tunnel (cloudflared)";
@@ -308,8 +311,9 @@ bool install_and_wait(ComponentManager& c, const std::string& key) {
     return false;
   }
   if (!c.wait_done(key, WALK_JOB_LIMIT))
-    add_log("installer", key + ": still installing after " +
-                             std::to_string(WALK_JOB_LIMIT.count()) + " minutes", "warn");
+    add_log("installer",
+            key + ": still installing after " + std::to_string(WALK_JOB_LIMIT.count()) + " minutes",
+            "warn");
   return true;
 }
 
@@ -325,9 +329,10 @@ bool walk_engine_components(ComponentManager& c) {
     install_and_wait(c, "node");
     if (!c.installed("node")) {
       auto version = tool_engine().node_version();
-      std::string why = version && !version->empty()
-                            ? "Node.js " + *version + " is too old, 20.19 or 22.12 or later is needed"
-                            : "Node.js 20.19 or later is not installed";
+      std::string why =
+          version && !version->empty()
+              ? "Node.js " + *version + " is too old, 20.19 or 22.12 or later is needed"
+              : "Node.js 20.19 or later is not installed";
       add_log("installer",
               with_reason("WhatsApp will not start: " + why + " and it could not be installed",
                           c.failure("node")),

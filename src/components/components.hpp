@@ -23,9 +23,9 @@ namespace qv {
 // The progress record of one component. Readers always get copies.
 struct ComponentJob {
   bool busy = false;
-  int progress = 0;          // 0-100, or -1 while no percentage is known
-  std::string text;          // a finished display text, never a key
-  std::optional<bool> ok;    // outcome of the last finished job; none while running
+  int progress = 0;        // 0-100, or -1 while no percentage is known
+  std::string text;        // a finished display text, never a key
+  std::optional<bool> ok;  // outcome of the last finished job; none while running
 
   Json to_json() const;  // {busy, progress, text, ok (null when none)}
   bool operator==(const ComponentJob&) const = default;

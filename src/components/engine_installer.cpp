@@ -7,19 +7,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
-#include "components/installers.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
+#include "components/installers.hpp"
 #include "engine/engine_manager.hpp"
 #include "text/strings.hpp"
 
@@ -137,9 +137,10 @@ void install_engine(ComponentManager& c) {
       lock.lock();
       if (stop) break;  // the job's final record must not be overwritten
       c.update_job("engine", u);
-      cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                 std::chrono::milliseconds(600)),
-                    [&] { return stop; });
+      cv.wait_until(
+          lock,
+          std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(600)),
+          [&] { return stop; });
     }
   });
   auto stop_watch = [&] {
@@ -165,10 +166,9 @@ void install_engine(ComponentManager& c) {
     std::error_code ec;
     fs::remove_all(paths().NODE_MODULES, ec);
     const std::int64_t ms = g_npm_limit_ms.load();
-    throw std::runtime_error(
-        "npm ci stopped: still running after " +
-        (ms >= 60000 ? std::to_string(ms / 60000) + " min"
-                     : std::to_string((ms + 999) / 1000) + " s"));
+    throw std::runtime_error("npm ci stopped: still running after " +
+                             (ms >= 60000 ? std::to_string(ms / 60000) + " min"
+                                          : std::to_string((ms + 999) / 1000) + " s"));
   }
   std::string msg = code == 0 && eng.deps_ok() ? "Engine installed ✔"
                                                : "npm ci exited with code " + std::to_string(code);

@@ -12,13 +12,13 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "components/installers.hpp"
-#include "net/http_download.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "components/installers.hpp"
 #include "engine/engine_manager.hpp"
+#include "net/http_download.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -56,8 +56,8 @@ int major_of(const Json& version) {
   std::string v = text_of(version);
   std::size_t i = 0;
   while (i < v.size() && v[i] == 'v') ++i;
-  std::string major = v.substr(i, v.find('.', i) == std::string::npos ? std::string::npos
-                                                                        : v.find('.', i) - i);
+  std::string major =
+      v.substr(i, v.find('.', i) == std::string::npos ? std::string::npos : v.find('.', i) - i);
   if (major.empty() || major.size() > 6 ||
       major.find_first_not_of("0123456789") != std::string::npos)
     throw std::runtime_error("release record with a bad version: " + v);
@@ -224,11 +224,12 @@ void swap_in(const fs::path& fresh, const fs::path& target) {
 }  // namespace
 
 void install_node(ComponentManager& c) {
-  struct utsname u{};
+  struct utsname u {};
   std::string machine = timings().machine;
   if (machine.empty() && uname(&u) == 0) machine = u.machine;
   auto arch = node_arch_for(machine);
-  if (!arch) throw std::runtime_error("No Node.js build for this processor (" + ascii_lower(machine) + ")");
+  if (!arch)
+    throw std::runtime_error("No Node.js build for this processor (" + ascii_lower(machine) + ")");
   c.update_job("node", {.progress = 2, .text = tr("prog_checking")});
   const std::string dist = node_dist_url();
   DownloadOptions small;
@@ -238,8 +239,8 @@ void install_node(ComponentManager& c) {
   if (!ver) throw std::runtime_error("No suitable Node.js release found");
   const std::string file_name = "node-" + *ver + "-linux-" + *arch + ".tar.xz";
   const std::string url = dist + *ver + "/" + file_name;
-  std::string want = sum_for(http_fetch(dist + *ver + "/SHASUMS256.txt", 1 << 20, small),
-                             file_name);
+  std::string want =
+      sum_for(http_fetch(dist + *ver + "/SHASUMS256.txt", 1 << 20, small), file_name);
   if (want.empty()) throw std::runtime_error("no checksum listed for " + file_name);
 
   const fs::path node_dir = paths().RUNTIME_NODE_DIR;

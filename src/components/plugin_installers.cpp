@@ -2,18 +2,19 @@
 // through PyLibInstaller; the job shows the installer's progress.
 #include <stdexcept>
 
-#include "components/installers.hpp"
-#include "components/pylib_installer.hpp"
 #include "base/log.hpp"
 #include "base/plugins.hpp"
 #include "base/unicode.hpp"
+#include "components/installers.hpp"
+#include "components/pylib_installer.hpp"
 #include "rules/mysql_service.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
 
 const std::vector<std::string>& plugin_roots(std::string_view key) {
-  static const std::vector<std::string> qr{"qrcode"}, mysql{"PyMySQL"}, voice{"faster-whisper"}, none;
+  static const std::vector<std::string> qr{"qrcode"}, mysql{"PyMySQL"}, voice{"faster-whisper"},
+      none;
   if (key == "qrcode") return qr;
   if (key == "mysql") return mysql;
   if (key == "voice") return voice;

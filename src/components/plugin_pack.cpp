@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,16 +10,16 @@
 #include <span>
 #include <stdexcept>
 
-#include "components/installers.hpp"
-#include "components/pylib_installer.hpp"
-#include "components/pylib_parse.hpp"
 #include "base/base64.hpp"
 #include "base/digest.hpp"
-#include "base/fileio.hpp"
 #include "base/embedded.hpp"
+#include "base/fileio.hpp"
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
+#include "components/installers.hpp"
+#include "components/pylib_installer.hpp"
+#include "components/pylib_parse.hpp"
 
 namespace qv {
 
@@ -32,7 +31,6 @@ namespace {
 
 // 1980-01-02, the first time every zip reader can hold.
 constexpr time_t FIXED_TIME = 315619200;
-
 
 // RECORD's digest form: URL-safe Base64 without padding.
 std::string record_digest(const std::string& body) {
@@ -68,7 +66,8 @@ std::string zip_of(const std::vector<PackMember>& members) {
     return static_cast<la_ssize_t>(n);
   };
   if (archive_write_open(a.get(), &out, nullptr, append, nullptr) != ARCHIVE_OK)
-    throw std::runtime_error(std::string("cannot write a package: ") + archive_error_string(a.get()));
+    throw std::runtime_error(std::string("cannot write a package: ") +
+                             archive_error_string(a.get()));
   for (const auto& m : members) {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(),
                                                                     &archive_entry_free);
@@ -83,12 +82,14 @@ std::string zip_of(const std::vector<PackMember>& members) {
       archive_entry_set_size(e.get(), static_cast<la_int64_t>(m.body.size()));
     }
     if (archive_write_header(a.get(), e.get()) < ARCHIVE_WARN ||
-        (!m.body.empty() &&
-         archive_write_data(a.get(), m.body.data(), m.body.size()) != static_cast<la_ssize_t>(m.body.size())))
-      throw std::runtime_error(std::string("cannot write a package: ") + archive_error_string(a.get()));
+        (!m.body.empty() && archive_write_data(a.get(), m.body.data(), m.body.size()) !=
+                                static_cast<la_ssize_t>(m.body.size())))
+      throw std::runtime_error(std::string("cannot write a package: ") +
+                               archive_error_string(a.get()));
   }
   if (archive_write_close(a.get()) != ARCHIVE_OK)
-    throw std::runtime_error(std::string("cannot write a package: ") + archive_error_string(a.get()));
+    throw std::runtime_error(std::string("cannot write a package: ") +
+                             archive_error_string(a.get()));
   return out;
 }
 
@@ -109,8 +110,9 @@ std::string make_plugin_wheel(const std::string& project, const std::string& ver
   const std::string info = escaped_project(project) + "-" + version + ".dist-info/";
   std::vector<PackMember> all = members;
   all.push_back({info + "METADATA", metadata});
-  all.push_back({info + "WHEEL",
-                 "Wheel-Version: 1.0\nGenerator: quelvane\nRoot-Is-Purelib: true\nTag: py3-none-any\n"});
+  all.push_back(
+      {info + "WHEEL",
+       "Wheel-Version: 1.0\nGenerator: quelvane\nRoot-Is-Purelib: true\nTag: py3-none-any\n"});
   std::string record;
   for (const auto& m : all)
     if (!m.name.empty() && m.name.back() != '/')
@@ -127,7 +129,8 @@ PluginPackage make_plugin_package(const Json& entry, std::vector<PackMember> fil
   const std::string module = entry.at("module").get<std::string>();
   // In name order, so the package's bytes never depend on the order a folder
   // happens to be listed in.
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(files.begin(), files.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   for (auto& f : files) f.name = (fs::path(module) / f.name).generic_string();
   out.metadata = plugin_metadata(out.project, out.version, entry.value("summary", ""));
   out.wheel = make_plugin_wheel(out.project, out.version, out.metadata, files);
@@ -186,9 +189,11 @@ std::vector<fs::path> write_plugin_index(const fs::path& plugins_dir, const fs::
   for (const Json& p : list) {
     const fs::path src = plugins_dir / p.at("module").get<std::string>();
     std::vector<PackMember> files;
-    for (auto it = fs::recursive_directory_iterator(src); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(src); it != fs::recursive_directory_iterator();
+         ++it)
       if (it->is_regular_file() && !it->is_symlink())
-        files.push_back({fs::relative(it->path(), src).generic_string(), read_whole_file(it->path())});
+        files.push_back(
+            {fs::relative(it->path(), src).generic_string(), read_whole_file(it->path())});
     const PluginPackage pkg = make_plugin_package(p, std::move(files));
     write_file_atomic(out / "files" / pkg.name, pkg.wheel);
     write_file_atomic(out / "files" / (pkg.name + ".metadata"), pkg.metadata);

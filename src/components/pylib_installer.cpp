@@ -14,14 +14,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "net/http_download.hpp"
 #include "base/digest.hpp"
-#include "net/http_client.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "net/http_client.hpp"
+#include "net/http_download.hpp"
 
 namespace qv {
 
@@ -47,7 +47,8 @@ std::string version_of_filename(const std::string& fn) {
 std::string text_member(const Json& e, const char* key, const std::string& page) {
   auto it = e.find(key);
   if (it == e.end() || it->is_null()) return {};
-  if (!it->is_string()) throw std::runtime_error("index page of " + page + ": " + key + " is not a text");
+  if (!it->is_string())
+    throw std::runtime_error("index page of " + page + ": " + key + " is not a text");
   return it->get<std::string>();
 }
 
@@ -62,7 +63,7 @@ fs::path ensure_download_dir(const fs::path& dir) {
   fs::create_directories(dir.parent_path());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot create " + dir.string() + ": " + std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0)
     throw std::runtime_error("unsafe download folder: " + dir.string());
@@ -73,7 +74,8 @@ void write_all(int fd, const char* p, std::size_t n, const fs::path& file) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+    if (w < 0)
+      throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
     p += w;
     n -= static_cast<std::size_t>(w);
   }
@@ -127,8 +129,7 @@ std::string PyLibInstaller::fetch_https(const std::string& url, const std::strin
 const std::vector<IndexFileRef>& PyLibInstaller::index_files_of(const std::string& name) {
   std::string key = pkg_norm(name);
   if (auto it = index_cache.find(key); it != index_cache.end()) return it->second;
-  if (index_base.empty())
-    throw std::runtime_error("no plug-in index is set (QV_PLUGIN_INDEX_URL)");
+  if (index_base.empty()) throw std::runtime_error("no plug-in index is set (QV_PLUGIN_INDEX_URL)");
   std::string base = index_base;
   while (!base.empty() && base.back() == '/') base.pop_back();
   std::string page_url = base + "/" + key + "/";
@@ -146,17 +147,19 @@ const std::vector<IndexFileRef>& PyLibInstaller::index_files_of(const std::strin
   std::vector<IndexFileRef> out;
   auto files = page.find("files");
   if (files != page.end()) {
-    if (!files->is_array()) throw std::runtime_error("index page of " + name + ": files is not a list");
+    if (!files->is_array())
+      throw std::runtime_error("index page of " + name + ": files is not a list");
     for (const Json& e : *files) {
-      if (!e.is_object()) throw std::runtime_error("index page of " + name + ": an entry is not an object");
+      if (!e.is_object())
+        throw std::runtime_error("index page of " + name + ": an entry is not an object");
       std::string fn = text_member(e, "filename", name);
       if (e.contains("yanked") && is_true(e["yanked"])) continue;
       if (!fn.ends_with(".whl")) continue;
       auto rank = wheel_rank(fn, tags);
       if (!rank) continue;
       if (auto rp = e.find("requires-python"); rp != e.end() && rp->is_string() &&
-                                                !rp->get<std::string>().empty() &&
-                                                !ver_spec_ok(pyver, rp->get<std::string>()))
+                                               !rp->get<std::string>().empty() &&
+                                               !ver_spec_ok(pyver, rp->get<std::string>()))
         continue;
       auto f = std::make_shared<IndexFile>();
       f->filename = fn;
@@ -168,11 +171,15 @@ const std::vector<IndexFileRef>& PyLibInstaller::index_files_of(const std::strin
       f->rank = *rank;
       f->url = resolve_url(page_url, text_member(e, "url", name));
       if (auto h = e.find("hashes"); h != e.end() && is_true(*h)) {
-        if (!h->is_object()) throw std::runtime_error("index page of " + name + ": hashes is not a map");
-        if (h->contains("sha256") && !(*h)["sha256"].is_null()) f->sha256 = text_member(*h, "sha256", name);
+        if (!h->is_object())
+          throw std::runtime_error("index page of " + name + ": hashes is not a map");
+        if (h->contains("sha256") && !(*h)["sha256"].is_null())
+          f->sha256 = text_member(*h, "sha256", name);
       }
-      if (auto m = e.find("core-metadata"); m != e.end() && is_true(*m)) f->meta = *m;
-      else if (auto d = e.find("dist-info-metadata"); d != e.end()) f->meta = *d;
+      if (auto m = e.find("core-metadata"); m != e.end() && is_true(*m))
+        f->meta = *m;
+      else if (auto d = e.find("dist-info-metadata"); d != e.end())
+        f->meta = *d;
       if (auto s = e.find("size"); s != e.end() && !s->is_null()) {
         if (!s->is_number_unsigned() && !(s->is_number_integer() && s->get<std::int64_t>() >= 0))
           throw std::runtime_error("index page of " + name + ": size is not a number");
@@ -188,7 +195,8 @@ IndexFileRef PyLibInstaller::choose_wheel(const std::string& name,
                                           const std::vector<std::string>& specs) {
   const auto& files = index_files_of(name);
   if (files.empty())
-    throw std::runtime_error("no download of '" + name + "' is made for this computer (Python " + pyver + ")");
+    throw std::runtime_error("no download of '" + name + "' is made for this computer (Python " +
+                             pyver + ")");
   static const Regex& word = Regex::cached("[0-9][0-9A-Za-z.!+-]*");
   bool allow_pre = false;
   for (const auto& s : specs) {
@@ -208,7 +216,8 @@ IndexFileRef PyLibInstaller::choose_wheel(const std::string& name,
     std::vector<IndexFileRef> ok;
     for (const auto& f : files) {
       if (f->pre && !admit_pre) continue;
-      bool fits = std::all_of(live.begin(), live.end(), [&](const std::string& s) { return ver_spec_ok(f->version, s); });
+      bool fits = std::all_of(live.begin(), live.end(),
+                              [&](const std::string& s) { return ver_spec_ok(f->version, s); });
       if (fits) ok.push_back(f);
     }
     if (ok.empty()) continue;
@@ -221,8 +230,8 @@ IndexFileRef PyLibInstaller::choose_wheel(const std::string& name,
   }
   std::string joined;
   for (const auto& s : live) joined += (joined.empty() ? "" : ", ") + s;
-  throw std::runtime_error("no version of '" + name + "' fits " + (joined.empty() ? "(any)" : joined) +
-                           " for this computer");
+  throw std::runtime_error("no version of '" + name + "' fits " +
+                           (joined.empty() ? "(any)" : joined) + " for this computer");
 }
 
 namespace {
@@ -238,7 +247,8 @@ namespace {
 class ThreadUtf8 {
  public:
   ThreadUtf8() {
-    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    static const locale_t utf8 =
+        ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (utf8) old_ = ::uselocale(utf8);
   }
   ~ThreadUtf8() {
@@ -259,7 +269,8 @@ class ZipReader {
   explicit ZipReader(const fs::path& path) {
     archive_read_support_format_zip_seekable(a_.get());
     archive_read_set_options(a_.get(), "zip:hdrcharset=CP437");
-    if (archive_read_open_filename(a_.get(), path.c_str(), 65536) != ARCHIVE_OK) zip_error(a_.get());
+    if (archive_read_open_filename(a_.get(), path.c_str(), 65536) != ARCHIVE_OK)
+      zip_error(a_.get());
   }
   archive* get() const { return a_.get(); }
 
@@ -298,7 +309,8 @@ std::vector<std::string> requires_from(std::string text) {
     pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) break;
-    if (ascii_lower(line).rfind("requires-dist:", 0) == 0) out.push_back(trim(line.substr(line.find(':') + 1)));
+    if (ascii_lower(line).rfind("requires-dist:", 0) == 0)
+      out.push_back(trim(line.substr(line.find(':') + 1)));
   }
   return out;
 }
@@ -437,7 +449,7 @@ namespace {
 
 struct UnpackBudget {
   std::string archive_name;
-  std::uint64_t cap = 0;          // bytes, for each member and for the whole
+  std::uint64_t cap = 0;  // bytes, for each member and for the whole
   std::uint64_t max_members = 0;
 
   [[noreturn]] void too_large() const {
@@ -454,9 +466,9 @@ UnpackBudget budget_of(const fs::path& path, const UnpackLimits& limits) {
   UnpackBudget b;
   b.archive_name = path.filename().string();
   const std::uint64_t size = fs::file_size(path);
-  const std::uint64_t by_ratio =
-      size > limits.max_bytes / std::max<std::uint64_t>(limits.ratio, 1) ? limits.max_bytes
-                                                                         : size * limits.ratio;
+  const std::uint64_t by_ratio = size > limits.max_bytes / std::max<std::uint64_t>(limits.ratio, 1)
+                                     ? limits.max_bytes
+                                     : size * limits.ratio;
   b.cap = std::min(by_ratio, limits.max_bytes);
   b.max_members = limits.max_members;
   return b;
@@ -473,7 +485,8 @@ void check_declared(const fs::path& path, const UnpackBudget& b) {
     if (rc < ARCHIVE_WARN) zip_error(a.get());
     if (++members > b.max_members) b.too_many();
     if (!archive_entry_size_is_set(e)) continue;
-    const auto declared = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(e), 0));
+    const auto declared =
+        static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(e), 0));
     if (declared > b.cap || declared > b.cap - total) b.too_large();
     total += declared;
   }
@@ -525,7 +538,8 @@ void PyLibInstaller::unpack_wheel(const fs::path& path, const fs::path& target,
     fs::create_directories(dest.parent_path());
     // Always a plain file: stored links, devices and modes are never applied.
     int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write " + dest.string() + ": " + std::strerror(errno));
+    if (fd < 0)
+      throw std::runtime_error("cannot write " + dest.string() + ": " + std::strerror(errno));
     try {
       std::uint64_t written = 0;
       // A stored link becomes a file holding its target, as its bytes stand.
@@ -548,7 +562,8 @@ void PyLibInstaller::unpack_wheel(const fs::path& path, const fs::path& target,
       ::close(fd);
       throw;
     }
-    if (::close(fd) != 0) throw std::runtime_error("cannot write " + dest.string() + ": " + std::strerror(errno));
+    if (::close(fd) != 0)
+      throw std::runtime_error("cannot write " + dest.string() + ": " + std::strerror(errno));
   }
 }
 
@@ -557,9 +572,10 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
   Resolution chosen = resolve(roots);
   std::vector<ResolvedPackage> items;
   for (auto& [k, p] : chosen) items.push_back(p);
-  std::stable_sort(items.begin(), items.end(), [](const ResolvedPackage& a, const ResolvedPackage& b) {
-    return ascii_lower(a.name) < ascii_lower(b.name);
-  });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const ResolvedPackage& a, const ResolvedPackage& b) {
+                     return ascii_lower(a.name) < ascii_lower(b.name);
+                   });
   // Downloads are removed whatever the outcome; a failed install leaves no
   // staging folder and the installed plug-in untouched.
   auto drop_downloads = [&items] {
@@ -627,7 +643,8 @@ void PyLibInstaller::commit_staging(
     std::string text = plugin_marker_text(plugin, pyver, when, versions);
     fs::path marker = staging / ".qel-plugin.json";
     int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write " + marker.string() + ": " + std::strerror(errno));
+    if (fd < 0)
+      throw std::runtime_error("cannot write " + marker.string() + ": " + std::strerror(errno));
     try {
       write_all(fd, text.data(), text.size(), marker);
     } catch (...) {
@@ -651,7 +668,8 @@ void PyLibInstaller::commit_staging(
     fs::rename(folder, aside, ec);
     if (ec) {
       drop_staging();
-      throw std::runtime_error("the plugin is in use: close the software, open it again and install again");
+      throw std::runtime_error(
+          "the plugin is in use: close the software, open it again and install again");
     }
   }
   fs::rename(staging, folder, ec);
@@ -681,7 +699,8 @@ void PyLibInstaller::drop_old_plugin_copies(const std::string& plugin, const fs:
   }
 }
 
-void PyLibInstaller::install_files(const std::string& plugin, const std::vector<LocalPackage>& packages) {
+void PyLibInstaller::install_files(const std::string& plugin,
+                                   const std::vector<LocalPackage>& packages) {
   const fs::path staging = make_staging_folder(plugin);
   try {
     for (const auto& p : packages) unpack_wheel(p.path, staging, unpack_limits);

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "components/pylib_parse.hpp"
 #include "base/json.hpp"
+#include "components/pylib_parse.hpp"
 
 namespace qv {
 
@@ -71,7 +71,8 @@ struct UnpackLimits {
 class PyLibInstaller {
  public:
   using Report = std::function<void(int, const std::string&)>;
-  explicit PyLibInstaller(Report report = {}, const PlatformFacts& facts = PlatformFacts::of_this_computer());
+  explicit PyLibInstaller(Report report = {},
+                          const PlatformFacts& facts = PlatformFacts::of_this_computer());
 
   Report report;
   TagTable tags;

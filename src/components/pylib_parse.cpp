@@ -20,10 +20,13 @@ VersionNumber VersionNumber::of(std::string_view decimal) {
 }
 
 std::strong_ordering VersionNumber::operator<=>(const VersionNumber& o) const {
-  if (minus_one != o.minus_one) return minus_one ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (minus_one != o.minus_one)
+    return minus_one ? std::strong_ordering::less : std::strong_ordering::greater;
   if (digits.size() != o.digits.size()) return digits.size() <=> o.digits.size();
   int c = digits.compare(o.digits);
-  return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+  return c < 0   ? std::strong_ordering::less
+         : c > 0 ? std::strong_ordering::greater
+                 : std::strong_ordering::equal;
 }
 
 std::string pkg_norm(std::string_view name) {
@@ -46,7 +49,8 @@ std::vector<VersionNumber> split_release(const std::string& text) {
   std::size_t pos = 0;
   while (true) {
     std::size_t dot = text.find('.', pos);
-    out.push_back(VersionNumber::of(std::string_view(text).substr(pos, dot == std::string::npos ? std::string::npos : dot - pos)));
+    out.push_back(VersionNumber::of(std::string_view(text).substr(
+        pos, dot == std::string::npos ? std::string::npos : dot - pos)));
     if (dot == std::string::npos) break;
     pos = dot + 1;
   }
@@ -73,9 +77,12 @@ std::optional<ParsedVersion> ver_parse(std::optional<std::string_view> text) {
   } else {
     v.key.pre_rank = has_dev && !has_post ? -1 : 9;
   }
-  if (m->matched(5)) v.key.post = VersionNumber::of(m->group(5));
-  else if (has_post) v.key.post = VersionNumber::of(m->group(7));
-  else v.key.post.minus_one = true;
+  if (m->matched(5))
+    v.key.post = VersionNumber::of(m->group(5));
+  else if (has_post)
+    v.key.post = VersionNumber::of(m->group(7));
+  else
+    v.key.post.minus_one = true;
   v.key.dev = has_dev ? VersionNumber::of(m->group(9)) : VersionNumber::of("1000000000");
   v.pre = has_pre || has_dev;
   return v;
@@ -98,7 +105,8 @@ bool ver_spec_ok(std::string_view version, std::optional<std::string_view> spec)
   std::size_t pos = 0;
   while (pos <= s.size()) {
     std::size_t comma = s.find(',', pos);
-    std::string piece = trim(s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    std::string piece =
+        trim(s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
     pos = comma == std::string::npos ? s.size() + 1 : comma + 1;
     if (piece.empty()) continue;
     auto m = clause_re.match(piece);
@@ -123,19 +131,26 @@ bool ver_spec_ok(std::string_view version, std::optional<std::string_view> spec)
       std::vector<VersionNumber> prefix = w->written;
       if (prefix.size() > 1) prefix.pop_back();
       ok = a >= b && prefix_same(prefix, v->written);
-    } else if (op == "==") ok = a == b;
-    else if (op == "!=") ok = a != b;
-    else if (op == "<=") ok = a <= b;
-    else if (op == ">=") ok = a >= b;
-    else if (op == "<") ok = a < b;
-    else ok = a > b;
+    } else if (op == "==")
+      ok = a == b;
+    else if (op == "!=")
+      ok = a != b;
+    else if (op == "<=")
+      ok = a <= b;
+    else if (op == ">=")
+      ok = a >= b;
+    else if (op == "<")
+      ok = a < b;
+    else
+      ok = a > b;
     if (!ok) return false;
   }
   return true;
 }
 
 Requirement req_parse(std::string_view line) {
-  static const Regex& req_re = Regex::cached(R"(\s*([A-Za-z0-9][A-Za-z0-9._-]*)\s*(?:\[([^\]]*)\])?\s*\(?\s*([^)]*?)\s*\)?\s*$)");
+  static const Regex& req_re = Regex::cached(
+      R"(\s*([A-Za-z0-9][A-Za-z0-9._-]*)\s*(?:\[([^\]]*)\])?\s*\(?\s*([^)]*?)\s*\)?\s*$)");
   std::string whole(line);
   std::size_t semi = whole.find(';');
   std::string body = whole.substr(0, semi);
@@ -150,7 +165,8 @@ Requirement req_parse(std::string_view line) {
   std::size_t pos = 0;
   while (pos <= extras.size() && m->matched(2)) {
     std::size_t comma = extras.find(',', pos);
-    std::string item = trim(extras.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    std::string item =
+        trim(extras.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
     if (!item.empty()) r.extras.push_back(item);
     if (comma == std::string::npos) break;
     pos = comma + 1;
@@ -163,7 +179,7 @@ Requirement req_parse(std::string_view line) {
 
 PlatformFacts PlatformFacts::of_this_computer() {
   PlatformFacts f;
-  struct utsname u{};
+  struct utsname u {};
   if (uname(&u) == 0) {
     f.system = u.sysname;
     f.release = u.release;
@@ -197,7 +213,8 @@ namespace {
 
 class MarkerEval {
  public:
-  MarkerEval(std::vector<std::string> toks, MarkerEnv env) : toks_(std::move(toks)), env_(std::move(env)) {}
+  MarkerEval(std::vector<std::string> toks, MarkerEnv env)
+      : toks_(std::move(toks)), env_(std::move(env)) {}
 
   bool expr() {
     bool r = conj();
@@ -282,7 +299,8 @@ bool marker_ok(std::string_view marker, std::string_view extra, const PlatformFa
                               m[pos] == '\f' || m[pos] == '\v'))
       ++pos;
   }
-  MarkerEval ev(std::move(toks), marker_env(facts, extra.empty() ? std::string() : pkg_norm(extra)));
+  MarkerEval ev(std::move(toks),
+                marker_env(facts, extra.empty() ? std::string() : pkg_norm(extra)));
   return ev.expr();
 }
 
@@ -293,8 +311,10 @@ TagTable wheel_tags(const PlatformFacts& f) {
   } else {
     std::string arch = f.machine;
     std::string low = ascii_lower(arch);
-    if (low == "amd64") arch = "x86_64";
-    else if (low == "arm64") arch = "aarch64";
+    if (low == "amd64")
+      arch = "x86_64";
+    else if (low == "arm64")
+      arch = "aarch64";
     int glibc = 17;
     if (f.libc_version) {
       std::string s = *f.libc_version;
@@ -311,8 +331,10 @@ TagTable wheel_tags(const PlatformFacts& f) {
         std::size_t dot = words[1].find('.');
         if (dot != std::string::npos) {
           std::size_t dot2 = words[1].find('.', dot + 1);
-          std::string minor = words[1].substr(dot + 1, dot2 == std::string::npos ? std::string::npos : dot2 - dot - 1);
-          if (!minor.empty() && minor.size() < 6 && minor.find_first_not_of("0123456789") == std::string::npos)
+          std::string minor = words[1].substr(
+              dot + 1, dot2 == std::string::npos ? std::string::npos : dot2 - dot - 1);
+          if (!minor.empty() && minor.size() < 6 &&
+              minor.find_first_not_of("0123456789") == std::string::npos)
             glibc = std::stoi(minor);
         }
       }
@@ -326,7 +348,9 @@ TagTable wheel_tags(const PlatformFacts& f) {
   }
   TagTable t;
   int pos = 0;
-  auto add = [&](std::string a, std::string b, std::string c) { t.emplace(std::make_tuple(a, b, c), pos++); };
+  auto add = [&](std::string a, std::string b, std::string c) {
+    t.emplace(std::make_tuple(a, b, c), pos++);
+  };
   for (const auto& p : plats) add("cp310", "cp310", p);
   for (const auto& p : plats)
     for (int m = 10; m >= 2; --m) add("cp3" + std::to_string(m), "abi3", p);

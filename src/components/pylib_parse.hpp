@@ -40,8 +40,8 @@ struct VersionKey {
 
 struct ParsedVersion {
   VersionKey key;
-  bool pre = false;                      // a pre-release label or a development part
-  std::vector<VersionNumber> written;    // release numbers as written
+  bool pre = false;                    // a pre-release label or a development part
+  std::vector<VersionNumber> written;  // release numbers as written
 };
 
 // "[-_.]+" runs become "-", then lower case.
@@ -80,7 +80,8 @@ struct PlatformFacts {
 
 // The plug-in runtime this program stands for.
 inline constexpr std::string_view PLUGIN_PYVER = "3.10.0";
-inline constexpr std::string_view PLUGIN_IMPLEMENTATION = "Quelvane";  // platform_python_implementation
+inline constexpr std::string_view PLUGIN_IMPLEMENTATION =
+    "Quelvane";  // platform_python_implementation
 inline constexpr std::string_view PLUGIN_IMPLEMENTATION_NAME = "quelvane";
 inline constexpr std::string_view PLUGIN_IMPLEMENTATION_VERSION = "2.0.0";
 

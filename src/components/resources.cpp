@@ -1,8 +1,8 @@
 #include "components/resources.hpp"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,7 +59,9 @@ std::optional<std::uint64_t> parse_u64(std::string_view s) {
 std::vector<std::string_view> split_blanks(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (i < s.size()) {
     while (i < s.size() && blank(s[i])) ++i;
     std::size_t j = i;
@@ -200,7 +202,7 @@ std::uint64_t folder_size(const fs::path& path) {
   }
   return total;
 #else
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
   std::uint64_t total = 0;
   std::vector<std::string> todo{path.string()};
@@ -266,7 +268,7 @@ ResourceSystem ResourceSystem::real() {
     if (ec) return std::nullopt;
     return sp.available;
 #else
-    struct statvfs v{};
+    struct statvfs v {};
     if (::statvfs(paths().BASE_DIR.c_str(), &v) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
 #endif
@@ -315,8 +317,8 @@ void ResourceMonitor::sample() {
     mem += static_cast<double>(u->mem_bytes);
     auto it = prev_.find(pid);
     if (it != prev_.end() && now > it->second.second)
-      cpu += std::max(0.0, (u->cpu_seconds - it->second.first) / (now - it->second.second) /
-                               ncpu * 100.0);
+      cpu += std::max(
+          0.0, (u->cpu_seconds - it->second.first) / (now - it->second.second) / ncpu * 100.0);
     seen[pid] = {u->cpu_seconds, now};
   }
   prev_ = std::move(seen);
@@ -334,11 +336,13 @@ void ResourceMonitor::sample() {
     disk = true;
     disk_at_ = wall;
     const auto& p = paths();
-    const std::pair<const char*, fs::path> folders[] = {
-        {"accounts", p.ACCOUNTS_DIR},         {"engine", p.NODE_MODULES},
-        {"node", p.RUNTIME_NODE_DIR.parent_path()}, {"voice_models", p.BASE_DIR / "models"},
-        {"logs", p.LOG_DIR},                  {"backups", p.BACKUP_DIR},
-        {"tools", p.BASE_DIR / "bin"}};
+    const std::pair<const char*, fs::path> folders[] = {{"accounts", p.ACCOUNTS_DIR},
+                                                        {"engine", p.NODE_MODULES},
+                                                        {"node", p.RUNTIME_NODE_DIR.parent_path()},
+                                                        {"voice_models", p.BASE_DIR / "models"},
+                                                        {"logs", p.LOG_DIR},
+                                                        {"backups", p.BACKUP_DIR},
+                                                        {"tools", p.BASE_DIR / "bin"}};
     double sum = 0.0;
     for (const auto& [key, dir] : folders) {
       double v = round1(static_cast<double>(folder_size(dir)) / MB);
@@ -426,7 +430,8 @@ std::unordered_set<std::string> voice_references(const Json& d) {
   if (c != d.end() && c->is_array())
     for (const auto& r : *c)
       if (r.is_object())
-        if (auto a = r.find("audio"); a != r.end() && a->is_string() && !a->get_ref<const std::string&>().empty())
+        if (auto a = r.find("audio");
+            a != r.end() && a->is_string() && !a->get_ref<const std::string&>().empty())
           keep.insert(a->get<std::string>());
   auto w = d.find("web_chats");
   if (w != d.end() && w->is_object())

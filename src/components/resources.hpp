@@ -62,21 +62,21 @@ struct ResourceSnapshot {
 
 // Everything the monitor asks of the machine, replaceable so tests pin it.
 struct ResourceSystem {
-  std::function<double()> mono_seconds;                  // monotonic clock
-  std::function<double()> wall_seconds;                  // epoch seconds
-  std::function<unsigned()> cpu_count;                   // logical processors
+  std::function<double()> mono_seconds;                      // monotonic clock
+  std::function<double()> wall_seconds;                      // epoch seconds
+  std::function<unsigned()> cpu_count;                       // logical processors
   std::function<std::optional<std::uint64_t>()> free_bytes;  // where BASE_DIR lies
-  std::function<std::optional<ProcUsage>(pid_t)> usage;  // per process
+  std::function<std::optional<ProcUsage>(pid_t)> usage;      // per process
   std::function<std::uint64_t()> total_ram;
-  std::function<void()> cleanups;                        // the hourly clean-ups
-  std::function<void()> pause;                           // between passes (5 s)
-  std::function<std::vector<pid_t>()> pids;              // empty: the program and its children
+  std::function<void()> cleanups;            // the hourly clean-ups
+  std::function<void()> pause;               // between passes (5 s)
+  std::function<std::vector<pid_t>()> pids;  // empty: the program and its children
   static ResourceSystem real();
 };
 
 class ResourceMonitor {
  public:
-  static constexpr int CLEANUP_EVERY = 720;  // passes: about an hour at 5 s each
+  static constexpr int CLEANUP_EVERY = 720;   // passes: about an hour at 5 s each
   static constexpr double DISK_EVERY = 60.0;  // seconds, strictly more
 
   explicit ResourceMonitor(ResourceSystem sys = ResourceSystem::real());

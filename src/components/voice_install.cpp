@@ -6,13 +6,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "bot/voice/voice.hpp"
-#include "components/installers.hpp"
-#include "bot/voice/voice_worker.hpp"
-#include "net/http_download.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
+#include "bot/voice/voice.hpp"
+#include "bot/voice/voice_worker.hpp"
+#include "components/installers.hpp"
+#include "net/http_download.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -127,7 +127,8 @@ void fetch(const ModelFile& m, const fs::path& dir, double& before, double all,
   opt.on_piece = [&](std::uint64_t received, std::uint64_t) {
     got = received;
     if (!report || all <= 0) return;
-    int pct = static_cast<int>(std::min(99.0, 100.0 * (before + static_cast<double>(received)) / all));
+    int pct =
+        static_cast<int>(std::min(99.0, 100.0 * (before + static_cast<double>(received)) / all));
     if (pct != last_pct) {
       last_pct = pct;
       report(pct, label);
@@ -198,7 +199,8 @@ InstallOutcome install_voice_component(const InstallProgress& report,
     const std::string size = voice_model_size();
     say(-1, tr("prog_voice_model", {{"m", size}}));
     add_log("installer", "Downloading the voice model '" + size + "' (one time)...");
-    if (!speech_package_dir()) return std::string("the speech package faster_whisper was not found");
+    if (!speech_package_dir())
+      return std::string("the speech package faster_whisper was not found");
     const fs::path dir = VoiceEngine::model_dir(size);
     std::error_code ec;
     fs::create_directories(dir, ec);

@@ -10,7 +10,6 @@
 
 namespace qv {
 
-
 // Fetches the speech package into the plug-in folder (the package installer's
 // job). Until one is set, a missing package fails the install.
 void set_voice_package_installer(std::function<InstallOutcome(const InstallProgress&)> fn);

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "accounts/account_manager.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
 #include "bot/chain/brain.hpp"
 #include "bot/chain/polls.hpp"
 #include "bot/chain/verification.hpp"
-#include "base/context.hpp"
-#include "base/log.hpp"
 #include "engine/bridge_internal.hpp"
 #include "engine/engine_manager.hpp"
 

@@ -25,19 +25,19 @@
 #include <string>
 #include <string_view>
 
-#include "net/http_server.hpp"
 #include "base/json.hpp"
-#include "records/list_places.hpp"
 #include "base/svc_result.hpp"
+#include "net/http_server.hpp"
+#include "records/list_places.hpp"
 
 namespace qv {
 
-inline constexpr std::size_t BRIDGE_MAX_BODY = 5'000'000;    // bytes, inclusive
-inline constexpr std::size_t POLL_MAX_MESSAGES = 20;         // per outgoing poll
-inline constexpr std::size_t POLL_MAX_CONTACTS = 10;         // per outgoing poll
-inline constexpr std::size_t RECEIPT_BUFFER_CAP = 500;       // early receipts kept, all accounts
-inline constexpr std::size_t SEND_ERROR_CHARS = 300;         // engine's failure reason kept
-inline constexpr std::size_t AVATAR_MAX_BYTES = 2'000'000;   // larger pictures become the marker
+inline constexpr std::size_t BRIDGE_MAX_BODY = 5'000'000;   // bytes, inclusive
+inline constexpr std::size_t POLL_MAX_MESSAGES = 20;        // per outgoing poll
+inline constexpr std::size_t POLL_MAX_CONTACTS = 10;        // per outgoing poll
+inline constexpr std::size_t RECEIPT_BUFFER_CAP = 500;      // early receipts kept, all accounts
+inline constexpr std::size_t SEND_ERROR_CHARS = 300;        // engine's failure reason kept
+inline constexpr std::size_t AVATAR_MAX_BYTES = 2'000'000;  // larger pictures become the marker
 
 // ---- what the bridge hands on (installed by the layers that own them) ----------
 
@@ -45,8 +45,8 @@ inline constexpr std::size_t AVATAR_MAX_BYTES = 2'000'000;   // larger pictures 
 // "actions"}). Without one installed (or after set_bridge_bot({})) the request's
 // account's BotBrain answers; tests install stand-ins.
 struct BridgeBot {
-  std::function<Json(const std::string& jid, const std::string& text,
-                     const std::string& push_name, const std::string& audio, double voice_secs)>
+  std::function<Json(const std::string& jid, const std::string& text, const std::string& push_name,
+                     const std::string& audio, double voice_secs)>
       handle_incoming;
   std::function<Json(const std::string& jid, const Json& choice, const std::string& push_name)>
       poll_choice;
@@ -70,9 +70,9 @@ VoiceTranscript transcribe_voice(const std::string& path);
 // the document transaction; true when the message was a campaign message (its id
 // begins "bc-"), whether or not a campaign still holds it. Until installed, "bc-"
 // messages are recognised and nothing else is done.
-using CampaignResultHandler = std::function<bool(Json& d, const std::string& msg_id, bool ok,
-                                                 const std::string& wa_id,
-                                                 const std::optional<std::string>& late_status)>;
+using CampaignResultHandler =
+    std::function<bool(Json& d, const std::string& msg_id, bool ok, const std::string& wa_id,
+                       const std::optional<std::string>& late_status)>;
 void set_campaign_result_handler(CampaignResultHandler fn);
 
 // ---- the server --------------------------------------------------------------

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "base/context.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
-#include "records/media.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
+#include "records/identity.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "store/members.hpp"
 
@@ -70,8 +70,8 @@ Json answer_message(const Json& body) {
     // A sender already known as it is needs no write; otherwise one transaction of
     // its own, ended before the bot takes the customer's lock.
     auto known = db.read([&](const Json& d) { return resolve_identity_unchanged(d, chat, alts); });
-    sender = known ? std::move(*known)
-                   : db.tx([&](Json& d) { return resolve_identity(d, chat, alts); });
+    sender =
+        known ? std::move(*known) : db.tx([&](Json& d) { return resolve_identity(d, chat, alts); });
   }
 
   Json result = ask_bot(body, sender, text, audio, voice_secs);

@@ -16,14 +16,14 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "engine/bridge.hpp"
 #include "engine/bridge_internal.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/outgoing.hpp"
 #include "store/database.hpp"
 
@@ -113,8 +113,7 @@ void contact_result(const Json& data) {
   // report and tells the owner nothing about a contact.
   const Json& ok = field(data, "ok");
   const Json& why = field(data, "error");
-  const bool formed =
-      truthy(ok) || (why.is_string() && !why.get_ref<const std::string&>().empty());
+  const bool formed = truthy(ok) || (why.is_string() && !why.get_ref<const std::string&>().empty());
   if (!formed) {
     if (!g_malformed_spell.exchange(true))
       add_log("contacts", "The engine sent a contact result that could not be read", "warn");

@@ -11,9 +11,9 @@
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -179,7 +179,8 @@ void EngineOutputFilter::feed(std::string line) {
       "Bad MAC|Failed to decrypt message|Session error|Closing (open )?session|No session found|"
       "Decrypted message with closed session|SessionEntry|prekey|No matching sessions",
       Regex::kCaseless);
-  static const Regex& kErrorWord = Regex::cached(R"(\b(error|fatal|failed|missing|unhandled)\b)", Regex::kCaseless);
+  static const Regex& kErrorWord =
+      Regex::cached(R"(\b(error|fatal|failed|missing|unhandled)\b)", Regex::kCaseless);
   static const std::string kMarker = "[ENGINE] ";
 
   for (size_t p; (p = line.find(kMarker)) != std::string::npos;) line.erase(p, kMarker.size());
@@ -356,7 +357,7 @@ void EngineManager::spawn_engine(const fs::path& node) {
   SpawnOptions opt;
   opt.cwd = paths().BASE_DIR;
   opt.capture_output = true;
-  opt.new_group = true;  // the whole engine tree can be ended at once
+  opt.new_group = true;        // the whole engine tree can be ended at once
   opt.env = ChildEnv::online;  // it talks to WhatsApp; nothing else of ours is its business
   opt.env_add = {
       {"APP_PORT", std::to_string(internal_port())},
@@ -521,8 +522,7 @@ void EngineManager::wake_restart_timer() {
   wake_cv_.notify_all();
 }
 
-void EngineManager::wait_restart_delay(std::chrono::milliseconds delay,
-                                       unsigned long long gen) {
+void EngineManager::wait_restart_delay(std::chrono::milliseconds delay, unsigned long long gen) {
   std::unique_lock g(wake_mu_);
   wake_cv_.wait_for(g, delay, [&] { return wake_gen_ != gen; });
 }

@@ -186,7 +186,7 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   std::chrono::steady_clock::time_point started_at_;
   int quick_exits_ = 0;  // ends within quick_exit of their start, in a row
   std::chrono::milliseconds last_delay_{0};
-  struct OutputTail;                    // the running engine's last output line
+  struct OutputTail;  // the running engine's last output line
   std::shared_ptr<OutputTail> tail_;
   std::optional<std::string> connected_since_;
   EngineTimings timings_;

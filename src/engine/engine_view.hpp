@@ -8,7 +8,7 @@
 namespace qv {
 
 struct EngineView {
-  std::string tone;   // "ok", "wait", "bad" or "off"
+  std::string tone;  // "ok", "wait", "bad" or "off"
   std::string short_text;
   std::string sub;
 };

@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "bot/voice/voice.hpp"
-#include "bot/voice/voice_worker.hpp"
 #include "base/context.hpp"
 #include "base/paths.hpp"
+#include "bot/voice/voice.hpp"
+#include "bot/voice/voice_worker.hpp"
 #include "engine/bridge.hpp"
 #include "engine/node_runtime.hpp"
 #include "store/database.hpp"

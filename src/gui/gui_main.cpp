@@ -1,19 +1,18 @@
 // The desktop window module. Loaded by the executable only when a window is wanted.
 #include <QApplication>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "accounts/app_config.hpp"
-#include "components/components.hpp"
-#include "components/resources.hpp"
 #include "base/context.hpp"
 #include "base/crash.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/values.hpp"
+#include "components/components.hpp"
+#include "components/resources.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/dialogs.hpp"

@@ -1,5 +1,4 @@
 #include "net/http_client.hpp"
-#include "net/curl_options.hpp"
 
 #include <curl/curl.h>
 
@@ -8,6 +7,7 @@
 
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "net/curl_options.hpp"
 
 namespace qv {
 

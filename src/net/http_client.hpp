@@ -4,8 +4,8 @@
 // and every wait on the network bounded. The rule lookups, the AI service client
 // and downloads build on it.
 #include <chrono>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,11 +40,11 @@ class HttpCookieJar {
 struct HttpLimits {
   // Longest wait without data: connecting, then any stretch of the transfer.
   std::chrono::milliseconds timeout{20000};
-  std::size_t max_body = 3000000;  // answer bytes read; `capped` tells of more
-  std::string ca_file;             // trusted authorities; empty for the system's own
-  HttpCookieJar* cookies = nullptr;  // none: no cookie is kept or sent
+  std::size_t max_body = 3000000;      // answer bytes read; `capped` tells of more
+  std::string ca_file;                 // trusted authorities; empty for the system's own
+  HttpCookieJar* cookies = nullptr;    // none: no cookie is kept or sent
   std::chrono::milliseconds total{0};  // limit of the whole request; 0: none
-  bool no_proxy = false;           // straight to the host, whatever proxy is configured
+  bool no_proxy = false;               // straight to the host, whatever proxy is configured
   // Addresses a host name must connect to, as curl's "host:port:address[,address]"
   // entries: a name checked before the request cannot resolve elsewhere for it.
   std::vector<std::string> pinned;

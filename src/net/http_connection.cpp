@@ -132,12 +132,12 @@ void HttpConnection::linger() {
 }
 
 void HttpConnection::drain() {
-  sock_.async_read_some(buf_.prepare(16384), [self = shared_from_this(), gen = gen_](
-                                                 beast::error_code ec, std::size_t) {
-    if (gen != self->gen_ || self->phase_ != Phase::lingering) return;
-    if (ec) return self->close_now();  // the client's end: done
-    self->drain();                     // the bytes are dropped, never committed
-  });
+  sock_.async_read_some(buf_.prepare(16384),
+                        [self = shared_from_this(), gen = gen_](beast::error_code ec, std::size_t) {
+                          if (gen != self->gen_ || self->phase_ != Phase::lingering) return;
+                          if (ec) return self->close_now();  // the client's end: done
+                          self->drain();  // the bytes are dropped, never committed
+                        });
 }
 
 void HttpConnection::post_linger() {
@@ -175,14 +175,13 @@ void HttpConnection::parse_head() {
       buf_.consume(used);
       if (!ec && used > 0) continue;
     }
-    sock_.async_read_some(
-        buf_.prepare(16384),
-        [self = shared_from_this(), gen = gen_](beast::error_code ec, std::size_t n) {
-          if (gen != self->gen_ || self->phase_ != Phase::head) return;
-          if (ec) return self->close_now();
-          self->buf_.commit(n);
-          self->parse_head();
-        });
+    sock_.async_read_some(buf_.prepare(16384), [self = shared_from_this(), gen = gen_](
+                                                   beast::error_code ec, std::size_t n) {
+      if (gen != self->gen_ || self->phase_ != Phase::head) return;
+      if (ec) return self->close_now();
+      self->buf_.commit(n);
+      self->parse_head();
+    });
     return;
   }
   ++served_;
@@ -251,8 +250,7 @@ void HttpConnection::park(std::shared_ptr<HttpResponse::Park> p) {
       ws.on_fire = [wst, wc, gen] {
         if (auto st = wst.lock())
           asio::post(st->io, [wc, gen] {
-            if (auto c = wc.lock(); c && c->gen_ == gen && c->phase_ == Phase::parked)
-              c->wake_up();
+            if (auto c = wc.lock(); c && c->gen_ == gen && c->phase_ == Phase::parked) c->wake_up();
           });
       };
   }
@@ -260,17 +258,17 @@ void HttpConnection::park(std::shared_ptr<HttpResponse::Park> p) {
 }
 
 void HttpConnection::watch_client() {
-  sock_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(),
-                                                  gen = gen_](beast::error_code ec) {
-    if (ec || gen != self->gen_ || self->phase_ != Phase::parked) return;
-    if (self->buf_.size() >= self->opt_.max_header_bytes) return;  // stop reading ahead
-    auto space = self->buf_.prepare(16384);
-    ssize_t n = ::recv(self->fd_, space.data(), space.size(), 0);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-      return self->close_now();
-    if (n > 0) self->buf_.commit(static_cast<std::size_t>(n));
-    self->watch_client();
-  });
+  sock_.async_wait(
+      asio::socket_base::wait_read, [self = shared_from_this(), gen = gen_](beast::error_code ec) {
+        if (ec || gen != self->gen_ || self->phase_ != Phase::parked) return;
+        if (self->buf_.size() >= self->opt_.max_header_bytes) return;  // stop reading ahead
+        auto space = self->buf_.prepare(16384);
+        ssize_t n = ::recv(self->fd_, space.data(), space.size(), 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+          return self->close_now();
+        if (n > 0) self->buf_.commit(static_cast<std::size_t>(n));
+        self->watch_client();
+      });
 }
 
 void HttpConnection::unpark() {

@@ -96,8 +96,7 @@ struct HttpConnection::Outgoing {
 // Body reads go back to the connection, but only while its request is current.
 class HttpConnection::ConnSource : public detail::BodySource {
  public:
-  ConnSource(HttpConnection* c, bool expect_continue)
-      : c_(c), expect_continue_(expect_continue) {}
+  ConnSource(HttpConnection* c, bool expect_continue) : c_(c), expect_continue_(expect_continue) {}
   BodyStatus read(std::size_t limit, std::string& out) override {
     if (!c_) return BodyStatus::closed;
     return c_->read_body(limit, out, expect_continue_);
@@ -190,8 +189,7 @@ HttpResponse HttpConnection::run_guarded(const std::function<HttpResponse()>& fn
     what = "unknown error";
   }
   add_log(opt_.log_source,
-          "HTTP handler error on " + req_->method() + " " + std::string(req_->path()) + ": " +
-              what,
+          "HTTP handler error on " + req_->method() + " " + std::string(req_->path()) + ": " + what,
           "error");
   return HttpResponse::text(500, "Internal server error");
 }
@@ -338,13 +336,13 @@ void HttpConnection::write_more() {
   // The write timeout is the longest stall, so each step has it anew.
   deadline_ = Clock::now() + opt_.write_timeout;
   arm_timer();
-  sock_.async_write_some(bufs, [self = shared_from_this(), gen = gen_](beast::error_code ec,
-                                                                       std::size_t n) {
-    if (gen != self->gen_ || self->phase_ != Phase::writing) return;
-    if (ec) return self->written(false);
-    self->out_->sent += n;
-    self->write_more();
-  });
+  sock_.async_write_some(
+      bufs, [self = shared_from_this(), gen = gen_](beast::error_code ec, std::size_t n) {
+        if (gen != self->gen_ || self->phase_ != Phase::writing) return;
+        if (ec) return self->written(false);
+        self->out_->sent += n;
+        self->write_more();
+      });
 }
 
 void HttpConnection::written(bool ok) {

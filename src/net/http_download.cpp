@@ -11,11 +11,11 @@
 #include <memory>
 #include <system_error>
 
-#include "net/curl_options.hpp"
 #include "base/digest.hpp"
 #include "base/fileio.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "net/curl_options.hpp"
 
 namespace qv {
 
@@ -49,9 +49,7 @@ bool loopback_host(const std::string& h) {
 }
 
 // The address without its query or fragment: fit for a failure's text.
-std::string shown_address(const std::string& url) {
-  return url.substr(0, url.find_first_of("?#"));
-}
+std::string shown_address(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
 struct Hop {
   const DownloadOptions* opt = nullptr;
@@ -197,8 +195,7 @@ DownloadResult transfer(const std::string& url, const DownloadOptions& opt, Hop&
   std::string address = url;
   for (int hop = 0;; ++hop) {
     if (hop > opt.max_redirects) throw HttpFailure("download redirected too many times");
-    if (!download_address_allowed(address))
-      throw DownloadRefused(shown_address(address));
+    if (!download_address_allowed(address)) throw DownloadRefused(shown_address(address));
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> c(curl_easy_init(), &curl_easy_cleanup);
     if (!c) throw HttpFailure("could not start a request");
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

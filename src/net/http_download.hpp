@@ -46,7 +46,8 @@ class DownloadChecksumMismatch : public HttpFailure {
 // A hop to an address download_address_allowed refuses; `address` has no query.
 class DownloadRefused : public HttpFailure {
  public:
-  explicit DownloadRefused(std::string a) : HttpFailure("download address refused (https only)"), address(std::move(a)) {}
+  explicit DownloadRefused(std::string a)
+      : HttpFailure("download address refused (https only)"), address(std::move(a)) {}
   std::string address;
 };
 
@@ -71,11 +72,12 @@ bool download_address_allowed(const std::string& url);
 // DownloadCancelled) or std::system_error (files). On failure the ".part" file
 // stays and an existing target is left as it was.
 DownloadResult http_download(const std::string& url, const std::filesystem::path& target,
-                                       const DownloadOptions& opt = {});
+                             const DownloadOptions& opt = {});
 
 // The body of `url`'s final 2xx answer, held in memory; more than `max_body`
 // bytes fails with "answer too large". Same checks and failures as http_download
 // (`sha256`, `mode` and the pieces play no part).
-std::string http_fetch(const std::string& url, std::size_t max_body, const DownloadOptions& opt = {});
+std::string http_fetch(const std::string& url, std::size_t max_body,
+                       const DownloadOptions& opt = {});
 
 }  // namespace qv

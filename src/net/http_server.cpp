@@ -64,41 +64,39 @@ std::string peer_text(const sockaddr_storage& ss, std::uint16_t* port) {
 // ---------------------------------------------------------------- server
 
 void HttpServer::State::accept_next() {
-  listener->async_wait(asio::posix::stream_descriptor::wait_read,
-                       [self = shared_from_this()](beast::error_code ec) {
-                         if (ec || self->stopped) return;
-                         bool told_full = false;
-                         // Take every pending connection, then wait again.
-                         for (int i = 0; i < 64; ++i) {
-                           sockaddr_storage ss{};
-                           socklen_t len = sizeof ss;
-                           int fd = ::accept4(self->listen_fd, reinterpret_cast<sockaddr*>(&ss),
-                                              &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                           if (fd < 0) {
-                             int e = errno;
-                             if (e == EINTR) continue;
-                             // Out of descriptors: the connections longest without a whole
-                             // request give theirs up, so a real request is not locked out.
-                             if ((e == EMFILE || e == ENFILE) && self->evict_waiting(8, false) > 0)
-                               continue;
-                             if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
-                               // Nothing to give up: say so and let live connections finish.
-                               if (!told_full)
-                                 add_log(self->opt.log_source,
-                                         std::string("HTTP server cannot accept: ") + strerror(e),
-                                         "error");
-                               told_full = true;
-                               auto t = std::make_shared<asio::steady_timer>(
-                                   self->io, std::chrono::milliseconds(100));
-                               t->async_wait([self, t](beast::error_code) { self->accept_next(); });
-                               return;
-                             }
-                             break;  // EAGAIN and the rest: wait for the next one
-                           }
-                           self->on_accept(fd, ss);
-                         }
-                         self->accept_next();
-                       });
+  listener->async_wait(
+      asio::posix::stream_descriptor::wait_read, [self = shared_from_this()](beast::error_code ec) {
+        if (ec || self->stopped) return;
+        bool told_full = false;
+        // Take every pending connection, then wait again.
+        for (int i = 0; i < 64; ++i) {
+          sockaddr_storage ss{};
+          socklen_t len = sizeof ss;
+          int fd = ::accept4(self->listen_fd, reinterpret_cast<sockaddr*>(&ss), &len,
+                             SOCK_CLOEXEC | SOCK_NONBLOCK);
+          if (fd < 0) {
+            int e = errno;
+            if (e == EINTR) continue;
+            // Out of descriptors: the connections longest without a whole
+            // request give theirs up, so a real request is not locked out.
+            if ((e == EMFILE || e == ENFILE) && self->evict_waiting(8, false) > 0) continue;
+            if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
+              // Nothing to give up: say so and let live connections finish.
+              if (!told_full)
+                add_log(self->opt.log_source,
+                        std::string("HTTP server cannot accept: ") + strerror(e), "error");
+              told_full = true;
+              auto t =
+                  std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(100));
+              t->async_wait([self, t](beast::error_code) { self->accept_next(); });
+              return;
+            }
+            break;  // EAGAIN and the rest: wait for the next one
+          }
+          self->on_accept(fd, ss);
+        }
+        self->accept_next();
+      });
 }
 
 // Near the cap, connections that still have not sent a whole request header within
@@ -127,8 +125,8 @@ std::size_t HttpServer::State::evict_waiting(std::size_t n, bool never_served) {
         waiting.push_back(c);
   }
   n = std::min(n, waiting.size());
-  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(n), waiting.end(),
-                    [](const auto& a, const auto& b) {
+  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(n),
+                    waiting.end(), [](const auto& a, const auto& b) {
                       if ((a->served() == 0) != (b->served() == 0)) return a->served() == 0;
                       return a->waiting_since() < b->waiting_since();
                     });
@@ -199,8 +197,8 @@ void HttpServer::State::refuse_busy(int fd, asio::ip::tcp proto) {
     asio::steady_timer timer;
     char scratch[4096];
   };
-  auto r = std::make_shared<Refusal>(Refusal{asio::ip::tcp::socket(io, proto, fd),
-                                             asio::steady_timer(io), {}});
+  auto r = std::make_shared<Refusal>(
+      Refusal{asio::ip::tcp::socket(io, proto, fd), asio::steady_timer(io), {}});
   auto self = shared_from_this();
   auto done = [self, r] {
     beast::error_code ec;
@@ -221,25 +219,26 @@ void HttpServer::State::refuse_busy(int fd, asio::ip::tcp proto) {
   r->timer.async_wait([once](beast::error_code ec) {
     if (!ec) once();
   });
-  asio::async_write(r->sock, asio::buffer(*text), [r, text, once](beast::error_code ec, std::size_t) {
-    if (ec) return once();
-    beast::error_code ignored;
-    r->sock.shutdown(asio::socket_base::shutdown_send, ignored);
-    // Drain what the client still sends, so the answer is not lost to a reset.
-    auto drain = std::make_shared<std::function<void()>>();
-    *drain = [r, once, drain] {
-      r->sock.async_read_some(asio::buffer(r->scratch), [once, drain](beast::error_code e,
-                                                                      std::size_t) {
-        if (e) {
-          once();
-          *drain = nullptr;
-          return;
-        }
-        (*drain)();
-      });
-    };
-    (*drain)();
-  });
+  asio::async_write(r->sock, asio::buffer(*text),
+                    [r, text, once](beast::error_code ec, std::size_t) {
+                      if (ec) return once();
+                      beast::error_code ignored;
+                      r->sock.shutdown(asio::socket_base::shutdown_send, ignored);
+                      // Drain what the client still sends, so the answer is not lost to a reset.
+                      auto drain = std::make_shared<std::function<void()>>();
+                      *drain = [r, once, drain] {
+                        r->sock.async_read_some(asio::buffer(r->scratch),
+                                                [once, drain](beast::error_code e, std::size_t) {
+                                                  if (e) {
+                                                    once();
+                                                    *drain = nullptr;
+                                                    return;
+                                                  }
+                                                  (*drain)();
+                                                });
+                      };
+                      (*drain)();
+                    });
 }
 
 HttpServer::HttpServer(HttpHandler handler, HttpServerOptions options)

@@ -74,7 +74,7 @@ class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
   const std::size_t max_;
   const std::chrono::milliseconds idle_time_, grow_after_;
   std::size_t threads_ = 0;
-  std::size_t running_ = 0;  // workers not idle: running a job, about to, or watching
+  std::size_t running_ = 0;       // workers not idle: running a job, about to, or watching
   std::uint64_t started_ = 0;     // jobs taken so far
   std::uint64_t watch_mark_ = 0;  // started_ when the watch began
   bool watching_ = false;

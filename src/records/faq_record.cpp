@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "records/hours_group.hpp"
-#include "records/price.hpp"
 #include "base/random.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/hours_group.hpp"
+#include "records/price.hpp"
 
 namespace qv {
 
@@ -278,7 +278,9 @@ std::string new_rule_id_unless(const std::function<bool(const std::string&)>& ta
   }
 }
 
-std::string rule_question_key(const Json& faq) { return to_lower(trim(rule_field(faq, "question"))); }
+std::string rule_question_key(const Json& faq) {
+  return to_lower(trim(rule_field(faq, "question")));
+}
 
 std::string RuleFacts::fresh_id() const {
   return new_rule_id_unless([&](const std::string& id) { return by_id.count(id) > 0; });
@@ -292,7 +294,8 @@ RuleFacts::Rule RuleFacts::read(const Json& f) {
   const Json& parent = member_or_null(f, "parent");
   r.id = text_of(id);
   r.parent = text_of(parent);
-  r.well_formed = id.is_string() && !r.id.empty() && parent.is_string() && has_field(f, "submenu_stay");
+  r.well_formed =
+      id.is_string() && !r.id.empty() && parent.is_string() && has_field(f, "submenu_stay");
   r.question = rule_question_key(f);
   return r;
 }

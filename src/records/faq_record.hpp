@@ -85,7 +85,8 @@ std::string rule_field(const Json& faq, std::string_view key);
 // Several fields of one rule, each as rule_field gives it, read in one pass over
 // the rule's members (for walks over every rule of a list).
 template <std::size_t N>
-std::array<std::string, N> rule_fields(const Json& faq, const std::array<std::string_view, N>& keys) {
+std::array<std::string, N> rule_fields(const Json& faq,
+                                       const std::array<std::string_view, N>& keys) {
   std::array<std::string, N> out;
   if (!faq.is_object()) return out;
   for (const auto& [k, v] : faq.get_ref<const Json::object_t&>().entries())
@@ -153,7 +154,7 @@ struct RuleFacts {
   };
   std::vector<Rule> rules;
   std::unordered_map<std::string, std::size_t> by_id;  // objects by id (a later duplicate wins)
-  bool sound = false;  // ensure_rule_ids would change nothing
+  bool sound = false;                                  // ensure_rule_ids would change nothing
 
   static Rule read(const Json& f);
   // A fresh id that no rule of the list has.

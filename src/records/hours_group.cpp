@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "base/whole_number.hpp"
 #include "base/regex.hpp"
 #include "base/timezones.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 
 namespace qv {
 
@@ -26,8 +26,8 @@ std::string normalize_hour_minute(const Json& v, std::string_view def) {
     const std::string& t = v.get_ref<const std::string&>();
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const std::size_t colon = t.size() == 4 ? 1 : t.size() == 5 ? 2 : 0;
-    if (colon && t[colon] == ':' && digit(t[0]) && digit(t[colon - 1]) &&
-        digit(t[colon + 1]) && digit(t[colon + 2])) {
+    if (colon && t[colon] == ':' && digit(t[0]) && digit(t[colon - 1]) && digit(t[colon + 1]) &&
+        digit(t[colon + 2])) {
       const int hh = colon == 1 ? t[0] - '0' : (t[0] - '0') * 10 + (t[1] - '0');
       const int mm = (t[colon + 1] - '0') * 10 + (t[colon + 2] - '0');
       if (hh > 23 || mm > 59) return std::string(def);

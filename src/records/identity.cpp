@@ -11,7 +11,8 @@ namespace qv {
 
 // The device part is ASCII digits only: an id is compared byte for byte later on.
 const Regex& JID_RE() {
-  static const Regex& re = Regex::cached(R"([A-Za-z0-9._-]{3,40}(?::[0-9]+)?@(?:s\.whatsapp\.net|c\.us|lid))");
+  static const Regex& re =
+      Regex::cached(R"([A-Za-z0-9._-]{3,40}(?::[0-9]+)?@(?:s\.whatsapp\.net|c\.us|lid))");
   return re;
 }
 

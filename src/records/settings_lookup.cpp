@@ -6,8 +6,8 @@
 #include <shared_mutex>
 
 #include "base/clock.hpp"
-#include "records/settings_table.hpp"
 #include "base/values.hpp"
+#include "records/settings_table.hpp"
 
 namespace qv {
 

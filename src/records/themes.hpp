@@ -31,15 +31,18 @@ const ThemePalette& theme_or_default(std::string_view key);
 
 // The 23 colour entries of a palette, in table order.
 inline constexpr std::array<std::string_view, 23> THEME_COLOR_KEYS{
-    "bg1",    "bg2",     "panel",   "panel2",      "border",  "text",
-    "muted",  "accent1", "accent2", "accent_text", "header1", "header2",
-    "header_text", "header_muted", "input", "sel", "tab",     "alt",
-    "ok",     "wait",    "bad",     "off",         "info"};
+    "bg1",         "bg2",          "panel",   "panel2",      "border",  "text",
+    "muted",       "accent1",      "accent2", "accent_text", "header1", "header2",
+    "header_text", "header_muted", "input",   "sel",         "tab",     "alt",
+    "ok",          "wait",         "bad",     "off",         "info"};
 
 // Interface font family by language; other languages get "Segoe UI".
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> FONT_BY_LANG{{
-    {"en", "Segoe UI"}, {"ro", "Segoe UI"}, {"ur", "Segoe UI"}, {"hi", "Nirmala UI"},
-    {"ar", "Segoe UI"}}};
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> FONT_BY_LANG{
+    {{"en", "Segoe UI"},
+     {"ro", "Segoe UI"},
+     {"ur", "Segoe UI"},
+     {"hi", "Nirmala UI"},
+     {"ar", "Segoe UI"}}};
 std::string_view font_for_lang(std::string_view lang);
 
 // Lightens (factor >= 1, towards white) or darkens (below 1, towards black) a

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/clock.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "base/whole_number.hpp"
 #include "records/identity.hpp"
 #include "records/settings_lookup.hpp"
-#include "base/unicode.hpp"
-#include "base/values.hpp"
 #include "store/members.hpp"
 
 namespace qv {

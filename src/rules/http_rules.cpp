@@ -15,16 +15,16 @@
 #include <mutex>
 #include <set>
 
-#include "records/faq_record.hpp"
-#include "base/template_fill.hpp"
 #include "base/json_path.hpp"
-#include "net/http_client.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "net/http_client.hpp"
+#include "records/faq_record.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 
 namespace qv {
@@ -122,7 +122,8 @@ std::optional<std::string> resolve_location(const std::string& base, const std::
 // The numeric addresses a host resolves to (a literal gives itself).
 std::vector<std::string> addresses_of(const Origin& o) {
   std::string host = o.host;
-  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -131,7 +132,8 @@ std::vector<std::string> addresses_of(const Origin& o) {
   if (::getaddrinfo(host.c_str(), o.port.c_str(), &hints, &found) != 0) return out;
   for (addrinfo* a = found; a; a = a->ai_next) {
     char buf[NI_MAXHOST];
-    if (::getnameinfo(a->ai_addr, a->ai_addrlen, buf, sizeof buf, nullptr, 0, NI_NUMERICHOST) == 0 &&
+    if (::getnameinfo(a->ai_addr, a->ai_addrlen, buf, sizeof buf, nullptr, 0, NI_NUMERICHOST) ==
+            0 &&
         std::find(out.begin(), out.end(), buf) == out.end())
       out.emplace_back(buf);
   }
@@ -352,13 +354,14 @@ bool internal_address(const std::string& ip) {
     const unsigned char* b = v6.s6_addr;
     static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     if (std::equal(b, b + 12, kMapped)) {
-      a = (std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) | (std::uint32_t{b[14]} << 8) | b[15];
+      a = (std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) |
+          (std::uint32_t{b[14]} << 8) | b[15];
     } else {
       const bool zero_head = std::all_of(b, b + 15, [](unsigned char c) { return c == 0; });
       if (zero_head && (b[15] == 0 || b[15] == 1)) return true;  // :: and ::1
-      if ((b[0] & 0xfe) == 0xfc) return true;                     // fc00::/7 unique local
-      if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;     // fe80::/10 link-local
-      if (b[0] == 0xfe && (b[1] & 0xc0) == 0xc0) return true;     // fec0::/10 old site-local
+      if ((b[0] & 0xfe) == 0xfc) return true;                    // fc00::/7 unique local
+      if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;    // fe80::/10 link-local
+      if (b[0] == 0xfe && (b[1] & 0xc0) == 0xc0) return true;    // fec0::/10 old site-local
       return false;
     }
   } else {
@@ -408,8 +411,9 @@ HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
       if (!is_ip_literal(next_origin.host)) {
         std::string pin = next_origin.host + ":" + next_origin.port + ":";
         for (std::size_t i = 0; i < addresses.size(); ++i)
-          pin += (i ? "," : "") +
-                 (addresses[i].find(':') != std::string::npos ? "[" + addresses[i] + "]" : addresses[i]);
+          pin += (i ? "," : "") + (addresses[i].find(':') != std::string::npos
+                                       ? "[" + addresses[i] + "]"
+                                       : addresses[i]);
         hop.pinned.push_back(std::move(pin));
       }
     }

@@ -4,16 +4,16 @@
 // and turns the answer into the customer's reply. Stateless and thread-safe.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "net/http_client.hpp"
 #include "base/json.hpp"
+#include "net/http_client.hpp"
 
 namespace qv {
 

@@ -8,9 +8,9 @@
 
 #include "base/context.hpp"
 #include "base/template_fill.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"
 

@@ -17,15 +17,15 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "records/faq_record.hpp"
-#include "base/template_fill.hpp"
 #include "base/json_path.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
-#include "records/secrets.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "records/faq_record.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -154,13 +154,17 @@ bool charset_holds(const std::string& cs, const std::string& value) {
     return true;
   }
   static const std::pair<std::string_view, const char*> kIcuNames[] = {
-      {"latin1", "windows-1252"}, {"latin2", "ISO-8859-2"}, {"ascii", "US-ASCII"},
-      {"cp1250", "windows-1250"}, {"cp1251", "windows-1251"}, {"cp1256", "windows-1256"},
-      {"cp1257", "windows-1257"}, {"greek", "ISO-8859-7"},    {"hebrew", "ISO-8859-8"},
-      {"latin5", "ISO-8859-9"},   {"latin7", "ISO-8859-13"},  {"koi8r", "KOI8-R"},
-      {"koi8u", "KOI8-U"},        {"sjis", "Shift_JIS"},      {"ujis", "EUC-JP"},
-      {"gbk", "GBK"},             {"gb2312", "GB2312"},       {"big5", "Big5"},
-      {"euckr", "EUC-KR"},        {"tis620", "TIS-620"},      {"ucs2", "UTF-16BE"}};
+      {"latin1", "windows-1252"}, {"latin2", "ISO-8859-2"},
+      {"ascii", "US-ASCII"},      {"cp1250", "windows-1250"},
+      {"cp1251", "windows-1251"}, {"cp1256", "windows-1256"},
+      {"cp1257", "windows-1257"}, {"greek", "ISO-8859-7"},
+      {"hebrew", "ISO-8859-8"},   {"latin5", "ISO-8859-9"},
+      {"latin7", "ISO-8859-13"},  {"koi8r", "KOI8-R"},
+      {"koi8u", "KOI8-U"},        {"sjis", "Shift_JIS"},
+      {"ujis", "EUC-JP"},         {"gbk", "GBK"},
+      {"gb2312", "GB2312"},       {"big5", "Big5"},
+      {"euckr", "EUC-KR"},        {"tis620", "TIS-620"},
+      {"ucs2", "UTF-16BE"}};
   std::string name = cs;
   for (const auto& [mysql, icu] : kIcuNames)
     if (cs == mysql) name = icu;

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "base/context.hpp"
-#include "records/faq_record.hpp"
 #include "base/log.hpp"
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/faq_record.hpp"
 #include "store/database.hpp"
 #include "store/saved_view.hpp"
 #include "text/strings.hpp"
@@ -212,8 +212,8 @@ SvcResult svc_import_faqs(const Json& data) {
         ++n.skipped;
         continue;
       }
-      std::string key =
-          question_key(faq["parent"].get<std::string>(), to_lower(faq["question"].get<std::string>()));
+      std::string key = question_key(faq["parent"].get<std::string>(),
+                                     to_lower(faq["question"].get<std::string>()));
       auto found = by_question.find(key);
       if (found != by_question.end()) {
         Json& old = faqs[found->second];
@@ -249,9 +249,9 @@ SvcResult svc_save_faq(const Json& data, const Json& index, std::string_view exp
   static const Regex& kHttp = Regex::cached("^https?://", Regex::kCaseless);
   if (!url.empty() && !kHttp.found_in(url)) return {false, tr("m_bad_url")};
   if ((source == "api" || answers_by_http(source)) && url.empty()) return {false, tr("m_bad_url")};
-  if (source == "mysql" && (rule_field(faq, "mysql_db").empty() ||
-                            rule_field(faq, "mysql_table").empty() ||
-                            rule_field(faq, "mysql_column").empty()))
+  if (source == "mysql" &&
+      (rule_field(faq, "mysql_db").empty() || rule_field(faq, "mysql_table").empty() ||
+       rule_field(faq, "mysql_column").empty()))
     return {false, tr("m_mysql_rule_fields")};
 
   enum class Done { changed, bad_parent, duplicate, updated, merged, added };

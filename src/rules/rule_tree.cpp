@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "records/faq_record.hpp"
 #include "base/values.hpp"
+#include "records/faq_record.hpp"
 
 namespace qv {
 
@@ -80,8 +80,10 @@ std::vector<Link<J>> links_of(J& faqs, std::deque<std::string>& spill) {
       // One walk for both keys (the first entry of a key, as find gives).
       for (const auto& [key, value] : entries) {
         const std::string_view k = key;  // lengths first: most keys differ in length
-        if (!id && k == std::string_view("id")) id = &value;
-        else if (!parent && k == std::string_view("parent")) parent = &value;
+        if (!id && k == std::string_view("id"))
+          id = &value;
+        else if (!parent && k == std::string_view("parent"))
+          parent = &value;
         if (id && parent) break;
       }
     } else {
@@ -113,15 +115,13 @@ class IdSet {
     std::size_t s = slot_of(id);
     if (slots_[s].empty()) slots_[s] = id;
   }
-  bool contains(std::string_view id) const {
-    return !id.empty() && slots_[slot_of(id)] == id;
-  }
+  bool contains(std::string_view id) const { return !id.empty() && slots_[slot_of(id)] == id; }
 
  private:
   // The slot holding `id`, or the empty one where it would go.
   std::size_t slot_of(std::string_view id) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t s = std::hash<std::string_view>{}(id) & mask;
+    std::size_t s = std::hash<std::string_view>{}(id)&mask;
     while (!slots_[s].empty() && slots_[s] != id) s = (s + 1) & mask;
     return s;
   }

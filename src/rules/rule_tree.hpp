@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "records/faq_record.hpp"
 #include "base/json.hpp"
+#include "records/faq_record.hpp"
 
 namespace qv {
 

@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "base/clock.hpp"
-#include "base/template_fill.hpp"
-#include "base/whole_number.hpp"
-#include "records/identity.hpp"
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "records/identity.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "store/members.hpp"
 

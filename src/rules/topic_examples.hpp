@@ -21,7 +21,8 @@ namespace qv {
 // example texts again and again, so each set keeps the texts it has rewritten
 // (a bounded number; the set goes with the cache's next clear).
 struct TopicExampleSet {
-  TopicExampleSet(Regex p, std::vector<std::string> r) : pattern(std::move(p)), replacements(std::move(r)) {}
+  TopicExampleSet(Regex p, std::vector<std::string> r)
+      : pattern(std::move(p)), replacements(std::move(r)) {}
 
   Regex pattern;
   std::vector<std::string> replacements;

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "base/context.hpp"
 #include "base/embedded.hpp"
-#include "records/faq_record.hpp"
 #include "base/log.hpp"
-#include "records/price.hpp"
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/faq_record.hpp"
+#include "records/price.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/topic_examples.hpp"
 #include "shop/money.hpp"
@@ -107,7 +107,8 @@ std::string item_text_problem(std::string_view text) {
     std::size_t colon = piece.find(':');
     if (colon == std::string_view::npos || colon == 0)
       return "item '" + std::string(piece) + "' is not Name:price";
-    if (piece.find(':', colon + 1) != std::string_view::npos || piece.find(',') != std::string_view::npos)
+    if (piece.find(':', colon + 1) != std::string_view::npos ||
+        piece.find(',') != std::string_view::npos)
       return "item '" + std::string(piece) + "' has ':' or ',' in its name";
     std::string_view name = piece.substr(0, colon), price = piece.substr(colon + 1);
     if (trim(name) != name) return "item '" + std::string(piece) + "' has blanks around its name";
@@ -120,7 +121,8 @@ std::string item_text_problem(std::string_view text) {
 }
 
 TopicCatalogue load_builtin() {
-  TopicCatalogue c = read_topic_catalogue(topic_data_file("topics.tsv"), topic_data_file("topic_cats.tsv"));
+  TopicCatalogue c =
+      read_topic_catalogue(topic_data_file("topics.tsv"), topic_data_file("topic_cats.tsv"));
   for (const auto& p : c.problems) note_text_data_problem(p);
   return c;
 }
@@ -241,11 +243,12 @@ TopicCatalogue read_topic_catalogue(std::string_view topics_tsv, std::string_vie
 const std::vector<TopicTemplate>& TOPICS() { return topics_store(); }
 
 const std::unordered_map<std::string, const TopicTemplate*>& TOPIC_BY_KEY() {
-  static const std::unordered_map<std::string, const TopicTemplate*>& by_key = *new std::unordered_map<std::string, const TopicTemplate*>([] {
-    std::unordered_map<std::string, const TopicTemplate*> m;
-    for (const auto& t : TOPICS()) m.emplace(t.key, &t);
-    return m;
-  }());  // never destroyed: detached workers may read it while the process exits
+  static const std::unordered_map<std::string, const TopicTemplate*>& by_key =
+      *new std::unordered_map<std::string, const TopicTemplate*>([] {
+        std::unordered_map<std::string, const TopicTemplate*> m;
+        for (const auto& t : TOPICS()) m.emplace(t.key, &t);
+        return m;
+      }());  // never destroyed: detached workers may read it while the process exits
   return by_key;
 }
 
@@ -269,11 +272,12 @@ const Json& TOPIC_DATA() {
 }
 
 const std::unordered_map<std::string, double>& EX_RATE() {
-  static const std::unordered_map<std::string, double>& rates = *new std::unordered_map<std::string, double>{
-      {"PKR", 1},   {"INR", 3.3}, {"USD", 280}, {"AED", 76},  {"SAR", 74},  {"QAR", 77},
-      {"KWD", 910}, {"OMR", 725}, {"BHD", 740}, {"BDT", 2.3}, {"AFN", 4},   {"NPR", 2.1},
-      {"GBP", 360}, {"EUR", 305}, {"CAD", 205}, {"AUD", 185}, {"MYR", 62},  {"SGD", 215},
-      {"CNY", 39},  {"TRY", 8.5}, {"JPY", 1.9}};
+  static const std::unordered_map<std::string, double>& rates =
+      *new std::unordered_map<std::string, double>{
+          {"PKR", 1},   {"INR", 3.3}, {"USD", 280}, {"AED", 76},  {"SAR", 74}, {"QAR", 77},
+          {"KWD", 910}, {"OMR", 725}, {"BHD", 740}, {"BDT", 2.3}, {"AFN", 4},  {"NPR", 2.1},
+          {"GBP", 360}, {"EUR", 305}, {"CAD", 205}, {"AUD", 185}, {"MYR", 62}, {"SGD", 215},
+          {"CNY", 39},  {"TRY", 8.5}, {"JPY", 1.9}};
   return rates;
 }
 
@@ -379,42 +383,43 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
   static const std::vector<TopicInfoMenu>& menus = *new std::vector<TopicInfoMenu>{
       {"ℹ️",
        "ti_timing",
-       {{"🕒", "ti_hours", "ta_hours", "timing, timings, hours, opening hours, kab khulte, khulne ka time",
+       {{"🕒", "ti_hours", "ta_hours",
+         "timing, timings, hours, opening hours, kab khulte, khulne ka time",
          "ٹائمنگ, اوقات, کب کھلتے", "टाइमिंग, समय", "مواعيد, ساعات العمل, الدوام"},
         {"📍", "ti_address", "ta_address", "address, location, kahan, kidhar, pata",
          "پتا, پتہ, ایڈریس", "पता, एड्रेस", "العنوان, عنوان"},
-        {"🗺️", "ti_map", "ta_map", "map, google map, maps",
-         "نقشہ, میپ", "मैप, नक्शा", "خريطة, الخريطة"},
-        {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets",
-         "برانچ, شاخ", "ब्रांच, शाखा", "فرع, الفروع"},
+        {"🗺️", "ti_map", "ta_map", "map, google map, maps", "نقشہ, میپ", "मैप, नक्शा",
+         "خريطة, الخريطة"},
+        {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
+         "ब्रांच, शाखा", "فرع, الفروع"},
         {"📞", "ti_phone", "ta_phone", "phone, phone number, contact, call, whatsapp number, rabta",
          "فون, رابطہ", "फ़ोन, संपर्क", "هاتف, اتصال"}}},
       {"🚚",
        "ti_order",
-       {{"📲", "ti_how", "ta_how", "order, how to order, order kaise, booking, book",
-         "آرڈر, بکنگ", "ऑर्डर, बुकिंग", "طلب, اطلب, حجز"},
-        {"🚚", "ti_delivery", "ta_delivery", "delivery, deliver, home delivery, delivery area, areas",
-         "ڈیلیوری, ڈلیوری", "डिलीवरी", "توصيل, التوصيل"},
+       {{"📲", "ti_how", "ta_how", "order, how to order, order kaise, booking, book", "آرڈر, بکنگ",
+         "ऑर्डर, बुकिंग", "طلب, اطلب, حجز"},
+        {"🚚", "ti_delivery", "ta_delivery",
+         "delivery, deliver, home delivery, delivery area, areas", "ڈیلیوری, ڈلیوری", "डिलीवरी",
+         "توصيل, التوصيل"},
         {"⏱️", "ti_time", "ta_time", "delivery time, how long, kitna time, kitni der",
          "کتنی دیر, کتنا ٹائم", "कितना समय, कितनी देर", "مدة التوصيل, كم الوقت"},
-        {"📅", "ti_advance", "ta_advance", "advance booking, advance",
-         "ایڈوانس", "एडवांस", "حجز مسبق, مسبق"},
+        {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
+         "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel", "cancel order, order cancel, change order, order change",
          "منسوخ, کینسل", "रद्द, कैंसिल", "إلغاء, الغاء"}}},
       {"💳",
        "ti_pay",
-       {{"💵", "ti_cash", "ta_cash", "cash, cod, naqad",
-         "نقد", "नकद, कैश", "نقدا, كاش"},
-        {"📱", "ti_wallet", "ta_wallet", "jazzcash, easypaisa, wallet",
-         "جاز کیش, ایزی پیسہ", "वॉलेट", "محفظة"},
+       {{"💵", "ti_cash", "ta_cash", "cash, cod, naqad", "نقد", "नकद, कैश", "نقدا, كاش"},
+        {"📱", "ti_wallet", "ta_wallet", "jazzcash, easypaisa, wallet", "جاز کیش, ایزی پیسہ", "वॉलेट",
+         "محفظة"},
         {"🏦", "ti_bank", "ta_bank", "bank, bank transfer, account number, ibft, online transfer",
          "بینک, ٹرانسفر", "बैंक, ट्रांसफ़र", "بنك, تحويل"},
-        {"💳", "ti_card", "ta_card", "card, debit card, credit card, visa, mastercard",
-         "کارڈ", "कार्ड", "بطاقة, فيزا"},
-        {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed",
-         "رسید", "रसीद", "إيصال, ايصال"},
-        {"💬", "ti_talk", "ta_talk", "talk, staff, agent, help, baat karni, madad",
-         "بات, مدد", "बात, मदद", "تحدث, مساعدة, موظف"}}},
+        {"💳", "ti_card", "ta_card", "card, debit card, credit card, visa, mastercard", "کارڈ",
+         "कार्ड", "بطاقة, فيزا"},
+        {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed", "رسید",
+         "रसीद", "إيصال, ايصال"},
+        {"💬", "ti_talk", "ta_talk", "talk, staff, agent, help, baat karni, madad", "بات, مدد",
+         "बात, मदद", "تحدث, مساعدة, موظف"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }
@@ -458,8 +463,13 @@ Json build_topic_rules(const Json& d, std::string_view key) {
       std::string answer = "*" + item.name + "*" + note;
       if (price != 0) {
         add(cat.emoji, item.name, answer, menu,
-            Json{{"orderable", true}, {"price_on", true}, {"price", price}, {"currency", currency},
-                 {"qty_ask", true}, {"qty_max", 20}, {"keywords", to_lower(item.name)}});
+            Json{{"orderable", true},
+                 {"price_on", true},
+                 {"price", price},
+                 {"currency", currency},
+                 {"qty_ask", true},
+                 {"qty_max", 20},
+                 {"keywords", to_lower(item.name)}});
       } else {
         add(cat.emoji, item.name, answer + "\n" + tr("topic_ask_rate"), menu,
             Json{{"keywords", to_lower(item.name)}});
@@ -529,7 +539,8 @@ SvcResult svc_set_topic(const Json& key_value) {
   clear_topic_examples();
   const bool built = out.done == Done::built;
   log_activity("Business topic: " + key + (built ? " (new example rules)" : " (saved rules back)"));
-  return {true, tr(built ? "m_topic_new" : "m_topic_back", {{"t", label}, {"n", out.n}, {"a", out.a}})};
+  return {true,
+          tr(built ? "m_topic_new" : "m_topic_back", {{"t", label}, {"n", out.n}, {"a", out.a}})};
 }
 
 }  // namespace qv

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "base/fileio.hpp"
-#include "net/http_client.hpp"
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "net/http_client.hpp"
 #include "server/server_link.hpp"
 #include "text/languages.hpp"
 #include "text/startup.hpp"
@@ -126,8 +126,9 @@ class Command {
 
   int stop() {
     const Json& token = field(info_, "stop");
-    (void)http_json(base_ + "/setup/stop",
-                    Json{{"token", token.is_string() ? token.get<std::string>() : text_or_empty(token)}});
+    (void)http_json(
+        base_ + "/setup/stop",
+        Json{{"token", token.is_string() ? token.get<std::string>() : text_or_empty(token)}});
     HttpLimits probe;
     probe.timeout = std::chrono::milliseconds(g_timing.probe_timeout_ms);
     for (int i = 0; i < g_timing.stop_probes; ++i) {
@@ -232,10 +233,12 @@ class Command {
       return 1;
     }
     std::string csrf = text_or_empty(field(login, "csrf"));
-    Json r = http_json(base_ + "/admin/api/action", Json{{"action", "tunnel_start"}, {"name", name}},
-                       {{"X-CSRF-Token", csrf}}, &jar);
+    Json r =
+        http_json(base_ + "/admin/api/action", Json{{"action", "tunnel_start"}, {"name", name}},
+                  {{"X-CSRF-Token", csrf}}, &jar);
     if (truthy(field(r, "need_name"))) {
-      say(message_or(r, "") + "\n" + tr("cli_online_usage", {{"b", text_or_empty(field(r, "base"))}}));
+      say(message_or(r, "") + "\n" +
+          tr("cli_online_usage", {{"b", text_or_empty(field(r, "base"))}}));
       return 1;
     }
     say(message_or(r, ""));
@@ -303,12 +306,14 @@ int run_command_line(const std::vector<std::string>& args) {
     auto text = read_file_text(paths().APP_CFG_FILE);
     if (text && json_nesting_depth(*text) <= 64) {
       Json cfg = Json::parse(*text);
-      std::string lang = text_or_empty(member_or_null(member_or_null(cfg, "settings"), "ui_language"));
+      std::string lang =
+          text_or_empty(member_or_null(member_or_null(cfg, "settings"), "ui_language"));
       if (is_lang_code(lang)) set_current_lang(lang);
     }
   } catch (...) {
   }
-  return server_cli(args[at], std::vector<std::string>(args.begin() + static_cast<long>(at), args.end()));
+  return server_cli(args[at],
+                    std::vector<std::string>(args.begin() + static_cast<long>(at), args.end()));
 }
 
 }  // namespace qv

@@ -38,8 +38,8 @@ Json parse_answer(const std::string& body) {
 
 }  // namespace
 
-Json http_json(const std::string& url, const std::optional<Json>& body,
-               const HttpHeaders& headers, HttpCookieJar* cookies) {
+Json http_json(const std::string& url, const std::optional<Json>& body, const HttpHeaders& headers,
+               HttpCookieJar* cookies) {
   HttpHeaders h{{"Content-Type", "application/json"}};
   for (const auto& [name, value] : headers) {
     bool replaced = false;

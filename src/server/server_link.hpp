@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "net/http_client.hpp"
 #include "base/json.hpp"
+#include "net/http_client.hpp"
 
 namespace qv {
 

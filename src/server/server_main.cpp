@@ -11,14 +11,14 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "components/components.hpp"
-#include "components/resources.hpp"
 #include "base/crash.hpp"
 #include "base/fileio.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/values.hpp"
+#include "components/components.hpp"
+#include "components/resources.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "server/server_cli.hpp"
@@ -55,7 +55,7 @@ void install_stop_handlers() {
     }
     SERVER().stop_event.set();
   }).detach();
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
@@ -114,8 +114,7 @@ int server_main(const std::vector<std::string>& args) {
   // The websites listen on 127.0.0.1 only: say how to reach them from elsewhere.
   if (auto colon = base.rfind(':'); colon != std::string::npos && colon + 1 < base.size()) {
     std::printf("  %s\n", tr("srv_remote_hint", {{"p", base.substr(colon + 1)}}).c_str());
-    if (!site_name_service_address().empty())
-      std::printf("  %s\n", tr("srv_online_hint").c_str());
+    if (!site_name_service_address().empty()) std::printf("  %s\n", tr("srv_online_hint").c_str());
   }
   std::fflush(stdout);
   spawn([] { server_auto_install(); }, "auto install");

@@ -15,10 +15,10 @@
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/seal.hpp"
-#include "records/secrets.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
 #include "server/server_state.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
@@ -80,10 +80,12 @@ void move_lost_secrets() {
       paths().BACKUP_DIR.empty() ? std::filesystem::path("backups") : paths().BACKUP_DIR;
   std::filesystem::path kept;
   try {
-    kept = write_new_file(dir, "secrets.unreadable-" + format_datetime(now_local(), "%Y%m%d-%H%M%S"),
-                          ".json", to_json_text(lost, 1, true), 0600);
+    kept =
+        write_new_file(dir, "secrets.unreadable-" + format_datetime(now_local(), "%Y%m%d-%H%M%S"),
+                       ".json", to_json_text(lost, 1, true), 0600);
   } catch (const std::exception& e) {
-    add_log("security", std::string("Saved secrets that could not be opened stay in place: ") + e.what(),
+    add_log("security",
+            std::string("Saved secrets that could not be opened stay in place: ") + e.what(),
             "error");
     return;
   }
@@ -94,15 +96,15 @@ void move_lost_secrets() {
     acc->db().tx([&](Json& d) {
       Json& settings = d["settings"];
       for (auto& [key, value] : mine.items())
-        if (settings.is_object() && settings.contains(key) && settings[key] == value) settings[key] = "";
+        if (settings.is_object() && settings.contains(key) && settings[key] == value)
+          settings[key] = "";
     });
   }
-  add_log("security", "Saved secrets that could not be opened were kept as " + kept.string(), "warn");
+  add_log("security", "Saved secrets that could not be opened were kept as " + kept.string(),
+          "warn");
 }
 
-Json done_reply() {
-  return Json{{"ok", false}, {"done", true}, {"message", tr("setup_done")}};
-}
+Json done_reply() { return Json{{"ok", false}, {"done", true}, {"message", tr("setup_done")}}; }
 
 }  // namespace
 
@@ -184,10 +186,9 @@ void setup_finish() {
 
 std::string setup_page_html() {
   static constexpr std::array<std::string_view, 14> kKeys = {
-      "setup_title",   "setup_ok",          "setup_code",     "setup_code_hint",
-      "setup_master_hint", "ph_username",   "ph_password",    "lbl_pw_repeat",
-      "m_old_pw_wrong", "btn_next",         "setup_done",     "btn_open_panel",
-      "m_web_error",   "lbl_old_password"};
+      "setup_title", "setup_ok",       "setup_code",    "setup_code_hint", "setup_master_hint",
+      "ph_username", "ph_password",    "lbl_pw_repeat", "m_old_pw_wrong",  "btn_next",
+      "setup_done",  "btn_open_panel", "m_web_error",   "lbl_old_password"};
   Json texts = Json::object();
   for (auto key : kKeys)
     if (STRINGS().contains(key)) texts[std::string(key)] = tr(key);

@@ -9,8 +9,8 @@
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "services/server_mode.hpp"
 #include "base/values.hpp"
+#include "services/server_mode.hpp"
 
 namespace qv {
 

@@ -34,8 +34,8 @@ bool runs_as_root();
 // Test seams: the root check, the home folder, the system unit folder and the
 // two time limits. Defaults are the real ones.
 struct AutostartEnv {
-  std::function<bool()> is_root;           // empty: geteuid() == 0
-  std::filesystem::path home;              // empty: $HOME
+  std::function<bool()> is_root;  // empty: geteuid() == 0
+  std::filesystem::path home;     // empty: $HOME
   std::filesystem::path system_unit_dir = "/etc/systemd/system";
   std::chrono::milliseconds switch_limit{30000};  // enable, disable
   std::chrono::milliseconds state_limit{10000};   // is-enabled

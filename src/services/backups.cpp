@@ -101,7 +101,9 @@ Json saved_backups() {
 }
 
 std::optional<fs::path> saved_backup_path(const Json& name) {
-  std::string text = name.is_string() ? name.get<std::string>() : name.is_null() ? "" : text_of(name);
+  std::string text = name.is_string() ? name.get<std::string>()
+                     : name.is_null() ? ""
+                                      : text_of(name);
   size_t slash = text.find_last_of('/');
   if (slash != std::string::npos) text = text.substr(slash + 1);
   if (!name_rule(text)) return std::nullopt;
@@ -141,8 +143,10 @@ void prune_before_restore() {
   for (std::size_t i = KEPT_BEFORE_RESTORE; i < found.size(); ++i) {
     std::error_code rm;
     if (!fs::remove(found[i].path, rm) && rm)
-      add_log("db", "Could not remove an old before-restore copy " + found[i].path.string() +
-                        ": " + rm.message(), "warn");
+      add_log("db",
+              "Could not remove an old before-restore copy " + found[i].path.string() + ": " +
+                  rm.message(),
+              "warn");
   }
 }
 

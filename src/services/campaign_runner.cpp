@@ -5,18 +5,18 @@
 #include <random>
 #include <unordered_set>
 
-#include "bot/chain/neighbours.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/template_fill.hpp"
-#include "base/whole_number.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/random.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "bot/chain/neighbours.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/identity.hpp"
+#include "records/settings_lookup.hpp"
 #include "services/campaigns.hpp"
 #include "store/database.hpp"
 #include "store/members.hpp"
@@ -229,10 +229,9 @@ bool CampaignRunner::held_for_handover() {
   if (!was_waiting) return false;
   // The engine took it since the last step: the next one keeps its gap from then,
   // not from the queueing before the restart.
-  next_at_ = now_seconds() +
-             (resume_list_ ? uniform_(BROADCAST_GAP.first, BROADCAST_GAP.second)
-                        : uniform_(static_cast<double>(look.pacing.gap_min),
-                                   static_cast<double>(look.pacing.gap_max)));
+  next_at_ = now_seconds() + (resume_list_ ? uniform_(BROADCAST_GAP.first, BROADCAST_GAP.second)
+                                           : uniform_(static_cast<double>(look.pacing.gap_min),
+                                                      static_cast<double>(look.pacing.gap_max)));
   return true;
 }
 
@@ -311,7 +310,7 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
       if (state != "limit") {
         d["campaigns"][i]["state"] = "limit";
         notes.warnings.push_back("'Send to all' paused until tomorrow: daily safety cap " +
-                        std::to_string(day_limit) + " reached");
+                                 std::to_string(day_limit) + " reached");
       }
       continue;
     }
@@ -374,7 +373,9 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
   std::size_t hint = 0;
   if (auto h = pending_hint_.find(cid); h != pending_hint_.end()) hint = std::min(h->second, n);
   std::size_t r = n;
-  auto pending = [&](std::size_t i) { return text_is(member_or_null(rs_c[i], "status"), "pending"); };
+  auto pending = [&](std::size_t i) {
+    return text_is(member_or_null(rs_c[i], "status"), "pending");
+  };
   {
     JsonQuietReads quiet;
     for (std::size_t i = hint; i < n && r == n; ++i)
@@ -386,8 +387,8 @@ CampaignRunner::StepOutcome CampaignRunner::step_in(Json& d, double now_s, StepN
     pending_hint_.erase(cid);
     expire_lost(d, at, now_s, notes.warnings);
     if (!any_status({"queued", "sending"})) {
-      finish("Send to all '" + name + "' finished: " +
-             std::to_string(stored_int(member_or_null(camp, "sent"))) + " sent, " +
+      finish("Send to all '" + name +
+             "' finished: " + std::to_string(stored_int(member_or_null(camp, "sent"))) + " sent, " +
              std::to_string(stored_int(member_or_null(camp, "failed"))) + " failed");
     }
     return out;
@@ -526,8 +527,7 @@ void register_campaigns_part() {
         a.db(), std::static_pointer_cast<EngineManager>(a.part(AccountPart::engine)));
   });
   set_campaign_result_handler([](Json& d, const std::string& msg_id, bool ok,
-                                 const std::string& wa_id,
-                                 const std::optional<std::string>& late) {
+                                 const std::string& wa_id, const std::optional<std::string>& late) {
     return CampaignRunner::on_result(d, Json(msg_id), ok, wa_id, late);
   });
   set_send_all_starter([](const std::string& text) {

@@ -113,7 +113,7 @@ class CampaignRunner : public AccountService {
   // The first connected step (after a restart or a lost connection) looks for a
   // message queued before it.
   enum class Resume { unchecked, waiting, done } resume_ = Resume::unchecked;
-  bool resume_list_ = false;  // the message waited for is a list message
+  bool resume_list_ = false;                           // the message waited for is a list message
   std::unordered_map<std::string, double> out_since_;  // msg_id -> first seen out of the queue
   std::unordered_map<std::string, std::size_t> pending_hint_;  // campaign id -> first pending
   std::string last_error_;

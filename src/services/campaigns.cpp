@@ -9,14 +9,14 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/random.hpp"
-#include "records/send_all.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "records/identity.hpp"
+#include "records/send_all.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 
@@ -104,7 +104,8 @@ std::int64_t pacing(const Json& d, const char* key, std::int64_t fallback) {
 }  // namespace
 
 std::int64_t send_all_minutes(std::int64_t n, const Json& d) {
-  const double avg = static_cast<double>(pacing(d, "bc_delay_min", 8) + pacing(d, "bc_delay_max", 15)) / 2;
+  const double avg =
+      static_cast<double>(pacing(d, "bc_delay_min", 8) + pacing(d, "bc_delay_max", 15)) / 2;
   const std::int64_t batch = pacing(d, "bc_batch_size", 0);
   const std::int64_t pauses = batch == 0 ? 0 : n / batch * pacing(d, "bc_batch_pause", 0);
   const double seconds = static_cast<double>(n) * avg + static_cast<double>(pauses);
@@ -178,7 +179,8 @@ SvcResult svc_create_campaign(const Json& name_in, const Json& target_in, const 
           if (!id.is_string() || trim(id.get<std::string>()).empty()) continue;
           const std::string jid = sanitize_utf8(id.get<std::string>());
           if (!seen.insert(jid).second) continue;
-          recipients.push_back(Json{{"jid", jid}, {"digits", list_digits(jid)}, {"status", "pending"}});
+          recipients.push_back(
+              Json{{"jid", jid}, {"digits", list_digits(jid)}, {"status", "pending"}});
         }
       if (recipients.empty()) {
         result = {false, tr("m_list_empty_or_unread")};
@@ -204,8 +206,8 @@ SvcResult svc_create_campaign(const Json& name_in, const Json& target_in, const 
       return;
     }
     count = recipients.size();
-    Json rec = new_record(kind, name.empty() ? all : name, all, nullptr, message,
-                          std::move(recipients));
+    Json rec =
+        new_record(kind, name.empty() ? all : name, all, nullptr, message, std::move(recipients));
     activity = "Send to all started '" + text_of(rec["name"]) + "' to " + std::to_string(count) +
                " recipients";
     dropped = insert_campaign(d, std::move(rec));

@@ -1,14 +1,14 @@
 #include "services/contacts.hpp"
 
-#include "bot/chain/verification.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "records/phone.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/verification.hpp"
+#include "records/identity.hpp"
+#include "records/phone.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "rules/subscriptions.hpp"
 #include "store/database.hpp"
@@ -30,7 +30,8 @@ std::string digits_only(const Json& v) {
 
 SvcResult svc_add_contact(const Json& name, std::string_view number) {
   Database& db = DB();
-  std::string cc = db.read([](const Json& d) { return text_or_empty(setting(d, "default_country_code")); });
+  std::string cc =
+      db.read([](const Json& d) { return text_or_empty(setting(d, "default_country_code")); });
   auto digits = normalize_phone(number, cc);
   if (!digits) return {false, tr("m_bad_number")};
   const std::string clean = trimmed_text(name, 60);

@@ -5,9 +5,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/settings_lookup.hpp"
 
 namespace qv {
 

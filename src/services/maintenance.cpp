@@ -8,8 +8,8 @@
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 

@@ -1,18 +1,18 @@
 #include "services/member_rename.hpp"
 
-#include "bot/chain/contact_saves.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/contact_saves.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
 
 SvcResult svc_rename_member(const Json& jid_in, const Json& name_in) {
-  const std::string name = trimmed_text(Json(sanitize_utf8(text_or_empty(name_in))),
-                                        MEMBER_NAME_CHARS);
+  const std::string name =
+      trimmed_text(Json(sanitize_utf8(text_or_empty(name_in))), MEMBER_NAME_CHARS);
   if (name.empty()) return {false, tr("m_name_required")};
   const std::string jid = jid_in.is_string() ? jid_in.get<std::string>() : text_of(jid_in);
   std::optional<std::string> old;

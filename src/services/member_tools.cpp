@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/outgoing.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"

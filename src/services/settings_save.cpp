@@ -12,17 +12,17 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "base/context.hpp"
-#include "records/hours_group.hpp"
 #include "base/log.hpp"
+#include "base/timezones.hpp"
+#include "base/unicode.hpp"
+#include "base/values.hpp"
+#include "records/hours_group.hpp"
 #include "records/media.hpp"
 #include "records/price.hpp"
 #include "records/secrets.hpp"
 #include "records/settings_lookup.hpp"
 #include "records/settings_table.hpp"
 #include "records/themes.hpp"
-#include "base/timezones.hpp"
-#include "base/unicode.hpp"
-#include "base/values.hpp"
 #include "shop/closure.hpp"
 #include "shop/hours.hpp"
 #include "shop/money.hpp"
@@ -251,7 +251,8 @@ void menu_keywords(const Json& v, Json& s) {
     if (!word.empty()) out += (out.empty() ? "" : ",") + word;
     start = end + 1;
   }
-  set_if_moved(s, "menu_keywords", out.empty() ? default_text("menu_keywords") : sanitize_utf8(out));
+  set_if_moved(s, "menu_keywords",
+               out.empty() ? default_text("menu_keywords") : sanitize_utf8(out));
 }
 
 void country_code(const Json& v, Json& s) {

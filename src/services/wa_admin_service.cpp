@@ -1,14 +1,14 @@
 #include "services/wa_admin_service.hpp"
 
 #include "accounts/permissions.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/values.hpp"
 #include "bot/admin/wa_admins.hpp"
 #include "bot/admin/wa_pin.hpp"
-#include "base/context.hpp"
-#include "records/phone.hpp"
 #include "records/identity.hpp"
-#include "base/log.hpp"
+#include "records/phone.hpp"
 #include "records/settings_lookup.hpp"
-#include "base/values.hpp"
 #include "services/contacts.hpp"
 #include "store/database.hpp"
 #include "store/members.hpp"
@@ -26,7 +26,8 @@ SvcResult svc_wa_admin_save(std::string_view jid_in, std::string_view role, cons
         db.read([](const Json& d) { return text_or_empty(setting(d, "default_country_code")); });
     auto digits = normalize_phone(number, cc);
     jid = digits ? phone_jid(*digits) : "";
-    bool member = !jid.empty() && db.read([&](const Json& d) { return member_of(d, jid) != nullptr; });
+    bool member =
+        !jid.empty() && db.read([&](const Json& d) { return member_of(d, jid) != nullptr; });
     if (!member) return {false, added.ok ? tr("m_pick_member") : added.message};
   }
   if (jid.empty()) return {false, tr("m_pick_member")};

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "base/template_fill.hpp"
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/timezones.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/hours.hpp"
 #include "shop/records.hpp"
 #include "text/strings.hpp"

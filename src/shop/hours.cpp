@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/template_fill.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

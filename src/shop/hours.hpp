@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/clock.hpp"
-#include "records/hours_group.hpp"
 #include "base/json.hpp"
+#include "records/hours_group.hpp"
 
 namespace qv {
 

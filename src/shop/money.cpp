@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/records.hpp"
 
 namespace qv {
@@ -168,8 +168,8 @@ CartTotals cart_totals(const Json& d, const Json& items, std::string_view mode) 
 }
 
 std::optional<int> qty_number(std::string_view text) {
-  static const Regex& re = Regex::cached(R"(^\s*(\d{1,3})\s*(pcs|pc|piece|pieces|qty|x|adad|ada|wala|wale)?\s*$)",
-                        Regex::kCaseless);
+  static const Regex& re = Regex::cached(
+      R"(^\s*(\d{1,3})\s*(pcs|pc|piece|pieces|qty|x|adad|ada|wala|wale)?\s*$)", Regex::kCaseless);
   auto m = re.match(text);
   if (!m) return std::nullopt;
   return digit_number(m->group(1));

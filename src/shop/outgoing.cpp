@@ -11,9 +11,9 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/values.hpp"
+#include "records/identity.hpp"
 #include "store/members.hpp"
 
 namespace qv {
@@ -23,7 +23,6 @@ int status_rank(std::string_view status) {
     if (s.status == status) return s.rank;
   return 0;
 }
-
 
 namespace {
 

@@ -33,7 +33,6 @@ int status_rank(std::string_view status);
 // many the oldest are dropped (with one warning line per spell of overflow).
 inline constexpr std::size_t OUTGOING_QUEUE_CAP = 10000;
 
-
 // Appends one entry to d["pending_outgoing_messages"], dropping the oldest past
 // OUTGOING_QUEUE_CAP. Every writer of the queue (notices, staff messages,
 // campaigns, website login codes) goes through it.

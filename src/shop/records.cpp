@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "base/whole_number.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 
 namespace qv {
 

@@ -256,7 +256,8 @@ void Database::wait_saved(std::uint64_t ticket) {
     // elsewhere (an admin reading members ahead, a lookup): not waited for.
     const std::chrono::microseconds quiet{g_gather_quiet_us.load()};
     for (auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(g_gather_most_us);
-         pending_ticket_ < gather_until_ && opening_ > 0 && std::chrono::steady_clock::now() < end;) {
+         pending_ticket_ < gather_until_ && opening_ > 0 &&
+         std::chrono::steady_clock::now() < end;) {
       std::uint64_t seen = pending_ticket_;
       staged_cv_.wait_for(w, quiet, [&] { return pending_ticket_ != seen || opening_ == 0; });
       if (pending_ticket_ == seen) break;
@@ -493,9 +494,8 @@ void Database::install_doc(const DocFile& f, std::uint64_t seq) {
   // then still finds the records the new file does not hold.
   if (jfd_ >= 0 && !jbroken_) {
     try {
-      append_record(seq, "{\"fold\":{\"size\":" + std::to_string(f.size) +
-                             ",\"crc\":" + std::to_string(f.crc) + ",\"seq\":" +
-                             std::to_string(seq) + "}}");
+      append_record(seq, "{\"fold\":{\"size\":" + std::to_string(f.size) + ",\"crc\":" +
+                             std::to_string(f.crc) + ",\"seq\":" + std::to_string(seq) + "}}");
     } catch (...) {
       ::unlink(f.tmp.c_str());
       throw;
@@ -525,7 +525,8 @@ void Database::install_doc(const DocFile& f, std::uint64_t seq) {
     for (const auto& [s, payload] : keep) bytes += journal_record(f.crc, s, payload);
     ::unlink(jtmp.c_str());
     int fd = ::open(jtmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + jtmp.string());
+    if (fd < 0)
+      throw std::system_error(errno, std::generic_category(), "cannot write " + jtmp.string());
     try {
       pwrite_all(fd, bytes, 0, jtmp);
       if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)

@@ -25,21 +25,21 @@
 // records the new file does not hold yet. A file once saved is never written
 // again: whoever opened it reads a whole state.
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,7 +55,7 @@ using Block = std::vector<Item>;
 using EntryPtr = std::shared_ptr<const Entry>;
 using State = std::vector<EntryPtr>;
 using StatePtr = std::shared_ptr<const State>;
-}
+}  // namespace store
 class SavedState;
 
 // A new account document: every top-level key in order, the sample rule, the
@@ -254,9 +254,9 @@ class Database {
   // What the last trimming of the live document saw (see clean_doc): a list is
   // looked at again when a transaction reaches it or its oldest entry is due.
   struct CleanScan {
-    const void* root = nullptr;       // the document the marks below are of
-    const void* map = nullptr;        // pending_verifications at the last full look
-    std::int64_t oldest = INT64_MAX;  // the oldest pending verification kept then
+    const void* root = nullptr;            // the document the marks below are of
+    const void* map = nullptr;             // pending_verifications at the last full look
+    std::int64_t oldest = INT64_MAX;       // the oldest pending verification kept then
     std::int64_t spam_oldest = INT64_MIN;  // the oldest spam log entry kept then
   };
   CleanScan clean_scan_;
@@ -351,31 +351,31 @@ class Database {
   // Outermost transactions begun (waiting for the lock or inside it) and not yet
   // staged or ended: the only changes a save could still gather. Lowered under wmu_.
   std::atomic<std::size_t> opening_{0};
-  void opened_done();  // one of them staged or ended
-  std::vector<Staged> queue_;           // staged, not yet on disk
-  std::uint64_t pending_ticket_ = 0;    // newest ticket given out
-  std::uint64_t saved_ticket_ = 0;      // newest state on disk
-  StatePtr disk_;                       // that state
+  void opened_done();                 // one of them staged or ended
+  std::vector<Staged> queue_;         // staged, not yet on disk
+  std::uint64_t pending_ticket_ = 0;  // newest ticket given out
+  std::uint64_t saved_ticket_ = 0;    // newest state on disk
+  StatePtr disk_;                     // that state
   std::vector<std::pair<std::uint64_t, std::uint64_t>> failed_ranges_;  // (after, up to]
   std::string failed_error_;
-  bool revert_pending_ = false;         // a save failed; memory still to go back
-  std::uint64_t spell_failures_ = 0;    // failed saves since the last one that worked
-  std::uint64_t spell_refused_ = 0;     // changes those refused
+  bool revert_pending_ = false;       // a save failed; memory still to go back
+  std::uint64_t spell_failures_ = 0;  // failed saves since the last one that worked
+  std::uint64_t spell_refused_ = 0;   // changes those refused
   bool writing_ = false;
 
   // The journal (the writer's turn holds it).
   int jfd_ = -1;
   std::uint32_t jbase_crc_ = 0;
   std::uint64_t jbase_size_ = 0;  // bytes of the document file it builds on
-  std::uint64_t jsize_ = 0;     // bytes of whole records and header
+  std::uint64_t jsize_ = 0;       // bytes of whole records and header
   std::size_t jrecords_ = 0;
-  bool jbroken_ = false;        // its end is unknown after a failed write: save whole next
+  bool jbroken_ = false;  // its end is unknown after a failed write: save whole next
   // The journal a new document replaced: closing it frees its blocks, which takes
   // milliseconds for a large one, so it is closed once the turn is given back
   // (give_turn, or the writer in wait_saved through take_retired).
   int retired_jfd_ = -1;
   int take_retired() { return std::exchange(retired_jfd_, -1); }
-  bool fold_due_locked() const;  // under wmu_ while nobody writes
+  bool fold_due_locked() const;                                   // under wmu_ while nobody writes
   std::vector<std::pair<std::uint64_t, std::string>> jpayloads_;  // its records since the base
 
   // Background folding.

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "base/clock.hpp"
+#include "base/values.hpp"
 #include "records/faq_record.hpp"
 #include "records/secrets.hpp"
 #include "records/settings_lookup.hpp"
 #include "records/settings_table.hpp"
-#include "base/values.hpp"
 #include "store/database.hpp"
 #include "store/files.hpp"
 

@@ -85,9 +85,10 @@ std::string account_tag(const fs::path& doc) {
 // std::system_error when the copy is not whole and safely written, leaving no
 // partial copy behind.
 fs::path keep_damaged_copy(const fs::path& doc, const std::string& bytes) {
-  return write_new_file(backup_dir_for(doc),
-                        "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(doc),
-                        ".json", bytes, 0600);
+  return write_new_file(
+      backup_dir_for(doc),
+      "bot_data.corrupt-" + machine_stamp("%Y%m%d-%H%M%S") + "-" + account_tag(doc), ".json", bytes,
+      0600);
 }
 
 // The file as it stands becomes its ".bak" copy: a hard link is instant; where
@@ -159,8 +160,8 @@ void sync_dir(const fs::path& file) {
 void pwrite_all(int fd, const std::string& bytes, std::uint64_t at, const fs::path& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                         static_cast<off_t>(at + done));
+    ssize_t w =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
     if (w < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());

@@ -438,8 +438,7 @@ std::string not_replayed(const JournalScan& scan) {
 
 }  // namespace
 
-void Database::replay_journal(Json& doc, const std::string* bytes,
-                              const std::string& instead) {
+void Database::replay_journal(Json& doc, const std::string* bytes, const std::string& instead) {
   const fs::path jp = journal_path();
   const std::string who = account_label(path_);
   const std::string journal_of = "The journal of bot_data.json of " + who;

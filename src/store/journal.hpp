@@ -34,15 +34,15 @@ std::string journal_record(std::uint32_t base_crc, std::uint64_t seq, const std:
 struct JournalScan {
   bool header_ok = false;
   std::uint32_t base_crc = 0;
-  bool matches = false;       // its records belong to the document
-  std::uint64_t from_seq = 0; // the document's state: records after it apply
+  bool matches = false;        // its records belong to the document
+  std::uint64_t from_seq = 0;  // the document's state: records after it apply
   std::uint64_t last_seq = 0;
   std::vector<std::pair<std::uint64_t, std::string>> ops;  // payloads to apply, in order
   std::size_t records = 0;
-  std::size_t changes = 0;    // of them, records of changes (not fold markers)
-  std::size_t good_end = 0;   // bytes up to the end of the last whole record
-  std::string problem;        // why the replay stopped early, if it did
-  bool damaged = false;       // the stop is damage inside the journal, not a cut-short end
+  std::size_t changes = 0;   // of them, records of changes (not fold markers)
+  std::size_t good_end = 0;  // bytes up to the end of the last whole record
+  std::string problem;       // why the replay stopped early, if it did
+  bool damaged = false;      // the stop is damage inside the journal, not a cut-short end
   // Records from the stop on: the damaged ones and those after them that check,
   // found by their checksums. Known only when every damaged stretch is one
   // record; else the damage hides how many it took.

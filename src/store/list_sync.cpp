@@ -38,8 +38,8 @@ Database::EntryPtr Database::SyncPass::list_in_place(const Json::array_t& arr, c
   for (std::size_t i : reached) {
     Change how = Change::none;
     std::string inner;
-    Item item = follow(o.item(i), const_cast<Json&>(arr[i]), level + 1, path.at(i), inner, how,
-                       nullptr);
+    Item item =
+        follow(o.item(i), const_cast<Json&>(arr[i]), level + 1, path.at(i), inner, how, nullptr);
     if (how == Change::none) continue;
     const std::size_t b = e->block_of(i);
     writable(b)[i - e->block_start(b)] = std::move(item);
@@ -241,7 +241,8 @@ Database::EntryPtr Database::SyncPass::shifted_in(const Json::array_t& arr, cons
   mine += "]}";
   if (c > kept) {
     op_start(mine, path);
-    mine += ",\"at\":" + std::to_string(n) + ",\"del\":" + std::to_string(c - kept) + ",\"ins\":[]}";
+    mine +=
+        ",\"at\":" + std::to_string(n) + ",\"del\":" + std::to_string(c - kept) + ",\"ins\":[]}";
   }
   append_ops(ops, mine);
   return e;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/log.hpp"
-#include "records/secrets.hpp"
 #include "base/values.hpp"
+#include "records/secrets.hpp"
 #include "store/database.hpp"
 #include "store/document.hpp"
 #include "store/files.hpp"

@@ -127,7 +127,8 @@ Database::EntryPtr Database::SyncPass::map(Json::object_t& live_map, const Entry
       if (!drops.empty()) {
         op_start(ops, path);
         ops += ",\"drop\":[";
-        for (std::size_t i = 0; i < drops.size(); ++i) ops += (i ? "," : "") + json_quoted(drops[i]);
+        for (std::size_t i = 0; i < drops.size(); ++i)
+          ops += (i ? "," : "") + json_quoted(drops[i]);
         ops += "]}";
       }
       if (!sets.empty()) {

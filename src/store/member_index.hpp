@@ -3,14 +3,13 @@
 // registered_users, kept up to date from the saved text's changes so a lookup
 // by id needs no walk of the list. Only the store includes it.
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <boost/container/small_vector.hpp>
 
 #include "records/identity.hpp"
 #include "store/database.hpp"
@@ -27,9 +26,9 @@ namespace qv {
 // writing) are looked at directly, so an answer is always that of a full walk.
 
 struct Database::MemberIds {
-  const void* list = nullptr;        // the list the positions are of
-  std::vector<const void*> maps;     // the record at each position when indexed
-  std::vector<std::string> jid_at;   // its `jid` text
+  const void* list = nullptr;                    // the list the positions are of
+  std::vector<const void*> maps;                 // the record at each position when indexed
+  std::vector<std::string> jid_at;               // its `jid` text
   std::vector<std::vector<std::string>> ids_at;  // its member_ids
   // Positions of each id, ascending; nearly always one, kept in place.
   using Positions = boost::container::small_vector<std::uint32_t, 2>;

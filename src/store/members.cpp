@@ -120,8 +120,9 @@ const Json* member_of(const Json& d, std::string_view jid) {
   std::ptrdiff_t at = member_position(d, jid, true);
   if (at < 0) return nullptr;
   JsonQuietReads quiet;
-  return &d.get_ref<const Json::object_t&>().find("registered_users")->second
-              .get_ref<const Json::array_t&>()[static_cast<std::size_t>(at)];
+  return &d.get_ref<const Json::object_t&>()
+              .find("registered_users")
+              ->second.get_ref<const Json::array_t&>()[static_cast<std::size_t>(at)];
 }
 
 }  // namespace qv

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/identity.hpp"
 #include "base/json.hpp"
+#include "records/identity.hpp"
 
 namespace qv {
 

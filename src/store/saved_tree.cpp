@@ -20,7 +20,8 @@ std::size_t Entry::block_start(std::size_t b) const {
 std::size_t Entry::block_of(std::size_t i) const {
   if (starts.empty()) return i / kBlock;
   return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
-                                  starts.begin()) - 1;
+                                  starts.begin()) -
+         1;
 }
 
 const TextPtr& Entry::whole_text() const {

@@ -17,8 +17,8 @@ inline constexpr std::size_t kBlock = 256;  // items per block of an entry's sav
 
 struct Entry;
 struct Item {
-  std::string key;            // map entries: the key
-  const void* id = nullptr;   // list items that are maps: the map the text was made from
+  std::string key;           // map entries: the key
+  const void* id = nullptr;  // list items that are maps: the map the text was made from
   std::shared_ptr<const std::string> text;  // the value, as written at its depth
   // A large list or map is kept item by item instead (text is null then), so a
   // change inside it costs what changed.
@@ -29,11 +29,11 @@ struct Item {
 };
 using Block = std::vector<Item>;
 struct Entry {
-  std::string key;                 // top-level entries
-  char kind = 'v';                 // 'v' one text, 'a' list items, 'o' map entries
-  int level = 1;                   // depth of the value (its items are one deeper)
-  const void* container = nullptr; // 'o': the map the items were taken from
-  std::shared_ptr<const std::string> text;           // 'v'
+  std::string key;                          // top-level entries
+  char kind = 'v';                          // 'v' one text, 'a' list items, 'o' map entries
+  int level = 1;                            // depth of the value (its items are one deeper)
+  const void* container = nullptr;          // 'o': the map the items were taken from
+  std::shared_ptr<const std::string> text;  // 'v'
   std::vector<std::shared_ptr<const Block>> blocks;  // 'a', 'o': items in blocks
   std::size_t count = 0;
   // 'a' whose records were put at its head: where each block starts, the blocks

@@ -39,9 +39,7 @@ SavedKind SavedEntry::kind() const {
 
 const std::string& SavedEntry::key() const { return e_ ? e_->key : no_text(); }
 
-const SavedText& SavedEntry::value_text() const {
-  return e_ ? e_->whole_text() : no_saved_text();
-}
+const SavedText& SavedEntry::value_text() const { return e_ ? e_->whole_text() : no_saved_text(); }
 
 std::size_t SavedEntry::size() const { return e_ && e_->kind != 'v' ? e_->count : 0; }
 

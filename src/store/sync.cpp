@@ -176,10 +176,11 @@ bool Database::sync_locked(std::string& ops) {
         // place, the others are as saved and the reached maps alone are looked at.
         const Json& v = entries[i].second;
         const Entry& o = **prev;
-        bool in_place = v.is_array() && o.kind == 'a' && o.layout &&
-                        o.layout->count() == o.count && v.size() == o.count;
+        bool in_place = v.is_array() && o.kind == 'a' && o.layout && o.layout->count() == o.count &&
+                        v.size() == o.count;
         for (std::size_t h = 0; in_place && h < handed_.size(); ++h)
-          in_place = handed_[h].first < v.size() && map_id(v[handed_[h].first]) == handed_[h].second;
+          in_place =
+              handed_[h].first < v.size() && map_id(v[handed_[h].first]) == handed_[h].second;
         const OpPath path{&key, {}};
         e = in_place ? pass.list_in_place(v.get_ref<const Json::array_t&>(), *prev, 1, path, ops)
                      : sync_entry(key, const_cast<Json&>(v), prev, pass, ops);

@@ -118,8 +118,8 @@ struct Database::SyncPass {
                 const store::OpPath& path, std::string& ops);
 
   // map_sync.cpp
-  EntryPtr map(Json::object_t& live_map, const EntryPtr& optr, int level,
-               const store::OpPath& path, std::string& ops, bool top);
+  EntryPtr map(Json::object_t& live_map, const EntryPtr& optr, int level, const store::OpPath& path,
+               std::string& ops, bool top);
 };
 
 }  // namespace qv

@@ -120,8 +120,7 @@ struct ListLayout {
     return it != index->pos.end() && it->second < count() ? it->second : SIZE_MAX;
   }
   // The positions of the maps in `maps` among them, in order.
-  std::vector<std::size_t> places_of(const Entry& o,
-                                     const std::vector<const void*>& maps) const {
+  std::vector<std::size_t> places_of(const Entry& o, const std::vector<const void*>& maps) const {
     std::vector<std::size_t> out;
     for (const void* m : maps)
       if (std::size_t i = place_of(o, m); i != SIZE_MAX) out.push_back(i);

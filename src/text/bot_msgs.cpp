@@ -1,7 +1,7 @@
 #include "text/bot_msgs.hpp"
 
-#include "records/settings_table.hpp"
 #include "base/values.hpp"
+#include "records/settings_table.hpp"
 #include "text/languages.hpp"
 #include "text/text_data.hpp"
 
@@ -73,11 +73,12 @@ const std::vector<std::string>& LANG_MSG_KEYS() {
 
 const std::unordered_map<std::string, std::vector<std::string>>& OLD_DEFAULTS() {
   // Earlier wordings of defaults, so texts saved under them still follow the language.
-  static const std::unordered_map<std::string, std::vector<std::string>>& old = *new std::unordered_map<std::string, std::vector<std::string>>{
-      {"order_note_msg",
-       {"📝 Kuch aur batana ho (tadaad / pata / waqt) to likhein, warna *skip* likhein.",
-        "📝 Anything else to tell us (quantity / address / time)? Write it, or type *skip*."}},
-  };  // never destroyed: detached workers may read it while the process exits
+  static const std::unordered_map<std::string, std::vector<std::string>>& old =
+      *new std::unordered_map<std::string, std::vector<std::string>>{
+          {"order_note_msg",
+           {"📝 Kuch aur batana ho (tadaad / pata / waqt) to likhein, warna *skip* likhein.",
+            "📝 Anything else to tell us (quantity / address / time)? Write it, or type *skip*."}},
+      };  // never destroyed: detached workers may read it while the process exits
   return old;
 }
 

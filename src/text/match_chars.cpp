@@ -1,8 +1,8 @@
 #include "text/match_chars.hpp"
 
-#include <algorithm>
-
 #include <unicode/uchar.h>
+
+#include <algorithm>
 
 #include "base/values.hpp"
 

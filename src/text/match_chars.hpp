@@ -237,10 +237,9 @@ class WordIds {
   }
 
   std::vector<Slot> slots_;
-  std::string text_;                  // the words one after another
+  std::string text_;                   // the words one after another
   std::vector<std::uint32_t> starts_;  // per number, in text_
   std::vector<std::uint32_t> lens_;    // per number
 };
-
 
 }  // namespace qv::matchchars

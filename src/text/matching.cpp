@@ -250,8 +250,6 @@ double ratio_of(std::size_t matches, std::size_t length) {
   return length ? 2.0 * static_cast<double>(matches) / static_cast<double>(length) : 1.0;
 }
 
-
-
 // How many characters the two texts share as multisets: no block total exceeds it.
 template <class C>
 std::size_t shared_chars(std::basic_string_view<C> a, std::basic_string_view<C> b) {
@@ -485,7 +483,6 @@ RatioText ratio_text(std::string_view s) {
   r.assign(s);
   return r;
 }
-
 
 LikeWord like_word(std::string_view w) {
   LikeWord lw;

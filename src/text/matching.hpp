@@ -120,7 +120,6 @@ inline bool ratio_can_reach(const RatioText& a, const RatioText& b, double thres
   return ratio_reaches((length - differ) / 2, length, threshold);
 }
 
-
 // A word prepared once for many likeness checks against other words.
 struct LikeWord {
   RatioText word;

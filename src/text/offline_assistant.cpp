@@ -7,8 +7,8 @@
 
 namespace qv {
 
-using offline::ConceptSet;
 using matchchars::WordIds;
+using offline::ConceptSet;
 using offline::Token;
 
 namespace {
@@ -118,8 +118,8 @@ class Scorer {
   const std::vector<Token>& msg_;
   ConceptSet msg_concepts_;
   WordIds ids_;                        // notes: 1 for a content word
-  std::vector<WordWorth> worth_;      // per word number
-  std::vector<double> from_message_;  // per word number, one per message word
+  std::vector<WordWorth> worth_;       // per word number
+  std::vector<double> from_message_;   // per word number, one per message word
   std::vector<std::uint32_t> worths_;  // the rule's content words, first occurrences
   std::vector<double> best_;           // scratch of score_collected()
   std::string buf_;

@@ -35,8 +35,8 @@ std::string gui_load_failure_text(const std::string& module_path, const std::str
   const bool not_opened = dl_error.find("cannot open shared object file") != std::string::npos;
   const std::string first = dl_error.substr(0, dl_error.find(':'));
   if (not_opened && first == module_path)
-    return std::string("The window module ") + GUI_MODULE_NAME + " was not found beside the program in " +
-           folder + ".\n\n" + COPY_ADVICE;
+    return std::string("The window module ") + GUI_MODULE_NAME +
+           " was not found beside the program in " + folder + ".\n\n" + COPY_ADVICE;
   if (not_opened) {
     if (first.rfind("libQt", 0) == 0)
       return "Qt 6 is not installed (" + first + " is missing).\n\n" + QT_ADVICE;

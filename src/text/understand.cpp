@@ -153,8 +153,8 @@ class OptionScorer {
 
   const std::vector<LikeWord>& words_;
   std::string_view raw_lower_;
-  WordIds ids_;                                // notes: the Kind
-  LikeWord prepared_;                          // scratch of add()
+  WordIds ids_;                                   // notes: the Kind
+  LikeWord prepared_;                             // scratch of add()
   mutable std::vector<std::vector<char>> liked_;  // per word number, when asked for
   std::string buf_, lowered_;
   std::vector<std::string_view> all_words_;

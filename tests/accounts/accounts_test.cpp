@@ -40,13 +40,15 @@ TEST_F(AccountsTest, EmptyDataFolderGetsTheFirstAccount) {
   ASSERT_EQ(f["accounts"].size(), 1u);
   EXPECT_EQ(f["accounts"][0]["name"], "WhatsApp 1");
   std::vector<std::string> keys;
-  for (auto it = f["accounts"][0].begin(); it != f["accounts"][0].end(); ++it) keys.push_back(it.key());
+  for (auto it = f["accounts"][0].begin(); it != f["accounts"][0].end(); ++it)
+    keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "created"}));
 }
 
 TEST_F(AccountsTest, OldOneNumberLayoutMovesIntoFirstAccount) {
-  qvtest::write_file(tmp / "bot_data.json",
-                     R"({"settings":{"ui_theme":"ocean_blue","time_zone":"+05:00","bot_on":true}})");
+  qvtest::write_file(
+      tmp / "bot_data.json",
+      R"({"settings":{"ui_theme":"ocean_blue","time_zone":"+05:00","bot_on":true}})");
   qvtest::write_file(tmp / "bot_data.json.bak", "{}");
   qvtest::write_file(tmp / "auth_info/creds.json", "{}");
   qvtest::write_file(tmp / "qr_data.txt", "x");
@@ -74,7 +76,7 @@ TEST_F(AccountsTest, ListEntriesAreCheckedAndTheFirstOfADuplicateWins) {
   EXPECT_EQ(all[1]->name(), "a2");  // no name: the id
   EXPECT_FALSE(fs::exists(tmp / "x"));
   EXPECT_FALSE(fs::exists(tmp / "accounts/../x"));
-  EXPECT_EQ(settings_file()["selected"], "a1");  // the bad selection was corrected
+  EXPECT_EQ(settings_file()["selected"], "a1");       // the bad selection was corrected
   EXPECT_EQ(settings_file()["accounts"].size(), 6u);  // the file keeps its entries
   EXPECT_EQ(qv::ACCOUNTS().get("2"), nullptr);
   EXPECT_EQ(qv::ACCOUNTS().get("a2"), all[1]);
@@ -84,8 +86,8 @@ TEST_F(AccountsTest, BrokenSettingsFileKeepsACopyAndAccountsOnDisk) {
   // Two accounts were in use; the settings file then got damaged in one of
   // these ways (bad JSON, valid JSON of the wrong shape).
   int n = 0;
-  for (std::string damaged : {"\xEF\xBB\xBF{\"accounts\": [oops", "[\"oops\"]",
-                              "{\"accounts\": {\"oops\": 1}}"}) {
+  for (std::string damaged :
+       {"\xEF\xBB\xBF{\"accounts\": [oops", "[\"oops\"]", "{\"accounts\": {\"oops\": 1}}"}) {
     fs::path base = tmp / ("case" + std::to_string(++n));
     qv::init_program_paths(base / "quelvane");
     qvtest::write_file(base / "accounts/a1/bot_data.json", "{}");
@@ -104,8 +106,9 @@ TEST_F(AccountsTest, BrokenSettingsFileKeepsACopyAndAccountsOnDisk) {
 }
 
 TEST_F(AccountsTest, ByteOrderMarkIsIgnored) {
-  qvtest::write_file(tmp / "app_settings.json",
-                     "\xEF\xBB\xBF{\"accounts\":[{\"id\":\"a1\",\"name\":\"Dukaan\"}],\"selected\":\"a1\"}");
+  qvtest::write_file(
+      tmp / "app_settings.json",
+      "\xEF\xBB\xBF{\"accounts\":[{\"id\":\"a1\",\"name\":\"Dukaan\"}],\"selected\":\"a1\"}");
   start();
   qv::ACCOUNTS().load();
   EXPECT_EQ(qv::ACCOUNTS().selected().name(), "Dukaan");

@@ -12,8 +12,8 @@
 #include "base/clock.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "support/runtime_fixtures.hpp"
 #include "base/seal.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "support/vault_env.hpp"
 
 namespace qvtest {

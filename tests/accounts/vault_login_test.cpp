@@ -29,7 +29,8 @@ TEST_F(VaultLogin, WrongPasswordsBanAndTheBanRunsOut) {
   EXPECT_EQ(s2.authenticate("ann", "x").message,
             "Too many wrong passwords: this account is banned for 60 minutes (a Master Admin can "
             "unban it in the Admin tab).");
-  EXPECT_EQ(count_logs("info", "User 'ann' banned for 60 min after 3 wrong passwords (software)"), 1);
+  EXPECT_EQ(count_logs("info", "User 'ann' banned for 60 min after 3 wrong passwords (software)"),
+            1);
   Json stored = s2.data["users"][1];
   EXPECT_EQ(stored["fails"], 0);
   EXPECT_DOUBLE_EQ(stored["locked_until"].get<double>(), epoch_at(3600));
@@ -41,8 +42,7 @@ TEST_F(VaultLogin, WrongPasswordsBanAndTheBanRunsOut) {
   for (auto& t : table) {
     at(t.at);
     EXPECT_EQ(s2.authenticate("ann", "annpass").message,
-              "Too many wrong passwords: this account is banned for " +
-                  std::to_string(t.minutes) +
+              "Too many wrong passwords: this account is banned for " + std::to_string(t.minutes) +
                   " minutes (a Master Admin can unban it in the Admin tab).")
         << t.left;
   }
@@ -63,7 +63,8 @@ TEST_F(VaultLogin, BlockedUnknownAndRefusalCosts) {
   auto& s = v();
   ASSERT_TRUE(s.update_user("ann", std::nullopt, std::nullopt, std::nullopt, true).ok);
   auto d0 = qv::pbkdf2_derivations();
-  EXPECT_EQ(s.authenticate("ann", "annpass").message, "This account is blocked by the Master Admin.");
+  EXPECT_EQ(s.authenticate("ann", "annpass").message,
+            "This account is blocked by the Master Admin.");
   EXPECT_EQ(qv::pbkdf2_derivations(), d0);
   EXPECT_EQ(s.get("ann")->at("fails"), 0);
   EXPECT_EQ(s.get("ann")->at("last_login"), "");
@@ -72,7 +73,9 @@ TEST_F(VaultLogin, BlockedUnknownAndRefusalCosts) {
   std::string longname(40, 'z');
   EXPECT_EQ(s.authenticate(longname, "pw", "website").message, "Wrong user name or password.");
   EXPECT_EQ(qv::pbkdf2_derivations(), d0 + 1);
-  EXPECT_EQ(count_logs("warn", "Login with unknown user name '" + std::string(32, 'z') + "' (website)"), 1);
+  EXPECT_EQ(
+      count_logs("warn", "Login with unknown user name '" + std::string(32, 'z') + "' (website)"),
+      1);
   EXPECT_EQ(s.authenticate("boss", "bad").message,
             "Wrong password. 2 more wrong tries and this account is banned.");
   EXPECT_EQ(qv::pbkdf2_derivations(), d0 + 2);
@@ -85,8 +88,11 @@ TEST_F(VaultLogin, ProtectionSettings) {
   struct {
     Json mf, bm;
     int want_mf, want_bm;
-  } table[] = {{0, 0, 1, 1},           {50, 20000, 20, 10080}, {"5", 2.7, 5, 2},
-               {nullptr, "x", 3, 60},  {"x", 1e30, 3, 10080}};
+  } table[] = {{0, 0, 1, 1},
+               {50, 20000, 20, 10080},
+               {"5", 2.7, 5, 2},
+               {nullptr, "x", 3, 60},
+               {"x", 1e30, 3, 10080}};
   for (auto& t : table) {
     auto r = s.set_cfg(t.mf, t.bm);
     EXPECT_EQ(r.message, "Saved.");
@@ -125,11 +131,13 @@ TEST_F(VaultLogin, MasterCheckAndOwnPassword) {
     std::string current, nw, rep, want;
   } table[] = {
       {"wrong", "abcdef1", "abcdef2", "The two new passwords are not the same."},
-      {"wrong", "abcdef1", "abcdef1", "Wrong password. 2 more wrong tries and this account is banned."},
+      {"wrong", "abcdef1", "abcdef1",
+       "Wrong password. 2 more wrong tries and this account is banned."},
       {"annpass", "abc", "abc", "The password needs at least 6 characters."},
       {"annpass", "", "", "User saved."},
   };
-  for (auto& t : table) EXPECT_EQ(s.change_own_password("ann", t.current, t.nw, t.rep).message, t.want);
+  for (auto& t : table)
+    EXPECT_EQ(s.change_own_password("ann", t.current, t.nw, t.rep).message, t.want);
   EXPECT_EQ(s.get("ann")->at("last_from"), "password change");
   EXPECT_TRUE(s.authenticate("ann", "annpass").ok);
   EXPECT_TRUE(s.change_own_password("ann", "annpass", "newpass", "newpass").ok);
@@ -170,7 +178,8 @@ TEST_F(VaultLogin, OlderRecordsMoveToTheCurrentCount) {
   seal_into(copy1(), Json{{"v", 2}, {"users", users}, {"cfg", Json::object()}}.dump());
   auto& s = v();
   EXPECT_FALSE(s.authenticate("old", "OLDPASS").ok);
-  EXPECT_EQ(s.data["users"][1].value("iter", Json()), Json());  // a wrong password changes nothing else
+  EXPECT_EQ(s.data["users"][1].value("iter", Json()),
+            Json());  // a wrong password changes nothing else
   for (auto [name, pw] : {std::pair{"boss", "secret1"}, std::pair{"old", "oldpass"}}) {
     ASSERT_TRUE(s.authenticate(name, pw).ok) << name;
     Json rec = open_copy(copy2())["users"][name == std::string("boss") ? 0 : 1];
@@ -194,7 +203,7 @@ TEST_F(VaultLogin, NoSecretReachesALog) {
   (void)s.change_own_password("ann", "annpass", "Fresh!Secret", "Fresh!Secret");
   (void)s.setup_master("x", "Wr0ngSecretC", "Wr0ngSecretC");
   std::vector<std::string> secrets = {"Wr0ngSecretA", "Wr0ngSecretB", "Wr0ngSecretC",
-                                      "Fresh!Secret", "annpass", "secret1"};
+                                      "Fresh!Secret", "annpass",      "secret1"};
   for (const Json& u : s.data["users"]) {
     secrets.push_back(u["salt"].get<std::string>());
     secrets.push_back(u["hash"].get<std::string>());
@@ -238,7 +247,8 @@ TEST_F(VaultThreads, ReadersNeverSeeAHalfChangeWhileLoginsRun) {
     ts.emplace_back([&, t] {
       for (int i = 0; i < 5; ++i) {
         (void)s.authenticate("ann", i % 2 ? "annpass" : "wrong");
-        (void)s.create_user("t" + std::to_string(t) + "u" + std::to_string(i), "password", "", Json());
+        (void)s.create_user("t" + std::to_string(t) + "u" + std::to_string(i), "password", "",
+                            Json());
       }
     });
   for (auto& t : ts) t.join();

@@ -48,7 +48,8 @@ TEST_F(VaultStore, CopiesAreEqualPrivateAsciiJsonWithAGrowingSequence) {
     v().save_vault();
   }
   std::string text = qv::unseal_secret(read_file(copy1()));
-  EXPECT_EQ(text.rfind("{\"v\": 2, \"users\": [{\"username\": \"boss\", \"role\": \"master\", ", 0), 0u)
+  EXPECT_EQ(text.rfind("{\"v\": 2, \"users\": [{\"username\": \"boss\", \"role\": \"master\", ", 0),
+            0u)
       << text;
   EXPECT_NE(text.find("\"note\": \"caf\\u00e9 \\ud83d\\ude00\""), std::string::npos);
   for (unsigned char c : text) EXPECT_LT(c, 0x80);
@@ -98,7 +99,8 @@ TEST_F(VaultStore, DamagedCopiesAreLoggedAndKeptBeforeTheyAreReplaced) {
   write_file(copy1(), bad);
   auto& s = reopen();
   EXPECT_EQ(s.state(), "ok");
-  EXPECT_EQ(count_logs("error", "User store copy could not be read (" + copy1().string() + "): "), 1);
+  EXPECT_EQ(count_logs("error", "User store copy could not be read (" + copy1().string() + "): "),
+            1);
 
   // both damaged: unreadable, then a first-run setup keeps their bytes in backups
   std::string bad2 = read_file(copy2());
@@ -120,7 +122,9 @@ TEST_F(VaultStore, DamagedCopiesAreLoggedAndKeptBeforeTheyAreReplaced) {
   std::vector<std::string> want{bad, bad2};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(kept, want);
-  EXPECT_EQ(count_logs("warn", "User store copy " + copy1().string() + " could not be read: kept as "), 1);
+  EXPECT_EQ(
+      count_logs("warn", "User store copy " + copy1().string() + " could not be read: kept as "),
+      1);
 }
 
 TEST_F(VaultStore, BadContentTable) {
@@ -146,9 +150,11 @@ TEST_F(VaultStore, BadContentTable) {
     EXPECT_EQ(count_logs("error", "User store copy could not be read (") == 1, c.logged) << c.what;
   }
   // shapes inside a document never crash and never make a login
-  seal_into(copy2(),
-            "{\"users\": [5, {\"role\": \"master\"}, {\"username\": \"bob\", \"role\": \"employee\", "
-            "\"salt\": \"00\", \"iter\": 1000, \"hash\": \"00\", \"fails\": \"x\", \"perms\": [1]}], \"cfg\": []}");
+  seal_into(
+      copy2(),
+      "{\"users\": [5, {\"role\": \"master\"}, {\"username\": \"bob\", \"role\": \"employee\", "
+      "\"salt\": \"00\", \"iter\": 1000, \"hash\": \"00\", \"fails\": \"x\", \"perms\": [1]}], "
+      "\"cfg\": []}");
   auto& s = reopen();
   EXPECT_EQ(s.master_name(), "bob");  // the only real record, promoted in memory
   EXPECT_EQ(s.users().size(), 1u);
@@ -184,13 +190,18 @@ TEST_F(VaultStore, OneMasterIsRepairedAtStart) {
   auto rec = [](const std::string& name, const std::string& role) {
     return Json{{"username", name}, {"role", role}, {"salt", "00"}, {"hash", "00"}};
   };
-  seal_into(copy1(), Json{{"v", 2},
-                          {"users", {rec("m1", "master"), rec("m2", "master"), rec("m3", "master")}},
-                          {"cfg", Json::object()}}
-                         .dump());
+  seal_into(copy1(),
+            Json{{"v", 2},
+                 {"users", {rec("m1", "master"), rec("m2", "master"), rec("m3", "master")}},
+                 {"cfg", Json::object()}}
+                .dump());
   auto& s = v();
   EXPECT_EQ(s.master_name(), "m1");
-  EXPECT_EQ(count_logs("warn", "'m2' was a second Master Admin -> now an employee (only one Master Admin is allowed)"), 1);
+  EXPECT_EQ(
+      count_logs(
+          "warn",
+          "'m2' was a second Master Admin -> now an employee (only one Master Admin is allowed)"),
+      1);
   EXPECT_EQ(count_logs("warn", "'m3' was a second Master Admin"), 1);
   Json stored = open_copy(copy2());
   EXPECT_EQ(stored["seq"], 1);  // saved once
@@ -255,7 +266,8 @@ TEST_F(VaultStore, AppDataMovesTheFirstCopyAndSecondProgramNeverWrites) {
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], env.tmp / "appdata" / "Microsoft" / "Crypto" / "QEL" / "sv.dat");
   EXPECT_EQ(paths[1], copy2());
-  seal_into(copy1(), Json{{"users", Json::array({{{"username", "keyfolder"}, {"role", "master"}}})}}.dump());
+  seal_into(copy1(),
+            Json{{"users", Json::array({{{"username", "keyfolder"}, {"role", "master"}}})}}.dump());
   auto& s = v();
   EXPECT_FALSE(s.has_users());  // the key folder's copy is not read
   ASSERT_TRUE(s.setup_master("boss", "secret1", "secret1").ok);
@@ -299,7 +311,8 @@ TEST_F(VaultOlderForm, AnUncheckedXorCopyNeverOutranksASealedOne) {
     return out;
   };
   auto doc = [](const std::string& name, int seq) {
-    return Json{{"users", Json::array({{{"username", name}, {"role", "master"}}})}, {"seq", seq}}.dump();
+    return Json{{"users", Json::array({{{"username", name}, {"role", "master"}}})}, {"seq", seq}}
+        .dump();
   };
   write_file(copy1(), x1(doc("fromxor", 99)));
   seal_into(copy2(), doc("sealed", 1));

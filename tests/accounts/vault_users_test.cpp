@@ -32,8 +32,8 @@ TEST_F(VaultUsers, SetupRefusalsInOrder) {
   std::vector<std::string> keys;
   for (auto it = rec.begin(); it != rec.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"username", "role", "salt", "iter", "hash", "perms",
-                                             "blocked", "fails", "locked_until", "created",
-                                             "last_login"}));
+                                            "blocked", "fails", "locked_until", "created",
+                                            "last_login"}));
   EXPECT_EQ(rec["created"], "03/03/2025 10:00:00 AM");
 }
 
@@ -41,10 +41,17 @@ TEST_F(VaultUsers, NamesAndLookups) {
   struct {
     Json name;
     bool ok;
-  } table[] = {{"abc", true},        {std::string(32, 'a'), true}, {"a.b_c@d-e", true},
-               {"ab", false},        {std::string(33, 'a'), false}, {" bob", false},
-               {"bo b", false},      {"b\xc3\xb6.b", false},        {"", false},
-               {nullptr, false},     {123, false}};
+  } table[] = {{"abc", true},
+               {std::string(32, 'a'), true},
+               {"a.b_c@d-e", true},
+               {"ab", false},
+               {std::string(33, 'a'), false},
+               {" bob", false},
+               {"bo b", false},
+               {"b\xc3\xb6.b", false},
+               {"", false},
+               {nullptr, false},
+               {123, false}};
   for (auto& t : table) EXPECT_EQ(qv::PasswordVault::is_valid_user_name(t.name), t.ok) << t.name;
 
   two_users();
@@ -53,7 +60,8 @@ TEST_F(VaultUsers, NamesAndLookups) {
   EXPECT_EQ(s.create_user("b d", "x", "master", Json()).message,
             "There is only one Master Admin. Other accounts are employees with the permissions you "
             "give them.");
-  EXPECT_EQ(s.create_user("cat", "12345", "", Json()).message, "The password needs at least 6 characters.");
+  EXPECT_EQ(s.create_user("cat", "12345", "", Json()).message,
+            "The password needs at least 6 characters.");
   EXPECT_THROW((void)s.create_user("cat", "123456", "", Json::array({1})), std::invalid_argument);
   EXPECT_FALSE(s.get("cat"));
   ASSERT_TRUE(s.create_user("cat", std::string(200000, 'p'), "weird", Json()).ok);
@@ -70,12 +78,14 @@ TEST_F(VaultUsers, UpdateAndDelete) {
   EXPECT_EQ(s.update_user("boss", Json("employee")).message, fixed);
   EXPECT_EQ(s.update_user("boss", std::nullopt, std::nullopt, std::nullopt, true).message, fixed);
   EXPECT_EQ(s.delete_user("BOSS").message, fixed);
-  EXPECT_EQ(s.update_user("ann", Json("master")).message.rfind("There is only one Master Admin", 0), 0u);
+  EXPECT_EQ(s.update_user("ann", Json("master")).message.rfind("There is only one Master Admin", 0),
+            0u);
   EXPECT_EQ(s.update_user("nobody").message, "User not found.");
   EXPECT_EQ(s.delete_user("nobody").message, "User not found.");
 
   // the master: only the password changes
-  ASSERT_TRUE(s.update_user("boss", Json("master"), Json{{"members", 0}}, std::string("newboss1")).ok);
+  ASSERT_TRUE(
+      s.update_user("boss", Json("master"), Json{{"members", 0}}, std::string("newboss1")).ok);
   EXPECT_EQ(s.get("boss")->at("perms"), qv::clean_perms(nullptr));
   EXPECT_TRUE(s.authenticate("boss", "newboss1").ok);
 
@@ -128,9 +138,16 @@ TEST(Permissions, CleanAndLevelTables) {
   EXPECT_EQ(base["overview"], 1);
   EXPECT_EQ(qv::clean_perms(Json::array()), base);
   EXPECT_EQ(qv::clean_perms(Json::object()), base);
-  Json c = qv::clean_perms({{"overview", 0}, {"orders", "2"}, {"members", 7}, {"rules", -1},
-                            {"spam", "x"}, {"logs", 1.9}, {"admin", 2}, {"backup", nullptr},
-                            {"settings", "1.5"}, {"broadcast", true}});
+  Json c = qv::clean_perms({{"overview", 0},
+                            {"orders", "2"},
+                            {"members", 7},
+                            {"rules", -1},
+                            {"spam", "x"},
+                            {"logs", 1.9},
+                            {"admin", 2},
+                            {"backup", nullptr},
+                            {"settings", "1.5"},
+                            {"broadcast", true}});
   Json want = base;
   want["overview"] = 0;
   want["orders"] = 2;

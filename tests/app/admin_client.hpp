@@ -34,8 +34,8 @@ struct AdminClient {
     std::string b = body.dump();
     RawHttpClient c(port);
     return c.request("POST " + path +
-                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers +
-                     "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                     headers + "Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
   }
   bool sign_in(const qv::Json& who) {
     auto r = post("/admin/api/login", who);

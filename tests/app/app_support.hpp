@@ -1,5 +1,6 @@
 #pragma once
 // Running copies of the real program in private data folders.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/process.hpp"
 #include "support/engine_stand_in.hpp"
@@ -57,9 +56,9 @@ inline std::map<std::string, std::string> app_env(std::map<std::string, std::str
   extra.emplace("QV_NODE_DIST_URL", "http://127.0.0.1:9/dist/");
   const char* keys = std::getenv("QEL_KEY_DIR");
   if (!keys || !*keys)
-    extra.emplace("QEL_KEY_DIR", (fs::temp_directory_path() /
-                                  ("qvtest-app-keys-" + std::to_string(::getpid())))
-                                     .string());
+    extra.emplace(
+        "QEL_KEY_DIR",
+        (fs::temp_directory_path() / ("qvtest-app-keys-" + std::to_string(::getpid()))).string());
   return extra;
 }
 

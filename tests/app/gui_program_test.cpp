@@ -11,9 +11,9 @@
 
 #include "app/app_support.hpp"
 #include "base/paths.hpp"
-#include "text/startup.hpp"
 #include "base/process.hpp"
 #include "support/test_support.hpp"
+#include "text/startup.hpp"
 
 #ifdef QV_GUI_MODULE
 
@@ -28,9 +28,8 @@ class GuiProgram : public ::testing::Test {
     qv::SpawnOptions opt;
     opt.capture_output = true;
     opt.discard_stderr = true;
-    auto x = qv::spawn_process({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                "1280x800x24"},
-                               opt);
+    auto x = qv::spawn_process(
+        {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"}, opt);
     ASSERT_TRUE(x.has_value());
     xvfb = x->pid;
     std::string line;

@@ -70,15 +70,15 @@ class RunningSite {
     return c.request(raw, head);
   }
   std::optional<RawReply> post(const std::string& path, const std::string& body,
-                                       const std::string& headers = {}) {
+                               const std::string& headers = {}) {
     return send("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
-                "\r\n" + body);
+                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers + "\r\n" +
+                body);
   }
   std::string get_raw(const std::string& method, const std::string& path,
                       const std::string& headers = {}) {
-    return method + " " + path + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) +
-           "\r\n" + headers + "\r\n";
+    return method + " " + path + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) + "\r\n" +
+           headers + "\r\n";
   }
 
  private:

@@ -1,9 +1,8 @@
 // Server mode's first monitor pass cleans the prepared data folder.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
-
-#include <gtest/gtest.h>
 
 #include "app/app_support.hpp"
 #include "base/json.hpp"
@@ -22,7 +21,9 @@ TEST(ServerCleanup, FirstPassRemovesExpiredChatsAndOldVoiceFiles) {
   std::int64_t old_ts = now_ms - 40LL * 86400 * 1000;
   Json doc = {{"settings", {{"web_chat_keep_days", 30}}},
               {"web_chats",
-               {{"old", Json::array({{{"role", "user"}, {"text", "hi"}, {"ts", old_ts},
+               {{"old", Json::array({{{"role", "user"},
+                                      {"text", "hi"},
+                                      {"ts", old_ts},
                                       {"audio", "/api/media/voice_chat.ogg"}}})},
                 {"new", Json::array({{{"role", "user"}, {"text", "hello"}, {"ts", now_ms}}})}}}};
   qvtest::write_file(acc / "bot_data.json", doc.dump());

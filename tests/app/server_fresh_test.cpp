@@ -9,9 +9,9 @@
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "support/vault_env.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 
 namespace fs = std::filesystem;
 using qv::Json;
@@ -43,13 +43,15 @@ TEST(ServerFresh, AFreshStartWithTheEngineInPlaceLogsNoErrorAndCountsNone) {
   ASSERT_TRUE(qvtest::wait_for(
       [&] {
         state = panel.state();
-        const Json rows = state.is_object() ? state["plugins"].value("rows", Json::array()) : Json();
+        const Json rows =
+            state.is_object() ? state["plugins"].value("rows", Json::array()) : Json();
         if (!rows.is_array() || rows.empty()) return false;
         int there = 0;
         for (const Json& r : rows) {
           if (r.value("busy", false)) return false;
           const std::string key = r.value("key", "");
-          if ((key == "node" || key == "engine" || key == "qrcode") && r.value("installed", false)) ++there;
+          if ((key == "node" || key == "engine" || key == "qrcode") && r.value("installed", false))
+            ++there;
         }
         return there == 3;
       },

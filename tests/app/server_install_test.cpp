@@ -7,9 +7,9 @@
 #include <sys/utsname.h>
 
 #include "app/app_support.hpp"
-#include "components/installers.hpp"
 #include "base/digest.hpp"
 #include "base/json.hpp"
+#include "components/installers.hpp"
 #include "support/archive_maker.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/file_site.hpp"
@@ -32,17 +32,23 @@ TEST(ServerInstall, NewServerInstallsNodeAndEngineThenStartsTheEngine) {
 
   // The release: a bin/node that runs the real Node.js, and an npm that links
   // the stand-in engine packages into the program folder.
-  std::string bin_node = "#!/bin/sh\ncase \"$1\" in *npm-cli.js) exec /bin/sh \"$@\";; esac\nexec " +
-                         node.string() + " \"$@\"\n";
+  std::string bin_node =
+      "#!/bin/sh\ncase \"$1\" in *npm-cli.js) exec /bin/sh \"$@\";; esac\nexec " + node.string() +
+      " \"$@\"\n";
   std::string npm =
       "/bin/mkdir -p node_modules/@whiskeysockets\n"
-      "/bin/ln -sfn " + (qvtest::engine_js_dir() / "stand-in" / "baileys").string() +
+      "/bin/ln -sfn " +
+      (qvtest::engine_js_dir() / "stand-in" / "baileys").string() +
       " node_modules/@whiskeysockets/baileys\n"
-      "/bin/ln -sfn " + (modules / "axios").string() + " node_modules/axios\n"
-      "/bin/ln -sfn " + (modules / "pino").string() + " node_modules/pino\n"
+      "/bin/ln -sfn " +
+      (modules / "axios").string() +
+      " node_modules/axios\n"
+      "/bin/ln -sfn " +
+      (modules / "pino").string() +
+      " node_modules/pino\n"
       "echo added 3 packages\n";
-  std::string archive = qvtest::tar_xz({{top + "/bin/node", bin_node, 0755},
-                                        {top + "/lib/node_modules/npm/bin/npm-cli.js", npm}});
+  std::string archive = qvtest::tar_xz(
+      {{top + "/bin/node", bin_node, 0755}, {top + "/lib/node_modules/npm/bin/npm-cli.js", npm}});
   qvtest::FileSite site;
   site.put("/dist/index.json",
            Json::array({{{"version", ver}, {"lts", "Iron"}, {"files", {"linux-" + arch}}}}).dump());

@@ -1,9 +1,8 @@
 // Server mode seen from outside: a real process in its own data folder.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "app/app_support.hpp"
 #include "base/json.hpp"
@@ -41,7 +40,7 @@ TEST(ServerMode, WritesPrivateServerInfoAndSetupCodeThenStopsCleanly) {
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_NE(text.find("\"pid\": "), std::string::npos) << text;
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(info_file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   auto code_file = tmp / "app" / ".sys" / "setup-code.txt";

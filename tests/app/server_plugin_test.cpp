@@ -12,9 +12,9 @@
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
 #include "base/process.hpp"
-#include "support/vault_env.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 
 namespace fs = std::filesystem;
 using qv::Json;
@@ -46,7 +46,8 @@ TEST(ServerPlugins, NewServerPlacesItsOwnQrPluginAndDrawsTheEngineQr) {
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
   auto logs = [&] {
-    return qvtest::read_file(base / "logs" / "system.log") + qvtest::read_file(base / "logs" / "activity.log") +
+    return qvtest::read_file(base / "logs" / "system.log") +
+           qvtest::read_file(base / "logs" / "activity.log") +
            qvtest::read_file(base / "logs" / "errors.log");
   };
 
@@ -60,7 +61,8 @@ TEST(ServerPlugins, NewServerPlacesItsOwnQrPluginAndDrawsTheEngineQr) {
       std::chrono::seconds(90)))
       << logs();
   std::string log = logs();
-  EXPECT_NE(log.find("QR code module put in place from the program's own package"), std::string::npos)
+  EXPECT_NE(log.find("QR code module put in place from the program's own package"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("installing qrcode"), std::string::npos) << log;
   const fs::path marker = base / "pylib" / qv::pylib_tag() / "qrcode" / ".qel-plugin.json";
@@ -69,7 +71,8 @@ TEST(ServerPlugins, NewServerPlacesItsOwnQrPluginAndDrawsTheEngineQr) {
   EXPECT_EQ(m["packages"], (Json{{"qrcode", "1.0.0"}}));
 
   stand_in.emit("connection.update", {{"qr", "2@plugin-test-code"}});
-  ASSERT_TRUE(qvtest::wait_for([&] { return qvtest::read_file(acc / "qr_data.txt") == "2@plugin-test-code"; }));
+  ASSERT_TRUE(qvtest::wait_for(
+      [&] { return qvtest::read_file(acc / "qr_data.txt") == "2@plugin-test-code"; }));
   Json info = Json::parse(qvtest::read_file(base / ".sys" / "server.json"), nullptr, false);
   ASSERT_TRUE(info.is_object());
   auto port = static_cast<std::uint16_t>(info["ports"]["a1"].get<int>());

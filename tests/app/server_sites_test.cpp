@@ -9,9 +9,9 @@
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "support/vault_env.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 
 namespace fs = std::filesystem;
 using qv::Json;

@@ -1,7 +1,6 @@
 // Server mode on a data folder whose staff store already holds a Master Admin.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "accounts/password_vault.hpp"
 #include "app/admin_client.hpp"
@@ -9,8 +8,8 @@
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "support/vault_env.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 
 namespace fs = std::filesystem;
 using qv::Json;

@@ -55,7 +55,8 @@ TEST(ServerWalk, SavedSessionEngineStartsWhileThePluginIndexNeverAnswersAndNoTun
   ASSERT_TRUE(server);
   qvtest::Reaper reap{server->pid};
 
-  bool started = qvtest::wait_for([&] { return engine_started(stand_in); }, std::chrono::seconds(20));
+  bool started =
+      qvtest::wait_for([&] { return engine_started(stand_in); }, std::chrono::seconds(20));
   std::string log = qvtest::read_file(base / "logs" / "system.log");
   ASSERT_TRUE(started) << log;
   // The QR plug-in is still being fetched when the engine is already up.

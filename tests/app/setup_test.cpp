@@ -1,11 +1,10 @@
 // First setup of the real program in server mode: the setup API over HTTP and the
 // command line (setup, status, stop, online) beside it.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
-
-#include <gtest/gtest.h>
 
 #include "accounts/password_vault.hpp"
 #include "app/app_support.hpp"
@@ -13,8 +12,8 @@
 #include "base/json.hpp"
 #include "base/paths.hpp"
 #include "base/seal.hpp"
-#include "support/vault_env.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 #include "text/strings.hpp"
 #include "web/stand_in_http.hpp"
 
@@ -59,8 +58,8 @@ Cmd run_cmd(const RunningSite& site, const std::vector<std::string>& args,
   std::vector<std::string> argv = {"/bin/sh", "-c", R"(exec "$0" "$@" <"$QV_IN" 2>"$QV_ERR")",
                                    site.exe().string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto r = qvtest::run_to_end(argv, {{"QV_IN", (io / "in").string()},
-                                     {"QV_ERR", (io / "err").string()}});
+  auto r = qvtest::run_to_end(argv,
+                              {{"QV_IN", (io / "in").string()}, {"QV_ERR", (io / "err").string()}});
   return {r.code, r.out, qvtest::read_file(io / "err")};
 }
 
@@ -75,8 +74,8 @@ TEST(Setup, CodeTriesAreCountedAndTheMasterAdminFinishesTheSetup) {
 
   // Seven wrong tries, of every shape, then the right code typed in two groups.
   const std::vector<std::string> bad = {
-      R"({"code": "000000"})", R"({"code": 12})", R"({"code": null, "action": "master"})",
-      R"({"code": false})", "[" + code + "]", R"({"code": {"c": ")" + code + "\"}}",
+      R"({"code": "000000"})",        R"({"code": 12})", R"({"code": null, "action": "master"})",
+      R"({"code": false})",           "[" + code + "]",  R"({"code": {"c": ")" + code + "\"}}",
       R"({"code": ")" + code + "7\"}"};
   for (const auto& b : bad) EXPECT_EQ(api(site, b), wrong) << b;
   auto spaced = code.substr(0, 3) + " " + code.substr(3);
@@ -85,8 +84,9 @@ TEST(Setup, CodeTriesAreCountedAndTheMasterAdminFinishesTheSetup) {
   EXPECT_EQ(api(site, "not json"), wrong);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(api(site, R"({"code": "1"})"), wrong);
   // A dashed code, an action of another type, and the code in Arabic-Indic digits.
-  EXPECT_EQ(api(site, R"({"action": 5, "code": ")" + code.substr(0, 3) + "-" + code.substr(3) + "\"}"),
-            status);
+  EXPECT_EQ(
+      api(site, R"({"action": 5, "code": ")" + code.substr(0, 3) + "-" + code.substr(3) + "\"}"),
+      status);
   std::string arabic;
   for (char c : code) arabic += std::string("\xd9") + static_cast<char>('\xa0' + (c - '0'));
   EXPECT_EQ(api(site, R"({"code": ")" + arabic + "\"}"), status);
@@ -97,7 +97,7 @@ TEST(Setup, CodeTriesAreCountedAndTheMasterAdminFinishesTheSetup) {
   EXPECT_EQ(last["message"], qv::tr("setup_new_code"));
   const std::string renewed = code_of(site);
   EXPECT_NE(renewed, code);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((site.dir() / ".sys" / "setup-code.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(api(site, R"({"code": ")" + code + "\"}"), wrong);
@@ -108,8 +108,9 @@ TEST(Setup, CodeTriesAreCountedAndTheMasterAdminFinishesTheSetup) {
   EXPECT_EQ(refused["ok"], false);
   EXPECT_EQ(refused["setup_needed"], true);
   EXPECT_FALSE(refused["message"].get<std::string>().empty());
-  Json made = api(site, R"({"action": "master", "code": ")" + renewed +
-                            R"(", "username": "boss", "password": "secret1", "repeat": "secret1"})");
+  Json made =
+      api(site, R"({"action": "master", "code": ")" + renewed +
+                    R"(", "username": "boss", "password": "secret1", "repeat": "secret1"})");
   EXPECT_EQ(made, (Json{{"ok", true}, {"done", true}, {"message", qv::tr("setup_done")}}));
   EXPECT_FALSE(fs::exists(site.dir() / ".sys" / "setup-code.txt"));
   // Finished: every request gets the same answer, and the page is gone.
@@ -137,15 +138,16 @@ TEST(Setup, AnswersOnlyThisComputerAndLimitsTheTries) {
   site.start();
   const std::string code = code_of(site);
   // A public name the website accepts, or the tunnel's headers: not this computer.
-  auto publicly = site.send("POST /setup/api HTTP/1.1\r\nHost: shop.trycloudflare.com\r\n"
-                            "Content-Length: 2\r\n\r\n{}");
+  auto publicly = site.send(
+      "POST /setup/api HTTP/1.1\r\nHost: shop.trycloudflare.com\r\n"
+      "Content-Length: 2\r\n\r\n{}");
   EXPECT_EQ(publicly->status, 404);
   EXPECT_EQ(publicly->json(), (Json{{"ok", false}}));
   const std::string forged = "CF-Connecting-IP: 127.0.0.1\r\n";
   EXPECT_EQ(site.post("/setup/api", R"({"code": ")" + code + "\"}", forged)->status, 404);
   auto st = site.send(site.get_raw("GET", "/setup/status"));
-  EXPECT_EQ(st->json(), (Json{{"ok", true}, {"setup_needed", true}, {"legacy", false},
-                              {"public_url", ""}}));
+  EXPECT_EQ(st->json(),
+            (Json{{"ok", true}, {"setup_needed", true}, {"legacy", false}, {"public_url", ""}}));
   EXPECT_EQ(site.send(site.get_raw("GET", "/setup/status", "CF-Ray: 1\r\n"))->status, 404);
 
   // 30 tries a minute from one address; a forged tunnel address buys no more.
@@ -188,11 +190,11 @@ TEST(CommandLine, StatusSetupAndStopAgainstTheRunningServer) {
                             qv::tr("lbl_pw_repeat") + ": ";
   EXPECT_EQ(r.out.substr(0, asked.size()), asked) << r.out;
   // The code by option, the user and the password too: nothing asked.
-  r = run_cmd(site, {"setup", "--code", code, "--user", "boss", "--password", "secret1",
-                     "--user", "other"});
+  r = run_cmd(site, {"setup", "--code", code, "--user", "boss", "--password", "secret1", "--user",
+                     "other"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, qv::tr("setup_master_hint") + "\n" + qv::tr("setup_done") + "\n" + base +
-                       "/admin\n");
+  EXPECT_EQ(r.out,
+            qv::tr("setup_master_hint") + "\n" + qv::tr("setup_done") + "\n" + base + "/admin\n");
   // Finished: said at once.
   r = run_cmd(site, {"setup"});
   EXPECT_EQ(r.code, 0);
@@ -246,8 +248,8 @@ TEST(CommandLine, OnlineClaimsTheNameAndPrintsThePublicAddress) {
   fs::copy_file(QV_FAKE_CLOUDFLARED, site.dir() / "bin" / "cloudflared");
   site.set_env({{"QV_SITE_NAME_SERVICE", names.url("/api")}});
   site.start();
-  auto r = run_cmd(site, {"setup", "--code", code_of(site), "--user", "boss", "--password",
-                          "secret1"});
+  auto r =
+      run_cmd(site, {"setup", "--code", code_of(site), "--user", "boss", "--password", "secret1"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
 
   // Without a name the service's base is offered; with one the link comes up.
@@ -304,17 +306,19 @@ TEST(CommandLine, AHiddenPromptDoesNotEcho) {
   RunningSite site(env.tmp / "app");
   site.start();
   const std::string sock = (env.tmp / "tmux.sock").string();
-  const std::string cmd = site.exe().string() + " setup --code " + code_of(site) +
-                          " --user boss; sleep 30";
+  const std::string cmd =
+      site.exe().string() + " setup --code " + code_of(site) + " --user boss; sleep 30";
   auto tmux = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"tmux", "-S", sock});
     return qvtest::run_to_end(args, {{"PATH", "/usr/bin:/bin"}});
   };
   ASSERT_EQ(tmux({"new-session", "-d", "-x", "200", "-y", "20", cmd}).code, 0);
   auto screen = [&] { return tmux({"capture-pane", "-p"}).out; };
-  ASSERT_TRUE(qvtest::wait_for([&] { return screen().find(qv::tr("ph_password") + ":") != std::string::npos; }));
+  ASSERT_TRUE(qvtest::wait_for(
+      [&] { return screen().find(qv::tr("ph_password") + ":") != std::string::npos; }));
   tmux({"send-keys", "hunter22", "Enter"});
-  ASSERT_TRUE(qvtest::wait_for([&] { return screen().find(qv::tr("lbl_pw_repeat") + ":") != std::string::npos; }));
+  ASSERT_TRUE(qvtest::wait_for(
+      [&] { return screen().find(qv::tr("lbl_pw_repeat") + ":") != std::string::npos; }));
   tmux({"send-keys", "hunter22", "Enter"});
   ASSERT_TRUE(qvtest::wait_for([&] { return screen().find("/admin") != std::string::npos; }));
   EXPECT_EQ(screen().find("hunter22"), std::string::npos) << screen();

@@ -1,11 +1,12 @@
 // Runs the real executable from a private folder, as a user would.
+#include "text/startup.hpp"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <sstream>
@@ -13,7 +14,6 @@
 #include "app/app_support.hpp"
 #include "base/process.hpp"
 #include "support/test_support.hpp"
-#include "text/startup.hpp"
 #include "text/strings.hpp"
 
 namespace fs = std::filesystem;
@@ -23,8 +23,8 @@ namespace {
 
 using qvtest::install_copy;
 using qvtest::Reaper;
-using qvtest::RunResult;
 using qvtest::run_to_end;
+using qvtest::RunResult;
 
 bool wait_line(int fd, std::string& out, const std::string& needle) {
   fcntl(fd, F_SETFL, O_NONBLOCK);
@@ -127,7 +127,8 @@ TEST(GuiLoadFailure, RealProgramNamesADamagedModuleAndAMissingLibrary) {
   qvtest::write_file(mod, "not a library");
   RunResult damaged = run_to_end({exe.string()}, env);
   EXPECT_EQ(damaged.code, 1);
-  EXPECT_NE(damaged.out.find("The window module could not be loaded (" + mod.string()), std::string::npos)
+  EXPECT_NE(damaged.out.find("The window module could not be loaded (" + mod.string()),
+            std::string::npos)
       << damaged.out;
   EXPECT_EQ(damaged.out.find("Qt 6 is not installed"), std::string::npos) << damaged.out;
 

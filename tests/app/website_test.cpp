@@ -23,10 +23,16 @@ TEST(Website, AnswersInOneHeaderOrderAndStopsFromThisComputerOnly) {
   qvtest::write_file(tmp / "app" / "app_settings.json", R"({"settings": {"ui_language": "ur"}})");
   RunningSite site(tmp / "app");
   site.start();
-  const std::vector<std::string> head = {"Server", "Date", "Content-Type", "Content-Length",
-                                         "X-Frame-Options", "X-Content-Type-Options",
-                                         "Referrer-Policy", "Content-Security-Policy",
-                                         "Permissions-Policy", "Cache-Control"};
+  const std::vector<std::string> head = {"Server",
+                                         "Date",
+                                         "Content-Type",
+                                         "Content-Length",
+                                         "X-Frame-Options",
+                                         "X-Content-Type-Options",
+                                         "Referrer-Policy",
+                                         "Content-Security-Policy",
+                                         "Permissions-Policy",
+                                         "Cache-Control"};
   // A visitor's address: on this computer "/" leads to the first setup.
   const std::string visitor_page = "GET / HTTP/1.1\r\nHost: shop.trycloudflare.com\r\n\r\n";
   auto page = site.send(visitor_page);
@@ -50,9 +56,9 @@ TEST(Website, AnswersInOneHeaderOrderAndStopsFromThisComputerOnly) {
   // the tunnel carried it in.
   EXPECT_EQ(site.post("/setup/stop", R"({"token":"nope"})")->status, 404);
   EXPECT_EQ(site.post("/setup/stop", R"({"token":""})")->status, 404);
-  EXPECT_EQ(site.post("/setup/stop", R"({"token":")" + site.token() + "\"}", "CF-Ray: 5\r\n")
-                ->status,
-            404);
+  EXPECT_EQ(
+      site.post("/setup/stop", R"({"token":")" + site.token() + "\"}", "CF-Ray: 5\r\n")->status,
+      404);
 
   // The 121st POST from one address in a minute, with Urdu text counted in bytes.
   const std::string visitor = "CF-Connecting-IP: 198.51.100.9\r\n";

@@ -19,17 +19,34 @@ TEST(ChildEnvironment, EachKindKeepsItsOwnVariablesAndNothingElse) {
   qvtest::EnvOverrides env;
   env.set("QV_TEST_CHILD_ENV", "QV_STEERS_A_STAND_IN");
   env.set("QV_STEERS_A_STAND_IN", "1");
-  for (const char* name : {"PATH", "HOME", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "HTTP_PROXY",
-                           "https_proxy", "NO_PROXY", "no_proxy", "SSL_CERT_FILE", "SSL_CERT_DIR",
-                           "NODE_EXTRA_CA_CERTS", "npm_config_registry", "NPM_CONFIG_CAFILE",
-                           "QEL_KEY_DIR", "AWS_SECRET_ACCESS_KEY", "LD_PRELOAD", "NODE_OPTIONS",
-                           "DISPLAY", "TUNNEL_TOKEN"})
+  for (const char* name : {"PATH",
+                           "HOME",
+                           "LANG",
+                           "LC_ALL",
+                           "LC_CTYPE",
+                           "TZ",
+                           "HTTP_PROXY",
+                           "https_proxy",
+                           "NO_PROXY",
+                           "no_proxy",
+                           "SSL_CERT_FILE",
+                           "SSL_CERT_DIR",
+                           "NODE_EXTRA_CA_CERTS",
+                           "npm_config_registry",
+                           "NPM_CONFIG_CAFILE",
+                           "QEL_KEY_DIR",
+                           "AWS_SECRET_ACCESS_KEY",
+                           "LD_PRELOAD",
+                           "NODE_OPTIONS",
+                           "DISPLAY",
+                           "TUNNEL_TOKEN"})
     env.set(name, std::string("v-") + name);
-  const std::set<std::string> local = {"PATH", "HOME", "LANG", "LC_ALL", "LC_CTYPE", "TZ",
-                                       "QV_STEERS_A_STAND_IN"};
+  const std::set<std::string> local = {
+      "PATH", "HOME", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "QV_STEERS_A_STAND_IN"};
   std::set<std::string> online = local;
   online.insert({"HTTP_PROXY", "https_proxy", "NO_PROXY", "no_proxy", "SSL_CERT_FILE",
-                 "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS", "npm_config_registry", "NPM_CONFIG_CAFILE"});
+                 "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS", "npm_config_registry",
+                 "NPM_CONFIG_CAFILE"});
 
   qv::SpawnOptions opt;
   opt.env_add = {{"ENGINE_TOKEN", "t"}, {"PATH", "/given"}};
@@ -45,7 +62,9 @@ TEST(ChildEnvironment, EachKindKeepsItsOwnVariablesAndNothingElse) {
     // Whatever else the machine's environment holds stays out too.
     EXPECT_EQ(names_of(got), want) << static_cast<int>(c.kind);
     EXPECT_EQ(std::count(got.begin(), got.end(), "PATH=/given"), 1);
-    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& kv) { return kv.starts_with("PATH="); }), 1);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const std::string& kv) { return kv.starts_with("PATH="); }),
+              1);
   }
   // The program's own restarts and system tools still get everything.
   opt.env = qv::ChildEnv::inherit;

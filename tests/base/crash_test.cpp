@@ -87,8 +87,8 @@ TEST(CrashDeathTest, UncaughtFailuresAreLoggedThenEndTheProcess) {
     EXPECT_NE(log.find("[ERROR] [crash] Traceback (most recent call last):\n  at "),
               std::string::npos)
         << log;
-    EXPECT_TRUE(
-        log.ends_with(in_thread ? "\n std::runtime_error: escaped\n" : "\n std::logic_error: escaped\n"))
+    EXPECT_TRUE(log.ends_with(in_thread ? "\n std::runtime_error: escaped\n"
+                                        : "\n std::logic_error: escaped\n"))
         << log;
   }
 }

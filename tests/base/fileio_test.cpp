@@ -1,4 +1,6 @@
 // Files written whole under a name no other file has.
+#include "base/fileio.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include "base/fileio.hpp"
 #include "support/test_support.hpp"
 
 namespace {

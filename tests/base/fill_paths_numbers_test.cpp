@@ -1,10 +1,9 @@
-#include "base/json_path.hpp"
-#include "base/template_fill.hpp"
-#include "base/whole_number.hpp"
-
 #include <gtest/gtest.h>
 
+#include "base/json_path.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
+#include "base/whole_number.hpp"
 
 namespace qv {
 namespace {

@@ -1,11 +1,12 @@
 // The JSON type: ordered objects with indexed lookups, write tracking, the writer.
 #include "base/json.hpp"
-#include "base/values.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
+
+#include "base/values.hpp"
 
 namespace {
 
@@ -66,8 +67,7 @@ TEST(JsonMap, MemberReferencesSurviveAddingKeys) {
 TEST(JsonMap, EntriesAddedBehindTheMapsBackAreStillFound) {
   Json j = Json::object();
   for (int i = 0; i < 20; ++i) j["k" + std::to_string(i)] = i;
-  auto& vec =
-      static_cast<Json::object_t::Container&>(j.get_ref<Json::object_t&>());
+  auto& vec = static_cast<Json::object_t::Container&>(j.get_ref<Json::object_t&>());
   vec.emplace_back("late", 1);
   EXPECT_TRUE(std::as_const(j).contains("late"));
   j["after"] = 2;

@@ -125,8 +125,7 @@ TEST_F(LogBookTest, ControlCharactersInAMessageAreEscapedSoNoEntryCanBeForged) {
   const std::string text = file("system.log");
   std::istringstream lines(text);
   int n = 0;
-  for (std::string l; std::getline(lines, l); ++n)
-    EXPECT_TRUE(l.starts_with(kStamp)) << l;
+  for (std::string l; std::getline(lines, l); ++n) EXPECT_TRUE(l.starts_with(kStamp)) << l;
   EXPECT_EQ(n, static_cast<int>(std::size(cases)));
 }
 

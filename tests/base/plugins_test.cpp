@@ -35,7 +35,8 @@ TEST(Plugins, MissingFolderIsNormal) {
 
 namespace {
 
-void manifest(const std::filesystem::path& root, const std::string& module, const std::string& text) {
+void manifest(const std::filesystem::path& root, const std::string& module,
+              const std::string& text) {
   qvtest::write_file(root / module / "plugin.json", text);
 }
 

@@ -65,8 +65,9 @@ TEST(Seal, AnyChangedByteAfterTheTagFailsAuthentication) {
 
 TEST(Seal, UnknownTagsAndWindowsForm) {
   qvtest::VaultEnv env;
-  for (std::string blob : {std::string(), std::string("A"), std::string("a1") + std::string(40, 'x'),
-                           std::string("Z9") + std::string(40, 'x'), std::string("1A")})
+  for (std::string blob :
+       {std::string(), std::string("A"), std::string("a1") + std::string(40, 'x'),
+        std::string("Z9") + std::string(40, 'x'), std::string("1A")})
     EXPECT_EQ(error_of(blob), "unknown vault format") << blob;
   EXPECT_EQ(error_of("D1" + std::string(40, 'x')), "DPAPI failed");
   EXPECT_FALSE(fs::exists(env.key_file()));  // none of these needs the key

@@ -60,9 +60,17 @@ TEST(Unicode, CutsCountCharactersNotBytes) {
   EXPECT_TRUE(is_valid_utf8(cut));
   EXPECT_EQ(char_count("a\xe2\x82"), 3u);
   // Bad bytes in the part taken become U+FFFD, one each; a real U+FFFD stays one.
-  EXPECT_EQ(cut_chars("a\xff" "b\xc0\xaf" "c", 4), "a\uFFFD" "b\uFFFD");
+  EXPECT_EQ(cut_chars("a\xff"
+                      "b\xc0\xaf"
+                      "c",
+                      4),
+            "a\uFFFD"
+            "b\uFFFD");
   EXPECT_EQ(substr_chars("x\uFFFDy\xff", 1, 3), "\uFFFDy\uFFFD");
-  EXPECT_EQ(substr_chars("\xff" "ab", 1, 2), "ab");
+  EXPECT_EQ(substr_chars("\xff"
+                         "ab",
+                         1, 2),
+            "ab");
 }
 
 TEST(Unicode, InvalidUtf8IsReplaced) {

@@ -115,7 +115,8 @@ TEST(SameJson, EqualOnlyInTypeValueAndKeyOrder) {
       {Json("a"), Json("b")},
       {Json(), Json(false)},
   };
-  for (const auto& [a, b] : differ) EXPECT_FALSE(qv::same_json(a, b)) << a.dump() << " " << b.dump();
+  for (const auto& [a, b] : differ)
+    EXPECT_FALSE(qv::same_json(a, b)) << a.dump() << " " << b.dump();
   EXPECT_TRUE(qv::same_json(Json(), Json()));
 }
 

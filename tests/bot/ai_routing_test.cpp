@@ -7,11 +7,11 @@
 
 #include <chrono>
 
-#include "bot/answers/gemini_client.hpp"
 #include "base/log.hpp"
+#include "bot/answers/gemini_client.hpp"
 #include "records/secrets.hpp"
-#include "support/vault_env.hpp"
 #include "rules/support/ai_stand_in.hpp"
+#include "support/vault_env.hpp"
 
 using qvtest::CannedReply;
 

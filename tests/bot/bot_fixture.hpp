@@ -23,17 +23,17 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
-#include "bot/standin_steps.hpp"
-#include "bot/admin/wa_admins.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "support/runtime_fixtures.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/standin_steps.hpp"
+#include "records/settings_lookup.hpp"
 #include "support/bot_account_test.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "bot/cart/cart_store.hpp"
 #include "bot/chain/reply.hpp"
 #include "bot/chain/trackers.hpp"
 #include "cart_texts.hpp"
-#include "base/json.hpp"
 #include "shop/shop_fixture.hpp"
 
 namespace qvtest {

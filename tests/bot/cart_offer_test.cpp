@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/unicode.hpp"
 #include "bot/chain/brain.hpp"
 #include "cart_fixture.hpp"
-#include "base/unicode.hpp"
 
 namespace qv {
 namespace {

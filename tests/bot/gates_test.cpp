@@ -1,8 +1,8 @@
 // Who may come in: the WhatsApp admin door, closures and opening hours per
 // channel, the verification gate, the member's touch and the menu words.
+#include "base/template_fill.hpp"
 #include "bot/bot_fixture.hpp"
 #include "bot/chain/chain.hpp"
-#include "base/template_fill.hpp"
 #include "text/strings.hpp"
 
 using namespace qvtest;

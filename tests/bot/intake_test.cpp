@@ -1,9 +1,8 @@
 // Message intake, the reply record, the entry gates and the repeat filter.
-#include "bot/bot_fixture.hpp"
-
 #include <algorithm>
 #include <system_error>
 
+#include "bot/bot_fixture.hpp"
 #include "store/database.hpp"
 
 using namespace qvtest;
@@ -230,9 +229,9 @@ TEST_F(Intake, AMessageInsideAFailingTransactionLeavesNoPartBehind) {
 
   struct Case {
     const char* what;
-    int failures;       // appends that fail from the outer's own save on (-1: all)
-    bool body_throws;   // the outer block throws instead of saving
-    bool kept;          // the caller hears that the message's part stayed saved
+    int failures;      // appends that fail from the outer's own save on (-1: all)
+    bool body_throws;  // the outer block throws instead of saving
+    bool kept;         // the caller hears that the message's part stayed saved
   };
   const Case cases[] = {
       {"the outer's save fails", 1, false, false},

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/log.hpp"
-#include "menu_fixture.hpp"
 #include "base/paths.hpp"
+#include "menu_fixture.hpp"
 #include "rules/support/test_http_server.hpp"
 
 namespace {
@@ -86,8 +86,14 @@ TEST_F(LiveLookupTest, FailuresGiveTheErrorTextAndOneWarning) {
     closed_url = gone.url("/v");  // nothing listens there once it has stopped
   }
   std::vector<std::pair<std::string, std::function<std::string()>>> cases{
-      {"404", [&] { return with_reply({404, {}, "{}"}, "Bal {result}"); }},
-      {"500", [&] { return with_reply({500, {}, "{}"}, "Bal {result}"); }},
+      {"404",
+       [&] {
+         return with_reply({404, {}, "{}"}, "Bal {result}");
+       }},
+      {"500",
+       [&] {
+         return with_reply({500, {}, "{}"}, "Bal {result}");
+       }},
       {"refused", [&] { return ask(api_rule(closed_url, "Bal {result}")); }},
       {"no scheme", [&] { return ask(api_rule("127.0.0.1/v", "Bal {result}")); }},
       {"unknown charset",

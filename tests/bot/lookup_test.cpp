@@ -1,7 +1,7 @@
 // Live lookups with member subscriptions and credits.
-#include "bot/bot_fixture.hpp"
 #include "base/template_fill.hpp"
 #include "base/whole_number.hpp"
+#include "bot/bot_fixture.hpp"
 #include "rules/subscriptions.hpp"
 
 using namespace qvtest;

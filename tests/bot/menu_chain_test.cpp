@@ -1,10 +1,10 @@
 // Menus, polls, answers, lookups and verification through the brain's door:
 // what a customer sees message by message.
+#include "base/values.hpp"
 #include "bot/chain/polls.hpp"
 #include "bot/chain/verification.hpp"
-#include "records/settings_lookup.hpp"
-#include "base/values.hpp"
 #include "menu_fixture.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/support/test_http_server.hpp"
 
 namespace {
@@ -19,10 +19,9 @@ class MenuChainTest : public BotWorld {
       for (auto it = d["settings"].begin(); it != d["settings"].end(); ++it)
         doc["settings"][it.key()] = it.value();
       doc["settings"]["menu_poll"] = true;
-      doc["faqs"] = Json::array({rule("food0001", "", "Food", {{"emoji", "🍔"}}),
-                                 rule("tea00001", "food0001", "Tea"),
-                                 rule("cake0001", "food0001", "Cake"),
-                                 rule("hours001", "", "Hours")});
+      doc["faqs"] = Json::array(
+          {rule("food0001", "", "Food", {{"emoji", "🍔"}}), rule("tea00001", "food0001", "Tea"),
+           rule("cake0001", "food0001", "Cake"), rule("hours001", "", "Hours")});
       doc["delay_seconds"] = 2;
       doc["spam_delay"] = 0;
     });
@@ -91,7 +90,8 @@ TEST_F(MenuChainTest, WebsiteMenusCarryButtonsInsteadOfPolls) {
   r = say("#r:hours001", "web");
   ASSERT_EQ(r.actions.size(), 1u);
   EXPECT_EQ(r.actions[0]["text"], "Hours answer");
-  EXPECT_EQ(r.actions[0]["buttons"], Json::array({Json{{"label", qv::nav_values()[1]}, {"send", "menu"}}}));
+  EXPECT_EQ(r.actions[0]["buttons"],
+            Json::array({Json{{"label", qv::nav_values()[1]}, {"send", "menu"}}}));
 }
 
 TEST_F(MenuChainTest, VerificationOfANewSender) {
@@ -101,7 +101,8 @@ TEST_F(MenuChainTest, VerificationOfANewSender) {
   });
   qv::ReplyResult r = say("hello");
   ASSERT_EQ(r.actions.size(), 1u);
-  EXPECT_EQ(r.actions[0]["text"], qv::text_of(qv::setting(account.db().snapshot(), "otp_request_msg")));
+  EXPECT_EQ(r.actions[0]["text"],
+            qv::text_of(qv::setting(account.db().snapshot(), "otp_request_msg")));
   r = say("03001234567");
   ASSERT_EQ(types(r), (std::vector<std::string>{"otp"}));
   EXPECT_EQ(r.actions[0]["typing"], 2);
@@ -119,7 +120,8 @@ TEST_F(MenuChainTest, VerificationOfANewSender) {
 
 TEST_F(MenuChainTest, LiveApiLookupThroughTheChain) {
   qvtest::TestHttpServer server([](const qvtest::SeenRequest& r) {
-    return qvtest::CannedReply{200, {{"Content-Type", "application/json"}},
+    return qvtest::CannedReply{200,
+                               {{"Content-Type", "application/json"}},
                                R"({"rate": 278.5, "asked": ")" + r.target + "\"}"};
   });
   doc([&](Json& d) {

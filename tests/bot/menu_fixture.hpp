@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bot/chain/brain.hpp"
-#include "bot/answers/live_lookup.hpp"
-#include "bot/menu/menu_steps.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
+#include "bot/answers/live_lookup.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/menu/menu_steps.hpp"
 #include "rules/menus.hpp"
 #include "store/database.hpp"
 #include "support/test_support.hpp"
@@ -63,7 +63,10 @@ class LogWatch {
 // A rule record.
 inline Json rule(const std::string& id, const std::string& parent, const std::string& question,
                  Json extra = Json::object()) {
-  Json f{{"id", id}, {"parent", parent}, {"question", question}, {"answer", question + " answer"},
+  Json f{{"id", id},
+         {"parent", parent},
+         {"question", question},
+         {"answer", question + " answer"},
          {"emoji", ""}};
   for (auto it = extra.begin(); it != extra.end(); ++it) f[it.key()] = it.value();
   return f;

@@ -1,9 +1,9 @@
 // The navigation footer added to finished replies.
 #include "bot/menu/menu_footer.hpp"
 
-#include "bot/menu/menu_nav.hpp"
-#include "bot/chain/polls.hpp"
 #include "base/context.hpp"
+#include "bot/chain/polls.hpp"
+#include "bot/menu/menu_nav.hpp"
 #include "menu_fixture.hpp"
 
 namespace {
@@ -103,7 +103,8 @@ TEST_F(FooterTest, ChoicesByChannelLevelAndOrdering) {
     set("orders_enabled", c.orders);
     qv::set_menu_ctx(brain, kJid, c.sub ? "parent01" : "");
     qv::scoped_channel channel(c.web ? "web" : "whatsapp");
-    qv::ReplyResult out = nav(reply({qv::send_action(kJid, "one", 5), qv::send_action(kJid, "two", 5)}));
+    qv::ReplyResult out =
+        nav(reply({qv::send_action(kJid, "one", 5), qv::send_action(kJid, "two", 5)}));
     std::vector<std::string> labels, sends;
     if (c.web) {
       ASSERT_EQ(out.actions.size(), 2u);

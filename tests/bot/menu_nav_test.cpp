@@ -3,12 +3,12 @@
 
 #include <chrono>
 
-#include "bot/chain/polls.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
-#include "rules/rule_tree.hpp"
+#include "bot/chain/polls.hpp"
 #include "menu_fixture.hpp"
+#include "records/settings_lookup.hpp"
+#include "rules/rule_tree.hpp"
 
 namespace {
 
@@ -21,8 +21,7 @@ class MenuNavTest : public BotWorld {
   MenuNavTest() {
     d["faqs"] = Json::array({rule("food0001", "", "Food", {{"emoji", "🍔"}}),
                              rule("tea00001", "food0001", "Tea", {{"emoji", "☕"}}),
-                             rule("cake0001", "food0001", "Cake"),
-                             rule("hours001", "", "Hours")});
+                             rule("cake0001", "food0001", "Cake"), rule("hours001", "", "Hours")});
   }
   std::optional<qv::MenuContext> stored(const std::string& jid = kJid) {
     return brain.trackers([&](qv::Trackers& t) -> std::optional<qv::MenuContext> {

@@ -2,8 +2,8 @@
 // real cart and order steps.
 #include <gtest/gtest.h>
 
-#include "bot/menu/menu_steps.hpp"
 #include "bot/cart/order_steps.hpp"
+#include "bot/menu/menu_steps.hpp"
 #include "bot_fixture.hpp"
 #include "cart_texts.hpp"
 #include "shop/shop_fixture.hpp"

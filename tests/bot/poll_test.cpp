@@ -1,10 +1,9 @@
 // Tap polls for menus and poll votes.
-#include "bot/chain/polls.hpp"
-
 #include <stdexcept>
 
 #include "base/context.hpp"
 #include "base/unicode.hpp"
+#include "bot/chain/polls.hpp"
 #include "menu_fixture.hpp"
 
 namespace {
@@ -48,8 +47,10 @@ class PollTest : public BotWorld {
   }
   // Ordering on, with `pieces` in the cart.
   void shop(std::int64_t pieces) {
-    qv::set_menu_services({{}, [](const Json&) { return true; },
-                           [pieces](const std::string&) { return pieces; }, {}});
+    qv::set_menu_services({{},
+                           [](const Json&) { return true; },
+                           [pieces](const std::string&) { return pieces; },
+                           {}});
   }
 };
 
@@ -110,7 +111,8 @@ TEST_F(PollTest, MainMenuLayouts) {
   top_rules(14);
   shop(0);
   a = qv::poll_menu_actions(d, kJid, 5, "FULL", "");
-  EXPECT_EQ(shapes(a), (std::vector<Shape>{{12, "Choose (1/2)", false}, {3, "Choose (2/2)", false}}));
+  EXPECT_EQ(shapes(a),
+            (std::vector<Shape>{{12, "Choose (1/2)", false}, {3, "Choose (2/2)", false}}));
   EXPECT_EQ(a[2]["numbers"][2], "o");
 
   // Exactly 12 entries stay together, cart and orders included.
@@ -174,8 +176,8 @@ TEST(PollVoteTest, AnswersAndWhatTheyStandFor) {
       {"-0", K::number, "0"},
       {"1_000", K::number, "1000"},
       {"1__0", K::none, ""},
-      {"\u0663", K::number, "3"},              // Arabic-Indic three
-      {"\u0967\u0968", K::number, "12"},       // Devanagari twelve
+      {"\u0663", K::number, "3"},         // Arabic-Indic three
+      {"\u0967\u0968", K::number, "12"},  // Devanagari twelve
       {7, K::number, "7"},
       {0, K::none, ""},
       {"", K::none, ""},

@@ -1,8 +1,7 @@
 // Rule answers: layout with pictures, prompts of rules that ask for a value,
 // lookup signals, price lines, and the "number, separator, value" short form.
-#include "bot/answers/rule_answers.hpp"
-
 #include "base/unicode.hpp"
+#include "bot/answers/rule_answers.hpp"
 #include "menu_fixture.hpp"
 
 namespace {
@@ -42,8 +41,7 @@ TEST_F(RuleAnswerTest, PictureCaptionUpToOneThousandCharacters) {
   for (const char* name : {"gone.png", "../tea.png", ""}) {
     Json g = f;
     g["image"] = name;
-    EXPECT_EQ(qv::answer_actions(kJid, g, "Hi", 5),
-              (qv::Actions{qv::send_action(kJid, "Hi", 5)}))
+    EXPECT_EQ(qv::answer_actions(kJid, g, "Hi", 5), (qv::Actions{qv::send_action(kJid, "Hi", 5)}))
         << name;
   }
 }

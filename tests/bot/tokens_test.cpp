@@ -1,6 +1,6 @@
 // The order question, cart tokens and phrases, back navigation and rule tokens.
-#include "bot/bot_fixture.hpp"
 #include "base/template_fill.hpp"
+#include "bot/bot_fixture.hpp"
 
 using namespace qvtest;
 using qv::Json;

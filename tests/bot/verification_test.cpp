@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "records/settings_lookup.hpp"
 #include "menu_fixture.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "text/strings.hpp"
 
@@ -60,7 +60,8 @@ class VerificationTest : public BotWorld {
 TEST_F(VerificationTest, FirstMessageOnlyAsksForTheNumber) {
   EXPECT_EQ(said("+923001234567"), "REQ") << "even a valid number is not looked at";
   Json e = entry();
-  EXPECT_EQ(e.dump(), Json({{"step", "awaiting_phone"}, {"created", qv::now_ms()}, {"name", "Ali"}}).dump());
+  EXPECT_EQ(e.dump(),
+            Json({{"step", "awaiting_phone"}, {"created", qv::now_ms()}, {"name", "Ali"}}).dump());
 
   clock.advance(5s);
   EXPECT_EQ(said("my number is 123"), "BAD");
@@ -122,9 +123,9 @@ TEST_F(VerificationTest, RightCodeMakesAMember) {
   EXPECT_EQ(m["sub_until"], 0);
   std::vector<std::string> keys;
   for (auto it = m.begin(); it != m.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"jid", "lid", "pn_jid", "mobile_number",
-                                            "registered_at", "name", "wa_name", "source",
-                                            "credits", "sub_until"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"jid", "lid", "pn_jid", "mobile_number", "registered_at",
+                                      "name", "wa_name", "source", "credits", "sub_until"}));
   EXPECT_EQ(qv::day_stat(d, qv::stats_day(), "registrations"), 1);
   EXPECT_FALSE(d.contains("pending_contact_saves")) << "sync_contacts off";
 }
@@ -141,10 +142,9 @@ TEST_F(VerificationTest, LinkedIdMembersAndContactSaves) {
   EXPECT_EQ(m["lid"], "12345678901234@lid") << "the bare form";
   EXPECT_EQ(m["pn_jid"], "447700900123@s.whatsapp.net");
   EXPECT_EQ(m["wa_name"], "Sara");
-  EXPECT_EQ(d["pending_contact_saves"],
-            Json::array({Json{{"phone", "447700900123"},
-                              {"jid", "447700900123@s.whatsapp.net"},
-                              {"name", "Client 1"}}}));
+  EXPECT_EQ(d["pending_contact_saves"], Json::array({Json{{"phone", "447700900123"},
+                                                          {"jid", "447700900123@s.whatsapp.net"},
+                                                          {"name", "Client 1"}}}));
   EXPECT_EQ(log.messages("activity", "activity"),
             (std::vector<std::string>{"New member registered: +447700900123 (" + lid + ")"}));
 }
@@ -229,10 +229,9 @@ TEST_F(VerificationTest, UnknownStepStartsOver) {
 TEST_F(VerificationTest, DeliveryFailureGoesBackToTheNumber) {
   qv::Database& db = account.db();
   db.tx([&](Json& doc) {
-    doc["pending_verifications"][kJid] = Json{{"step", "awaiting_otp"}, {"phone", "+92300"},
-                                              {"otp", "1234"}, {"attempts", 2},
-                                              {"created", qv::now_ms()}, {"expires", qv::now_ms() + 1},
-                                              {"name", "Ali"}};
+    doc["pending_verifications"][kJid] = Json{
+        {"step", "awaiting_otp"},  {"phone", "+92300"},           {"otp", "1234"}, {"attempts", 2},
+        {"created", qv::now_ms()}, {"expires", qv::now_ms() + 1}, {"name", "Ali"}};
   });
   clock.advance(1s);
   qv::otp_delivery_failed(db, kJid);

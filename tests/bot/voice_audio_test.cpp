@@ -50,9 +50,9 @@ TEST_F(VoiceAudioTest, OnlyTheFirstAudioStreamIsHeard) {
   ASSERT_TRUE(note);
   EXPECT_NEAR(note->seconds(), 2.0, 0.03);
 
-  auto two = audio("two.mka", qvtest::sine_args(1, 16000, 1, 0.5) + " " +
-                                  qvtest::sine_args(4, 16000, 1, 0.01) +
-                                  " -map 0:a -map 1:a -c:a flac");
+  auto two =
+      audio("two.mka", qvtest::sine_args(1, 16000, 1, 0.5) + " " +
+                           qvtest::sine_args(4, 16000, 1, 0.01) + " -map 0:a -map 1:a -c:a flac");
   note = qv::decode_voice(two.string());
   ASSERT_TRUE(note);
   EXPECT_NEAR(note->seconds(), 1.0, 0.03);
@@ -84,7 +84,9 @@ TEST_F(VoiceAudioTest, FailuresGiveOneWarningAndNoSamples) {
     std::function<void(const std::string&)> check;
   } cases[] = {
       {"no audio stream",
-       [&] { return audio("silent-video.mkv", "-f lavfi -i color=c=black:s=32x32:d=1 -c:v mpeg4"); },
+       [&] {
+         return audio("silent-video.mkv", "-f lavfi -i color=c=black:s=32x32:d=1 -c:v mpeg4");
+       },
        [](const std::string& t) { EXPECT_EQ(t, ""); }},
       {"text named .ogg",
        [&] {
@@ -157,7 +159,8 @@ TEST(VoicePrepare, CutsAndLevels) {
   struct Case {
     float peak;
     float gain;
-  } cases[] = {{0.1f, 9.0f}, {0.01f, 20.0f}, {0.5f, 1.0f}, {0.6f, 1.0f}, {0.0005f, 1.0f}, {0.0f, 1.0f}};
+  } cases[] = {{0.1f, 9.0f}, {0.01f, 20.0f},  {0.5f, 1.0f},
+               {0.6f, 1.0f}, {0.0005f, 1.0f}, {0.0f, 1.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.peak);
     DecodedNote n;

@@ -8,8 +8,8 @@
 #include "bot/answers/gemini_client.hpp"
 #include "bot/voice_fixture.hpp"
 #include "records/secrets.hpp"
-#include "support/vault_env.hpp"
 #include "rules/support/ai_stand_in.hpp"
+#include "support/vault_env.hpp"
 #include "text/spoken_numbers.hpp"
 
 namespace {
@@ -30,7 +30,8 @@ class VoiceEngineTest : public qvtest::VoiceFixture {
   }
   static Json doc(Json settings) {
     settings["voice_enabled"] = true;
-    return {{"settings", std::move(settings)}, {"faqs", Json::array({{{"question", "Price list"}}})}};
+    return {{"settings", std::move(settings)},
+            {"faqs", Json::array({{{"question", "Price list"}}})}};
   }
   std::string run(const Json& d, const std::filesystem::path& p) {
     return engine.transcribe(d, p.string());
@@ -66,7 +67,8 @@ TEST_F(VoiceEngineTest, LocalEngineHearsTheNoteWithTheAccountsOptions) {
   EXPECT_EQ(c.opt.language.value_or("-"), "ur");
   ASSERT_TRUE(c.opt.initial_prompt.has_value());
   EXPECT_NE(c.opt.initial_prompt->find("Price list"), std::string::npos);
-  EXPECT_EQ(voice_log(), std::vector<std::string>{"info: Voice understood (ur, 3s): Menu number 2"});
+  EXPECT_EQ(voice_log(),
+            std::vector<std::string>{"info: Voice understood (ur, 3s): Menu number 2"});
   // The model stays loaded for the next note.
   run(doc({}), tone3);
   EXPECT_EQ(speech->loads.size(), 1u);
@@ -79,9 +81,21 @@ TEST_F(VoiceEngineTest, EngineChoiceSizeAndMissingParts) {
     bool ready_small, package;
     std::string want_model;  // "" = nothing heard
   } cases[] = {
-      {"gemini without a key", {{"voice_engine", "gemini"}, {"gemini_key", ""}}, true, true, "whisper-small"},
-      {"gemini with a blank key", {{"voice_engine", "gemini"}, {"gemini_key", "  "}}, true, true, "whisper-small"},
-      {"capital Gemini", {{"voice_engine", "Gemini"}, {"gemini_key", "k"}}, true, true, "whisper-small"},
+      {"gemini without a key",
+       {{"voice_engine", "gemini"}, {"gemini_key", ""}},
+       true,
+       true,
+       "whisper-small"},
+      {"gemini with a blank key",
+       {{"voice_engine", "gemini"}, {"gemini_key", "  "}},
+       true,
+       true,
+       "whisper-small"},
+      {"capital Gemini",
+       {{"voice_engine", "Gemini"}, {"gemini_key", "k"}},
+       true,
+       true,
+       "whisper-small"},
       {"large counts as small", {{"voice_model", "large"}}, true, true, "whisper-small"},
       {"size of another type", {{"voice_model", 5}}, true, true, "whisper-small"},
       {"base", {{"voice_model", "base"}}, true, true, ""},
@@ -118,7 +132,7 @@ TEST_F(VoiceEngineTest, LimitsCutWhatIsHeardButNotTheLength) {
       {{{"voice_menu_max_seconds", 120}, {"voice_complaint_max_seconds", 60}}, 90},  // 135 > 90
       {{{"voice_complaint_max_seconds", 300}}, 90},
       {{{"voice_menu_max_seconds", "abc"}, {"voice_complaint_max_seconds", 5}}, 30},  // 15 + 15
-      {{{"voice_menu_max_seconds", 1}, {"voice_complaint_max_seconds", 1}}, 18},      // held to 3 and 5
+      {{{"voice_menu_max_seconds", 1}, {"voice_complaint_max_seconds", 1}}, 18},  // held to 3 and 5
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings.dump());
@@ -160,7 +174,10 @@ TEST_F(VoiceEngineTest, LanguagesAndEmptyAnswers) {
     std::optional<std::string> option;
     std::string shown;
   } cases[] = {
-      {"auto", std::nullopt, "en"}, {"hi", "hi", "hi"}, {"", "ur", "ur"}, {"fr", std::nullopt, "en"},
+      {"auto", std::nullopt, "en"},
+      {"hi", "hi", "hi"},
+      {"", "ur", "ur"},
+      {"fr", std::nullopt, "en"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang.dump());
@@ -180,8 +197,9 @@ TEST_F(VoiceEngineTest, LanguagesAndEmptyAnswers) {
 TEST_F(VoiceEngineTest, EngineFailuresEndInOneLineAndFreeTheLock) {
   speech->fail_load = true;
   EXPECT_EQ(run(doc({}), tone3), "");
-  EXPECT_EQ(voice_log(), std::vector<std::string>{
-                             "error: Voice message could not be understood: model file is damaged"});
+  EXPECT_EQ(voice_log(),
+            std::vector<std::string>{
+                "error: Voice message could not be understood: model file is damaged"});
   speech->fail_load = false;
   speech->fail_transcribe = true;
   mark = qv::log_book().last_id();
@@ -240,7 +258,8 @@ TEST_F(VoiceEngineTest, AlternatingSizesReplaceTheModel) {
     EXPECT_EQ(last_call().model_dir, std::string("whisper-") + size);
     EXPECT_EQ(engine.loaded_size().value_or(""), size);
   }
-  EXPECT_EQ(speech->loads, (std::vector<std::string>{"whisper-base", "whisper-small", "whisper-base"}));
+  EXPECT_EQ(speech->loads,
+            (std::vector<std::string>{"whisper-base", "whisper-small", "whisper-base"}));
   // A load that fails keeps the model there was.
   speech->fail_load = true;
   run(doc({{"voice_model", "small"}}), tone3);
@@ -253,7 +272,9 @@ class VoiceGeminiTest : public VoiceEngineTest {
     qv::use_gemini_client_for_tests(&client);
   }
   ~VoiceGeminiTest() override { qv::use_gemini_client_for_tests(nullptr); }
-  Json gemini_doc() { return doc({{"voice_engine", "gemini"}, {"gemini_key", qv::hide_secret("AIza-v")}}); }
+  Json gemini_doc() {
+    return doc({{"voice_engine", "gemini"}, {"gemini_key", qv::hide_secret("AIza-v")}});
+  }
 
   qvtest::VaultEnv vault;
   AiStandIn ai;
@@ -290,7 +311,8 @@ TEST_F(VoiceGeminiTest, TheServiceHearsTheWholeNoteWithoutTheLocalEngine) {
 
 TEST(VoiceView, CopiesTheSettingsAndTheQuestionsTheHintNames) {
   Json faqs = Json::array();
-  for (int i = 0; i < 45; ++i) faqs.push_back({{"question", "Q" + std::to_string(i)}, {"answer", "A"}});
+  for (int i = 0; i < 45; ++i)
+    faqs.push_back({{"question", "Q" + std::to_string(i)}, {"answer", "A"}});
   Json d = {{"settings", {{"voice_enabled", true}}}, {"faqs", faqs}, {"members", Json::object()}};
   Json v = qv::voice_view(d);
   EXPECT_EQ(v["settings"], d["settings"]);

@@ -10,28 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "bot/voice/voice.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
+#include "bot/voice/voice.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {
 
 // Makes an audio file with ffmpeg (its lavfi sources); fails the test otherwise.
 inline void make_audio(const std::filesystem::path& out, const std::string& args) {
-  std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" +
-                    out.string() + "'";
+  std::string cmd =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" + out.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 // A sine of `secs` seconds at `rate` in `channels`, peaking at `peak`.
-inline std::string sine_args(double secs, int rate = 16000, int channels = 1,
-                             double peak = 0.5) {
+inline std::string sine_args(double secs, int rate = 16000, int channels = 1, double peak = 0.5) {
   // The source's own peak is 1/8.
   return "-f lavfi -i \"sine=frequency=440:sample_rate=" + std::to_string(rate) +
-         ":duration=" + std::to_string(secs) + ",volume=" + std::to_string(peak * 8) +
-         "\" -ac " + std::to_string(channels);
+         ":duration=" + std::to_string(secs) + ",volume=" + std::to_string(peak * 8) + "\" -ac " +
+         std::to_string(channels);
 }
 
 struct SpeechCall {
@@ -73,7 +72,8 @@ struct StandInSpeech : qv::SpeechBackend {
     qv::SpeechResult r;
     {
       std::lock_guard lock(mu);
-      calls.push_back({opt, in.samples ? in.samples->size() : 0, in.samples != nullptr, in.path, dir});
+      calls.push_back(
+          {opt, in.samples ? in.samples->size() : 0, in.samples != nullptr, in.path, dir});
       r.segments = segments;
       r.language = opt.language ? *opt.language : detected;
     }
@@ -103,7 +103,8 @@ class VoiceFixture : public ::testing::Test {
   }
 
   void install_package() {
-    write_file(tmp.path() / "plugins" / "voice" / "faster_whisper" / "models.json", R"({"sizes": {}})");
+    write_file(tmp.path() / "plugins" / "voice" / "faster_whisper" / "models.json",
+               R"({"sizes": {}})");
     qv::plugin_path_prepend(tmp.path() / "plugins" / "voice");
   }
   void remove_package() { std::filesystem::remove_all(tmp.path() / "plugins"); }

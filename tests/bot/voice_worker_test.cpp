@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const fs::path kScript = fs::path(QV_SOURCE_DIR) / "engine" / "voice_worker.js";
-const fs::path kStandIn = fs::path(QV_SOURCE_DIR) / "tests" / "engine" / "voice" / "standin_binding.js";
+const fs::path kStandIn =
+    fs::path(QV_SOURCE_DIR) / "tests" / "engine" / "voice" / "standin_binding.js";
 const fs::path kReal = fs::path(QV_SOURCE_DIR) / "voice" / "node_modules" / "@fugood" /
                        "node-whisper-linux-x64" / "index.node";
 

@@ -1,22 +1,23 @@
 // The WhatsApp admin panel through the brain: the door, the PIN with its
 // lock-out, the home menu by permission level and the overview screen.
+#include "bot/admin/wa_admin_chat.hpp"
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <unordered_set>
 #include <utility>
-#include <fstream>
-#include <sstream>
 
 #include "accounts/password_vault.hpp"
-#include "bot/admin/wa_admin_chat.hpp"
-#include "bot/admin/wa_pin.hpp"
-#include "bot_fixture.hpp"
 #include "base/digest.hpp"
 #include "base/unicode.hpp"
+#include "bot/admin/wa_pin.hpp"
+#include "bot_fixture.hpp"
 #include "rules/credits.hpp"
 #include "text/strings.hpp"
 
@@ -113,8 +114,8 @@ TEST_F(WaAdmin, HomeMenuFollowsThePermissionLevels) {
 TEST_F(WaAdmin, HomeNumbersBackWordsAndTheOverview) {
   make_admin();
   edit([](Json& d) {
-    d["orders"] = Json::array({{{"id", "O-0002"}, {"status", "pending"}},
-                               {{"id", "O-0001"}, {"status", "done"}}});
+    d["orders"] = Json::array(
+        {{{"id", "O-0002"}, {"status", "pending"}}, {{"id", "O-0001"}, {"status", "done"}}});
     d["complaints"] = Json::array({{{"id", "C-0001"}, {"status", "new"}}});
   });
   say("admin");
@@ -123,16 +124,23 @@ TEST_F(WaAdmin, HomeNumbersBackWordsAndTheOverview) {
     std::string text;
     bool overview;
   } cases[] = {
-      {"00", false}, {"2", false}, {"000000000000000000000000000001", true}, {"back", false},
-      {"١", true},   {"wapas", false}, {"1", true}, {"anything", true}, {"#B", false},
-      {"🎤", false},  {std::string(10000, 'x'), false},
+      {"00", false},
+      {"2", false},
+      {"000000000000000000000000000001", true},
+      {"back", false},
+      {"١", true},
+      {"wapas", false},
+      {"1", true},
+      {"anything", true},
+      {"#B", false},
+      {"🎤", false},
+      {std::string(10000, 'x'), false},
   };
   for (const auto& c : cases) {
     const std::string r = say(c.text);
-    const bool shows = r.rfind("📊 *Aaj ka hisaab*\n\nMembers: 1\n", 0) == 0 &&
-                       r.size() > overview_tail.size() &&
-                       r.compare(r.size() - overview_tail.size(), std::string::npos,
-                                 overview_tail) == 0;
+    const bool shows =
+        r.rfind("📊 *Aaj ka hisaab*\n\nMembers: 1\n", 0) == 0 && r.size() > overview_tail.size() &&
+        r.compare(r.size() - overview_tail.size(), std::string::npos, overview_tail) == 0;
     EXPECT_EQ(shows, c.overview) << c.text.substr(0, 40) << " -> " << r;
     if (!c.overview) {
       EXPECT_EQ(r, HOME1) << c.text.substr(0, 40);
@@ -157,8 +165,8 @@ TEST_F(WaAdmin, PinWithWordsAndDashesAndOnlyItsOwnDigits) {
     std::string typed;
     bool right;
   } cases[] = {
-      {"my pin is 12-34 ok", true}, {"12345", false}, {"١٢٣٤", false}, {"", false},
-      {"back", false},              {" 1 2 3 4 ", true},
+      {"my pin is 12-34 ok", true}, {"12345", false}, {"١٢٣٤", false}, {"", false}, {"back", false},
+      {" 1 2 3 4 ", true},
   };
   for (const auto& c : cases) {
     chat->leave(CUST);
@@ -298,8 +306,12 @@ using namespace qvtest;
 Json order(int i, const std::string& status, const std::string& name, const std::string& note) {
   char id[16];
   std::snprintf(id, sizeof id, "O-%04d", i);
-  return {{"id", id},       {"status", status},   {"name", name},
-          {"phone", "0300"}, {"item", "Tea x" + std::to_string(i)}, {"note", note}};
+  return {{"id", id},
+          {"status", status},
+          {"name", name},
+          {"phone", "0300"},
+          {"item", "Tea x" + std::to_string(i)},
+          {"note", note}};
 }
 
 class WaAdminScreens : public ::testing::Test {
@@ -325,8 +337,8 @@ TEST_F(WaAdminScreens, OrdersAndComplaintsListTheOpenOnesWithTheirCuts) {
   Json d = Json::object();
   d["orders"] = Json::array();
   for (int i = 20; i >= 1; --i)
-    d["orders"].push_back(order(i, "pending", i == 20 ? "" : "Sara",
-                                i == 19 ? std::string(50, 'n') : std::string()));
+    d["orders"].push_back(
+        order(i, "pending", i == 20 ? "" : "Sara", i == 19 ? std::string(50, 'n') : std::string()));
   d["orders"].push_back(order(99, "done", "X", ""));
   auto o = lines(screen(d, "orders", 2));
   ASSERT_EQ(o.size(), 2u + 15u + 3u);
@@ -337,14 +349,15 @@ TEST_F(WaAdminScreens, OrdersAndComplaintsListTheOpenOnesWithTheirCuts) {
   EXPECT_EQ(o[18], "*done O-0001* = complete · *pending O-0001* · *all* = sab orders");
   EXPECT_EQ(o.back(), "_0 = wapas_");
   EXPECT_EQ(lines(screen(d, "orders", 1))[18], "_(sirf dekh sakte hain)_");
-  EXPECT_EQ(screen(Json::object(), "orders", 1),
-            "🧾 *Pending orders*\n\nKoi pending order nahi.\n\n_(sirf dekh sakte hain)_\n_0 = wapas_");
+  EXPECT_EQ(
+      screen(Json::object(), "orders", 1),
+      "🧾 *Pending orders*\n\nKoi pending order nahi.\n\n_(sirf dekh sakte hain)_\n_0 = wapas_");
 
   const std::string urdu = "شکایت " + std::string(100, 'z');
-  d["complaints"] = Json::array({{{"id", "C-0003"}, {"status", "new"}, {"name", "Ali"}, {"text", ""}},
-                                 {{"id", "C-0002"}, {"status", "resolved"}, {"text", "old"}},
-                                 {{"id", "C-0001"}, {"status", "in_progress"}, {"phone", "0311"},
-                                  {"text", urdu}}});
+  d["complaints"] = Json::array(
+      {{{"id", "C-0003"}, {"status", "new"}, {"name", "Ali"}, {"text", ""}},
+       {{"id", "C-0002"}, {"status", "resolved"}, {"text", "old"}},
+       {{"id", "C-0001"}, {"status", "in_progress"}, {"phone", "0311"}, {"text", urdu}}});
   EXPECT_EQ(screen(d, "complaints", 2),
             "📝 *Khuli shikayatein*\n\n*C-0003* · Ali · 🎤 voice\n*C-0001* · 0311 · " +
                 qv::cut_chars(urdu, 60) + "\n\n*resolve C-0001* · *progress C-0001*\n_0 = wapas_");
@@ -358,7 +371,8 @@ TEST_F(WaAdminScreens, OrdersAndComplaintsListTheOpenOnesWithTheirCuts) {
 TEST_F(WaAdminScreens, RulesSettingsAndBroadcast) {
   Json d = Json::object();
   d["faqs"] = Json::array({rule("p1", "Parent")});
-  for (int i = 2; i <= 75; ++i) d["faqs"].push_back(rule("c" + std::to_string(i), "Q" + std::to_string(i), "p1"));
+  for (int i = 2; i <= 75; ++i)
+    d["faqs"].push_back(rule("c" + std::to_string(i), "Q" + std::to_string(i), "p1"));
   auto r = lines(screen(d, "rules", 2));
   ASSERT_EQ(r.size(), 2u + 60u + 3u);
   EXPECT_EQ(r[2], "*1.* Parent");
@@ -411,9 +425,9 @@ class WaAdminCommands : public WaAdmin {
 
 TEST_F(WaAdminCommands, OrdersTellTheCustomerOncePerRealChange) {
   edit([](Json& d) {
-    d["orders"] = Json::array(
-        {{{"id", "O-12345"}, {"jid", OTHER}, {"status", "pending"}, {"item", "Cake"}},
-         {{"id", "O-0012"}, {"jid", OTHER}, {"status", "pending"}, {"item", "Tea"}}});
+    d["orders"] =
+        Json::array({{{"id", "O-12345"}, {"jid", OTHER}, {"status", "pending"}, {"item", "Cake"}},
+                     {{"id", "O-0012"}, {"jid", OTHER}, {"status", "pending"}, {"item", "Tea"}}});
   });
   open_section("orders", 2);
   const std::size_t q0 = queued();
@@ -427,15 +441,16 @@ TEST_F(WaAdminCommands, OrdersTellTheCustomerOncePerRealChange) {
       {"done 000000000000000000000000000012", "✅ O-0012: " + qv::tr("ost_completed"), 1},
       {"pending ۱۲", "✅ O-0012: " + qv::tr("ost_pending"), 1},
       {"cancel 12345", "✅ O-12345: " + qv::tr("ost_cancelled"), 2},
-      {"done 99999999999999999999999999999", "❌ O-99999999999999999999999999999: " + qv::tr("m_order_missing"), 2},
+      {"done 99999999999999999999999999999",
+       "❌ O-99999999999999999999999999999: " + qv::tr("m_order_missing"), 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(say(c.text), c.reply) << c.text;
     EXPECT_EQ(queued() - q0, c.told) << c.text;
   }
   const std::string all = say("ALL");
-  EXPECT_EQ(all, "🧾 *Orders*\n\n*O-12345* · Cake · " + qv::tr("ost_cancelled") + "\n*O-0012* · Tea · " +
-                     qv::tr("ost_pending") + "\n_0 = wapas_");
+  EXPECT_EQ(all, "🧾 *Orders*\n\n*O-12345* · Cake · " + qv::tr("ost_cancelled") +
+                     "\n*O-0012* · Tea · " + qv::tr("ost_pending") + "\n_0 = wapas_");
   EXPECT_EQ(say("done").rfind("🧾 *Pending orders*", 0), 0u);
 
   open_section("orders", 1);
@@ -445,8 +460,9 @@ TEST_F(WaAdminCommands, OrdersTellTheCustomerOncePerRealChange) {
 
 TEST_F(WaAdminCommands, ComplaintsByAnyFormOfTheirNumber) {
   edit([](Json& d) {
-    d["complaints"] = Json::array({{{"id", "C-0012"}, {"jid", OTHER}, {"status", "new"}, {"text", "late"}},
-                                   {{"id", "C-0004"}, {"jid", OTHER}, {"status", "resolved"}, {"text", "x"}}});
+    d["complaints"] =
+        Json::array({{{"id", "C-0012"}, {"jid", OTHER}, {"status", "new"}, {"text", "late"}},
+                     {{"id", "C-0004"}, {"jid", OTHER}, {"status", "resolved"}, {"text", "x"}}});
   });
   open_section("complaints", 2);
   const std::size_t q0 = queued();
@@ -462,8 +478,10 @@ TEST_F(WaAdminCommands, MembersFindPickAndChange) {
   edit([](Json& d) {
     d["registered_users"] = Json::array(
         {{{"jid", CUST}, {"mobile_number", "+923001112222"}, {"name", "Ali"}, {"credits", 0}},
-         {{"jid", "923001234567@s.whatsapp.net"}, {"mobile_number", "+92 300 1234567"},
-          {"name", "Ali Raza"}, {"credits", 10}},
+         {{"jid", "923001234567@s.whatsapp.net"},
+          {"mobile_number", "+92 300 1234567"},
+          {"name", "Ali Raza"},
+          {"credits", 10}},
          {{"jid", "923339998888@s.whatsapp.net"}, {"mobile_number", ""}, {"name", "Khalid"}}});
   });
   open_section("members", 2);
@@ -477,10 +495,14 @@ TEST_F(WaAdminCommands, MembersFindPickAndChange) {
   struct Case {
     std::string text, reply;
   } cases[] = {
-      {"credit +50", "✅ Credit: 60"},   {"credit -100", "✅ Credit: 0"},
-      {"credit =25", "✅ Credit: 25"},   {"credit 5", "✅ Credit: 30"},
-      {"CREDIT=7", "✅ Credit: 7"},      {"block", "⛔ Member block ho gaya."},
-      {"block ", "⛔ Member block ho gaya."}, {"unblock", "✅ Member unblock ho gaya."},
+      {"credit +50", "✅ Credit: 60"},
+      {"credit -100", "✅ Credit: 0"},
+      {"credit =25", "✅ Credit: 25"},
+      {"credit 5", "✅ Credit: 30"},
+      {"CREDIT=7", "✅ Credit: 7"},
+      {"block", "⛔ Member block ho gaya."},
+      {"block ", "⛔ Member block ho gaya."},
+      {"unblock", "✅ Member unblock ho gaya."},
       {"unblock", "✅ Member unblock ho gaya."},
   };
   for (const auto& c : cases) EXPECT_EQ(say(c.text), c.reply) << c.text;
@@ -579,8 +601,8 @@ TEST_F(WaAdminCommands, MemberScreensReachNoMemberForWriting) {
   // later in the message then need not walk it). Each message runs inside an
   // outer transaction, whose marks the message's own one leaves for the look.
   edit([&](Json& doc) {
-    doc["registered_users"].push_back({{"jid", CUST}, {"mobile_number", "+923219876543"},
-                                       {"name", "Owner"}, {"credits", 0}});
+    doc["registered_users"].push_back(
+        {{"jid", CUST}, {"mobile_number", "+923219876543"}, {"name", "Owner"}, {"credits", 0}});
   });
   open_section("members", 2);
   const auto journal = [&] {
@@ -627,38 +649,44 @@ TEST_F(WaAdminCommands, MemberScreensFollowEveryChangeOfTheMembers) {
     d["settings"]["credits_enabled"] = true;
   });
   open_section("members", 2);
-  using Change = std::function<void(Json& users)>;
+  using Change = std::function<void(Json & users)>;
   struct Case {
     const char* what;
     Change change;
     std::vector<std::string> texts;
   } cases[] = {
       {"nothing", {}, {"list", "next", "next", "prev", "3"}},
-      {"added at the head", [](Json& u) { u.insert(u.begin(), member_no(100, "Ali Head")); },
+      {"added at the head",
+       [](Json& u) { u.insert(u.begin(), member_no(100, "Ali Head")); },
        {"list", "find ali", "next"}},
-      {"added in the middle", [](Json& u) { u.insert(u.begin() + 20, member_no(101, "Ali Mid")); },
+      {"added in the middle",
+       [](Json& u) { u.insert(u.begin() + 20, member_no(101, "Ali Mid")); },
        {"next", "list", "next"}},
-      {"removed", [](Json& u) {
+      {"removed",
+       [](Json& u) {
          u.erase(u.begin() + 3);
          u.erase(u.begin() + 30);
        },
        {"prev", "list", "find ali"}},
       {"search result's member removed", [](Json& u) { u.erase(u.begin() + 2); }, {"next", "prev"}},
       {"moved", [](Json& u) { std::swap(u[2], u[25]); }, {"list", "next", "find sara 1"}},
-      {"renamed, new number, credits", [](Json& u) {
+      {"renamed, new number, credits",
+       [](Json& u) {
          u[5]["name"] = "Alina";
          u[6]["mobile_number"] = "+923219876543";
          u[7]["credits"] = 777;
        },
        {"find ali", "find 0321 9876543", "list"}},
       {"blocked", [](Json& u) { (void)u; }, {"list"}},
-      {"list replaced whole", [](Json& u) {
+      {"list replaced whole",
+       [](Json& u) {
          Json v = Json::array({u[0]});
          for (int i = 0; i < 25; ++i) v.push_back(member_no(200 + i, "New " + std::to_string(i)));
          u = v;
        },
        {"list", "next", "find new 2", "find 230002000210"}},
-      {"records that are no maps", [](Json& u) {
+      {"records that are no maps",
+       [](Json& u) {
          u.push_back("stray");
          u.push_back(Json::object());
        },
@@ -690,8 +718,8 @@ TEST_F(WaAdminCommands, MemberScreensWhileOtherThreadsChangeTheMembers) {
     Json users = Json::array({d["registered_users"][0]});
     for (int i = 0; i < kStart; ++i) users.push_back(member_no(i, "Ali " + std::to_string(i)));
     d["registered_users"] = users;
-    d["wa_admins"] = Json::array({{{"jid", CUST}, {"role", "master"}},
-                                  {{"jid", OTHER}, {"role", "master"}}});
+    d["wa_admins"] =
+        Json::array({{{"jid", CUST}, {"role", "master"}}, {{"jid", OTHER}, {"role", "master"}}});
     d["spam_delay"] = 0;  // the same text again is no repeat: the clock stands still here
   });
   for (const std::string& jid : {CUST, OTHER}) {
@@ -704,8 +732,10 @@ TEST_F(WaAdminCommands, MemberScreensWhileOtherThreadsChangeTheMembers) {
     for (int i = 0; i < kChanges; ++i)
       edit([&](Json& d) {
         Json& u = d["registered_users"];
-        if (i % 3 == 2) u.erase(u.begin() + 1);
-        else u.insert(u.begin() + 1 + i % 20, member_no(1000 + i, "Ali new " + std::to_string(i)));
+        if (i % 3 == 2)
+          u.erase(u.begin() + 1);
+        else
+          u.insert(u.begin() + 1 + i % 20, member_no(1000 + i, "Ali new " + std::to_string(i)));
         u[1 + i % 7]["name"] = "Ali renamed " + std::to_string(i);
       });
     writing = false;
@@ -786,8 +816,10 @@ TEST_F(WaAdminCommands, SettingsSwitchesAndTexts) {
   struct Case {
     std::string text, reply;
   } cases[] = {
-      {"ON 3", "✅ Tap menu (poll): on"}, {"on 10", "❌ Number ghalat."},
-      {"off 0", "❌ Number ghalat."},     {"show m7", "❌ Number ghalat."},
+      {"ON 3", "✅ Tap menu (poll): on"},
+      {"on 10", "❌ Number ghalat."},
+      {"off 0", "❌ Number ghalat."},
+      {"show m7", "❌ Number ghalat."},
       {"m2:    Type menu", "✅ Message badal diya."},
       {"show m2", "Type menu"},
   };
@@ -818,8 +850,9 @@ TEST_F(WaAdminCommands, BroadcastAsksThenHandsOverOnce) {
   say("SEND:hi");
   step(20);
   ReplyResult r = msg("yes");
-  EXPECT_EQ(texts(r),
-            "✅ Bhejna shuru ho raha hai (Send to all, safety delays ke sath). | ❌ Nobody to send to");
+  EXPECT_EQ(
+      texts(r),
+      "✅ Bhejna shuru ho raha hai (Send to all, safety delays ke sath). | ❌ Nobody to send to");
   EXPECT_EQ(sent, std::vector<std::string>{"hi"});
   EXPECT_FALSE(chat->get(CUST)->after.has_value());
 

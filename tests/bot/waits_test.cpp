@@ -1,7 +1,7 @@
 // Conversations in progress: complaint capture, voice notes without text, the
 // expiry of waits, answers to a waiting rule and sticky rules.
-#include "bot/bot_fixture.hpp"
 #include "base/template_fill.hpp"
+#include "bot/bot_fixture.hpp"
 #include "store/database.hpp"
 
 using namespace qvtest;

@@ -8,8 +8,8 @@
 #include <future>
 #include <mutex>
 
-#include "components/log_capture.hpp"
 #include "base/paths.hpp"
+#include "components/log_capture.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
@@ -102,9 +102,16 @@ TEST_F(Components, TwoInstallsAtOnceStartExactlyOneJob) {
     std::shared_future<void> gate = go.get_future().share();
     std::promise<void> hold;
     std::shared_future<void> held = hold.get_future().share();
-    for (const char* key : {"node", "qrcode"}) m.set_installer(key, [held](qv::ComponentManager&) { held.wait(); });
-    auto a = std::async(std::launch::async, [&] { gate.wait(); return m.install("node"); });
-    auto b = std::async(std::launch::async, [&] { gate.wait(); return m.install("qrcode"); });
+    for (const char* key : {"node", "qrcode"})
+      m.set_installer(key, [held](qv::ComponentManager&) { held.wait(); });
+    auto a = std::async(std::launch::async, [&] {
+      gate.wait();
+      return m.install("node");
+    });
+    auto b = std::async(std::launch::async, [&] {
+      gate.wait();
+      return m.install("qrcode");
+    });
     go.set_value();
     int ok = a.get().ok() + b.get().ok();
     EXPECT_EQ(ok, 1);
@@ -172,7 +179,7 @@ TEST_F(Components, InstallBodyReportsIntoTheJob) {
   c.set_listener([&](std::string_view, const qv::ComponentJob& j) { seen.push_back(j); });
   c.set_presence_check("voice", [] { return false; });
   c.set_installer("voice", qv::install_body_job("voice", [](const qv::InstallProgress& report,
-                                                             const qv::InstallCancelled&) {
+                                                            const qv::InstallCancelled&) {
                     report(25, "Downloading 25%");
                     report(-1, "Checking");  // no percentage: the last one stays
                     return qv::InstallOutcome("digest mismatch");
@@ -184,7 +191,8 @@ TEST_F(Components, InstallBodyReportsIntoTheJob) {
   EXPECT_EQ(seen[seen.size() - 2].progress, 25);
   EXPECT_EQ(seen[seen.size() - 2].text, "Checking");
   EXPECT_EQ(c.job("voice"), (qv::ComponentJob{false, 25, qv::tr("prog_failed"), false}));
-  EXPECT_EQ(log.lines("plugins").front(), "error plugins: Install of voice failed: digest mismatch");
+  EXPECT_EQ(log.lines("plugins").front(),
+            "error plugins: Install of voice failed: digest mismatch");
 }
 
 TEST_F(Components, ReinstallOfAPresentComponentStartsAfresh) {
@@ -212,8 +220,8 @@ TEST_F(Components, UnregisteredInstallerFailsClearly) {
   ASSERT_TRUE(c.install("cloudflared").ok());
   finish("cloudflared");
   EXPECT_EQ(log.lines("plugins"),
-            (std::vector<std::string>{
-                "error plugins: Install of cloudflared failed: cloudflared: not available in this build"}));
+            (std::vector<std::string>{"error plugins: Install of cloudflared failed: cloudflared: "
+                                      "not available in this build"}));
 }
 
 TEST_F(Components, MissingReportFollowsTheSettingsInUse) {
@@ -292,8 +300,7 @@ TEST_F(StartWalk, NodeThatCannotBeInstalledSaysInOneLineThatWhatsAppWillNotStart
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.what);
     std::filesystem::remove(tmp / "empty" / "node");
-    if (cs.path_node)
-      put_exec("node", std::string("#!/bin/sh\necho ") + cs.path_node + "\n");
+    if (cs.path_node) put_exec("node", std::string("#!/bin/sh\necho ") + cs.path_node + "\n");
     qv::tool_engine().reset_node_version();
     qvtest::LogCapture log;
     qv::server_auto_install();

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/paths.hpp"
 #include "components/components.hpp"
 #include "components/installers.hpp"
-#include "base/paths.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
 
@@ -55,7 +55,8 @@ class InstallerTest : public ::testing::Test {
 inline const char* FAKE_NODE =
     "#!/bin/sh\nif [ \"$1\" = \"-v\" ]; then echo @VERSION@; exit 0; fi\nexec /bin/sh \"$@\"\n";
 inline const char* FAKE_NPM =
-    "if [ -n \"$FAKE_NPM_WAIT\" ]; then while [ ! -e \"$FAKE_NPM_WAIT\" ]; do /bin/sleep 0.02; done; fi\n"
+    "if [ -n \"$FAKE_NPM_WAIT\" ]; then while [ ! -e \"$FAKE_NPM_WAIT\" ]; do /bin/sleep 0.02; "
+    "done; fi\n"
     "echo \"args: $*\"\n"
     "echo \"PATH=$PATH\"\n"
     "if [ -n \"$FAKE_NPM_OUT\" ]; then /bin/cat \"$FAKE_NPM_OUT\"; fi\n"

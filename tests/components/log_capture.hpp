@@ -19,7 +19,8 @@ class LogCapture {
     std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.id < b.id; });
     std::vector<std::string> out;
     for (auto& e : all)
-      if (source.empty() || e.source == source) out.push_back(e.level + " " + e.source + ": " + e.message);
+      if (source.empty() || e.source == source)
+        out.push_back(e.level + " " + e.source + ": " + e.message);
     return out;
   }
 

@@ -3,9 +3,9 @@
 
 #include <random>
 
+#include "base/digest.hpp"
 #include "components/installer_fixture.hpp"
 #include "components/log_capture.hpp"
-#include "base/digest.hpp"
 #include "support/archive_maker.hpp"
 #include "support/file_site.hpp"
 #include "text/strings.hpp"
@@ -28,8 +28,8 @@ class NodeSite : public qvtest::InstallerTest {
   void SetUp() override {
     InstallerTest::SetUp();
     setenv("QV_NODE_DIST_URL", site.url("/dist/").c_str(), 1);
-    qv::set_node_install_options({.index = std::chrono::milliseconds(2000),
-                                  .download = std::chrono::milliseconds(2000)});
+    qv::set_node_install_options(
+        {.index = std::chrono::milliseconds(2000), .download = std::chrono::milliseconds(2000)});
     arch = machine_arch();
     top = "node-" + ver + "-linux-" + arch;
     file = top + ".tar.xz";
@@ -72,7 +72,7 @@ TEST(NodeInstaller, ProcessorTable) {
   struct Case {
     const char* machine;
     std::optional<std::string> arch;
-  } cases[] = {{"x86_64", "x64"}, {"AMD64", "x64"},      {"aarch64", "arm64"},
+  } cases[] = {{"x86_64", "x64"},  {"AMD64", "x64"},     {"aarch64", "arm64"},
                {"arm64", "arm64"}, {"armv7l", "armv7l"}, {"i686", std::nullopt}};
   for (auto& cs : cases) EXPECT_EQ(qv::node_arch_for(cs.machine), cs.arch) << cs.machine;
 }
@@ -118,7 +118,8 @@ TEST_F(NodeSite, InstallsTheRuntimeAndReplacesTheOldOne) {
   EXPECT_EQ(st.permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_FALSE(fs::exists(rt.parent_path() / "_node_extract"));
   EXPECT_FALSE(fs::exists(rt.parent_path() / "node.tar.xz.part"));
-  EXPECT_EQ(fs::directory_iterator(rt.parent_path())->path().filename(), "node");  // nothing beside it
+  EXPECT_EQ(fs::directory_iterator(rt.parent_path())->path().filename(),
+            "node");  // nothing beside it
   auto lines = log.lines("installer");
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "info installer: Downloading " + site.url("/dist/" + ver + "/" + file),
@@ -141,12 +142,16 @@ TEST_F(NodeSite, ProgressForAKnownLengthAndADamagedArchive) {
   run_job("node");
   c.set_listener({});
   auto dl = [](int p) { return qv::tr("prog_downloading", {{"p", std::to_string(p)}}); };
-  std::vector<std::pair<int, std::string>> want = {
-      {2, qv::tr("prog_checking")}, {20, dl(25)}, {40, dl(50)}, {60, dl(75)}, {80, dl(100)},
-      {82, qv::tr("prog_extracting")}, {82, qv::tr("prog_failed")}};
+  std::vector<std::pair<int, std::string>> want = {{2, qv::tr("prog_checking")},
+                                                   {20, dl(25)},
+                                                   {40, dl(50)},
+                                                   {60, dl(75)},
+                                                   {80, dl(100)},
+                                                   {82, qv::tr("prog_extracting")},
+                                                   {82, qv::tr("prog_failed")}};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(qv::tool_engine().node_version(), "v20.0.0");  // the old runtime stays
-  EXPECT_EQ(log.lines("plugins").size(), 1u);  // one failure, one line
+  EXPECT_EQ(log.lines("plugins").size(), 1u);              // one failure, one line
 }
 
 TEST_F(NodeSite, UnknownProcessorFailsBeforeAnyRequest) {
@@ -184,12 +189,19 @@ TEST_F(NodeSite, RefusedDownloadsLeaveTheOldRuntime) {
   };
   std::vector<Case> cases = {
       {"climbs out",
-       [&] { publish(tar_xz({{top + "/bin/node", "x", 0755}, {top + "/../../escape", "x"}})); },
+       [&] {
+         publish(tar_xz({{top + "/bin/node", "x", 0755}, {top + "/../../escape", "x"}}));
+       },
        "unsafe member"},
       {"link out",
-       [&] { publish(tar_xz({{top + "/bin/node", "x", 0755}, {top + "/up", "", 0, "../../.."}})); },
+       [&] {
+         publish(tar_xz({{top + "/bin/node", "x", 0755}, {top + "/up", "", 0, "../../.."}}));
+       },
        "unsafe member"},
-      {"checksum mismatch", [&] { publish(tar_xz({{top + "/bin/node", "x"}}), std::string(64, 'a')); },
+      {"checksum mismatch",
+       [&] {
+         publish(tar_xz({{top + "/bin/node", "x"}}), std::string(64, 'a'));
+       },
        "checksum mismatch (download damaged): "},
       {"no checksum line",
        [&] {
@@ -197,9 +209,15 @@ TEST_F(NodeSite, RefusedDownloadsLeaveTheOldRuntime) {
          site.put("/dist/" + ver + "/SHASUMS256.txt", "");
        },
        "no checksum listed for "},
-      {"wrong top folder", [&] { publish(tar_xz({{"node-other/bin/node", "x", 0755}})); },
+      {"wrong top folder",
+       [&] {
+         publish(tar_xz({{"node-other/bin/node", "x", 0755}}));
+       },
        "the archive has no folder"},
-      {"http error", [&] { site.put("/dist/" + ver + "/" + file, qvtest::SiteFile{"gone", 500}); },
+      {"http error",
+       [&] {
+         site.put("/dist/" + ver + "/" + file, qvtest::SiteFile{"gone", 500});
+       },
        "HTTP 500"},
       {"short body",
        [&] {
@@ -216,7 +234,8 @@ TEST_F(NodeSite, RefusedDownloadsLeaveTheOldRuntime) {
          site.put("/dist/" + ver + "/" + file, f);
        },
        "failed:"},
-      {"no release", [&] { site.put("/dist/index.json", "[]"); }, "No suitable Node.js release found"},
+      {"no release", [&] { site.put("/dist/index.json", "[]"); },
+       "No suitable Node.js release found"},
       {"redirect to plain http elsewhere",
        [&] {
          qvtest::SiteFile f{"", 302};

@@ -2,10 +2,10 @@
 // as the build's index, and put in place only where none is installed.
 #include <gtest/gtest.h>
 
-#include "components/installer_fixture.hpp"
-#include "components/plugin_pack.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
+#include "components/installer_fixture.hpp"
+#include "components/plugin_pack.hpp"
 
 namespace {
 

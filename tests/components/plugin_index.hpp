@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "components/plugin_pack.hpp"
-#include "components/pylib_parse.hpp"
 #include "base/digest.hpp"
 #include "base/json.hpp"
+#include "components/plugin_pack.hpp"
+#include "components/pylib_parse.hpp"
 #include "support/file_site.hpp"
 #include "support/test_support.hpp"
 
@@ -55,11 +55,13 @@ class PluginIndex {
   std::string add_wheel(const std::string& project, const std::string& version,
                         const std::vector<std::string>& requires_lines = {},
                         std::vector<std::pair<std::string, std::string>> members = {},
-                        qv::Json entry = qv::Json::object(), const std::string& tag = "py3-none-any") {
+                        qv::Json entry = qv::Json::object(),
+                        const std::string& tag = "py3-none-any") {
     std::string stem = project;
     std::replace(stem.begin(), stem.end(), '-', '_');
     std::string filename = stem + "-" + version + "-" + tag + ".whl";
-    add(project, filename, make_wheel(project, version, requires_lines, std::move(members)), std::move(entry));
+    add(project, filename, make_wheel(project, version, requires_lines, std::move(members)),
+        std::move(entry));
     return filename;
   }
   // How a package file's separate metadata file is offered: announced as true,
@@ -67,8 +69,8 @@ class PluginIndex {
   // answering 404.
   enum class Meta { Unchecked, Digest, WrongDigest, Missing };
   // Announces `text` as the metadata file of `filename`, already on `project`'s page.
-  void add_metadata(const std::string& project, const std::string& filename, const std::string& text,
-                    Meta how) {
+  void add_metadata(const std::string& project, const std::string& filename,
+                    const std::string& text, Meta how) {
     std::string key = qv::pkg_norm(project);
     qv::Json announce = true;
     if (how == Meta::Digest) announce = {{"sha256", qv::sha256_hex(text)}};

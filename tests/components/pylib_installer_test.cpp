@@ -9,14 +9,14 @@
 #include <optional>
 
 #include "app/app_support.hpp"
+#include "base/plugins.hpp"
 #include "components/installer_fixture.hpp"
 #include "components/log_capture.hpp"
 #include "components/plugin_index.hpp"
-#include "base/plugins.hpp"
 #include "rules/mysql_service.hpp"
-#include "support/mariadb_server.hpp"
 #include "support/archive_maker.hpp"
 #include "support/error_of.hpp"
+#include "support/mariadb_server.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -56,8 +56,8 @@ class PluginInstall : public qvtest::InstallerTest {
 
 TEST_F(PluginInstall, OpenAllowsHttpsAndTheLocalHostOnly) {
   auto p = installer();
-  for (const char* url : {"ftp://example.com/x", "http://example.com/simple/", "http://localhost.evil.com/x",
-                          "http://localhost@evil.com/x"})
+  for (const char* url : {"ftp://example.com/x", "http://example.com/simple/",
+                          "http://localhost.evil.com/x", "http://localhost@evil.com/x"})
     EXPECT_EQ(error_of([&] { p.fetch_https(url, "", 100); }),
               std::string("refused (not https): ") + url);
   EXPECT_NE(error_of([&] { p.fetch_https(index.site.url("/nothing"), "", 100); }).find("HTTP 404"),
@@ -82,8 +82,9 @@ TEST_F(PluginInstall, IndexFiltersCachesAndChoosesVersionBeforeTag) {
   EXPECT_EQ(index.site.requests(), std::vector<std::string>{"/simple/foo-bar/"});
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(f->filename);
-  EXPECT_EQ(names, (std::vector<std::string>{"foo_bar-1.0-py3-none-any.whl", "foo_bar-1.1rc1-py3-none-any.whl",
-                                             "foo_bar-0.8-py3-none-any.whl", "foo_bar-1.0-cp310-none-any.whl"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "foo_bar-1.0-py3-none-any.whl", "foo_bar-1.1rc1-py3-none-any.whl",
+                       "foo_bar-0.8-py3-none-any.whl", "foo_bar-1.0-cp310-none-any.whl"}));
   EXPECT_EQ(files[0]->url, index.site.url("/files/foo_bar-1.0-py3-none-any.whl"));
   EXPECT_FALSE(files[3]->sha256);
 
@@ -126,14 +127,20 @@ TEST_F(PluginInstall, ResolveFollowsExtrasMarkersAndRepairsAClash) {
   });
   EXPECT_EQ(versions(p.resolve({"a"})), (std::vector<std::string>{"a 1.0", "c 2.0"}));
   EXPECT_EQ(versions(p.resolve({"a[x]"})), (std::vector<std::string>{"a 1.0", "b 1.0", "c 2.0"}));
-  EXPECT_EQ(versions(p.resolve({"a", "a[x]"})), (std::vector<std::string>{"a 1.0", "c 2.0", "b 1.0"}));
+  EXPECT_EQ(versions(p.resolve({"a", "a[x]"})),
+            (std::vector<std::string>{"a 1.0", "c 2.0", "b 1.0"}));
   checks.clear();
   // c is chosen at 2.0 through a's line, d's line clashes; the next attempt takes c below 2.
   EXPECT_EQ(versions(p.resolve({"a", "d"})), (std::vector<std::string>{"a 1.0", "d 1.0", "c 1.0"}));
-  EXPECT_EQ(checks, (std::vector<std::string>{"Checking a", "Checking d", "Checking c", "Checking a",
-                                              "Checking d", "Checking c"}));
-  EXPECT_EQ(error_of([&] { p.resolve({"e", "d"}); }), "no version of 'c' fits <2, >=2 for this computer");
-  EXPECT_EQ(error_of([&] { p.resolve({"a", "x @ https://example.com/x.whl; os_name == 'nt'"}) ; }),
+  EXPECT_EQ(checks, (std::vector<std::string>{"Checking a", "Checking d", "Checking c",
+                                              "Checking a", "Checking d", "Checking c"}));
+  EXPECT_EQ(error_of([&] {
+              p.resolve({"e", "d"});
+            }),
+            "no version of 'c' fits <2, >=2 for this computer");
+  EXPECT_EQ(error_of([&] {
+              p.resolve({"a", "x @ https://example.com/x.whl; os_name == 'nt'"});
+            }),
             "direct links are not supported: x @ https://example.com/x.whl; os_name == 'nt'");
   EXPECT_TRUE(p.resolve({}).empty());
 }
@@ -173,8 +180,10 @@ TEST_F(PluginInstall, DownloadsAreCheckedAndUnpackedSafely) {
   EXPECT_FALSE(fs::exists(tmp / "out" / "x.txt"));
   EXPECT_FALSE(fs::exists(tmp / "out" / "x.data"));
   EXPECT_FALSE(fs::exists(tmp / "x"));
-  for (const char* name : {"/etc/x", "a//b", "a/./b", "a/../b", "C:/x", "w-1.0.data/purelib/../x"}) {
-    qvtest::write_file(wheel, qvtest::make_wheel("w", "1.0", {}, {{"ok.txt", "fine"}, {name, "x"}}));
+  for (const char* name :
+       {"/etc/x", "a//b", "a/./b", "a/../b", "C:/x", "w-1.0.data/purelib/../x"}) {
+    qvtest::write_file(wheel,
+                       qvtest::make_wheel("w", "1.0", {}, {{"ok.txt", "fine"}, {name, "x"}}));
     EXPECT_EQ(error_of([&] { qv::PyLibInstaller::unpack_wheel(wheel, tmp / "u"); }),
               std::string("unsafe file name in w-1.0-py3-none-any.whl: ") + name);
   }
@@ -188,19 +197,33 @@ TEST_F(PluginInstall, RequiresReadsTheMetadataFileOrFallsBackToThePackagesOwn) {
   const std::string from_file = "Metadata-Version: 2.1\r\nRequires-Dist: from-file\r\n\r\n";
   struct Case {
     std::string project;
-    std::optional<Meta> meta;                  // none: no metadata file announced
-    std::optional<qvtest::SiteFile> answer;    // in place of the metadata file
-    std::string want;                          // the one dependency line, or the error
-    std::vector<std::string> fetched;          // the files asked for, by their endings
+    std::optional<Meta> meta;                // none: no metadata file announced
+    std::optional<qvtest::SiteFile> answer;  // in place of the metadata file
+    std::string want;                        // the one dependency line, or the error
+    std::vector<std::string> fetched;        // the files asked for, by their endings
   } cases[] = {
       {"plain", Meta::Unchecked, std::nullopt, "from-file", {".metadata"}},
       {"digest", Meta::Digest, std::nullopt, "from-file", {".metadata"}},
-      {"wrong", Meta::WrongDigest, std::nullopt, "metadata checksum mismatch: wrong-1.0-py3-none-any.whl",
+      {"wrong",
+       Meta::WrongDigest,
+       std::nullopt,
+       "metadata checksum mismatch: wrong-1.0-py3-none-any.whl",
        {".metadata"}},
       {"missing", Meta::Missing, std::nullopt, "from-wheel", {".metadata", ".whl"}},
-      {"failing", Meta::Unchecked, qvtest::SiteFile("oops", 500), "from-wheel", {".metadata", ".whl"}},
-      {"stalled", Meta::Unchecked, [] { qvtest::SiteFile f("x"); f.stall = true; return f; }(),
-       "download timed out", {".metadata"}},
+      {"failing",
+       Meta::Unchecked,
+       qvtest::SiteFile("oops", 500),
+       "from-wheel",
+       {".metadata", ".whl"}},
+      {"stalled",
+       Meta::Unchecked,
+       [] {
+         qvtest::SiteFile f("x");
+         f.stall = true;
+         return f;
+       }(),
+       "download timed out",
+       {".metadata"}},
       {"none", std::nullopt, std::nullopt, "from-wheel", {".whl"}},
   };
   auto p = installer();
@@ -222,7 +245,9 @@ TEST_F(PluginInstall, RequiresReadsTheMetadataFileOrFallsBackToThePackagesOwn) {
     auto requests = index.site.requests();
     std::vector<std::string> fetched;
     for (auto i = before; i < requests.size(); ++i)
-      fetched.push_back(requests[i].ends_with(".metadata") ? ".metadata" : requests[i].substr(requests[i].rfind('.')));
+      fetched.push_back(requests[i].ends_with(".metadata")
+                            ? ".metadata"
+                            : requests[i].substr(requests[i].rfind('.')));
     EXPECT_EQ(fetched, cs.fetched) << cs.project;
     // A package fetched for its metadata is kept for the install.
     EXPECT_EQ(f->path.empty(), cs.fetched.back() != ".whl") << cs.project;
@@ -277,18 +302,37 @@ TEST_F(PluginInstall, DownloadTakesTheLengthItIsGivenAndTheDigestAsWritten) {
   struct Case {
     std::string name;
     qvtest::SiteFile served;
-    std::uint64_t size;   // the index's
-    std::string sha256;   // empty: the body's own
-    std::string error;    // empty: accepted
+    std::uint64_t size;  // the index's
+    std::string sha256;  // empty: the body's own
+    std::string error;   // empty: accepted
     Calls calls;
   } cases[] = {
       {"unsized", unsized("abc"), 0, "", "", {}},
       {"unsized-longer", unsized(big), 1000, "", "", {{262144, 1000}, {300000, 1000}}},
       {"announced", qvtest::SiteFile(big), 7, "", "", {{262144, 300000}, {300000, 300000}}},
       {"empty", qvtest::SiteFile(""), 500, "", "", {}},
-      {"empty-other-digest", qvtest::SiteFile(""), 0, qv::sha256_hex("x"), "checksum mismatch (download damaged): ", {}},
-      {"capitals", qvtest::SiteFile("abc"), 0, upper(qv::sha256_hex("abc")), "checksum mismatch (download damaged): ", {}},
-      {"cut", [&] { qvtest::SiteFile f(big); f.short_by = 10; return f; }(), 0, "", "download incomplete", {{262144, 300000}}},
+      {"empty-other-digest",
+       qvtest::SiteFile(""),
+       0,
+       qv::sha256_hex("x"),
+       "checksum mismatch (download damaged): ",
+       {}},
+      {"capitals",
+       qvtest::SiteFile("abc"),
+       0,
+       upper(qv::sha256_hex("abc")),
+       "checksum mismatch (download damaged): ",
+       {}},
+      {"cut",
+       [&] {
+         qvtest::SiteFile f(big);
+         f.short_by = 10;
+         return f;
+       }(),
+       0,
+       "",
+       "download incomplete",
+       {{262144, 300000}}},
   };
   for (auto& cs : cases) {
     const std::string fn = cs.name + "-1.0-py3-none-any.whl";
@@ -331,20 +375,30 @@ TEST_F(PluginInstall, UnpackReadsNamesByTheirFlagAndWritesPlainFilesOnly) {
   struct Case {
     std::string what, zip;
     std::map<std::string, std::string> files;  // what the target holds afterwards
-    std::string error;                          // how the failure begins; empty: none
+    std::string error;                         // how the failure begins; empty: none
   } cases[] = {
       {"code page 437", raw_zip({{"caf\x82.txt", "a"}}), {{"café.txt", "a"}}, ""},
       {"UTF-8 under its flag", raw_zip({{"caf\xc3\xa9.txt", "b", true}}), {{"café.txt", "b"}}, ""},
       {"UTF-8 bytes without the flag", raw_zip({{"\xc3\xa9.txt", "c"}}), {{"├⌐.txt", "c"}}, ""},
-      {"a stored link", raw_zip({{"pkg/link", "/etc/passwd", false, 0120777}, {"pkg/tool", "x", false, 0100755}}),
-       {{"pkg/link", "/etc/passwd"}, {"pkg/tool", "x"}}, ""},
-      {"only folders", raw_zip({{"a/", "", false, 040755}, {"a/b.data/purelib/", "", false, 040755}}), {}, ""},
+      {"a stored link",
+       raw_zip({{"pkg/link", "/etc/passwd", false, 0120777}, {"pkg/tool", "x", false, 0100755}}),
+       {{"pkg/link", "/etc/passwd"}, {"pkg/tool", "x"}},
+       ""},
+      {"only folders",
+       raw_zip({{"a/", "", false, 040755}, {"a/b.data/purelib/", "", false, 040755}}),
+       {},
+       ""},
       {"cut short", good.substr(0, good.size() - 10), {}, "bad package file: "},
-      {"a backslash", raw_zip({{"ok.txt", "fine"}, {"x/a\\b", "x"}}), {{"ok.txt", "fine"}},
+      {"a backslash",
+       raw_zip({{"ok.txt", "fine"}, {"x/a\\b", "x"}}),
+       {{"ok.txt", "fine"}},
        "unsafe file name in w.whl: x/a\\b"},
       // The zip library reads backslashes in a name without a slash as a
       // Windows-made path, so the climb is seen as one.
-      {"a Windows-made climb", raw_zip({{"..\\..\\x", "x"}}), {}, "unsafe file name in w.whl: ../../x"},
+      {"a Windows-made climb",
+       raw_zip({{"..\\..\\x", "x"}}),
+       {},
+       "unsafe file name in w.whl: ../../x"},
       {"not UTF-8 under the flag", raw_zip({{"x\xff", "d", true}}), {}, "bad package file: "},
   };
   const mode_t mask = ::umask(0);
@@ -389,21 +443,26 @@ TEST_F(PluginInstall, DownloadFolderIsRefusedUnlessPrivateAndPartLinksAreNotFoll
     std::string what;
     std::function<fs::path()> make;
   } cases[] = {
-      {"a link", [&] {
+      {"a link",
+       [&] {
          fs::create_directory_symlink(elsewhere, tmp / "linked");
          return tmp / "linked";
        }},
-      {"shared", [&] {
+      {"shared",
+       [&] {
          fs::create_directories(tmp / "shared");
          fs::permissions(tmp / "shared", fs::perms::all);
          return tmp / "shared";
        }},
-      {"readable by the group", [&] {
+      {"readable by the group",
+       [&] {
          fs::create_directories(tmp / "group");
-         fs::permissions(tmp / "group", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+         fs::permissions(tmp / "group",
+                         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
          return tmp / "group";
        }},
-      {"another user's", [&] {
+      {"another user's",
+       [&] {
          if (::geteuid() != 0) return fs::path("/root");  // private, and root's
          fs::create_directories(tmp / "foreign");
          fs::permissions(tmp / "foreign", fs::perms::owner_all);
@@ -444,17 +503,26 @@ TEST_F(PluginInstall, IndexEntriesOfTheWrongShapeFailOrLoseOnlyTheirDigest) {
     std::uint64_t size = 0;
   } cases[] = {
       {"toplist", "[]", "index page of toplist is not an object"},
-      {"notobject", R"({"files": ["x-1.0-py3-none-any.whl"]})", "index page of notobject: an entry is not an object"},
-      {"namenumber", page("x", {{"filename", 5}}), "index page of namenumber: filename is not a text"},
+      {"notobject", R"({"files": ["x-1.0-py3-none-any.whl"]})",
+       "index page of notobject: an entry is not an object"},
+      {"namenumber", page("x", {{"filename", 5}}),
+       "index page of namenumber: filename is not a text"},
       {"urllist", page("urllist", {{"url", {"x"}}}), "index page of urllist: url is not a text"},
-      {"hashlist", page("hashlist", {{"hashes", {"abc"}}}), "index page of hashlist: hashes is not a map"},
-      {"hashnumber", page("hashnumber", {{"hashes", {{"sha256", 5}}}}), "index page of hashnumber: sha256 is not a text"},
-      {"sizetext", page("sizetext", {{"size", "12"}}), "index page of sizetext: size is not a number"},
-      {"sizenegative", page("sizenegative", {{"size", -1}}), "index page of sizenegative: size is not a number"},
-      {"sizefraction", page("sizefraction", {{"size", 1.5}}), "index page of sizefraction: size is not a number"},
-      {"hashempty", page("hashempty", {{"hashes", qv::Json::array()}, {"size", 12}}), "", std::nullopt, 12},
+      {"hashlist", page("hashlist", {{"hashes", {"abc"}}}),
+       "index page of hashlist: hashes is not a map"},
+      {"hashnumber", page("hashnumber", {{"hashes", {{"sha256", 5}}}}),
+       "index page of hashnumber: sha256 is not a text"},
+      {"sizetext", page("sizetext", {{"size", "12"}}),
+       "index page of sizetext: size is not a number"},
+      {"sizenegative", page("sizenegative", {{"size", -1}}),
+       "index page of sizenegative: size is not a number"},
+      {"sizefraction", page("sizefraction", {{"size", 1.5}}),
+       "index page of sizefraction: size is not a number"},
+      {"hashempty", page("hashempty", {{"hashes", qv::Json::array()}, {"size", 12}}), "",
+       std::nullopt, 12},
       {"hashfalse", page("hashfalse", {{"hashes", false}, {"size", nullptr}}), "", std::nullopt, 0},
-      {"md5only", page("md5only", {{"hashes", {{"md5", "00"}, {"sha256", nullptr}}}}), "", std::nullopt, 0},
+      {"md5only", page("md5only", {{"hashes", {{"md5", "00"}, {"sha256", nullptr}}}}), "",
+       std::nullopt, 0},
       {"sha", page("sha", {{"hashes", {{"sha256", "AB"}}}, {"size", 3}}), "", std::string("AB"), 3},
   };
   auto p = installer();
@@ -478,7 +546,8 @@ TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
   unsigned seed = 1;
   for (auto& ch : noise) ch = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
   for (std::string n : {"Delta", "alpha", "charlie", "bravo"}) {
-    index.add_wheel(n, "1.0", {}, {{n + "/f", n == "bravo" ? noise : "x"}}, {{"core-metadata", true}});
+    index.add_wheel(n, "1.0", {}, {{n + "/f", n == "bravo" ? noise : "x"}},
+                    {{"core-metadata", true}});
     index.site.put("/files/" + n + "-1.0-py3-none-any.whl.metadata", "Name: " + n + "\n");
   }
   std::vector<std::pair<int, std::string>> seen;
@@ -491,7 +560,8 @@ TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
                      {"alpha", "1.0"}, {"bravo", "1.0"}, {"charlie", "1.0"}, {"Delta", "1.0"}}));
   ASSERT_GE(seen.size(), 4u);
   EXPECT_EQ(seen[0], std::make_pair(0, std::string("Downloading alpha 1.0 (1/4)")));
-  auto second = std::find(seen.begin(), seen.end(), std::make_pair(25, std::string("Downloading bravo 1.0 (2/4)")));
+  auto second = std::find(seen.begin(), seen.end(),
+                          std::make_pair(25, std::string("Downloading bravo 1.0 (2/4)")));
   ASSERT_NE(second, seen.end());
   ASSERT_GE(seen.end() - second, 3);
   EXPECT_EQ((second + 1)->first, 37);
@@ -502,7 +572,8 @@ TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
   std::string head = "{\n \"plugin\": \"demo\",\n \"python\": \"3.10.0\",\n \"installed\": \"";
   EXPECT_EQ(marker.substr(0, head.size()), head);
   EXPECT_EQ(marker.substr(head.size() + 16),
-            "\",\n \"packages\": {\n  \"alpha\": \"1.0\",\n  \"bravo\": \"1.0\",\n  \"charlie\": \"1.0\",\n  \"Delta\": \"1.0\"\n }\n}");
+            "\",\n \"packages\": {\n  \"alpha\": \"1.0\",\n  \"bravo\": \"1.0\",\n  \"charlie\": "
+            "\"1.0\",\n  \"Delta\": \"1.0\"\n }\n}");
   EXPECT_TRUE(fs::exists(folder / "alpha" / "f"));
   int old = 0;
   for (const auto& e : fs::directory_iterator(p.pylib_dir)) {
@@ -518,13 +589,16 @@ TEST_F(PluginInstall, InstallReportsProgressWritesTheMarkerAndSwapsTheFolder) {
   EXPECT_TRUE(fs::is_empty(p.download_dir));
   EXPECT_EQ(qv::plugin_search_path().front(), folder);
   EXPECT_EQ(qv::plugin_marker_text("p", "3.10.0", "t", {}),
-            "{\n \"plugin\": \"p\",\n \"python\": \"3.10.0\",\n \"installed\": \"t\",\n \"packages\": {}\n}");
+            "{\n \"plugin\": \"p\",\n \"python\": \"3.10.0\",\n \"installed\": \"t\",\n "
+            "\"packages\": {}\n}");
   EXPECT_EQ(qv::plugin_marker_text("é", "3", "t", {}).find("\\u00e9") != std::string::npos, true);
 }
 
 TEST_F(PluginInstall, QrAndMysqlComponentsSwitchOnWithoutARestart) {
-  index.add_wheel("qrcode", "7.4.2", {}, {{"qrcode/plugin.json", qvtest::module_manifest("qrcode")}});
-  index.add_wheel("PyMySQL", "1.1.0", {}, {{"pymysql/plugin.json", qvtest::module_manifest("pymysql")}});
+  index.add_wheel("qrcode", "7.4.2", {},
+                  {{"qrcode/plugin.json", qvtest::module_manifest("qrcode")}});
+  index.add_wheel("PyMySQL", "1.1.0", {},
+                  {{"pymysql/plugin.json", qvtest::module_manifest("pymysql")}});
   qv::set_qrcode_handle(nullptr);
   EXPECT_FALSE(c.installed("qrcode"));
   qvtest::LogCapture log;
@@ -549,8 +623,8 @@ TEST_F(PluginInstall, QrAndMysqlComponentsSwitchOnWithoutARestart) {
   run_job("qrcode");
   EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(false));
   EXPECT_EQ(log2.lines("plugins"),
-            (std::vector<std::string>{
-                "error plugins: Install of qrcode failed: checksum mismatch (download damaged): qrcode-7.5-py3-none-any.whl"}));
+            (std::vector<std::string>{"error plugins: Install of qrcode failed: checksum mismatch "
+                                      "(download damaged): qrcode-7.5-py3-none-any.whl"}));
   EXPECT_EQ(qvtest::read_file(qv::paths().PYLIB_DIR / "qrcode" / "qrcode" / "plugin.json"),
             qvtest::module_manifest("qrcode"));
 }
@@ -563,7 +637,10 @@ TEST_F(PluginInstall, QrPluginThatDoesNotLoadFailsTheJobQuietly) {
   EXPECT_EQ(c.job("qrcode").ok, std::optional<bool>(false));
   auto lines = log.lines("plugins");
   ASSERT_EQ(lines.size(), 1u);  // one failure, one line
-  EXPECT_EQ(lines[0].rfind("error plugins: Install of qrcode failed: still not importable: bad plug-in manifest of 'qrcode'", 0), 0u)
+  EXPECT_EQ(lines[0].rfind("error plugins: Install of qrcode failed: still not importable: bad "
+                           "plug-in manifest of 'qrcode'",
+                           0),
+            0u)
       << lines[0];
   EXPECT_FALSE(qv::qrcode_handle());
 }
@@ -572,8 +649,9 @@ TEST_F(PluginInstall, NoIndexAddressIsOneClearFailure) {
   unsetenv("QV_PLUGIN_INDEX_URL");
   qvtest::LogCapture log;
   run_job("mysql");
-  EXPECT_EQ(log.lines("plugins")[0],
-            "error plugins: Install of mysql failed: no plug-in index is set (QV_PLUGIN_INDEX_URL)");
+  EXPECT_EQ(
+      log.lines("plugins")[0],
+      "error plugins: Install of mysql failed: no plug-in index is set (QV_PLUGIN_INDEX_URL)");
 }
 
 TEST_F(PluginInstall, IndexFaultsFailWithoutHanging) {
@@ -637,8 +715,8 @@ TEST_F(PluginInstall, SwapThatFailsKeepsTheInstalledPluginInUse) {
 
 TEST_F(PluginInstall, TheBuiltIndexInstallsEachPluginOfTheProject) {
   index.add_built_index();
-  for (const auto& [key, module] : {std::pair{"qrcode", "qrcode"}, {"mysql", "pymysql"},
-                                    {"voice", "faster_whisper"}}) {
+  for (const auto& [key, module] :
+       {std::pair{"qrcode", "qrcode"}, {"mysql", "pymysql"}, {"voice", "faster_whisper"}}) {
     auto p = installer();
     auto got = p.install(key, qv::plugin_roots(key));
     ASSERT_EQ(got.size(), 1u) << key;
@@ -648,7 +726,8 @@ TEST_F(PluginInstall, TheBuiltIndexInstallsEachPluginOfTheProject) {
     for (const auto& e : fs::recursive_directory_iterator(p.pylib_dir / key)) {
       if (!e.is_regular_file()) continue;
       std::string name = e.path().filename().string();
-      EXPECT_TRUE(name.ends_with(".json") || name == "METADATA" || name == "WHEEL" || name == "RECORD")
+      EXPECT_TRUE(name.ends_with(".json") || name == "METADATA" || name == "WHEEL" ||
+                  name == "RECORD")
           << e.path();
     }
   }
@@ -665,7 +744,8 @@ TEST_F(PluginInstall, TheBuiltIndexInstallsEachPluginOfTheProject) {
 TEST_F(PluginInstall, PackToolPlacesTheBuildsQrPluginOnce) {
   const fs::path data = tmp / "home";
   auto place = [&] {
-    return qvtest::run_to_end({QV_PLUGIN_PACK, "place", QV_PLUGIN_INDEX_DIR, "qrcode", data.string()});
+    return qvtest::run_to_end(
+        {QV_PLUGIN_PACK, "place", QV_PLUGIN_INDEX_DIR, "qrcode", data.string()});
   };
   auto first = place();
   ASSERT_EQ(first.code, 0) << first.out;
@@ -708,7 +788,8 @@ namespace {
 
 // A package file as a zip writer makes it (members deflated), with a dist-info.
 std::string deflated_wheel(const std::string& name, std::vector<qvtest::ArchiveMember> members) {
-  members.push_back({name + "-1.0.dist-info/METADATA", "Metadata-Version: 2.1\nName: " + name + "\nVersion: 1.0\n"});
+  members.push_back({name + "-1.0.dist-info/METADATA",
+                     "Metadata-Version: 2.1\nName: " + name + "\nVersion: 1.0\n"});
   return qvtest::make_archive(members, qvtest::ArchiveKind::Zip);
 }
 
@@ -717,16 +798,18 @@ std::string understate_sizes(std::string zip, std::uint32_t n) {
   auto put = [&](std::size_t at) {
     for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((n >> (8 * i)) & 0xff);
   };
-  for (std::size_t at = 0; (at = zip.find("PK\x01\x02", at)) != std::string::npos; at += 4) put(at + 24);
-  for (std::size_t at = 0; (at = zip.find("PK\x03\x04", at)) != std::string::npos; at += 4) put(at + 22);
+  for (std::size_t at = 0; (at = zip.find("PK\x01\x02", at)) != std::string::npos; at += 4)
+    put(at + 24);
+  for (std::size_t at = 0; (at = zip.find("PK\x03\x04", at)) != std::string::npos; at += 4)
+    put(at + 22);
   return zip;
 }
 
 std::size_t files_under(const fs::path& dir) {
   std::size_t n = 0;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     n += it->is_regular_file() ? 1 : 0;
   return n;
 }
@@ -743,11 +826,14 @@ TEST_F(PluginInstall, UnpackRefusesBombsBeforeWritingAnything) {
     std::string error;
   };
   std::vector<qvtest::ArchiveMember> many;
-  for (std::uint64_t i = 0; i <= qv::PACKAGE_MAX_MEMBERS; ++i) many.push_back({"w/f" + std::to_string(i), ""});
+  for (std::uint64_t i = 0; i <= qv::PACKAGE_MAX_MEMBERS; ++i)
+    many.push_back({"w/f" + std::to_string(i), ""});
   std::vector<qvtest::ArchiveMember> spread;  // each member small, the sum too large
-  for (int i = 0; i < 40; ++i) spread.push_back({"w/z" + std::to_string(i), std::string(1 << 20, '\0')});
+  for (int i = 0; i < 40; ++i)
+    spread.push_back({"w/z" + std::to_string(i), std::string(1 << 20, '\0')});
   const std::vector<Case> cases = {
-      {"one member of zeros", deflated_wheel("w", {{"w/zeros", std::string(64u << 20, '\0')}}), "unpacks to more than"},
+      {"one member of zeros", deflated_wheel("w", {{"w/zeros", std::string(64u << 20, '\0')}}),
+       "unpacks to more than"},
       {"many small members of zeros", deflated_wheel("w", spread), "unpacks to more than"},
       {"more members than allowed", deflated_wheel("w", many),
        "holds more than " + std::to_string(qv::PACKAGE_MAX_MEMBERS) + " files"},
@@ -770,7 +856,9 @@ TEST_F(PluginInstall, UnpackRefusesBombsBeforeWritingAnything) {
 // A directory that understates its sizes is caught by the bytes themselves.
 TEST_F(PluginInstall, UnpackCountsTheBytesWhileWritingAndTheAbsoluteCapHolds) {
   auto wheel = tmp / "w-1.0-py3-none-any.whl";
-  qvtest::write_file(wheel, understate_sizes(deflated_wheel("w", {{"w/zeros", std::string(32u << 20, '\0')}}), 10));
+  qvtest::write_file(
+      wheel,
+      understate_sizes(deflated_wheel("w", {{"w/zeros", std::string(32u << 20, '\0')}}), 10));
   const std::string err = error_of([&] { qv::PyLibInstaller::unpack_wheel(wheel, tmp / "out"); });
   EXPECT_TRUE(err.starts_with("refused: w-1.0-py3-none-any.whl unpacks to more than")) << err;
   EXPECT_LE(fs::file_size(tmp / "out" / "w" / "zeros"), 20 * fs::file_size(wheel));
@@ -800,13 +888,15 @@ TEST_F(PluginInstall, ARefusedPackageFromTheIndexLeavesNothingBehind) {
   const std::size_t installed_files = files_under(folder);
   std::vector<qvtest::ArchiveMember> many;
   for (int i = 0; i < 60; ++i) many.push_back({"demo/f" + std::to_string(i), "x"});
-  index.add("bomb", "bomb-1.0-py3-none-any.whl", deflated_wheel("bomb", {{"bomb/zeros", std::string(64u << 20, '\0')}}));
+  index.add("bomb", "bomb-1.0-py3-none-any.whl",
+            deflated_wheel("bomb", {{"bomb/zeros", std::string(64u << 20, '\0')}}));
   index.add("swarm", "swarm-1.0-py3-none-any.whl", deflated_wheel("swarm", many));
   for (const char* project : {"bomb", "swarm"}) {
     auto q = installer();
     q.unpack_limits.max_members = 50;
     const std::string err = error_of([&] { q.install("demo", {project}); });
-    EXPECT_TRUE(err.starts_with(std::string("refused: ") + project + "-1.0-py3-none-any.whl")) << err;
+    EXPECT_TRUE(err.starts_with(std::string("refused: ") + project + "-1.0-py3-none-any.whl"))
+        << err;
     EXPECT_EQ(qvtest::read_file(folder / "demo" / "f"), "one");
     EXPECT_EQ(files_under(folder), installed_files);
     EXPECT_FALSE(fs::exists(p.pylib_dir / "demo.tmp"));
@@ -827,9 +917,11 @@ TEST_F(PluginInstall, AReinstallKeepsOneOldCopyAtMost) {
   q.install("demo", {"demo"});
   std::vector<std::string> old;
   for (const auto& e : fs::directory_iterator(p.pylib_dir))
-    if (e.path().filename().string().starts_with("demo.old-")) old.push_back(e.path().filename().string());
+    if (e.path().filename().string().starts_with("demo.old-"))
+      old.push_back(e.path().filename().string());
   ASSERT_EQ(old.size(), 1u);
-  EXPECT_EQ(qvtest::read_file(p.pylib_dir / old[0] / "demo" / "f"), "one");  // the copy just replaced
+  EXPECT_EQ(qvtest::read_file(p.pylib_dir / old[0] / "demo" / "f"),
+            "one");  // the copy just replaced
   EXPECT_EQ(qvtest::read_file(p.pylib_dir / "demo" / "demo" / "f"), "two");
   EXPECT_TRUE(fs::exists(p.pylib_dir / "other.old-1000000000" / "x"));
 }

@@ -85,9 +85,17 @@ TEST(PackageVersions, ParseTable) {
 }
 
 TEST(PackageVersions, OrderAndNumbersOfAnySize) {
-  const char* ascending[] = {"1.0.dev1",      "1.0a1.dev1", "1.0a1", "1.0rc2", "1.0",
-                             "1.0.post1.dev1", "1.0.post1", "1.0.1", "99999999999999999999",
-                             "100000000000000000000", "1!0.1"};
+  const char* ascending[] = {"1.0.dev1",
+                             "1.0a1.dev1",
+                             "1.0a1",
+                             "1.0rc2",
+                             "1.0",
+                             "1.0.post1.dev1",
+                             "1.0.post1",
+                             "1.0.1",
+                             "99999999999999999999",
+                             "100000000000000000000",
+                             "1!0.1"};
   for (std::size_t i = 1; i < std::size(ascending); ++i)
     EXPECT_LT(qv::ver_parse(ascending[i - 1])->key, qv::ver_parse(ascending[i])->key)
         << ascending[i - 1] << " < " << ascending[i];
@@ -105,20 +113,45 @@ TEST(PackageVersions, Specifiers) {
     const char* spec;
     bool ok;
   } cases[] = {
-      {"1.5", ">=1.0,<2", true},   {"2.0", ">=1.0,<2", false},   {"1.5", "", true},
-      {"1.5", " , ,", true},       {"abc", "", false},           {"1.0", "1.0", false},
-      {"1.0", ">= 1.0", true},     {"1.0", ">=1 .0", false},     {"1.0.0", "==1.0", true},
-      {"1.0+x", "==1.0", true},    {"1.0.0", "===1.0", false},   {"1.0", "===1.0", true},
-      {"1.0", "==1.0.*", true},    {"1", "==1.0.*", true},       {"1.0.5", "==1.0.*", true},
-      {"1.0rc1", "==1.0.*", true}, {"1.0.post1", "==1.0.*", true}, {"1.1", "==1.0.*", false},
-      {"1!1.0", "==1.0.*", false}, {"1.1", "!=1.0.*", true},     {"1.0", "!=1.0.*", false},
-      {"2.2", "~=2.2", true},      {"2.9.1", "~=2.2", true},     {"2.2.post1", "~=2.2", true},
-      {"3.0", "~=2.2", false},     {"2.1", "~=2.2", false},      {"2.2.5", "~=2.2.0", true},
-      {"2.3", "~=2.2.0", false},   {"1!1.5", "~=1.4", true},     {"1.0", "~=1.0.*", false},
-      {"1.0", "<=1.0.*", false},   {"2.0rc1", "<2.0", true},     {"2.0.dev1", "<2.0", true},
-      {"1.0.post1", ">1.0", true}, {"1.0.1", ">1.0", true},      {"1.0.0", "!=1.0", false},
+      {"1.5", ">=1.0,<2", true},
+      {"2.0", ">=1.0,<2", false},
+      {"1.5", "", true},
+      {"1.5", " , ,", true},
+      {"abc", "", false},
+      {"1.0", "1.0", false},
+      {"1.0", ">= 1.0", true},
+      {"1.0", ">=1 .0", false},
+      {"1.0.0", "==1.0", true},
+      {"1.0+x", "==1.0", true},
+      {"1.0.0", "===1.0", false},
+      {"1.0", "===1.0", true},
+      {"1.0", "==1.0.*", true},
+      {"1", "==1.0.*", true},
+      {"1.0.5", "==1.0.*", true},
+      {"1.0rc1", "==1.0.*", true},
+      {"1.0.post1", "==1.0.*", true},
+      {"1.1", "==1.0.*", false},
+      {"1!1.0", "==1.0.*", false},
+      {"1.1", "!=1.0.*", true},
+      {"1.0", "!=1.0.*", false},
+      {"2.2", "~=2.2", true},
+      {"2.9.1", "~=2.2", true},
+      {"2.2.post1", "~=2.2", true},
+      {"3.0", "~=2.2", false},
+      {"2.1", "~=2.2", false},
+      {"2.2.5", "~=2.2.0", true},
+      {"2.3", "~=2.2.0", false},
+      {"1!1.5", "~=1.4", true},
+      {"1.0", "~=1.0.*", false},
+      {"1.0", "<=1.0.*", false},
+      {"2.0rc1", "<2.0", true},
+      {"2.0.dev1", "<2.0", true},
+      {"1.0.post1", ">1.0", true},
+      {"1.0.1", ">1.0", true},
+      {"1.0.0", "!=1.0", false},
   };
-  for (auto& cs : cases) EXPECT_EQ(qv::ver_spec_ok(cs.version, cs.spec), cs.ok) << cs.version << " " << cs.spec;
+  for (auto& cs : cases)
+    EXPECT_EQ(qv::ver_spec_ok(cs.version, cs.spec), cs.ok) << cs.version << " " << cs.spec;
   EXPECT_TRUE(qv::ver_spec_ok("1.5", std::nullopt));
 }
 
@@ -130,7 +163,8 @@ TEST(PackageRequirements, Lines) {
       {"requests (>=2.0)", {"requests", {}, ">=2.0", ""}},
       {"idna<4,>=2.5", {"idna", {}, "<4,>=2.5", ""}},
       {"foo[bar, baz ,] >= 1.0 , < 2", {"foo", {"bar", "baz"}, ">=1.0,<2", ""}},
-      {"PySocks!=1.5.7 ; python_version >= '3' ; x", {"PySocks", {}, "!=1.5.7", "python_version >= '3' ; x"}},
+      {"PySocks!=1.5.7 ; python_version >= '3' ; x",
+       {"PySocks", {}, "!=1.5.7", "python_version >= '3' ; x"}},
       {"foo; extra == 'a@b'", {"foo", {}, "", "extra == 'a@b'"}},
       {"foo[bar", {"foo", {}, "[bar", ""}},
   };
@@ -184,7 +218,8 @@ TEST(PackageRequirements, Markers) {
       {"(os_name == 'posix'", "marker ends too early"},
       {"", "marker ends too early"},
   };
-  for (auto& b : bad) EXPECT_EQ(error_of([&] { qv::marker_ok(b.marker, "", f); }), b.error) << b.marker;
+  for (auto& b : bad)
+    EXPECT_EQ(error_of([&] { qv::marker_ok(b.marker, "", f); }), b.error) << b.marker;
 }
 
 TEST(PackageTags, TableSizes) {
@@ -202,8 +237,8 @@ TEST(PackageTags, TableSizes) {
 TEST(PackageTags, RanksOnThreeComputers) {
   qv::PlatformFacts win;
   win.windows = true;
-  auto a = qv::wheel_tags(linux_facts("glibc 2.35", "AMD64")), b = qv::wheel_tags(linux_facts(std::nullopt)),
-       c = qv::wheel_tags(win);
+  auto a = qv::wheel_tags(linux_facts("glibc 2.35", "AMD64")),
+       b = qv::wheel_tags(linux_facts(std::nullopt)), c = qv::wheel_tags(win);
   const int X = -1;
   struct Case {
     const char* name;
@@ -234,7 +269,9 @@ TEST(PackageTags, RanksOnThreeComputers) {
       {"demo-1.0-py3-none.whl", X, X, X},
       {"demo-extra-1.0-beta-py3-none-any.whl", X, X, X},
   };
-  auto rank = [](const char* n, const qv::TagTable& t) { return qv::wheel_rank(n, t).value_or(-1); };
+  auto rank = [](const char* n, const qv::TagTable& t) {
+    return qv::wheel_rank(n, t).value_or(-1);
+  };
   for (auto& cs : cases) {
     SCOPED_TRACE(cs.name);
     EXPECT_EQ(rank(cs.name, a), cs.a);

@@ -1,3 +1,5 @@
+#include "components/resources.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <condition_variable>
 #include <map>
 
-#include "components/resources.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "engine/engine_fixture.hpp"
@@ -98,8 +99,9 @@ TEST(Measurements, FolderSizes) {
 TEST(Measurements, RoundsLikePrintfOneDecimal) {
   struct Case {
     double in, out;
-  } cases[] = {{0.04, 0.0}, {0.05, 0.1}, {0.25, 0.2}, {0.35, 0.3}, {0.45, 0.5},
-               {2.5 / 5 / 4 * 100, 12.5}, {1234.56, 1234.6}, {-0.04, -0.0}};
+  } cases[] = {{0.04, 0.0},       {0.05, 0.1},  {0.25, 0.2},
+               {0.35, 0.3},       {0.45, 0.5},  {2.5 / 5 / 4 * 100, 12.5},
+               {1234.56, 1234.6}, {-0.04, -0.0}};
   for (auto c : cases) EXPECT_DOUBLE_EQ(qv::round1(c.in), c.out) << c.in;
 }
 
@@ -144,9 +146,8 @@ class MonitorTest : public qvtest::ServicesTest {
 TEST_F(MonitorTest, FiguresBeforeAndAfterPasses) {
   qv::ResourceMonitor mon(m.system());
   auto s0 = mon.snapshot();
-  EXPECT_EQ(s0.to_json().dump(),
-            R"({"ram_mb":0.0,"cpu":0.0,"engines":0,"disk_mb":0.0,"parts":{},)"
-            R"("disk_free_gb":0.0,"total_ram_gb":16.0,"updated":""})");
+  EXPECT_EQ(s0.to_json().dump(), R"({"ram_mb":0.0,"cpu":0.0,"engines":0,"disk_mb":0.0,"parts":{},)"
+                                 R"("disk_free_gb":0.0,"total_ram_gb":16.0,"updated":""})");
 
   mon.sample();
   auto s1 = mon.snapshot();
@@ -306,13 +307,12 @@ TEST_F(CleanupTest, OldUnreferencedVoiceFilesGo) {
   auto by_chat = aged(*a1, "voice_w.ogg", 30 * DAY);
   auto others_ref = aged(*a1, "voice_x.ogg", 30 * DAY);
   fs::create_directories(a1->media_dir / "voice_folder");
-  fs::last_write_time(a1->media_dir / "voice_folder",
-                      std::chrono::file_clock::now() - 30 * DAY);
+  fs::last_write_time(a1->media_dir / "voice_folder", std::chrono::file_clock::now() - 30 * DAY);
   a1->db().tx([](Json& d) {
     d["complaints"] = Json::array({Json{{"audio", "voice_c.ogg"}}, Json{{"audio", 7}}});
-    d["web_chats"] = Json{{"c1", Json::array({Json{{"audio", "/api/media/voice_w.ogg"},
-                                                   {"ts", qv::now_ms()}}})},
-                          {"c2", "not a list"}};
+    d["web_chats"] =
+        Json{{"c1", Json::array({Json{{"audio", "/api/media/voice_w.ogg"}, {"ts", qv::now_ms()}}})},
+             {"c2", "not a list"}};
   });
   a2->db().tx([](Json& d) { d["complaints"] = Json::array({Json{{"audio", "voice_x.ogg"}}}); });
 
@@ -330,16 +330,16 @@ TEST_F(CleanupTest, ChatPurgeFirstThenItsVoiceFile) {
   std::int64_t old_ts = qv::now_ms() - 40LL * 86400 * 1000;
   a1->db().tx([&](Json& d) {
     d["settings"]["web_chat_keep_days"] = 30;
-    d["web_chats"] = Json{
-        {"c1", Json::array({Json{{"audio", "/api/media/voice_chat.ogg"}, {"ts", old_ts}}})},
-        {"c2", Json::array({Json{{"text", "old"}, {"ts", old_ts}},
-                            Json{{"text", "new"}, {"ts", qv::now_ms()}}})}};
+    d["web_chats"] =
+        Json{{"c1", Json::array({Json{{"audio", "/api/media/voice_chat.ogg"}, {"ts", old_ts}}})},
+             {"c2", Json::array({Json{{"text", "old"}, {"ts", old_ts}},
+                                 Json{{"text", "new"}, {"ts", qv::now_ms()}}})}};
   });
   auto p2 = aged(*a2, "voice_chat.ogg", 40 * DAY);
   a2->db().tx([&](Json& d) {
     d["settings"]["web_chat_keep_days"] = 0;  // keeps everything
-    d["web_chats"] = Json{
-        {"c1", Json::array({Json{{"audio", "/api/media/voice_chat.ogg"}, {"ts", old_ts}}})}};
+    d["web_chats"] =
+        Json{{"c1", Json::array({Json{{"audio", "/api/media/voice_chat.ogg"}, {"ts", old_ts}}})}};
   });
 
   qv::ResourceMonitor::cleanup_web_chats();

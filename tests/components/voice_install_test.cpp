@@ -7,12 +7,12 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/voice/voice.hpp"
 #include "base/context.hpp"
 #include "base/digest.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
+#include "bot/voice/voice.hpp"
 #include "rules/support/test_http_server.hpp"
 #include "store/database.hpp"
 #include "support/test_support.hpp"
@@ -51,10 +51,11 @@ class VoiceInstallTest : public ::testing::Test {
   }
   void source(const std::string& size, std::string model_digest = {}) {
     if (model_digest.empty()) model_digest = qv::sha256_hex(files["/model.bin"]);
-    Json list = Json::array({{{"name", "vad.bin"}, {"url", host.url("/vad.bin")},
-                              {"sha256", qv::sha256_hex(files["/vad.bin"])}},
-                             {{"name", "model.bin"}, {"url", host.url("/model.bin")},
-                              {"sha256", model_digest}}});
+    Json list = Json::array(
+        {{{"name", "vad.bin"},
+          {"url", host.url("/vad.bin")},
+          {"sha256", qv::sha256_hex(files["/vad.bin"])}},
+         {{"name", "model.bin"}, {"url", host.url("/model.bin")}, {"sha256", model_digest}}});
     qvtest::write_file(qv::voice_model_source_file(), Json({{"sizes", {{size, list}}}}).dump());
   }
   std::vector<std::string> installer_log() const {
@@ -92,12 +93,13 @@ TEST_F(VoiceInstallTest, DownloadsTheModelWithThePackageAlreadyThere) {
   EXPECT_EQ(qvtest::read_file(dir / "model.bin"), files["/model.bin"]);
   EXPECT_EQ(qvtest::read_file(dir / "vad.bin"), files["/vad.bin"]);
   EXPECT_TRUE(qv::VoiceEngine::model_ready("small"));
-  EXPECT_EQ(installer_log(), (std::vector<std::string>{
-                                 "Downloading the voice model 'small' (one time)...",
-                                 "Voice model 'small' ready ✔"}));
+  EXPECT_EQ(installer_log(),
+            (std::vector<std::string>{"Downloading the voice model 'small' (one time)...",
+                                      "Voice model 'small' ready ✔"}));
   ASSERT_GE(progress.size(), 3u);
   EXPECT_EQ(progress[0], std::make_pair(-1, std::string("Installing...")));
-  EXPECT_EQ(progress[1], std::make_pair(-1, std::string("Downloading voice model 'small'... (one time)")));
+  EXPECT_EQ(progress[1],
+            std::make_pair(-1, std::string("Downloading voice model 'small'... (one time)")));
   EXPECT_EQ(progress.back().second, "Downloading model.bin");
   // One figure per piece on disk, over the sizes the list announces, never 100 early.
   using Step = std::pair<int, std::string>;
@@ -116,11 +118,13 @@ TEST_F(VoiceInstallTest, DownloadsTheModelWithThePackageAlreadyThere) {
 
 TEST_F(VoiceInstallTest, AMissingPackageIsFetchedFirstAndTheSizeFollowsTheAccount) {
   qv::DB().tx([](Json& d) { d["settings"]["voice_model"] = "base"; });
-  qvtest::write_file(qv::voice_model_source_file(),
-                     Json({{"sizes", {{"base", Json::array({{{"name", "model.bin"},
-                                                              {"url", host.url("/model.bin")},
-                                                              {"sha256", qv::sha256_hex(files["/model.bin"])}}})}}}})
-                         .dump());
+  qvtest::write_file(
+      qv::voice_model_source_file(),
+      Json({{"sizes",
+             {{"base", Json::array({{{"name", "model.bin"},
+                                     {"url", host.url("/model.bin")},
+                                     {"sha256", qv::sha256_hex(files["/model.bin"])}}})}}}})
+          .dump());
   int fetched = 0;
   qv::set_voice_package_installer([&](const qv::InstallProgress&) {
     ++fetched;
@@ -143,7 +147,8 @@ TEST_F(VoiceInstallTest, FailuresLeaveNoModelBehind) {
        "checksum mismatch (download damaged): model.bin"},
       {"no model source", [&] { fs::remove(qv::voice_model_source_file()); },
        "no source is configured for the voice model 'small': write the address and SHA-256 of "
-       "each file into " + qv::voice_model_source_file().string()},
+       "each file into " +
+           qv::voice_model_source_file().string()},
       {"file missing on the host",
        [&] {
          source("small");
@@ -152,10 +157,13 @@ TEST_F(VoiceInstallTest, FailuresLeaveNoModelBehind) {
        ""},
       {"plain http elsewhere",
        [&] {
-         qvtest::write_file(qv::voice_model_source_file(),
-                            R"({"sizes": {"small": [{"name": "model.bin", "url": "http://example.com/m",
-                                "sha256": ")" + std::string(64, 'a') + R"("}, {"name": "vad.bin",
-                                "url": "https://example.com/v", "sha256": ")" + std::string(64, 'b') + "\"}]}}");
+         qvtest::write_file(
+             qv::voice_model_source_file(),
+             R"({"sizes": {"small": [{"name": "model.bin", "url": "http://example.com/m",
+                                "sha256": ")" +
+                 std::string(64, 'a') + R"("}, {"name": "vad.bin",
+                                "url": "https://example.com/v", "sha256": ")" +
+                 std::string(64, 'b') + "\"}]}}");
        },
        "refused address for model.bin"},
   };

@@ -2,10 +2,10 @@
 // engine bridge and bot, routed by the AI service stand-in.
 #include <chrono>
 
+#include "base/seal.hpp"
 #include "bot/answers/gemini_client.hpp"
 #include "bridge_fixture.hpp"
 #include "records/faq_record.hpp"
-#include "base/seal.hpp"
 #include "records/secrets.hpp"
 #include "rules/support/ai_stand_in.hpp"
 

@@ -18,10 +18,10 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/accounts.hpp"
@@ -35,9 +35,9 @@ using BridgeClient = RawHttpClient;
 
 inline std::string raw_post(std::string_view path, std::string_view body,
                             std::string_view headers) {
-  return "POST " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n" + std::string(headers) + "\r\n" +
-         std::string(body);
+  return "POST " + std::string(path) +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         std::string(headers) + "\r\n" + std::string(body);
 }
 
 inline std::string raw_get(std::string_view path, std::string_view headers) {

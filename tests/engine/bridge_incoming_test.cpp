@@ -87,16 +87,34 @@ TEST_F(BridgeIncomingTest, VoiceNotesAndPollVotesChooseTheirPath) {
       {"poll null", {{"poll_choice", nullptr}, {"text", "hi"}}, "incoming", "hi", "", nullptr, 0},
       {"voice replaces the text",
        {{"audio", "voice_1.ogg"}, {"text", "typed"}},
-       "incoming", "teen", "voice_1.ogg", nullptr, 4.5},
+       "incoming",
+       "teen",
+       "voice_1.ogg",
+       nullptr,
+       4.5},
       {"voice wins over a poll vote",
        {{"audio", "voice_1.ogg"}, {"poll_choice", 2}},
-       "incoming", "teen", "voice_1.ogg", nullptr, 4.5},
-      {"slash in the name", {{"audio", "../outside.ogg"}, {"text", "t"}}, "incoming", "t", "",
-       nullptr, 0},
+       "incoming",
+       "teen",
+       "voice_1.ogg",
+       nullptr,
+       4.5},
+      {"slash in the name",
+       {{"audio", "../outside.ogg"}, {"text", "t"}},
+       "incoming",
+       "t",
+       "",
+       nullptr,
+       0},
       {"hidden name", {{"audio", ".voice_1.ogg"}, {"text", "t"}}, "incoming", "t", "", nullptr, 0},
       {"name too long", {{"audio", long_name}, {"text", "t"}}, "incoming", "t", "", nullptr, 0},
       {"no such file", {{"audio", "gone.ogg"}, {"text", "t"}}, "incoming", "t", "", nullptr, 0},
-      {"unusable voice and a vote", {{"audio", "gone.ogg"}, {"poll_choice", 1}}, "poll", "", "", 1,
+      {"unusable voice and a vote",
+       {{"audio", "gone.ogg"}, {"poll_choice", 1}},
+       "poll",
+       "",
+       "",
+       1,
        0},
   };
   for (auto c : cases) {
@@ -163,7 +181,8 @@ TEST_F(BridgeIncomingTest, AnswersToTheMemberGoBackToTheChat) {
 }
 
 TEST_F(BridgeIncomingTest, SharedChatsAreNotResolved) {
-  const std::string before = (qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal"));
+  const std::string before = (qvtest::read_file(a1->dir / "bot_data.json") +
+                              qvtest::read_file(a1->dir / "bot_data.json.journal"));
   for (std::string jid : {"1203630@g.us", "1203630@broadcast", "1203630@newsletter", ""}) {
     SCOPED_TRACE(jid);
     Json r = post_ok("/internal/incoming",
@@ -171,7 +190,9 @@ TEST_F(BridgeIncomingTest, SharedChatsAreNotResolved) {
     EXPECT_EQ(only_call().jid, jid);
     EXPECT_EQ(r, (Json{{"mark_read", false}, {"actions", Json::array()}}));
   }
-  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal")), before);
+  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") +
+             qvtest::read_file(a1->dir / "bot_data.json.journal")),
+            before);
 }
 
 // The read-only check gives what resolve_identity gives, exactly when resolving
@@ -191,8 +212,11 @@ TEST(BridgeIdentity, KnownSendersNeedNoWrite) {
     std::vector<std::string> alts;
     bool unchanged;
   } cases[] = {
-      {"no alias map yet", {{"registered_users", Json::array()}}, "923005550000@s.whatsapp.net",
-       {}, false},
+      {"no alias map yet",
+       {{"registered_users", Json::array()}},
+       "923005550000@s.whatsapp.net",
+       {},
+       false},
       {"stranger", doc, "923005550000@s.whatsapp.net", {}, true},
       {"member by its own id", doc, "923001112222@s.whatsapp.net", {}, true},
       {"member by its lid", doc, "77788899912345@lid", {}, false},  // lid must point at it
@@ -218,13 +242,16 @@ TEST(BridgeIdentity, KnownSendersNeedNoWrite) {
 }
 
 TEST_F(BridgeIncomingTest, RepeatSendersLeaveTheFileAlone) {
-  const Json msg = {{"jid", "923001234567@s.whatsapp.net"}, {"text", "hi"},
-                    {"alt", {"11122233344455@lid"}}};
+  const Json msg = {
+      {"jid", "923001234567@s.whatsapp.net"}, {"text", "hi"}, {"alt", {"11122233344455@lid"}}};
   post_ok("/internal/incoming", msg);  // first contact: the alias is recorded
-  const std::string after_first = (qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal"));
+  const std::string after_first = (qvtest::read_file(a1->dir / "bot_data.json") +
+                                   qvtest::read_file(a1->dir / "bot_data.json.journal"));
   EXPECT_NE(after_first.find("11122233344455@lid"), std::string::npos);
   post_ok("/internal/incoming", msg);
-  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal")), after_first);
+  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") +
+             qvtest::read_file(a1->dir / "bot_data.json.journal")),
+            after_first);
   EXPECT_EQ(calls.size(), 2u);
 }
 
@@ -239,17 +266,24 @@ TEST_F(BridgeIncomingTest, ReadMarkAndSeenDelayFollowTheReply) {
     Json want;
   } cases[] = {
       {"actions without a mark: the setting",
-       {{"actions", {action}}}, true, {{"actions", {action}}, {"mark_read", true}, {"seen_delay", 7}}},
+       {{"actions", {action}}},
+       true,
+       {{"actions", {action}}, {"mark_read", true}, {"seen_delay", 7}}},
       {"actions without a mark, setting off",
-       {{"actions", {action}}}, false, {{"actions", {action}}, {"mark_read", false}, {"seen_delay", 7}}},
+       {{"actions", {action}}},
+       false,
+       {{"actions", {action}}, {"mark_read", false}, {"seen_delay", 7}}},
       {"the bot's mark is kept",
-       {{"mark_read", false}, {"actions", {action}}}, true,
+       {{"mark_read", false}, {"actions", {action}}},
+       true,
        {{"mark_read", false}, {"actions", {action}}, {"seen_delay", 7}}},
       {"mark without actions",
-       {{"mark_read", true}, {"actions", Json::array()}}, true,
+       {{"mark_read", true}, {"actions", Json::array()}},
+       true,
        {{"mark_read", true}, {"actions", Json::array()}, {"seen_delay", 7}}},
       {"nothing to do",
-       {{"mark_read", false}, {"actions", Json::array()}}, true,
+       {{"mark_read", false}, {"actions", Json::array()}},
+       true,
        {{"mark_read", false}, {"actions", Json::array()}}},
   };
   for (const auto& c : cases) {
@@ -262,7 +296,9 @@ TEST_F(BridgeIncomingTest, ReadMarkAndSeenDelayFollowTheReply) {
 }
 
 TEST(BridgeSeenDelay, ModesAndBounds) {
-  auto delay = [](Json settings) { return qv::seen_delay(Json{{"settings", std::move(settings)}}); };
+  auto delay = [](Json settings) {
+    return qv::seen_delay(Json{{"settings", std::move(settings)}});
+  };
   struct Case {
     Json settings;
     Json want;

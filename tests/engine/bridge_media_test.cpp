@@ -1,7 +1,7 @@
 // Profile pictures and WhatsApp broadcast lists through a real bridge.
-#include "bridge_fixture.hpp"
 #include "base/base64.hpp"
 #include "base/clock.hpp"
+#include "bridge_fixture.hpp"
 
 namespace {
 
@@ -36,8 +36,7 @@ TEST_F(BridgeMediaTest, PictureNamesComeFromTheDigits) {
   EXPECT_EQ(qv::avatar_path("923001234567"), pic(*a1).string());
   for (std::string same : {"+92 300-1234567", "92 (300) 123 4567", "923001234567@s.whatsapp.net"})
     EXPECT_EQ(qv::avatar_path(same), pic(*a1).string()) << same;
-  for (std::string none : {"", "abc", "+--", "٩٢٣"})
-    EXPECT_EQ(qv::avatar_path(none), "") << none;
+  for (std::string none : {"", "abc", "+--", "٩٢٣"}) EXPECT_EQ(qv::avatar_path(none), "") << none;
 }
 
 TEST_F(BridgeMediaTest, EachAnswerLeavesOneFile) {
@@ -68,7 +67,8 @@ TEST_F(BridgeMediaTest, EachAnswerLeavesOneFile) {
 }
 
 TEST_F(BridgeMediaTest, PictureSizeBoundary) {
-  const std::string at_limit = kJpegHead + std::string(qv::AVATAR_MAX_BYTES - kJpegHead.size(), 'x');
+  const std::string at_limit =
+      kJpegHead + std::string(qv::AVATAR_MAX_BYTES - kJpegHead.size(), 'x');
   avatar(base64(at_limit));
   EXPECT_EQ(files(*a1), ".jpg");
   EXPECT_EQ(fs::file_size(pic(*a1).string() + ".jpg"), qv::AVATAR_MAX_BYTES);
@@ -108,9 +108,17 @@ TEST(BridgeBase64, StrictDecoding) {
     std::string in;
     std::optional<std::string> out;
   } cases[] = {
-      {"", ""},          {"QQ==", "A"},          {"QUI=", "AB"},        {"QUJD", "ABC"},
-      {"QQ", std::nullopt}, {"QQ=", std::nullopt}, {"Q===", std::nullopt}, {"QQ=A", std::nullopt},
-      {"Q Q=", std::nullopt}, {"QUJD\n", std::nullopt}, {"-_8=", std::nullopt},
+      {"", ""},
+      {"QQ==", "A"},
+      {"QUI=", "AB"},
+      {"QUJD", "ABC"},
+      {"QQ", std::nullopt},
+      {"QQ=", std::nullopt},
+      {"Q===", std::nullopt},
+      {"QQ=A", std::nullopt},
+      {"Q Q=", std::nullopt},
+      {"QUJD\n", std::nullopt},
+      {"-_8=", std::nullopt},
       {"QUJDé", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::decode_base64_strict(c.in), c.out) << c.in;
@@ -137,17 +145,26 @@ class BridgeListsTest : public qvtest::BridgeFixture {
 
 TEST_F(BridgeListsTest, ReportsMergeIntoTheStoredCopy) {
   change(*a1, [](Json& d) {
-    d["wa_broadcast_lists"] = Json::array(
-        {{{"jid", "A@broadcast"}, {"name", "Alpha"}, {"recipients", {"1@s.whatsapp.net"}},
-          {"updated", "old"}, {"readable", true}},
-         {{"jid", "B@broadcast"}, {"name", "Beta"}, {"recipients", Json::array()},
-          {"updated", "old"}, {"readable", false}}});
+    d["wa_broadcast_lists"] = Json::array({{{"jid", "A@broadcast"},
+                                            {"name", "Alpha"},
+                                            {"recipients", {"1@s.whatsapp.net"}},
+                                            {"updated", "old"},
+                                            {"readable", true}},
+                                           {{"jid", "B@broadcast"},
+                                            {"name", "Beta"},
+                                            {"recipients", Json::array()},
+                                            {"updated", "old"},
+                                            {"readable", false}}});
   });
   qv::PinnedClock clock(qv::make_utc(2025, 3, 1, 9, 30, 0));
   const std::string now = qv::fmt_datetime();
-  report({{{"jid", "B@broadcast"}, {"name", ""}, {"ok", true},
+  report({{{"jid", "B@broadcast"},
+           {"name", ""},
+           {"ok", true},
            {"recipients", {"1@s.whatsapp.net", "2@s.whatsapp.net", "3@s.whatsapp.net"}}},
-          {{"jid", "C@broadcast"}, {"name", "Gamma"}, {"ok", true},
+          {{"jid", "C@broadcast"},
+           {"name", "Gamma"},
+           {"ok", true},
            {"recipients", {"4@s.whatsapp.net", "5@s.whatsapp.net"}}}});
   EXPECT_EQ(order(), (std::vector<std::string>{"A@broadcast", "B@broadcast", "C@broadcast"}));
   EXPECT_EQ(list("A@broadcast")["updated"], "old");
@@ -164,10 +181,11 @@ TEST_F(BridgeListsTest, ReportsMergeIntoTheStoredCopy) {
 
 TEST_F(BridgeListsTest, UnreadableListsKeepWhatWasKnown) {
   change(*a1, [](Json& d) {
-    d["wa_broadcast_lists"] = Json::array(
-        {{{"jid", "A@broadcast"}, {"name", "Alpha"},
-          {"recipients", {"1@s", "2@s", "3@s", "4@s", "5@s"}}, {"updated", "old"},
-          {"readable", true}}});
+    d["wa_broadcast_lists"] = Json::array({{{"jid", "A@broadcast"},
+                                            {"name", "Alpha"},
+                                            {"recipients", {"1@s", "2@s", "3@s", "4@s", "5@s"}},
+                                            {"updated", "old"},
+                                            {"readable", true}}});
   });
   report({{{"jid", "A@broadcast"}, {"name", "Alpha 2"}, {"ok", false}, {"error", "not allowed"}},
           {{"jid", "N@broadcast"}, {"ok", false}},

@@ -5,8 +5,8 @@
 #include <thread>
 #include <tuple>
 
-#include "bridge_fixture.hpp"
 #include "base/clock.hpp"
+#include "bridge_fixture.hpp"
 #include "engine_fixture.hpp"
 #include "shop/outgoing.hpp"
 
@@ -45,7 +45,8 @@ class BridgeOutgoingTest : public qvtest::BridgeFixture {
   // The file's identity and time, and its journal's length: the same three mean
   // nothing was saved.
   std::tuple<ino_t, std::int64_t, std::int64_t> file_stamp() {
-    struct stat st {}, journal {};
+    struct stat st {
+    }, journal{};
     ::stat((a1->dir / "bot_data.json").c_str(), &st);
     ::stat((a1->dir / "bot_data.json.journal").c_str(), &journal);
     return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
@@ -56,8 +57,11 @@ class BridgeOutgoingTest : public qvtest::BridgeFixture {
 TEST_F(BridgeOutgoingTest, PollHandsOutTwentyThenTheRest) {
   auto ids = queue(25);
   change(*a1, [](Json& d) {
-    qv::queue_append(d, {{"id", "bc-0123456789ab"}, {"jid", "1@broadcast"}, {"message", "b"},
-                         {"broadcast", true}, {"created", 1}});
+    qv::queue_append(d, {{"id", "bc-0123456789ab"},
+                         {"jid", "1@broadcast"},
+                         {"message", "b"},
+                         {"broadcast", true},
+                         {"created", 1}});
   });
   Json first = poll(true);
   EXPECT_EQ(first["command"], nullptr);
@@ -122,8 +126,9 @@ TEST_F(BridgeOutgoingTest, ContactSavesFollowTheSyncSetting) {
     d["settings"]["sync_contacts"] = false;
     for (int i = 0; i < 12; ++i) {
       std::string phone = "9230000000" + std::to_string(10 + i);
-      d["pending_contact_saves"].push_back(
-          {{"phone", phone}, {"jid", phone + "@s.whatsapp.net"}, {"name", "N" + std::to_string(i)}});
+      d["pending_contact_saves"].push_back({{"phone", phone},
+                                            {"jid", phone + "@s.whatsapp.net"},
+                                            {"name", "N" + std::to_string(i)}});
     }
   });
   queue(1);
@@ -193,9 +198,9 @@ TEST_F(BridgeOutgoingTest, ResultsAndReceiptsClimbTheLadder) {
     std::string status;
     bool stamped;  // status_time moved
   } steps[] = {
-      {1, "sent", false},         {0, "sent", false},     {"3", "delivered", true},
-      {2, "delivered", false},    {5, "seen", true},      {4, "seen", false},
-      {3, "seen", false},         {nullptr, "seen", false}, {6, "seen", false},
+      {1, "sent", false},      {0, "sent", false},       {"3", "delivered", true},
+      {2, "delivered", false}, {5, "seen", true},        {4, "seen", false},
+      {3, "seen", false},      {nullptr, "seen", false}, {6, "seen", false},
   };
   std::string last_time;
   for (const auto& s : steps) {
@@ -281,8 +286,8 @@ TEST_F(BridgeOutgoingTest, CampaignResultsGoToTheCampaigns) {
   qv::set_campaign_result_handler([&](Json&, const std::string& id, bool ok,
                                       const std::string& wa_id,
                                       const std::optional<std::string>& late) {
-    seen.push_back({{"id", id}, {"ok", ok}, {"wa_id", wa_id},
-                    {"late", late ? Json(*late) : Json()}});
+    seen.push_back(
+        {{"id", id}, {"ok", ok}, {"wa_id", wa_id}, {"late", late ? Json(*late) : Json()}});
     return id.starts_with("bc-");
   });
   change(*a1, [](Json& d) {
@@ -291,8 +296,8 @@ TEST_F(BridgeOutgoingTest, CampaignResultsGoToTheCampaigns) {
   receipt("WB", 5);
   result({{"id", "bc-000000000001"}, {"ok", false}, {"wa_id", "WB"}, {"error", "blocked"}});
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], (Json{{"id", "bc-000000000001"}, {"ok", false}, {"wa_id", "WB"},
-                           {"late", "seen"}}));
+  EXPECT_EQ(seen[0],
+            (Json{{"id", "bc-000000000001"}, {"ok", false}, {"wa_id", "WB"}, {"late", "seen"}}));
   EXPECT_EQ(entry("bc-000000000001")["status"], "sending");
   EXPECT_EQ(lines("broadcast", "error"), std::vector<std::string>{"Bulk message failed: blocked"});
 
@@ -310,7 +315,9 @@ TEST_F(BridgeOutgoingTest, CampaignReceiptsRaiseTheirRecipients) {
          {"recipients",
           {{{"jid", "923001000001@s.whatsapp.net"}, {"digits", "923001000001"}, {"status", "sent"}},
            {{"jid", "923001000002@s.whatsapp.net"}, {"status", "sent"}},
-           {{"jid", "923001000003@s.whatsapp.net"}, {"digits", "923001000003"}, {"status", "sent"}}}}},
+           {{"jid", "923001000003@s.whatsapp.net"},
+            {"digits", "923001000003"},
+            {"status", "sent"}}}}},
         {{"kind", "send_all"},
          {"recipients",
           {{{"jid", "923001000009@s.whatsapp.net"}, {"wa_id", "S1"}, {"status", "sent"}},
@@ -341,10 +348,20 @@ TEST(BridgeReceipts, CodesAndTheBufferCap) {
     Json code;
     std::optional<std::string> want;
   } cases[] = {
-      {2, "sent"},          {3, "delivered"}, {"3", "delivered"}, {" 4 ", "seen"},
-      {5, "seen"},          {3.9, "delivered"}, {0, std::nullopt}, {1, std::nullopt},
-      {6, std::nullopt},    {-2, std::nullopt}, {nullptr, std::nullopt}, {false, std::nullopt},
-      {"", std::nullopt},   {Json::array(), std::nullopt},
+      {2, "sent"},
+      {3, "delivered"},
+      {"3", "delivered"},
+      {" 4 ", "seen"},
+      {5, "seen"},
+      {3.9, "delivered"},
+      {0, std::nullopt},
+      {1, std::nullopt},
+      {6, std::nullopt},
+      {-2, std::nullopt},
+      {nullptr, std::nullopt},
+      {false, std::nullopt},
+      {"", std::nullopt},
+      {Json::array(), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::receipt_status(c.code), c.want) << c.code.dump();
   for (Json bad : {Json("three"), Json("3.5"), Json::array({3}), Json{{"a", 1}}})

@@ -4,8 +4,8 @@
 #include <set>
 #include <thread>
 
-#include "bridge_fixture.hpp"
 #include "base/process.hpp"
+#include "bridge_fixture.hpp"
 #include "shop/outgoing.hpp"
 
 namespace {
@@ -44,18 +44,33 @@ TEST_F(BridgeServerTest, TokensPathsAndMethods) {
   } cases[] = {
       {"GET", "/internal/outgoing", "", 403, {{"detail", "forbidden"}}},
       {"POST", "/internal/status", "X-Engine-Token: \r\n", 403, {{"detail", "forbidden"}}},
-      {"POST", "/internal/status", "X-Engine-Token: " + good + "x\r\n", 403,
+      {"POST",
+       "/internal/status",
+       "X-Engine-Token: " + good + "x\r\n",
+       403,
        {{"detail", "forbidden"}}},
       {"GET", "/no/such/path", "X-Engine-Token: nope\r\n", 403, {{"detail", "forbidden"}}},
       {"GET", "/no/such/path", "X-Engine-Token: " + good + "\r\n", 404, {{"detail", "not found"}}},
       {"GET", "/", "X-Engine-Token: " + good + "\r\n", 404, {{"detail", "not found"}}},
-      {"POST", "/internal/status/", "X-Engine-Token: " + good + "\r\n", 404,
+      {"POST",
+       "/internal/status/",
+       "X-Engine-Token: " + good + "\r\n",
+       404,
        {{"detail", "not found"}}},
-      {"POST", "/internal/outgoing", "X-Engine-Token: " + good + "\r\n", 404,
+      {"POST",
+       "/internal/outgoing",
+       "X-Engine-Token: " + good + "\r\n",
+       404,
        {{"detail", "not found"}}},
-      {"GET", "/internal/incoming", "X-Engine-Token: " + good + "\r\n", 404,
+      {"GET",
+       "/internal/incoming",
+       "X-Engine-Token: " + good + "\r\n",
+       404,
        {{"detail", "not found"}}},
-      {"GET", "/internal/status", "X-Engine-Token: " + good + "\r\n", 404,
+      {"GET",
+       "/internal/status",
+       "X-Engine-Token: " + good + "\r\n",
+       404,
        {{"detail", "not found"}}},
       // The header name in any case; a query after a POST route is ignored.
       {"POST", "/internal/status?x=1&y", "x-engine-token: " + good + "\r\n", 200, {{"ok", true}}},
@@ -98,10 +113,9 @@ TEST_F(BridgeServerTest, BodyLengthsAndFramings) {
   } cases[] = {
       {"exactly the limit", raw_post("/internal/incoming", body_of(5'000'000), head), true, true},
       {"one byte over", raw_post("/internal/incoming", body_of(5'000'001), head), false, false},
-      {"no length", "POST /internal/incoming HTTP/1.1\r\nHost: h\r\n" + head + "\r\n", false,
-       true},
-      {"zero length", "POST /internal/incoming HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n" +
-                          head + "\r\n",
+      {"no length", "POST /internal/incoming HTTP/1.1\r\nHost: h\r\n" + head + "\r\n", false, true},
+      {"zero length",
+       "POST /internal/incoming HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n" + head + "\r\n",
        false, true},
       {"negative length",
        "POST /internal/incoming HTTP/1.1\r\nHost: h\r\nContent-Length: -5\r\n" + head +
@@ -140,15 +154,15 @@ TEST_F(BridgeServerTest, BodiesThatAreNoObjectAreEmptyMaps) {
   echo_bot();
   BridgeClient client(bridge->port());  // all on one connection: each body was read
   for (std::string body :
-       {"[\"text\",1]", "42", "\"just text\"", "{\"jid\":\"1@s.whatsapp.net\",\"text\":\"\xff\xfe\"}",
-        "{\"text\": broken"}) {
+       {"[\"text\",1]", "42", "\"just text\"",
+        "{\"jid\":\"1@s.whatsapp.net\",\"text\":\"\xff\xfe\"}", "{\"text\": broken"}) {
     SCOPED_TRACE(body);
     auto r = client.request(raw_post("/internal/incoming", body, token_header(*a1)));
     EXPECT_EQ(seen_text(r), "");
   }
-  auto r = client.request(
-      raw_post("/internal/incoming", R"({"jid":"1@s.whatsapp.net","text":"still here"})",
-               token_header(*a1)));
+  auto r = client.request(raw_post("/internal/incoming",
+                                   R"({"jid":"1@s.whatsapp.net","text":"still here"})",
+                                   token_header(*a1)));
   EXPECT_EQ(seen_text(r), "still here");
 }
 
@@ -219,7 +233,8 @@ TEST_F(BridgeServerTest, TwoEnginesWorkOnlyOnTheirOwnAccounts) {
                   {"alt", {prefix + std::to_string(i) + "@s.whatsapp.net"}}};
       auto r = client.request(raw_post("/internal/incoming", msg.dump(), token_header(*acc)));
       ASSERT_TRUE(r && r->status == 200);
-      Json lists = {{"lists", {{{"jid", prefix + std::to_string(i) + "@broadcast"}, {"ok", true}}}}};
+      Json lists = {
+          {"lists", {{{"jid", prefix + std::to_string(i) + "@broadcast"}, {"ok", true}}}}};
       r = client.request(raw_post("/internal/broadcast-lists", lists.dump(), token_header(*acc)));
       ASSERT_TRUE(r && r->status == 200);
     }
@@ -234,7 +249,8 @@ TEST_F(BridgeServerTest, TwoEnginesWorkOnlyOnTheirOwnAccounts) {
   for (auto [acc, prefix] : {std::pair{a1.get(), "1000"}, std::pair{a2.get(), "2000"}}) {
     Json d = doc(*acc);
     EXPECT_EQ(d["wa_broadcast_lists"].size(), 40u);
-    for (const Json& l : d["wa_broadcast_lists"]) EXPECT_EQ(l["jid"].get<std::string>().substr(0, 4), prefix);
+    for (const Json& l : d["wa_broadcast_lists"])
+      EXPECT_EQ(l["jid"].get<std::string>().substr(0, 4), prefix);
     EXPECT_EQ(d["jid_alias"].size(), 40u);
     for (const auto& [k, v] : d["jid_alias"].items()) EXPECT_EQ(k.substr(0, 4), prefix);
   }
@@ -242,13 +258,13 @@ TEST_F(BridgeServerTest, TwoEnginesWorkOnlyOnTheirOwnAccounts) {
 
 TEST_F(BridgeServerTest, FailingRoutesAnswer500AndLogAnEngineError) {
   BridgeClient client(bridge->port());
-  auto r = client.request(raw_post("/internal/receipt", R"({"wa_id":"W1","status":"abc"})",
-                                   token_header(*a1)));
+  auto r = client.request(
+      raw_post("/internal/receipt", R"({"wa_id":"W1","status":"abc"})", token_header(*a1)));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
-  r = client.request(
-      raw_post("/internal/broadcast-lists", R"({"lists":[{"jid":"1@broadcast","ok":true},"x"]})",
-               token_header(*a1)));
+  r = client.request(raw_post("/internal/broadcast-lists",
+                              R"({"lists":[{"jid":"1@broadcast","ok":true},"x"]})",
+                              token_header(*a1)));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
   EXPECT_TRUE(doc()["wa_broadcast_lists"].empty());  // nothing of the failed merge was stored
@@ -318,12 +334,14 @@ class BridgeSlowClientTest : public qvtest::BridgeFixture {
 };
 
 TEST_F(BridgeSlowClientTest, UnfinishedRequestsAreRefusedAndWriteNothing) {
-  const std::string before = (qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal"));
+  const std::string before = (qvtest::read_file(a1->dir / "bot_data.json") +
+                              qvtest::read_file(a1->dir / "bot_data.json.journal"));
   {
     // A body that stops half way: 408, no route runs.
     BridgeClient c(bridge->port());
-    std::string full = raw_post("/internal/broadcast-lists",
-                                R"({"lists":[{"jid":"1@broadcast","ok":true}]})", token_header(*a1));
+    std::string full =
+        raw_post("/internal/broadcast-lists", R"({"lists":[{"jid":"1@broadcast","ok":true}]})",
+                 token_header(*a1));
     ASSERT_TRUE(c.send(full.substr(0, full.size() - 10)));
     auto r = c.read();
     ASSERT_TRUE(r);
@@ -347,7 +365,9 @@ TEST_F(BridgeSlowClientTest, UnfinishedRequestsAreRefusedAndWriteNothing) {
     EXPECT_TRUE(c.closed());
   }
   EXPECT_TRUE(bridge->server().wait_idle(std::chrono::seconds(5)));
-  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") + qvtest::read_file(a1->dir / "bot_data.json.journal")), before);
+  EXPECT_EQ((qvtest::read_file(a1->dir / "bot_data.json") +
+             qvtest::read_file(a1->dir / "bot_data.json.journal")),
+            before);
   EXPECT_TRUE(lines("activity", "info").empty());
 }
 

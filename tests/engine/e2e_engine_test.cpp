@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "bot/admin/wa_pin.hpp"
 #include "e2e_fixture.hpp"
 #include "engine_fixture.hpp"
-#include "bot/admin/wa_pin.hpp"
 #include "shop/outgoing.hpp"
 #include "support/engine_stand_in.hpp"
 #include "support/test_support.hpp"

@@ -10,9 +10,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/engine_stand_in.hpp"
@@ -78,9 +78,10 @@ class EngineEndToEndBase : public ::testing::Test {
     for (const auto& step : {std::pair{3, "delivered"}, std::pair{4, "seen"}}) {
       const int code = step.first;
       const std::string status = step.second;  // a lambda below reads it
-      stand_in.emit("messages.update",
-                    qv::Json::array({{{"key", {{"remoteJid", chat}, {"id", wa_id}, {"fromMe", true}}},
-                                      {"update", {{"status", code}}}}}));
+      stand_in.emit(
+          "messages.update",
+          qv::Json::array({{{"key", {{"remoteJid", chat}, {"id", wa_id}, {"fromMe", true}}},
+                            {"update", {{"status", code}}}}}));
       EXPECT_TRUE(wait_for([&] { return history_entry(id).value("status", "") == status; }))
           << status << ": " << history_entry(id).dump();
     }

@@ -98,8 +98,8 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
 
 TEST_F(EngineTest, StartRunsTheScriptWithTheEngineEnvironment) {
   // The engine gets what it needs and nothing else of the program's environment.
-  qvtest::ScopedEnv secret("QV_UNRELATED_SECRET", "s3cret"), proxy("HTTPS_PROXY", "http://127.0.0.1:9"),
-      lc("LC_ALL", "C.UTF-8");
+  qvtest::ScopedEnv secret("QV_UNRELATED_SECRET", "s3cret"),
+      proxy("HTTPS_PROXY", "http://127.0.0.1:9"), lc("LC_ALL", "C.UTF-8");
   qv::set_internal_port(43210);
   set_version("v22.3.0\n");
   auto r = eng->start_engine();
@@ -127,13 +127,22 @@ TEST_F(EngineTest, StartRunsTheScriptWithTheEngineEnvironment) {
            "MEDIA_DIR=" + acc->media_dir.string(), "ACCOUNT_ID=a1", "FORCE_COLOR=0",
            "NODE_NO_WARNINGS=1"})
     EXPECT_NE(env.find("\n" + kv + "\n"), std::string::npos) << kv;
-  for (const char* kept : {"\nPATH=", "\nHOME=", "\nLC_ALL=C.UTF-8\n", "\nHTTPS_PROXY=http://127.0.0.1:9\n"})
+  for (const char* kept :
+       {"\nPATH=", "\nHOME=", "\nLC_ALL=C.UTF-8\n", "\nHTTPS_PROXY=http://127.0.0.1:9\n"})
     EXPECT_NE(env.find(kept), std::string::npos) << kept;
-  const std::set<std::string> allowed = {
-      "APP_PORT", "ENGINE_TOKEN", "PARENT_PID", "AUTH_DIR", "MEDIA_DIR", "ACCOUNT_ID", "FORCE_COLOR",
-      "NODE_NO_WARNINGS", "PATH", "HOME", "LANG", "LANGUAGE", "TZ", "HTTP_PROXY", "HTTPS_PROXY",
-      "NO_PROXY", "http_proxy", "https_proxy", "no_proxy", "SSL_CERT_FILE", "SSL_CERT_DIR",
-      "NODE_EXTRA_CA_CERTS", "PWD", "OLDPWD", "SHLVL", "_"};  // the last four: the shell's own
+  const std::set<std::string> allowed = {"APP_PORT",     "ENGINE_TOKEN",
+                                         "PARENT_PID",   "AUTH_DIR",
+                                         "MEDIA_DIR",    "ACCOUNT_ID",
+                                         "FORCE_COLOR",  "NODE_NO_WARNINGS",
+                                         "PATH",         "HOME",
+                                         "LANG",         "LANGUAGE",
+                                         "TZ",           "HTTP_PROXY",
+                                         "HTTPS_PROXY",  "NO_PROXY",
+                                         "http_proxy",   "https_proxy",
+                                         "no_proxy",     "SSL_CERT_FILE",
+                                         "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS",
+                                         "PWD",          "OLDPWD",
+                                         "SHLVL",        "_"};  // the last four: the shell's own
   std::istringstream lines(env);
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
@@ -269,10 +278,12 @@ TEST_F(EngineTest, AnEngineThatEndsRightAfterEveryStartShowsWhyAndWaitsLongerEac
   // Two quick ends restart as before; from the third the engine shows as an error
   // with its last output line, and the waits double up to the ceiling.
   ASSERT_TRUE(wait_for([&] { return eng->state() == "error"; }));
-  EXPECT_EQ(eng->status().message,
-            "The WhatsApp engine stops right after it starts (boom failed). Trying again in 1 seconds.");
-  EXPECT_TRUE(logged("error", "The WhatsApp engine stops right after it starts (boom failed)."
-                              " Trying again in 1 seconds."));
+  EXPECT_EQ(
+      eng->status().message,
+      "The WhatsApp engine stops right after it starts (boom failed). Trying again in 1 seconds.");
+  EXPECT_TRUE(logged("error",
+                     "The WhatsApp engine stops right after it starts (boom failed)."
+                     " Trying again in 1 seconds."));
   // Every wait the engine sets, in order: each one is watched while it lasts, so
   // none is missed when the engine restarts twice between two looks.
   std::vector<long long> waits;
@@ -288,7 +299,8 @@ TEST_F(EngineTest, AnEngineThatEndsRightAfterEveryStartShowsWhyAndWaitsLongerEac
   EXPECT_TRUE(eng->desired());
   for (std::size_t i = 1; i < waits.size(); ++i) EXPECT_GE(waits[i], waits[i - 1]);
   EXPECT_EQ(waits.back(), 240);
-  EXPECT_TRUE(std::find(waits.begin(), waits.end(), 120) != waits.end()) << ::testing::PrintToString(waits);
+  EXPECT_TRUE(std::find(waits.begin(), waits.end(), 120) != waits.end())
+      << ::testing::PrintToString(waits);
   ASSERT_TRUE(eng->stop_engine().ok());
 }
 

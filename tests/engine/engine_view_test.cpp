@@ -1,6 +1,7 @@
+#include "engine/engine_view.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/engine_view.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 

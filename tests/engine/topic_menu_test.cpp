@@ -21,7 +21,8 @@ class TopicMenuTest : public qvtest::BridgeFixture {
       d["delay_seconds"] = 0;
       d["settings"]["seen_delay_mode"] = "off";
       d["settings"]["order_currency"] = "USD";
-      d["registered_users"].push_back({{"jid", kChat}, {"name", "Ali"}, {"mobile_number", "923001234567"}});
+      d["registered_users"].push_back(
+          {{"jid", kChat}, {"name", "Ali"}, {"mobile_number", "923001234567"}});
     });
   }
   // Everything the bot sends back for one message, joined.
@@ -37,12 +38,13 @@ TEST_F(TopicMenuTest, ChosenTopicAnswersCustomers) {
     ASSERT_TRUE(qv::svc_set_topic("fast_food").ok);
   }
   std::string menu = say("menu");
-  const std::vector<std::string> main{"🍔 Burgers",    "🌯 Shawarma & Rolls", "🍗 Fried Chicken",
-                                      "🍟 Fries & Sides", "🍱 Deals",           "🌭 Snacks",
-                                      "🥤 Drinks",      "ℹ️ Shop info",    "🚚 Buying from us",
-                                      "💳 Ways to pay"};
+  const std::vector<std::string> main{
+      "🍔 Burgers",        "🌯 Shawarma & Rolls", "🍗 Fried Chicken", "🍟 Fries & Sides",
+      "🍱 Deals",          "🌭 Snacks",           "🥤 Drinks",     "ℹ️ Shop info",
+      "🚚 Buying from us", "💳 Ways to pay"};
   for (std::size_t i = 0; i < main.size(); ++i)
-    EXPECT_NE(menu.find("*" + std::to_string(i + 1) + ".* " + main[i]), std::string::npos) << main[i];
+    EXPECT_NE(menu.find("*" + std::to_string(i + 1) + ".* " + main[i]), std::string::npos)
+        << main[i];
   EXPECT_EQ(menu.find("*11.*"), std::string::npos);
 
   std::string burgers = say("1");

@@ -1,11 +1,11 @@
 // A WhatsApp voice note through the real engine bridge and bot, heard by the
 // voice engine on a stand-in speech engine.
+#include "base/plugins.hpp"
 #include "bot/voice/voice.hpp"
 #include "bot/voice_fixture.hpp"
 #include "bridge_fixture.hpp"
-#include "records/faq_record.hpp"
-#include "base/plugins.hpp"
 #include "engine/voice_hook.hpp"
+#include "records/faq_record.hpp"
 
 namespace {
 
@@ -37,7 +37,8 @@ class VoiceE2ETest : public qvtest::BridgeFixture {
     qvtest::make_audio(a1->media_dir / file, qvtest::sine_args(secs) + " -c:a libopus");
     const std::string jid = "923001234567@s.whatsapp.net";
     change(*a1, [&](Json& d) {
-      d["registered_users"] = Json::array({{{"jid", jid}, {"name", "Ali"}, {"mobile_number", "923001234567"}}});
+      d["registered_users"] =
+          Json::array({{{"jid", jid}, {"name", "Ali"}, {"mobile_number", "923001234567"}}});
     });
     Json r = post_ok("/internal/incoming", {{"jid", jid}, {"audio", file}});
     std::vector<std::string> out;

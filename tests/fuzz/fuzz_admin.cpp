@@ -29,14 +29,14 @@
 
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
-#include "web/front/body_fields.hpp"
-#include "net/http_client.hpp"
-#include "records/media.hpp"
 #include "base/seal.hpp"
 #include "base/unicode.hpp"
 #include "fuzz_site.hpp"
+#include "net/http_client.hpp"
+#include "records/media.hpp"
 #include "support/admin_permission_table.hpp"
 #include "web/admin/admin_api.hpp"
+#include "web/front/body_fields.hpp"
 
 using qv::Json;
 
@@ -49,25 +49,68 @@ struct Route {
   const char* target;
 };
 constexpr Route kRoutes[] = {
-    {Door::login, "POST", "/admin/api/login"},     {Door::logout, "POST", "/admin/api/logout"},
-    {Door::action, "POST", "/admin/api/action"},   {Door::state, "GET", "/admin/api/state?"},
-    {Door::upload, "POST", "/admin/api/upload?"},  {Door::restore, "POST", "/admin/api/restore?"},
+    {Door::login, "POST", "/admin/api/login"},    {Door::logout, "POST", "/admin/api/logout"},
+    {Door::action, "POST", "/admin/api/action"},  {Door::state, "GET", "/admin/api/state?"},
+    {Door::upload, "POST", "/admin/api/upload?"}, {Door::restore, "POST", "/admin/api/restore?"},
     {Door::media, "GET", "/admin/media/"},
 };
 
 // Every action that stays inside the process, and two names that are none.
 constexpr const char* kActions[] = {
-    "reveal",         "hide",          "save_faq",         "delete_faq",     "move_faq",
-    "import_faqs",    "menu_preview",  "save_settings",    "set_topic",      "set_language",
-    "set_theme",      "set_logo",      "lock_software",    "ai_test",        "block",
-    "unblock",        "web_block",     "web_allow",        "web_chat_clear", "delete_member",
-    "rename",         "add_contact",   "clear_pending",    "credit_add",     "credit_cut",
-    "credit_set",     "sub_add",       "sub_set",          "sub_end",        "clear_spam",
-    "campaign",       "complaint_update", "complaint_delete", "order_update", "order_delete",
-    "clear_log",      "log_file",      "backup",           "backup_file",    "restore_saved",
-    "user_save",      "user_delete",   "user_unban",       "user_block",     "login_cfg",
-    "wa_admin_save",  "wa_admin_remove", "password_change", "notice_seen",   "plugin_install",
-    "website_stop",   "acc_rename",    "",                 "no_such_action",
+    "reveal",
+    "hide",
+    "save_faq",
+    "delete_faq",
+    "move_faq",
+    "import_faqs",
+    "menu_preview",
+    "save_settings",
+    "set_topic",
+    "set_language",
+    "set_theme",
+    "set_logo",
+    "lock_software",
+    "ai_test",
+    "block",
+    "unblock",
+    "web_block",
+    "web_allow",
+    "web_chat_clear",
+    "delete_member",
+    "rename",
+    "add_contact",
+    "clear_pending",
+    "credit_add",
+    "credit_cut",
+    "credit_set",
+    "sub_add",
+    "sub_set",
+    "sub_end",
+    "clear_spam",
+    "campaign",
+    "complaint_update",
+    "complaint_delete",
+    "order_update",
+    "order_delete",
+    "clear_log",
+    "log_file",
+    "backup",
+    "backup_file",
+    "restore_saved",
+    "user_save",
+    "user_delete",
+    "user_unban",
+    "user_block",
+    "login_cfg",
+    "wa_admin_save",
+    "wa_admin_remove",
+    "password_change",
+    "notice_seen",
+    "plugin_install",
+    "website_stop",
+    "acc_rename",
+    "",
+    "no_such_action",
 };
 
 constexpr const char* kMaster = "boss";
@@ -259,8 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* action = kActions[data[2] % std::size(kActions)];
   std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
   const bool reveal = flags & 16, right_password = flags & 32;
-  const bool changes = route.door == Door::action || route.door == Door::upload ||
-                       route.door == Door::restore;
+  const bool changes =
+      route.door == Door::action || route.door == Door::upload || route.door == Door::restore;
   std::vector<Sender> senders;
   if (changes) {
     senders = {{0, false, true}, {0, true, false}};
@@ -294,8 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case Door::upload:
       case Door::restore: {
         if (route.door == Door::upload) target += data[2] & 1 ? "kind=logo" : "kind=rule";
-        if (right_password)
-          headers.emplace_back("X-Admin-Password", qv::percent_encode(kPassword));
+        if (right_password) headers.emplace_back("X-Admin-Password", qv::percent_encode(kPassword));
         body = std::string(take_headers(rest, headers));
         // A client declares the length unless it said how the body is framed.
         if (!qv::find_header(headers, "Content-Length") &&
@@ -338,8 +380,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qvfuzz::check(copy.data == qv::VAULT().data, "user store copies differ from memory",
                     qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)));
     }
-    const bool may_change = from.cookie && from.csrf &&
-                            (user == kMaster || std::string_view(user) == "staff");
+    const bool may_change =
+        from.cookie && from.csrf && (user == kMaster || std::string_view(user) == "staff");
     if (!may_change && changes) {
       const Json now = setup.acc->db().snapshot();
       qvfuzz::check(now == before, "a refused request changed the account document",

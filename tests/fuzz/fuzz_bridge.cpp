@@ -5,8 +5,8 @@
 //
 // Input: a route byte, a flag byte (bit 0: a wrong token, bit 1: a fuzzed document
 // precedes the body, ended by a "\n--body--\n" line), then the body.
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
 #include "fuzz_account.hpp"
@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qvfuzz::account_files_agree(db);
     return 0;
   }
-  qvfuzz::check(resp.status == 200 || resp.status == 400 || resp.status == 403 ||
-                    resp.status == 404,
-                "unexpected status", std::to_string(resp.status) + " " + resp.body);
+  qvfuzz::check(
+      resp.status == 200 || resp.status == 400 || resp.status == 403 || resp.status == 404,
+      "unexpected status", std::to_string(resp.status) + " " + resp.body);
   Json answer = Json::parse(resp.body, nullptr, false);
   qvfuzz::check(answer.is_object(), "answer is not a JSON object", resp.body);
   if (wrong_token) qvfuzz::check(resp.status == 403, "a wrong token was let in", resp.body);

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <memory>
 
-#include "net/http_server.hpp"
 #include "base/paths.hpp"
 #include "fuzz_support.hpp"
+#include "net/http_server.hpp"
 
 using qv::BodyStatus;
 using qv::HttpRequest;
@@ -42,10 +42,13 @@ void body_within(const HttpRequest& req, std::size_t limit) {
 qv::HttpRouter make_router() {
   qv::HttpRouter r;
   r.add("GET", "/", [](HttpRequest&) { return answer("home"); });
-  r.add("POST", "/small", [](HttpRequest& req) {
-    body_within(req, 64);
-    return answer(req.body());
-  }, 64);
+  r.add(
+      "POST", "/small",
+      [](HttpRequest& req) {
+        body_within(req, 64);
+        return answer(req.body());
+      },
+      64);
   r.add("POST", "/upload", [](HttpRequest& req) {
     BodyStatus st = req.read_body(256);
     if (st == BodyStatus::ok) body_within(req, 256);
@@ -117,7 +120,7 @@ struct Response {
 };
 
 std::optional<std::string_view> header_of(std::string_view head, std::string_view name,
-                                           int* count) {
+                                          int* count) {
   std::optional<std::string_view> out;
   *count = 0;
   std::size_t at = head.find("\r\n") + 2;
@@ -170,8 +173,7 @@ std::vector<Response> responses(std::string_view s) {
       s.remove_prefix(len);
     }
     out.push_back(r);
-    if (r.close)
-      qvfuzz::check(s.empty(), "bytes after a response that closed the connection", all);
+    if (r.close) qvfuzz::check(s.empty(), "bytes after a response that closed the connection", all);
   }
   return out;
 }

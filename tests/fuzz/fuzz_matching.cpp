@@ -4,10 +4,10 @@
 #include <set>
 
 #include "base/unicode.hpp"
+#include "fuzz_support.hpp"
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
 #include "text/understand.hpp"
-#include "fuzz_support.hpp"
 
 using qv::Json;
 
@@ -40,8 +40,8 @@ void tools_agree(const std::string& a, const std::string& b, double t) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const double thresholds[] = {0.5, 0.6, 0.75, 0.8, 0.85, 0.9};
-  const double t = in.ConsumeBool() ? in.PickValueInArray(thresholds)
-                                    : in.ConsumeFloatingPointInRange(0.0, 1.0);
+  const double t =
+      in.ConsumeBool() ? in.PickValueInArray(thresholds) : in.ConsumeFloatingPointInRange(0.0, 1.0);
   const std::string a = in.ConsumeRandomLengthString(64);
   const std::string b = in.ConsumeRandomLengthString(64);
   tools_agree(a, b, t);
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = in.ConsumeRemainingBytesAsString();
 
   const qv::Understanding u = qv::understand(d, text, level, menu);
-  static const std::set<std::string> kinds = {"none", "open", "token", "complaint",
-                                              "complaint_detail", "ask"};
+  static const std::set<std::string> kinds = {
+      "none", "open", "token", "complaint", "complaint_detail", "ask"};
   qvfuzz::check(kinds.count(u.kind) == 1, "unknown answer kind", u.kind);
   if (u.kind == "ask")
     qvfuzz::check(!u.options.empty() && u.options.size() <= 5, "ask without 1 to 5 options",

@@ -3,9 +3,9 @@
 // account runs with, the first account, and the website's routes with the
 // customer chat's registered.
 #include "bot/chain/brain.hpp"
-#include "records/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
 #include "fuzz_account.hpp"
+#include "records/settings_lookup.hpp"
 #include "text/strings.hpp"
 #include "web/chat/chat_hub.hpp"
 #include "web/chat/web_chat.hpp"

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 inline const fs::path& scratch() {
   static const fs::path dir = [] {
     const char* env = std::getenv("QV_FUZZ_SCRATCH");
-    fs::path base = env && *env                ? fs::path(env)
+    fs::path base = env && *env              ? fs::path(env)
                     : fs::exists("/dev/shm") ? fs::path("/dev/shm")
                                              : fs::temp_directory_path();
     std::string tmpl = (base / "qvfuzz-XXXXXX").string();

@@ -4,9 +4,9 @@
 // member lookups through the index agree with a walk of every record.
 #include <optional>
 
-#include "records/identity.hpp"
 #include "base/unicode.hpp"
 #include "fuzz_account.hpp"
+#include "records/identity.hpp"
 #include "store/database.hpp"
 
 using qv::Database;
@@ -23,8 +23,9 @@ struct Failed : std::runtime_error {
   Failed() : std::runtime_error("block failed") {}
 };
 
-constexpr const char* kKeys[] = {"settings", "registered_users", "faqs", "stats",
-                                 "pending_outgoing_messages", "web_chats", "orders", "x"};
+constexpr const char* kKeys[] = {
+    "settings",  "registered_users", "faqs", "stats", "pending_outgoing_messages",
+    "web_chats", "orders",           "x"};
 constexpr const char* kSettings[] = {"bot_name", "lang", "web_enabled", "menu_keywords", ""};
 
 // Text as every door hands it to the store: valid UTF-8.
@@ -34,20 +35,29 @@ std::string text(FuzzedDataProvider& in, std::size_t max) {
 
 std::string member_id(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0: return "9230" + std::to_string(in.ConsumeIntegralInRange(0, 20)) + "@s.whatsapp.net";
-    case 1: return std::to_string(in.ConsumeIntegralInRange(0, 20)) + "@lid";
-    case 2: return std::to_string(in.ConsumeIntegralInRange(0, 20));
-    default: return text(in, 12);
+    case 0:
+      return "9230" + std::to_string(in.ConsumeIntegralInRange(0, 20)) + "@s.whatsapp.net";
+    case 1:
+      return std::to_string(in.ConsumeIntegralInRange(0, 20)) + "@lid";
+    case 2:
+      return std::to_string(in.ConsumeIntegralInRange(0, 20));
+    default:
+      return text(in, 12);
   }
 }
 
 Json value(FuzzedDataProvider& in, int depth = 0) {
   switch (in.ConsumeIntegralInRange(0, depth > 1 ? 4 : 6)) {
-    case 0: return nullptr;
-    case 1: return in.ConsumeBool();
-    case 2: return in.ConsumeIntegral<std::int64_t>();
-    case 3: return in.ConsumeFloatingPoint<double>();
-    case 4: return text(in, 24);
+    case 0:
+      return nullptr;
+    case 1:
+      return in.ConsumeBool();
+    case 2:
+      return in.ConsumeIntegral<std::int64_t>();
+    case 3:
+      return in.ConsumeFloatingPoint<double>();
+    case 4:
+      return text(in, 24);
     case 5: {
       Json a = Json::array();
       for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) a.push_back(value(in, depth + 1));
@@ -81,8 +91,12 @@ Json& slot(Json& d, const std::string& key, const Json& empty) {
 void change(Json& d, FuzzedDataProvider& in) {
   Json& users = slot(d, "registered_users", Json::array());
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0: slot(d, "settings", Json::object())[kSettings[in.ConsumeIntegralInRange(0, 4)]] = value(in); break;
-    case 1: users.push_back(member(in)); break;
+    case 0:
+      slot(d, "settings", Json::object())[kSettings[in.ConsumeIntegralInRange(0, 4)]] = value(in);
+      break;
+    case 1:
+      users.push_back(member(in));
+      break;
     case 2:
       if (!users.empty()) users.erase(in.ConsumeIntegralInRange<std::size_t>(0, users.size() - 1));
       break;
@@ -94,12 +108,18 @@ void change(Json& d, FuzzedDataProvider& in) {
               in.ConsumeBool() ? Json(member_id(in)) : value(in);
       }
       break;
-    case 4: d[in.PickValueInArray(kKeys)] = value(in); break;
-    case 5: d.erase(in.PickValueInArray(kKeys)); break;
+    case 4:
+      d[in.PickValueInArray(kKeys)] = value(in);
+      break;
+    case 5:
+      d.erase(in.PickValueInArray(kKeys));
+      break;
     case 6:
       slot(slot(d, "web_chats", Json::object()), member_id(in), Json::array()).push_back(value(in));
       break;
-    default: slot(d, "faqs", Json::array()).push_back({{"id", text(in, 6)}, {"q", value(in)}}); break;
+    default:
+      slot(d, "faqs", Json::array()).push_back({{"id", text(in, 6)}, {"q", value(in)}});
+      break;
   }
 }
 
@@ -109,9 +129,9 @@ void lookups_agree(const Json& d, const Database& db, FuzzedDataProvider& in) {
     for (bool exact : {true, false}) {
       auto fast = db.find_member(d, id, exact);
       auto walk = Database::find_member_scan(d, id, exact);
-      qvfuzz::check(fast == walk, "member lookup differs from a full walk",
-                    id + (exact ? " exact: " : ": ") + std::to_string(fast) + " vs " +
-                        std::to_string(walk));
+      qvfuzz::check(
+          fast == walk, "member lookup differs from a full walk",
+          id + (exact ? " exact: " : ": ") + std::to_string(fast) + " vs " + std::to_string(walk));
     }
   }
 }
@@ -135,7 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool threw = false;
     try {
       switch (kind) {
-        case 0: case 1: case 2: case 3:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
           db->tx([&](Json& d) {
             for (int n = in.ConsumeIntegralInRange(1, 4); n > 0; --n) change(d, in);
             lookups_agree(d, *db, in);
@@ -161,26 +184,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             change(d, in);
           });
           break;
-        case 6: db->fold(); break;
+        case 6:
+          db->fold();
+          break;
         case 7:
           db.reset();
           db.emplace(file);
-        {
-          // A reload repairs what a block may have left (duplicate members, ...):
-          // exactly that repair, nothing more and nothing less.
-          Json expect = before;
-          Database::repair_document(expect);
-          Database::trim_document(expect);
-          qvfuzz::check(db->snapshot() == expect, "reopened document differs from its repair",
-                        qvfuzz::shown(db->snapshot()) + "\n----\n" + qvfuzz::shown(expect));
-        }
+          {
+            // A reload repairs what a block may have left (duplicate members, ...):
+            // exactly that repair, nothing more and nothing less.
+            Json expect = before;
+            Database::repair_document(expect);
+            Database::trim_document(expect);
+            qvfuzz::check(db->snapshot() == expect, "reopened document differs from its repair",
+                          qvfuzz::shown(db->snapshot()) + "\n----\n" + qvfuzz::shown(expect));
+          }
           break;
         case 8: {
           Json doc = Json::parse(in.ConsumeRandomLengthString(256), nullptr, false);
           db->replace_all(doc.is_object() ? doc : Json::object());
           break;
         }
-        default: db->read([&](const Json& d) { lookups_agree(d, *db, in); }); break;
+        default:
+          db->read([&](const Json& d) { lookups_agree(d, *db, in); });
+          break;
       }
     } catch (const Failed&) {
       threw = true;

@@ -28,10 +28,12 @@ struct Route {
 };
 // The chat's doors: one entry each.
 constexpr Route kRoutes[] = {
-    {"POST", "/api/auth/request"}, {"POST", "/api/auth/verify"}, {"POST", "/api/auth/logout"},
-    {"POST", "/api/send"},         {"POST", "/api/chat/clear"},  {"POST", "/api/voice"},
-    {"GET", "/api/history?"},      {"GET", "/api/poll?"},        {"GET", "/api/me?"},
-    {"GET", "/media/"},            {"GET", "/api/media/"},       {"GET", "/"},
+    {"POST", "/api/auth/request"}, {"POST", "/api/auth/verify"},
+    {"POST", "/api/auth/logout"},  {"POST", "/api/send"},
+    {"POST", "/api/chat/clear"},   {"POST", "/api/voice"},
+    {"GET", "/api/history?"},      {"GET", "/api/poll?"},
+    {"GET", "/api/me?"},           {"GET", "/media/"},
+    {"GET", "/api/media/"},        {"GET", "/"},
     {"GET", "/theme.css?"},        {"POST", "/api/unknown"},
 };
 
@@ -146,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   qvfuzz::account_files_agree(setup.acc->db());
   const Json now = records_of(setup.acc->db().snapshot(), kJid);
-  qvfuzz::check(now == theirs, "a request without a customer's session changed that customer's records",
+  qvfuzz::check(now == theirs,
+                "a request without a customer's session changed that customer's records",
                 qvfuzz::shown(Json::diff(theirs, now)));
   return 0;
 }

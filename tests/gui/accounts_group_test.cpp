@@ -1,11 +1,12 @@
 // The numbers list of the Connection page: rows, selection and the four actions.
+#include "gui/tabs/accounts_group.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 
-#include "gui/tabs/accounts_group.hpp"
-#include "gui/tabs_fixture.hpp"
 #include "gui/kit/widgets.hpp"
+#include "gui/tabs_fixture.hpp"
 #include "text/strings.hpp"
 
 namespace {

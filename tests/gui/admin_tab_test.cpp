@@ -1,20 +1,20 @@
 // The Admin page and its dialogs in the real window, over the real staff store
 // and the real WhatsApp admin services of a temporary account.
+#include "gui/tabs/admin_tab.hpp"
+
 #include <gtest/gtest.h>
 
-#include <QFormLayout>
-
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
 #include "accounts/permissions.hpp"
-#include "bot/admin/wa_pin.hpp"
 #include "base/clock.hpp"
 #include "base/fileio.hpp"
+#include "bot/admin/wa_pin.hpp"
 #include "gui/kit/theme.hpp"
-#include "gui/tabs/admin_tab.hpp"
 #include "gui/tabs/staff_dialogs.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "services/wa_admin_service.hpp"
@@ -113,9 +113,9 @@ class Admin : public qvtest::TabsFixture {
     TabsFixture::SetUp();
     acc().db().tx([](Json& d) {
       d["settings"]["default_country_code"] = "92";
-      d["registered_users"] = Json::array(
-          {{{"jid", ALI}, {"mobile_number", "+923001112222"}, {"name", "Ali"}},
-           {{"jid", SARA}, {"mobile_number", "+923003334444"}}});
+      d["registered_users"] =
+          Json::array({{{"jid", ALI}, {"mobile_number", "+923001112222"}, {"name", "Ali"}},
+                       {{"jid", SARA}, {"mobile_number", "+923003334444"}}});
     });
     page()->refresh();
   }
@@ -251,16 +251,17 @@ TEST_F(Admin, UserStatusesAndTheBlockButton) {
     bool blocked;
     const char* status;
   };
-  const Case cases[] = {{60, false, "banned 1 min"},  {61, false, "banned 2 min"},
+  const Case cases[] = {{60, false, "banned 1 min"},    {61, false, "banned 2 min"},
                         {3600, false, "banned 60 min"}, {0.5, false, "banned 0 min"},
-                        {600, true, "blocked"},        {0, false, "active"}};
+                        {600, true, "blocked"},         {0, false, "active"}};
   for (const auto& c : cases) {
     ban("ann", c.left ? now + c.left : 0, c.blocked);
     page()->refresh();
     EXPECT_EQ(status_of("ann"), c.status) << c.left;
     const QString bad = QString::fromStdString(qv::tone_color(c.left ? "bad" : "ok"));
-    EXPECT_EQ(page()->users->model()->index(row_of("ann"), 2).data(Qt::ForegroundRole).value<QColor>(),
-              QColor(bad));
+    EXPECT_EQ(
+        page()->users->model()->index(row_of("ann"), 2).data(Qt::ForegroundRole).value<QColor>(),
+        QColor(bad));
   }
   EXPECT_EQ(status_of("boss"), "active");
   EXPECT_EQ(cell(page()->users, 0, 1), "Master Admin");
@@ -292,13 +293,12 @@ TEST_F(Admin, OwnAccountRefusedBeforeAnyQuestion) {
 
   // Demoting oneself: the role read back from the dialog is checked before the store.
   pick("boss");
-  run_with([&] { page()->edit_user(); },
-           {[](QWidget* w) {
-              auto* d = dynamic_cast<qv::UserDialog*>(w);
-              d->role->setItemData(0, "employee");
-              d->pw->setText("brandnew");
-              click(w, "Save");
-            }});
+  run_with([&] { page()->edit_user(); }, {[](QWidget* w) {
+             auto* d = dynamic_cast<qv::UserDialog*>(w);
+             d->role->setItemData(0, "employee");
+             d->pw->setText("brandnew");
+             click(w, "Save");
+           }});
   ASSERT_EQ(boxes.size(), 2);
   EXPECT_TRUE(boxes[1].endsWith(not_self));
   EXPECT_TRUE(vault->authenticate("boss", "secret1").ok);
@@ -368,10 +368,14 @@ TEST_F(Admin, UserActionsReportAndRefresh) {
 TEST_F(Admin, EveryActionNeedsTheMasterAdmin) {
   sign_in("ann");
   const std::vector<std::pair<const char*, std::function<void()>>> actions = {
-      {"add_user", [&] { page()->add_user(); }},     {"edit_user", [&] { page()->edit_user(); }},
-      {"block_user", [&] { page()->block_user(); }}, {"unban_user", [&] { page()->unban_user(); }},
-      {"delete_user", [&] { page()->delete_user(); }}, {"add_wa", [&] { page()->add_wa(); }},
-      {"edit_wa", [&] { page()->edit_wa(); }},       {"remove_wa", [&] { page()->remove_wa(); }},
+      {"add_user", [&] { page()->add_user(); }},
+      {"edit_user", [&] { page()->edit_user(); }},
+      {"block_user", [&] { page()->block_user(); }},
+      {"unban_user", [&] { page()->unban_user(); }},
+      {"delete_user", [&] { page()->delete_user(); }},
+      {"add_wa", [&] { page()->add_wa(); }},
+      {"edit_wa", [&] { page()->edit_wa(); }},
+      {"remove_wa", [&] { page()->remove_wa(); }},
       {"save_guard", [&] { page()->save_guard(); }}};
   ASSERT_TRUE(qv::svc_wa_admin_save(ALI, "employee", Json()).ok);
   page()->refresh();
@@ -419,7 +423,8 @@ TEST_F(Admin, WhatsAppAdminsAndTheirPins) {
   EXPECT_EQ(admins()[1]["jid"], "923005556666@s.whatsapp.net");
   EXPECT_EQ(rows(page()->wa), 2);
   run_with([&] { page()->add_wa(); }, {wa_form("", "12ab", "")});
-  EXPECT_TRUE(boxes.last().endsWith("Wrong number. Write it with the country code, e.g. +923001234567."));
+  EXPECT_TRUE(
+      boxes.last().endsWith("Wrong number. Write it with the country code, e.g. +923001234567."));
   run_with([&] { page()->add_wa(); }, {wa_form("", "", "")});
   EXPECT_TRUE(boxes.last().endsWith("Choose a member or write a new number."));
   EXPECT_EQ(admins().size(), 2u);

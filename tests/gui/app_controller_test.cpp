@@ -40,8 +40,10 @@ TEST(QtMessages, TwoFragmentsDroppedAndLevelsMapped) {
     for (const auto& e : qv::log_book().entries_after(kind, mark))
       if (e.source == "qt") got.emplace_back(e.level, e.message);
   std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
-                     {"error", "critical one"}, {"info", "debug one"}, {"warn", "PROPAGATESIZEHINTS kept"}}));
+  EXPECT_EQ(
+      got,
+      (std::vector<std::pair<std::string, std::string>>{
+          {"error", "critical one"}, {"info", "debug one"}, {"warn", "PROPAGATESIZEHINTS kept"}}));
 }
 
 class ControllerTest : public qvtest::WindowTest {};

@@ -1,12 +1,13 @@
 // The Broadcast page in the real window, over a real account, the real campaign
 // service and the real engine manager's request queue.
+#include "gui/tabs/broadcast_tab.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
 
 #include "engine/engine_manager.hpp"
 #include "gui/kit/widgets.hpp"
-#include "gui/tabs/broadcast_tab.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "services/campaigns.hpp"
 
@@ -17,7 +18,9 @@ using qv::Json;
 class BroadcastPage : public qvtest::TabsFixture {
  protected:
   qv::BroadcastTab* page() { return dynamic_cast<qv::BroadcastTab*>(window_parts(win()).pages[3]); }
-  static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
+  static QString cell(QTableView* t, int row, int col) {
+    return t->model()->index(row, col).data().toString();
+  }
   static int rows(QTableView* t) { return t->model()->rowCount(); }
   static QStringList column(QTableView* t, int col) {
     QStringList out;
@@ -48,11 +51,16 @@ class BroadcastPage : public qvtest::TabsFixture {
           {{"jid", "e@lid"}, {"name", "No number"}},  // names no recipient, not even "abc@lid"
       });
       d["wa_broadcast_lists"] = Json::array({
-          {{"jid", "1@broadcast"}, {"name", "<i>VIP</i>"}, {"readable", true}, {"updated", "18/12/2026 09:00:00 AM"},
-           {"recipients", Json::array({"923001111111:12@s.whatsapp.net", "923002222222@s.whatsapp.net",
-                                       "923004444444@s.whatsapp.net", "923009999999@s.whatsapp.net",
-                                       "abc@lid"})}},
-          {{"jid", "2@broadcast"}, {"name", "Hidden"}, {"readable", false},
+          {{"jid", "1@broadcast"},
+           {"name", "<i>VIP</i>"},
+           {"readable", true},
+           {"updated", "18/12/2026 09:00:00 AM"},
+           {"recipients", Json::array({"923001111111:12@s.whatsapp.net",
+                                       "923002222222@s.whatsapp.net", "923004444444@s.whatsapp.net",
+                                       "923009999999@s.whatsapp.net", "abc@lid"})}},
+          {{"jid", "2@broadcast"},
+           {"name", "Hidden"},
+           {"readable", false},
            {"recipients", Json::array({"1@s.whatsapp.net", "2@s.whatsapp.net"})}},
           {{"jid", "3@broadcast"}, {"name", "Bare"}},
       });
@@ -63,8 +71,11 @@ class BroadcastPage : public qvtest::TabsFixture {
       d["settings"]["bc_monthly_quota"] = quota;
       d["campaigns"] = Json::array();
       for (int i = 0; i < used; ++i)
-        d["campaigns"].push_back({{"id", "b" + std::to_string(i)}, {"name", "old"}, {"kind", "broadcast"},
-                                  {"month", qv::month_key()}, {"state", "done"}});
+        d["campaigns"].push_back({{"id", "b" + std::to_string(i)},
+                                  {"name", "old"},
+                                  {"kind", "broadcast"},
+                                  {"month", qv::month_key()},
+                                  {"state", "done"}});
     });
   }
   Json doc() { return acc().db().snapshot(); }
@@ -84,16 +95,18 @@ TEST_F(BroadcastPage, ListsAndTheirPeople) {
 
   pick(p->lists, "<i>VIP</i>");
   EXPECT_EQ(column(p->recips, 0), (QStringList{"Ali", "Bilal later", "-", "-", "-"}));
-  EXPECT_EQ(column(p->recips, 1),
-            (QStringList{"+923001111111", "+923002222222", "+923004444444", "+923009999999", "abc@lid"}));
+  EXPECT_EQ(column(p->recips, 1), (QStringList{"+923001111111", "+923002222222", "+923004444444",
+                                               "+923009999999", "abc@lid"}));
   pick(p->lists, "Bare");
-  EXPECT_EQ(column(p->recips, 0), (QStringList{"This list has no people, or WhatsApp did not return them."}));
+  EXPECT_EQ(column(p->recips, 0),
+            (QStringList{"This list has no people, or WhatsApp did not return them."}));
 
   acc().db().tx([](Json& d) { d.erase("wa_broadcast_lists"); });
   p->refresh();
   EXPECT_EQ(p->target->count(), 0);
   EXPECT_EQ(column(p->lists, 0).join(""),
-            "No broadcast lists found yet. Create one in the WhatsApp app on your phone, then press Refresh "
+            "No broadcast lists found yet. Create one in the WhatsApp app on your phone, then "
+            "press Refresh "
             "from WhatsApp.");
   EXPECT_EQ(p->info->text(), "Create a broadcast list first (Broadcast lists tab).");
   EXPECT_EQ(column(p->recips, 0), (QStringList{"Select a list to see its people."}));
@@ -108,7 +121,8 @@ TEST_F(BroadcastPage, ChoiceAndSelectedRowStayByIdAcrossRefreshes) {
   EXPECT_EQ(p->info->text(), "2 people on this list. Counts as 1 broadcast this month.");
   pick(p->lists, "Hidden");
   acc().db().tx([](Json& d) {  // a new list reported in front
-    d["wa_broadcast_lists"].insert(d["wa_broadcast_lists"].begin(), Json{{"jid", "0@broadcast"}, {"name", "New"}});
+    d["wa_broadcast_lists"].insert(d["wa_broadcast_lists"].begin(),
+                                   Json{{"jid", "0@broadcast"}, {"name", "New"}});
   });
   p->refresh();
   EXPECT_EQ(p->target->currentText(), "Hidden (2)");
@@ -167,8 +181,9 @@ TEST_F(BroadcastPage, SendAsksWithTheNextNumberAndClearsOnlyAfterSuccess) {
   p->c_name->setText("  ");
   run_with([&] { p->start_broadcast(); }, {press("No")});
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].contains("Send this broadcast?|This will be broadcast 11 of 35 this month.\n\n{name} "
-                                 "will be removed: a broadcast is the same message for everyone."))
+  EXPECT_TRUE(boxes[0].contains(
+      "Send this broadcast?|This will be broadcast 11 of 35 this month.\n\n{name} "
+      "will be removed: a broadcast is the same message for everyone."))
       << boxes[0].toStdString();
   EXPECT_EQ(doc()["campaigns"].size(), 10u);
   EXPECT_EQ(p->msg->toPlainText(), "Hello {name}, sale today!");
@@ -190,7 +205,8 @@ TEST_F(BroadcastPage, RefusalsKeepTheForm) {
   qv::BroadcastTab* p = page();
   p->refresh();
   p->msg->setPlainText("Hi");
-  EXPECT_EQ(error_of([&] { p->start_broadcast(); }), "Create a broadcast list first (Broadcast lists tab).");
+  EXPECT_EQ(error_of([&] { p->start_broadcast(); }),
+            "Create a broadcast list first (Broadcast lists tab).");
   EXPECT_EQ(p->sub->currentIndex(), 1);
 
   seed_lists();
@@ -201,7 +217,8 @@ TEST_F(BroadcastPage, RefusalsKeepTheForm) {
   set_quota(35, 35);  // used up from elsewhere after the page was painted
   run_with([&] { p->start_broadcast(); }, {press("Yes")});
   EXPECT_EQ(boxes.last().split('|').last(),
-            "This month's 35 broadcasts are used up. Use 'Send to all' in Members, or wait for next month.");
+            "This month's 35 broadcasts are used up. Use 'Send to all' in Members, or wait for "
+            "next month.");
   EXPECT_EQ(p->msg->toPlainText(), "Hi");
   EXPECT_EQ(p->c_name->text(), "Eid");
   EXPECT_EQ(p->sub->currentIndex(), 0);
@@ -251,7 +268,9 @@ TEST_F(BroadcastPage, TicksRepaintHistoryQuotaAndListsOnTheirCalls) {
   EXPECT_EQ(p->q_lbl->text(), "3 of 35 used");
   EXPECT_EQ(rows(p->history->table), 2);  // only the quota
   EXPECT_EQ(p->msg->toPlainText(), "draft");
-  acc().db().tx([](Json& d) { d["wa_broadcast_lists"].push_back({{"jid", "4@broadcast"}, {"name", "Four"}}); });
+  acc().db().tx([](Json& d) {
+    d["wa_broadcast_lists"].push_back({{"jid", "4@broadcast"}, {"name", "Four"}});
+  });
   for (int i = 0; i < 5; ++i) p->tick(st);  // 10: the number of lists changed
   EXPECT_EQ(p->target->count(), 4);
   EXPECT_EQ(rows(p->history->table), 3);

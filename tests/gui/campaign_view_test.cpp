@@ -1,9 +1,10 @@
 // The campaign view on the Members page (send to all) and the Broadcast page, over
 // a real account and the real campaign service.
+#include "gui/tabs/campaign_view.hpp"
+
 #include <gtest/gtest.h>
 
 #include "gui/tabs/broadcast_tab.hpp"
-#include "gui/tabs/campaign_view.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "text/strings.hpp"
@@ -28,7 +29,9 @@ class CampaignViews : public qvtest::TabsFixture {
     return dynamic_cast<qv::BroadcastTab*>(window_parts(win()).pages[3]);
   }
   qv::CampaignView* view() { return members()->sendall; }
-  static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
+  static QString cell(QTableView* t, int row, int col) {
+    return t->model()->index(row, col).data().toString();
+  }
   static QColor colour(QTableView* t, int row, int col) {
     return t->model()->index(row, col).data(Qt::ForegroundRole).value<QColor>();
   }
@@ -60,12 +63,20 @@ class CampaignViews : public qvtest::TabsFixture {
 
 TEST_F(CampaignViews, RowsCountProgressAndStatesOfTheViewsKind) {
   set_campaigns(Json::array({
-      {{"id", "c1"}, {"name", "Eid"}, {"kind", "send_all"}, {"target", "All members"}, {"state", "paused"},
+      {{"id", "c1"},
+       {"name", "Eid"},
+       {"kind", "send_all"},
+       {"target", "All members"},
+       {"state", "paused"},
        {"created", "01/12/2026 10:00:00 AM"},
-       {"recipients", recipients({{"sent", 10}, {"delivered", 5}, {"seen", 3}, {"failed", 2}, {"pending", 20}})}},
+       {"recipients",
+        recipients({{"sent", 10}, {"delivered", 5}, {"seen", 3}, {"failed", 2}, {"pending", 20}})}},
       {{"id", "c2"}, {"name", "<b>old</b>"}},  // no kind, state, target or recipients
       {{"id", "c3"}, {"name", "List one"}, {"kind", "broadcast"}, {"state", "done"}},
-      {{"id", "c4"}, {"name", "odd"}, {"state", "stuck"}, {"recipients", Json::array({{{"jid", "x"}}})}},
+      {{"id", "c4"},
+       {"name", "odd"},
+       {"state", "stuck"},
+       {"recipients", Json::array({{{"jid", "x"}}})}},
   }));
   members()->refresh();
   qv::CampaignView* v = view();
@@ -100,25 +111,36 @@ TEST_F(CampaignViews, RecipientsAreNamedThroughTheirMember) {
     d["registered_users"] = Json::array({
         {{"jid", "1@s.whatsapp.net"}, {"name", "Ali"}, {"mobile_number", "+92 300-1111111"}},
         {{"jid", "2@lid"}, {"name", "Sara"}, {"mobile_number", "923002222222"}},
-        {{"jid", "3@lid"}, {"name", "Sara again"}, {"mobile_number", "92300 2222222"}},  // later wins
+        {{"jid", "3@lid"},
+         {"name", "Sara again"},
+         {"mobile_number", "92300 2222222"}},  // later wins
         {{"jid", "4@s.whatsapp.net"}, {"name", ""}, {"mobile_number", "923004444444"}},
     });
   });
-  set_campaigns(Json::array({{{"id", "c1"}, {"name", "All"}, {"recipients", Json::array({
-      {{"jid", "1@s.whatsapp.net"}, {"status", "seen"}, {"time", "t1"}, {"status_time", "t2"}},
-      {{"jid", "923002222222@s.whatsapp.net"}, {"status", "delivered"}, {"time", "t3"}},  // digits of the id
-      {{"jid", "77@lid"}, {"digits", "923002222222"}},                                     // stored digits
-      {{"jid", "4@s.whatsapp.net"}, {"status", "failed"}},
-      {{"jid", "555@s.whatsapp.net"}, {"status", "bogus"}},
-  })}}}));
+  set_campaigns(Json::array(
+      {{{"id", "c1"},
+        {"name", "All"},
+        {"recipients", Json::array({
+                           {{"jid", "1@s.whatsapp.net"},
+                            {"status", "seen"},
+                            {"time", "t1"},
+                            {"status_time", "t2"}},
+                           {{"jid", "923002222222@s.whatsapp.net"},
+                            {"status", "delivered"},
+                            {"time", "t3"}},                                 // digits of the id
+                           {{"jid", "77@lid"}, {"digits", "923002222222"}},  // stored digits
+                           {{"jid", "4@s.whatsapp.net"}, {"status", "failed"}},
+                           {{"jid", "555@s.whatsapp.net"}, {"status", "bogus"}},
+                       })}}}));
   members()->refresh();
   pick(view(), "All");
   QTableView* d = view()->detail;
   EXPECT_EQ(column(d, 0), (QStringList{"Ali", "Sara again", "Sara again", "4@s.whatsapp.net",
                                        "555@s.whatsapp.net"}));
-  EXPECT_EQ(column(d, 1), (QStringList{"+92 300-1111111", "92300 2222222", "92300 2222222", "923004444444", ""}));
-  EXPECT_EQ(column(d, 2), (QStringList{"\u2713\u2713  Seen", "\u2713\u2713  Delivered", "\u23F3  Queued",
-                                       "\u2717  Failed", "\u23F3  Queued"}));
+  EXPECT_EQ(column(d, 1),
+            (QStringList{"+92 300-1111111", "92300 2222222", "92300 2222222", "923004444444", ""}));
+  EXPECT_EQ(column(d, 2), (QStringList{"\u2713\u2713  Seen", "\u2713\u2713  Delivered",
+                                       "\u23F3  Queued", "\u2717  Failed", "\u23F3  Queued"}));
   EXPECT_EQ(colour(d, 3, 2), tone("bad"));
   EXPECT_EQ(column(d, 3), (QStringList{"t2", "t3", "", "", ""}));
 }
@@ -154,18 +176,27 @@ TEST_F(CampaignViews, EachActionWordAgainstEachState) {
     const char* note;   // "": none
   };
   const Case cases[] = {
-      {"running", "pause", "paused", "Broadcast paused."},   {"limit", "pause", "paused", "Broadcast paused."},
-      {"paused", "pause", "paused", ""},                      {"done", "pause", "done", ""},
-      {"paused", "resume", "running", "Broadcast resumed."}, {"running", "resume", "running", ""},
-      {"cancelled", "resume", "cancelled", ""},              {"running", "cancel", "cancelled", "Broadcast cancelled."},
-      {"limit", "cancel", "cancelled", "Broadcast cancelled."}, {"paused", "cancel", "cancelled", "Broadcast cancelled."},
-      {"done", "cancel", "done", ""},                         {"cancelled", "cancel", "cancelled", ""},
-      {"running", "delete", nullptr, "Broadcast deleted."},  {"done", "delete", nullptr, "Broadcast deleted."},
+      {"running", "pause", "paused", "Broadcast paused."},
+      {"limit", "pause", "paused", "Broadcast paused."},
+      {"paused", "pause", "paused", ""},
+      {"done", "pause", "done", ""},
+      {"paused", "resume", "running", "Broadcast resumed."},
+      {"running", "resume", "running", ""},
+      {"cancelled", "resume", "cancelled", ""},
+      {"running", "cancel", "cancelled", "Broadcast cancelled."},
+      {"limit", "cancel", "cancelled", "Broadcast cancelled."},
+      {"paused", "cancel", "cancelled", "Broadcast cancelled."},
+      {"done", "cancel", "done", ""},
+      {"cancelled", "cancel", "cancelled", ""},
+      {"running", "delete", nullptr, "Broadcast deleted."},
+      {"done", "delete", nullptr, "Broadcast deleted."},
   };
   qv::CampaignView* v = view();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.state) + " " + c.word);
-    set_campaigns(Json::array({{{"id", "k"}, {"name", "K"}, {"state", c.state},
+    set_campaigns(Json::array({{{"id", "k"},
+                                {"name", "K"},
+                                {"state", c.state},
                                 {"recipients", recipients({{"sent", 2}, {"pending", 3}})}}}));
     v->refresh();
     pick(v, "K");
@@ -174,8 +205,9 @@ TEST_F(CampaignViews, EachActionWordAgainstEachState) {
     run_with([&] { v->action(c.word); }, {press("Yes")});
     ASSERT_EQ(boxes.size(), asks ? 1 : 0);
     if (asks) {
-      EXPECT_TRUE(boxes[0].contains(c.word == std::string("cancel") ? "Cancel this broadcast?"
-                                                                    : "Delete this broadcast from history?"))
+      EXPECT_TRUE(boxes[0].contains(c.word == std::string("cancel")
+                                        ? "Cancel this broadcast?"
+                                        : "Delete this broadcast from history?"))
           << boxes[0].toStdString();
     }
     EXPECT_EQ(note(), c.note);
@@ -187,7 +219,8 @@ TEST_F(CampaignViews, EachActionWordAgainstEachState) {
     }
     EXPECT_EQ(camp["state"], c.after);
     EXPECT_EQ(cell(v->table, 0, 6), QString::fromStdString(qv::tr(std::string("cs_") + c.after)));
-    const bool cancelled_now = std::string_view(c.word) == "cancel" && std::string_view(c.note) != "";
+    const bool cancelled_now =
+        std::string_view(c.word) == "cancel" && std::string_view(c.note) != "";
     int pending = 0, cancelled = 0;
     for (const auto& r : camp["recipients"]) {
       pending += r["status"] == "pending";

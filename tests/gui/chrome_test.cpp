@@ -47,7 +47,9 @@ void answer_box(SeenBox* seen, std::function<void(QWidget*)> then) {
   });
 }
 
-void key(QWidget* w, int k) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, static_cast<Qt::Key>(k)); }
+void key(QWidget* w, int k) {
+  QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, static_cast<Qt::Key>(k));
+}
 
 TEST_F(Chrome, ConfirmAnswersByKeyAndButton) {
   struct Case {
@@ -59,11 +61,17 @@ TEST_F(Chrome, ConfirmAnswersByKeyAndButton) {
       {true, [](QWidget* w) { key(w, Qt::Key_Return); }, false},
       {false, [](QWidget* w) { key(w, Qt::Key_Escape); }, false},
       {true, [](QWidget* w) { key(w, Qt::Key_Escape); }, false},
-      {false, [](QWidget* w) { dynamic_cast<qv::TitleBar*>(w->findChild<QFrame*>("TitleBar"))->btn_close->click(); }, false},
-      {true, [](QWidget* w) {
+      {false,
+       [](QWidget* w) {
+         dynamic_cast<qv::TitleBar*>(w->findChild<QFrame*>("TitleBar"))->btn_close->click();
+       },
+       false},
+      {true,
+       [](QWidget* w) {
          for (auto* b : w->findChildren<QPushButton*>())
            if (b->text() == "Yes") b->click();
-       }, true},
+       },
+       true},
   };
   for (auto& c : cases) {
     SeenBox seen;
@@ -96,7 +104,8 @@ TEST_F(Chrome, InformAndTheBareMessageBox) {
   EXPECT_TRUE(seen.labels.isEmpty());
   // A button whose value is none answers like a close.
   answer_box(&seen, [](QWidget* w) { w->findChildren<QPushButton*>().front()->click(); });
-  EXPECT_FALSE(qv::message_dialog(nullptr, "T", "x", "ok", {{"Maybe", QVariant(), "", true}}).isValid());
+  EXPECT_FALSE(
+      qv::message_dialog(nullptr, "T", "x", "ok", {{"Maybe", QVariant(), "", true}}).isValid());
 }
 
 TEST_F(Chrome, ThemedDialogSizes) {
@@ -167,7 +176,8 @@ TEST_F(Chrome, InputAndMessageDialogs) {
   EXPECT_EQ(first->selectedText(), "  Old  ");
   EXPECT_EQ(in.edits[1].second->placeholderText(), "+92...");
   in.edits[1].second->setText("\t0300 123 \t");
-  EXPECT_EQ(in.values(), (std::vector<std::pair<QString, QString>>{{"name", "Old"}, {"phone", "0300 123"}}));
+  EXPECT_EQ(in.values(),
+            (std::vector<std::pair<QString, QString>>{{"name", "Old"}, {"phone", "0300 123"}}));
   in.hide();
 
   qv::MessageDialog md(nullptr, "<b>Ali</b>");
@@ -187,8 +197,8 @@ TEST_F(Chrome, InputAndMessageDialogs) {
 
 // A matrix with every module dark.
 std::shared_ptr<const qv::QrModules> full(int n) {
-  return std::make_shared<const qv::QrModules>(static_cast<std::size_t>(n),
-                                               std::vector<bool>(static_cast<std::size_t>(n), true));
+  return std::make_shared<const qv::QrModules>(
+      static_cast<std::size_t>(n), std::vector<bool>(static_cast<std::size_t>(n), true));
 }
 
 TEST_F(Chrome, QrPanelGeometry) {
@@ -232,8 +242,8 @@ TEST_F(Chrome, QrPanelGeometry) {
   EXPECT_GT(qr.paints(), before);
 
   // Waiting: no rows, or none, shows the dashed card and the phone.
-  for (auto waiting : {std::shared_ptr<const qv::QrModules>(),
-                       std::make_shared<const qv::QrModules>()}) {
+  for (auto waiting :
+       {std::shared_ptr<const qv::QrModules>(), std::make_shared<const qv::QrModules>()}) {
     qr.set_matrix(waiting, "Press Start");
     img = qr.grab().toImage();
     EXPECT_EQ(img.pixelColor(91, 70), QColor("#8c97ae"));  // the phone's left side
@@ -323,8 +333,7 @@ TEST_F(Chrome, WeekChartSlotsBarsAndBaseline) {
     EXPECT_EQ(column(3 * c.slot + in0), (Runs{{110, 113}}));  // 0: from 110.5
     EXPECT_EQ(img.pixelColor(3 * c.slot + in0, 111).alpha(), 255);
     // The baseline: one 1 px line over the whole width, half on rows 111 and 112.
-    for (int x : {0, c.slot, c.width - 1})
-      EXPECT_EQ(column(x), (Runs{{111, 113}})) << x;
+    for (int x : {0, c.slot, c.width - 1}) EXPECT_EQ(column(x), (Runs{{111, 113}})) << x;
   }
 }
 
@@ -380,12 +389,11 @@ TEST(EdgeResizer, BandsCornersAndRefusal) {
     QPoint p;
     std::optional<Qt::Edges> edges;
   } cases[] = {
-      {{L + 6, midy}, Qt::LeftEdge},  {{L + 7, midy}, std::nullopt},
-      {{L - 1, midy}, Qt::LeftEdge},  {{L - 2, midy}, std::nullopt},
-      {{R - 6, midy}, Qt::RightEdge}, {{R - 7, midy}, std::nullopt},
-      {{R + 1, midy}, Qt::RightEdge}, {{midx, T}, Qt::TopEdge},
-      {{midx, B + 1}, Qt::BottomEdge},
-      {{L, T}, Qt::LeftEdge | Qt::TopEdge},
+      {{L + 6, midy}, Qt::LeftEdge},   {{L + 7, midy}, std::nullopt},
+      {{L - 1, midy}, Qt::LeftEdge},   {{L - 2, midy}, std::nullopt},
+      {{R - 6, midy}, Qt::RightEdge},  {{R - 7, midy}, std::nullopt},
+      {{R + 1, midy}, Qt::RightEdge},  {{midx, T}, Qt::TopEdge},
+      {{midx, B + 1}, Qt::BottomEdge}, {{L, T}, Qt::LeftEdge | Qt::TopEdge},
   };
   for (const auto& c : cases) EXPECT_EQ(r.edges_at(c.p), c.edges) << c.p.x() << "," << c.p.y();
   using E = Qt::Edge;
@@ -402,8 +410,8 @@ TEST(EdgeResizer, BandsCornersAndRefusal) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 150), QPointF(L + 2, midy), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   EXPECT_FALSE(r.handle(&win, &press));
-  QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 150), QPointF(L + 2, midy), Qt::RightButton,
-                    Qt::RightButton, Qt::NoModifier);
+  QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 150), QPointF(L + 2, midy),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
   EXPECT_FALSE(r.handle(&win, &right));
   win.showMaximized();
   qvtest::spin_until([&] { return win.isMaximized(); });

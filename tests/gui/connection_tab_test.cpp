@@ -3,17 +3,16 @@
 
 #include <QClipboard>
 #include <QTest>
-
 #include <atomic>
 #include <thread>
 
+#include "base/values.hpp"
 #include "components/components.hpp"
 #include "components/installer_fixture.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/qr_decode.hpp"
-#include "records/secrets.hpp"
-#include "base/values.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "records/secrets.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -44,7 +43,8 @@ class Connection : public qvtest::TabsFixture {
   // a1's name `host` (none when empty).
   static Json names_answer(const std::string& host, bool rename_allowed) {
     Json subs = Json::array();
-    if (!host.empty()) subs.push_back({{"acc_id", "a1"}, {"host", host}, {"rename_allowed", rename_allowed}});
+    if (!host.empty())
+      subs.push_back({{"acc_id", "a1"}, {"host", host}, {"rename_allowed", rename_allowed}});
     return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}, {"subdomains", subs}};
   }
   std::vector<std::string> actions_sent() {
@@ -57,7 +57,8 @@ class Connection : public qvtest::TabsFixture {
 
 TEST_F(Connection, QrCodeFromTheEngineReportAndThePanelMessages) {
   qv::set_qrcode_handle(qv::builtin_qrcode());
-  qv::EngineManager& eng = *std::static_pointer_cast<qv::EngineManager>(acc().part(qv::AccountPart::engine));
+  qv::EngineManager& eng =
+      *std::static_pointer_cast<qv::EngineManager>(acc().part(qv::AccountPart::engine));
   const std::string code = "2@Qv8kLmN0pQ,rStUvWxYz0123456789==,AbCdEfGh";
   eng.update_status({{"state", "qr"}, {"qr", code}});
   tick();
@@ -79,7 +80,8 @@ TEST_F(Connection, QrCodeFromTheEngineReportAndThePanelMessages) {
   eng.update_status({{"state", "qr"}, {"qr", code}});
   tick();
   EXPECT_FALSE(p->qr->matrix());
-  EXPECT_EQ(p->qr->message(), "QR module is missing: install it on the Connection page under Components (plugins).");
+  EXPECT_EQ(p->qr->message(),
+            "QR module is missing: install it on the Connection page under Components (plugins).");
 
   // Start and Stop follow `running` alone; Log out is never touched.
   qv::WindowStatus st;
@@ -106,11 +108,15 @@ TEST_F(Connection, TheCoversSayTheyHideTheQrCodeAndTheComponents) {
   // Protected has no meta-object of its own: find it among the widgets.
   for (auto* w : conn()->findChildren<QWidget*>())
     if (auto* shield = dynamic_cast<qv::Protected*>(w))
-      for (auto* label : shield->cover->findChildren<QLabel*>()) said.push_back(label->text().toStdString());
-  auto has = [&](const std::string& text) { return std::find(said.begin(), said.end(), text) != said.end(); };
+      for (auto* label : shield->cover->findChildren<QLabel*>())
+        said.push_back(label->text().toStdString());
+  auto has = [&](const std::string& text) {
+    return std::find(said.begin(), said.end(), text) != said.end();
+  };
   EXPECT_TRUE(has("The QR code for linking WhatsApp shows only after the admin password."));
-  EXPECT_TRUE(has("The components (WhatsApp engine, QR module, plugins) and their Install buttons open "
-                  "only with the admin password."));
+  EXPECT_TRUE(
+      has("The components (WhatsApp engine, QR module, plugins) and their Install buttons open "
+          "only with the admin password."));
   EXPECT_FALSE(has("Error log, system log and plugin details open only with the admin password."));
 }
 
@@ -151,7 +157,8 @@ TEST_F(Connection, InstallJobsDisableEveryRowAndEndInOneRefresh) {
   EXPECT_EQ(page.rows["voice"].bar->value(), 40);
 
   // A second job while one runs is refused, as is a user below the Master Admin.
-  EXPECT_EQ(error_of([&] { page.install("mysql"); }), "Another installation is running. Please wait.");
+  EXPECT_EQ(error_of([&] { page.install("mysql"); }),
+            "Another installation is running. Please wait.");
   sign_in("ann");
   EXPECT_EQ(error_of([&] { page.install("mysql"); }).toStdString(), qv::tr("m_master_only"));
   sign_in("boss");
@@ -166,8 +173,9 @@ TEST_F(Connection, InstallJobsDisableEveryRowAndEndInOneRefresh) {
   EXPECT_FALSE(page.rows["voice"].note->isHidden());
   EXPECT_EQ(page.rows["voice"].status->text(), "Not installed (needed for offline voice messages)");
   EXPECT_TRUE(page.rows["mysql"].btn->isEnabled());
-  qv::COMPONENTS().set_installer(
-      "voice", [](qv::ComponentManager&) { throw std::runtime_error("voice: not available in this build"); });
+  qv::COMPONENTS().set_installer("voice", [](qv::ComponentManager&) {
+    throw std::runtime_error("voice: not available in this build");
+  });
 }
 
 TEST_F(Connection, CheckAgainReadsNodeAndGatesTheEngineButton) {
@@ -246,19 +254,22 @@ TEST_F(Connection, WhileTheLinkRunsOpenAdminUsesThePublicAddress) {
   EXPECT_EQ(p->web_public->text(), "https://shop.names.test");
   p->open_admin();
   p->b_pub_open->click();
-  EXPECT_EQ(opened, (std::vector<QString>{"https://shop.names.test/admin", "https://shop.names.test"}));
+  EXPECT_EQ(opened,
+            (std::vector<QString>{"https://shop.names.test/admin", "https://shop.names.test"}));
 
   // Stopped again: back to the local address.
   p->toggle_tunnel();
   opened.clear();
   p->open_admin();
-  EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(qv::WEBSITE().local_url()) + "/admin"});
+  EXPECT_EQ(opened,
+            std::vector<QString>{QString::fromStdString(qv::WEBSITE().local_url()) + "/admin"});
 }
 
 TEST_F(Connection, TheDomainFieldIsLeftAloneWhileItHasTheFocus) {
   names = [](const Json& req) -> std::optional<Json> {
     if (req["action"] == "domain_request")
-      return Json{{"request_ok", true}, {"domain", {{"domain", "myshop.pk"}, {"status", "active"}}}};
+      return Json{{"request_ok", true},
+                  {"domain", {{"domain", "myshop.pk"}, {"status", "active"}}}};
     return std::nullopt;
   };
   ASSERT_TRUE(qv::SITE_NAMES().request_domain(Json("myshop.pk")).ok);
@@ -324,8 +335,11 @@ TEST_F(Connection, CustomDomainAndWebsiteNameActions) {
     if (req["action"] == "domain_request")
       return Json{{"request_ok", true},
                   {"message", "Request <b>received</b>"},
-                  {"domain", {{"domain", req["domain"]}, {"status", "nameservers_sent"},
-                              {"message", "Set <i>both</i>"}, {"nameservers", "a.ns.test\nb.ns.test"}}}};
+                  {"domain",
+                   {{"domain", req["domain"]},
+                    {"status", "nameservers_sent"},
+                    {"message", "Set <i>both</i>"},
+                    {"nameservers", "a.ns.test\nb.ns.test"}}}};
     return std::nullopt;
   };
   // A blank field does nothing, not even the Master Admin check.
@@ -345,8 +359,9 @@ TEST_F(Connection, CustomDomainAndWebsiteNameActions) {
   EXPECT_NE(boxes[0].indexOf("Request the domain myshop.pk?"), -1);
   ASSERT_TRUE(spin_until([&] { return note() == "Request <b>received</b>"; }));
   EXPECT_EQ(p->domain_info->textFormat(), Qt::PlainText);
-  EXPECT_EQ(p->domain_info->text(),
-            "myshop.pk: add these name servers\nSet <i>both</i>\nName servers:\na.ns.test\nb.ns.test");
+  EXPECT_EQ(
+      p->domain_info->text(),
+      "myshop.pk: add these name servers\nSet <i>both</i>\nName servers:\na.ns.test\nb.ns.test");
   EXPECT_EQ(p->web_domain->text(), "myshop.pk");  // not cleared
   // What the owner typed stays; an empty field takes the state's domain.
   p->web_domain->setText("other.pk");
@@ -360,9 +375,11 @@ TEST_F(Connection, CustomDomainAndWebsiteNameActions) {
 TEST_F(Connection, TheNameDialogOpensOnFirstLinkStartAndAgainAfterARefusal) {
   install_tunnel_client();
   names = [](const Json& req) -> std::optional<Json> {
-    if (req["action"] == "sub_get") return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
+    if (req["action"] == "sub_get")
+      return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
     if (req["action"] == "sub_claim")
-      return Json{{"sub_error", "odd"}, {"sub_message", "The name <i>" + qv::text_of(req["name"]) + "</i> is taken."}};
+      return Json{{"sub_error", "odd"},
+                  {"sub_message", "The name <i>" + qv::text_of(req["name"]) + "</i> is taken."}};
     return std::nullopt;
   };
   qv::ConnectionTab* p = conn();
@@ -390,7 +407,7 @@ struct LateCase {
   const char* name;
   const char* held;  // the request the service answers late
   void (*start)(qv::ConnectionTab*);
-  QStringList typed = {};   // into the action's dialog, if it has one
+  QStringList typed = {};    // into the action's dialog, if it has one
   const char* ok = nullptr;  // ... then this button
 };
 
@@ -411,8 +428,11 @@ TEST_P(LateResult, AResultThatArrivesAfterTheNumberChangedIsDropped) {
     asked = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // A refusal, or for a first link start the need of a name: either would show.
-    return Json{{"request_ok", false}, {"message", "Too late to show"}, {"sub_error", "late"},
-                {"sub_message", "Too late to show"}, {"sub", {{"enabled", true}, {"base", "names.test"}}}};
+    return Json{{"request_ok", false},
+                {"message", "Too late to show"},
+                {"sub_error", "late"},
+                {"sub_message", "Too late to show"},
+                {"sub", {{"enabled", true}, {"base", "names.test"}}}};
   };
   if (std::string(c.held) == "sub_request") (void)qv::SITE_NAMES().sub_call("sub_get", acc());
   qv::MainWindow* old = win();
@@ -438,15 +458,21 @@ TEST_P(LateResult, AResultThatArrivesAfterTheNumberChangedIsDropped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Connection, LateResult,
-    ::testing::Combine(::testing::Values(LateCase{"CustomDomain", "domain_request",
-                               [](qv::ConnectionTab* p) {
-                                 p->web_domain->setText("late.pk");
-                                 p->apply_domain();
-                               },
-                               {}, "Yes"},
-                      LateCase{"TunnelStart", "sub_get", [](qv::ConnectionTab* p) { p->toggle_tunnel(); }},
-                      LateCase{"NameRequest", "sub_request", [](qv::ConnectionTab* p) { p->sub_action(); },
-                               {"new-name", ""}, "Send"}),
+    ::testing::Combine(::testing::Values(LateCase{"CustomDomain",
+                                                  "domain_request",
+                                                  [](qv::ConnectionTab* p) {
+                                                    p->web_domain->setText("late.pk");
+                                                    p->apply_domain();
+                                                  },
+                                                  {},
+                                                  "Yes"},
+                                         LateCase{"TunnelStart", "sub_get",
+                                                  [](qv::ConnectionTab* p) { p->toggle_tunnel(); }},
+                                         LateCase{"NameRequest",
+                                                  "sub_request",
+                                                  [](qv::ConnectionTab* p) { p->sub_action(); },
+                                                  {"new-name", ""},
+                                                  "Send"}),
                        ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) +
@@ -457,7 +483,8 @@ TEST_F(Connection, ARenameAsksWithTheLowerCasedNameAndTheBase) {
   names = [](const Json& req) -> std::optional<Json> {
     if (req["action"] == "sub_get")
       return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}},
-                  {"subdomains", {{{"acc_id", "a1"}, {"host", "old.names.test"}, {"rename_allowed", true}}}}};
+                  {"subdomains",
+                   {{{"acc_id", "a1"}, {"host", "old.names.test"}, {"rename_allowed", true}}}}};
     return std::nullopt;
   };
   (void)qv::SITE_NAMES().sub_call("sub_get", acc());

@@ -1,9 +1,9 @@
 // The rule-icon picker over the built-in emoji table.
 #include <gtest/gtest.h>
 
-#include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "base/paths.hpp"
 #include "gui/chrome/emoji_dialog.hpp"
@@ -57,14 +57,14 @@ TEST_F(Emoji, OpensOnTheFirstCategoryAndFiltersByCategoryOrSearch) {
       {ALL, "", 879, ""},
       {HEARTS, "", 19, ""},
       {HEARTS, "samosa", 1, "🥟"},  // a search looks through every category
-      {HEARTS, "", 19, ""},        // cleared: the category again
+      {HEARTS, "", 19, ""},           // cleared: the category again
       {FOOD, " PIZZA ", 1, "🍕"},
       {FOOD, "hot dog", 1, "🌭"},
       {FOOD, "dog hot", 0, ""},  // one piece, not word by word
       {FOOD, "food", 127, ""},   // the category's 126 and "Face Savouring Delicious Food"
       {FOOD, "hearts", 20, ""},  // the 19 hearts and "... Three Hearts"
       {HEARTS, "   ", 19, ""},   // blanks only count as empty
-      {FOOD, "🍕", 0, ""},       // names only, never the glyphs
+      {FOOD, "🍕", 0, ""},        // names only, never the glyphs
       {FOOD, QString(5000, 'a'), 0, ""},
   };
   for (const auto& c : cases) {
@@ -116,7 +116,8 @@ TEST_F(Emoji, OnlyAClickPicksAndEscapeLeavesNothing) {
       EXPECT_FALSE(d.selected.has_value());
       d.search->setText("scales");
       d.grid->scrollToItem(scales);
-      QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, d.grid->visualItemRect(scales).center());
+      QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {},
+                        d.grid->visualItemRect(scales).center());
     });
     EXPECT_EQ(d.exec(), QDialog::Accepted);
     ASSERT_TRUE(d.selected.has_value());

@@ -9,18 +9,17 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QListWidget>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -159,8 +158,9 @@ inline std::vector<Unfit> unfit_texts(QWidget* root) {
         if (!tb->isTabVisible(i)) continue;
         const QRect r(tb->mapTo(tb->window(), tb->tabRect(i).topLeft()), tb->tabRect(i).size());
         if (!in_window.contains(r)) add(tb, tb->tabText(i) + " (past the window's edge)", 1, 0);
-        const int need = tb->fontMetrics().horizontalAdvance(QString(tb->tabText(i)).replace("&&", "&")) +
-                         (tb->tabIcon(i).isNull() ? 0 : tb->iconSize().width() + 4) + 16;
+        const int need =
+            tb->fontMetrics().horizontalAdvance(QString(tb->tabText(i)).replace("&&", "&")) +
+            (tb->tabIcon(i).isNull() ? 0 : tb->iconSize().width() + 4) + 16;
         const bool cut = tb->elideMode() == Qt::ElideNone || need > tb->tabRect(i).width();
         if (cut && need > tb->tabRect(i).width() && tb->tabToolTip(i).isEmpty())
           add(tb, tb->tabText(i) + " (cut, no tooltip)", need, tb->tabRect(i).width());
@@ -203,8 +203,10 @@ inline std::vector<PageSwitch> outer_switches(QWidget* scope) {
   std::vector<PageSwitch> all;
   for (QWidget* w : scope->findChildren<QWidget*>()) {
     if (!w->isVisible()) continue;
-    if (auto* t = qobject_cast<QTabWidget*>(w)) all.push_back({t, nullptr});
-    else if (auto* n = dynamic_cast<qv::NavTabs*>(w)) all.push_back({nullptr, n});
+    if (auto* t = qobject_cast<QTabWidget*>(w))
+      all.push_back({t, nullptr});
+    else if (auto* n = dynamic_cast<qv::NavTabs*>(w))
+      all.push_back({nullptr, n});
   }
   std::vector<PageSwitch> out;
   for (const auto& s : all) {
@@ -232,7 +234,8 @@ inline void for_each_page(QWidget* scope, const std::function<void(const QString
       if (!s.shown(i)) continue;
       s.go(i);
       settle();
-      for_each_page(s.page(i), visit, settle, path.isEmpty() ? s.label(i) : path + " › " + s.label(i));
+      for_each_page(s.page(i), visit, settle,
+                    path.isEmpty() ? s.label(i) : path + " › " + s.label(i));
     }
     s.go(was);
     settle();

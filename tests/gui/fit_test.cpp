@@ -15,11 +15,11 @@
 #include "gui/fit_check.hpp"
 #include "gui/tabs/send_all_dialog.hpp"
 #include "gui/tabs/staff_dialogs.hpp"
-#include "gui/window/about_dialog.hpp"
-#include "rules/topics.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "gui/window/about_dialog.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "gui/window/setup_screen.hpp"
+#include "rules/topics.hpp"
 
 namespace {
 
@@ -48,7 +48,8 @@ class FitTest : public qvtest::WindowTest {
   }
 };
 
-const QSize SIZES[] = {{qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT}, {780, 500}, {1366, 768}};
+const QSize SIZES[] = {
+    {qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT}, {780, 500}, {1366, 768}};
 
 // At the first window's 780 x 500 the title bar's menus all have room; the clock
 // gives way, cut with "…" after a few characters of the time and whole in its
@@ -68,12 +69,12 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
     auto* clock = dynamic_cast<qv::ElideLabel*>(window_parts(w).titlebar->clock);
     ASSERT_NE(clock, nullptr);
     ASSERT_FALSE(clock->text().isEmpty());
-    const QString shown =
-        clock->fontMetrics().elidedText(clock->text(), Qt::ElideRight, clock->contentsRect().width());
+    const QString shown = clock->fontMetrics().elidedText(clock->text(), Qt::ElideRight,
+                                                          clock->contentsRect().width());
     // "🕒 " and at least six characters of the day and date before the "…".
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_GE(shown.size(), 3 + 6 + 1) << "the clock shows \"" << shown.toStdString() << "\" in "
-                                       << clock->width() << " px";
+    EXPECT_GE(shown.size(), 3 + 6 + 1)
+        << "the clock shows \"" << shown.toStdString() << "\" in " << clock->width() << " px";
     w->grab();  // paints: the tooltip follows what is shown
     EXPECT_TRUE(clock->elided());
     EXPECT_TRUE(clock->toolTip().startsWith(clock->text())) << clock->toolTip().toStdString();
@@ -83,8 +84,8 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
     EXPECT_FALSE(clock->geometry().intersects(window_parts(w).titlebar->btn_min->geometry()));
     EXPECT_FALSE(clock->geometry().intersects(window_parts(w).menubar->geometry()));
 
-    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768),
-                       QSize(780, 500)}) {
+    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT),
+                       QSize(1366, 768), QSize(780, 500)}) {
       w->resize(size);
       settle(w);
       const QRect bar(QPoint(0, 0), window_parts(w).titlebar->size());
@@ -92,7 +93,8 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
            window_parts(w).titlebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (part->isVisible()) {
           EXPECT_TRUE(bar.contains(part->geometry()))
-              << size.width() << " px: " << part->metaObject()->className() << " past the bar's edge";
+              << size.width() << " px: " << part->metaObject()->className()
+              << " past the bar's edge";
         }
       }
       for (auto* ext : window_parts(w).menubar->findChildren<QToolButton*>())
@@ -114,7 +116,8 @@ TEST_F(FitTest, AllTabsShowFrom1100PixelsWithoutScrollArrows) {
       settle(w);
       QTabWidget* tabs = window_parts(w).tabs;
       QTabBar* bar = tabs->tabBar();
-      for (auto* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible()) << width;
+      for (auto* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible()) << width;
       for (int i = 0; i < tabs->count(); ++i) {
         if (!tabs->isTabVisible(i)) continue;
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << width << " tab " << i;
@@ -184,8 +187,8 @@ TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
     for (QSize size : SIZES) {
       w->resize(size);
       settle(w);
-      const std::string where =
-          std::string(lang) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      const std::string where = std::string(lang) + " " + std::to_string(size.width()) + "x" +
+                                std::to_string(size.height());
       qvtest::for_each_page(
           window_parts(w).tab_page,
           [&](const QString& path) {
@@ -270,7 +273,8 @@ TEST_F(FitTest, DialogsFitInEnglishAndUrdu) {
       dlg->show();
       settle(dlg);
       const auto rows = qvtest::unfit_texts(dlg);
-      if (!rows.empty()) report += std::string(lang) + " " + d.name + ":\n" + qvtest::unfit_rows(rows);
+      if (!rows.empty())
+        report += std::string(lang) + " " + d.name + ":\n" + qvtest::unfit_rows(rows);
       dlg->close();
       delete dlg;
     }
@@ -317,8 +321,9 @@ class DialogFit : public qvtest::TabsFixture {
     for (int r = 0; r < t->model()->rowCount(); ++r)
       if (t->model()->index(r, 0).data(qv::ROLE_DATA).toString() == key) {
         // As a click on the row does.
-        t->selectionModel()->setCurrentIndex(t->model()->index(r, 0),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        t->selectionModel()->setCurrentIndex(
+            t->model()->index(r, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return;
       }
     ADD_FAILURE() << "no row " << key.toStdString();
@@ -327,10 +332,15 @@ class DialogFit : public qvtest::TabsFixture {
     acc().db().tx([](Json& d) {
       d["registered_users"] = Json::array(
           {{{"jid", "923001112222@s.whatsapp.net"}, {"name", "Customer 1"}, {"credits", 5}}});
-      d["complaints"] = Json::array({{{"id", "C-0001"}, {"jid", "923001112222@s.whatsapp.net"},
-                                      {"name", "Customer 1"}, {"phone", "923001112222"},
-                                      {"channel", "whatsapp"}, {"text", "late"}, {"audio", ""},
-                                      {"note", ""}, {"status", "new"},
+      d["complaints"] = Json::array({{{"id", "C-0001"},
+                                      {"jid", "923001112222@s.whatsapp.net"},
+                                      {"name", "Customer 1"},
+                                      {"phone", "923001112222"},
+                                      {"channel", "whatsapp"},
+                                      {"text", "late"},
+                                      {"audio", ""},
+                                      {"note", ""},
+                                      {"status", "new"},
                                       {"created", "01/02/2026 10:00:00 AM"}}});
     });
     ASSERT_TRUE(qv::svc_wa_admin_save("923001112222@s.whatsapp.net", "employee", Json()).ok);
@@ -366,7 +376,8 @@ TEST_F(DialogFit, EveryDialogTheWindowOpensFitsInEnglishAndUrdu) {
   };
   const std::vector<Opener> openers = {
       {"about", [&] { win()->about(); }},
-      {"notices", [&] {  // what Help's entry runs
+      {"notices",
+       [&] {  // what Help's entry runs
          qv::NoticesDialog dlg(win());
          dlg.exec();
        }},
@@ -376,60 +387,70 @@ TEST_F(DialogFit, EveryDialogTheWindowOpensFitsInEnglishAndUrdu) {
       {"reveal protected", [&] { qv::reveal_protected(win()); }},
       {"password", [&] { qv::ask_password(win(), qtr("q_clear_spam")); }},
       {"add number", [&] { page<qv::ConnectionTab>(1)->accounts->add(); }},
-      {"rename number", [&] {
+      {"rename number",
+       [&] {
          auto* g = page<qv::ConnectionTab>(1)->accounts;
          g->table->selectRow(0);
          g->rename();
        }},
       {"send to all", [&] { page<qv::MembersTab>(2)->send_all(); }},
       {"add contact", [&] { page<qv::MembersTab>(2)->add_contact(); }},
-      {"message to a member", [&] {
+      {"message to a member",
+       [&] {
          auto* m = page<qv::MembersTab>(2);
          m->refresh();
          pick(m->table, member);
          m->message();
        }},
-      {"rename a member", [&] {
+      {"rename a member",
+       [&] {
          auto* m = page<qv::MembersTab>(2);
          pick(m->table, member);
          m->rename();
        }},
-      {"credits", [&] {
+      {"credits",
+       [&] {
          auto* m = page<qv::MembersTab>(2);
          pick(m->table, member);
          m->credits();
        }},
       {"emoji", [&] { page<qv::RulesTab>(4)->pick_emoji(); }},
       {"menu preview", [&] { page<qv::RulesTab>(4)->preview(); }},
-      {"HTTP test result", [&] {
+      {"HTTP test result",
+       [&] {
          page<qv::RulesTab>(4)->show_test_result(
              Json::array({"Your order 1001: delivered", true, "{\"status\": \"delivered\"}"}));
        }},
-      {"message about a complaint", [&] {
+      {"message about a complaint",
+       [&] {
          auto* r = page<qv::RecordsTab>(7);
          r->refresh();
          pick(r->table, "C-0001");
          r->message();
        }},
       {"add user", [&] { page<qv::AdminTab>(10)->add_user(); }},
-      {"edit an employee", [&] {
+      {"edit an employee",
+       [&] {
          auto* a = page<qv::AdminTab>(10);
          a->refresh();
          pick(a->users, "ann");
          a->edit_user();
        }},
-      {"edit the Master Admin", [&] {
+      {"edit the Master Admin",
+       [&] {
          auto* a = page<qv::AdminTab>(10);
          pick(a->users, "boss");
          a->edit_user();
        }},
-      {"delete a user", [&] {
+      {"delete a user",
+       [&] {
          auto* a = page<qv::AdminTab>(10);
          pick(a->users, "ann");
          a->delete_user();
        }},
       {"add WhatsApp admin", [&] { page<qv::AdminTab>(10)->add_wa(); }},
-      {"edit WhatsApp admin", [&] {
+      {"edit WhatsApp admin",
+       [&] {
          auto* a = page<qv::AdminTab>(10);
          a->refresh();
          pick(a->wa, member);
@@ -443,11 +464,12 @@ TEST_F(DialogFit, EveryDialogTheWindowOpensFitsInEnglishAndUrdu) {
     open();
     sign_in("boss");
     qv::Protected::set_all(true);
-    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768)}) {
+    for (QSize size :
+         {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT), QSize(1366, 768)}) {
       win()->resize(size);
       settle();
-      const std::string where =
-          std::string(lang) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()) + " ";
+      const std::string where = std::string(lang) + " " + std::to_string(size.width()) + "x" +
+                                std::to_string(size.height()) + " ";
       for (const auto& o : openers) report += measure(where + o.name, o.open);
     }
   }

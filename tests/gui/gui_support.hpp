@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for tests of real widgets offscreen: spinning the event loop until a
 // condition holds, answering the next modal dialog, and reading painted pixels.
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
@@ -11,9 +13,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 
@@ -50,18 +49,22 @@ inline bool spin_until(const std::function<bool()>& pred, int timeout_ms = 5000)
 // `button_text`, or, when `key` is given, sends that key to the dialog.
 class ModalDriver {
  public:
-  static void press(const QString& button_text) { arm([button_text](QWidget* w) {
-    for (auto* b : w->findChildren<QAbstractButton*>())
-      if (b->text() == button_text) {
-        b->click();
-        return;
-      }
-  }); }
-  static void key(int qt_key) { arm([qt_key](QWidget* w) {
-    QWidget* target = w->focusWidget() ? w->focusWidget() : w;
-    QKeyEvent down(QEvent::KeyPress, qt_key, Qt::NoModifier);
-    QApplication::sendEvent(target, &down);
-  }); }
+  static void press(const QString& button_text) {
+    arm([button_text](QWidget* w) {
+      for (auto* b : w->findChildren<QAbstractButton*>())
+        if (b->text() == button_text) {
+          b->click();
+          return;
+        }
+    });
+  }
+  static void key(int qt_key) {
+    arm([qt_key](QWidget* w) {
+      QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+      QKeyEvent down(QEvent::KeyPress, qt_key, Qt::NoModifier);
+      QApplication::sendEvent(target, &down);
+    });
+  }
   // Runs `fn` on the next modal dialog once it is shown (other than `skip`). The
   // timer that waits for it; deleting it disarms a wait that is no longer wanted.
   // `skip` is followed by a guarded pointer: a dialog made on the stack where the

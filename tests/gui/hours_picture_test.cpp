@@ -4,15 +4,14 @@
 
 #include <QPixmap>
 #include <QTimer>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "records/media.hpp"
 #include "gui/kit/hours_editor.hpp"
 #include "gui/kit/picture_picker.hpp"
 #include "gui/window_fixture.hpp"
+#include "records/media.hpp"
 
 namespace {
 
@@ -53,16 +52,27 @@ TEST_F(Hours, StoredGroupsShowCleanedAndComeBackInStoredForm) {
       {Json(), "9:00 AM", defaults},
       {Json::object(), "9:00 AM", defaults},
       // one-digit hour, junk in the days, the machine's clock
-      {{{"order_hours_on", true}, {"order_hours_from", "7:05"}, {"order_hours_to", "17:30"},
-        {"order_hours_days", "5313x9"}, {"order_hours_tz", "auto"}},
-       "7:05 AM", {true, "07:05", "17:30", "135", "auto"}},
+      {{{"order_hours_on", true},
+        {"order_hours_from", "7:05"},
+        {"order_hours_to", "17:30"},
+        {"order_hours_days", "5313x9"},
+        {"order_hours_tz", "auto"}},
+       "7:05 AM",
+       {true, "07:05", "17:30", "135", "auto"}},
       // impossible times and an unknown zone fall back
-      {{{"order_hours_on", "yes"}, {"order_hours_from", "24:00"}, {"order_hours_to", "9x"},
-        {"order_hours_days", ""}, {"order_hours_tz", "+99:00"}},
-       "9:00 AM", {true, "09:00", "22:00", "0123456", ""}},
-      {{{"order_hours_from", "10:5"}, {"order_hours_to", "02:00"}, {"order_hours_days", "89"},
+      {{{"order_hours_on", "yes"},
+        {"order_hours_from", "24:00"},
+        {"order_hours_to", "9x"},
+        {"order_hours_days", ""},
+        {"order_hours_tz", "+99:00"}},
+       "9:00 AM",
+       {true, "09:00", "22:00", "0123456", ""}},
+      {{{"order_hours_from", "10:5"},
+        {"order_hours_to", "02:00"},
+        {"order_hours_days", "89"},
         {"order_hours_tz", "-08:00"}},
-       "9:00 AM", {false, "09:00", "02:00", "0123456", "-08:00"}},
+       "9:00 AM",
+       {false, "09:00", "02:00", "0123456", "-08:00"}},
   };
   for (const auto& c : cases) {
     qv::HoursEditor e("opt_rule_hours_on");
@@ -70,8 +80,10 @@ TEST_F(Hours, StoredGroupsShowCleanedAndComeBackInStoredForm) {
     EXPECT_EQ(e.t_from->text(), c.from_shown) << c.src.dump();
     EXPECT_EQ(e.body->isHidden(), !c.want[0].get<bool>()) << c.src.dump();
     const Json got = e.values("order_hours");
-    const Json want = {{"order_hours_on", c.want[0]}, {"order_hours_from", c.want[1]},
-                       {"order_hours_to", c.want[2]}, {"order_hours_days", c.want[3]},
+    const Json want = {{"order_hours_on", c.want[0]},
+                       {"order_hours_from", c.want[1]},
+                       {"order_hours_to", c.want[2]},
+                       {"order_hours_days", c.want[3]},
                        {"order_hours_tz", c.want[4]}};
     EXPECT_EQ(got.dump(), want.dump()) << c.src.dump();
     // a rule record holds no settings key: no status line
@@ -94,7 +106,8 @@ TEST_F(Hours, StatusLineOnlyForASettingsMapAndAKnownPrefix) {
   qv::HoursEditor e("opt_order_hours_on");
   e.set(settings, "order_hours");
   EXPECT_FALSE(e.status->isHidden());
-  EXPECT_TRUE(e.status->text().contains("(timing off: always open)")) << e.status->text().toStdString();
+  EXPECT_TRUE(e.status->text().contains("(timing off: always open)"))
+      << e.status->text().toStdString();
   // The line tells the saved state: edits do not change it, nor does unticking.
   const QString before = e.status->text();
   e.on->setChecked(true);
@@ -163,9 +176,9 @@ TEST_F(Picture, ShowsWhatTheNameResolvesTo) {
   const Case cases[] = {
       {"", false, false},
       {"logo_a.png", true, true},
-      {"notes.png", false, true},        // exists, but no image
+      {"notes.png", false, true},  // exists, but no image
       {"gone.png", false, false},
-      {"../logo_a.png", false, false},   // unsafe names never reach the disk
+      {"../logo_a.png", false, false},  // unsafe names never reach the disk
       {".logo_a.png", false, false},
       {"a b.png", false, false},
       {std::string(121, 'a'), false, false},

@@ -10,18 +10,17 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
-
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "records/themes.hpp"
 #include "gui/gui_support.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
+#include "records/themes.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -157,7 +156,8 @@ TEST_F(Kit, ImagesThatCannotBeMadeGiveNoneAndOneError) {
   EXPECT_TRUE(qv::make_ui_assets(qv::CUR()).empty());
   auto e = errors();
   ASSERT_EQ(e.size(), 2u);
-  for (const auto& line : e) EXPECT_TRUE(line.starts_with("ui: Could not create UI images: ")) << line;
+  for (const auto& line : e)
+    EXPECT_TRUE(line.starts_with("ui: Could not create UI images: ")) << line;
 }
 
 TEST_F(Kit, PaintedIconsAndDots) {
@@ -213,7 +213,8 @@ TEST_F(Kit, ButtonsAndLabels) {
   EXPECT_TRUE(plain->icon().isNull());
 
   // A failing slot is logged as a crash and never leaves the event loop.
-  std::unique_ptr<QPushButton> bad(qv::button("Bad", {.slot = [] { throw std::runtime_error("slot broke"); }}));
+  std::unique_ptr<QPushButton> bad(
+      qv::button("Bad", {.slot = [] { throw std::runtime_error("slot broke"); }}));
   bad->click();
   bool logged = false;
   for (const auto& e : qv::log_book().entries_after("error", mark))

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QUrl>
-
 #include <atomic>
 #include <thread>
 
@@ -97,13 +96,18 @@ TEST_F(LogViewTest, PollAppendsOnlyNewEntriesOldestFirst) {
 }
 
 TEST_F(LogViewTest, MarkupShowsLiterallyAndLinesTakeTheirLevelColour) {
-  qv::LiveLogEntry e{.id = 1, .time = "18/12/2026 09:00:00 AM", .source = "<i>x</i>",
-                     .level = "warn", .message = "a<b>\nc"};
+  qv::LiveLogEntry e{.id = 1,
+                     .time = "18/12/2026 09:00:00 AM",
+                     .source = "<i>x</i>",
+                     .level = "warn",
+                     .message = "a<b>\nc"};
   const QString html = LogView::line_html(e);
-  EXPECT_TRUE(html.contains("<span style='color:" + raw("wait") + "'>a&lt;b&gt;<br>&nbsp;&nbsp;c</span>"))
+  EXPECT_TRUE(
+      html.contains("<span style='color:" + raw("wait") + "'>a&lt;b&gt;<br>&nbsp;&nbsp;c</span>"))
       << html.toStdString();
   EXPECT_TRUE(html.contains("[&lt;i&gt;x&lt;/i&gt;]</b>"));
-  EXPECT_TRUE(html.startsWith("<span style='color:" + raw("muted") + "'>18/12/2026 09:00:00 AM</span> "));
+  EXPECT_TRUE(
+      html.startsWith("<span style='color:" + raw("muted") + "'>18/12/2026 09:00:00 AM</span> "));
 
   struct Case {
     const char* level;
@@ -230,7 +234,8 @@ TEST_F(LogsPage, TitlesCountEntriesAndClearingTheSystemLogShowsItsOwnLine) {
 TEST_F(LogsPage, OnlyTheMasterClearsProtectedLogsAndTheAreaGuardsTheRest) {
   qv::add_log("app", "kept error", "error");
   const QString master_only =
-      "Only the Master Admin (logged in with his own account) can change this. You can only look at it.";
+      "Only the Master Admin (logged in with his own account) can change this. You can only look "
+      "at it.";
   const QString no_right = "You do not have permission for this. Ask the Master Admin.";
   struct Case {
     Json perms;
@@ -316,12 +321,19 @@ class SpamPage : public qvtest::TabsFixture {
       const std::string now = "18/12/2026 10:00:00 AM";
       const std::int64_t stamp = qv::now_ms();  // entries past a day are trimmed
       d["spam_logs"] = Json::array({
-          {{"jid", "1@s.whatsapp.net"}, {"number", "923001111111 (1@s.whatsapp.net)"},
-           {"name", "<b>Ali</b>"}, {"message", "buy\nnow\nplease"}, {"time", now},
+          {{"jid", "1@s.whatsapp.net"},
+           {"number", "923001111111 (1@s.whatsapp.net)"},
+           {"name", "<b>Ali</b>"},
+           {"message", "buy\nnow\nplease"},
+           {"time", now},
            {"timestamp", stamp}},
           {{"jid", "2@s.whatsapp.net"}, {"timestamp", stamp}},
-          {{"jid", "1@s.whatsapp.net"}, {"number", "923001111111 (1@s.whatsapp.net)"},
-           {"name", ""}, {"message", "again"}, {"time", now}, {"timestamp", stamp}},
+          {{"jid", "1@s.whatsapp.net"},
+           {"number", "923001111111 (1@s.whatsapp.net)"},
+           {"name", ""},
+           {"message", "again"},
+           {"time", now},
+           {"timestamp", stamp}},
       });
       d["blocked_users"] = Json::array({"2@s.whatsapp.net"});
     });

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QStyleFactory>
-
 #include <filesystem>
 #include <string>
 
@@ -14,9 +13,9 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string runtime = (std::filesystem::temp_directory_path() /
-                         ("qvtest-gui-runtime-" + std::to_string(getpid())))
-                            .string();
+  std::string runtime =
+      (std::filesystem::temp_directory_path() / ("qvtest-gui-runtime-" + std::to_string(getpid())))
+          .string();
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

@@ -3,22 +3,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "components/components.hpp"
 #include "base/fileio.hpp"
+#include "components/components.hpp"
 #include "engine/engine_fixture.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/topic_dialog.hpp"
@@ -26,8 +25,8 @@
 #include "gui/window/pages.hpp"
 #include "gui/window/setup_screen.hpp"
 #include "gui/window_fixture.hpp"
-#include "rules/topics.hpp"
 #include "records/themes.hpp"
+#include "rules/topics.hpp"
 #include "services/lifecycle.hpp"
 #include "text/strings.hpp"
 #include "web/admin/admin_api.hpp"
@@ -219,7 +218,9 @@ TEST_F(MainWindowTest, TickSpacesOutOverviewRefreshAndCounts) {
   auto* overview = new CountingTab(w);
   window_parts(w).pages[0] = overview;  // the tab widget keeps its own page; the window reads pages
   window_parts(w).tabs->setCurrentIndex(0);
-  qv::DB().tx([](Json& d) { d["registered_users"] = Json::array({Json::object(), Json::object()}); });
+  qv::DB().tx([](Json& d) {
+    d["registered_users"] = Json::array({Json::object(), Json::object()});
+  });
   for (int t = window_parts(w).ticks + 1; t <= 5; ++t) {
     w->tick();
     EXPECT_EQ(overview->refreshes, t >= 4 ? 1 : 0) << "tick " << t;
@@ -302,8 +303,8 @@ TEST_F(MainWindowTest, StatusBarFollowsErrorsInstallsAndAccounts) {
 
   ASSERT_TRUE(qv::ACCOUNTS().add("Shop two").ok);
   w->tick();
-  EXPECT_EQ(window_parts(w).sb_number->text(), QString::fromUtf8("· ") + QString::fromStdString(
-                                                                 qv::ACCOUNTS().selected().name()));
+  EXPECT_EQ(window_parts(w).sb_number->text(),
+            QString::fromUtf8("· ") + QString::fromStdString(qv::ACCOUNTS().selected().name()));
 }
 
 TEST_F(MainWindowTest, EmployeeSeesOnlyItsTabsAndViewOnlyCoversEveryWidgetKind) {
@@ -441,7 +442,9 @@ TEST_F(MainWindowTest, StartWithEnginePackagesMissingOpensTheConnectionPage) {
   w->start_bot();
   EXPECT_FALSE(window_parts(w).a_start->isEnabled());
   ASSERT_TRUE(drained_until([&] { return !box.isEmpty(); }));
-  EXPECT_EQ(box, "The WhatsApp engine is not installed. Install it on the Connection page under Components (plugins): press Show (admin password), then Install.");
+  EXPECT_EQ(box,
+            "The WhatsApp engine is not installed. Install it on the Connection page under "
+            "Components (plugins): press Show (admin password), then Install.");
   EXPECT_EQ(window_parts(w).tabs->currentIndex(), 1);
 }
 
@@ -623,7 +626,7 @@ TEST_F(MainWindowTest, WindowStaysOnScreenThroughThemeLanguageAndTopicRebuilds) 
   replaced("theme", [&] {
     const std::string now = qv::text_of(qv::CUR().value("key", Json("")));
     win()->change_theme(std::string(qv::THEME_ORDER[0]) == now ? std::string(qv::THEME_ORDER[1])
-                                                             : std::string(qv::THEME_ORDER[0]));
+                                                               : std::string(qv::THEME_ORDER[0]));
   });
   replaced("language", [&] { win()->change_language("ur"); });
   replaced("topic", [&] {
@@ -739,7 +742,10 @@ TEST_F(MainWindowTest, BackupAndRestoreRoundTrip) {
   users();
   qv::MainWindow* w = open();
   sign_in("boss");
-  qv::DB().tx([](Json& d) { d["faqs"] = Json::array({Json{{"question", "Hours?"}, {"answer", "9 to 5"}, {"keywords", "hours"}}}); });
+  qv::DB().tx([](Json& d) {
+    d["faqs"] =
+        Json::array({Json{{"question", "Hours?"}, {"answer", "9 to 5"}, {"keywords", "hours"}}});
+  });
   const std::filesystem::path file = tmp.path() / "b.json";
   file_answer = QString::fromStdString(file.string());
   w->backup();
@@ -794,8 +800,9 @@ TEST_F(MainWindowTest, RestoreNamesTheFilesCountsBeforeAskingAndItsCorrectionsAf
   EXPECT_EQ(qv::DB().snapshot()["orders"].size(), 0u);  // "No" restores nothing
   answer_next("Yes");
   w->restore();
-  EXPECT_EQ(window_parts(w).status_bar->currentMessage().toStdString(),
-            qv::tr("m_restore_done") + "\n" + qv::tr("m_restore_corrected", {{"keys", "web_port"}}));
+  EXPECT_EQ(
+      window_parts(w).status_bar->currentMessage().toStdString(),
+      qv::tr("m_restore_done") + "\n" + qv::tr("m_restore_corrected", {{"keys", "web_port"}}));
   EXPECT_EQ(qv::DB().snapshot()["settings"]["web_port"], 1024);
 }
 
@@ -811,7 +818,7 @@ TEST_F(MainWindowTest, NoticesComeLastFirstAndAnyCloseMarksSeen) {
     return static_cast<qv::NoticeDialog*>(nullptr);
   };
   ASSERT_NE(open_notice(), nullptr);
-  w->tick();  // one at a time
+  w->tick();                // one at a time
   open_notice()->reject();  // Escape or the title bar's close: seen all the same
   EXPECT_EQ(qv::APP_CFG().notices_seen("software"), (std::vector<long long>{2}));
   w->tick();

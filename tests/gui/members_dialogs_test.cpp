@@ -2,18 +2,17 @@
 // real account and the real services.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <QGroupBox>
 #include <QSpinBox>
 #include <QTest>
+#include <fstream>
 
-#include "records/settings_lookup.hpp"
-#include "gui/tabs/credits_dialog.hpp"
 #include "gui/tabs/campaign_view.hpp"
+#include "gui/tabs/credits_dialog.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/send_all_dialog.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "records/settings_lookup.hpp"
 
 namespace {
 
@@ -25,13 +24,16 @@ class MemberDialogs : public qvtest::TabsFixture {
  protected:
   qv::MembersTab* page() { return dynamic_cast<qv::MembersTab*>(window_parts(win()).pages[2]); }
   Json doc() { return acc().db().snapshot(); }
-  static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
+  static QString cell(QTableView* t, int row, int col) {
+    return t->model()->index(row, col).data().toString();
+  }
   static int rows(QTableView* t) { return t->model()->rowCount(); }
   // Ali (100 credits) and a second member of the same name.
   void seed() {
     acc().db().tx([](Json& d) {
-      d["registered_users"] = Json::array({{{"jid", ALI}, {"name", "Ali"}, {"credits", 100}},
-                                           {{"jid", "2@s.whatsapp.net"}, {"name", "Ali"}, {"credits", 5}}});
+      d["registered_users"] =
+          Json::array({{{"jid", ALI}, {"name", "Ali"}, {"credits", 100}},
+                       {{"jid", "2@s.whatsapp.net"}, {"name", "Ali"}, {"credits", 5}}});
       d["credit_log"] = Json::array();
     });
   }
@@ -85,7 +87,8 @@ TEST_F(MemberDialogs, CreditActionsChangeTheBalanceAndShowTheirHistoryRow) {
   run_with([&] { dlg.act("add"); });
   run_with([&] { dlg.sub_act("end"); });
   EXPECT_EQ(cell(dlg.hist, 1, 3), "Easypaisa");
-  EXPECT_TRUE(cell(dlg.hist, 0, 3).startsWith("Easypaisa -> ended ")) << cell(dlg.hist, 0, 3).toStdString();
+  EXPECT_TRUE(cell(dlg.hist, 0, 3).startsWith("Easypaisa -> ended "))
+      << cell(dlg.hist, 0, 3).toStdString();
   EXPECT_TRUE(dlg.sub_lbl->text().startsWith("Subscription: ended "));
 }
 
@@ -134,7 +137,8 @@ TEST_F(MemberDialogs, BadDatesAreRefusedAndChangeNothing) {
   dlg.sdate->setText(" 2030-01-31 ");
   run_with([&] { dlg.sub_act("set"); });
   EXPECT_TRUE(boxes.isEmpty());
-  EXPECT_TRUE(dlg.sub_lbl->text().startsWith("Subscription: until 31/01/2030 (")) << dlg.sub_lbl->text().toStdString();
+  EXPECT_TRUE(dlg.sub_lbl->text().startsWith("Subscription: until 31/01/2030 ("))
+      << dlg.sub_lbl->text().toStdString();
   EXPECT_EQ(cell(dlg.hist, 0, 1), "+0");
 }
 
@@ -143,8 +147,9 @@ TEST_F(MemberDialogs, AMemberDeletedMeanwhileIsNeverConfusedWithAnother) {
   qv::CreditsDialog dlg(page(), ALI, "Ali");
   acc().db().tx([](Json& d) { d["registered_users"].erase(0); });
   using Action = std::function<void()>;
-  for (const Action& action : {Action([&] { dlg.act("add"); }), Action([&] { dlg.act("set"); }),
-                               Action([&] { dlg.sub_act("add"); }), Action([&] { dlg.sub_act("end"); })}) {
+  for (const Action& action :
+       {Action([&] { dlg.act("add"); }), Action([&] { dlg.act("set"); }),
+        Action([&] { dlg.sub_act("add"); }), Action([&] { dlg.sub_act("end"); })}) {
     EXPECT_EQ(error_of(action), "Member not found.");
   }
   EXPECT_EQ(dlg.bal->text(), "Balance: 0 Credit");
@@ -158,9 +163,14 @@ TEST_F(MemberDialogs, HistoryListsTheNewestTwoHundredOfThisMemberOnly) {
   acc().db().tx([](Json& d) {
     Json log = Json::array();
     for (int i = 0; i < 210; ++i) {
-      log.push_back({{"jid", ALI}, {"name", "Ali"}, {"delta", i % 2 ? -i : i}, {"balance", i},
-                     {"reason", "r" + std::to_string(i)}, {"time", "t" + std::to_string(i)}});
-      log.push_back({{"jid", "2@s.whatsapp.net"}, {"name", "Ali"}, {"delta", 1}, {"reason", "other"}});
+      log.push_back({{"jid", ALI},
+                     {"name", "Ali"},
+                     {"delta", i % 2 ? -i : i},
+                     {"balance", i},
+                     {"reason", "r" + std::to_string(i)},
+                     {"time", "t" + std::to_string(i)}});
+      log.push_back(
+          {{"jid", "2@s.whatsapp.net"}, {"name", "Ali"}, {"delta", 1}, {"reason", "other"}});
     }
     log.push_back(Json::object());
     d["credit_log"] = std::move(log);
@@ -193,7 +203,8 @@ TEST_F(MemberDialogs, ThePageRefreshesOnceHoweverTheDialogCloses) {
   };
   const Way ways[] = {
       {"Close button", press("Close")},
-      {"title bar", [](QWidget* box) { static_cast<qv::ThemedDialog*>(box)->titlebar->btn_close->click(); }},
+      {"title bar",
+       [](QWidget* box) { static_cast<qv::ThemedDialog*>(box)->titlebar->btn_close->click(); }},
       {"Escape", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
   };
   for (const auto& w : ways) {
@@ -217,17 +228,21 @@ TEST(SendAllEstimate, MinutesFromTheStoredPacing) {
     Json settings;
     std::int64_t minutes;
   };
-  const Json paced = {{"bc_delay_min", 8}, {"bc_delay_max", 15}, {"bc_batch_size", 20}, {"bc_batch_pause", 60}};
+  const Json paced = {
+      {"bc_delay_min", 8}, {"bc_delay_max", 15}, {"bc_batch_size", 20}, {"bc_batch_pause", 60}};
   const Case cases[] = {
       {100, paced, 25},  // 1150 s of gaps + 5 pauses of 60 s
       {10, paced, 2},
       {0, paced, 0},
-      {100, {{"bc_delay_min", 8}, {"bc_delay_max", 15}, {"bc_batch_size", 0}, {"bc_batch_pause", 60}}, 20},
+      {100,
+       {{"bc_delay_min", 8}, {"bc_delay_max", 15}, {"bc_batch_size", 0}, {"bc_batch_pause", 60}},
+       20},
       {100, Json::object(), 20},  // missing delays: 8 and 15
       {60, {{"bc_delay_min", "0"}, {"bc_delay_max", ""}, {"bc_batch_size", "abc"}}, 12},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(qv::send_all_minutes(c.n, Json{{"settings", c.settings}}), c.minutes) << c.n << c.settings.dump();
+    EXPECT_EQ(qv::send_all_minutes(c.n, Json{{"settings", c.settings}}), c.minutes)
+        << c.n << c.settings.dump();
 }
 
 class SendAll : public MemberDialogs {
@@ -245,8 +260,10 @@ class SendAll : public MemberDialogs {
       d["registered_users"] = std::move(users);
       d["blocked_users"] = std::move(bl);
       d["campaigns"] = Json::array();
-      const std::pair<const char*, int> pacing[] = {{"bc_delay_min", 8},    {"bc_delay_max", 15},
-                                                    {"bc_batch_size", 20},  {"bc_batch_pause", 60},
+      const std::pair<const char*, int> pacing[] = {{"bc_delay_min", 8},
+                                                    {"bc_delay_max", 15},
+                                                    {"bc_batch_size", 20},
+                                                    {"bc_batch_pause", 60},
                                                     {"bc_daily_limit", day_limit}};
       for (const auto& [k, v] : pacing) d["settings"][k] = v;
       d["stats"][qv::stats_day()]["sendall_sent"] = sent_today;
@@ -321,7 +338,8 @@ TEST_F(SendAll, AViewOnlyUserCannotStartOne) {
   ASSERT_TRUE(vault->create_user("vic", "vicpass", "employee", Json{{"members", 1}}).ok);
   seed_members(3, 0);
   sign_in("vic");
-  EXPECT_EQ(error_of([&] { page()->send_all(); }), "You do not have permission for this. Ask the Master Admin.");
+  EXPECT_EQ(error_of([&] { page()->send_all(); }),
+            "You do not have permission for this. Ask the Master Admin.");
   EXPECT_EQ(doc()["campaigns"].size(), 0u);
 }
 
@@ -332,11 +350,16 @@ namespace {
 TEST(MembersCsv, EmptyLeadingFieldsAndFormulaStartsKeepTheirColumns) {
   const std::vector<Json> list = {
       {{"jid", "1@s.whatsapp.net"}, {"credits", "7"}, {"is_blocked", true}},
-      {{"jid", "2@s.whatsapp.net"}, {"name", "\tx"}, {"wa_name", "@y"}, {"mobile_number", "+92"}, {"lid", 5}},
+      {{"jid", "2@s.whatsapp.net"},
+       {"name", "\tx"},
+       {"wa_name", "@y"},
+       {"mobile_number", "+92"},
+       {"lid", 5}},
   };
   EXPECT_EQ(qv::MembersTab::members_csv(list, "Credit"),
             "\xEF\xBB\xBF"
-            "Name,Mobile number,WhatsApp name,WhatsApp ID,LID,Phone ID,Registered,Blocked,Credit,Subscription\r\n"
+            "Name,Mobile number,WhatsApp name,WhatsApp ID,LID,Phone "
+            "ID,Registered,Blocked,Credit,Subscription\r\n"
             ",,,1@s.whatsapp.net,,,,yes,7,none\r\n"
             "'\tx,+92,'@y,2@s.whatsapp.net,5,,,no,0,none\r\n");
 }
@@ -362,8 +385,10 @@ TEST(MembersCsv, FormulaLikeNamesAreGuardedAndNumbersNeverAsThePanelDoes) {
     const std::string text = cases["names"][i][0].get<std::string>();
     const bool guarded = cases["names"][i][1].get<bool>();
     const std::string mobile = numbers[i % numbers.size()].get<std::string>();
-    const std::vector<Json> list = {
-        {{"jid", "1@s.whatsapp.net"}, {"name", text}, {"wa_name", text}, {"mobile_number", mobile}}};
+    const std::vector<Json> list = {{{"jid", "1@s.whatsapp.net"},
+                                     {"name", text},
+                                     {"wa_name", text},
+                                     {"mobile_number", mobile}}};
     const std::string want = field(guarded ? "'" + text : text);
     const std::string csv = qv::MembersTab::members_csv(list, "Credit");
     const std::string row = csv.substr(csv.find("\r\n") + 2);

@@ -1,4 +1,6 @@
 // The Members page in the real window, over a real account and the real services.
+#include "gui/tabs/members_tab.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 
 #include "base/context.hpp"
-#include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/status_cell.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "web/chat/chat_hub.hpp"
@@ -22,13 +23,20 @@ TEST(StatusCell, EveryWordAndTheFallbacks) {
     const char* tone;
   };
   const Case cases[] = {
-      {"pending", "\u23F3  Queued", "wait"},       {"queued", "\u23F3  Queued", "wait"},
-      {"sending", "\u23F3  Sending", "info"},      {"sent", "\u2713  Sent", "off"},
-      {"delivered", "\u2713\u2713  Delivered", "info"}, {"seen", "\u2713\u2713  Seen", "ok"},
-      {"failed", "\u2717  Failed", "bad"},         {"skipped", "\u2013  Skipped (blocked)", "off"},
-      {"cancelled", "\u2013  Cancelled", "off"},   {"unknown", "?  Unknown (app was closed)", "off"},
-      {Json(), "\u23F3  Queued", "wait"},          {"", "\u23F3  Queued", "wait"},
-      {"seeen", "\u23F3  Queued", "wait"},         {7, "\u23F3  Queued", "wait"},
+      {"pending", "\u23F3  Queued", "wait"},
+      {"queued", "\u23F3  Queued", "wait"},
+      {"sending", "\u23F3  Sending", "info"},
+      {"sent", "\u2713  Sent", "off"},
+      {"delivered", "\u2713\u2713  Delivered", "info"},
+      {"seen", "\u2713\u2713  Seen", "ok"},
+      {"failed", "\u2717  Failed", "bad"},
+      {"skipped", "\u2013  Skipped (blocked)", "off"},
+      {"cancelled", "\u2013  Cancelled", "off"},
+      {"unknown", "?  Unknown (app was closed)", "off"},
+      {Json(), "\u23F3  Queued", "wait"},
+      {"", "\u23F3  Queued", "wait"},
+      {"seeen", "\u23F3  Queued", "wait"},
+      {7, "\u23F3  Queued", "wait"},
   };
   for (const auto& c : cases) {
     const auto [text, tone] = qv::status_cell(c.status);
@@ -68,18 +76,25 @@ class Members : public qvtest::TabsFixture {
   void seed() {
     acc().db().tx([](Json& d) {
       d["registered_users"] = Json::array({
-          {{"jid", "1@s.whatsapp.net"}, {"name", "ali khan"}, {"mobile_number", "923001111111"},
-           {"credits", "abc"}, {"sub_until", "soon"}},
-          {{"jid", "2@s.whatsapp.net"}, {"name", "<b>Sara</b>"}, {"mobile_number", "92 300-222"},
-           {"wa_name", "सारा"}, {"credits", 40}},
+          {{"jid", "1@s.whatsapp.net"},
+           {"name", "ali khan"},
+           {"mobile_number", "923001111111"},
+           {"credits", "abc"},
+           {"sub_until", "soon"}},
+          {{"jid", "2@s.whatsapp.net"},
+           {"name", "<b>Sara</b>"},
+           {"mobile_number", "92 300-222"},
+           {"wa_name", "सारा"},
+           {"credits", 40}},
           {{"jid", "3@s.whatsapp.net"}, {"mobile_number", "923003333333"}},
           {{"jid", "2@s.whatsapp.net"}, {"name", "Sara copy"}},
           {{"name", "no id"}},
       });
       d["blocked_users"] = Json::array({"3@s.whatsapp.net", "9@s.whatsapp.net"});
       d["web_blocked"] = Json::array({"2@s.whatsapp.net"});
-      d["pending_verifications"] = {{"5@s.whatsapp.net", {{"step", "awaiting_otp"}, {"phone", "92305"}}},
-                                    {"6@s.whatsapp.net", Json::object()}};
+      d["pending_verifications"] = {
+          {"5@s.whatsapp.net", {{"step", "awaiting_otp"}, {"phone", "92305"}}},
+          {"6@s.whatsapp.net", Json::object()}};
     });
   }
 };
@@ -159,8 +174,7 @@ TEST_F(Members, SearchFiltersByTextAndClearsTheSelection) {
     p->search->setText(QString::fromUtf8(c.query));
     QStringList got = names(p->table);
     if (c.shown == QStringList{"No match."}) got = {cell(p->table, 0, 0)};
-    EXPECT_EQ(got, c.shown)
-        << c.query;
+    EXPECT_EQ(got, c.shown) << c.query;
     EXPECT_EQ(p->count->text(), "5 members in total. Double-click a row to send a message.");
   }
   p->search->clear();
@@ -196,7 +210,8 @@ TEST_F(Members, ActionsGoThroughTheServicesAndRefresh) {
   EXPECT_EQ(doc()["blocked_users"].size(), 2u);
   pick(p->table, "ali khan");
   run_with([&] { p->toggle_block(); }, {press("Yes")});
-  EXPECT_EQ(doc()["blocked_users"], Json::array({"3@s.whatsapp.net", "9@s.whatsapp.net", "1@s.whatsapp.net"}));
+  EXPECT_EQ(doc()["blocked_users"],
+            Json::array({"3@s.whatsapp.net", "9@s.whatsapp.net", "1@s.whatsapp.net"}));
   EXPECT_FALSE(doc()["pending_verifications"].contains("1@s.whatsapp.net"));
   EXPECT_EQ(note(), "Blocked. Messages from this number are now ignored.");
   EXPECT_EQ(p->sub->tabText(2), "Blocked (3)");
@@ -319,8 +334,10 @@ TEST_F(Members, OutboxShowsTheNewestSixtyFlatAndRepaintsEveryThirdTick) {
     d["registered_users"] = Json::array({{{"jid", "1@s.whatsapp.net"}, {"name", "Ali"}}});
     Json h = Json::array();
     for (int i = 0; i < 61; ++i)
-      h.push_back({{"id", "m" + std::to_string(i)}, {"jid", i == 0 ? "1@s.whatsapp.net" : ""},
-                   {"to", "9230" + std::to_string(i)}, {"message", "line one\nline two"},
+      h.push_back({{"id", "m" + std::to_string(i)},
+                   {"jid", i == 0 ? "1@s.whatsapp.net" : ""},
+                   {"to", "9230" + std::to_string(i)},
+                   {"message", "line one\nline two"},
                    {"status", i == 0 ? "seen" : "sent"}});
     h.push_back(Json::object());
     d["outgoing_history"] = h;
@@ -334,7 +351,9 @@ TEST_F(Members, OutboxShowsTheNewestSixtyFlatAndRepaintsEveryThirdTick) {
   EXPECT_EQ(cell(p->outbox, 0, 3), QString::fromUtf8("\u2713\u2713  Seen"));
   EXPECT_EQ(p->outbox->model()->index(59, 0).data(qv::ROLE_DATA).toString(), "m59");
 
-  acc().db().tx([](Json& d) { d["outgoing_history"] = Json::array({{{"id", "new"}, {"message", "x"}}}); });
+  acc().db().tx([](Json& d) {
+    d["outgoing_history"] = Json::array({{{"id", "new"}, {"message", "x"}}});
+  });
   p->sub->setCurrentIndex(3);
   std::vector<int> painted;
   int last = rows(p->outbox);
@@ -359,9 +378,15 @@ std::string read_all(const std::filesystem::path& p) {
 TEST_F(Members, CsvExportQuotesGuardsFormulasAndFailsWhole) {
   acc().db().tx([](Json& d) {
     d["registered_users"] = Json::array({
-        {{"jid", "1@s.whatsapp.net"}, {"name", "Ali \"Boss\", Jr"}, {"mobile_number", "923001"},
-         {"credits", 12}, {"registered_at", "01/12/2026"}},
-        {{"jid", "2@s.whatsapp.net"}, {"name", "=HYPERLINK(1)"}, {"wa_name", "+1"}, {"mobile_number", "-5"}},
+        {{"jid", "1@s.whatsapp.net"},
+         {"name", "Ali \"Boss\", Jr"},
+         {"mobile_number", "923001"},
+         {"credits", 12},
+         {"registered_at", "01/12/2026"}},
+        {{"jid", "2@s.whatsapp.net"},
+         {"name", "=HYPERLINK(1)"},
+         {"wa_name", "+1"},
+         {"mobile_number", "-5"}},
         {{"jid", "3@s.whatsapp.net"}, {"name", "hidden"}, {"lid", "77@lid"}},
     });
     d["blocked_users"] = Json::array({"3@s.whatsapp.net"});
@@ -370,10 +395,12 @@ TEST_F(Members, CsvExportQuotesGuardsFormulasAndFailsWhole) {
   qv::MembersTab* p = page();
   p->refresh();
   p->search->setText("ali");  // hidden rows are exported too
-  const auto dir = std::filesystem::temp_directory_path() / ("qv-csv-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("qv-csv-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   QString target = QString::fromStdString((dir / "out.csv").string());
-  qv::window_hooks().save_file = [&](QWidget*, const QString&, const QString& proposed, const QString& filter) {
+  qv::window_hooks().save_file = [&](QWidget*, const QString&, const QString& proposed,
+                                     const QString& filter) {
     EXPECT_TRUE(proposed.endsWith("members.csv"));
     EXPECT_EQ(filter, "CSV (*.csv)");
     return target;
@@ -383,7 +410,8 @@ TEST_F(Members, CsvExportQuotesGuardsFormulasAndFailsWhole) {
   EXPECT_EQ(note(), "3 members exported.");
   EXPECT_EQ(read_all(dir / "out.csv"),
             "\xEF\xBB\xBF"
-            "Name,Mobile number,WhatsApp name,WhatsApp ID,LID,Phone ID,Registered,Blocked,Coin,Subscription\r\n"
+            "Name,Mobile number,WhatsApp name,WhatsApp ID,LID,Phone "
+            "ID,Registered,Blocked,Coin,Subscription\r\n"
             "\"Ali \"\"Boss\"\", Jr\",923001,,1@s.whatsapp.net,,,01/12/2026,no,12,none\r\n"
             "'=HYPERLINK(1),-5,'+1,2@s.whatsapp.net,,,,no,0,none\r\n"
             "hidden,,,3@s.whatsapp.net,77@lid,,,yes,0,none\r\n");

@@ -1,3 +1,5 @@
+#include "gui/chrome/notices.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -5,7 +7,6 @@
 
 #include "accounts/app_config.hpp"
 #include "accounts/vault_fixture.hpp"
-#include "gui/chrome/notices.hpp"
 #include "gui/gui_support.hpp"
 #include "gui/kit/theme.hpp"
 #include "text/languages.hpp"
@@ -50,13 +51,18 @@ TEST_F(Notices, CardsShowTextLiterallyInTheLevelColour) {
     const char* level;
     const char* word;
     const char* colour;
-  } cases[] = {{"info", "Information", "#6aa7f0"}, {"warning", "Important", "#e3b341"},
-               {"urgent", "Urgent", "#ef6b6b"}, {"odd", "Information", "#6aa7f0"}};
+  } cases[] = {{"info", "Information", "#6aa7f0"},
+               {"warning", "Important", "#e3b341"},
+               {"urgent", "Urgent", "#ef6b6b"},
+               {"odd", "Information", "#6aa7f0"}};
   for (const auto& c : cases) {
-    std::unique_ptr<QFrame> card(qv::notice_widget(
-        Json{{"id", 1}, {"title", ""}, {"body", "<b>50%</b> off & more"}, {"level", c.level}, {"time", ""}}));
-    EXPECT_EQ(texts(card.get()), (QStringList{QString(c.word) + QString::fromUtf8("  ·  "),
-                                              "<b>50%</b> off & more"}))
+    std::unique_ptr<QFrame> card(qv::notice_widget(Json{{"id", 1},
+                                                        {"title", ""},
+                                                        {"body", "<b>50%</b> off & more"},
+                                                        {"level", c.level},
+                                                        {"time", ""}}));
+    EXPECT_EQ(texts(card.get()),
+              (QStringList{QString(c.word) + QString::fromUtf8("  ·  "), "<b>50%</b> off & more"}))
         << c.level;
     EXPECT_NE(card->styleSheet().indexOf(QString("border-left: 4px solid ") + c.colour), -1);
     for (auto* l : card->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
@@ -114,11 +120,13 @@ TEST_F(Notices, AskPasswordChecksTheSignedInUser) {
       EXPECT_EQ(e->echoMode(), QLineEdit::Password);
       e->setText(pw);
       if (box)
-        ModalDriver::arm([box](QWidget* b) {
-          for (auto* l : b->findChildren<QLabel*>())
-            if (l->wordWrap()) *box = l->text();
-          for (auto* btn : b->findChildren<QPushButton*>()) btn->click();
-        }, w);
+        ModalDriver::arm(
+            [box](QWidget* b) {
+              for (auto* l : b->findChildren<QLabel*>())
+                if (l->wordWrap()) *box = l->text();
+              for (auto* btn : b->findChildren<QPushButton*>()) btn->click();
+            },
+            w);
       for (auto* b : w->findChildren<QPushButton*>())
         if (b->text() == "OK") b->click();
     });

@@ -7,8 +7,8 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
-#include "components/resources.hpp"
 #include "base/clock.hpp"
+#include "components/resources.hpp"
 #include "gui/tabs/tab_views.hpp"
 #include "gui/tabs_fixture.hpp"
 #include "services/maintenance.hpp"
@@ -39,11 +39,19 @@ QStringList drawn_texts(QWidget* w) {
     QPaintEngine* paintEngine() const override { return &engine; }
     int metric(PaintDeviceMetric m) const override {
       switch (m) {
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-        default: return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+          return 96;
+        case PdmDepth:
+          return 32;
+        case PdmDevicePixelRatio:
+          return 1;
+        case PdmDevicePixelRatioScaled:
+          return static_cast<int>(devicePixelRatioFScale());
+        default:
+          return 1000;
       }
     }
     mutable Engine engine;
@@ -77,12 +85,14 @@ TEST_F(Overview, NewAccountThenFiguresTonesAndNewestMembers) {
   });
   const auto now = qv::now_ms();
   acc().db().tx([now](Json& d) {
-    d["spam_logs"] = Json::array({{{"number", "1"}, {"timestamp", now}}, {{"number", "2"}, {"timestamp", now}}});
+    d["spam_logs"] =
+        Json::array({{{"number", "1"}, {"timestamp", now}}, {{"number", "2"}, {"timestamp", now}}});
   });
   p->refresh();
   EXPECT_EQ(p->vals["members"]->text(), "8");
   EXPECT_EQ(p->vals["spam"]->text(), "2");
-  EXPECT_EQ(p->vals["spam"]->styleSheet(), QString::fromStdString("color: " + qv::tone_color("bad") + ";"));
+  EXPECT_EQ(p->vals["spam"]->styleSheet(),
+            QString::fromStdString("color: " + qv::tone_color("bad") + ";"));
   EXPECT_EQ(p->vals["pending"]->styleSheet(), "");
   EXPECT_EQ(p->vals["blocked"]->styleSheet(), "");
   ASSERT_EQ(p->recent->count(), 6);
@@ -138,10 +148,11 @@ TEST_F(Overview, ANewAccountsWeekEndsInTodayOfTheInterfaceLanguage) {
   }
   EXPECT_EQ(drawn, want);
   EXPECT_TRUE(drawn.endsWith(QString::fromUtf8("\u0622\u062c")));  // today
-  EXPECT_EQ(names.size(), 7);  // six weekdays and today
+  EXPECT_EQ(names.size(), 7);                                      // six weekdays and today
   // The six weekdays are the interface language's day names, never English ones.
   QStringList urdu_days;
-  for (int i = 0; i < 7; ++i) urdu_days << QString::fromStdString(qv::tr("day_" + std::to_string(i)));
+  for (int i = 0; i < 7; ++i)
+    urdu_days << QString::fromStdString(qv::tr("day_" + std::to_string(i)));
   for (std::size_t i = 0; i < 6; ++i)
     EXPECT_TRUE(urdu_days.contains(QString::fromStdString(v.week[i]["short"].get<std::string>())))
         << v.week[i]["short"];
@@ -158,12 +169,15 @@ TEST_F(Overview, ANonZeroCountColoursOnlyItsNumberUntilTheNextZero) {
   } cases[] = {
       {"pending", "wait",
        [now](Json& d) {
-         d["pending_verifications"] = {{"5@s.whatsapp.net", {{"step", "awaiting_otp"}, {"created", now}}},
-                                       {"6@s.whatsapp.net", {{"step", "awaiting_otp"}, {"created", now}}}};
+         d["pending_verifications"] = {
+             {"5@s.whatsapp.net", {{"step", "awaiting_otp"}, {"created", now}}},
+             {"6@s.whatsapp.net", {{"step", "awaiting_otp"}, {"created", now}}}};
        },
        [](Json& d) { d["pending_verifications"] = Json::object(); }},
       {"spam", "bad",
-       [now](Json& d) { d["spam_logs"] = Json::array({{{"number", "1"}, {"timestamp", now}}}); },
+       [now](Json& d) {
+         d["spam_logs"] = Json::array({{{"number", "1"}, {"timestamp", now}}});
+       },
        [](Json& d) { d["spam_logs"] = Json::array(); }},
   };
   for (const auto& c : cases) {
@@ -173,8 +187,9 @@ TEST_F(Overview, ANonZeroCountColoursOnlyItsNumberUntilTheNextZero) {
     EXPECT_NE(p->vals[c.tile]->text(), "0");
     for (const char* key : qv::TILE_KEYS)
       EXPECT_EQ(p->vals[key]->styleSheet(),
-                key == std::string(c.tile) ? QString::fromStdString("color: " + qv::tone_color(c.tone) + ";")
-                                           : QString())
+                key == std::string(c.tile)
+                    ? QString::fromStdString("color: " + qv::tone_color(c.tone) + ";")
+                    : QString())
           << key;
     acc().db().tx(c.none);
     p->refresh();

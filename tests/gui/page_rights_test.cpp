@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "records/media.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/picture_picker.hpp"
 #include "gui/tabs/accounts_group.hpp"
 #include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "records/media.hpp"
 
 namespace {
 
@@ -54,8 +53,9 @@ TEST_F(PageRights, ViewOnlyUserCallingAChangeGetsTheRefusalAndNothingChanges) {
   pm.fill(Qt::blue);
   ASSERT_TRUE(pm.save(QString::fromStdString(picture.string()), "PNG"));
 
-  ASSERT_TRUE(vault->create_user("val", "valpass", "employee",
-                                 Json{{"rules", 1}, {"connection", 1}, {"settings", 1}})
+  ASSERT_TRUE(vault
+                  ->create_user("val", "valpass", "employee",
+                                Json{{"rules", 1}, {"connection", 1}, {"settings", 1}})
                   .ok);
   sign_in("val");
   rules()->refresh();

@@ -1,3 +1,5 @@
+#include "gui/chrome/protected.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QGraphicsBlurEffect>
@@ -6,7 +8,6 @@
 
 #include "accounts/vault_fixture.hpp"
 #include "gui/chrome/dialogs.hpp"
-#include "gui/chrome/protected.hpp"
 #include "gui/gui_support.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
@@ -51,11 +52,13 @@ class Hidden : public qvtest::VaultFixture {
       edits[1]->setText(password);
       EXPECT_EQ(edits[1]->echoMode(), QLineEdit::Password);
       if (refusal)
-        ModalDriver::arm([refusal](QWidget* box) {
-          for (auto* l : box->findChildren<QLabel*>())
-            if (l->wordWrap()) *refusal = l->text();
-          for (auto* b : box->findChildren<QPushButton*>()) b->click();
-        }, w);
+        ModalDriver::arm(
+            [refusal](QWidget* box) {
+              for (auto* l : box->findChildren<QLabel*>())
+                if (l->wordWrap()) *refusal = l->text();
+              for (auto* b : box->findChildren<QPushButton*>()) b->click();
+            },
+            w);
       for (auto* b : w->findChildren<QPushButton*>())
         if (b->text() == "OK") b->click();
     });
@@ -116,7 +119,7 @@ TEST_F(Hidden, ViewOnlyHoldsExactlyTheButtonsItDisabled) {
     note |= l->text().toStdString() == qv::tr("hint_view_only_prot") && !l->isHidden();
   EXPECT_TRUE(note);
   qv::Protected::set_all(false);
-  EXPECT_TRUE(buttons[0]->isEnabledTo(p->content));  // given back
+  EXPECT_TRUE(buttons[0]->isEnabledTo(p->content));   // given back
   EXPECT_FALSE(buttons[1]->isEnabledTo(p->content));  // was off before: stays off
 }
 

@@ -3,7 +3,6 @@
 #include <zbar.h>
 
 #include <QImage>
-
 #include <string>
 #include <vector>
 

@@ -21,8 +21,7 @@ TEST(QrPanel, DrawnCodesDecodeToTheirText) {
   qv::set_theme("midnight_gold");
   std::string long_text;
   for (int i = 0; i < 30; ++i) long_text += "0123456789";
-  const std::string texts[] = {"2@AbCdEf,ghIJ==,xyz", long_text,
-                               "ڈاک خانہ — café 😀 #12"};
+  const std::string texts[] = {"2@AbCdEf,ghIJ==,xyz", long_text, "ڈاک خانہ — café 😀 #12"};
   for (const auto& text : texts) {
     auto m = qv::qr_matrix(text);
     ASSERT_TRUE(m) << text;

@@ -7,15 +7,14 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QUrl>
-
 #include <filesystem>
 #include <fstream>
 
-#include "records/media.hpp"
 #include "gui/kit/audio_player.hpp"
 #include "gui/tabs/complaints_tab.hpp"
 #include "gui/tabs/orders_tab.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "records/media.hpp"
 #include "text/strings.hpp"
 #include "web/chat/chat_hub.hpp"
 #include "web/chat/web_chat.hpp"
@@ -59,11 +58,15 @@ class Records : public qvtest::TabsFixture {
   }
   qv::OrdersTab* orders() { return dynamic_cast<qv::OrdersTab*>(window_parts(win()).pages[9]); }
   Json doc() { return acc().db().snapshot(); }
-  static QString cell(QTableView* t, int row, int col) { return t->model()->index(row, col).data().toString(); }
+  static QString cell(QTableView* t, int row, int col) {
+    return t->model()->index(row, col).data().toString();
+  }
   static QColor color(QTableView* t, int row, int col) {
     return t->model()->index(row, col).data(Qt::ForegroundRole).value<QColor>();
   }
-  static QColor tone(const char* name) { return QColor(QString::fromStdString(qv::tone_color(name))); }
+  static QColor tone(const char* name) {
+    return QColor(QString::fromStdString(qv::tone_color(name)));
+  }
   static int rows(QTableView* t) { return t->model()->rowCount(); }
   static QStringList column(QTableView* t, int col) {
     QStringList out;
@@ -89,15 +92,28 @@ class Records : public qvtest::TabsFixture {
     std::ofstream(acc().media_dir / name) << "RIFF";
   }
   static Json complaint(const char* id, Json status, const char* name, const char* jid = kWa) {
-    Json c = {{"id", id},         {"jid", jid},        {"name", name}, {"phone", "923001112223"},
-              {"channel", "whatsapp"}, {"text", "late"}, {"audio", ""}, {"note", ""},
+    Json c = {{"id", id},
+              {"jid", jid},
+              {"name", name},
+              {"phone", "923001112223"},
+              {"channel", "whatsapp"},
+              {"text", "late"},
+              {"audio", ""},
+              {"note", ""},
               {"created", "01/02/2026 10:00:00 AM"}};
     if (!status.is_null()) c["status"] = status;
     return c;
   }
   static Json order(const char* id, Json status, const char* name, const char* jid = kWa) {
-    Json o = {{"id", id},     {"jid", jid},   {"name", name}, {"phone", "923001112223"}, {"item", "Pizza x2"},
-              {"note", ""},  {"channel", "whatsapp"}, {"admin_note", ""}, {"created", "01/02/2026 10:00:00 AM"}};
+    Json o = {{"id", id},
+              {"jid", jid},
+              {"name", name},
+              {"phone", "923001112223"},
+              {"item", "Pizza x2"},
+              {"note", ""},
+              {"channel", "whatsapp"},
+              {"admin_note", ""},
+              {"created", "01/02/2026 10:00:00 AM"}};
     if (!status.is_null()) o["status"] = status;
     return o;
   }
@@ -125,8 +141,9 @@ class Records : public qvtest::TabsFixture {
       Json web = order("O-0005", "pending", "<i>Ana</i>", kWeb);
       web["channel"] = "web";
       web["note"] = "ring\ntwice";
-      d["orders"] = Json::array({web, order("O-0004", "pending", ""), order("O-0003", "pending", "Bo"),
-                                 order("O-0002", "completed", "Cy"), order("O-0001", "odd", "Di")});
+      d["orders"] =
+          Json::array({web, order("O-0004", "pending", ""), order("O-0003", "pending", "Bo"),
+                       order("O-0002", "completed", "Cy"), order("O-0001", "odd", "Di")});
     });
   }
 };
@@ -152,13 +169,14 @@ TEST_F(Records, EmptyListsShowTheEmptyLineAndNothingSelected) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(c.page);
-    EXPECT_TRUE(c.page->state_lbl->text().isEmpty());  // nothing read before the first refresh
+    EXPECT_TRUE(c.page->state_lbl->text().isEmpty());    // nothing read before the first refresh
     window_parts(win()).tabs->setCurrentIndex(c.index);  // the window refreshes the page it opens
     EXPECT_EQ(c.page->filter->currentIndex(), c.index == 9 ? 1 : 0);
     ASSERT_EQ(rows(c.page->table), 1);
     EXPECT_EQ(cell(c.page->table, 0, 0), c.empty);
     EXPECT_EQ(c.page->table->columnSpan(0, 0), 7);
-    EXPECT_FALSE(c.page->table->model()->flags(c.page->table->model()->index(0, 0)) & Qt::ItemIsSelectable);
+    EXPECT_FALSE(c.page->table->model()->flags(c.page->table->model()->index(0, 0)) &
+                 Qt::ItemIsSelectable);
     EXPECT_EQ(tab_title(c.index), c.title);
     EXPECT_EQ(c.page->d_title->text(), c.select);
     EXPECT_EQ(c.page->state_lbl->text(), c.state);
@@ -174,12 +192,13 @@ TEST_F(Records, ComplaintsListFilterAndCountedTitle) {
   seed_complaints();
   qv::ComplaintsTab* p = complaints();
   p->refresh();
-  EXPECT_EQ(p->state_lbl->text(), "Complaint box is on. New complaints appear here (WhatsApp and website).");
+  EXPECT_EQ(p->state_lbl->text(),
+            "Complaint box is on. New complaints appear here (WhatsApp and website).");
   EXPECT_EQ(tab_title(7), "Complaints (3)");
   EXPECT_EQ(column(p->table, 0),
             (QStringList{"C-0007", "C-0006", "C-0005", "C-0004", "C-0003", "C-0002", "C-0001"}));
   EXPECT_EQ(cell(p->table, 1, 2), "<b>Ali</b>");  // literal
-  {  // and in its tooltip
+  {                                               // and in its tooltip
     window_parts(win()).tabs->setCurrentIndex(7);
     const QRect r = p->table->visualRect(p->table->model()->index(1, 2));
     ASSERT_FALSE(r.isEmpty());
@@ -193,8 +212,8 @@ TEST_F(Records, ComplaintsListFilterAndCountedTitle) {
   }
   EXPECT_EQ(cell(p->table, 2, 2), "-");
   EXPECT_EQ(cell(p->table, 6, 2), "-");
-  EXPECT_EQ(column(p->table, 4),
-            (QStringList{"WhatsApp", "Website", "WhatsApp", "WhatsApp", "WhatsApp", "WhatsApp", "WhatsApp"}));
+  EXPECT_EQ(column(p->table, 4), (QStringList{"WhatsApp", "Website", "WhatsApp", "WhatsApp",
+                                              "WhatsApp", "WhatsApp", "WhatsApp"}));
   EXPECT_EQ(cell(p->table, 0, 6), QString::fromUtf8("🎤 "));
   EXPECT_EQ(cell(p->table, 1, 6), "line one line two three");
   EXPECT_EQ(column(p->table, 5),
@@ -209,8 +228,10 @@ TEST_F(Records, ComplaintsListFilterAndCountedTitle) {
   EXPECT_EQ(column(p->table, 0), QStringList{"C-0004"});
   EXPECT_EQ(tab_title(7), "Complaints (3)");  // counted over all
   show_filter(p, "new");
-  EXPECT_EQ(column(p->table, 0), (QStringList{"C-0007", "C-0006", "C-0005"}));  // not the one without status
-  acc().db().tx([](Json& d) { d["complaints"] = Json::array({complaint("C-0009", "resolved", "X")}); });
+  EXPECT_EQ(column(p->table, 0),
+            (QStringList{"C-0007", "C-0006", "C-0005"}));  // not the one without status
+  acc().db().tx(
+      [](Json& d) { d["complaints"] = Json::array({complaint("C-0009", "resolved", "X")}); });
   show_filter(p, "in_progress");  // a filter change reads nothing
   EXPECT_EQ(column(p->table, 0), QStringList{"C-0003"});
   p->refresh();
@@ -227,7 +248,8 @@ TEST_F(Records, ComplaintDetailPaneAndItsPlayer) {
 
   pick(p->table, "C-0007");  // voice only
   EXPECT_EQ(p->d_title->text(), "C-0007 - Sara");
-  EXPECT_EQ(p->d_meta->text(), QString::fromUtf8("923001112223 · WhatsApp · 01/02/2026 10:00:00 AM"));
+  EXPECT_EQ(p->d_meta->text(),
+            QString::fromUtf8("923001112223 · WhatsApp · 01/02/2026 10:00:00 AM"));
   EXPECT_EQ(p->d_text->toPlainText(), "(voice message only - press Play)");
   EXPECT_EQ(p->player->path.toStdString(), (acc().media_dir / "voice_1.ogg").string());
   EXPECT_TRUE(p->player->b_play->isEnabled());
@@ -235,7 +257,8 @@ TEST_F(Records, ComplaintDetailPaneAndItsPlayer) {
 
   pick(p->table, "C-0006");
   EXPECT_EQ(p->d_title->text(), "C-0006 - <b>Ali</b>");
-  EXPECT_EQ(p->d_meta->text(), QString::fromUtf8("923001112223 · Website · 01/02/2026 10:00:00 AM"));
+  EXPECT_EQ(p->d_meta->text(),
+            QString::fromUtf8("923001112223 · Website · 01/02/2026 10:00:00 AM"));
   EXPECT_EQ(p->d_text->toPlainText(), "line one\nline two\nthree");
   EXPECT_TRUE(p->player->path.isEmpty());
   EXPECT_EQ(p->player->lbl->text(), "No voice message");
@@ -350,9 +373,12 @@ TEST_F(Records, DeleteAsksFirstAndMessagesGoThroughTheService) {
 TEST_F(Records, ViewOnlyStaffCannotChangeThroughThePage) {
   seed_complaints();
   seed_orders();
-  ASSERT_TRUE(vault->create_user("viewer", "viewpass", "employee", Json{{"complaints", 1}, {"orders", 1}}).ok);
+  ASSERT_TRUE(
+      vault->create_user("viewer", "viewpass", "employee", Json{{"complaints", 1}, {"orders", 1}})
+          .ok);
   sign_in("viewer");
-  for (qv::RecordsTab* p : {static_cast<qv::RecordsTab*>(complaints()), static_cast<qv::RecordsTab*>(orders())}) {
+  for (qv::RecordsTab* p :
+       {static_cast<qv::RecordsTab*>(complaints()), static_cast<qv::RecordsTab*>(orders())}) {
     p->refresh();
     show_filter(p, "");
     p->table->selectRow(1);
@@ -363,7 +389,8 @@ TEST_F(Records, ViewOnlyStaffCannotChangeThroughThePage) {
              [&] { p->save(); }, [&] { p->delete_record(); }, [&] { p->message(); }}) {
       run_with(action);
       ASSERT_EQ(boxes.size(), 1);
-      EXPECT_TRUE(boxes[0].endsWith(QString::fromStdString(qv::tr("m_no_permission")))) << boxes[0].toStdString();
+      EXPECT_TRUE(boxes[0].endsWith(QString::fromStdString(qv::tr("m_no_permission"))))
+          << boxes[0].toStdString();
     }
   }
   const Json d = doc();
@@ -393,7 +420,8 @@ TEST_F(Records, OrdersFilterCountsAndTheCompletedButton) {
 
   pick(p->table, "O-0005");
   EXPECT_EQ(p->d_title->text(), "O-0005 - Pizza x2");
-  EXPECT_EQ(p->d_meta->text(), QString::fromUtf8("<i>Ana</i> · 923001112223 · Website · 01/02/2026 10:00:00 AM"));
+  EXPECT_EQ(p->d_meta->text(),
+            QString::fromUtf8("<i>Ana</i> · 923001112223 · Website · 01/02/2026 10:00:00 AM"));
   EXPECT_EQ(p->d_text->toPlainText(), "ring\ntwice");
   pick(p->table, "O-0004");
   EXPECT_EQ(p->d_text->toPlainText(), "-");
@@ -438,7 +466,9 @@ TEST_F(Records, OrdersTickRedrawsOnlyWhenTheNumberOfOrdersChanged) {
     for (int i = 0; i < n; ++i) p->tick(win()->status());
   };
   auto add_order = [&] {
-    acc().db().tx([](Json& d) { d["orders"].insert(d["orders"].begin(), order("O-0006", "pending", "New")); });
+    acc().db().tx([](Json& d) {
+      d["orders"].insert(d["orders"].begin(), order("O-0006", "pending", "New"));
+    });
   };
   pick(p->table, "O-0004");
   p->d_note->setPlainText("typed");
@@ -493,8 +523,9 @@ TEST_F(Player, NoFileStateAndTheExternalFallback) {
   UrlRecorder files("file");
   qv::AudioPlayer w;
   EXPECT_EQ(w.player, nullptr);
-  for (const QString& path : {QString(), QString::fromStdString((tmp.path() / "missing.ogg").string()),
-                              QString::fromStdString(tmp.path().string())}) {
+  for (const QString& path :
+       {QString(), QString::fromStdString((tmp.path() / "missing.ogg").string()),
+        QString::fromStdString(tmp.path().string())}) {
     w.set_file(path);
     EXPECT_EQ(w.lbl->text(), "No voice message") << path.toStdString();
     EXPECT_FALSE(w.b_play->isEnabled());

@@ -1,11 +1,14 @@
 // The rule editor page in the real window, over a real account and the real
 // rule services.
+#include "gui/tabs/rules_tab.hpp"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -15,22 +18,19 @@
 #include <stdexcept>
 #include <thread>
 
-#include <QDir>
-
-#include "records/faq_record.hpp"
 #include "base/log.hpp"
-#include "records/secrets.hpp"
-#include "records/settings_lookup.hpp"
 #include "gui/kit/hours_editor.hpp"
 #include "gui/kit/picture_picker.hpp"
-#include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "records/faq_record.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/menus.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/rule_services.hpp"
-#include "text/strings.hpp"
 #include "rules/support/test_http_server.hpp"
 #include "support/mariadb_server.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
@@ -55,7 +55,9 @@ class Rules : public qvtest::TabsFixture {
     page()->refresh();
   }
   Json faqs() { return acc().db().snapshot()["faqs"]; }
-  QString cell(int row, int col) { return page()->table->model()->index(row, col).data().toString(); }
+  QString cell(int row, int col) {
+    return page()->table->model()->index(row, col).data().toString();
+  }
   QVariant cell_role(int row, int col, int role) {
     return page()->table->model()->index(row, col).data(role);
   }
@@ -75,9 +77,7 @@ class Rules : public qvtest::TabsFixture {
     for (int i = 0; i < page()->f_parent->count(); ++i) out << page()->f_parent->itemText(i);
     return out;
   }
-  void set_src(const char* src) {
-    page()->f_src->setCurrentIndex(page()->f_src->findData(src));
-  }
+  void set_src(const char* src) { page()->f_src->setCurrentIndex(page()->f_src->findData(src)); }
   void set_mode(const char* m) { page()->f_mode->setCurrentIndex(page()->f_mode->findData(m)); }
   bool row_shown(QWidget* w) { return page()->form->isRowVisible(w); }
   void set_setting(const char* key, Json v) {
@@ -95,8 +95,8 @@ class Rules : public qvtest::TabsFixture {
 TEST_F(Rules, TableShowsTheMenuTreeWithStoredNumbersAndKeys) {
   store(Json::array({rule("a", "A"), rule("b", "B"), rule("c", "C", "a"), rule("d", "D", "c")}));
   EXPECT_EQ(column(0), (QStringList{"1", "3", "4", "2"}));
-  EXPECT_EQ(column(2), (QStringList{"A" + kids(1), EM + ARROW + "C" + kids(1),
-                                    EM + EM + ARROW + "D", "B"}));
+  EXPECT_EQ(column(2),
+            (QStringList{"A" + kids(1), EM + ARROW + "C" + kids(1), EM + EM + ARROW + "D", "B"}));
   QList<int> keys;
   for (int r = 0; r < rows(); ++r) keys << cell_role(r, 0, qv::ROLE_DATA).toInt();
   EXPECT_EQ(keys, (QList<int>{0, 2, 3, 1}));
@@ -122,11 +122,15 @@ TEST_F(Rules, IconAndLiveApiCellsPerSource) {
       {{{"source", "post"}, {"target_url", "http://h/"}}, pin, "POST", "info"},
       {{{"source", "api"}, {"target_url", "http://h/{query}"}}, pin, "Asks customer", "info"},
       {{{"source", "api"}, {"target_url", "http://h/"}, {"credit_on", true}, {"credit_cost", 3}},
-       pin, "Live data" + card + "3", "ok"},
+       pin,
+       "Live data" + card + "3",
+       "ok"},
       {{{"target_url", "http://h/"}, {"source", "text"}}, pin, "Live data", "ok"},
       {{{"credit_on", true}, {"credit_cost", 3}}, pin, "-" + card + "3", "info"},
       {{{"credit_on", true}, {"emoji", "\U0001F354"}, {"image", "rule_1.png"}},
-       QString::fromUtf8("\U0001F354 \U0001F5BC"), "-" + card + "0", "info"},
+       QString::fromUtf8("\U0001F354 \U0001F5BC"),
+       "-" + card + "0",
+       "info"},
       {{{"image", "rule_2.png"}, {"emoji", ""}}, pin + QString::fromUtf8(" \U0001F5BC"), "-", ""},
   };
   Json list = Json::array();
@@ -145,8 +149,8 @@ TEST_F(Rules, IconAndLiveApiCellsPerSource) {
     if (cases[i].tone.isEmpty())
       EXPECT_FALSE(color.isValid()) << i;
     else
-      EXPECT_EQ(color.value<QColor>(), QColor(QString::fromStdString(
-                                           qv::tone_color(cases[i].tone.toStdString()))))
+      EXPECT_EQ(color.value<QColor>(),
+                QColor(QString::fromStdString(qv::tone_color(cases[i].tone.toStdString()))))
           << i;
   }
 }
@@ -204,8 +208,9 @@ TEST_F(Rules, ParentListIndentsByDepthAndLeavesOutTheEditedBranch) {
                      rule("c", "Pepsi", "b", {{"emoji", "\U0001F964"}})}));
   auto* p = page();
   p->new_rule();
-  EXPECT_EQ(parent_items(), (QStringList{"Main menu", QString::fromUtf8("\U0001F354 Burgers"),
-                                         "    Zinger", QString::fromUtf8("      \U0001F964 Pepsi")}));
+  EXPECT_EQ(parent_items(),
+            (QStringList{"Main menu", QString::fromUtf8("\U0001F354 Burgers"), "    Zinger",
+                         QString::fromUtf8("      \U0001F964 Pepsi")}));
   EXPECT_EQ(p->f_parent->currentIndex(), 0);
   p->select(0);
   EXPECT_EQ(parent_items(), (QStringList{"Main menu"}));
@@ -242,14 +247,46 @@ TEST_F(Rules, NewRuleDefaultsAndStoredValuesOutsideTheRanges) {
     int limit, cost;
   };
   const std::vector<Case> cases = {
-      {{{"qty_max", 0}, {"price", -5}, {"currency", "XYZ"}, {"source", "ftp"}}, 20, 0,
-       "PKR", "text", "full", "json", "exact", 5, 1},
-      {{{"qty_max", 150}, {"price", 5e12}, {"currency", "USD"}, {"http_mode", "odd"},
-        {"http_body_type", "xml"}, {"mysql_limit", 0}, {"credit_cost", 0}},
-       99, 1e9, "USD", "text", "full", "json", "exact", 5, 0},
-      {{{"json_key", "data.x"}, {"target_url", "http://h/"}, {"mysql_match", "contains"},
-        {"mysql_limit", "7"}, {"credit_cost", "abc"}},
-       20, 0, "PKR", "api", "json", "json", "contains", 7, 1},
+      {{{"qty_max", 0}, {"price", -5}, {"currency", "XYZ"}, {"source", "ftp"}},
+       20,
+       0,
+       "PKR",
+       "text",
+       "full",
+       "json",
+       "exact",
+       5,
+       1},
+      {{{"qty_max", 150},
+        {"price", 5e12},
+        {"currency", "USD"},
+        {"http_mode", "odd"},
+        {"http_body_type", "xml"},
+        {"mysql_limit", 0},
+        {"credit_cost", 0}},
+       99,
+       1e9,
+       "USD",
+       "text",
+       "full",
+       "json",
+       "exact",
+       5,
+       0},
+      {{{"json_key", "data.x"},
+        {"target_url", "http://h/"},
+        {"mysql_match", "contains"},
+        {"mysql_limit", "7"},
+        {"credit_cost", "abc"}},
+       20,
+       0,
+       "PKR",
+       "api",
+       "json",
+       "json",
+       "contains",
+       7,
+       1},
   };
   Json list = Json::array();
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -273,7 +310,8 @@ TEST_F(Rules, NewRuleDefaultsAndStoredValuesOutsideTheRanges) {
   }
   // A rule without id, parent or emoji, and header values stored as numbers.
   acc().db().tx([](Json& d) {
-    d["faqs"] = Json::array({{{"question", "Bare"}, {"answer", "x"},
+    d["faqs"] = Json::array({{{"question", "Bare"},
+                              {"answer", "x"},
                               {"http_headers", {{"cookie", 42}, {"accept", nullptr}}}}});
   });
   p->refresh();
@@ -287,18 +325,36 @@ TEST_F(Rules, NewRuleDefaultsAndStoredValuesOutsideTheRanges) {
 
 TEST_F(Rules, StoredRuleSurvivesLoadAndSaveUnchanged) {
   set_setting("credits_enabled", true);
-  Json full{{"emoji", "\U0001F354"}, {"question", "Track"}, {"answer", "Status: {result}"},
-            {"target_url", "https://api.example.com/t?id={query}"}, {"json_key", "data.s"},
-            {"keywords", "track, order"}, {"source", "post"}, {"mysql_match", "contains"},
-            {"mysql_limit", 9}, {"sticky", true}, {"credit_on", true}, {"credit_cost", 0},
+  Json full{{"emoji", "\U0001F354"},
+            {"question", "Track"},
+            {"answer", "Status: {result}"},
+            {"target_url", "https://api.example.com/t?id={query}"},
+            {"json_key", "data.s"},
+            {"keywords", "track, order"},
+            {"source", "post"},
+            {"mysql_match", "contains"},
+            {"mysql_limit", 9},
+            {"sticky", true},
+            {"credit_on", true},
+            {"credit_cost", 0},
             {"credit_match", "ok"},
             {"http_headers", {{"cookie", "a=1"}, {"authorization", "Bearer z"}}},
-            {"http_custom_headers", "X-Key: 1"}, {"http_body", "{\"q\": \"{query}\"}"},
-            {"http_body_type", "raw"}, {"http_mode", "match"}, {"http_match", "yes, ok"},
-            {"submenu_stay", false}, {"orderable", true}, {"order_hours_on", true},
-            {"order_hours_from", "07:05"}, {"order_hours_to", "23:30"},
-            {"order_hours_days", "0246"}, {"price_on", true}, {"price", 150.5},
-            {"currency", "USD"}, {"qty_ask", true}, {"qty_max", 7}};
+            {"http_custom_headers", "X-Key: 1"},
+            {"http_body", "{\"q\": \"{query}\"}"},
+            {"http_body_type", "raw"},
+            {"http_mode", "match"},
+            {"http_match", "yes, ok"},
+            {"submenu_stay", false},
+            {"orderable", true},
+            {"order_hours_on", true},
+            {"order_hours_from", "07:05"},
+            {"order_hours_to", "23:30"},
+            {"order_hours_days", "0246"},
+            {"price_on", true},
+            {"price", 150.5},
+            {"currency", "USD"},
+            {"qty_ask", true},
+            {"qty_max", 7}};
   ASSERT_TRUE(qv::svc_save_faq(full).ok);
   ASSERT_TRUE(qv::svc_save_faq(rule("", "Child", faqs()[0]["id"].get<std::string>())).ok);
   const Json before = faqs();
@@ -340,14 +396,10 @@ TEST_F(Rules, RowsShownBySourceAndMode) {
     std::array<bool, 9> shown;
   };
   const Case cases[] = {
-      {"text", "json", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"api", "match", {1, 1, 0, 0, 0, 0, 0, 1, 1}},
-      {"mysql", "full", {0, 0, 0, 0, 0, 0, 1, 1, 1}},
-      {"get", "full", {1, 0, 0, 1, 0, 0, 0, 1, 1}},
-      {"get", "json", {1, 1, 1, 1, 0, 0, 0, 1, 1}},
-      {"get", "match", {1, 0, 0, 1, 1, 0, 0, 1, 1}},
-      {"post", "full", {1, 0, 0, 1, 0, 1, 0, 1, 1}},
-      {"post", "json", {1, 1, 1, 1, 0, 1, 0, 1, 1}},
+      {"text", "json", {0, 0, 0, 0, 0, 0, 0, 0, 0}},  {"api", "match", {1, 1, 0, 0, 0, 0, 0, 1, 1}},
+      {"mysql", "full", {0, 0, 0, 0, 0, 0, 1, 1, 1}}, {"get", "full", {1, 0, 0, 1, 0, 0, 0, 1, 1}},
+      {"get", "json", {1, 1, 1, 1, 0, 0, 0, 1, 1}},   {"get", "match", {1, 0, 0, 1, 1, 0, 0, 1, 1}},
+      {"post", "full", {1, 0, 0, 1, 0, 1, 0, 1, 1}},  {"post", "json", {1, 1, 1, 1, 0, 1, 0, 1, 1}},
       {"post", "match", {1, 0, 0, 1, 1, 1, 0, 1, 1}},
   };
   for (const auto& c : cases) {
@@ -492,7 +544,8 @@ TEST_F(Rules, ASavedNewRuleIsSelectedAndScrolledIntoView) {
   win()->resize(900, 560);
   window_parts(win()).tabs->setCurrentIndex(4);
   Json many = Json::array();
-  for (int i = 0; i < 60; ++i) many.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i)));
+  for (int i = 0; i < 60; ++i)
+    many.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i)));
   store(many);
   QApplication::processEvents();
   p->new_rule();
@@ -633,8 +686,11 @@ TEST_F(Rules, ExportWritesTheExactFile) {
   EXPECT_EQ(note(), "0 rules exported.");
   EXPECT_EQ(proposed_name, QDir::home().filePath("rules.json"));
 
-  store(Json::array({{{"emoji", "\U0001F354"}, {"question", "Qeemat \"x\""}, {"price", 1.5},
-                      {"http_headers", Json::object()}, {"tags", Json::array({1, "\u0627"})}}}));
+  store(Json::array({{{"emoji", "\U0001F354"},
+                      {"question", "Qeemat \"x\""},
+                      {"price", 1.5},
+                      {"http_headers", Json::object()},
+                      {"tags", Json::array({1, "\u0627"})}}}));
   p->export_json();
   EXPECT_EQ(slurp(path),
             "[\n  {\n    \"emoji\": \"\U0001F354\",\n    \"question\": \"Qeemat \\\"x\\\"\",\n"
@@ -682,8 +738,8 @@ TEST_F(Rules, ImportAcceptsTheFileShapesAndRefusesTheRest) {
   }
   EXPECT_EQ(questions(), (QStringList{"q1"}));  // updated with all its fields
   EXPECT_EQ(faqs()[0]["answer"], "B");
-  for (const std::string& bad : {std::string(), std::string("[{\"question\": "),
-                                std::string("[\"\xFF\xFE\"]")})
+  for (const std::string& bad :
+       {std::string(), std::string("[{\"question\": "), std::string("[\"\xFF\xFE\"]")})
     EXPECT_TRUE(import_text(bad).startsWith("This is not a valid JSON file: ")) << bad;
   EXPECT_EQ(questions(), (QStringList{"q1"}));
   EXPECT_EQ(rows(), 1);
@@ -915,8 +971,11 @@ TEST_F(RulesMySql, ServerDownGivesOneLinePerListAndKeepsTheTexts) {
 
 TEST_F(RulesMySql, ColumnsOfAnEarlierRuleAreNotApplied) {
   store(Json::array({rule("m", "Order", "",
-                          {{"source", "mysql"}, {"mysql_db", "shop"}, {"mysql_table", "orders"},
-                           {"mysql_column", "order_no"}, {"mysql_skip", "note"}})}));
+                          {{"source", "mysql"},
+                           {"mysql_db", "shop"},
+                           {"mysql_table", "orders"},
+                           {"mysql_column", "order_no"},
+                           {"mysql_skip", "note"}})}));
   auto* p = page();
   p->select(0);  // starts the column read
   EXPECT_EQ(p->f_col->currentText(), "order_no");
@@ -928,7 +987,6 @@ TEST_F(RulesMySql, ColumnsOfAnEarlierRuleAreNotApplied) {
   EXPECT_EQ(p->f_skip->text(), "");
   EXPECT_EQ(p->form_data()["mysql_column"], "");
 }
-
 
 // ---- MySQL lists from a real server ----------------------------------------------------
 
@@ -954,13 +1012,16 @@ class RulesMySqlServer : public RulesMySql {
 
 TEST_F(RulesMySqlServer, ListsComeFromTheServerAndKeepTheRulesTexts) {
   store(Json::array({rule("m", "Order", "",
-                          {{"source", "mysql"}, {"mysql_db", "shop"}, {"mysql_table", "customers"},
-                           {"mysql_column", "phone"}, {"mysql_skip", "note"}})}));
+                          {{"source", "mysql"},
+                           {"mysql_db", "shop"},
+                           {"mysql_table", "customers"},
+                           {"mysql_column", "phone"},
+                           {"mysql_skip", "note"}})}));
   auto* p = page();
   p->select(0);  // the rule's columns are read at once
   ASSERT_TRUE(drained_until([&] { return p->f_col->count() > 0; }));
-  EXPECT_EQ(items(p->f_col),
-            (QStringList{"id", "name", "phone", "status", "total", "order items", "placed", "note"}));
+  EXPECT_EQ(items(p->f_col), (QStringList{"id", "name", "phone", "status", "total", "order items",
+                                          "placed", "note"}));
   EXPECT_EQ(p->f_col->currentText(), "phone");
   EXPECT_EQ(listed(p->f_skip), items(p->f_col));
   EXPECT_EQ(p->f_skip->text(), "note");
@@ -985,7 +1046,8 @@ TEST_F(RulesMySqlServer, ListsComeFromTheServerAndKeepTheRulesTexts) {
   const auto lines = mysql_lines();
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0].rfind("warn Could not read tables of nowhere: ", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("warn Could not read columns of nowhere.customers: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("warn Could not read columns of nowhere.customers: ", 0), 0u)
+      << lines[1];
   EXPECT_EQ(p->f_table->count(), 0);
   EXPECT_EQ(p->f_db->currentText(), " nowhere ");
   EXPECT_EQ(p->f_table->currentText(), "customers");

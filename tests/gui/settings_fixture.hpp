@@ -22,7 +22,9 @@ class SettingsFixture : public TabsFixture {
   }
   qv::Json stored(const std::string& key) {
     qv::Json out;
-    acc().db().read([&](const qv::Json& d) { out = qv::member_or_null(qv::member_or_null(d, "settings"), key); });
+    acc().db().read([&](const qv::Json& d) {
+      out = qv::member_or_null(qv::member_or_null(d, "settings"), key);
+    });
     return out;
   }
 };

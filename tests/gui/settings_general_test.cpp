@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
-
 #include <filesystem>
 
-#include "records/media.hpp"
-#include "records/settings_lookup.hpp"
-#include "records/settings_table.hpp"
 #include "base/values.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/tabs_fixture.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
 #include "rules/topics.hpp"
 #include "shop/money.hpp"
 #include "text/languages.hpp"
@@ -49,8 +48,8 @@ class SettingsGeneral : public qvtest::TabsFixture {
 
 TEST_F(SettingsGeneral, ItemsRangesAndTheSeenModeEnabling) {
   qv::SettingsTab* p = page();
-  EXPECT_EQ(texts(p->lang), (QStringList{"English", "اردو (Urdu)", "Roman Urdu",
-                                         "हिन्दी (Hindi)", "العربية (Arabic)"}));
+  EXPECT_EQ(texts(p->lang), (QStringList{"English", "اردو (Urdu)", "Roman Urdu", "हिन्दी (Hindi)",
+                                         "العربية (Arabic)"}));
   EXPECT_EQ(texts(p->theme), (QStringList{"Midnight Gold", "Emerald Night", "Royal Purple",
                                           "Ocean Blue", "Pearl White"}));
   ASSERT_EQ(p->tz->count(), 18);
@@ -61,8 +60,10 @@ TEST_F(SettingsGeneral, ItemsRangesAndTheSeenModeEnabling) {
   EXPECT_EQ(p->s_country->itemText(p->s_country->findData("EU")), "Europe (Euro) (EUR)");
   EXPECT_EQ(p->s_country->itemText(0), "Pakistan (PKR)");
   const std::vector<std::tuple<QSpinBox*, int, int, QString>> spins = {
-      {p->s_delay, 0, 60, " sec"},     {p->s_spam, 0, 600, " sec"},
-      {p->s_seen_fixed, 1, 60, " sec"}, {p->s_seen_min, 1, 60, ""},
+      {p->s_delay, 0, 60, " sec"},
+      {p->s_spam, 0, 600, " sec"},
+      {p->s_seen_fixed, 1, 60, " sec"},
+      {p->s_seen_min, 1, 60, ""},
       {p->s_seen_max, 1, 60, " sec"}};
   for (const auto& [box, lo, hi, suffix] : spins) {
     EXPECT_EQ(box->minimum(), lo);
@@ -81,8 +82,8 @@ TEST_F(SettingsGeneral, ItemsRangesAndTheSeenModeEnabling) {
     const char* mode;
     bool fixed, range;
   };
-  for (const Mode m : {Mode{"fixed", true, false}, Mode{"random", false, true},
-                       Mode{"off", false, false}}) {
+  for (const Mode m :
+       {Mode{"fixed", true, false}, Mode{"random", false, true}, Mode{"off", false, false}}) {
     p->s_seen_mode->setCurrentIndex(p->s_seen_mode->findData(m.mode));
     EXPECT_EQ(p->s_seen_fixed->isEnabled(), m.fixed) << m.mode;
     EXPECT_EQ(p->s_seen_min->isEnabled(), m.range) << m.mode;
@@ -92,18 +93,14 @@ TEST_F(SettingsGeneral, ItemsRangesAndTheSeenModeEnabling) {
 
 TEST_F(SettingsGeneral, LoadThenSaveKeepsTheStoredValues) {
   const Json values = {
-      {"bot_enabled", false},        {"otp_enabled", true},
-      {"mark_as_read", false},       {"auto_start_bot", true},
-      {"auto_restart_engine", false}, {"seen_delay_mode", "random"},
-      {"seen_delay_fixed", 7},       {"seen_delay_min", 2},
-      {"seen_delay_max", 9},         {"menu_keywords", "hi,menu"},
-      {"shop_country", "AE"},        {"wa_hours_on", true},
-      {"wa_hours_from", "10:00"},    {"wa_hours_to", "02:00"},
-      {"wa_hours_days", "01234"},    {"wa_hours_tz", "+04:00"},
-      {"web_hours_on", false},       {"web_hours_from", "08:30"},
-      {"web_hours_to", "20:00"},     {"web_hours_days", "56"},
-      {"web_hours_tz", "auto"},      {"bot_name", "Ali Snacks"},
-      {"menu_with_logo", true},      {"menu_poll", true}};
+      {"bot_enabled", false},       {"otp_enabled", true},          {"mark_as_read", false},
+      {"auto_start_bot", true},     {"auto_restart_engine", false}, {"seen_delay_mode", "random"},
+      {"seen_delay_fixed", 7},      {"seen_delay_min", 2},          {"seen_delay_max", 9},
+      {"menu_keywords", "hi,menu"}, {"shop_country", "AE"},         {"wa_hours_on", true},
+      {"wa_hours_from", "10:00"},   {"wa_hours_to", "02:00"},       {"wa_hours_days", "01234"},
+      {"wa_hours_tz", "+04:00"},    {"web_hours_on", false},        {"web_hours_from", "08:30"},
+      {"web_hours_to", "20:00"},    {"web_hours_days", "56"},       {"web_hours_tz", "auto"},
+      {"bot_name", "Ali Snacks"},   {"menu_with_logo", true},       {"menu_poll", true}};
   store(values, {{"delay_seconds", 4}, {"spam_delay", 30}});
   qv::APP_CFG().set("time_zone", "+03:00");
   qv::APP_CFG().set("minimize_to_tray", true);
@@ -149,9 +146,14 @@ TEST_F(SettingsGeneral, LoadThenSaveKeepsTheStoredValues) {
 }
 
 TEST_F(SettingsGeneral, BadStoredValuesShowTheirDefaultsOrBounds) {
-  store({{"seen_delay_mode", "sometimes"}, {"seen_delay_fixed", "abc"}, {"seen_delay_min", 0},
-         {"seen_delay_max", 90}, {"menu_keywords", Json()}, {"shop_country", "ZZ"},
-         {"wa_hours_from", "9x"}, {"web_hours_days", Json::array()}},
+  store({{"seen_delay_mode", "sometimes"},
+         {"seen_delay_fixed", "abc"},
+         {"seen_delay_min", 0},
+         {"seen_delay_max", 90},
+         {"menu_keywords", Json()},
+         {"shop_country", "ZZ"},
+         {"wa_hours_from", "9x"},
+         {"web_hours_days", Json::array()}},
         {{"delay_seconds", 90}, {"spam_delay", "x"}});
   qv::APP_CFG().set("time_zone", "+13:00");
   qv::SettingsTab* p = page();
@@ -244,7 +246,8 @@ TEST_F(SettingsGeneral, TopicLabelAndTheTopicButton) {
   // Cancelled: nothing changes, typed values stay.
   p->s_menu->setText("typed");
   qv::MainWindow* old = win();
-  run_with([&] { p->b_topic->click(); }, {[](QWidget* box) { static_cast<QDialog*>(box)->reject(); }});
+  run_with([&] { p->b_topic->click(); },
+           {[](QWidget* box) { static_cast<QDialog*>(box)->reject(); }});
   QApplication::processEvents();
   EXPECT_EQ(win(), old);
   EXPECT_EQ(p->s_menu->text(), "typed");
@@ -263,7 +266,8 @@ TEST_F(SettingsGeneral, TopicLabelAndTheTopicButton) {
   ASSERT_TRUE(rebuilt_from(old));
   EXPECT_EQ(stored("business_topic"), known);
   page()->refresh();
-  EXPECT_EQ(page()->s_topic->text(), QString::fromStdString(qv::topic_label(qv::find_topic(known))));
+  EXPECT_EQ(page()->s_topic->text(),
+            QString::fromStdString(qv::topic_label(qv::find_topic(known))));
   EXPECT_TRUE(page()->s_topic->styleSheet().contains("bold"));
   EXPECT_NE(page()->s_menu->text(), "typed");  // unsaved edits went with the old window
 }
@@ -303,7 +307,9 @@ TEST_F(SettingsGeneral, NameAndLogoLoadAndSave) {
   QPixmap pm(8, 8);
   pm.fill(Qt::blue);
   ASSERT_TRUE(pm.save(QString::fromStdString((qv::media_dir() / "logo_1.png").string()), "PNG"));
-  store({{"bot_name", "Ali"}, {"bot_logo", "logo_1.png"}, {"menu_with_logo", true},
+  store({{"bot_name", "Ali"},
+         {"bot_logo", "logo_1.png"},
+         {"menu_with_logo", true},
          {"menu_poll", false}});
   qv::SettingsTab* p = page();
   p->refresh();

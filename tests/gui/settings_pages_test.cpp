@@ -6,13 +6,13 @@
 #include <chrono>
 #include <string>
 
-#include "bot/answers/gemini_client.hpp"
 #include "base/clock.hpp"
-#include "records/secrets.hpp"
-#include "records/settings_table.hpp"
+#include "bot/answers/gemini_client.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/settings_fixture.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_table.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/support/ai_stand_in.hpp"
 #include "shop/hours.hpp"
@@ -98,13 +98,20 @@ TEST_F(SettingsPages, ClosureStateLineFollowsTheStoredTimes) {
     bool bad;
   };
   const Case cases[] = {
-      {{{"closure_on", false}, {"closure_from", "2026-10-27T09:00"}}, t("closure_state_off"), false},
+      {{{"closure_on", false}, {"closure_from", "2026-10-27T09:00"}},
+       t("closure_state_off"),
+       false},
       {{{"closure_on", true}, {"closure_from", "2026-10-28T09:00"}, {"closure_to", ""}},
-       t("closure_state_waiting", {{"t", "28/10/2026 9:00 AM"}}), false},
-      {{{"closure_on", true}, {"closure_from", "2026-10-27T09:00"}, {"closure_to", "2026-10-28T09:00"}},
-       t("closure_state_active"), true},
+       t("closure_state_waiting", {{"t", "28/10/2026 9:00 AM"}}),
+       false},
+      {{{"closure_on", true},
+        {"closure_from", "2026-10-27T09:00"},
+        {"closure_to", "2026-10-28T09:00"}},
+       t("closure_state_active"),
+       true},
       {{{"closure_on", true}, {"closure_from", ""}, {"closure_to", "2026-10-27T10:00"}},
-       t("closure_state_ended"), false},
+       t("closure_state_ended"),
+       false},
   };
   qv::SettingsTab* p = page();
   for (const auto& c : cases) {
@@ -119,14 +126,13 @@ TEST_F(SettingsPages, ClosureStateLineFollowsTheStoredTimes) {
   EXPECT_FALSE(p->cl_from_on->isChecked());
   EXPECT_TRUE(p->cl_to_on->isChecked());
   EXPECT_EQ(p->cl_tz->currentData().toString(), "+05:00");
-  EXPECT_EQ(p->closure_values(),
-            (Json{{"closure_on", true},
-                  {"closure_wa", p->cl_wa->isChecked()},
-                  {"closure_web", p->cl_web->isChecked()},
-                  {"closure_from", ""},
-                  {"closure_to", "2026-10-27T10:00"},
-                  {"closure_tz", "+05:00"},
-                  {"closure_msg", p->cl_msg->toPlainText().toStdString()}}));
+  EXPECT_EQ(p->closure_values(), (Json{{"closure_on", true},
+                                       {"closure_wa", p->cl_wa->isChecked()},
+                                       {"closure_web", p->cl_web->isChecked()},
+                                       {"closure_from", ""},
+                                       {"closure_to", "2026-10-27T10:00"},
+                                       {"closure_tz", "+05:00"},
+                                       {"closure_msg", p->cl_msg->toPlainText().toStdString()}}));
 }
 
 TEST_F(SettingsPages, ClosureSavesAsTypedAndAnUntickedTimeClearsIt) {
@@ -162,8 +168,12 @@ TEST_F(SettingsPages, OrdersPageShowsTheShopCurrencyAndSavesADecimalCharge) {
     double charge;
   };
   const Case cases[] = {
-      {{{"shop_country", "AE"}, {"order_currency", "USD"}, {"delivery_charge", 150.5}}, "AED", 150.5},
-      {{{"shop_country", "??"}, {"order_currency", "USD"}, {"delivery_charge", "12.25"}}, "USD", 12.25},
+      {{{"shop_country", "AE"}, {"order_currency", "USD"}, {"delivery_charge", 150.5}},
+       "AED",
+       150.5},
+      {{{"shop_country", "??"}, {"order_currency", "USD"}, {"delivery_charge", "12.25"}},
+       "USD",
+       12.25},
       {{{"shop_country", ""}, {"order_currency", ""}, {"delivery_charge", "abc"}}, "PKR", 0},
       {{{"delivery_charge", Json::array()}}, "PKR", 0},
   };
@@ -191,10 +201,11 @@ TEST_F(SettingsPages, OrdersPageShowsTheShopCurrencyAndSavesADecimalCharge) {
       d["settings"].erase(k);
   });
   p->refresh();
-  EXPECT_EQ(p->order_hours->values("order_hours"),
-            (Json{{"order_hours_on", false}, {"order_hours_from", "17:00"},
-                  {"order_hours_to", "02:00"}, {"order_hours_days", "0123456"},
-                  {"order_hours_tz", ""}}));
+  EXPECT_EQ(p->order_hours->values("order_hours"), (Json{{"order_hours_on", false},
+                                                         {"order_hours_from", "17:00"},
+                                                         {"order_hours_to", "02:00"},
+                                                         {"order_hours_days", "0123456"},
+                                                         {"order_hours_tz", ""}}));
   p->order_hours->on->setChecked(true);
   p->order_hours->days[6]->setChecked(false);
   p->order_hours->t_from->setTime(QTime(11, 30));
@@ -209,11 +220,20 @@ TEST_F(SettingsPages, OrdersPageShowsTheShopCurrencyAndSavesADecimalCharge) {
 
 TEST_F(SettingsPages, StoredValuesOfTheWrongKindShowDefaults) {
   const Json junk = Json::array({1, "x"});
-  store({{"welcome_msg", junk}, {"ai_engine", junk}, {"gemini_model", junk},
-         {"voice_model", Json::object()}, {"voice_language", 7}, {"voice_menu_max_seconds", junk},
-         {"orders_enabled", "yes"}, {"delivery_charge", Json::object()},
-         {"closure_on", junk}, {"closure_from", 2026}, {"closure_to", junk},
-         {"closure_tz", junk}, {"closure_msg", junk}, {"mysql_port", "33o6"}});
+  store({{"welcome_msg", junk},
+         {"ai_engine", junk},
+         {"gemini_model", junk},
+         {"voice_model", Json::object()},
+         {"voice_language", 7},
+         {"voice_menu_max_seconds", junk},
+         {"orders_enabled", "yes"},
+         {"delivery_charge", Json::object()},
+         {"closure_on", junk},
+         {"closure_from", 2026},
+         {"closure_to", junk},
+         {"closure_tz", junk},
+         {"closure_msg", junk},
+         {"mysql_port", "33o6"}});
   qv::SettingsTab* p = page();
   p->refresh();
   EXPECT_EQ(p->dlg_edit->toPlainText(), "");
@@ -240,14 +260,34 @@ TEST_F(SettingsPages, AssistantPageLoadsFallbacksAndKeepsTheKeyWriteOnly) {
     QString model;
   };
   const Case cases[] = {
-      {{{"ai_engine", "GEMINI"}, {"voice_engine", "x"}, {"voice_model", "huge"},
-        {"voice_language", ""}, {"voice_menu_max_seconds", 0},
-        {"voice_complaint_max_seconds", "abc"}, {"gemini_model", "  "}},
-       "builtin", "offline", "base", "ur", 15, 60, "gemini-2.5-flash"},
-      {{{"ai_engine", "gemini"}, {"voice_engine", "gemini"}, {"voice_model", "medium"},
-        {"voice_language", "hi"}, {"voice_menu_max_seconds", 500},
-        {"voice_complaint_max_seconds", 7}, {"gemini_model", "gemini-pro"}},
-       "gemini", "gemini", "medium", "hi", 120, 7, "gemini-pro"},
+      {{{"ai_engine", "GEMINI"},
+        {"voice_engine", "x"},
+        {"voice_model", "huge"},
+        {"voice_language", ""},
+        {"voice_menu_max_seconds", 0},
+        {"voice_complaint_max_seconds", "abc"},
+        {"gemini_model", "  "}},
+       "builtin",
+       "offline",
+       "base",
+       "ur",
+       15,
+       60,
+       "gemini-2.5-flash"},
+      {{{"ai_engine", "gemini"},
+        {"voice_engine", "gemini"},
+        {"voice_model", "medium"},
+        {"voice_language", "hi"},
+        {"voice_menu_max_seconds", 500},
+        {"voice_complaint_max_seconds", 7},
+        {"gemini_model", "gemini-pro"}},
+       "gemini",
+       "gemini",
+       "medium",
+       "hi",
+       120,
+       7,
+       "gemini-pro"},
   };
   qv::SettingsTab* p = page();
   for (const auto& c : cases) {
@@ -362,7 +402,8 @@ class SettingsModels : public SettingsPages {
 
 TEST_F(SettingsModels, ModelListUsesTheTypedOrTheStoredKeyOnlyForThatRequest) {
   ai.answer(qvtest::AiStandIn::models(Json::array(
-      {Json{{"name", "models/gemini-2.5-flash"}, {"supportedGenerationMethods", {"generateContent"}}},
+      {Json{{"name", "models/gemini-2.5-flash"},
+            {"supportedGenerationMethods", {"generateContent"}}},
        Json{{"name", "models/gemini-pro"}, {"supportedGenerationMethods", {"generateContent"}}},
        Json{{"name", "models/embed"}, {"supportedGenerationMethods", {"embedContent"}}}})));
   store({{"gemini_key", qv::hide_secret("AIza-stored")}, {"gemini_model", "my-model"}});
@@ -395,7 +436,8 @@ TEST_F(SettingsModels, ModelListUsesTheTypedOrTheStoredKeyOnlyForThatRequest) {
 TEST_F(SettingsModels, TryItBoxAsksTheServiceWithThePageChoices) {
   ai.answer(qvtest::AiStandIn::text_parts({"{\"action\": \"rule\", \"number\": 2}"}));
   acc().db().tx([](Json& d) {
-    d["faqs"] = Json::array({Json{{"question", "Price list"}}, Json{{"question", "Home delivery"}}});
+    d["faqs"] =
+        Json::array({Json{{"question", "Price list"}}, Json{{"question", "Home delivery"}}});
   });
   store({{"ai_engine", "builtin"}, {"gemini_key", qv::hide_secret("AIza-stored")}});
   qv::SettingsTab* p = page();

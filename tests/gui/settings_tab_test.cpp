@@ -1,18 +1,18 @@
 // The Settings page in the real window, over a real account and the real
 // settings service.
+#include "gui/tabs/settings_tab.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
-
 #include <memory>
 #include <tuple>
 
-#include "records/secrets.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
 #include "gui/settings_fixture.hpp"
-#include "gui/tabs/settings_tab.hpp"
 #include "gui/window/lock_screen.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/sites/website.hpp"
@@ -27,10 +27,18 @@ using Settings = qvtest::SettingsFixture;
 TEST_F(Settings, FrameListsThePagesInOrderWithGeneralCurrent) {
   qv::SettingsTab* p = page();
   ASSERT_TRUE(p);
-  const QStringList titles = {"General",          "Verification",  "Bot messages",
-                              "Name & logo",      "Assistant & voice", "Complaint box",
-                              "Credits",          "Orders",        "Temporary closure",
-                              "Database (MySQL)", "Broadcast & contacts", "Website",
+  const QStringList titles = {"General",
+                              "Verification",
+                              "Bot messages",
+                              "Name & logo",
+                              "Assistant & voice",
+                              "Complaint box",
+                              "Credits",
+                              "Orders",
+                              "Temporary closure",
+                              "Database (MySQL)",
+                              "Broadcast & contacts",
+                              "Website",
                               "Security"};
   ASSERT_EQ(p->nav->count(), titles.size());
   for (int i = 0; i < titles.size(); ++i) {
@@ -56,17 +64,33 @@ TEST_F(Settings, LoadShowsStoredValuesHeldToTheirRanges) {
     int mysql_port = 3306;
   };
   const Case cases[] = {
-      {{{"default_country_code", "44"}, {"otp_expiry_minutes", 30}, {"otp_max_attempts", 7},
+      {{{"default_country_code", "44"},
+        {"otp_expiry_minutes", 30},
+        {"otp_max_attempts", 7},
         {"complaints_enabled", true}},
-       "44", 30, 7, true},
+       "44",
+       30,
+       7,
+       true},
       // out of range: the nearest bound
       {{{"otp_expiry_minutes", 500}, {"otp_max_attempts", 0}}, "", 120, 1, false},
       // wrong kinds: the defaults, never a stop
-      {{{"default_country_code", Json::array({1})}, {"otp_expiry_minutes", "abc"},
-        {"otp_max_attempts", Json::object()}, {"complaints_enabled", false}},
-       "", 10, 5, false},
+      {{{"default_country_code", Json::array({1})},
+        {"otp_expiry_minutes", "abc"},
+        {"otp_max_attempts", Json::object()},
+        {"complaints_enabled", false}},
+       "",
+       10,
+       5,
+       false},
       // the server's own values; empty or zero: the usual local server
-      {{{"mysql_host", "db.shop.lan"}, {"mysql_port", 3307}}, "", 10, 5, false, "db.shop.lan", 3307},
+      {{{"mysql_host", "db.shop.lan"}, {"mysql_port", 3307}},
+       "",
+       10,
+       5,
+       false,
+       "db.shop.lan",
+       3307},
       {{{"mysql_host", ""}, {"mysql_port", 0}}, "", 10, 5, false},
       {{{"mysql_port", ""}}, "", 10, 5, false},
       {{{"mysql_port", 70000}}, "", 10, 5, false, "127.0.0.1", 65535},
@@ -90,8 +114,8 @@ TEST_F(Settings, BroadcastPageLoadsDefaultsAndNeverSavesAMaximumBelowTheMinimum)
   store({{"bc_daily_limit", -4}, {"bc_list_max", "x"}, {"customer_prefix", Json::array()}});
   p->refresh();
   const std::vector<std::pair<QSpinBox*, int>> shown = {
-      {p->s_bc_min, 8},   {p->s_bc_max, 15},   {p->s_bc_batch, 20},   {p->s_bc_pause, 60},
-      {p->s_bc_day, 0},   {p->s_bc_quota, 35}, {p->s_bc_listmax, 256}};
+      {p->s_bc_min, 8}, {p->s_bc_max, 15},   {p->s_bc_batch, 20},   {p->s_bc_pause, 60},
+      {p->s_bc_day, 0}, {p->s_bc_quota, 35}, {p->s_bc_listmax, 256}};
   for (const auto& [box, want] : shown) EXPECT_EQ(box->value(), want) << box->maximum();
   EXPECT_EQ(p->s_prefix->text(), "Customer");
   EXPECT_FALSE(p->s_sync->isChecked());
@@ -161,9 +185,9 @@ TEST_F(Settings, OwnPasswordChangeWorksAtEveryLevel) {
     return error_of([&] { p->change_password(); });
   };
   // refused: mismatch, too short, wrong current; the fields stay for a retry
-  for (const auto& [cur, nw, rep] : {std::tuple{"annpass", "newpass1", "newpass2"},
-                                     std::tuple{"annpass", "ab", "ab"},
-                                     std::tuple{"wrong!", "newpass1", "newpass1"}}) {
+  for (const auto& [cur, nw, rep] :
+       {std::tuple{"annpass", "newpass1", "newpass2"}, std::tuple{"annpass", "ab", "ab"},
+        std::tuple{"wrong!", "newpass1", "newpass1"}}) {
     EXPECT_NE(change(cur, nw, rep), "") << nw;
     EXPECT_EQ(p->pw_new->text(), nw);
   }
@@ -220,7 +244,9 @@ TEST_F(Settings, AViewOnlyUserChangesTheOwnPasswordInTheWindowAndSignsInWithIt) 
 
 TEST_F(Settings, WebsitePageLoadsItsFallbacksAndSavesAll) {
   qv::SettingsTab* p = page();
-  store({{"web_port", 0}, {"web_theme", "no-such"}, {"web_chat_keep_days", "abc"},
+  store({{"web_port", 0},
+         {"web_theme", "no-such"},
+         {"web_chat_keep_days", "abc"},
          {"web_admin_enabled", true}});
   p->refresh();
   EXPECT_EQ(p->w_port->value(), 8765);
@@ -304,16 +330,20 @@ TEST_F(Settings, APortTakenByAnotherProgramIsToldAfterTheSave) {
 }
 
 TEST_F(Settings, CreditsPageKeepsAnOwnWordAndRedrawsThePreviewWhileTyping) {
-  store({{"bot_name", "Ali Snacks"}, {"credit_word", "  Gems "}, {"credit_start", 500},
-         {"credit_menu_style", "{label}: {credits}"}, {"subs_start_days", 99999},
+  store({{"bot_name", "Ali Snacks"},
+         {"credit_word", "  Gems "},
+         {"credit_start", 500},
+         {"credit_menu_style", "{label}: {credits}"},
+         {"subs_start_days", 99999},
          {"welcome_msg", "Hello and welcome to our shop where every order counts a lot, truly"}});
   qv::SettingsTab* p = page();
   p->refresh();
   EXPECT_EQ(p->cr_word->currentText(), "Gems");
   EXPECT_EQ(p->cr_start->value(), 500);
   EXPECT_EQ(p->sb_days->value(), 3650);
-  EXPECT_EQ(p->cr_preview->text(),
-            "Ali Snacks\nGems: 1000\nHello and welcome to our shop where every order counts a lot...");
+  EXPECT_EQ(
+      p->cr_preview->text(),
+      "Ali Snacks\nGems: 1000\nHello and welcome to our shop where every order counts a lot...");
   p->cr_word->setEditText(" ");
   p->cr_style->setText("You have {credits} {label}s");
   EXPECT_EQ(p->cr_preview->text().split('\n')[1], "You have 1000 Credits");

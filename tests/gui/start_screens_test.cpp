@@ -4,7 +4,6 @@
 #include <QFormLayout>
 #include <QStackedWidget>
 #include <QTest>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -203,8 +202,9 @@ TEST_F(StartScreens, FirstRunCreatesTheMasterAdminAndHandsOverToTheLockScreen) {
 
 TEST_F(StartScreens, TheOldPasswordIsAskedWhileTheOldStoreStands) {
   std::string salt = "00112233445566778899aabbccddeeff";
-  seal_into(copy1(), Json{{"hash", qv::PasswordVault::hash_password("oldpw", salt, 300000)},
-                          {"salt", salt}}.dump());
+  seal_into(copy1(),
+            Json{{"hash", qv::PasswordVault::hash_password("oldpw", salt, 300000)}, {"salt", salt}}
+                .dump());
   ASSERT_TRUE(v().has_legacy());
   Host host;
   host.show();
@@ -247,7 +247,8 @@ TEST_F(StartScreens, AStoreThatCannotBeReadHereIsSaidAndKeptAside) {
   s->create();
   EXPECT_EQ(v().master_name(), "newboss");
   std::vector<std::string> kept;
-  for (auto& e : fs::directory_iterator(qv::paths().BACKUP_DIR)) kept.push_back(read_file(e.path()));
+  for (auto& e : fs::directory_iterator(qv::paths().BACKUP_DIR))
+    kept.push_back(read_file(e.path()));
   std::sort(kept.begin(), kept.end());
   std::vector<std::string> want{bad1, bad2};
   std::sort(want.begin(), want.end());

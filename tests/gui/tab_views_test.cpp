@@ -41,11 +41,16 @@ TEST(UsageTiles, FiguresRoundAndCaptionsFallBack) {
 
 TEST(Dashboard, TilesTonesWeekAndNewestMembers) {
   qv::set_current_lang("en");
-  Json d = {{"members", 9},  {"rules", "4"},   {"spam_24h", 3}, {"pending", 0}, {"blocked", 1},
+  Json d = {{"members", 9},
+            {"rules", "4"},
+            {"spam_24h", 3},
+            {"pending", 0},
+            {"blocked", 1},
             {"today", {{"incoming", 7}, {"replies", 5}, {"registrations", 2}}},
             {"week", Json::array({{{"short", "Mon"}, {"incoming", 1}, {"replies", 0}},
                                   {{"short", "Today"}, {"incoming", 7}, {"replies", 5}}})},
-            {"recent", Json::array({{{"mobile_number", "923001"}, {"name", "<b>Ali</b>"},
+            {"recent", Json::array({{{"mobile_number", "923001"},
+                                     {"name", "<b>Ali</b>"},
                                      {"registered_at", "01/02/2026 10:00:00 AM"}},
                                     {{"mobile_number", "923002"}}})}};
   auto v = qv::dashboard_view(d);
@@ -56,8 +61,8 @@ TEST(Dashboard, TilesTonesWeekAndNewestMembers) {
   EXPECT_EQ(v.week[0]["short"], "Mon");
   EXPECT_EQ(v.week[1]["short"], "Today");
   EXPECT_EQ(d["week"][1]["short"], "Today");  // the summary itself is left alone
-  EXPECT_EQ(v.recent, (std::vector<std::string>{"923001   <b>Ali</b>   (01/02/2026 10:00:00 AM)",
-                                                "923002"}));
+  EXPECT_EQ(v.recent,
+            (std::vector<std::string>{"923001   <b>Ali</b>   (01/02/2026 10:00:00 AM)", "923002"}));
 
   d["spam_24h"] = 0;
   d["pending"] = 2;
@@ -82,7 +87,8 @@ TEST(QrPanel, MessageForEveryState) {
     std::string want;
   } cases[] = {
       {"qr", false, true, ""},
-      {"qr", false, false, "QR module is missing: install it on the Connection page under Components (plugins)."},
+      {"qr", false, false,
+       "QR module is missing: install it on the Connection page under Components (plugins)."},
       {"connected", true, false, "Connected. No QR code needed."},
       {"starting", false, false, "Getting a QR code from WhatsApp..."},
       {"reconnecting", true, false, "Getting a QR code from WhatsApp..."},
@@ -124,9 +130,16 @@ TEST(Components, PresenceOfEachComponent) {
   } cases[] = {
       {"node", {"", "bad"}, {"v20.11.1", "ok"}},
       {"engine", {"Not installed", "bad"}, {"Installed", "ok"}},
-      {"qrcode", {"QR module is missing: install it on the Connection page under Components (plugins).", "bad"}, {"Ready", "ok"}},
-      {"cloudflared", {"Not installed (needed for the public website link)", "wait"}, {"Installed", "ok"}},
-      {"voice", {"Not installed (needed for offline voice messages)", "wait"}, {"Ready (model medium)", "ok"}},
+      {"qrcode",
+       {"QR module is missing: install it on the Connection page under Components (plugins).",
+        "bad"},
+       {"Ready", "ok"}},
+      {"cloudflared",
+       {"Not installed (needed for the public website link)", "wait"},
+       {"Installed", "ok"}},
+      {"voice",
+       {"Not installed (needed for offline voice messages)", "wait"},
+       {"Ready (model medium)", "ok"}},
       {"mysql", {"Not installed (needed for MySQL rules)", "wait"}, {"Installed", "ok"}},
   };
   for (const auto& c : cases) {
@@ -267,7 +280,8 @@ TEST(WebsiteGroup, WebsiteNameLines) {
     bool enabled;
   } cases[] = {
       {{{"host", "shop.q.site"}, {"status", "disabled"}, {"rename_allowed", true}},
-       {"shop.q.site (fixed)\nThis website name was stopped by the seller.\nYou may change the name 1 time now.",
+       {"shop.q.site (fixed)\nThis website name was stopped by the seller.\nYou may change the "
+        "name 1 time now.",
         "bad"},
        "Set the new name (1 time)",
        true},
@@ -275,13 +289,22 @@ TEST(WebsiteGroup, WebsiteNameLines) {
        {"shop.q.site (fixed)\nName change request waiting: new-shop", "ok"},
        "Ask for a name change",
        true},
-      {{{"host", "shop.q.site"}, {"request", Json::object()}}, {"shop.q.site (fixed)", "ok"}, "Ask for a name change", true},
-      {{{"host", ""}, {"enabled", true}}, {"No name yet: press Go online and choose one.", "off"}, "Ask for a name change", false},
+      {{{"host", "shop.q.site"}, {"request", Json::object()}},
+       {"shop.q.site (fixed)", "ok"},
+       "Ask for a name change",
+       true},
+      {{{"host", ""}, {"enabled", true}},
+       {"No name yet: press Go online and choose one.", "off"},
+       "Ask for a name change",
+       false},
       {{{"enabled", false}},
        {"Online website names are not available right now. Contact the seller.", "off"},
        "Ask for a name change",
        false},
-      {Json(), {"Online website names are not available right now. Contact the seller.", "off"}, "Ask for a name change", false},
+      {Json(),
+       {"Online website names are not available right now. Contact the seller.", "off"},
+       "Ask for a name change",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sub.dump());
@@ -300,10 +323,13 @@ TEST(WebsiteGroup, CustomDomainState) {
   EXPECT_FALSE(v.domain_field);
   EXPECT_FALSE(qv::website_view(s, Json::object()).domain_field);
 
-  v = qv::website_view(s, {{"domain", "myshop.pk"}, {"status", "nameservers_sent"},
-                           {"message", "Add them <b>now</b>"}, {"nameservers", "a.ns.cf\nb.ns.cf"}});
-  EXPECT_EQ(v.domain_info,
-            "myshop.pk: add these name servers\nAdd them <b>now</b>\nName servers:\na.ns.cf\nb.ns.cf");
+  v = qv::website_view(s, {{"domain", "myshop.pk"},
+                           {"status", "nameservers_sent"},
+                           {"message", "Add them <b>now</b>"},
+                           {"nameservers", "a.ns.cf\nb.ns.cf"}});
+  EXPECT_EQ(
+      v.domain_info,
+      "myshop.pk: add these name servers\nAdd them <b>now</b>\nName servers:\na.ns.cf\nb.ns.cf");
   EXPECT_EQ(v.domain_field, "myshop.pk");
   v = qv::website_view(s, {{"domain", "myshop.pk"}, {"status", "on_hold"}, {"nameservers", ""}});
   EXPECT_EQ(v.domain_info, "myshop.pk: on_hold");

@@ -8,28 +8,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "base/plugins.hpp"
-#include "records/settings_lookup.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/gui_support.hpp"
-#include "gui/window_fixture.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/tabs/connection_tab.hpp"
 #include "gui/tabs/overview_tab.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
+#include "gui/window_fixture.hpp"
+#include "records/settings_lookup.hpp"
 #include "text/languages.hpp"
-#include "web/sites/site_names.hpp"
 #include "web/front/tunnel.hpp"
+#include "web/sites/site_names.hpp"
 #include "web/sites/website.hpp"
 
 namespace qvtest {

@@ -40,11 +40,13 @@ class Topics : public qvtest::ServicesTest {
       ASSERT_NE(d, nullptr);
       if (asked) {
         *asked = false;
-        ModalDriver::arm([asked](QWidget* box) {
-          *asked = true;
-          for (auto* b : box->findChildren<QPushButton*>())
-            if (b->text() == "Yes") b->click();
-        }, w);
+        ModalDriver::arm(
+            [asked](QWidget* box) {
+              *asked = true;
+              for (auto* b : box->findChildren<QPushButton*>())
+                if (b->text() == "Yes") b->click();
+            },
+            w);
       }
       d->list->setCurrentRow(row);
       d->pick();
@@ -119,11 +121,14 @@ TEST_F(Topics, ARefusedChoiceShowsTheServiceMessageAndReturnsFalse) {
       ASSERT_EQ(d->list->item(0)->data(Qt::UserRole).toString(), "own");
       change([](qv::Json& d2) { d2["topic_rules"].erase("own"); });
       // Without a window the message comes in a box of its own.
-      if (!with_host) ModalDriver::arm([&](QWidget* b) {
-        for (auto* l : b->findChildren<QLabel*>())
-          if (l->wordWrap() && !l->text().isEmpty()) box = l->text();
-        for (auto* btn : b->findChildren<QPushButton*>()) btn->click();
-      }, w);
+      if (!with_host)
+        ModalDriver::arm(
+            [&](QWidget* b) {
+              for (auto* l : b->findChildren<QLabel*>())
+                if (l->wordWrap() && !l->text().isEmpty()) box = l->text();
+              for (auto* btn : b->findChildren<QPushButton*>()) btn->click();
+            },
+            w);
       d->list->setCurrentRow(0);
       d->pick();
     });

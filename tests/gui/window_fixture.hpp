@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,19 +14,19 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
-#include "support/vault_env.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/gui_support.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/main_window.hpp"
 #include "gui/window_probe.hpp"
+#include "records/settings_lookup.hpp"
 #include "support/accounts.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 #include "text/languages.hpp"
 
 namespace qvtest {
@@ -107,16 +106,18 @@ class WindowTest : public ::testing::Test {
   }
   // The same for the next box other than `skip` (one still on screen).
   static void answer_next_after(const QWidget* skip, const QString& button, QString* text) {
-    ModalDriver::arm([button, text](QWidget* w) {
-      if (text)
-        for (auto* l : w->findChildren<QLabel*>())
-          if (l->wordWrap() && !l->text().isEmpty()) *text = l->text();
-      for (auto* b : w->findChildren<QAbstractButton*>())
-        if (b->text() == button) {
-          b->click();
-          return;
-        }
-    }, skip);
+    ModalDriver::arm(
+        [button, text](QWidget* w) {
+          if (text)
+            for (auto* l : w->findChildren<QLabel*>())
+              if (l->wordWrap() && !l->text().isEmpty()) *text = l->text();
+          for (auto* b : w->findChildren<QAbstractButton*>())
+            if (b->text() == button) {
+              b->click();
+              return;
+            }
+        },
+        skip);
   }
 
   std::vector<std::string> lines(std::string_view kind) const {

@@ -7,7 +7,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <filesystem>
 #include <functional>
 
@@ -21,10 +20,10 @@
 #include "gui/chrome/protected.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/theme.hpp"
+#include "gui/kit/widgets.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "gui/window/setup_screen.hpp"
-#include "gui/kit/widgets.hpp"
 #include "rules/topics.hpp"
 #include "support/accounts.hpp"
 #include "text/languages.hpp"
@@ -61,16 +60,19 @@ int main(int argc, char** argv) {
         if (!d || !d->isVisible()) return;
         poll.stop();
         QApplication::processEvents();
-        d->grab().save(QString::fromStdString((out / theme / (std::string(name) + ".png")).string()));
+        d->grab().save(
+            QString::fromStdString((out / theme / (std::string(name) + ".png")).string()));
         d->reject();
       });
       poll.start();
       open();
     };
     save_modal("message_box", [] {
-      (void)qv::confirm(nullptr, "Delete this rule?", "The rule and its answers are removed.", true);
+      (void)qv::confirm(nullptr, "Delete this rule?", "The rule and its answers are removed.",
+                        true);
     });
-    save_modal("message_box_error", [] { qv::inform(nullptr, "The backup file could not be written.", true); });
+    save_modal("message_box_error",
+               [] { qv::inform(nullptr, "The backup file could not be written.", true); });
     {
       qv::TopicDialog topic(nullptr, true);
       save("topic_dialog", topic);
@@ -80,8 +82,11 @@ int main(int argc, char** argv) {
       save("input_dialog", in);
       qv::MessageDialog md(nullptr, "Ali");
       save("message_dialog", md);
-      qv::NoticeDialog nd(nullptr, qv::Json{{"id", 1}, {"title", "New version"}, {"body", "Update soon."},
-                                            {"level", "warning"}, {"time", "18/12/2026"}});
+      qv::NoticeDialog nd(nullptr, qv::Json{{"id", 1},
+                                            {"title", "New version"},
+                                            {"body", "Update soon."},
+                                            {"level", "warning"},
+                                            {"time", "18/12/2026"}});
       save("notice_dialog", nd);
       qv::NoticesDialog list(nullptr);
       save("notices_dialog", list);

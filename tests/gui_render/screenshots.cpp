@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QSet>
 #include <QTimer>
-
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -17,10 +16,9 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
@@ -38,6 +36,7 @@
 #include "gui/window/main_window.hpp"
 #include "gui/window/setup_screen.hpp"
 #include "gui/window_probe.hpp"
+#include "records/settings_lookup.hpp"
 #include "services/campaigns.hpp"
 #include "store/database.hpp"
 #include "support/accounts.hpp"
@@ -68,9 +67,10 @@ void save_dialog(QWidget* d, const fs::path& file) {
 
 // A seeded account: members, rules and a staff store with a Master Admin.
 void seed(const fs::path& root) {
-  qv::set_app_setting_reader([](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
+  qv::set_app_setting_reader(
+      [](std::string_view key) { return qv::APP_CFG().get(std::string(key)); });
   qvtest::load_program_accounts(root, {qv::register_engine_part, qv::register_bot_part,
-                                      qv::register_website_part, qv::register_tunnel_part});
+                                       qv::register_website_part, qv::register_tunnel_part});
   qv::DB().tx([](Json& d) {
     Json members = Json::array();
     for (int i = 0; i < 12; ++i)
@@ -81,14 +81,16 @@ void seed(const fs::path& root) {
     // A chosen topic: the window's own topic prompt would otherwise open a modal
     // dialog in the middle of a slow run and wait there.
     d["settings"]["business_topic"] = "own";
-    d["faqs"] = Json::array({Json{{"question", "Opening hours?"}, {"answer", "9 to 5"},
-                                  {"keywords", "hours,time"}},
-                             Json{{"question", "Where are you?"}, {"answer", "Main Street 4"},
-                                  {"keywords", "address"}},
-                             Json{{"question", "Order status?"}, {"answer", "Order: {result}"},
-                                  {"source", "mysql"}, {"mysql_db", "shop"},
-                                  {"mysql_table", "orders"}, {"mysql_column", "order_no"},
-                                  {"mysql_skip", "note"}}});
+    d["faqs"] = Json::array(
+        {Json{{"question", "Opening hours?"}, {"answer", "9 to 5"}, {"keywords", "hours,time"}},
+         Json{{"question", "Where are you?"}, {"answer", "Main Street 4"}, {"keywords", "address"}},
+         Json{{"question", "Order status?"},
+              {"answer", "Order: {result}"},
+              {"source", "mysql"},
+              {"mysql_db", "shop"},
+              {"mysql_table", "orders"},
+              {"mysql_column", "order_no"},
+              {"mysql_skip", "note"}}});
   });
 }
 
@@ -99,21 +101,37 @@ void seed_campaigns() {
       Json out = Json::array();
       for (int i = 0; i < n; ++i)
         out.push_back(Json{{"jid", "9230000000" + std::to_string(first + i) + "@s.whatsapp.net"},
-                           {"status", i < 3 ? "seen" : i < 6 ? "delivered" : i < 8 ? "sent" : "pending"},
+                           {"status", i < 3   ? "seen"
+                                      : i < 6 ? "delivered"
+                                      : i < 8 ? "sent"
+                                              : "pending"},
                            {"time", "18/12/2026 10:0" + std::to_string(i % 10) + ":00 AM"}});
       return out;
     };
-    d["wa_broadcast_lists"] = Json::array(
-        {Json{{"jid", "1@broadcast"}, {"name", "Regulars"}, {"readable", true}, {"updated", "18/12/2026 09:00:00 AM"},
-              {"recipients", Json::array({"923000000001@s.whatsapp.net", "923000000002:3@s.whatsapp.net",
-                                          "923009999999@s.whatsapp.net"})}},
-         Json{{"jid", "2@broadcast"}, {"name", "Old list"}, {"readable", false}}});
-    d["campaigns"] = Json::array(
-        {Json{{"id", "s1"}, {"name", "All members"}, {"kind", "send_all"}, {"target", "All members"},
-              {"state", "running"}, {"created", "18/12/2026 10:00:00 AM"}, {"recipients", people(10, 0)}},
-         Json{{"id", "b1"}, {"name", "Regulars"}, {"kind", "broadcast"}, {"target", "Regulars"},
-              {"state", "done"}, {"month", qv::month_key()}, {"created", "17/12/2026 06:30:00 PM"},
-              {"recipients", people(3, 0)}}});
+    d["wa_broadcast_lists"] =
+        Json::array({Json{{"jid", "1@broadcast"},
+                          {"name", "Regulars"},
+                          {"readable", true},
+                          {"updated", "18/12/2026 09:00:00 AM"},
+                          {"recipients", Json::array({"923000000001@s.whatsapp.net",
+                                                      "923000000002:3@s.whatsapp.net",
+                                                      "923009999999@s.whatsapp.net"})}},
+                     Json{{"jid", "2@broadcast"}, {"name", "Old list"}, {"readable", false}}});
+    d["campaigns"] = Json::array({Json{{"id", "s1"},
+                                       {"name", "All members"},
+                                       {"kind", "send_all"},
+                                       {"target", "All members"},
+                                       {"state", "running"},
+                                       {"created", "18/12/2026 10:00:00 AM"},
+                                       {"recipients", people(10, 0)}},
+                                  Json{{"id", "b1"},
+                                       {"name", "Regulars"},
+                                       {"kind", "broadcast"},
+                                       {"target", "Regulars"},
+                                       {"state", "done"},
+                                       {"month", qv::month_key()},
+                                       {"created", "17/12/2026 06:30:00 PM"},
+                                       {"recipients", people(3, 0)}}});
   });
 }
 
@@ -206,9 +224,9 @@ int main(int argc, char** argv) {
       window_parts(w).tabs->setCurrentIndex(5);
       if (auto* settings = dynamic_cast<qv::SettingsTab*>(window_parts(w).pages[5])) {
         static const char* const SUB_PAGES[] = {
-            "general",   "verification", "messages", "identity",  "assistant",
-            "complaints", "credits",     "orders",   "closure",   "database",
-            "broadcast", "website",      "security"};
+            "general",    "verification", "messages", "identity", "assistant",
+            "complaints", "credits",      "orders",   "closure",  "database",
+            "broadcast",  "website",      "security"};
         for (int i = 0; i < settings->nav->count() && i < std::ssize(SUB_PAGES); ++i) {
           settings->nav->setCurrentIndex(i);
           char name[64];
@@ -221,11 +239,13 @@ int main(int argc, char** argv) {
       // and the website running.
       qv::Protected::set_all(true);
       window_parts(w).tabs->setCurrentIndex(1);
-      qv::ENGINE().update_status({{"state", "qr"}, {"qr", "2@Qv8kLmN0pQ,rStUvWxYz0123456789==,AbCdEf"}});
+      qv::ENGINE().update_status(
+          {{"state", "qr"}, {"qr", "2@Qv8kLmN0pQ,rStUvWxYz0123456789==,AbCdEf"}});
       w->on_tab(1);
       save(w, dir / "connection_qr.png");
       qv::ENGINE().update_status(
-          {{"state", "connected"}, {"me", {{"id", "923001234567:4@s.whatsapp.net"}, {"name", "Shop"}}}});
+          {{"state", "connected"},
+           {"me", {{"id", "923001234567:4@s.whatsapp.net"}, {"name", "Shop"}}}});
       (void)qv::svc_website_start();
       w->on_tab(1);
       save(w, dir / "connection_connected_website_on.png");

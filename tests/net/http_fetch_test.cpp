@@ -1,7 +1,6 @@
 // Fetches into memory and downloads to a file through the one redirect-following
 // path: caps, status failures, refused hops and the hash returned.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

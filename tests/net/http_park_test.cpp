@@ -1,6 +1,5 @@
 // Parked requests: answered later without a thread each.
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -15,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/http_server.hpp"
 #include "base/process.hpp"
+#include "net/http_server.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 
@@ -31,9 +30,7 @@ using qv::HttpWake;
 using Client = qvtest::RawHttpClient;
 using SteadyClock = std::chrono::steady_clock;
 
-std::string get(const std::string& path) {
-  return "GET " + path + " HTTP/1.1\r\nHost: t\r\n\r\n";
-}
+std::string get(const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: t\r\n\r\n"; }
 
 // /park?ms=N waits for a wake or N ms; /again parks twice; /hello answers at once.
 class ParkTest : public ::testing::Test {
@@ -188,11 +185,13 @@ TEST_F(ParkTest, NearTheCapSocketsWithoutAHeaderMakeRoomForNewRequests) {
   // A real client retries as the 503 asks, and gets through once the silent ones
   // have passed the short deadline.
   std::optional<qvtest::RawReply> r;
-  ASSERT_TRUE(qvtest::wait_for([&] {
-    Client c(p);
-    r = c.request(get("/hello"));
-    return r && r->status == 200;
-  }, 10s));
+  ASSERT_TRUE(qvtest::wait_for(
+      [&] {
+        Client c(p);
+        r = c.request(get("/hello"));
+        return r && r->status == 200;
+      },
+      10s));
   EXPECT_EQ(r->body, "hello");
 }
 
@@ -221,10 +220,12 @@ TEST(ParkSteps, WorkersEndWhileParkedRequestsLookAgainInBursts) {
   const long before = looks;
   std::size_t most = 0;
   // Each request looks again some twenty times while the count settles.
-  const bool settled = qvtest::wait_for([&] {
-    most = std::max(most, server.worker_threads());
-    return looks - before > 400 * 20 && server.worker_threads() <= 3;
-  }, 10s);
+  const bool settled = qvtest::wait_for(
+      [&] {
+        most = std::max(most, server.worker_threads());
+        return looks - before > 400 * 20 && server.worker_threads() <= 3;
+      },
+      10s);
   EXPECT_TRUE(settled) << server.worker_threads() << " workers (at most " << most << ") after "
                        << looks - before << " looks";
   done = true;
@@ -291,8 +292,8 @@ TEST(ParkCap, OutOfDescriptorsTheLongestWaitingConnectionsGiveWay) {
     const std::string req = get("/hello");
     ::send(real, req.data(), req.size(), MSG_NOSIGNAL);
     char buf[4096];
-    for (ssize_t n; answer.find("hello") == std::string::npos &&
-                    (n = ::recv(real, buf, sizeof buf, 0)) > 0;)
+    for (ssize_t n;
+         answer.find("hello") == std::string::npos && (n = ::recv(real, buf, sizeof buf, 0)) > 0;)
       answer.append(buf, static_cast<std::size_t>(n));
   }
   ::setrlimit(RLIMIT_NOFILE, &old);

@@ -587,8 +587,7 @@ TEST_F(HttpServerTest, AnAdoptedSocketIsServedLikeAnAcceptedOne) {
   const std::string req =
       "GET /hello HTTP/1.1\r\nHost: x\r\n\r\nGET /hello HTTP/1.1\r\nHost: x\r\nConnection: "
       "close\r\n\r\n";
-  ASSERT_EQ(::send(fds[0], req.data(), req.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(req.size()));
+  ASSERT_EQ(::send(fds[0], req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
   std::string got;
   char buf[4096];
   for (ssize_t n; (n = ::recv(fds[0], buf, sizeof buf, 0)) > 0;) got.append(buf, n);

@@ -37,7 +37,8 @@ TEST(RawHttpClient, ASignalWhileWaitingIsNotTheEndOfTheAnswer) {
   socklen_t len = sizeof a;
   ::getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len);
 
-  struct sigaction sa{}, old{};
+  struct sigaction sa {
+  }, old{};
   sa.sa_handler = on_signal;
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGUSR1, &sa, &old);

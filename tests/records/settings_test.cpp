@@ -6,8 +6,8 @@
 #include "base/clock.hpp"
 #include "records/settings_lookup.hpp"
 #include "records/settings_table.hpp"
-#include "support/runtime_fixtures.hpp"
 #include "store/database.hpp"
+#include "support/runtime_fixtures.hpp"
 
 namespace {
 

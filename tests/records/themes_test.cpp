@@ -1,8 +1,8 @@
+#include "records/themes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "records/themes.hpp"
 
 namespace {
 
@@ -12,12 +12,13 @@ TEST(Themes, ShadeLightensDarkensTruncatesAndClamps) {
     double factor;
     const char* out;
   } cases[] = {
-      {"#808080", 1.5, "#bfbfbf"}, {"#808080", 0.5, "#404040"}, {"#808080", 1, "#808080"},
-      {"#ffffff", 2.5, "#ffffff"}, {"#123456", -1, "#000000"}, {"#d8b45f", 1.1, "#dbbb6f"},
-      {"#b48a35", 0.85, "#99752d"}, {"d8b45f", 1.1, "#dbbb6f"}, {"##D8B45F", 1, "#d8b45f"},
+      {"#808080", 1.5, "#bfbfbf"},  {"#808080", 0.5, "#404040"}, {"#808080", 1, "#808080"},
+      {"#ffffff", 2.5, "#ffffff"},  {"#123456", -1, "#000000"},  {"#d8b45f", 1.1, "#dbbb6f"},
+      {"#b48a35", 0.85, "#99752d"}, {"d8b45f", 1.1, "#dbbb6f"},  {"##D8B45F", 1, "#d8b45f"},
       {"#808080ff", 1, "#808080"},
   };
-  for (const auto& c : cases) EXPECT_EQ(qv::shade(c.in, c.factor), c.out) << c.in << " " << c.factor;
+  for (const auto& c : cases)
+    EXPECT_EQ(qv::shade(c.in, c.factor), c.out) << c.in << " " << c.factor;
   for (const char* bad : {"", "#12345", "#12345g", "red", "#"})
     EXPECT_THROW(qv::shade(bad, 1.0), std::invalid_argument) << bad;
 }

@@ -14,8 +14,8 @@ namespace {
 using qv::HttpFailure;
 using qv::HttpRuleClient;
 using qv::HttpStatusError;
-using qv::RuleLookup;
 using qv::Json;
+using qv::RuleLookup;
 using qvtest::CannedReply;
 using qvtest::SeenRequest;
 using qvtest::TestHttpServer;
@@ -382,15 +382,17 @@ TEST_F(HttpRulesTest, ARedirectFromAPublicApiNeverLeadsToAPrivateAddress) {
   });
   qv::HttpRuleLimits limits;
   limits.timeout = std::chrono::seconds(20);
-  limits.internal = [](const std::string& ip) { return ip != "127.0.0.1" && qv::internal_address(ip); };
+  limits.internal = [](const std::string& ip) {
+    return ip != "127.0.0.1" && qv::internal_address(ip);
+  };
   HttpRuleClient c(limits);
   LogWatch log;
 
   EXPECT_EQ(c.fetch(get_rule(api.url("/public")), std::nullopt).text, "public page");
   const std::vector<std::string> inward = {
       "http://127.0.0.2:" + port + "/",
-      "http://2130706434:" + port + "/",       // 127.0.0.2 as one number
-      "http://0x7f.0.0.2:" + port + "/",       // and in hex
+      "http://2130706434:" + port + "/",  // 127.0.0.2 as one number
+      "http://0x7f.0.0.2:" + port + "/",  // and in hex
       "http://[::ffff:127.0.0.2]:" + port + "/",
       "http://[::1]:" + port + "/",
       "http://10.0.0.1:" + port + "/",
@@ -426,14 +428,30 @@ TEST(InternalAddress, Table) {
     const char* ip;
     bool internal;
   } cases[] = {
-      {"127.0.0.1", true},     {"127.255.255.254", true}, {"10.1.2.3", true},
-      {"172.16.0.1", true},    {"172.31.255.255", true},  {"172.32.0.1", false},
-      {"172.15.255.255", false}, {"192.168.0.1", true},   {"192.169.0.1", false},
-      {"169.254.1.1", true},   {"100.64.0.1", true},      {"100.128.0.1", false},
-      {"0.0.0.0", true},       {"8.8.8.8", false},        {"93.184.216.34", false},
-      {"::1", true},           {"::", true},              {"fe80::1", true},
-      {"fc00::1", true},       {"fd12:3456::1", true},    {"fec0::1", true},
-      {"::ffff:10.0.0.1", true}, {"::ffff:8.8.8.8", false}, {"2001:4860:4860::8888", false},
+      {"127.0.0.1", true},
+      {"127.255.255.254", true},
+      {"10.1.2.3", true},
+      {"172.16.0.1", true},
+      {"172.31.255.255", true},
+      {"172.32.0.1", false},
+      {"172.15.255.255", false},
+      {"192.168.0.1", true},
+      {"192.169.0.1", false},
+      {"169.254.1.1", true},
+      {"100.64.0.1", true},
+      {"100.128.0.1", false},
+      {"0.0.0.0", true},
+      {"8.8.8.8", false},
+      {"93.184.216.34", false},
+      {"::1", true},
+      {"::", true},
+      {"fe80::1", true},
+      {"fc00::1", true},
+      {"fd12:3456::1", true},
+      {"fec0::1", true},
+      {"::ffff:10.0.0.1", true},
+      {"::ffff:8.8.8.8", false},
+      {"2001:4860:4860::8888", false},
       {"not an address", true},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::internal_address(c.ip), c.internal) << c.ip;

@@ -4,8 +4,8 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
+#include "base/whole_number.hpp"
 #include "records/media.hpp"
 #include "rules/credits.hpp"
 #include "store/database.hpp"

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "records/faq_record.hpp"
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/faq_record.hpp"
 #include "support/store_account.hpp"
 
 namespace qv {
@@ -44,8 +44,9 @@ class RuleServicesTest : public ::testing::Test, protected qvtest::StoreTest {
 
 TEST_F(RuleServicesTest, ImportRefusesShapesWithoutARuleList) {
   const std::string before = doc().dump();
-  for (const Json& bad : {Json(), Json(7), Json("faqs"), Json::object(), Json{{"faqs", Json::object()}},
-                          Json{{"faqs", "x"}}, Json{{"faqs", 3}}, Json{{"rules", Json::array()}}}) {
+  for (const Json& bad :
+       {Json(), Json(7), Json("faqs"), Json::object(), Json{{"faqs", Json::object()}},
+        Json{{"faqs", "x"}}, Json{{"faqs", 3}}, Json{{"rules", Json::array()}}}) {
     SvcResult r = svc_import_faqs(bad);
     EXPECT_FALSE(r.ok) << bad.dump();
     EXPECT_EQ(r.message,
@@ -63,7 +64,8 @@ TEST_F(RuleServicesTest, ImportCountsAndMessages) {
   };
   const Json ok_rule{{"question", "Fresh one"}, {"answer", "yes"}};
   std::vector<Case> cases{
-      {Json::array(), "Import finished: 0 new, 0 updated.", "Rules imported: 0 new, 0 updated, 0 skipped"},
+      {Json::array(), "Import finished: 0 new, 0 updated.",
+       "Rules imported: 0 new, 0 updated, 0 skipped"},
       {Json{{"faqs", Json::array()}, {"other", 1}}, "Import finished: 0 new, 0 updated.",
        "Rules imported: 0 new, 0 updated, 0 skipped"},
       {Json::array({3, "s", ok_rule}),
@@ -86,18 +88,18 @@ TEST_F(RuleServicesTest, ImportMatchesQuestionsPerMenuAndKeepsOrRedrawsIds) {
   set_faqs(Json::array({rule("a1", "  Hello  "), rule("m1", "Menu")}));
   Json items = Json::array({
       Json{{"question", "HELLO"}, {"answer", "new answer"}, {"id", "zz9"}},  // updates a1 in place
-      Json{{"question", "Hello"}, {"answer", "x"}, {"parent", "m1"}},          // other menu: new
-      Json{{"question", "Twice"}, {"answer", "1"}},                            // new
-      Json{{"question", "twice "}, {"answer", "2"}},                           // updates the line above
-      Json{{"question", "Free id"}, {"answer", "x"}, {"id", "free1"}},         // keeps its id
-      Json{{"question", "Taken id"}, {"answer", "x"}, {"id", "a1"}},           // fresh id
+      Json{{"question", "Hello"}, {"answer", "x"}, {"parent", "m1"}},        // other menu: new
+      Json{{"question", "Twice"}, {"answer", "1"}},                          // new
+      Json{{"question", "twice "}, {"answer", "2"}},                    // updates the line above
+      Json{{"question", "Free id"}, {"answer", "x"}, {"id", "free1"}},  // keeps its id
+      Json{{"question", "Taken id"}, {"answer", "x"}, {"id", "a1"}},    // fresh id
       Json{{"question", "Under free"}, {"answer", "x"}, {"parent", "free1"}},  // stays under free1
       Json{{"question", "Under a1"}, {"answer", "x"}, {"parent", "a1"}},       // the stored a1
       Json{{"question", "Lost"}, {"answer", "x"}, {"parent", "nope"}},         // main menu
       Json{{"question", "Post"}, {"source", "post"}, {"target_url", "https://x.test/{query}"}},
       Json{{"question", "Get"}, {"source", "get"}, {"target_url", "https://x.test/"}},
-      Json{{"question", "Text no answer"}, {"answer", "  "}},                  // skipped
-      Json{{"question", "  "}, {"answer", "x"}},                               // skipped
+      Json{{"question", "Text no answer"}, {"answer", "  "}},  // skipped
+      Json{{"question", "  "}, {"answer", "x"}},               // skipped
       Json{{"question", 12}, {"answer", Json::array({1})}, {"parent", Json::object()}},
   });
   SvcResult r = svc_import_faqs(items);
@@ -107,9 +109,9 @@ TEST_F(RuleServicesTest, ImportMatchesQuestionsPerMenuAndKeepsOrRedrawsIds) {
   EXPECT_EQ(f[0]["id"], "a1");
   EXPECT_EQ(f[0]["question"], "HELLO");
   EXPECT_EQ(f[0]["answer"], "new answer");
-  EXPECT_EQ(questions(f), (std::vector<std::string>{"HELLO", "Menu", "Hello", "twice", "Free id",
-                                                     "Taken id", "Under free", "Under a1", "Lost",
-                                                     "Post", "Get", "12"}));
+  EXPECT_EQ(questions(f),
+            (std::vector<std::string>{"HELLO", "Menu", "Hello", "twice", "Free id", "Taken id",
+                                      "Under free", "Under a1", "Lost", "Post", "Get", "12"}));
   EXPECT_EQ(f[2]["parent"], "m1");
   EXPECT_EQ(f[3]["answer"], "2");
   EXPECT_EQ(f[4]["id"], "free1");
@@ -126,16 +128,26 @@ TEST_F(RuleServicesTest, ImportOfManyItemsWithWrongTypes) {
   Json items = Json::array();
   for (int i = 0; i < 20000; ++i) {
     switch (i % 4) {
-      case 0: items.push_back(Json{{"question", "Q" + std::to_string(i)}, {"answer", i + 1}}); break;
-      case 1: items.push_back(Json{{"question", Json::array()}, {"answer", "x"}}); break;
-      case 2: items.push_back(nullptr); break;
+      case 0:
+        items.push_back(Json{{"question", "Q" + std::to_string(i)}, {"answer", i + 1}});
+        break;
+      case 1:
+        items.push_back(Json{{"question", Json::array()}, {"answer", "x"}});
+        break;
+      case 2:
+        items.push_back(nullptr);
+        break;
       default:
-        items.push_back(Json{{"question", "Q" + std::to_string(i - 3)}, {"answer", true},
-                             {"mysql_limit", "abc"}, {"http_headers", 5}, {"id", Json::object()}});
+        items.push_back(Json{{"question", "Q" + std::to_string(i - 3)},
+                             {"answer", true},
+                             {"mysql_limit", "abc"},
+                             {"http_headers", 5},
+                             {"id", Json::object()}});
     }
   }
   SvcResult r = svc_import_faqs(Json{{"faqs", items}});
-  EXPECT_EQ(r.message, "Import finished: 5000 new, 5000 updated. 10000 skipped (empty question or answer).");
+  EXPECT_EQ(r.message,
+            "Import finished: 5000 new, 5000 updated. 10000 skipped (empty question or answer).");
   EXPECT_EQ(faqs().size(), 5001u);  // and the sample rule
 }
 
@@ -160,9 +172,17 @@ TEST_F(RuleServicesTest, SaveRefusalsInOrder) {
       {Json{{"question", "q"}, {"source", "get"}, {"target_url", "ftp://x.test"}}, url},
       {Json{{"question", "q"}, {"source", "post"}}, url},
       {Json{{"question", "q"}, {"answer", "a"}, {"source", "api"}, {"target_url", " "}}, url},
-      {Json{{"question", "q"}, {"answer", "a"}, {"source", "mysql"}, {"mysql_db", "d"}, {"mysql_table", "t"}},
+      {Json{{"question", "q"},
+            {"answer", "a"},
+            {"source", "mysql"},
+            {"mysql_db", "d"},
+            {"mysql_table", "t"}},
        my},
-      {Json{{"question", "q"}, {"answer", "a"}, {"source", "mysql"}, {"mysql_db", "d"}, {"mysql_column", "c"}},
+      {Json{{"question", "q"},
+            {"answer", "a"},
+            {"source", "mysql"},
+            {"mysql_db", "d"},
+            {"mysql_column", "c"}},
        my},
       {Json{{"question", "q"}, {"answer", "a"}, {"parent", "nope"}},
        "This rule cannot be put inside that menu (it would be inside itself)."},
@@ -175,9 +195,15 @@ TEST_F(RuleServicesTest, SaveRefusalsInOrder) {
   EXPECT_EQ(faqs().size(), 1u);
   EXPECT_TRUE(activity().empty());
   // What passes: GET without answer, an upper-case scheme.
-  EXPECT_TRUE(svc_save_faq(Json{{"question", "g"}, {"source", "get"}, {"target_url", "HTTPS://x.test"}}).ok);
-  EXPECT_TRUE(svc_save_faq(Json{{"question", "m"}, {"answer", "a"}, {"source", "mysql"}, {"mysql_db", "d"},
-                                {"mysql_table", "t"}, {"mysql_column", "c"}})
+  EXPECT_TRUE(
+      svc_save_faq(Json{{"question", "g"}, {"source", "get"}, {"target_url", "HTTPS://x.test"}})
+          .ok);
+  EXPECT_TRUE(svc_save_faq(Json{{"question", "m"},
+                                {"answer", "a"},
+                                {"source", "mysql"},
+                                {"mysql_db", "d"},
+                                {"mysql_table", "t"},
+                                {"mysql_column", "c"}})
                   .ok);
 }
 
@@ -190,14 +216,10 @@ TEST_F(RuleServicesTest, SaveEditsMergesAndAddsByIndexValue) {
     std::size_t size;
   };
   std::vector<Case> cases{
-      {1, "Two edited", "Rule updated.", 3},
-      {-1, "New A", "New rule saved.", 4},
-      {Json(), "New B", "New rule saved.", 5},
-      {"0", "New C", "New rule saved.", 6},
-      {2.0, "New D", "New rule saved.", 7},
-      {Json(1e20), "New E", "New rule saved.", 8},
-      {8, "New F", "New rule saved.", 9},
-      {true, "New G", "New rule saved.", 10},
+      {1, "Two edited", "Rule updated.", 3},   {-1, "New A", "New rule saved.", 4},
+      {Json(), "New B", "New rule saved.", 5}, {"0", "New C", "New rule saved.", 6},
+      {2.0, "New D", "New rule saved.", 7},    {Json(1e20), "New E", "New rule saved.", 8},
+      {8, "New F", "New rule saved.", 9},      {true, "New G", "New rule saved.", 10},
   };
   for (const auto& c : cases) {
     Json form{{"question", c.question}, {"answer", "ans"}, {"id", "b"}};
@@ -216,7 +238,8 @@ TEST_F(RuleServicesTest, SaveEditsMergesAndAddsByIndexValue) {
 
 TEST_F(RuleServicesTest, SaveDuplicateNamesTheOtherRuleAndStoresTheRepair) {
   Json list = Json::array();
-  for (int i = 0; i < 8; ++i) list.push_back(rule("r" + std::to_string(i), "Q" + std::to_string(i)));
+  for (int i = 0; i < 8; ++i)
+    list.push_back(rule("r" + std::to_string(i), "Q" + std::to_string(i)));
   list[7]["question"] = "  Çay Menu ";
   list[5]["parent"] = "r0";
   list[5]["question"] = "Çay menu";  // same question in another menu is no duplicate
@@ -232,7 +255,8 @@ TEST_F(RuleServicesTest, SaveDuplicateNamesTheOtherRuleAndStoresTheRepair) {
   EXPECT_TRUE(activity().empty());
 
   // Editing a rule without changing its question, and the merge of an addition.
-  EXPECT_EQ(svc_save_faq(Json{{"question", "Çay Menu"}, {"answer", "new"}}, 7).message, "Rule updated.");
+  EXPECT_EQ(svc_save_faq(Json{{"question", "Çay Menu"}, {"answer", "new"}}, 7).message,
+            "Rule updated.");
   EXPECT_EQ(svc_save_faq(Json{{"question", "q0"}, {"answer", "merged"}, {"id", "zz"}}).message,
             "This question already existed; its answer was updated.");
   f = faqs();
@@ -247,7 +271,8 @@ TEST_F(RuleServicesTest, SaveRefusesParentsInsideTheRule) {
   set_faqs(Json::array({rule("a", "A"), rule("b", "B", "a"), rule("c", "C", "b"), rule("d", "D")}));
   for (const char* parent : {"a", "b", "c", "zz"}) {
     SvcResult r = svc_save_faq(Json{{"question", "A"}, {"answer", "x"}, {"parent", parent}}, 0);
-    EXPECT_EQ(r.message, "This rule cannot be put inside that menu (it would be inside itself).") << parent;
+    EXPECT_EQ(r.message, "This rule cannot be put inside that menu (it would be inside itself).")
+        << parent;
   }
   EXPECT_EQ(svc_save_faq(Json{{"question", "A"}, {"answer", "x"}, {"parent", "d"}}, 0).message,
             "Rule updated.");
@@ -321,7 +346,7 @@ TEST_F(RuleServicesTest, MoveSwapsOnlyTwoSiblings) {
       {1, -1, false, {"M", "S2", "T1", "S3", "U", "T2", "S1", "O", "P"}},  // first one up
       {"3", 0, true, {"M", "S3", "T1", "S2", "U", "T2", "S1", "O", "P"}},  // 0 moves up
       {5, -0.5, true, {"M", "S3", "T2", "S2", "U", "T1", "S1", "O", "P"}},
-      {8, -1, true, {"M", "S3", "T2", "S2", "U", "T1", "S1", "P", "O"}},   // no repair: own siblings
+      {8, -1, true, {"M", "S3", "T2", "S2", "U", "T1", "S1", "P", "O"}},  // no repair: own siblings
       {9, 1, false, {"M", "S3", "T2", "S2", "U", "T1", "S1", "P", "O"}},
       {Json(), 1, false, {"M", "S3", "T2", "S2", "U", "T1", "S1", "P", "O"}},
   };
@@ -337,8 +362,9 @@ TEST_F(RuleServicesTest, MoveSwapsOnlyTwoSiblings) {
 
 TEST_F(RuleServicesTest, ExpectedIdRefusesWhenTheRuleAtThePositionChanged) {
   const Json start = Json::array({rule("a", "A"), rule("b", "B"), rule("c", "C")});
-  const std::string changed = "This rule was changed elsewhere in the meantime. The list has been "
-                              "reloaded; please check it and try again.";
+  const std::string changed =
+      "This rule was changed elsewhere in the meantime. The list has been "
+      "reloaded; please check it and try again.";
   struct Case {
     const char* what;
     std::function<SvcResult()> call;
@@ -372,7 +398,8 @@ TEST_F(RuleServicesTest, ExpectedIdRefusesWhenTheRuleAtThePositionChanged) {
 // aimed at a rule by its place and id finds it.
 TEST_F(RuleServicesTest, SavesAfterRulesWentToTheHeadFindRulesByTheirPlace) {
   Json start = Json::array();
-  for (int i = 0; i < 300; ++i) start.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i)));
+  for (int i = 0; i < 300; ++i)
+    start.push_back(rule("r" + std::to_string(i), "Rule " + std::to_string(i)));
   set_faqs(start);
   for (int round = 0; round < 4; ++round) {
     DB().tx([&](Json& d) {
@@ -437,7 +464,6 @@ TEST_F(RuleServicesTest, SavesAfterRulesWentToTheHeadInSeveralSizesAnswerAsAWalk
   }
 }
 
-
 // Saves keep what they read of every rule between them: whatever changed the
 // list in between (a rule's question, parent or id, a rule added at the head or
 // removed, a restore, a change earlier in the same transaction, another
@@ -446,7 +472,9 @@ TEST_F(RuleServicesTest, SavesAfterRulesWentToTheHeadInSeveralSizesAnswerAsAWalk
 TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
   qvtest::StoreAccount other(tmp / "acc2");
   std::mt19937 rng(58);
-  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   auto pool_question = [&] {
     static const char* forms[] = {"Q%d", "q%d", "  Q%d ", "Rule %d"};
     char buf[32];
@@ -483,7 +511,8 @@ TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
     return out;
   };
   // The answer of saving `q` under `parent` at `at`, by a walk of `list`.
-  auto expected = [](const Json& list, std::size_t at, const std::string& q, const std::string& parent) {
+  auto expected = [](const Json& list, std::size_t at, const std::string& q,
+                     const std::string& parent) {
     const std::string id = list[at]["id"].get<std::string>();
     if (!parent.empty()) {
       std::string cur = parent;
@@ -500,7 +529,8 @@ TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
       if (!known) return std::string("inside");
     }
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (list[i]["parent"] == parent && to_lower(trim(list[i]["question"].get<std::string>())) == to_lower(trim(q)))
+      if (list[i]["parent"] == parent &&
+          to_lower(trim(list[i]["question"].get<std::string>())) == to_lower(trim(q)))
         return i == at ? std::string("updated") : "dup " + std::to_string(i + 1);
     return std::string("updated");
   };
@@ -542,7 +572,9 @@ TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
           break;
         case 4:
           if (!has_children(list, list[k]["id"]) && list.size() > 250)
-            DB().tx([&](Json& d) { d["faqs"].erase(d["faqs"].begin() + static_cast<std::ptrdiff_t>(k)); });
+            DB().tx([&](Json& d) {
+              d["faqs"].erase(d["faqs"].begin() + static_cast<std::ptrdiff_t>(k));
+            });
           break;
         case 5: {
           Json whole = doc();
@@ -561,18 +593,33 @@ TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
       const Json& now = list[focus];
       const std::size_t at = pick(2) ? focus : pick(list.size());
       std::string q = pool_question();
-      if (const std::size_t r = pick(4); r == 1) q = to_upper(now["question"].get<std::string>());
-      else if (r == 2) q = was["question"].get<std::string>() + " ";
+      if (const std::size_t r = pick(4); r == 1)
+        q = to_upper(now["question"].get<std::string>());
+      else if (r == 2)
+        q = was["question"].get<std::string>() + " ";
       auto tops = top_ids(list);
       std::string parent;
       switch (pick(7)) {
-        case 1: parent = tops[pick(tops.size())]; break;
-        case 2: parent = list[pick(list.size())]["id"].get<std::string>(); break;
-        case 3: parent = "ghost"; break;
-        case 4: parent = now["parent"].get<std::string>(); break;
-        case 5: parent = now["id"].get<std::string>(); break;
-        case 6: parent = was["id"].get<std::string>(); break;
-        default: break;
+        case 1:
+          parent = tops[pick(tops.size())];
+          break;
+        case 2:
+          parent = list[pick(list.size())]["id"].get<std::string>();
+          break;
+        case 3:
+          parent = "ghost";
+          break;
+        case 4:
+          parent = now["parent"].get<std::string>();
+          break;
+        case 5:
+          parent = now["id"].get<std::string>();
+          break;
+        case 6:
+          parent = was["id"].get<std::string>();
+          break;
+        default:
+          break;
       }
       const Json form{{"question", q}, {"answer", "x"}, {"parent", parent}};
       std::string want, got;
@@ -590,8 +637,8 @@ TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
         want = expected(list, at, q, parent);
         got = answer_of(svc_save_faq(form, static_cast<std::int64_t>(at)));
       }
-      ASSERT_EQ(got, want) << "round " << round << ", account " << which << ", rule " << at << " '" << q
-                           << "' under '" << parent << "'";
+      ASSERT_EQ(got, want) << "round " << round << ", account " << which << ", rule " << at << " '"
+                           << q << "' under '" << parent << "'";
       if (want == "updated") {
         EXPECT_EQ(faqs()[at]["question"], trim(q)) << "round " << round;
       }
@@ -599,14 +646,14 @@ TEST_F(RuleServicesTest, SavesSeeEveryChangeMadeToTheRulesBetweenThem) {
   }
 }
 
-
 // Two accounts saving rules at once: what one save keeps of its account's rules
 // is never taken for the other's.
 TEST_F(RuleServicesTest, SavesOfTwoAccountsAtOnceSeeTheirOwnRules) {
   qvtest::StoreAccount second(tmp / "acc2");
   auto list_of = [](const std::string& tag) {
     Json list = Json::array();
-    for (int i = 0; i < 300; ++i) list.push_back(rule(tag + std::to_string(i), tag + " question " + std::to_string(i)));
+    for (int i = 0; i < 300; ++i)
+      list.push_back(rule(tag + std::to_string(i), tag + " question " + std::to_string(i)));
     return list;
   };
   set_faqs(list_of("a"));
@@ -620,8 +667,10 @@ TEST_F(RuleServicesTest, SavesOfTwoAccountsAtOnceSeeTheirOwnRules) {
     for (int round = 0; round < 150; ++round) {
       const int k = round % 290 + 5;
       // A question only this account has, at another place: refused as a duplicate of it.
-      SvcResult dup = svc_save_faq(Json{{"question", mine + " question " + std::to_string(k)}, {"answer", "x"}}, 0);
-      if (dup.message != "This question already exists as rule " + std::to_string(k + 1) + ".") ++wrong;
+      SvcResult dup = svc_save_faq(
+          Json{{"question", mine + " question " + std::to_string(k)}, {"answer", "x"}}, 0);
+      if (dup.message != "This question already exists as rule " + std::to_string(k + 1) + ".")
+        ++wrong;
       // A question only the other account has: this account's rule takes it.
       SvcResult own = svc_save_faq(
           Json{{"question", theirs + " question " + std::to_string(k)}, {"answer", "x"}}, 1);

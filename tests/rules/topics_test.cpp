@@ -10,17 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "records/faq_record.hpp"
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
+#include "records/faq_record.hpp"
 #include "rules/rule_services.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/topic_examples.hpp"
 #include "support/store_account.hpp"
 #include "text/languages.hpp"
-#include "text/strings.hpp"
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
+#include "text/strings.hpp"
 #include "text/understand.hpp"
 
 namespace qv {
@@ -149,7 +149,8 @@ std::vector<std::string> keys_of(const Json& rows) {
 // ---- catalogue --------------------------------------------------------------
 
 TEST(TopicCatalogue, BuiltInDataIsWellFormedAndInPickerOrder) {
-  TopicCatalogue c = read_topic_catalogue(topic_data_file("topics.tsv"), topic_data_file("topic_cats.tsv"));
+  TopicCatalogue c =
+      read_topic_catalogue(topic_data_file("topics.tsv"), topic_data_file("topic_cats.tsv"));
   EXPECT_TRUE(c.problems.empty()) << ::testing::PrintToString(c.problems);
   ASSERT_EQ(c.topics.size(), TOPICS().size());
   std::size_t at = 0;
@@ -185,7 +186,9 @@ TEST(TopicCatalogue, PricesSitOnTheRoundingGrid) {
   EXPECT_EQ(at_999.size(), 3u) << ::testing::PrintToString(at_999);
   EXPECT_TRUE(at_999.count("fast_food: Midnight Deal"));
   EXPECT_EQ(std::count_if(at_999.begin(), at_999.end(),
-                          [](const std::string& s) { return s.rfind("pizza: ", 0) == 0 || s.rfind("shawarma: ", 0) == 0; }),
+                          [](const std::string& s) {
+                            return s.rfind("pizza: ", 0) == 0 || s.rfind("shawarma: ", 0) == 0;
+                          }),
             2);
 }
 
@@ -239,8 +242,8 @@ TEST(TopicCatalogue, SearchOverAllRows) {
       {"food fast", {"fast_food"}},
       {"mobile repair", {"mobile_repair"}},
       {"car",
-       {"cosmetics", "home_decor", "auto_parts", "car_showroom", "printing", "driving_school", "daycare",
-        "rent_a_car", "car_wash", "mechanic", "furniture_repair"}},
+       {"cosmetics", "home_decor", "auto_parts", "car_showroom", "printing", "driving_school",
+        "daycare", "rent_a_car", "car_wash", "mechanic", "furniture_repair"}},
       {"xyz", {}},
       {"own", {}},
       {"پیزا", {"pizza"}},
@@ -272,9 +275,11 @@ TEST(TopicCatalogue, BrokenDataNamesTheRowAndField) {
       {"\t🍵\tTea", "\t\tTea", false, "topics.tsv:2: tea_stall: icon: "},
       {"tea_stall\t", "Tea_Stall\t", false, "topics.tsv:2: "},
       {"Cat 3\tA:10, B:20", "Cat 3\tA:10, B:x", true, "topic_cats.tsv:4: tea_stall_3: items: "},
-      {"Cat 3\tA:10, B:20", "Cat 3\tA:10, A:20", true, "topic_cats.tsv:4: tea_stall_3: items: item name 'A' repeats"},
+      {"Cat 3\tA:10, B:20", "Cat 3\tA:10, A:20", true,
+       "topic_cats.tsv:4: tea_stall_3: items: item name 'A' repeats"},
       {"Cat 3\tA:10, B:20", "Cat 3\tA:10,B:20", true, "topic_cats.tsv:4: tea_stall_3: items: "},
-      {"Cat 3\tA:10, B:20", "Cat 3\tA:10, Size: XL:20", true, "topic_cats.tsv:4: tea_stall_3: items: "},
+      {"Cat 3\tA:10, B:20", "Cat 3\tA:10, Size: XL:20", true,
+       "topic_cats.tsv:4: tea_stall_3: items: "},
       {"Cat 3\tA:10, B:20, C:30, D:0, E:50", "Cat 3\tA:10, B:20, C:30, D:0", true,
        "topic_cats.tsv:4: tea_stall_3: items: 4 items"},
       {"Cat 3\t", "\t", true, "topic_cats.tsv:4: tea_stall_3: name: "},
@@ -309,11 +314,14 @@ TEST(TopicPicker, RowsWithAndWithoutASavedOwnSet) {
   EXPECT_EQ(*ff, Json::array({"fast_food", "🍔", "Fast food / Burgers", "فاسٹ فوڈ",
                               "fast food fast food burger zinger fries shawarma", false}));
 
-  Json saved = topic_choices(Json{{"topic_rules", {{"own", Json::array()}, {"pizza", Json::array()}}}});
+  Json saved =
+      topic_choices(Json{{"topic_rules", {{"own", Json::array()}, {"pizza", Json::array()}}}});
   ASSERT_EQ(saved.size(), TOPICS().size() + 1);
   EXPECT_EQ(saved[0], Json::array({"own", "🗂️", "My own rules (made before the topic)",
-                                   "My own rules (made before the topic)", "own old purane mere apne", true}));
-  for (std::size_t i = 1; i < saved.size(); ++i) EXPECT_EQ(saved[i][5].get<bool>(), saved[i][0] == "pizza");
+                                   "My own rules (made before the topic)",
+                                   "own old purane mere apne", true}));
+  for (std::size_t i = 1; i < saved.size(); ++i)
+    EXPECT_EQ(saved[i][5].get<bool>(), saved[i][0] == "pizza");
 }
 
 TEST(TopicPicker, CurrentTopicAndLabel) {
@@ -321,11 +329,12 @@ TEST(TopicPicker, CurrentTopicAndLabel) {
     Json stored;
     std::string topic;
   };
-  std::vector<Case> cases{{"pizza", "pizza"}, {"own", "own"},   {"Pizza", ""}, {" pizza", ""},
-                          {"bookshop", ""},   {Json(), ""},     {"", ""},      {7, ""},
-                          {Json::array({"pizza"}), ""}};
+  std::vector<Case> cases{{"pizza", "pizza"}, {"own", "own"},   {"Pizza", ""},
+                          {" pizza", ""},     {"bookshop", ""}, {Json(), ""},
+                          {"", ""},           {7, ""},          {Json::array({"pizza"}), ""}};
   for (const auto& c : cases)
-    EXPECT_EQ(current_topic(Json{{"settings", {{"business_topic", c.stored}}}}), c.topic) << c.stored.dump();
+    EXPECT_EQ(current_topic(Json{{"settings", {{"business_topic", c.stored}}}}), c.topic)
+        << c.stored.dump();
   EXPECT_EQ(current_topic(Json::object()), "");
   EXPECT_EQ(topic_label(nullptr), "");
   for (const char* lang : {"en", "ro", "hi", "ar"}) {
@@ -366,15 +375,15 @@ TEST(TopicPrice, RoundsInStepsInTheShopCurrency) {
     double pkr, want;
   };
   std::vector<Case> cases{
-      {"PKR", 1000, 1000}, {"PKR", 999, 1000}, {"PKR", 1125, 1100}, {"PKR", 1075, 1100},
-      {"PKR", 1175, 1200}, {"PKR", 99.5, 100}, {"PKR", 10, 10},     {"PKR", 9.96, 10},
-      {"PKR", 9.95, 9.9},  {"PKR", 0.2, 0.5},  {"PKR", 0, 0},       {"PKR", -5, 0},
-      {"USD", 30, 0.5},    {"USD", 1200, 4.3}, {"USD", 2200, 7.9},  {"USD", 4500, 16},
-      {"AED", 1200, 16},   {"AED", 2200, 29},  {"AED", 4500, 59},   {"KWD", 1200, 1.3},
-      {"KWD", 2200, 2.4},  {"KWD", 4500, 4.9}, {"INR", 30, 9.1},    {"INR", 1200, 365},
-      {"INR", 2200, 665},  {"INR", 4500, 1350}, {"JPY", 30, 16},    {"JPY", 1200, 630},
-      {"JPY", 2200, 1150}, {"JPY", 4500, 2350}, {"EUR", 1200, 3.9}, {"EUR", 2200, 7.2},
-      {"EUR", 4500, 15},   {"KWD", 30, 0.5},   {"CAD", 4100, 20},
+      {"PKR", 1000, 1000}, {"PKR", 999, 1000},  {"PKR", 1125, 1100}, {"PKR", 1075, 1100},
+      {"PKR", 1175, 1200}, {"PKR", 99.5, 100},  {"PKR", 10, 10},     {"PKR", 9.96, 10},
+      {"PKR", 9.95, 9.9},  {"PKR", 0.2, 0.5},   {"PKR", 0, 0},       {"PKR", -5, 0},
+      {"USD", 30, 0.5},    {"USD", 1200, 4.3},  {"USD", 2200, 7.9},  {"USD", 4500, 16},
+      {"AED", 1200, 16},   {"AED", 2200, 29},   {"AED", 4500, 59},   {"KWD", 1200, 1.3},
+      {"KWD", 2200, 2.4},  {"KWD", 4500, 4.9},  {"INR", 30, 9.1},    {"INR", 1200, 365},
+      {"INR", 2200, 665},  {"INR", 4500, 1350}, {"JPY", 30, 16},     {"JPY", 1200, 630},
+      {"JPY", 2200, 1150}, {"JPY", 4500, 2350}, {"EUR", 1200, 3.9},  {"EUR", 2200, 7.2},
+      {"EUR", 4500, 15},   {"KWD", 30, 0.5},    {"CAD", 4100, 20},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(topic_price(shop(c.currency), c.pkr), c.want) << c.currency << " " << c.pkr;
@@ -388,7 +397,9 @@ TEST(TopicRules, BuildsTheTreeForEachKindOfRow) {
     std::string key;
     std::size_t rules, priced, unpriced;
   };
-  std::vector<Case> cases{{"restaurant", 63, 37, 0}, {"fast_food", 62, 36, 0}, {"real_estate", 61, 0, 35},
+  std::vector<Case> cases{{"restaurant", 63, 37, 0},
+                          {"fast_food", 62, 36, 0},
+                          {"real_estate", 61, 0, 35},
                           {"other", 61, 18, 17}};
   for (const char* lang : {"en", "ro"}) {
     set_current_lang(lang);
@@ -497,7 +508,9 @@ class TopicSwitchTest : public ::testing::Test, protected qvtest::StoreTest {
 TEST_F(TopicSwitchTest, NewAccountTakesTheExampleTree) {
   SvcResult r = svc_set_topic("fast_food");
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.message, "🍔 Fast food / Burgers chosen: 10 main rules (62 rules in all) are ready. Edit them in Rules.");
+  EXPECT_EQ(r.message,
+            "🍔 Fast food / Burgers chosen: 10 main rules (62 rules in all) are ready. Edit them in "
+            "Rules.");
   EXPECT_EQ(faqs().size(), 62u);
   EXPECT_EQ(saved(), Json::object());  // the untouched sample rule is not kept
   EXPECT_EQ(topic(), "fast_food");
@@ -505,7 +518,8 @@ TEST_F(TopicSwitchTest, NewAccountTakesTheExampleTree) {
 }
 
 TEST_F(TopicSwitchTest, RoundTripsRestoreEditedSetsExactly) {
-  set_faqs(Json::array({clean_faq_input(Json{{"id", "mine"}, {"question", "My rule"}, {"answer", "x"}})}));
+  set_faqs(Json::array(
+      {clean_faq_input(Json{{"id", "mine"}, {"question", "My rule"}, {"answer", "x"}})}));
   const std::string own = faqs().dump();
   ASSERT_TRUE(svc_set_topic(" fast_food ").ok);
   EXPECT_EQ(saved()["own"].dump(), own);
@@ -520,14 +534,17 @@ TEST_F(TopicSwitchTest, RoundTripsRestoreEditedSetsExactly) {
 
   mark_log();
   SvcResult back = svc_set_topic("fast_food");
-  EXPECT_EQ(back.message, "🍔 Fast food / Burgers chosen: your saved rules of this topic are back (61 rules).");
+  EXPECT_EQ(back.message,
+            "🍔 Fast food / Burgers chosen: your saved rules of this topic are back (61 rules).");
   EXPECT_EQ(faqs().dump(), edited);
   EXPECT_EQ(saved()["fast_food"].dump(), edited);
   EXPECT_TRUE(saved().contains("pizza"));
   EXPECT_EQ(activity(), std::vector<std::string>{"Business topic: fast_food (saved rules back)"});
 
   SvcResult mine = svc_set_topic("own");
-  EXPECT_EQ(mine.message, "My own rules (made before the topic) chosen: your saved rules of this topic are back (1 rules).");
+  EXPECT_EQ(mine.message,
+            "My own rules (made before the topic) chosen: your saved rules of this topic are back "
+            "(1 rules).");
   EXPECT_EQ(faqs().dump(), own);
   EXPECT_EQ(topic(), "own");
 }
@@ -537,8 +554,8 @@ TEST_F(TopicSwitchTest, BadOrRepeatedKeysChangeNothing) {
   const std::string before = doc().dump();
   mark_log();
   topic_example_set("pizza");
-  for (const Json& key : {Json(), Json(""), Json("Pizza"), Json("own"), Json(7), Json::array({"pizza"}),
-                          Json("no_such")}) {
+  for (const Json& key : {Json(), Json(""), Json("Pizza"), Json("own"), Json(7),
+                          Json::array({"pizza"}), Json("no_such")}) {
     SvcResult r = svc_set_topic(key);
     EXPECT_FALSE(r.ok) << key.dump();
     EXPECT_EQ(r.message, "Choose a topic from the list.");
@@ -595,19 +612,23 @@ class TopicExampleTest : public TopicSwitchTest {
 
 TEST_F(TopicExampleTest, ExampleWordsFollowTheTopic) {
   const std::string words =
-      "Ali Snacks|Zinger Burger|Chicken burger|Burgers|Zinger|Pepsi|kabab|Nashta deal|Samosa|samose|Chicken Burger";
+      "Ali Snacks|Zinger Burger|Chicken burger|Burgers|Zinger|Pepsi|kabab|Nashta "
+      "deal|Samosa|samose|Chicken Burger";
   struct Case {
     std::string topic, text;
   };
   std::vector<Case> cases{
       {"fast_food",
-       "Ali Fast food|Zinger Burger|Beef Burger|Burgers|Zinger Burger|Fresh Lime|2 pc Chicken|Regular Fries|"
+       "Ali Fast food|Zinger Burger|Beef Burger|Burgers|Zinger Burger|Fresh Lime|2 pc "
+       "Chicken|Regular Fries|"
        "Chicken Shawarma|chicken shawarma|Chicken Zinger Burger"},
       {"real_estate",
-       "Ali Real estate|5 Marla House|10 Marla House|Houses for Sale|5 Marla House|Price Trend|5 Marla Plot|"
+       "Ali Real estate|5 Marla House|10 Marla House|Houses for Sale|5 Marla House|Price Trend|5 "
+       "Marla Plot|"
        "1 Bed Apartment|5 Marla (rent)|5 marla (rent)|Chicken 5 Marla House"},
       {"jewelry",
-       "Ali Jewellers|Silver Ring|Silver Bracelet|Rings|Silver Ring|Plating|Gold Tops|Gold Bangles (pair)|"
+       "Ali Jewellers|Silver Ring|Silver Bracelet|Rings|Silver Ring|Plating|Gold Tops|Gold Bangles "
+       "(pair)|"
        "Gold Necklace Set|gold necklace set|Chicken Silver Ring"},
   };
   for (const auto& c : cases) {
@@ -616,18 +637,22 @@ TEST_F(TopicExampleTest, ExampleWordsFollowTheTopic) {
   }
   set_topic("fast_food");
   EXPECT_EQ(tr("ex_rule_keywords"),
-            "Question 'Chicken Shawarma ki price', keywords 'chicken shawarma, chicken shawarma, rate', answer "
+            "Question 'Chicken Shawarma ki price', keywords 'chicken shawarma, chicken shawarma, "
+            "rate', answer "
             "'Chicken Shawarma Rs. 50 ka hai.'");
   EXPECT_EQ(topic_example("samose ka rate kya hai"), "chicken shawarma ka rate kya hai");
   EXPECT_EQ(topic_example("samosay, Samosa ki price, samosas"),
             "chicken shawarma, Chicken Shawarma ki price, samosas");
   EXPECT_EQ(tr("ex_ai_enabled"),
-            "On: a customer who writes 'chicken shawarma ka rate' or 'chicken shawarma ki qeemat' gets the "
+            "On: a customer who writes 'chicken shawarma ka rate' or 'chicken shawarma ki qeemat' "
+            "gets the "
             "Chicken Shawarma rule, even without a matching keyword.");
   EXPECT_EQ(topic_example("\u0633\u0645\u0648\u0633\u06C1 \u0633\u0645\u0648\u0633"),
             "Chicken Shawarma Chicken Shawarma");
   EXPECT_EQ(topic_example("$1 \\1 Pepsi"), "$1 \\1 Fresh Lime");
-  EXPECT_EQ(tr("ex_delivery_charge").rfind("150 -> Fresh Lime Rs. 100 + 2 pc Chicken Rs. 300 = Rs. 400", 0), 0u)
+  EXPECT_EQ(tr("ex_delivery_charge")
+                .rfind("150 -> Fresh Lime Rs. 100 + 2 pc Chicken Rs. 300 = Rs. 400", 0),
+            0u)
       << tr("ex_delivery_charge");
   // Only "ex_" texts, and placeholders are filled after the rewrite.
   for (const char* key : {"ph_bot_name", "hint_cart", "dlg_emoji_search"}) {
@@ -651,7 +676,8 @@ TEST_F(TopicExampleTest, TextsStayWithoutATopicOrAccount) {
   set_selected_account_resolver([]() -> AccountCore* { throw std::runtime_error("no account"); });
   EXPECT_EQ(topic_example(text), text);
   EXPECT_EQ(tr("ex_rule_keywords"),
-            "Question 'Samosa ki price', keywords 'samosa, samose, rate', answer 'Samosa Rs. 50 ka hai.'");
+            "Question 'Samosa ki price', keywords 'samosa, samose, rate', answer 'Samosa Rs. 50 ka "
+            "hai.'");
   set_selected_account_resolver({});
 }
 
@@ -659,7 +685,8 @@ TEST_F(TopicExampleTest, ManyThreadsLookUpWhileTopicsSwitch) {
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
   std::vector<std::thread> readers;
-  const std::vector<std::string> allowed{"Question 'Samosa ki price'", "Question 'Chicken Shawarma ki price'",
+  const std::vector<std::string> allowed{"Question 'Samosa ki price'",
+                                         "Question 'Chicken Shawarma ki price'",
                                          "Question 'Chicken Pulao ki price'"};
   for (int i = 0; i < 4; ++i)
     readers.emplace_back([&, acc = acc.get()] {
@@ -778,8 +805,8 @@ TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
             auto names_word = [&](const Json& f) {
               const std::string q = f.value("question", "");
               return !info_questions.contains(q) &&
-                     (" " + matchchars::lower_text(q) + " ").find(" " + matchchars::lower_text(w) + " ") !=
-                         std::string::npos;
+                     (" " + matchchars::lower_text(q) + " ")
+                             .find(" " + matchchars::lower_text(w) + " ") != std::string::npos;
             };
             if (u.kind == "open" && names_word(u.faq)) continue;
             auto shares_word = [&](const Json& f) {
@@ -790,13 +817,13 @@ TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
                        return std::find(typed.begin(), typed.end(), x) != typed.end();
                      });
             };
-            if (u.kind == "ask" &&
-                std::any_of(u.options.begin(), u.options.end(), shares_word) &&
+            if (u.kind == "ask" && std::any_of(u.options.begin(), u.options.end(), shares_word) &&
                 std::any_of(u.options.begin(), u.options.end(), [&](const Json& f) {
                   return f.value("question", "") == tr(e.question);
                 }))
               continue;
-            wrong.push_back(std::string(lang) + " " + t.key + ": \"" + w + "\" gives " + outcome(u));
+            wrong.push_back(std::string(lang) + " " + t.key + ": \"" + w + "\" gives " +
+                            outcome(u));
           }
         }
       }
@@ -809,8 +836,11 @@ TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong answers, the first ones:\n" << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, TopicInfoWords, ::testing::Values("en", "ro", "ur", "hi", "ar"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TopicInfoWords,
+                         ::testing::Values("en", "ro", "ur", "hi", "ar"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 }  // namespace
 }  // namespace qv

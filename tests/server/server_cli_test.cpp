@@ -1,13 +1,14 @@
 // The command line against a stand-in service: what it sends, prints and exits with.
+#include "server/server_cli.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <mutex>
 
-#include "net/http_server.hpp"
 #include "base/paths.hpp"
-#include "server/server_cli.hpp"
+#include "net/http_server.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
 
@@ -59,9 +60,9 @@ class Service {
   Service() {
     server_.start();
     qv::init_program_paths(tmp_ / "quelvane");
-    qvtest::write_file(qv::paths().SERVER_INFO_FILE,
-                       R"({"pid": 1, "ports": {"a1": )" + std::to_string(server_.port()) +
-                           R"(}, "stop": "tok-1"})");
+    qvtest::write_file(qv::paths().SERVER_INFO_FILE, R"({"pid": 1, "ports": {"a1": )" +
+                                                         std::to_string(server_.port()) +
+                                                         R"(}, "stop": "tok-1"})");
     qv::set_cli_timing({1, 3, 500, 1, 4});
   }
   ~Service() { qv::set_cli_timing({}); }
@@ -113,7 +114,8 @@ class Service {
       if (b.value("action", "") != "master") return HttpResponse::json(Json{{"ok", true}});
       masters_.push_back(b);
       const std::string pw = b.value("password", "");
-      if (pw.size() < 6) return HttpResponse::json(Json{{"ok", false}, {"message", qv::tr("m_pw_short6")}});
+      if (pw.size() < 6)
+        return HttpResponse::json(Json{{"ok", false}, {"message", qv::tr("m_pw_short6")}});
       if (pw != b.value("repeat", ""))
         return HttpResponse::json(Json{{"ok", false}, {"message", qv::tr("m_pw_mismatch")}});
       return HttpResponse::json(Json{{"ok", true}, {"message", "Created."}});
@@ -159,7 +161,9 @@ TEST(CommandLine, OnlineRefusalsPrintTheServicesWordsAndExitOne) {
   } cases[] = {
       {{"online", "--user", "boss", "--password", "bad"}, Json(), "Wrong user name or password.\n"},
       {{"online", "--user", "boss", "--password", "secret1"},
-       Json{{"ok", false}, {"need_name", true}, {"message", "No website name yet."},
+       Json{{"ok", false},
+            {"need_name", true},
+            {"message", "No website name yet."},
             {"base", "quelvane.site"}},
        "No website name yet.\n" + qv::tr("cli_online_usage", {{"b", "quelvane.site"}}) + "\n"},
       {{"online", "--user", "boss", "--password", "secret1", "lucky"},
@@ -202,7 +206,9 @@ TEST(CommandLine, StatusPrintsTheAnswerIndentedWithItsTextAsItIs) {
   };
   auto r = run_cli({"status"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "{\n  \"ok\": true,\n  \"message\": \"سلام\",\n  \"ports\": [\n    1,\n    2\n  ]\n}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\n  \"ok\": true,\n  \"message\": \"سلام\",\n  \"ports\": [\n    1,\n    2\n  ]\n}\n");
 }
 
 TEST(CommandLine, UnknownWordsMissingServiceAndAGoneService) {

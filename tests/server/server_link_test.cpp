@@ -1,11 +1,12 @@
 // The command line's link to the server: server.json and one JSON request.
+#include "server/server_link.hpp"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 
-#include "net/http_server.hpp"
 #include "base/paths.hpp"
-#include "server/server_link.hpp"
+#include "net/http_server.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -83,7 +84,8 @@ TEST(HttpJson, AnswersErrorsAndFailuresAsTheCommandLineReadsThem) {
   {
     std::lock_guard lock(s.mu);
     ASSERT_GE(s.seen.size(), 2u);
-    EXPECT_EQ(s.seen[s.seen.size() - 2], (std::pair<std::string, std::string>{"POST", "application/json"}));
+    EXPECT_EQ(s.seen[s.seen.size() - 2],
+              (std::pair<std::string, std::string>{"POST", "application/json"}));
     EXPECT_EQ(s.seen.back(), (std::pair<std::string, std::string>{"GET", "application/json"}));
   }
   // Nothing listens: raised.

@@ -6,9 +6,9 @@
 
 #include "accounts/password_vault.hpp"
 #include "base/paths.hpp"
-#include "support/vault_env.hpp"
 #include "server/server_state.hpp"
 #include "server/setup.hpp"
+#include "support/vault_env.hpp"
 #include "text/strings.hpp"
 
 namespace {

@@ -8,18 +8,19 @@
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "records/secrets.hpp"
-#include "services/server_mode.hpp"
-#include "support/vault_env.hpp"
 #include "server/server_state.hpp"
 #include "server/setup.hpp"
+#include "services/server_mode.hpp"
 #include "support/accounts.hpp"
+#include "support/vault_env.hpp"
 
 namespace {
 
 using qv::Json;
 namespace fs = std::filesystem;
 
-constexpr const char* kNotice = "is missing or changed: staff users and saved secrets could not be opened";
+constexpr const char* kNotice =
+    "is missing or changed: staff users and saved secrets could not be opened";
 
 // A Master Admin and a saved AI key sealed under the key file, then the key
 // file gone, as after a restore without it; the program starts again.

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "accounts/password_vault.hpp"
-#include "support/vault_env.hpp"
 #include "server/server_state.hpp"
 #include "server/setup.hpp"
 #include "store/database.hpp"
+#include "support/vault_env.hpp"
 #include "web/web_fixture.hpp"
 
 namespace {
@@ -33,7 +33,8 @@ class SetupRoute : public qvtest::WebFixture {
 
 TEST_F(SetupRoute, AFinishThatCannotSaveSaysSoAndChangesNoSetting) {
   auto admin_on = [&] {
-    return acc->db().read([](const Json& d) { return d["settings"].value("web_admin_enabled", Json()); });
+    return acc->db().read(
+        [](const Json& d) { return d["settings"].value("web_admin_enabled", Json()); });
   };
   const Json before = admin_on();
   qv::Database::set_save_step_hook([](std::string_view step) {

@@ -1,6 +1,7 @@
 // Start with the computer, against a stand-in systemctl on PATH.
-#include <gtest/gtest.h>
+#include "services/autostart.hpp"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "services/server_mode.hpp"
-#include "services/autostart.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -27,14 +27,17 @@ class Autostart : public ::testing::Test {
     fs::create_directories(bin());
     fs::create_directories(home());
     fs::create_directories(sys_units());
-    qvtest::write_file(bin() / "systemctl",
-                       "#!/bin/sh\n"
-                       "D='" + tmp.path().string() + "'\n"
-                       "echo \"$@\" >> \"$D/args\"\n"
-                       "if [ -f \"$D/hang\" ]; then sleep 100 & echo $! > \"$D/sleeper\"; wait; fi\n"
-                       "[ -f \"$D/state\" ] && cat \"$D/state\"\n"
-                       "[ -f \"$D/err\" ] && cat \"$D/err\" >&2\n"
-                       "exit $(cat \"$D/status\" 2>/dev/null || echo 0)\n");
+    qvtest::write_file(
+        bin() / "systemctl",
+        "#!/bin/sh\n"
+        "D='" +
+            tmp.path().string() +
+            "'\n"
+            "echo \"$@\" >> \"$D/args\"\n"
+            "if [ -f \"$D/hang\" ]; then sleep 100 & echo $! > \"$D/sleeper\"; wait; fi\n"
+            "[ -f \"$D/state\" ] && cat \"$D/state\"\n"
+            "[ -f \"$D/err\" ] && cat \"$D/err\" >&2\n"
+            "exit $(cat \"$D/status\" 2>/dev/null || echo 0)\n");
     fs::permissions(bin() / "systemctl", fs::perms::owner_all);
     ::setenv("PATH", (bin().string() + ":/usr/bin:/bin").c_str(), 1);
     auto& env = qv::autostart_env();
@@ -53,7 +56,9 @@ class Autostart : public ::testing::Test {
   fs::path home() const { return tmp / "home"; }
   fs::path sys_units() const { return tmp / "etc-units"; }
   fs::path user_units() const { return home() / ".config" / "systemd" / "user"; }
-  void put(const std::string& name, const std::string& text) { qvtest::write_file(tmp / name, text); }
+  void put(const std::string& name, const std::string& text) {
+    qvtest::write_file(tmp / name, text);
+  }
   std::string args() { return fs::exists(tmp / "args") ? qvtest::read_file(tmp / "args") : ""; }
   std::vector<std::string> app_lines() {
     std::vector<std::string> out;
@@ -79,11 +84,26 @@ TEST_F(Autostart, EnablesOrDisablesTheUnitInTheFolderOfThisUser) {
     std::vector<std::string> want_logs;
   };
   const std::vector<Case> cases = {
-      {false, true, false, true, true, "--user enable quelvane.service\n",
+      {false,
+       true,
+       false,
+       true,
+       true,
+       "--user enable quelvane.service\n",
        {"info Start with the computer: on"}},
-      {false, true, false, false, true, "--user disable quelvane.service\n",
+      {false,
+       true,
+       false,
+       false,
+       true,
+       "--user disable quelvane.service\n",
        {"info Start with the computer: off"}},
-      {true, false, true, true, true, "enable quelvane.service\n",
+      {true,
+       false,
+       true,
+       true,
+       true,
+       "enable quelvane.service\n",
        {"info Start with the computer: on"}},
       // Only the user's own folder counts when not root.
       {false, false, true, true, false, "", {}},
@@ -150,8 +170,8 @@ TEST_F(Autostart, AHangingSystemctlIsStoppedWithItsWholeGroup) {
 
 TEST_F(Autostart, StateIsOnlyEnabled) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"enabled\n", true},   {"  enabled \n", true}, {"enabled-runtime\n", false},
-      {"static\n", false},   {"linked\n", false},    {"disabled\n", false},
+      {"enabled\n", true},     {"  enabled \n", true}, {"enabled-runtime\n", false},
+      {"static\n", false},     {"linked\n", false},    {"disabled\n", false},
       {"\x01junk\xff", false},
   };
   for (const auto& [out, want] : cases) {

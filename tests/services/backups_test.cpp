@@ -1,8 +1,7 @@
 // Backup files and restores on a real account store in a temp data folder.
+#include "services/backups.hpp"
+
 #include <gtest/gtest.h>
-
-#include "text/strings.hpp"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +11,17 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "support/runtime_fixtures.hpp"
-#include "services/backups.hpp"
+#include "bot/chain/brain.hpp"
 #include "shop/outgoing.hpp"
 #include "store/database.hpp"
 #include "support/bot_account_test.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "support/test_support.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
@@ -118,9 +117,11 @@ TEST_F(Backups, RoundTripKeepsTheLiveQueueAndACopyOfThePreviousData) {
   EXPECT_EQ(c[0], "before-restore-20250303-100000.json");
   Json before = Json::parse(qvtest::read_file(bdir() / c[0]));
   EXPECT_EQ(before["faqs"], Json::array());
-  EXPECT_EQ(texts(before["pending_outgoing_messages"]), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(texts(before["pending_outgoing_messages"]),
+            (std::vector<std::string>{"first", "second"}));
   EXPECT_FALSE(before.contains("_backup"));
-  EXPECT_TRUE(lines("activity") == std::vector<std::string>{"Backup restored from " + file.string()});
+  EXPECT_TRUE(lines("activity") ==
+              std::vector<std::string>{"Backup restored from " + file.string()});
   bool db_line = false;
   for (auto& e : qv::log_book().entries_after("system", mark))
     db_line |= e.source == "db" &&
@@ -141,13 +142,16 @@ TEST_F(Backups, BadFilesChangeNothing) {
   const std::vector<std::tuple<std::string, std::optional<std::string>, std::string>> cases = {
       {"missing", std::nullopt, "Could not read the backup file: "},
       {"empty", "", qv::tr("m_restore_not_json")},
-      {"not json", "{faqs: []", qv::tr("m_restore_not_json")},  // the program's words, not the parser's
+      {"not json", "{faqs: []",
+       qv::tr("m_restore_not_json")},  // the program's words, not the parser's
       {"not utf-8", "{\"faqs\": [], \"x\": \"\xff\xfe\"}", qv::tr("m_restore_not_json")},
       {"rules only", "{\"faqs\": [], \"notes\": []}", qv::tr("m_restore_not_backup")},
       {"deep", "{\"faqs\": " + deep + "}", "Could not read the backup file: "},
       {"list", "[{\"faqs\": []}]", "This does not look like a backup file (no rules list found)."},
-      {"no faqs", "{\"members\": []}", "This does not look like a backup file (no rules list found)."},
-      {"faqs object", "{\"faqs\": {}}", "This does not look like a backup file (no rules list found)."},
+      {"no faqs", "{\"members\": []}",
+       "This does not look like a backup file (no rules list found)."},
+      {"faqs object", "{\"faqs\": {}}",
+       "This does not look like a backup file (no rules list found)."},
   };
   for (const auto& [label, content, want] : cases) {
     SCOPED_TRACE(label);
@@ -172,11 +176,13 @@ TEST_F(Backups, ListingSizesOrderAndWhatIsLeftOut) {
   fs::create_directories(bdir());
   auto put = [&](const std::string& name, size_t size, int age_s) {
     qvtest::write_file(bdir() / name, std::string(size, 'x'));
-    fs::last_write_time(bdir() / name, fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
+    fs::last_write_time(bdir() / name,
+                        fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
   };
-  const std::vector<std::pair<size_t, int>> sizes = {
-      {0, 1}, {1, 1}, {1023, 1}, {1024, 1}, {2047, 1}, {2048, 2}, {3072, 3}};
-  for (size_t i = 0; i < sizes.size(); ++i) put("s" + std::to_string(i) + ".json", sizes[i].first, 100 + int(i));
+  const std::vector<std::pair<size_t, int>> sizes = {{0, 1},    {1, 1},    {1023, 1}, {1024, 1},
+                                                     {2047, 1}, {2048, 2}, {3072, 3}};
+  for (size_t i = 0; i < sizes.size(); ++i)
+    put("s" + std::to_string(i) + ".json", sizes[i].first, 100 + int(i));
   put("UPPER.JSON", 5, 50);
   put("notes.txt", 5, 1);
   fs::create_directories(bdir() / "d.json");
@@ -192,7 +198,8 @@ TEST_F(Backups, ListingSizesOrderAndWhatIsLeftOut) {
   std::vector<std::string> keys;
   for (auto& [k, v] : rows[0].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"name", "size_kb", "time"}));
-  EXPECT_EQ(rows[0]["time"].get<std::string>().size(), std::string("03/03/2025 10:00:00 AM").size());
+  EXPECT_EQ(rows[0]["time"].get<std::string>().size(),
+            std::string("03/03/2025 10:00:00 AM").size());
 
   fs::remove_all(bdir());
   for (int i = 0; i < 150; ++i) put("b" + std::to_string(i) + ".json", 10, 1000 - i);
@@ -204,18 +211,30 @@ TEST_F(Backups, ListingSizesOrderAndWhatIsLeftOut) {
 TEST_F(Backups, SavedBackupNamesStayInTheFolder) {
   fs::create_directories(bdir() / "d.json");
   const std::string stem120(120, 'a');
-  for (const char* n : {"x.json", "x.JSON", "x+y.json", "é.json"}) qvtest::write_file(bdir() / n, "{}");
+  for (const char* n : {"x.json", "x.JSON", "x+y.json", "é.json"})
+    qvtest::write_file(bdir() / n, "{}");
   qvtest::write_file(bdir() / (stem120 + ".json"), "{}");
   qvtest::write_file(bdir() / (stem120 + "a.json"), "{}");
   qvtest::write_file(tmp / "quelvane" / "outside.json", "{}");
   fs::create_symlink(tmp / "quelvane" / "outside.json", bdir() / "link.json");
   const std::vector<std::pair<Json, std::optional<std::string>>> cases = {
-      {"x.json", "x.json"},       {"../x.json", "x.json"},   {"a/x.json", "x.json"},
-      {"../../outside.json", {}}, {"x.JSON", {}},            {"x+y.json", {}},
-      {"é.json", {}},             {stem120 + ".json", stem120 + ".json"},
-      {stem120 + "a.json", {}},   {"", {}},                  {Json(), {}},
-      {Json(5), {}},              {"d.json", {}},            {"link.json", {}},
-      {"none.json", {}},          {".json", {}},             {"x.json/", {}},
+      {"x.json", "x.json"},
+      {"../x.json", "x.json"},
+      {"a/x.json", "x.json"},
+      {"../../outside.json", {}},
+      {"x.JSON", {}},
+      {"x+y.json", {}},
+      {"é.json", {}},
+      {stem120 + ".json", stem120 + ".json"},
+      {stem120 + "a.json", {}},
+      {"", {}},
+      {Json(), {}},
+      {Json(5), {}},
+      {"d.json", {}},
+      {"link.json", {}},
+      {"none.json", {}},
+      {".json", {}},
+      {"x.json/", {}},
   };
   for (const auto& [name, want] : cases) {
     SCOPED_TRACE(name.dump());
@@ -235,7 +254,7 @@ TEST_F(Backups, TwoRestoresInOneSecondKeepBothCopies) {
   ASSERT_TRUE(qv::svc_restore_from(tmp / "a.json").ok);
   ASSERT_TRUE(qv::svc_restore_from(tmp / "b.json").ok);
   EXPECT_EQ(copies(), (std::vector<std::string>{"before-restore-20250303-100000-2.json",
-                                               "before-restore-20250303-100000.json"}));
+                                                "before-restore-20250303-100000.json"}));
   auto second = qv::saved_backup_path("before-restore-20250303-100000-2.json");
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(Json::parse(qvtest::read_file(*second))["faqs"][0]["question"], "a");
@@ -280,7 +299,8 @@ TEST_F(Backups, ASaveFailingMidRestoreKeepsTheOldDocument) {
   // The old rules (the store may fill in their default fields) and queue.
   auto rules = [](const Json& d) {
     std::vector<std::string> out;
-    for (const Json& f : d["faqs"]) out.push_back(f.value("question", "") + "=" + f.value("answer", ""));
+    for (const Json& f : d["faqs"])
+      out.push_back(f.value("question", "") + "=" + f.value("answer", ""));
     return out;
   };
   EXPECT_EQ(rules(doc()), rules(before));

@@ -8,12 +8,12 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_fixture.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/settings_lookup.hpp"
 #include "services/campaign_runner.hpp"
 #include "services/campaigns.hpp"
 #include "support/engine_stand_in.hpp"
@@ -59,8 +59,8 @@ class CampaignEndToEnd : public ::testing::Test {
     eng = std::static_pointer_cast<qv::EngineManager>(acc->part(qv::AccountPart::engine));
     runner = std::static_pointer_cast<qv::CampaignRunner>(acc->part(qv::AccountPart::campaigns));
     ASSERT_TRUE(runner);
-    runner->set_timings({std::chrono::milliseconds(20), std::chrono::minutes(10),
-                         std::chrono::minutes(1)});
+    runner->set_timings(
+        {std::chrono::milliseconds(20), std::chrono::minutes(10), std::chrono::minutes(1)});
     runner->set_uniform([](double, double) { return 0.0; });  // no real safety gaps here
   }
   void TearDown() override {
@@ -106,8 +106,8 @@ TEST_F(CampaignEndToEnd, SendToAllReachesEachMemberOnceAndReceiptsRaiseIt) {
   connect();
   ASSERT_TRUE(qv::svc_create_campaign("Eid", "all", "Eid Mubarak {name}!", "send_all").ok);
   runner->start();
-  ASSERT_TRUE(qvtest::wait_for([&] { return campaign()["state"] == "done"; },
-                               std::chrono::seconds(30)))
+  ASSERT_TRUE(
+      qvtest::wait_for([&] { return campaign()["state"] == "done"; }, std::chrono::seconds(30)))
       << campaign().dump();
   for (const auto& [jid, name] : kMembers)
     EXPECT_EQ(stand_in.texts_to(jid), std::vector<std::string>{"Eid Mubarak " + name + "!"});
@@ -133,8 +133,8 @@ TEST_F(CampaignEndToEnd, BroadcastReachesTheListOnce) {
   connect();
   ASSERT_TRUE(qv::svc_create_campaign("", "4455@broadcast", "Sale {name} today !", "broadcast").ok);
   runner->start();
-  ASSERT_TRUE(qvtest::wait_for([&] { return campaign()["state"] == "done"; },
-                               std::chrono::seconds(30)))
+  ASSERT_TRUE(
+      qvtest::wait_for([&] { return campaign()["state"] == "done"; }, std::chrono::seconds(30)))
       << campaign().dump();
   EXPECT_EQ(stand_in.texts_to("4455@broadcast"), std::vector<std::string>{"Sale today!"});
   Json c = campaign();

@@ -67,8 +67,7 @@ class Runner : public qvtest::CampaignStore {
     edit([&](Json& d) {
       for (const Json& m : d["pending_outgoing_messages"]) ids.push_back(m["id"]);
       d["pending_outgoing_messages"] = Json::array();
-      for (const auto& id : ids)
-        qv::CampaignRunner::on_result(d, id, ok, "WA-" + id, std::nullopt);
+      for (const auto& id : ids) qv::CampaignRunner::on_result(d, id, ok, "WA-" + id, std::nullopt);
     });
     return ids;
   }
@@ -81,19 +80,36 @@ class Runner : public qvtest::CampaignStore {
   void add_campaign(Json c) {
     edit([&](Json& d) { d["campaigns"].insert(d["campaigns"].begin(), std::move(c)); });
   }
-  static Json send_all(const std::string& name, const Json& jids, const std::string& state = "running") {
+  static Json send_all(const std::string& name, const Json& jids,
+                       const std::string& state = "running") {
     Json rs = Json::array();
     for (const Json& j : jids) rs.push_back({{"jid", j}, {"status", "pending"}});
-    return Json{{"id", name}, {"kind", "send_all"}, {"name", name}, {"target", "All members"},
-                {"message", "Hi {name}"}, {"month", qv::month_key()}, {"state", state},
-                {"sent", 0}, {"failed", 0}, {"recipients", rs}};
+    return Json{{"id", name},
+                {"kind", "send_all"},
+                {"name", name},
+                {"target", "All members"},
+                {"message", "Hi {name}"},
+                {"month", qv::month_key()},
+                {"state", state},
+                {"sent", 0},
+                {"failed", 0},
+                {"recipients", rs}};
   }
   static Json broadcast(const std::string& name, const std::string& message = "Sale") {
-    return Json{{"id", name}, {"kind", "broadcast"}, {"name", name}, {"target", "VIP"},
-                {"list_jid", "77@broadcast"}, {"message", message}, {"month", qv::month_key()},
-                {"state", "running"}, {"sent", 0}, {"failed", 0},
-                {"recipients", Json::array({{{"jid", "5@s.whatsapp.net"}, {"digits", "5"}, {"status", "pending"}},
-                                            {{"jid", "6@s.whatsapp.net"}, {"digits", "6"}, {"status", "pending"}}})}};
+    return Json{
+        {"id", name},
+        {"kind", "broadcast"},
+        {"name", name},
+        {"target", "VIP"},
+        {"list_jid", "77@broadcast"},
+        {"message", message},
+        {"month", qv::month_key()},
+        {"state", "running"},
+        {"sent", 0},
+        {"failed", 0},
+        {"recipients",
+         Json::array({{{"jid", "5@s.whatsapp.net"}, {"digits", "5"}, {"status", "pending"}},
+                      {{"jid", "6@s.whatsapp.net"}, {"digits", "6"}, {"status", "pending"}}})}};
   }
 
   std::mutex state_mu;
@@ -111,7 +127,9 @@ TEST_F(Runner, FirstStepQueuesAndOnlyTheResultMarksSent) {
   const std::string id = q[0]["id"];
   EXPECT_EQ(id.size(), 15u);
   EXPECT_EQ(id.rfind("bc-", 0), 0u);
-  EXPECT_EQ(q[0], (Json{{"id", id}, {"jid", "1@s.whatsapp.net"}, {"message", "Hi Ali"},
+  EXPECT_EQ(q[0], (Json{{"id", id},
+                        {"jid", "1@s.whatsapp.net"},
+                        {"message", "Hi Ali"},
                         {"created", qv::now_ms()}}));
   Json r0 = doc()["campaigns"][0]["recipients"][0];
   EXPECT_EQ(r0["status"], "queued");
@@ -155,8 +173,8 @@ TEST_F(Runner, GapsHaveFloors) {
   struct Case {
     Json min, max;
     double lo, hi;
-  } cases[] = {{nullptr, nullptr, 8, 15}, {0, 0, 8, 15},  {2, 2, 3, 3},
-               {10, 10, 10, 10},          {8, 5, 8, 8},   {"junk", Json::array(), 8, 15},
+  } cases[] = {{nullptr, nullptr, 8, 15}, {0, 0, 8, 15}, {2, 2, 3, 3},
+               {10, 10, 10, 10},          {8, 5, 8, 8},  {"junk", Json::array(), 8, 15},
                {"20", "30", 20, 30}};
   for (const Case& c : cases) {
     edit([&](Json& d) {
@@ -186,7 +204,8 @@ TEST_F(Runner, BatchPauseCountsAcrossCampaigns) {
     std::size_t before = queue().size();
     step_when_due();
     deliver_all();
-    if (queue().size() != before || runner->next_at() > now_s()) waits.push_back(runner->next_at() - now_s());
+    if (queue().size() != before || runner->next_at() > now_s())
+      waits.push_back(runner->next_at() - now_s());
   };
   queued_step();  // Old's one message
   EXPECT_EQ(runner->sent_in_batch(), 1);
@@ -351,7 +370,8 @@ TEST_F(Runner, ResultsOfOtherMessagesAreNotTheCampaigns) {
   const Json before = doc()["campaigns"];
   edit([&](Json& d) {
     for (const Json& other : {Json(nullptr), Json("web-1"), Json(5), Json(""), Json("BC-x")})
-      EXPECT_FALSE(qv::CampaignRunner::on_result(d, other, true, "w", std::nullopt)) << other.dump();
+      EXPECT_FALSE(qv::CampaignRunner::on_result(d, other, true, "w", std::nullopt))
+          << other.dump();
     EXPECT_TRUE(qv::CampaignRunner::on_result(d, "bc-000000000000", true, "w", std::nullopt));
   });
   EXPECT_EQ(doc()["campaigns"], before);
@@ -384,7 +404,8 @@ TEST_F(Runner, ReloadKeepsAListMessageThatStillWaits) {
 TEST_F(Runner, ASendResultReachesOnlyTheRecipientItChanges) {
   Json rs = Json::array();
   for (int i = 0; i < 2000; ++i)
-    rs.push_back({{"jid", std::to_string(i) + "@s.whatsapp.net"}, {"status", "queued"},
+    rs.push_back({{"jid", std::to_string(i) + "@s.whatsapp.net"},
+                  {"status", "queued"},
                   {"msg_id", "bc-" + std::to_string(100000000000 + i)}});
   Json big = send_all("Big", Json::array());
   big["recipients"] = rs;
@@ -523,14 +544,18 @@ TEST_F(Runner, ResultsAndReceiptsFindTheirRecipientWhereverItNowStands) {
   };
   const std::vector<Case> cases = {
       {"nothing moved", nullptr, nullptr, false},
-      {"a campaign added in front", [](Json& d) {
-         d["campaigns"].insert(d["campaigns"].begin(), send_all("Other", Json::array({"1@s.whatsapp.net"})));
+      {"a campaign added in front",
+       [](Json& d) {
+         d["campaigns"].insert(d["campaigns"].begin(),
+                               send_all("Other", Json::array({"1@s.whatsapp.net"})));
        },
        [](Json& d) {
-         d["campaigns"].insert(d["campaigns"].begin(), send_all("More", Json::array({"2@s.whatsapp.net"})));
+         d["campaigns"].insert(d["campaigns"].begin(),
+                               send_all("More", Json::array({"2@s.whatsapp.net"})));
        },
        false},
-      {"the recipients turned round", [](Json& d) {
+      {"the recipients turned round",
+       [](Json& d) {
          auto& rs = d["campaigns"][0]["recipients"];
          std::reverse(rs.begin(), rs.end());
        },
@@ -545,7 +570,8 @@ TEST_F(Runner, ResultsAndReceiptsFindTheirRecipientWhereverItNowStands) {
   for (const auto& c : cases) {
     const std::string name = "Camp" + std::to_string(round++);
     edit([](Json& d) { d["campaigns"] = Json::array(); });
-    add_campaign(send_all(name, Json::array({"1@s.whatsapp.net", "2@s.whatsapp.net", "3@s.whatsapp.net"})));
+    add_campaign(
+        send_all(name, Json::array({"1@s.whatsapp.net", "2@s.whatsapp.net", "3@s.whatsapp.net"})));
     step_when_due();
     ASSERT_EQ(queue().size(), 1u) << c.what;
     const std::string id = queue()[0]["id"];
@@ -590,7 +616,8 @@ namespace {
 TEST_F(Runner, ReceiptsForMessagesSentBeforeAStartReachTheirRecipients) {
   Json rs = Json::array();
   for (int i = 0; i < 600; ++i)
-    rs.push_back({{"jid", std::to_string(i) + "@s.whatsapp.net"}, {"status", "sent"},
+    rs.push_back({{"jid", std::to_string(i) + "@s.whatsapp.net"},
+                  {"status", "sent"},
                   {"wa_id", "OLD-" + std::to_string(i)}});
   Json big = send_all("Before", Json::array(), "running");
   big["recipients"] = rs;

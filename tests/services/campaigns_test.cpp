@@ -48,9 +48,8 @@ TEST_F(Campaigns, SendToAllTakesEachMemberOnceAndSkipsTheBlocked) {
   EXPECT_EQ(c["created"], "16/12/2026 12:00:00 PM");
   EXPECT_EQ(c["month"], qv::month_key());
   EXPECT_EQ(c["state"], "running");
-  EXPECT_EQ(c["recipients"],
-            Json::array({{{"jid", "a@s.whatsapp.net"}, {"status", "pending"}},
-                         {{"jid", "b@s.whatsapp.net"}, {"status", "pending"}}}));
+  EXPECT_EQ(c["recipients"], Json::array({{{"jid", "a@s.whatsapp.net"}, {"status", "pending"}},
+                                          {{"jid", "b@s.whatsapp.net"}, {"status", "pending"}}}));
   EXPECT_EQ(logs("activity"),
             std::vector<std::string>{"Send to all started 'All members' to 2 recipients"});
   EXPECT_TRUE(doc()["pending_outgoing_messages"].empty()) << "creation queues nothing";
@@ -88,20 +87,21 @@ TEST_F(Campaigns, EstimateFollowsTheAverageGap) {
     int people;
     Json min, max;
     int minutes;
-  } cases[] = {{1, 8, 15, 1},      {5, 8, 15, 1},           {6, 8, 15, 2},
-               {100, 8, 15, 20},   {100, 0, nullptr, 20},   {100, "x", "15", 20},
-               {60, 60, 60, 61}};
+  } cases[] = {{1, 8, 15, 1},         {5, 8, 15, 1},        {6, 8, 15, 2},   {100, 8, 15, 20},
+               {100, 0, nullptr, 20}, {100, "x", "15", 20}, {60, 60, 60, 61}};
   for (const Case& c : cases) {
     Json list = Json::array();
-    for (int i = 0; i < c.people; ++i) list.push_back(member(std::to_string(i) + "@s.whatsapp.net", ""));
+    for (int i = 0; i < c.people; ++i)
+      list.push_back(member(std::to_string(i) + "@s.whatsapp.net", ""));
     members(list);
     edit([&](Json& d) {
       d["settings"]["bc_delay_min"] = c.min;
       d["settings"]["bc_delay_max"] = c.max;
     });
     auto r = qv::svc_create_campaign("", "all", "hi", "send_all");
-    EXPECT_EQ(r.message, "Sending to all started: " + std::to_string(c.people) + " members, about " +
-                             std::to_string(c.minutes) + " min with safety gaps.");
+    EXPECT_EQ(r.message, "Sending to all started: " + std::to_string(c.people) +
+                             " members, about " + std::to_string(c.minutes) +
+                             " min with safety gaps.");
   }
 }
 
@@ -110,8 +110,8 @@ TEST_F(Campaigns, LooseArgumentsAreReadAsText) {
   ASSERT_TRUE(qv::svc_create_campaign(nullptr, 7, 42, "promo").ok);
   EXPECT_EQ(camp()["message"], "42");
   EXPECT_EQ(camp()["kind"], "promo") << "another kind is built as send-to-all and kept";
-  ASSERT_TRUE(qv::svc_create_campaign(Json::array({1}), "all", std::string("bad \xff text"),
-                                      nullptr).ok);
+  ASSERT_TRUE(
+      qv::svc_create_campaign(Json::array({1}), "all", std::string("bad \xff text"), nullptr).ok);
   EXPECT_EQ(camp()["name"], "[1]");
   EXPECT_EQ(camp()["message"], "bad \xEF\xBF\xBD text");
   EXPECT_EQ(camp()["kind"], "send_all");
@@ -131,13 +131,15 @@ TEST_F(Campaigns, BroadcastTakesTheListOnceWithDigits) {
   EXPECT_EQ(c["name"], "VIP");
   EXPECT_EQ(c["target"], "VIP");
   EXPECT_EQ(c["list_jid"], "77@broadcast");
-  EXPECT_EQ(c["recipients"],
-            Json::array({{{"jid", "923001111111:12@s.whatsapp.net"}, {"digits", "923001111111"},
-                          {"status", "pending"}},
-                         {{"jid", "923002222222@s.whatsapp.net"}, {"digits", "923002222222"},
-                          {"status", "pending"}},
-                         {{"jid", "\xDB\xB9\xDB\xB2\xDB\xB3@s.whatsapp.net"}, {"digits", "923"},
-                          {"status", "pending"}}}));
+  EXPECT_EQ(c["recipients"], Json::array({{{"jid", "923001111111:12@s.whatsapp.net"},
+                                           {"digits", "923001111111"},
+                                           {"status", "pending"}},
+                                          {{"jid", "923002222222@s.whatsapp.net"},
+                                           {"digits", "923002222222"},
+                                           {"status", "pending"}},
+                                          {{"jid", "\xDB\xB9\xDB\xB2\xDB\xB3@s.whatsapp.net"},
+                                           {"digits", "923"},
+                                           {"status", "pending"}}}));
   EXPECT_EQ(logs("activity"),
             std::vector<std::string>{"Broadcast queued 'VIP' to WhatsApp list VIP (3 people)"});
 }
@@ -147,12 +149,14 @@ TEST_F(Campaigns, MonthlyQuotaCountsThisMonthsBroadcasts) {
   edit([](Json& d) {
     d["settings"]["bc_monthly_quota"] = 35;
     for (int i = 0; i < 34; ++i)
-      d["campaigns"].push_back({{"id", std::to_string(i)}, {"kind", "broadcast"},
-                                {"month", qv::month_key()}, {"state", i ? "done" : "cancelled"}});
+      d["campaigns"].push_back({{"id", std::to_string(i)},
+                                {"kind", "broadcast"},
+                                {"month", qv::month_key()},
+                                {"state", i ? "done" : "cancelled"}});
     d["campaigns"].push_back({{"kind", "broadcast"}, {"month", "2001-01"}, {"state", "done"}});
     d["campaigns"].push_back({{"kind", "send_all"}, {"month", qv::month_key()}});
-    d["campaigns"].push_back({{"kind", "broadcast"}, {"month", qv::month_key()},
-                              {"state", "cancelled_unsent"}});
+    d["campaigns"].push_back(
+        {{"kind", "broadcast"}, {"month", qv::month_key()}, {"state", "cancelled_unsent"}});
   });
   EXPECT_EQ(qv::broadcast_quota(doc()), (Json{{"used", 34}, {"quota", 35}, {"list_max", 256}}));
   ASSERT_TRUE(qv::svc_create_campaign("", "77@broadcast", "hi", "broadcast").ok);
@@ -167,7 +171,8 @@ TEST_F(Campaigns, KeepsTheNewest80AndNamesUnfinishedOnesDropped) {
   members(Json::array({member("a@s.whatsapp.net", "A")}));
   edit([](Json& d) {
     for (int i = 0; i < 80; ++i)
-      d["campaigns"].push_back({{"id", "c" + std::to_string(i)}, {"name", "n" + std::to_string(i)},
+      d["campaigns"].push_back({{"id", "c" + std::to_string(i)},
+                                {"name", "n" + std::to_string(i)},
                                 {"state", i == 79 ? "running" : "done"}});
   });
   ASSERT_TRUE(qv::svc_create_campaign("Eid", "all", "hi", "send_all").ok);
@@ -256,24 +261,25 @@ TEST_F(Campaigns, ActionsFollowTheStateTable) {
     EXPECT_EQ(r.message, c.message) << c.state << " " << c.action;
     EXPECT_EQ(camp().value("state", std::string()), c.after) << c.state << " " << c.action;
   }
-  EXPECT_EQ(logs("activity"),
-            (std::vector<std::string>{"Broadcast pause: Spring offer", "Broadcast pause: Spring offer",
-                                      "Broadcast resume: Spring offer",
-                                      "Broadcast cancel: Spring offer",
-                                      "Broadcast pause: Spring offer"}));
+  EXPECT_EQ(
+      logs("activity"),
+      (std::vector<std::string>{"Broadcast pause: Spring offer", "Broadcast pause: Spring offer",
+                                "Broadcast resume: Spring offer", "Broadcast cancel: Spring offer",
+                                "Broadcast pause: Spring offer"}));
   for (const Json& cid : {Json(""), Json("zzz"), Json(nullptr), Json::array()})
     EXPECT_EQ(qv::svc_campaign_action(cid, "nonsense").message, "Broadcast not found.");
 }
 
 TEST_F(Campaigns, CancelTouchesOnlyPendingRecipientsAndDeleteRemoves) {
   edit([](Json& d) {
-    d["campaigns"] = Json::array(
-        {{{"id", "new"}, {"name", "Other"}, {"state", "done"}},
-         {{"id", "abc"},
-          {"name", "Eid"},
-          {"state", "running"},
-          {"recipients", Json::array({{{"status", "sent"}}, {{"status", "queued"}},
-                                      {{"status", "pending"}}, {{"status", "skipped"}}})}}});
+    d["campaigns"] = Json::array({{{"id", "new"}, {"name", "Other"}, {"state", "done"}},
+                                  {{"id", "abc"},
+                                   {"name", "Eid"},
+                                   {"state", "running"},
+                                   {"recipients", Json::array({{{"status", "sent"}},
+                                                               {{"status", "queued"}},
+                                                               {{"status", "pending"}},
+                                                               {{"status", "skipped"}}})}}});
   });
   ASSERT_TRUE(qv::svc_campaign_action("abc", "cancel").ok);
   std::vector<std::string> statuses;
@@ -296,7 +302,8 @@ class Lists : public Campaigns {
 
 TEST_F(Lists, NamesAndSizesAreCheckedBeforeAnythingIsWritten) {
   for (const Json& name : {Json("  "), Json(""), Json(nullptr)})
-    EXPECT_EQ(qv::svc_save_list(nullptr, name, Json::array({"a"})).message, "Give the list a name.");
+    EXPECT_EQ(qv::svc_save_list(nullptr, name, Json::array({"a"})).message,
+              "Give the list a name.");
   auto many = [](int distinct, int total) {
     Json m = Json::array();
     for (int i = 0; i < total; ++i) m.push_back("p" + std::to_string(i % distinct));
@@ -306,9 +313,12 @@ TEST_F(Lists, NamesAndSizesAreCheckedBeforeAnythingIsWritten) {
     Json cap;
     Json members;
     bool ok;
-  } cases[] = {{nullptr, many(257, 257), false}, {nullptr, many(256, 256), true},
-               {nullptr, many(256, 300), true},  {0, many(257, 257), false},
-               {"junk", many(256, 256), true},   {3, many(3, 9), true},
+  } cases[] = {{nullptr, many(257, 257), false},
+               {nullptr, many(256, 256), true},
+               {nullptr, many(256, 300), true},
+               {0, many(257, 257), false},
+               {"junk", many(256, 256), true},
+               {3, many(3, 9), true},
                {3, many(4, 4), false}};
   for (const Case& c : cases) {
     edit([&](Json& d) { d["settings"]["bc_list_max"] = c.cap; });
@@ -341,7 +351,9 @@ TEST_F(Lists, SaveDropsRepeatsAndUpdatesInPlace) {
   clock.advance(std::chrono::hours(1));
   const std::string id = l[1]["id"];
   ASSERT_TRUE(qv::svc_save_list(id, "Renamed", Json::array({"z"})).ok);
-  EXPECT_EQ(lists()[1], (Json{{"id", id}, {"name", "Renamed"}, {"members", {"z"}},
+  EXPECT_EQ(lists()[1], (Json{{"id", id},
+                              {"name", "Renamed"},
+                              {"members", {"z"}},
                               {"created", "16/12/2026 12:00:00 PM"}}));
   Json before = lists();
   EXPECT_EQ(qv::svc_save_list("nope", "X", Json::array()).message, "List not found.");

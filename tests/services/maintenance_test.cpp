@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/clock.hpp"
-#include "support/runtime_fixtures.hpp"
 #include "services/contacts.hpp"
 #include "services/member_tools.hpp"
 #include "services_fixture.hpp"
+#include "support/runtime_fixtures.hpp"
 
 namespace {
 

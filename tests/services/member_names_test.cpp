@@ -57,12 +57,11 @@ TEST_F(MemberNames, RenameStoresTheCutNameAndQueuesTheContactAgain) {
   EXPECT_EQ(doc()["registered_users"][0]["name"], std::string(60, 'x'));
   ASSERT_TRUE(qv::svc_rename_member("zed@lid", "Zed").ok) << "the same name is queued again";
   ASSERT_TRUE(qv::svc_rename_member("ali@lid", "Ali K").ok);
-  EXPECT_EQ(saves(), Json::array({{{"phone", "923007654321"},
-                                   {"jid", "923007654321@s.whatsapp.net"},
-                                   {"name", "Zed"}},
-                                  {{"phone", "923001234567"},
-                                   {"jid", "923001234567@s.whatsapp.net"},
-                                   {"name", "Ali K"}}}))
+  EXPECT_EQ(
+      saves(),
+      Json::array(
+          {{{"phone", "923007654321"}, {"jid", "923007654321@s.whatsapp.net"}, {"name", "Zed"}},
+           {{"phone", "923001234567"}, {"jid", "923001234567@s.whatsapp.net"}, {"name", "Ali K"}}}))
       << "a phone queued again moves to the end with its newest name";
   ASSERT_TRUE(qv::svc_rename_member("sara@lid", "Sara B").ok) << "no number: renamed, not queued";
   EXPECT_EQ(doc()["registered_users"][1]["name"], "Sara B");
@@ -93,8 +92,11 @@ TEST_F(MemberNames, AutomaticNamesUseTheStoredPrefixAndNeverRepeatANumber) {
   struct Case {
     Json prefix;
     std::string name;
-  } cases[] = {{nullptr, "Customer 1"},   {"   ", "Customer 2"}, {" Guest ", "Guest 3"},
-               {"", "Customer 4"},        {7, "7 5"}};
+  } cases[] = {{nullptr, "Customer 1"},
+               {"   ", "Customer 2"},
+               {" Guest ", "Guest 3"},
+               {"", "Customer 4"},
+               {7, "7 5"}};
   for (const Case& c : cases) {
     std::string got;
     edit([&](Json& d) {

@@ -10,13 +10,13 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "support/vault_env.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/engine_manager.hpp"
 #include "support/test_support.hpp"
+#include "support/vault_env.hpp"
 #include "text/languages.hpp"
 
 namespace qvtest {

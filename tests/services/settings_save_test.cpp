@@ -367,7 +367,7 @@ TEST_F(SaveCorrections, TheSaveNamesWhatItDidNotStoreAsGiven) {
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.message, qv::tr("m_settings_saved"));
   EXPECT_EQ(r.corrected, (std::vector<std::string>{"default_country_code", "web_port",
-                                                    "closure_from", "closure_to", "credit_start"}));
+                                                   "closure_from", "closure_to", "credit_start"}));
   const Json s = settings();
   EXPECT_EQ(s["closure_from"], "2026-05-01T09:00");  // an inverted closure is not stored
   EXPECT_EQ(s["closure_to"], "2026-05-02T18:00");

@@ -6,21 +6,21 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
+#include "base/digest.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
-#include "support/runtime_fixtures.hpp"
 #include "base/values.hpp"
-#include "support/bot_account_test.hpp"
-#include "support/test_support.hpp"
 #include "bot/admin/wa_admins.hpp"
 #include "bot/admin/wa_pin.hpp"
-#include "base/digest.hpp"
+#include "bot/chain/brain.hpp"
 #include "services/campaign_runner.hpp"
 #include "services/contacts.hpp"
 #include "services/wa_admin_service.hpp"
+#include "support/bot_account_test.hpp"
+#include "support/runtime_fixtures.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -71,8 +71,8 @@ TEST_F(Contacts, TypedNumbersBecomeOrNameMembers) {
   EXPECT_EQ(m[1]["source"], "manual");
   EXPECT_EQ(activity("Contact saved: 923001234567 (+923001234567)"), 3);
   EXPECT_EQ(queue(), Json::array({{{"phone", "923001234567"},
-                                  {"jid", "923001234567@s.whatsapp.net"},
-                                  {"name", "Customer 1"}}}));
+                                   {"jid", "923001234567@s.whatsapp.net"},
+                                   {"name", "Customer 1"}}}));
 
   // an empty name keeps the member's own; a long one is cut to 60 characters
   auto kept = qv::svc_add_contact("", "923001112222");
@@ -112,11 +112,13 @@ TEST_F(Contacts, WhatsAppAdminSaveAndRemove) {
             "Wrong number. Write it with the country code, e.g. +923001234567.");
   EXPECT_EQ(qv::svc_wa_admin_save("nobody@s.whatsapp.net", "employee", Json()).message,
             "Member not found.");
-  EXPECT_THROW((void)qv::svc_wa_admin_save(CUST, "employee", Json::array({1})), std::invalid_argument);
+  EXPECT_THROW((void)qv::svc_wa_admin_save(CUST, "employee", Json::array({1})),
+               std::invalid_argument);
   EXPECT_TRUE(admins().empty());
 
   // a jid with a number: the number is ignored
-  auto r = qv::svc_wa_admin_save(CUST, "employee", Json{{"members", 2}}, "12 345-678 9", "03009998888");
+  auto r =
+      qv::svc_wa_admin_save(CUST, "employee", Json{{"members", 2}}, "12 345-678 9", "03009998888");
   EXPECT_EQ(r.message, "WhatsApp admin saved.");
   EXPECT_EQ(members().size(), 1u);
   EXPECT_EQ(activity("WhatsApp admin saved: " + CUST + " (employee)"), 1);
@@ -242,8 +244,7 @@ TEST_F(Contacts, SendToAllFromTheAdminChatStartsACampaign) {
   ASSERT_EQ(camps.size(), 1u);
   EXPECT_EQ(camps[0]["message"], "hello");
   EXPECT_EQ(camps[0]["recipients"].size(), 2u);  // the blocked member left out
-  for (const Json& r : camps[0]["recipients"])
-    EXPECT_NE(r["jid"], "923005550001@s.whatsapp.net");
+  for (const Json& r : camps[0]["recipients"]) EXPECT_NE(r["jid"], "923005550001@s.whatsapp.net");
 
   edit([](Json& d) { d["registered_users"] = Json::array(); });
   EXPECT_EQ(say("send: again").rfind("Ye message *0* members", 0), 0u);

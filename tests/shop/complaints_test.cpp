@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/outgoing.hpp"
 #include "shop_fixture.hpp"
 

@@ -19,8 +19,8 @@ TEST_F(Store, BackupCopyFailingDoesNotStopTheSave) {
 // of the two states, never as damage; a change whose transaction returned is
 // always there.
 TEST_F(Store, CrashAtEveryStepOfASaveLeavesALoadableDocument) {
-  for (const char* step : {"appended", "written", "synced", "backed_up", "replaced",
-                           "journal_replaced"}) {
+  for (const char* step :
+       {"appended", "written", "synced", "backed_up", "replaced", "journal_replaced"}) {
     SCOPED_TRACE(step);
     fs::remove_all(tmp_ / "acc");
     fs::remove_all(tmp_ / "backups");
@@ -81,8 +81,7 @@ TEST_F(Store, KilledWriterAtRandomMomentsLeavesALoadableDocument) {
     log_mark_ = qv::log_book().last_id();
     Database db(doc());
     for (const auto& line : db_logs())  // at most a record cut short by the kill
-      EXPECT_NE(line.find("ends early (the last record is incomplete)"), std::string::npos)
-          << line;
+      EXPECT_NE(line.find("ends early (the last record is incomplete)"), std::string::npos) << line;
     Json d = db.snapshot();
     EXPECT_EQ(d["registered_users"].size(), static_cast<std::size_t>(d.value("n", 0)))
         << "the files hold one whole state";

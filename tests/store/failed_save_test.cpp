@@ -181,8 +181,9 @@ TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
           throw std::runtime_error("No space left on device");
       });
       std::atomic<int> failed{0};
-      run_writers(db, c.threads, c.mode, 120, [](Json& d) -> Json& { return d["complaints"]; },
-                  acked, failed);
+      run_writers(
+          db, c.threads, c.mode, 120, [](Json& d) -> Json& { return d["complaints"]; }, acked,
+          failed);
       Database::set_save_step_hook({});
       EXPECT_GT(failed.load(), 0);
       EXPECT_EQ(tally(db.snapshot(), acked), want) << "in memory";
@@ -203,26 +204,27 @@ TEST_F(Store, FailedSavesUnderManyWritersKeepExactlyTheAcknowledgedItems) {
 // what memory, the files and a reload hold is exactly what was acknowledged.
 TEST_F(Store, FailedSavesInsideALargeRecordKeepExactlyTheAcknowledgedItems) {
   Database::set_journal_bounds(256 << 10, 40);
-  auto inner = [](const Json& d) {
-    return Json{{"complaints", d["campaigns"][0]["recipients"]}};
-  };
+  auto inner = [](const Json& d) { return Json{{"complaints", d["campaigns"][0]["recipients"]}}; };
   const std::string want = "lost 0, twice 0, other text 0, not acknowledged 0";
   std::map<std::string, std::string> acked;
   {
     Database db(doc());
     db.tx([&](Json& d) {
       Json rs = Json::array();
-      for (int i = 0; i < 2000; ++i) rs.push_back({{"id", "s" + std::to_string(i)}, {"text", "seed"}});
+      for (int i = 0; i < 2000; ++i)
+        rs.push_back({{"id", "s" + std::to_string(i)}, {"text", "seed"}});
       d["campaigns"].push_back({{"id", "c1"}, {"sent", 0}, {"recipients", std::move(rs)}});
     });
     for (int i = 0; i < 2000; ++i) acked["s" + std::to_string(i)] = "seed";
     std::atomic<int> appends{0};
     Database::set_save_step_hook([&](std::string_view s) {
-      if (s == "appended" && ++appends % 4 == 0) throw std::runtime_error("No space left on device");
+      if (s == "appended" && ++appends % 4 == 0)
+        throw std::runtime_error("No space left on device");
     });
     std::atomic<int> failed{0};
-    run_writers(db, 4, kMixed, 90,
-                [](Json& d) -> Json& { return d["campaigns"][0]["recipients"]; }, acked, failed);
+    run_writers(
+        db, 4, kMixed, 90, [](Json& d) -> Json& { return d["campaigns"][0]["recipients"]; }, acked,
+        failed);
     Database::set_save_step_hook({});
     EXPECT_GT(failed.load(), 0);
     EXPECT_EQ(tally(inner(db.snapshot()), acked), want) << "in memory";

@@ -353,7 +353,8 @@ TEST_F(Store, FoldsComeOncePerJournalAsLargeAsTheBound) {
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
       writers.emplace_back([&, t] {
-        for (int i = 0; i < 4; ++i) db.tx([&](Json& d) { d["stats"]["t" + std::to_string(t)] = i; });
+        for (int i = 0; i < 4; ++i)
+          db.tx([&](Json& d) { d["stats"]["t" + std::to_string(t)] = i; });
       });
     for (auto& w : writers) w.join();
     {

@@ -64,7 +64,6 @@ TEST_F(Store, MemberLookupsAgreeWithAFullWalkAfterAnyChange) {
   }
 }
 
-
 // Records changed through member_of alone leave the list itself unreached: the
 // save looks at their places only. Whatever was done through the pointers (a
 // field set, the id moved, the whole record replaced, inside a nested
@@ -106,7 +105,8 @@ TEST_F(Store, RecordsChangedThroughMemberOfAloneAreSavedAndFound) {
           case 1: {
             const std::string moved = id(next_id++);
             (*m)["jid"] = moved;  // the id moves: found under the new one at once
-            ASSERT_EQ(qv::member_position(d, moved, true), Database::find_member_scan(d, moved, true));
+            ASSERT_EQ(qv::member_position(d, moved, true),
+                      Database::find_member_scan(d, moved, true));
             break;
           }
           case 2: {
@@ -133,7 +133,8 @@ TEST_F(Store, RecordsChangedThroughMemberOfAloneAreSavedAndFound) {
             (*m)["credits"] = 1000 + round;
             throw std::runtime_error("taken back");
           case 5:
-            if (Json* other = any_member(d)) (*other)["note"] = "two at once " + std::to_string(round);
+            if (Json* other = any_member(d))
+              (*other)["note"] = "two at once " + std::to_string(round);
             m->erase("credits");
             break;
           default:

@@ -66,8 +66,7 @@ TEST(ResolveIdentity, AliasMapIsCapped) {
   for (std::size_t start : {std::size_t(20000), std::size_t(19999)}) {
     Json alias = Json::object();
     // Appended straight to the ordered store: keyed inserts would search each time.
-    auto& items = static_cast<Json::object_t::Container&>(
-        alias.get_ref<Json::object_t&>());
+    auto& items = static_cast<Json::object_t::Container&>(alias.get_ref<Json::object_t&>());
     for (std::size_t i = 0; i < start; ++i) items.emplace_back(std::to_string(i) + "@lid", "t");
     Json d = Json::object({{"jid_alias", std::move(alias)}});
     resolve_identity(d, "member@s.whatsapp.net", {"new@lid"});

@@ -42,7 +42,9 @@ TEST_F(Store, AfterAFailedSaveACaughtNestedFailureTakesBackOnlyItsOwnChange) {
   };
   const std::vector<Case> cases = {
       {"a transaction's save failed",
-       [](Database& db) { db.tx([](Json& d) { d["orders"].push_back({{"id", 10}}); }); }},
+       [](Database& db) { db.tx([](Json& d) {
+                            d["orders"].push_back({{"id", 10}});
+                          }); }},
       {"an inner transaction's save failed",
        [](Database& db) {
          db.tx([&](Json& d) {
@@ -141,7 +143,8 @@ TEST_F(Store, AnOuterTransactionThatFailsLeavesNothingOfWhatItsInnerOneSaved) {
     } catch (const Boom&) {
       got = "the block's error";
     }
-    ASSERT_EQ(values(inner_saved), inner_values) << "the inner save holds the outer's change so far";
+    ASSERT_EQ(values(inner_saved), inner_values)
+        << "the inner save holds the outer's change so far";
     if (c.outer_throws)
       EXPECT_NE(got, "returned");
     else
@@ -537,8 +540,8 @@ std::string against_model(const Json& doc, const Json& rest,
   for (const auto& w : ws) {
     const Json part = part_of(doc, w->id());
     if (part != w->model())
-      return "thread " + std::to_string(w->id()) + "'s part differs from the model: " +
-             shown(Json::diff(w->model(), part));
+      return "thread " + std::to_string(w->id()) +
+             "'s part differs from the model: " + shown(Json::diff(w->model(), part));
     records += part["orders"].size();
   }
   Json others = doc;

@@ -194,7 +194,8 @@ TEST_F(Store, AListMovedFarAfterRecordsWentToItsHeadStaysWhole) {
   db.tx([&](Json& d) {
     for (int i = 0; i < 300; ++i) d["log"].push_back(record(i));
   });
-  for (int i = 1; i <= 32; ++i) db.tx([&](Json& d) { d["log"].insert(d["log"].begin(), record(-i)); });
+  for (int i = 1; i <= 32; ++i)
+    db.tx([&](Json& d) { d["log"].insert(d["log"].begin(), record(-i)); });
   db.tx([&](Json& d) {
     Json more = Json::array();
     for (int i = 0; i < 224; ++i) more.push_back(record(1000 + i));
@@ -319,8 +320,7 @@ TEST_F(Store, AChangeInsideALargeRecordIsJournaledAsWhatChanged) {
          Json& rs = d["campaigns"][1]["recipients"];
          rs.erase(rs.begin() + 1000);
        }},
-      {"an item of a list inside a list",
-       [](Json& d) { d["grid"][0][700]["status"] = "sent"; }},
+      {"an item of a list inside a list", [](Json& d) { d["grid"][0][700]["status"] = "sent"; }},
       // A history kept newest first: the records after the new ones stand later.
       {"a record at the head of a top-level list, its last cut",
        [](Json& d) {
@@ -445,8 +445,10 @@ void change_deep(Json& top, std::mt19937& rng, int round) {
         c[k] = Json::array({round, "x"});
         break;
       case 4:
-        if (rng() % 4 == 0) c = Json::object({{"id", round}});  // the map replaced whole
-        else c[k] = small_record(rng, round);
+        if (rng() % 4 == 0)
+          c = Json::object({{"id", round}});  // the map replaced whole
+        else
+          c[k] = small_record(rng, round);
         break;
       default:
         c[k] = round;
@@ -459,18 +461,23 @@ void change_deep(Json& top, std::mt19937& rng, int round) {
   auto any = [&] { return static_cast<std::ptrdiff_t>(rng() % n); };
   switch (kind) {
     case 3:
-      if (n > 1) std::swap(arr[static_cast<std::size_t>(any())], arr[static_cast<std::size_t>(any())]);
+      if (n > 1)
+        std::swap(arr[static_cast<std::size_t>(any())], arr[static_cast<std::size_t>(any())]);
       break;
     case 4:
-      if (rng() % 3 == 0) std::reverse(arr.begin(), arr.end());
-      else if (n) std::rotate(arr.begin(), arr.begin() + any(), arr.end());
+      if (rng() % 3 == 0)
+        std::reverse(arr.begin(), arr.end());
+      else if (n)
+        std::rotate(arr.begin(), arr.begin() + any(), arr.end());
       break;
     case 5:
       if (n) arr[static_cast<std::size_t>(any())] = round;  // a record becomes a number
       break;
     case 6:
-      if (rng() % 6 == 0) arr.clear();
-      else arr.push_back(big_record(rng, round, 0));
+      if (rng() % 6 == 0)
+        arr.clear();
+      else
+        arr.push_back(big_record(rng, round, 0));
       break;
     default:  // inserted at the head or the middle, removed, one field of one record
       change_list(arr, rng, round, kind < 3 ? kind : 9);

@@ -219,7 +219,8 @@ TEST_F(Store, ListsNoTransactionReachesStillAgeOutOnTime) {
   using std::chrono::milliseconds;
   Database db(doc());
   db.tx([](Json& d) {
-    d["spam_logs"] = Json::array({{{"timestamp", kNow}, {"n", 1}}, {{"timestamp", kNow + 5000}, {"n", 2}}});
+    d["spam_logs"] =
+        Json::array({{{"timestamp", kNow}, {"n", 1}}, {{"timestamp", kNow + 5000}, {"n", 2}}});
     d["pending_verifications"]["p"] = {{"created", kNow}};
   });
   auto spam_left = [&] {

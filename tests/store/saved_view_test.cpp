@@ -3,12 +3,13 @@
 // its end, changed, moved, removed), a view shows the document's records and
 // the runs it gives hold exactly the texts they claim, missing no record that
 // kept its text in place. The caches beside the store build on just that.
+#include "store/saved_view.hpp"
+
 #include <atomic>
 #include <functional>
 #include <random>
 #include <thread>
 
-#include "store/saved_view.hpp"
 #include "store/store_fixture.hpp"
 
 namespace {

@@ -21,10 +21,10 @@
 #include <thread>
 
 #include "base/clock.hpp"
-#include "records/faq_record.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
+#include "records/faq_record.hpp"
+#include "records/identity.hpp"
 #include "records/settings_lookup.hpp"
 #include "records/settings_table.hpp"
 #include "store/database.hpp"

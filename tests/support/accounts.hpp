@@ -9,9 +9,9 @@
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
 #include "base/paths.hpp"
+#include "bot/chain/brain.hpp"
 #include "store/database.hpp"
 
 namespace qvtest {
@@ -37,8 +37,7 @@ inline qv::Account* open_bot_account(const std::filesystem::path& root) {
 // when missing), or a store of the caller's.
 class StoreAccount : public qv::AccountCore {
  public:
-  explicit StoreAccount(const std::filesystem::path& dir)
-      : StoreAccount(open_in(dir), "Test") {}
+  explicit StoreAccount(const std::filesystem::path& dir) : StoreAccount(open_in(dir), "Test") {}
   StoreAccount(std::unique_ptr<qv::Database> db, std::string name)
       : name_(std::move(name)), db_(std::move(db)) {}
   const std::string& id() const override { return id_; }

@@ -90,7 +90,7 @@ inline constexpr std::array<ExpectedPermission, 70> EXPECTED_PERMISSIONS{{
 
 // Only the role master runs these, whatever the levels.
 inline constexpr std::array<std::string_view, 7> EXPECTED_MASTER_ONLY{
-    "logout_whatsapp", "acc_add", "acc_remove", "domain_request",
+    "logout_whatsapp", "acc_add",     "acc_remove", "domain_request",
     "plugin_install",  "sub_request", "sub_rename"};
 
 // A name not in the table needs what an admin action needs.

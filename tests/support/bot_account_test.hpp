@@ -10,9 +10,9 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "support/runtime_fixtures.hpp"
 #include "base/values.hpp"
 #include "support/accounts.hpp"
+#include "support/runtime_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace qvtest {

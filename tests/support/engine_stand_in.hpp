@@ -5,11 +5,11 @@
 // tests' node_modules); the test drives the stand-in through its control folder
 // (STAND_IN_CONTROL): commands go in as files, the calls and events the stand-in
 // reports come back as JSON lines, each with the pid of the engine that made it.
-#include <atomic>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -22,10 +22,10 @@ struct SiteFile {
   SiteFile(std::string b = {}, int s = 200) : body(std::move(b)), status(s) {}
   std::string body;
   int status = 200;
-  bool no_length = false;     // send no Content-Length; the end of the body closes
-  std::size_t short_by = 0;   // announce the full length, send this much less
-  bool stall = false;         // send the headers, then nothing until the test ends
-  std::string location;       // a redirect target (with a 3xx status)
+  bool no_length = false;    // send no Content-Length; the end of the body closes
+  std::size_t short_by = 0;  // announce the full length, send this much less
+  bool stall = false;        // send the headers, then nothing until the test ends
+  std::string location;      // a redirect target (with a 3xx status)
   std::string content_type = "application/octet-stream";
 };
 

@@ -11,8 +11,9 @@ inline const std::string kLid = "12345678901234@lid";
 
 inline qv::Json member(std::string jid, std::string mobile = "", std::string lid = "",
                        std::string pn = "") {
-  return qv::Json{{"jid", jid},           {"lid", lid},   {"pn_jid", pn},  {"mobile_number", mobile},
-                  {"name", "Customer 1"}, {"credits", 0}, {"sub_until", 0}};
+  return qv::Json{
+      {"jid", jid},           {"lid", lid},   {"pn_jid", pn},  {"mobile_number", mobile},
+      {"name", "Customer 1"}, {"credits", 0}, {"sub_until", 0}};
 }
 
 }  // namespace identity_test

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (unshare(CLONE_NEWNET) != 0) {
-    std::fprintf(stderr, "own_loopback: cannot make a network namespace: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "own_loopback: cannot make a network namespace: %s\n",
+                 std::strerror(errno));
     return 1;
   }
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

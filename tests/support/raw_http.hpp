@@ -106,8 +106,7 @@ class RawHttpClient {
       eol = next;
     }
     std::size_t len = 0;
-    if (auto cl = r.header("Content-Length"); cl && !head && r.status >= 200)
-      len = std::stoul(*cl);
+    if (auto cl = r.header("Content-Length"); cl && !head && r.status >= 200) len = std::stoul(*cl);
     while (buf_.size() < len)
       if (!more()) return std::nullopt;
     r.body = buf_.substr(0, len);

@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 // Children get an explicit environment; the variables that steer the tests'
 // stand-ins (the WhatsApp stand-in, the offline real engine, the fake npm, the
 // speech stand-in) are let through by name, for every test program at its start.
-inline const bool kStandInEnvPassed =
-    ::setenv("QV_TEST_CHILD_ENV",
-             "STAND_IN_CONTROL,NODE_OPTIONS,FAKE_NPM_WAIT,FAKE_NPM_OUT,FAKE_NPM_MAKE,FAKE_NPM_EXIT,FAKE_NPM_ENV,"
-             "STANDIN_LOG",
-             1) == 0;
+inline const bool kStandInEnvPassed = ::setenv("QV_TEST_CHILD_ENV",
+                                               "STAND_IN_CONTROL,NODE_OPTIONS,FAKE_NPM_WAIT,FAKE_"
+                                               "NPM_OUT,FAKE_NPM_MAKE,FAKE_NPM_EXIT,FAKE_NPM_ENV,"
+                                               "STANDIN_LOG",
+                                               1) == 0;
 
 class TempDir {
  public:

@@ -1,4 +1,6 @@
 // The built-in emoji table that the window's picker and the admin panel share.
+#include "text/emoji.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "base/json.hpp"
-#include "text/emoji.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -17,10 +18,10 @@ namespace {
 
 TEST(EmojiTable, CategoriesCountsAndTextKeysInOrder) {
   const std::vector<std::pair<std::string, size_t>> want = {
-      {"Food & Drinks", 126},      {"Business & Shopping", 68}, {"Tech & Communication", 73},
-      {"Symbols & Signs", 125},    {"Faces & Emotions", 100},   {"Hands & People", 82},
-      {"Hearts", 19},              {"Health & Education", 26},  {"Animals & Nature", 136},
-      {"Travel & Places", 64},     {"Activities & Sports", 60}};
+      {"Food & Drinks", 126},   {"Business & Shopping", 68}, {"Tech & Communication", 73},
+      {"Symbols & Signs", 125}, {"Faces & Emotions", 100},   {"Hands & People", 82},
+      {"Hearts", 19},           {"Health & Education", 26},  {"Animals & Nature", 136},
+      {"Travel & Places", 64},  {"Activities & Sports", 60}};
   const auto& data = EMOJI_DATA();
   ASSERT_EQ(data.size(), 11u);
   ASSERT_EQ(EMOJI_CAT_KEYS.size(), 11u);
@@ -50,8 +51,8 @@ TEST(EmojiTable, TextIsCompactAsciiJsonOfTheExactSize) {
                           [](char c) { return c >= 0x20 && c < 0x7F; }));
   // Compact separators and \u escapes (surrogate pairs) for every non-ASCII character.
   EXPECT_EQ(Json::parse(EMOJI_DATA_JSON).dump(-1, ' ', true), EMOJI_DATA_JSON);
-  EXPECT_TRUE(EMOJI_DATA_JSON.starts_with(
-      R"([["Food & Drinks",[["\ud83e\udd5f","Samosa / Dumpling"],)"));
+  EXPECT_TRUE(
+      EMOJI_DATA_JSON.starts_with(R"([["Food & Drinks",[["\ud83e\udd5f","Samosa / Dumpling"],)"));
 }
 
 TEST(EmojiTable, NamesAreOwnNamesOrTitleCasedUnicodeNames) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/paths.hpp"
-#include "records/settings_table.hpp"
 #include "base/values.hpp"
+#include "records/settings_table.hpp"
 #include "text/bot_msgs.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"

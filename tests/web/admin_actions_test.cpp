@@ -1,10 +1,9 @@
 // The admin panel's action route: the permission table, the hidden parts and the
 // first half of the dispatcher against the real services.
+#include <boost/asio.hpp>
 #include <ctime>
 #include <system_error>
 #include <utility>
-
-#include <boost/asio.hpp>
 
 #include "base/clock.hpp"
 #include "base/paths.hpp"
@@ -28,10 +27,10 @@ class AdminActions : public AdminFixture {
                                Json{{"question", "Hours"}, {"answer", "9-5"}},
                                Json{{"question", "Where"}, {"answer", "here"}},
                                Json{{"question", "Who"}, {"answer", "us"}}});
-      d["spam_logs"] = Json::array({Json{{"jid", "1@s.whatsapp.net"}, {"text", "x"},
-                                         {"timestamp", qv::now_ms()}}});
-      d["campaigns"] = Json::array({Json{{"id", "c1"}, {"name", "x"}, {"state", "running"},
-                                         {"recipients", Json::array()}}});
+      d["spam_logs"] = Json::array(
+          {Json{{"jid", "1@s.whatsapp.net"}, {"text", "x"}, {"timestamp", qv::now_ms()}}});
+      d["campaigns"] = Json::array(
+          {Json{{"id", "c1"}, {"name", "x"}, {"state", "running"}, {"recipients", Json::array()}}});
     });
   }
   Json doc() { return acc->db().snapshot(); }
@@ -41,7 +40,7 @@ class AdminActions : public AdminFixture {
 // token, and a signed-in user without the level, role or reveal it needs, and
 // changes nothing on disk.
 TEST_F(AdminActions, TheSecurityTableRefusesEveryRowAndChangesNothing) {
-  employee("clerk", Json::object());                   // level 0 everywhere but overview
+  employee("clerk", Json::object());  // level 0 everywhere but overview
   employee("viewer", Json{{"connection", 2}, {"logs", 1}, {"backup", 1}});
   auto clerk = login_as("clerk");
   auto viewer = login_as("viewer");
@@ -69,7 +68,7 @@ TEST_F(AdminActions, TheSecurityTableRefusesEveryRowAndChangesNothing) {
     EXPECT_EQ(r.status, 200);
     EXPECT_FALSE(r.json()["ok"].get<bool>()) << name;
     const std::string want = area == "protected" || (area == "logs") ? qv::tr("m_protected_need")
-                                                                      : qv::tr("m_no_permission");
+                                                                     : qv::tr("m_no_permission");
     EXPECT_EQ(msg(r), want) << name;
   }
   ip_ = "198.18.1.1";
@@ -84,8 +83,8 @@ TEST_F(AdminActions, TheSecurityTableRefusesEveryRowAndChangesNothing) {
   }
   // Media files: no session 401; a user without the level of their area 403.
   for (const auto& row : qv::ADMIN_MEDIA_AREAS) {
-    const std::string path = row.action == "rules" ? "/admin/media/rule_x.png"
-                                                   : "/admin/media/voice_web_x.ogg";
+    const std::string path =
+        row.action == "rules" ? "/admin/media/rule_x.png" : "/admin/media/voice_web_x.ogg";
     EXPECT_EQ(get(path, from())->status, 401) << row.area;
     EXPECT_EQ(get(path, session_headers(clerk, false))->status, 403) << row.area;
   }
@@ -141,8 +140,8 @@ TEST_F(AdminActions, EveryActionIsRefusedOneLevelShort) {
     const auto& who = p.area == "admin" ? full : employee_short(p.area, p.level - 1);
     auto r = act(who, body);
     EXPECT_EQ(r.json().value("ok", true), false) << name;
-    EXPECT_EQ(msg(r), qv::tr("m_no_permission")) << name << " at level " << p.level - 1 << " in "
-                                                  << p.area;
+    EXPECT_EQ(msg(r), qv::tr("m_no_permission"))
+        << name << " at level " << p.level - 1 << " in " << p.area;
   }
   // The master-only rows from an employee who holds every level.
   ip_ = "198.18.5.1";
@@ -175,7 +174,8 @@ TEST_F(AdminActions, PermissionCasesOfTheRequestLayer) {
       {"clerk", {}, qv::tr("m_no_permission")},
       {"boss", {{"action", "Start"}}, "unknown action"},
       {"boss", {{"action", ""}}, "unknown action"},
-      {"clerk", {{"action", "reveal"}, {"username", "clerk"}, {"password", qvtest::STAFF_PW}},
+      {"clerk",
+       {{"action", "reveal"}, {"username", "clerk"}, {"password", qvtest::STAFF_PW}},
        qv::tr("m_need_master")},
   };
   for (const auto& c : cases) {
@@ -184,11 +184,13 @@ TEST_F(AdminActions, PermissionCasesOfTheRequestLayer) {
   }
   // The employee opens the hidden parts with the Master Admin's credentials.
   auto lines = activity().size();
-  auto r = act(clerk, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}});
+  auto r =
+      act(clerk, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}});
   EXPECT_EQ(r.json(), (Json{{"ok", true}, {"message", ""}}));
   EXPECT_EQ(activity().back(), "Admin panel: hidden parts opened by Master Admin boss");
   EXPECT_EQ(state(clerk).json()["revealed"], true);
-  EXPECT_EQ(msg(act(clerk, {{"action", "clear_log"}, {"kind", "system"}})), qv::tr("m_master_only"));
+  EXPECT_EQ(msg(act(clerk, {{"action", "clear_log"}, {"kind", "system"}})),
+            qv::tr("m_master_only"));
   EXPECT_EQ(act(clerk, {{"action", "log_file"}, {"kind", "error"}}).json()["file"], "errors.log");
   EXPECT_EQ(act(clerk, {{"action", "hide"}}).json()["ok"], true);
   EXPECT_EQ(state(clerk).json()["revealed"], false);
@@ -200,9 +202,12 @@ TEST_F(AdminActions, SettingsSavesDropLockedKeysAndKeepOrClearSecrets) {
   auto boss = master();
   set({{"web_sub_token", "tok"}, {"ui_language", "en"}});
   auto r = act(boss, {{"action", "save_settings"},
-                      {"settings", {{"web_enabled", false}, {"web_sub_token", "evil"},
-                                    {"no_such_key", 1}, {"gemini_key", "AIza-secret"},
-                                    {"bot_name", "Shop"}}}});
+                      {"settings",
+                       {{"web_enabled", false},
+                        {"web_sub_token", "evil"},
+                        {"no_such_key", 1},
+                        {"gemini_key", "AIza-secret"},
+                        {"bot_name", "Shop"}}}});
   EXPECT_EQ(r.json(), (Json{{"ok", true}, {"message", qv::tr("m_settings_saved")}})) << r.body;
   auto d = doc();
   EXPECT_EQ(d["settings"]["web_enabled"], true);
@@ -264,7 +269,8 @@ TEST_F(AdminActions, WholeNumberFieldsAreReadLenientlyAndUnreadableOnesEndIn500)
   EXPECT_TRUE(act(boss, {{"action", "delete_faq"}, {"index", " 3 "}}).json()["ok"].get<bool>());
   EXPECT_EQ(doc()["faqs"].size(), 3u);
   EXPECT_TRUE(act(boss, {{"action", "move_faq"}, {"index", 2.7}, {"direction", -5}})
-                  .json()["ok"].get<bool>());
+                  .json()["ok"]
+                  .get<bool>());
   EXPECT_EQ(doc()["faqs"][1]["question"], "Where");
 }
 
@@ -290,13 +296,14 @@ TEST_F(AdminActions, AnswersOfTheDispatchersOwnRows) {
   EXPECT_FALSE(msg(r).empty());
   // A client's own _user never reaches the dispatcher: the password is checked
   // against the signed-in user.
-  auto cl = act(boss, {{"action", "clear_log"}, {"kind", "activity"},
+  auto cl = act(boss, {{"action", "clear_log"},
+                       {"kind", "activity"},
                        {"password", qvtest::MASTER_PW},
                        {"_user", {{"username", "ghost"}}}});
   EXPECT_EQ(cl.json(), (Json{{"ok", true}, {"message", qv::tr("m_log_cleared")}}));
-  EXPECT_EQ(act(boss, {{"action", "clear_log"}, {"kind", "x"}, {"password", qvtest::MASTER_PW}})
-                .json(),
-            (Json{{"ok", false}, {"message", "?"}}));
+  EXPECT_EQ(
+      act(boss, {{"action", "clear_log"}, {"kind", "x"}, {"password", qvtest::MASTER_PW}}).json(),
+      (Json{{"ok", false}, {"message", "?"}}));
   auto m = act(boss, {{"action", "mysql_test"}});
   EXPECT_FALSE(m.json()["ok"].get<bool>());
   EXPECT_EQ(m.json()["databases"], Json::array());

@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "base/clock.hpp"
-#include "records/media.hpp"
 #include "base/paths.hpp"
+#include "records/media.hpp"
 #include "services/backups.hpp"
 #include "store/database.hpp"
 #include "web/admin_fixture.hpp"
@@ -53,9 +53,10 @@ TEST_F(AdminFiles, PicturesOfTheAcceptedTypesAreStoredUnderTheirKind) {
   struct Case {
     std::string type, query, prefix, ext;
   };
-  for (const Case& c : std::vector<Case>{{"image/png; charset=binary", "?kind=logo", "logo_", ".png"},
-                                         {"IMAGE/PNG", "?kind=LOGO", "rule_", ".png"},
-                                         {"image/png", "", "rule_", ".png"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"image/png; charset=binary", "?kind=logo", "logo_", ".png"},
+                         {"IMAGE/PNG", "?kind=LOGO", "rule_", ".png"},
+                         {"image/png", "", "rule_", ".png"}}) {
     auto r = upload(s, c.type, PNG, c.query);
     ASSERT_EQ(r.status, 200) << r.body;
     std::string name = r.json()["name"];
@@ -113,9 +114,10 @@ TEST_F(AdminFiles, ARestoreRoundTripKeepsTheQueueAndBothCopies) {
   acc->db().tx([](Json& d) {
     d["pending_outgoing_messages"] = Json::array({Json{{"id", "q1"}, {"message", "hi"}}});
   });
-  Json backup{{"faqs", Json::array({Json{{"question", "Restored"}}})},
-              {"settings", {{"bot_logo", "../../etc/passwd"}, {"web_enabled", true},
-                            {"web_admin_enabled", true}}}};
+  Json backup{
+      {"faqs", Json::array({Json{{"question", "Restored"}}})},
+      {"settings",
+       {{"bot_logo", "../../etc/passwd"}, {"web_enabled", true}, {"web_admin_enabled", true}}}};
   auto r = restore(s, backup.dump());
   ASSERT_EQ(r.status, 200) << r.body;
   // The logo name that is no media file is not taken: the save keeps the current one.
@@ -140,7 +142,8 @@ TEST_F(AdminFiles, TwoRestoresInOneSecondKeepTwoUploadCopies) {
   qv::PinnedClock clock(qv::make_utc(2026, 3, 1, 9));
   auto s = master();
   for (int i = 0; i < 2; ++i) {
-    auto r = restore(s, R"({"faqs": [], "settings": {"web_enabled": true, "web_admin_enabled": true}})");
+    auto r =
+        restore(s, R"({"faqs": [], "settings": {"web_enabled": true, "web_admin_enabled": true}})");
     ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
   }
   int uploaded = 0;
@@ -186,9 +189,8 @@ TEST_F(AdminFiles, RefusedRestoresLeaveTheAccountAsItWas) {
 }
 
 TEST_F(AdminFiles, APasswordOutsideLatin1TravelsPercentEncoded) {
-  ASSERT_TRUE(vault->update_user("boss", std::nullopt, std::nullopt,
-                                 std::string("پاس-ورڈ-123"))
-                  .ok);
+  ASSERT_TRUE(
+      vault->update_user("boss", std::nullopt, std::nullopt, std::string("پاس-ورڈ-123")).ok);
   auto s = login_as("boss", "پاس-ورڈ-123");
   auto r = restore(s, R"({"faqs": [], "_backup": {}})",
                    std::string("%D9%BE%D8%A7%D8%B3-%D9%88%D8%B1%DA%88-123"));
@@ -215,9 +217,8 @@ TEST_F(AdminFiles, ABackupsFolderThatCannotBeWrittenAnswers500AndChangesNothing)
 // A backup edited by an employee with only backup rights: the WhatsApp admins stay
 // as they are and the port stays in the save's range.
 TEST_F(AdminFiles, AnEmployeesRestoreCannotRaiseRightsOrLeaveTheRange) {
-  const Json admins = Json::array({Json{{"jid", "923001112233@s.whatsapp.net"},
-                                        {"role", "employee"},
-                                        {"perms", {{"orders", 1}}}}});
+  const Json admins = Json::array({Json{
+      {"jid", "923001112233@s.whatsapp.net"}, {"role", "employee"}, {"perms", {{"orders", 1}}}}});
   acc->db().tx([&](Json& d) {
     d["wa_admins"] = admins;
     d["settings"]["web_port"] = 8765;
@@ -244,7 +245,8 @@ TEST_F(AdminFiles, AnEmployeesRestoreCannotRaiseRightsOrLeaveTheRange) {
   ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
   EXPECT_EQ(msg(r), qv::tr("m_restore_done"));
   EXPECT_EQ(acc->db().snapshot()["wa_admins"][0]["role"], "master");
-  EXPECT_TRUE(activity_has("Restore changed WhatsApp admin 923001112233@s.whatsapp.net (role, perms"))
+  EXPECT_TRUE(
+      activity_has("Restore changed WhatsApp admin 923001112233@s.whatsapp.net (role, perms"))
       << activity().back();
 }
 
@@ -268,8 +270,10 @@ TEST_F(AdminFiles, RestoreRefusesWhatIsNoAccountBackupInItsOwnWords) {
   }
   // One of the document's main keys, or the mark, is enough.
   // (the last one turns the website off: a restored document without settings)
-  for (std::string body : {R"({"faqs": [], "_backup": {}, "settings": {"web_enabled": true, "web_admin_enabled": true}})",
-                           R"({"faqs": [], "orders": []})"})
+  for (
+      std::string body :
+      {R"({"faqs": [], "_backup": {}, "settings": {"web_enabled": true, "web_admin_enabled": true}})",
+       R"({"faqs": [], "orders": []})"})
     EXPECT_TRUE(restore(s, body).json()["ok"].get<bool>()) << body;
 }
 

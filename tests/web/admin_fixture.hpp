@@ -10,8 +10,8 @@
 #include "accounts/permissions.hpp"
 #include "support/vault_env.hpp"
 #include "web/admin/admin_api.hpp"
-#include "web/front/tunnel.hpp"
 #include "web/chat_fixture.hpp"
+#include "web/front/tunnel.hpp"
 
 namespace qvtest {
 
@@ -56,8 +56,7 @@ class AdminFixture : public ChatFixture {
     ASSERT_TRUE(vault->create_user(name, STAFF_PW, "employee", perms).ok);
   }
 
-  RawReply login_reply(const std::string& user, const std::string& pw,
-                       std::string_view ipv = {}) {
+  RawReply login_reply(const std::string& user, const std::string& pw, std::string_view ipv = {}) {
     std::string h = ipv.empty() ? from()
                                 : "CF-Connecting-IP: " + std::string(ipv) +
                                       "\r\nContent-Type: application/json\r\n";
@@ -73,8 +72,9 @@ class AdminFixture : public ChatFixture {
   AdminLogin master() { return login_as(MASTER, MASTER_PW); }
 
   std::string session_headers(const AdminLogin& s, bool with_csrf = true, bool json = true) {
-    std::string h = json ? from("Cookie: qel_admin=" + s.token + "\r\n")
-                         : "CF-Connecting-IP: " + ip() + "\r\nCookie: qel_admin=" + s.token + "\r\n";
+    std::string h = json
+                        ? from("Cookie: qel_admin=" + s.token + "\r\n")
+                        : "CF-Connecting-IP: " + ip() + "\r\nCookie: qel_admin=" + s.token + "\r\n";
     if (with_csrf) h += "X-CSRF-Token: " + s.csrf + "\r\n";
     return h;
   }

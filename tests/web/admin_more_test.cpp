@@ -28,8 +28,8 @@ class AdminMore : public AdminFixture {
   void SetUp() override {
     AdminFixture::SetUp();
     acc->db().tx([](Json& d) {
-      d["registered_users"] = Json::array(
-          {Json{{"jid", JID}, {"name", "Ali"}, {"mobile_number", "+923001234567"}, {"credits", 20}}});
+      d["registered_users"] = Json::array({Json{
+          {"jid", JID}, {"name", "Ali"}, {"mobile_number", "+923001234567"}, {"credits", 20}}});
     });
     boss = master();
   }
@@ -47,13 +47,14 @@ class AdminMore : public AdminFixture {
 
 TEST_F(AdminMore, EveryNameReachesItsActionAndOthersAreUnknown) {
   const std::vector<std::string> names = {
-      "credit_add", "credit_cut", "sub_add", "sub_set", "sub_end", "credit_set", "test_request",
-      "import_faqs", "notice_seen", "menu_preview", "mysql_detect", "set_topic", "set_language",
-      "set_theme", "lock_software", "password_change", "user_save", "user_delete", "user_unban",
-      "user_block", "login_cfg", "wa_admin_save", "wa_admin_remove", "order_update",
-      "order_delete", "acc_add", "acc_rename", "acc_remove", "plugin_install", "backup",
-      "backup_file", "restore_saved", "log_file", "website_start", "website_stop", "tunnel_start",
-      "tunnel_stop", "sub_request", "sub_rename", "domain_request"};
+      "credit_add",      "credit_cut",    "sub_add",         "sub_set",        "sub_end",
+      "credit_set",      "test_request",  "import_faqs",     "notice_seen",    "menu_preview",
+      "mysql_detect",    "set_topic",     "set_language",    "set_theme",      "lock_software",
+      "password_change", "user_save",     "user_delete",     "user_unban",     "user_block",
+      "login_cfg",       "wa_admin_save", "wa_admin_remove", "order_update",   "order_delete",
+      "acc_add",         "acc_rename",    "acc_remove",      "plugin_install", "backup",
+      "backup_file",     "restore_saved", "log_file",        "website_start",  "website_stop",
+      "tunnel_start",    "tunnel_stop",   "sub_request",     "sub_rename",     "domain_request"};
   act(boss, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}});
   for (const auto& name : names) {
     const auto lines = activity().size();
@@ -76,8 +77,8 @@ TEST_F(AdminMore, EveryNameReachesItsActionAndOthersAreUnknown) {
 TEST_F(AdminMore, CreditCutAlwaysTakesAndRefusesWhatIsNoWholeNumber) {
   for (Json amount : {Json(5), Json(-5), Json("5"), Json(" -5 ")}) {
     const auto before = credits();
-    EXPECT_TRUE(answer({{"action", "credit_cut"}, {"jid", JID}, {"amount", amount}})["ok"]
-                    .get<bool>());
+    EXPECT_TRUE(
+        answer({{"action", "credit_cut"}, {"jid", JID}, {"amount", amount}})["ok"].get<bool>());
     EXPECT_EQ(credits(), before - 5) << amount.dump();
   }
   const auto before = credits();
@@ -103,22 +104,22 @@ TEST_F(AdminMore, NotesAreCutByCharacters) {
 }
 
 TEST_F(AdminMore, TestRequestRunsTheRuleOnceWithItsLimits) {
-  qvtest::TestHttpServer server(
-      [](const qvtest::SeenRequest&) -> qvtest::CannedReply {
-        return {200, {{"Content-Type", "text/plain"}}, std::string(30000, 'a')};
-      });
-  auto big = answer({{"action", "test_request"},
-                     {"faq", {{"question", "q"}, {"target_url", server.url("/x")}}}});
+  qvtest::TestHttpServer server([](const qvtest::SeenRequest&) -> qvtest::CannedReply {
+    return {200, {{"Content-Type", "text/plain"}}, std::string(30000, 'a')};
+  });
+  auto big = answer(
+      {{"action", "test_request"}, {"faq", {{"question", "q"}, {"target_url", server.url("/x")}}}});
   EXPECT_TRUE(big["ok"].get<bool>()) << big.dump().substr(0, 200);
   EXPECT_EQ(big["raw"].get<std::string>().size(), 20000u);
   std::string upper = server.url("/x");
   upper.replace(0, 4, "HTTP");
-  EXPECT_TRUE(answer({{"action", "test_request"}, {"faq", {{"target_url", upper}}}})["ok"]
-                  .get<bool>());
+  EXPECT_TRUE(
+      answer({{"action", "test_request"}, {"faq", {{"target_url", upper}}}})["ok"].get<bool>());
   for (std::string url : {"ftp://127.0.0.1/x", ""})
     EXPECT_EQ(answer({{"action", "test_request"}, {"faq", {{"target_url", url}}}}),
               (Json{{"ok", false}, {"message", qv::tr("m_bad_url")}}));
-  auto down = answer({{"action", "test_request"}, {"faq", {{"target_url", "http://127.0.0.1:1/"}}}});
+  auto down =
+      answer({{"action", "test_request"}, {"faq", {{"target_url", "http://127.0.0.1:1/"}}}});
   EXPECT_EQ(down["ok"], true);
   EXPECT_EQ(down["found"], false);
   EXPECT_EQ(down["raw"], "");
@@ -130,8 +131,10 @@ TEST_F(AdminMore, TestRequestRunsTheRuleOnceWithItsLimits) {
 TEST_F(AdminMore, LanguageAndThemeTakeExactKeysAndAskForARebuild) {
   qv::remote_ui_take();
   for (std::string code : {"EN", "fr", ""})
-    EXPECT_EQ(answer({{"action", "set_language"}, {"code", code}}), (Json{{"ok", false}, {"message", "?"}}));
-  EXPECT_EQ(answer({{"action", "set_theme"}, {"key", "Ocean Blue"}}), (Json{{"ok", false}, {"message", "?"}}));
+    EXPECT_EQ(answer({{"action", "set_language"}, {"code", code}}),
+              (Json{{"ok", false}, {"message", "?"}}));
+  EXPECT_EQ(answer({{"action", "set_theme"}, {"key", "Ocean Blue"}}),
+            (Json{{"ok", false}, {"message", "?"}}));
   EXPECT_EQ(qv::remote_ui_take()["rebuild"], false);
   auto ur = answer({{"action", "set_language"}, {"code", "ur"}});
   EXPECT_EQ(ur, (Json{{"ok", true}, {"message", qv::tr("m_web_other_ok")}}));
@@ -152,10 +155,14 @@ TEST_F(AdminMore, StaffUserActionsKeepTheOwnAccountRules) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {{{"action", "user_save"}, {"new_user", true}, {"username", "other"}, {"role", "master"},
+      {{{"action", "user_save"},
+        {"new_user", true},
+        {"username", "other"},
+        {"role", "master"},
         {"password", "secret99"}},
        qv::tr("m_one_master")},
-      {{{"action", "user_save"}, {"username", " BOSS "}, {"role", "employee"}}, qv::tr("m_not_self")},
+      {{{"action", "user_save"}, {"username", " BOSS "}, {"role", "employee"}},
+       qv::tr("m_not_self")},
       {{{"action", "user_save"}, {"username", "boss"}, {"role", "admin"}}, qv::tr("m_not_self")},
       {{{"action", "user_delete"}, {"username", "Boss"}}, qv::tr("m_not_self")},
       {{{"action", "user_block"}, {"username", "BOSS"}, {"blocked", true}}, qv::tr("m_not_self")},
@@ -163,8 +170,11 @@ TEST_F(AdminMore, StaffUserActionsKeepTheOwnAccountRules) {
   };
   for (const auto& c : cases) EXPECT_EQ(msg(run(c.body)), c.want) << c.body.dump();
   // An empty password keeps the stored one.
-  EXPECT_TRUE(answer({{"action", "user_save"}, {"username", "clerk"}, {"role", "employee"},
-                      {"perms", {{"members", 1}}}})["ok"].get<bool>());
+  EXPECT_TRUE(answer({{"action", "user_save"},
+                      {"username", "clerk"},
+                      {"role", "employee"},
+                      {"perms", {{"members", 1}}}})["ok"]
+                  .get<bool>());
   EXPECT_TRUE(vault->authenticate("clerk", qvtest::STAFF_PW).ok);
   EXPECT_EQ(vault->get("clerk").value()["perms"]["members"], 1);
   answer({{"action", "user_block"}, {"username", "clerk"}, {"blocked", true}});
@@ -187,12 +197,14 @@ TEST_F(AdminMore, AccountActionsRebuildOnlyOnSuccessAndSpareTheServingAccount) {
   EXPECT_EQ(qv::remote_ui_take()["rebuild"], false);
   EXPECT_TRUE(answer({{"action", "acc_add"}, {"name", "Second"}})["ok"].get<bool>());
   EXPECT_EQ(qv::remote_ui_take()["rebuild"], true);
-  EXPECT_TRUE(answer({{"action", "acc_remove"}, {"id", "a2"}, {"password", qvtest::MASTER_PW}})
-                  ["ok"].get<bool>());
+  EXPECT_TRUE(
+      answer({{"action", "acc_remove"}, {"id", "a2"}, {"password", qvtest::MASTER_PW}})["ok"]
+          .get<bool>());
   EXPECT_EQ(qv::remote_ui_take()["rebuild"], true);
   act(boss, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}});
   for (std::string key : {"Node", "node ", ""})
-    EXPECT_EQ(answer({{"action", "plugin_install"}, {"key", key}}), (Json{{"ok", false}, {"message", "?"}}));
+    EXPECT_EQ(answer({{"action", "plugin_install"}, {"key", key}}),
+              (Json{{"ok", false}, {"message", "?"}}));
 }
 
 TEST_F(AdminMore, BackupsCarryTheDocumentWithHiddenSecretsAndWriteNoFile) {
@@ -204,12 +216,14 @@ TEST_F(AdminMore, BackupsCarryTheDocumentWithHiddenSecretsAndWriteNoFile) {
   };
   auto b = name_for("Café Lahore");
   EXPECT_TRUE(b["file"].get<std::string>().starts_with("backup-Caf__Lahore-")) << b["file"];
-  EXPECT_EQ(b["file"].get<std::string>().size(), std::string("backup-Caf__Lahore-20260301-0900.json").size());
+  EXPECT_EQ(b["file"].get<std::string>().size(),
+            std::string("backup-Caf__Lahore-20260301-0900.json").size());
   EXPECT_EQ(b["message"], qv::tr("m_backup_saved"));
   EXPECT_EQ(b["data"].dump().find("PLAIN-MARKER-KEY"), std::string::npos);
   EXPECT_TRUE(b["data"]["settings"]["gemini_key"].get<std::string>().starts_with("enc:"));
   auto long_name = name_for(std::string(40, 'x'));
-  EXPECT_TRUE(long_name["file"].get<std::string>().starts_with("backup-" + std::string(30, 'x') + "-"));
+  EXPECT_TRUE(
+      long_name["file"].get<std::string>().starts_with("backup-" + std::string(30, 'x') + "-"));
   std::error_code ec;
   EXPECT_TRUE(!fs::exists(qv::paths().BACKUP_DIR) || fs::is_empty(qv::paths().BACKUP_DIR, ec));
   int lines = 0;
@@ -232,7 +246,8 @@ TEST_F(AdminMore, SavedBackupsAreReachedOnlyByTheirName) {
 }
 
 TEST_F(AdminMore, LogFilesHandOverTheirTail) {
-  EXPECT_EQ(answer({{"action", "log_file"}, {"kind", "errors"}}), (Json{{"ok", false}, {"message", "?"}}));
+  EXPECT_EQ(answer({{"action", "log_file"}, {"kind", "errors"}}),
+            (Json{{"ok", false}, {"message", "?"}}));
   act(boss, {{"action", "reveal"}, {"username", "boss"}, {"password", qvtest::MASTER_PW}});
   fs::create_directories(tmp.path() / "logs");
   qv::log_book().open_files(tmp.path() / "logs");

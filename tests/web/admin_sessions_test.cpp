@@ -84,9 +84,9 @@ TEST_F(AdminSessions, SessionsSlideAndEndExactlyAfterTheirExpiry) {
     clock.set(qv::make_utc(2026, 3, 1, 9) + since_signin);
     return state(s).status;
   };
-  EXPECT_EQ(at(hours(1)), 200);                        // keeps 8 h
-  EXPECT_EQ(at(hours(7) + minutes(45)), 200);          // now 30 min after this use
-  EXPECT_EQ(at(hours(8) + minutes(15)), 200);          // exactly at expires
+  EXPECT_EQ(at(hours(1)), 200);                // keeps 8 h
+  EXPECT_EQ(at(hours(7) + minutes(45)), 200);  // now 30 min after this use
+  EXPECT_EQ(at(hours(8) + minutes(15)), 200);  // exactly at expires
   EXPECT_EQ(at(hours(8) + minutes(45) + seconds(1)), 401);
   auto r = state(s);
   EXPECT_EQ(r.json(), (Json{{"ok", false}, {"login", true}}));
@@ -180,15 +180,15 @@ TEST_F(AdminSessions, TheTargetIsTheBodysOrTheQuerysAccountElseTheServingOne) {
   }
 }
 
-
 // Requests as the tunnel delivers them, and as the panel on this computer sends them.
 class AdminGuard : public AdminFixture {
  protected:
   static constexpr const char* PUBLIC_HOST = "shop-test.trycloudflare.com";
   RawReply remote_login(const std::string& user, const std::string& pw, const std::string& addr) {
-    auto r = post("/admin/api/login", Json{{"username", user}, {"password", pw}}.dump(),
-                  "CF-Connecting-IP: " + addr + "\r\nCF-Ray: 8f0-LHR\r\nContent-Type: application/json\r\n",
-                  PUBLIC_HOST);
+    auto r = post(
+        "/admin/api/login", Json{{"username", user}, {"password", pw}}.dump(),
+        "CF-Connecting-IP: " + addr + "\r\nCF-Ray: 8f0-LHR\r\nContent-Type: application/json\r\n",
+        PUBLIC_HOST);
     EXPECT_TRUE(r);
     return r ? *r : RawReply{};
   }
@@ -219,13 +219,16 @@ TEST_F(AdminGuard, WrongRevealGuessesCountAgainstTheEmployee) {
   employee("clerk", Json{{"members", 1}});
   auto clerk = login_as("clerk");
   for (int i = 0; i < 5; ++i)
-    (void)post("/admin/api/action",
-               Json{{"action", "reveal"}, {"username", qvtest::MASTER}, {"password", "guess"}}.dump(),
-               session_headers(clerk));
-  EXPECT_TRUE(remote_login(qvtest::MASTER, qvtest::MASTER_PW, "203.0.113.7").json()["ok"].get<bool>());
+    (void)post(
+        "/admin/api/action",
+        Json{{"action", "reveal"}, {"username", qvtest::MASTER}, {"password", "guess"}}.dump(),
+        session_headers(clerk));
+  EXPECT_TRUE(
+      remote_login(qvtest::MASTER, qvtest::MASTER_PW, "203.0.113.7").json()["ok"].get<bool>());
   EXPECT_TRUE(local_login(qvtest::MASTER, qvtest::MASTER_PW).json()["ok"].get<bool>());
   EXPECT_EQ(state(clerk).status, 401);  // the guessing session ended at the guard's count
-  EXPECT_EQ(msg(login_reply("clerk", qvtest::STAFF_PW)), qv::tr("m_user_banned_remote", {{"m", 60}}));
+  EXPECT_EQ(msg(login_reply("clerk", qvtest::STAFF_PW)),
+            qv::tr("m_user_banned_remote", {{"m", 60}}));
 }
 
 TEST_F(AdminGuard, ANewPasswordEndsTheUsersOtherSessions) {

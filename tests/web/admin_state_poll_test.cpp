@@ -17,8 +17,8 @@
 #include "records/send_all.hpp"
 #include "records/settings_lookup.hpp"
 #include "store/database.hpp"
-#include "web/admin_fixture.hpp"
 #include "web/admin/admin_state_parts.hpp"
+#include "web/admin_fixture.hpp"
 
 namespace {
 
@@ -169,8 +169,8 @@ class AdminStatePoll : public AdminFixture {
   }
 
   RawReply poll(const AdminLogin& s, const std::string& have, std::string_view extra = {}) {
-    auto r = get("/admin/api/state", session_headers(s, false) + "X-State-Have: " + have +
-                                         "\r\n" + std::string(extra));
+    auto r = get("/admin/api/state",
+                 session_headers(s, false) + "X-State-Have: " + have + "\r\n" + std::string(extra));
     EXPECT_TRUE(r);
     return r ? *r : RawReply{};
   }
@@ -197,7 +197,8 @@ TEST_F(AdminStatePoll, WithoutTheHeaderTheAnswerIsTheWholeDocumentWithItsToken) 
   expected["csrf"] = s.csrf;
   EXPECT_EQ(r.body, qv::to_json_text(expected, -1));
   // Even when the caller takes gzip: the token is inside.
-  RawReply z = get("/admin/api/state", session_headers(s, false) + "Accept-Encoding: gzip\r\n").value();
+  RawReply z =
+      get("/admin/api/state", session_headers(s, false) + "Accept-Encoding: gzip\r\n").value();
   EXPECT_FALSE(z.header("Content-Encoding"));
   EXPECT_EQ(z.json()["csrf"], s.csrf);
 }
@@ -258,9 +259,8 @@ TEST_F(AdminStatePoll, WhatChangedElsewhereMergesIntoExactlyTheWholeState) {
          auto& u = d["registered_users"];
          std::swap(u[10], u[20]);
        }},
-      {"a member blocked", [](Json& d) {
-         d["blocked_users"].push_back(d["registered_users"][5]["jid"]);
-       }},
+      {"a member blocked",
+       [](Json& d) { d["blocked_users"].push_back(d["registered_users"][5]["jid"]); }},
       {"a removed member comes back changed",
        [](Json& d) {
          auto& u = d["registered_users"];
@@ -276,12 +276,14 @@ TEST_F(AdminStatePoll, WhatChangedElsewhereMergesIntoExactlyTheWholeState) {
       {"the clock past its end", [](Json&) { now_ms += 31000; }},
       {"log lines added",
        [](Json&) {
-         for (int i = 0; i < 5; ++i) qv::add_log("test", "line " + std::to_string(i), "info", "activity");
+         for (int i = 0; i < 5; ++i)
+           qv::add_log("test", "line " + std::to_string(i), "info", "activity");
          qv::add_log("test", "an error", "error", "error");
        }},
       {"so many log lines that old ones leave the window",
        [](Json&) {
-         for (int i = 0; i < 230; ++i) qv::add_log("test", "flood " + std::to_string(i), "info", "activity");
+         for (int i = 0; i < 230; ++i)
+           qv::add_log("test", "flood " + std::to_string(i), "info", "activity");
        }},
       {"every member replaced",
        [](Json& d) {
@@ -357,8 +359,10 @@ TEST_F(AdminStatePoll, APartAUserMayNotSeeNeverComesInFullOrAsChanges) {
 
 TEST_F(AdminStatePoll, TheAnswerIsCompressedWhenTakenAndTheTokenTravelsBesideIt) {
   AdminLogin s = master();
-  for (const auto& [accept, encoding] : std::vector<std::pair<std::string, std::string>>{
-           {"gzip, deflate, br", "gzip"}, {"deflate", "deflate"}, {"gzip;q=0, deflate", "deflate"}}) {
+  for (const auto& [accept, encoding] :
+       std::vector<std::pair<std::string, std::string>>{{"gzip, deflate, br", "gzip"},
+                                                        {"deflate", "deflate"},
+                                                        {"gzip;q=0, deflate", "deflate"}}) {
     RawReply r = poll(s, "none", "Accept-Encoding: " + accept + "\r\n");
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.header("Content-Encoding").value_or(""), encoding) << accept;
@@ -382,9 +386,12 @@ TEST_F(AdminStatePoll, PanelsPollingWhileMembersChangeAllEndAtTheWholeState) {
     for (int i = 0; i < 300; ++i)
       acc->db().tx([&](Json& d) {
         auto& u = d["registered_users"];
-        if (i % 3 == 0) u.push_back(member(2000 + i));
-        else if (i % 3 == 1) u[static_cast<std::size_t>(i % 40)]["credits"] = i;
-        else u.erase(u.begin() + (i % 20));
+        if (i % 3 == 0)
+          u.push_back(member(2000 + i));
+        else if (i % 3 == 1)
+          u[static_cast<std::size_t>(i % 40)]["credits"] = i;
+        else
+          u.erase(u.begin() + (i % 20));
       });
     writing = false;
   });
@@ -394,8 +401,8 @@ TEST_F(AdminStatePoll, PanelsPollingWhileMembersChangeAllEndAtTheWholeState) {
   for (std::size_t k = 0; k < sessions.size(); ++k)
     pollers.emplace_back([&, k] {
       auto poll_once = [&] {
-        auto r = get("/admin/api/state",
-                     session_headers(sessions[k], false) + "X-State-Have: " + panels[k].have() + "\r\n");
+        auto r = get("/admin/api/state", session_headers(sessions[k], false) +
+                                             "X-State-Have: " + panels[k].have() + "\r\n");
         if (!r || !panels[k].take(r->json())) ++misfits;
       };
       while (writing) poll_once();
@@ -481,9 +488,9 @@ TEST_F(AdminStatePoll, ThePartsKeptBetweenPollsFollowWhatTheyAreMadeOf) {
       {"a spam message logged",
        [&] {
          acc->db().tx([&](Json& d) {
-           d["spam_logs"].insert(d["spam_logs"].begin(),
-                                 Json{{"jid", spammer}, {"text", "buy now"},
-                                      {"timestamp", now_ms.load()}});
+           d["spam_logs"].insert(
+               d["spam_logs"].begin(),
+               Json{{"jid", spammer}, {"text", "buy now"}, {"timestamp", now_ms.load()}});
          });
        },
        [&](const Json& g) {
@@ -570,12 +577,10 @@ TEST_F(AdminStatePoll, MemberRowsKeptBlockByBlockAreThoseAFirstLookMakes) {
          u.erase(u.begin() + 950);
          u.insert(u.begin(), m);
        }},
-      {"a member blocked", [](Json& d) {
-         d["blocked_users"].push_back(d["registered_users"][700]["jid"]);
-       }},
-      {"a member blocked on the website", [](Json& d) {
-         d["web_blocked"].push_back(d["registered_users"][20]["jid"]);
-       }},
+      {"a member blocked",
+       [](Json& d) { d["blocked_users"].push_back(d["registered_users"][700]["jid"]); }},
+      {"a member blocked on the website",
+       [](Json& d) { d["web_blocked"].push_back(d["registered_users"][20]["jid"]); }},
       {"a subscription in the second block that ends as the clock goes on",
        [](Json& d) { d["registered_users"][400]["sub_until"] = now_ms.load() / 1000 + 30; }},
       {"the clock past its end", [](Json&) { now_ms += 31000; }},
@@ -591,7 +596,8 @@ TEST_F(AdminStatePoll, MemberRowsKeptBlockByBlockAreThoseAFirstLookMakes) {
          auto& u = d["registered_users"];
          for (int i = 0; i < 33; ++i) u.insert(u.begin(), member(6100 + i));
        }},
-      {"a member of a block that moved", [](Json& d) { d["registered_users"][300]["credits"] = 9; }},
+      {"a member of a block that moved",
+       [](Json& d) { d["registered_users"][300]["credits"] = 9; }},
       {"40 put at the head, 40 cut from the end",
        [](Json& d) {
          auto& u = d["registered_users"];

@@ -23,11 +23,12 @@ class AdminState : public AdminFixture {
     acc->db().tx([](Json& d) {
       d["pending_verifications"]["923001112233@s.whatsapp.net"] =
           Json{{"code", std::string(MARK) + "-code"}, {"step", "code"}, {"phone", "+923001112233"}};
-      d["wa_admins"] = Json::array({Json{{"jid", "923009998877@s.whatsapp.net"},
-                                         {"name", "Ali"},
-                                         {"pin", {{"salt", std::string(MARK) + "-salt"},
-                                                  {"hash", std::string(MARK) + "-hash"}}}},
-                                    Json{{"jid", "923009998866@s.whatsapp.net"}, {"pin", ""}}});
+      d["wa_admins"] = Json::array(
+          {Json{{"jid", "923009998877@s.whatsapp.net"},
+                {"name", "Ali"},
+                {"pin",
+                 {{"salt", std::string(MARK) + "-salt"}, {"hash", std::string(MARK) + "-hash"}}}},
+           Json{{"jid", "923009998866@s.whatsapp.net"}, {"pin", ""}}});
     });
   }
 };
@@ -36,14 +37,55 @@ TEST_F(AdminState, TheDocumentHasItsKeysInOrder) {
   auto j = state(master()).json();
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  const std::vector<std::string> want = {
-      "app", "engine", "qr", "dashboard", "members", "pending", "blocked", "outbox", "faqs",
-      "complaints", "complaints_on", "logo_url", "domain", "usage", "number", "credit_log", "notices",
-      "credit_label", "plugins", "revealed", "about", "security", "me", "orders", "orders_on",
-      "users", "login_cfg", "wa_admins", "perm_areas", "backups", "choices", "menu_preview",
-      "time", "settings", "delay_seconds", "spam_delay", "closure_state", "hours_status",
-      "closure_from_text", "defaults", "spam", "lists", "campaigns", "quota", "sendall", "logs",
-      "log_counts", "website", "csrf"};
+  const std::vector<std::string> want = {"app",
+                                         "engine",
+                                         "qr",
+                                         "dashboard",
+                                         "members",
+                                         "pending",
+                                         "blocked",
+                                         "outbox",
+                                         "faqs",
+                                         "complaints",
+                                         "complaints_on",
+                                         "logo_url",
+                                         "domain",
+                                         "usage",
+                                         "number",
+                                         "credit_log",
+                                         "notices",
+                                         "credit_label",
+                                         "plugins",
+                                         "revealed",
+                                         "about",
+                                         "security",
+                                         "me",
+                                         "orders",
+                                         "orders_on",
+                                         "users",
+                                         "login_cfg",
+                                         "wa_admins",
+                                         "perm_areas",
+                                         "backups",
+                                         "choices",
+                                         "menu_preview",
+                                         "time",
+                                         "settings",
+                                         "delay_seconds",
+                                         "spam_delay",
+                                         "closure_state",
+                                         "hours_status",
+                                         "closure_from_text",
+                                         "defaults",
+                                         "spam",
+                                         "lists",
+                                         "campaigns",
+                                         "quota",
+                                         "sendall",
+                                         "logs",
+                                         "log_counts",
+                                         "website",
+                                         "csrf"};
   EXPECT_EQ(keys, want);
   EXPECT_EQ(j["settings"].size(), 148u);
   for (auto k : {"web_sub_token", "ui_language", "ui_theme", "gemini_key", "mysql_password"})
@@ -77,8 +119,9 @@ TEST_F(AdminState, NoStoredSecretReachesAnyUser) {
   EXPECT_EQ(revealed["users"].size(), 3u);
   EXPECT_EQ(docs[1]["users"], Json::array());
   EXPECT_EQ(docs[1]["wa_admins"], Json::array());
-  EXPECT_EQ(revealed["pending"][0],
-            (Json{{"jid", "923001112233@s.whatsapp.net"}, {"step", "code"}, {"phone", "+923001112233"}}));
+  EXPECT_EQ(
+      revealed["pending"][0],
+      (Json{{"jid", "923001112233@s.whatsapp.net"}, {"step", "code"}, {"phone", "+923001112233"}}));
 }
 
 TEST_F(AdminState, TheCutPerUserRemovesHiddenAreasAndHiddenParts) {
@@ -92,8 +135,9 @@ TEST_F(AdminState, TheCutPerUserRemovesHiddenAreasAndHiddenParts) {
     EXPECT_FALSE(j.contains(k)) << k;
   for (auto k : {"orders", "dashboard", "engine", "number", "plugins", "qr"})
     EXPECT_TRUE(j.contains(k)) << k;
-  EXPECT_EQ(j["logs"], (Json{{"activity", Json::array()}, {"error", Json::array()},
-                             {"system", Json::array()}}));
+  EXPECT_EQ(
+      j["logs"],
+      (Json{{"activity", Json::array()}, {"error", Json::array()}, {"system", Json::array()}}));
   EXPECT_GE(j["log_counts"]["error"].get<int>(), 1);
   EXPECT_EQ(j["plugins"]["locked"], true);
   auto b = state(master()).json();
@@ -109,8 +153,8 @@ TEST_F(AdminState, ListsAreCutToTheirNewestEntriesAndRowsFilledIn) {
     for (int i = 0; i < 45; ++i) d["campaigns"].push_back(Json{{"id", "c" + std::to_string(i)}});
     d["outgoing_history"] = Json::array();
     for (int i = 0; i < 70; ++i) d["outgoing_history"].push_back(Json{{"n", i}});
-    d["registered_users"] = Json::array({Json{{"jid", "1@s.whatsapp.net"}, {"credits", "7"}},
-                                         Json{{"name", "no jid"}}});
+    d["registered_users"] = Json::array(
+        {Json{{"jid", "1@s.whatsapp.net"}, {"credits", "7"}}, Json{{"name", "no jid"}}});
     d["blocked_users"] = Json::array({"1@s.whatsapp.net"});
     d["faqs"] = Json::array({Json{{"question", "q"}, {"image", "rule_missing.png"}}});
   });
@@ -160,9 +204,12 @@ TEST_F(AdminState, AFailedInstallNeverShowsBesideASuccessTone) {
     Json job;
     std::string tone, note;
   } cases[] = {
-      {{{"busy", false}, {"progress", 0}, {"text", "Installation failed"}, {"ok", false}}, "bad",
+      {{{"busy", false}, {"progress", 0}, {"text", "Installation failed"}, {"ok", false}},
+       "bad",
        "Installation failed"},
-      {{{"busy", false}, {"progress", 100}, {"text", "Installed"}, {"ok", true}}, "ok", "Installed"},
+      {{{"busy", false}, {"progress", 100}, {"text", "Installed"}, {"ok", true}},
+       "ok",
+       "Installed"},
       {{{"busy", false}, {"progress", 0}, {"text", ""}, {"ok", nullptr}}, "ok", ""},
   };
   for (const auto& c : cases) {

@@ -75,8 +75,8 @@ TEST_F(AdminWebsite, ThePanelCannotStopItsOwnWebsiteButRunsTheOthers) {
   const int old = site_two().port();
   r = answer(boss, {{"action", "website_restart"}, {"acc", "a2"}});
   EXPECT_EQ(r, (Json{{"ok", true}, {"message", qv::tr("m_admin_restart_soon")}}));
-  EXPECT_TRUE(qvtest::wait_for(
-      [&] { return site_two().running() && site_two().port() != old; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(qvtest::wait_for([&] { return site_two().running() && site_two().port() != old; },
+                               std::chrono::seconds(10)));
   // The panel's own website may restart too.
   EXPECT_EQ(answer(boss, {{"action", "website_restart"}})["ok"], true);
 }
@@ -113,7 +113,8 @@ TEST_F(AdminWebsite, OnlyTheMasterAdminChoosesANameWhenGoingOnline) {
 
   // The Master Admin's name is claimed; a refused claim echoes it in the answer.
   next = [](const Json& req) -> std::optional<Json> {
-    if (req["action"] == "sub_get") return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
+    if (req["action"] == "sub_get")
+      return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}};
     return Json{{"sub", {{"enabled", true}, {"base", "names.test"}}}, {"sub_error", "taken"}};
   };
   auto r = answer(boss, {{"action", "tunnel_start"}, {"name", " Shop "}});
@@ -138,8 +139,9 @@ TEST_F(AdminWebsite, NameRequestsPassTheirFieldsAndTheStateShowsTheServicesAnswe
     return Json{{"sub_ok", true},
                 {"request_ok", true},
                 {"domain", {{"domain", "shop.example"}, {"status", "pending"}}},
-                {"notices", {{{"id", 5}, {"title", "Hello"}, {"show_on", "panel"}},
-                             {{"id", 6}, {"title", "Desk only"}, {"show_on", "software"}}}},
+                {"notices",
+                 {{{"id", 5}, {"title", "Hello"}, {"show_on", "panel"}},
+                  {{"id", 6}, {"title", "Desk only"}, {"show_on", "software"}}}},
                 {"subdomains", {{{"acc_id", "a1"}, {"host", "one.names.test"}}}}};
   };
   // No note: the empty text goes as the note.

@@ -4,15 +4,15 @@
 #include <atomic>
 #include <chrono>
 
-#include "bot/chain/brain.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/engine_manager.hpp"
 #include "store/database.hpp"
 #include "web/chat/chat_hub.hpp"
 #include "web/chat/web_chat.hpp"
-#include "web/web_fixture.hpp"
 #include "web/chat/web_sessions.hpp"
+#include "web/web_fixture.hpp"
 
 namespace qvtest {
 
@@ -64,8 +64,7 @@ class ChatFixture : public qvtest::WebFixture {
            std::string(extra);
   }
   RawReply ask(const Json& phone, std::string_view ipv = {}) {
-    std::string h = ipv.empty() ? from()
-                                : "CF-Connecting-IP: " + std::string(ipv) + "\r\n";
+    std::string h = ipv.empty() ? from() : "CF-Connecting-IP: " + std::string(ipv) + "\r\n";
     auto r = post("/api/auth/request", Json{{"phone", phone}}.dump(), h);
     EXPECT_TRUE(r);
     return r ? *r : RawReply{};
@@ -107,7 +106,7 @@ class ChatFixture : public qvtest::WebFixture {
   Json chat(const std::string& jid) {
     return acc->db().read([&](const Json& d) {
       return d.contains("web_chats") && d["web_chats"].contains(jid) ? d["web_chats"][jid]
-                                                                      : Json::array();
+                                                                     : Json::array();
     });
   }
 

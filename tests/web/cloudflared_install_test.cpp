@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "components/components.hpp"
 #include "base/digest.hpp"
+#include "components/components.hpp"
 #include "web/sites/website_services.hpp"
 #include "web/stand_in_http.hpp"
 #include "web/tunnel_fixture.hpp"
@@ -94,7 +94,8 @@ TEST_F(Install, StartingThePublicLinkFetchesThePinnedBuildAndChecksItsDigest) {
   auto asked = release.requests();
   ASSERT_EQ(asked.size(), 2u);
   for (const auto& r : asked)
-    EXPECT_EQ(r.path, "/releases/" + std::string(qv::CLOUDFLARED_VERSION) + "/cloudflared-linux-amd64");
+    EXPECT_EQ(r.path,
+              "/releases/" + std::string(qv::CLOUDFLARED_VERSION) + "/cloudflared-linux-amd64");
 }
 
 TEST_F(Install, ReportsProgressPerPieceAndTheDownloadedClientRunsATunnel) {

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "records/secrets.hpp"
-#include "web/sites/site_names.hpp"
 #include "web/front/tunnel.hpp"
+#include "web/sites/site_names.hpp"
 #include "web/web_fixture.hpp"
 
 namespace qvtest {

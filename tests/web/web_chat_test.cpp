@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "base/log.hpp"
-#include "records/media.hpp"
 #include "engine/bridge.hpp"
+#include "records/media.hpp"
 #include "web/chat_fixture.hpp"
 
 namespace {
@@ -18,13 +18,21 @@ class WebChat : public qvtest::ChatFixture {
   void SetUp() override {
     ChatFixture::SetUp();
     acc->db().tx([](Json& d) {
-      d["faqs"] = Json::array(
-          {Json{{"id", "r1"}, {"parent", ""}, {"question", "Prices"}, {"answer", "Our prices"},
-                {"emoji", "💰"}},
-           Json{{"id", "r2"}, {"parent", ""}, {"question", "Hours"}, {"answer", "{result}"},
-                {"emoji", "🕘"}},
-           Json{{"id", "r3"}, {"parent", "r2"}, {"question", "Weekdays"}, {"answer", "9 to 5"},
-                {"emoji", ""}}});
+      d["faqs"] = Json::array({Json{{"id", "r1"},
+                                    {"parent", ""},
+                                    {"question", "Prices"},
+                                    {"answer", "Our prices"},
+                                    {"emoji", "💰"}},
+                               Json{{"id", "r2"},
+                                    {"parent", ""},
+                                    {"question", "Hours"},
+                                    {"answer", "{result}"},
+                                    {"emoji", "🕘"}},
+                               Json{{"id", "r3"},
+                                    {"parent", "r2"},
+                                    {"question", "Weekdays"},
+                                    {"answer", "9 to 5"},
+                                    {"emoji", ""}}});
       d["settings"]["welcome_msg"] = "Welcome";
     });
     token = login(num(1));
@@ -35,8 +43,11 @@ class WebChat : public qvtest::ChatFixture {
     acc->db().tx([&](Json& d) {
       Json list = Json::array();
       for (int i = 1; i <= n; ++i)
-        list.push_back(Json{{"id", std::to_string(i)}, {"from", "user"}, {"text", "m"},
-                            {"time", ""}, {"ts", 1000 + i}});
+        list.push_back(Json{{"id", std::to_string(i)},
+                            {"from", "user"},
+                            {"text", "m"},
+                            {"time", ""},
+                            {"ts", 1000 + i}});
       d["web_chats"][jid] = list;
     });
   }
@@ -64,8 +75,12 @@ TEST_F(WebChat, AnEmptyChatOpensWithTheMainMenuOnce) {
   EXPECT_EQ(m["text"], "");
   EXPECT_EQ(m["menu"]["header"], "Welcome");
   ASSERT_GE(m["menu"]["items"].size(), 2u);
-  EXPECT_EQ(m["menu"]["items"][0], (Json{{"n", 1}, {"emoji", "💰"}, {"question", "Prices"},
-                                         {"token", "#r:r1"}, {"sub", false}, {"image", ""}}));
+  EXPECT_EQ(m["menu"]["items"][0], (Json{{"n", 1},
+                                         {"emoji", "💰"},
+                                         {"question", "Prices"},
+                                         {"token", "#r:r1"},
+                                         {"sub", false},
+                                         {"image", ""}}));
   EXPECT_EQ(m["menu"]["items"][1]["sub"], true);
   EXPECT_EQ(h["more"], false);
 }
@@ -260,9 +275,8 @@ TEST_F(WebChat, ABotReplyOfTextAndMenuStoresBothAndCountsThem) {
 
 TEST_F(WebChat, AFailingReplyStoresTheNotUnderstoodText) {
   qv::using_account bind(acc.get());
-  qv::set_voice_transcriber([](const std::string&) -> qv::VoiceTranscript {
-    throw std::runtime_error("speech broke");
-  });
+  qv::set_voice_transcriber(
+      [](const std::string&) -> qv::VoiceTranscript { throw std::runtime_error("speech broke"); });
   qvtest::write_file(qv::media_dir() / "v1.ogg", "ogg");
   qv::web_handle_text(jid, "", "", "v1.ogg");
   ASSERT_TRUE(qvtest::wait_for([&] { return chat(jid).size() == 2; }));

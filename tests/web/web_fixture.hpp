@@ -12,8 +12,8 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/paths.hpp"
+#include "records/settings_lookup.hpp"
 #include "support/raw_http.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
@@ -78,8 +78,7 @@ class WebFixture : public ::testing::Test {
                          std::string_view host = "127.0.0.1:8765") {
     std::string r = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\n";
     if (!host.empty()) r += "Host: " + std::string(host) + "\r\n";
-    if (method == "POST")
-      r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (method == "POST") r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return r + std::string(headers) + "\r\n" + std::string(body);
   }
   std::optional<RawReply> get(std::string_view path, std::string_view headers = {},

@@ -8,8 +8,8 @@
 #include "records/media.hpp"
 #include "text/languages.hpp"
 #include "web/front/rate_limiter.hpp"
-#include "web/web_fixture.hpp"
 #include "web/sites/web_pages.hpp"
+#include "web/web_fixture.hpp"
 
 namespace {
 
@@ -20,9 +20,9 @@ using qvtest::RawReply;
 
 using WebFront = qvtest::WebFixture;
 
-const std::vector<std::string> kSecurity = {
-    "X-Frame-Options", "X-Content-Type-Options", "Referrer-Policy", "Content-Security-Policy",
-    "Permissions-Policy"};
+const std::vector<std::string> kSecurity = {"X-Frame-Options", "X-Content-Type-Options",
+                                            "Referrer-Policy", "Content-Security-Policy",
+                                            "Permissions-Policy"};
 
 std::vector<std::string> expected_names(bool hsts, std::vector<std::string> extra = {},
                                         bool no_store = true) {
@@ -41,8 +41,7 @@ TEST_F(WebFront, HeadersComeInOneOrderOnPagesErrorsAndTunnelledRequests) {
   EXPECT_EQ(page->names(), expected_names(false));
   EXPECT_EQ(page->header("Server"), "QELWeb");
   EXPECT_EQ(page->header("Cache-Control"), "no-store");
-  EXPECT_EQ(page->header("Content-Security-Policy"),
-            std::string(qv::SECURITY_HEADERS[3].second));
+  EXPECT_EQ(page->header("Content-Security-Policy"), std::string(qv::SECURITY_HEADERS[3].second));
 
   auto missing = get("/nothing-here", "CF-Ray: 1\r\n");
   ASSERT_TRUE(missing);
@@ -62,9 +61,9 @@ TEST_F(WebFront, HeadersComeInOneOrderOnPagesErrorsAndTunnelledRequests) {
   });
   auto media = get("/media/a.png?v=1");
   ASSERT_TRUE(media);
-  EXPECT_EQ(media->names(),
-            expected_names(false, {"Cache-Control", "Set-Cookie", "Set-Cookie", "cache-control"},
-                           false));
+  EXPECT_EQ(
+      media->names(),
+      expected_names(false, {"Cache-Control", "Set-Cookie", "Set-Cookie", "cache-control"}, false));
 }
 
 TEST_F(WebFront, HeadAnswersLikeGetWithoutABodyAndOtherMethodsGet501) {
@@ -92,11 +91,16 @@ TEST_F(WebFront, HostNamesThatAreThisWebsite) {
     std::string host;
     int status;
   } cases[] = {
-      {"127.0.0.1:8765", 200},         {"127.0.0.1", 200},
-      {"LOCALHOST:8765", 200},         {"abc-def.trycloudflare.com", 200},
-      {"shop.example.org:443", 200},   {"MY.EXAMPLE.COM", 200},
-      {"[::1]:8765", 421},             {"evil.example.net", 421},
-      {"trycloudflare.com.evil.net", 421}, {"", 421},
+      {"127.0.0.1:8765", 200},
+      {"127.0.0.1", 200},
+      {"LOCALHOST:8765", 200},
+      {"abc-def.trycloudflare.com", 200},
+      {"shop.example.org:443", 200},
+      {"MY.EXAMPLE.COM", 200},
+      {"[::1]:8765", 421},
+      {"evil.example.net", 421},
+      {"trycloudflare.com.evil.net", 421},
+      {"", 421},
   };
   for (const auto& c : cases) {
     RawHttpClient cl(port());
@@ -129,18 +133,17 @@ TEST_F(WebFront, RefusalsComeBeforeThePathIsLookedAt) {
   struct Origin {
     const char* value;
     bool passes;
-  } origins[] = {{"null", false},
-                 {"http://127.0.0.1:9999", false},
-                 {"http://LOCALHOST:8765", false},
-                 {"not a url", false},
-                 {"http://127.0.0.1:8765", true},
-                 {"https://127.0.0.1:8765/x", true}};
+  } origins[] = {
+      {"null", false},      {"http://127.0.0.1:9999", false}, {"http://LOCALHOST:8765", false},
+      {"not a url", false}, {"http://127.0.0.1:8765", true},  {"https://127.0.0.1:8765/x", true}};
   for (const auto& o : origins) {
     auto r = post("/nothing", "{}", std::string("Origin: ") + o.value + "\r\n");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, o.passes ? 404 : 403) << o.value;
-    if (!o.passes) EXPECT_EQ(r->json()["message"], "Bad origin");
-    else EXPECT_EQ(r->json(), (Json{{"ok", false}}));
+    if (!o.passes)
+      EXPECT_EQ(r->json()["message"], "Bad origin");
+    else
+      EXPECT_EQ(r->json(), (Json{{"ok", false}}));
   }
   EXPECT_EQ(post("/nothing", "{}")->status, 404);  // no Origin passes
   // Paths that look like pages but are not.
@@ -233,9 +236,9 @@ TEST_F(WebFront, JsonBodiesAreReadUpToTheirLimitAndRefusedOnesCloseTheConnection
   std::string deep_obj;
   for (int i = 0; i < 100000; ++i) deep_obj += "{\"a\":";
   deep_obj += "1" + std::string(100000, '}');
-  for (const std::string& body : {std::string("[1,2]"), std::string("\"text\""),
-                                  std::string("{\"a\":\"\xff\xfe\"}"), std::string("{broken"),
-                                  deep, deep_obj}) {
+  for (const std::string& body :
+       {std::string("[1,2]"), std::string("\"text\""), std::string("{\"a\":\"\xff\xfe\"}"),
+        std::string("{broken"), deep, deep_obj}) {
     auto r = post("/api/send", body);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->json()["keys"], 0) << body.substr(0, 20);
@@ -250,8 +253,8 @@ TEST_F(WebFront, JsonBodiesAreReadUpToTheirLimitAndRefusedOnesCloseTheConnection
                   {"Transfer-Encoding: chunked\r\n", "7\r\n{\"n\":1}\r\n0\r\n\r\n"}};
   for (const auto& f : framings) {
     RawHttpClient c(port());
-    std::string req = "POST /api/send HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(f.headers) +
-                      "\r\n" + f.body;
+    std::string req =
+        "POST /api/send HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(f.headers) + "\r\n" + f.body;
     auto r = c.request(req);
     if (!r) continue;  // a framing the server refuses outright ends the connection
     EXPECT_TRUE(r->status == 200 || r->status == 400) << f.headers;
@@ -262,9 +265,8 @@ TEST_F(WebFront, JsonBodiesAreReadUpToTheirLimitAndRefusedOnesCloseTheConnection
 }
 
 TEST_F(WebFront, FailingHandlersAnswer500AndTheConnectionGoesOn) {
-  qv::web_register_get("/api/me", [](qv::WebHandler&) -> qv::HttpResponse {
-    throw std::runtime_error("me broke");
-  });
+  qv::web_register_get(
+      "/api/me", [](qv::WebHandler&) -> qv::HttpResponse { throw std::runtime_error("me broke"); });
   qv::web_register_get_prefix("/media/", [](qv::WebHandler&, std::string_view) -> qv::HttpResponse {
     throw std::runtime_error("disk gone");
   });
@@ -285,9 +287,9 @@ TEST_F(WebFront, FailingHandlersAnswer500AndTheConnectionGoesOn) {
   EXPECT_EQ(s->json()["ok"], false);
   EXPECT_EQ(c.request(raw("GET", "/"))->status, 200);
   auto errors = lines("web", "error");
-  for (std::string want : {"Website error on /api/me: me broke",
-                           "Website error on /media/x.png: disk gone",
-                           "Website error on /api/send: send broke"})
+  for (std::string want :
+       {"Website error on /api/me: me broke", "Website error on /media/x.png: disk gone",
+        "Website error on /api/send: send broke"})
     EXPECT_NE(std::find(errors.begin(), errors.end(), want), errors.end()) << want;
 }
 
@@ -306,9 +308,13 @@ TEST_F(WebFront, UrduInJsonIsSentAsUtf8WithItsByteLength) {
 
 struct TestSetup {
   static void install() {
-    qv::web_register_setup({[] { return Json{{"ok", true}, {"setup_needed", true}}; },
+    qv::web_register_setup({[] {
+                              return Json{{"ok", true}, {"setup_needed", true}};
+                            },
                             [] { return std::string("<p>setup page</p>"); }, "/*setup*/",
-                            [](const Json& b) { return Json{{"ok", false}, {"got", b}}; }});
+                            [](const Json& b) {
+                              return Json{{"ok", false}, {"got", b}};
+                            }});
   }
 };
 
@@ -442,8 +448,8 @@ TEST_F(WebFront, ThemeStyleSheetFollowsTheWebsiteThemeThenTheWindowTheme) {
     EXPECT_EQ(css->header("Content-Type"), "text/css; charset=utf-8");
     EXPECT_TRUE(css->body.starts_with(":root{--bg1:" + std::string(t.bg1) + ";--bg2:"))
         << c.web_theme << " " << c.ui_theme << ": " << css->body;
-    EXPECT_TRUE(css->body.ends_with(";--info:" + std::string(t.info) + ";color-scheme:" +
-                                    (t.dark ? "dark" : "light") + "}\n"))
+    EXPECT_TRUE(css->body.ends_with(";--info:" + std::string(t.info) +
+                                    ";color-scheme:" + (t.dark ? "dark" : "light") + "}\n"))
         << css->body;
     EXPECT_EQ(css->body.find(' '), std::string::npos);
     EXPECT_NE(css->body.find(";--accent-text:" + std::string(t.accent_text) + ";"),
@@ -474,9 +480,12 @@ TEST_F(WebFront, LogoIsTheStoredPictureWhenThereIsOneElseTheGeneratedOne) {
     const char* type;
     const char* body;
   } cases[] = {
-      {"", "image/svg+xml", nullptr},        {"../bot_data.json", "image/svg+xml", nullptr},
-      {"missing.png", "image/svg+xml", nullptr}, {"LOGO.PNG", "image/png", "PNGBYTES"},
-      {"logo.bmp", "image/png", "BMPBYTES"}, {"logo.webp", "image/webp", "WEBPBYTES"},
+      {"", "image/svg+xml", nullptr},
+      {"../bot_data.json", "image/svg+xml", nullptr},
+      {"missing.png", "image/svg+xml", nullptr},
+      {"LOGO.PNG", "image/png", "PNGBYTES"},
+      {"logo.bmp", "image/png", "BMPBYTES"},
+      {"logo.webp", "image/webp", "WEBPBYTES"},
   };
   for (const auto& c : cases) {
     set({{"bot_logo", c.bot_logo}});
@@ -484,8 +493,10 @@ TEST_F(WebFront, LogoIsTheStoredPictureWhenThereIsOneElseTheGeneratedOne) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->header("Content-Type"), c.type) << c.bot_logo;
-    if (c.body) EXPECT_EQ(r->body, c.body);
-    else EXPECT_TRUE(r->body.starts_with("<svg")) << c.bot_logo;
+    if (c.body)
+      EXPECT_EQ(r->body, c.body);
+    else
+      EXPECT_TRUE(r->body.starts_with("<svg")) << c.bot_logo;
   }
 }
 
@@ -539,7 +550,7 @@ TEST(RateLimiter, CountsHitsInTheWindowAndForgetsTheOldestKeys) {
   EXPECT_FALSE(rl.allow("k", 3, 60));
   now += 59.9;
   EXPECT_FALSE(rl.allow("k", 3, 60));  // refusals do not prolong the wait
-  now += 0.1;                           // the first hits are exactly 60 s old
+  now += 0.1;                          // the first hits are exactly 60 s old
   EXPECT_TRUE(rl.allow("k", 3, 60));
   EXPECT_FALSE(rl.allow("zero", 0, 60));
   EXPECT_EQ(rl.keys(), 2u);

@@ -57,8 +57,7 @@ TEST_F(WebLogin, TheAddressIsLimitedFirstAndTheNumberAcrossAddresses) {
   // The address: refusals for being offline still count; its seventh request is
   // refused before the number is looked at, so the number keeps its three.
   engine().update_status(Json{{"state", "reconnecting"}});
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(message_of(ask(num(30 + i))), qv::tr("m_web_offline"));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(message_of(ask(num(30 + i))), qv::tr("m_web_offline"));
   engine().update_status(Json{{"state", "connected"}});
   const std::string fresh = num(40);
   EXPECT_EQ(message_of(ask(fresh)), qv::tr("m_web_otp_wait"));
@@ -80,9 +79,12 @@ TEST_F(WebLogin, CodesToNewNumbersStopAtTheAccountsHourlyCapFromAnyAddress) {
       for (int i = 0; i < kEach; ++i) {
         const int k = 100 + t * kEach + i;
         auto r = ask(num(k), "198.18." + tag + "." + std::to_string(k));
-        if (r.json().value("ok", false)) ++sent;
-        else if (message_of(r) == qv::tr("m_web_new_limit")) ++capped;
-        else ++other;
+        if (r.json().value("ok", false))
+          ++sent;
+        else if (message_of(r) == qv::tr("m_web_new_limit"))
+          ++capped;
+        else
+          ++other;
       }
     });
   for (auto& th : threads) th.join();
@@ -137,9 +139,9 @@ TEST_F(WebLogin, LoginRegistersANewMemberAndSetsTheSessionCookie) {
   auto cookie = r.header("Set-Cookie").value_or("");
   std::string token = token_of(r);
   EXPECT_EQ(token.size(), 43u);
-  EXPECT_EQ(token.find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-            std::string::npos);
+  EXPECT_EQ(
+      token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+      std::string::npos);
   EXPECT_EQ(cookie, "qel_web=" + token + "; Path=/; HttpOnly; SameSite=Strict; Max-Age=34560000");
 
   auto member = acc->db().read([](const Json& d) { return d["registered_users"].back(); });
@@ -174,7 +176,8 @@ TEST_F(WebLogin, LoginRegistersANewMemberAndSetsTheSessionCookie) {
 
 TEST_F(WebLogin, RegistrationCountsOnceAndSecureOnlyOverHttps) {
   auto regs = [&] {
-    return acc->db().read([](const Json& d) { return qv::day_stat(d, qv::stats_day(), "registrations"); });
+    return acc->db().read(
+        [](const Json& d) { return qv::day_stat(d, qv::stats_day(), "registrations"); });
   };
   const auto before = regs();
   ASSERT_TRUE(ask(num(2)).json()["ok"].get<bool>());
@@ -230,8 +233,7 @@ TEST_F(WebLogin, ABlockedNewNumberIsRegisteredThenDenied) {
   acc->db().tx([&](Json& d) { d["web_blocked"] = Json::array({jid}); });
   ASSERT_TRUE(ask(num(3)).json()["ok"].get<bool>());
   EXPECT_EQ(message_of(verify(num(3), last_code())), qv::tr("m_web_denied"));
-  EXPECT_EQ(acc->db().read([](const Json& d) { return d["registered_users"].back()["jid"]; }),
-            jid);
+  EXPECT_EQ(acc->db().read([](const Json& d) { return d["registered_users"].back()["jid"]; }), jid);
   EXPECT_TRUE(acc->db().read([](const Json& d) { return d["web_sessions"].empty(); }));
 }
 
@@ -239,7 +241,9 @@ TEST_F(WebLogin, ABlockedNewNumberIsRegisteredThenDenied) {
 
 class WebSessions : public qvtest::WebFixture {
  protected:
-  Json sessions() { return acc->db().read([](const Json& d) { return d["web_sessions"]; }); }
+  Json sessions() {
+    return acc->db().read([](const Json& d) { return d["web_sessions"]; });
+  }
 };
 
 TEST_F(WebSessions, ValidUpToTheExpiryInstantAndExtendedAtMostOnceADay) {

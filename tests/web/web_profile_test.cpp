@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "records/media.hpp"
 #include "engine/bridge.hpp"
+#include "records/media.hpp"
 #include "web/chat_fixture.hpp"
 
 namespace {
@@ -241,13 +241,12 @@ TEST_F(WebProfile, StaffMediaNeedsTheAdminCheck) {
   EXPECT_EQ(r->status, 404);
   EXPECT_EQ(r->body, "Not found");
   std::vector<bool> csrf_asked;
-  qv::web_register_admin(
-      {[](const std::string&) { return true; },
-       [&](qv::WebHandler& h, bool csrf) -> std::optional<qv::HttpResponse> {
-         csrf_asked.push_back(csrf);
-         if (h.cookie("qel_admin").value_or("") == "staff") return std::nullopt;
-         return h.send_json(Json{{"ok", false}}, 401);
-       }});
+  qv::web_register_admin({[](const std::string&) { return true; },
+                          [&](qv::WebHandler& h, bool csrf) -> std::optional<qv::HttpResponse> {
+                            csrf_asked.push_back(csrf);
+                            if (h.cookie("qel_admin").value_or("") == "staff") return std::nullopt;
+                            return h.send_json(Json{{"ok", false}}, 401);
+                          }});
   EXPECT_EQ(get("/admin/media/any.ogg", from())->status, 401);
   r = get("/admin/media/any.ogg", from("Cookie: qel_admin=staff\r\n"));
   EXPECT_EQ(r->status, 200);

@@ -216,8 +216,9 @@ TEST_F(Services, GoingOnlineAsksAgainAboutAStoppedNameOnceItsAnswerIsAMinuteOld)
   std::string token = std::string(MARKER) + "|";
   std::string status = "disabled";
   next = [&](const Json&) -> std::optional<Json> {
-    return Json{{"subdomains",
-                 {{{"acc_id", "a1"}, {"host", "shop.names.test"}, {"token", token}, {"status", status}}}}};
+    return Json{
+        {"subdomains",
+         {{{"acc_id", "a1"}, {"host", "shop.names.test"}, {"token", token}, {"status", status}}}}};
   };
   // The first answer says stopped: refused without starting the link.
   auto r = qv::svc_tunnel_start();

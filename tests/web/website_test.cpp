@@ -54,9 +54,8 @@ TEST_F(Website, ABusyPortFallsBackToAFreeOneWithOneWarning) {
   start();
   EXPECT_NE(site().port(), held.port);
   EXPECT_GT(site().port(), 0);
-  EXPECT_EQ(lines("web", "warn"),
-            std::vector<std::string>{"Port " + std::to_string(held.port) +
-                                     " is busy, another free port is used"});
+  EXPECT_EQ(lines("web", "warn"), std::vector<std::string>{"Port " + std::to_string(held.port) +
+                                                           " is busy, another free port is used"});
   EXPECT_EQ(acc->db().snapshot()["settings"]["web_port"], held.port);
   EXPECT_EQ(get("/")->status, 200);
 

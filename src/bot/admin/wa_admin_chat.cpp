@@ -5,13 +5,13 @@
 #include <unordered_set>
 
 #include "accounts/permissions.hpp"
-#include "bot/admin/wa_admins.hpp"
-#include "bot/admin/wa_pin.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "bot/admin/wa_pin.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "rules/members_service.hpp"
 #include "rules/rule_tree.hpp"
@@ -171,9 +171,9 @@ std::string orders_screen(const Json& d, bool edit) {
     if (!note.empty()) line += " · _" + cut_chars(note, 40) + "_";
     lines.push_back(std::move(line));
   }
-  return screen_text("🧾 *Pending orders*", lines, "Koi pending order nahi.",
-                     edit ? "*done O-0001* = complete · *pending O-0001* · *all* = sab orders"
-                          : VIEW_ONLY);
+  return screen_text(
+      "🧾 *Pending orders*", lines, "Koi pending order nahi.",
+      edit ? "*done O-0001* = complete · *pending O-0001* · *all* = sab orders" : VIEW_ONLY);
 }
 
 std::string complaints_screen(const Json& d, bool edit) {
@@ -277,13 +277,14 @@ std::string WaAdminChat::member_card(const Json& d, const Json& a, WaAdminSessio
   const std::string jid = field(u, "jid");
   s.sel = jid;
   const bool blocked = blocked_set(d).count(jid) > 0;
-  std::string out = "👤 *" + or_dash(field(u, "name")) + "*\nNumber: " + field(u, "mobile_number") +
-                    "\nLID: " + or_dash(field(u, "lid")) + "\n" + credit_label(d) + ": " +
-                    std::to_string(clamp_int(member_or_null(u, "credits"), 0, INT64_MIN, INT64_MAX)) +
-                    "\nSubscription: " +
-                    sub_text(clamp_int(member_or_null(u, "sub_until"), 0, INT64_MIN, INT64_MAX)) +
-                    "\nStatus: " + (blocked ? "blocked" : "active") +
-                    "\nRegistered: " + field(u, "registered_at");
+  std::string out =
+      "👤 *" + or_dash(field(u, "name")) + "*\nNumber: " + field(u, "mobile_number") +
+      "\nLID: " + or_dash(field(u, "lid")) + "\n" + credit_label(d) + ": " +
+      std::to_string(clamp_int(member_or_null(u, "credits"), 0, INT64_MIN, INT64_MAX)) +
+      "\nSubscription: " +
+      sub_text(clamp_int(member_or_null(u, "sub_until"), 0, INT64_MIN, INT64_MAX)) +
+      "\nStatus: " + (blocked ? "blocked" : "active") +
+      "\nRegistered: " + field(u, "registered_at");
   out += level(a, "members") >= 2
              ? "\n\n*credit +50* · *credit -10* · *credit =100* · *sub +30* · *sub end* · "
                "*block* · *unblock*"
@@ -500,8 +501,8 @@ std::optional<std::string> WaAdminChat::handle(Json& d, const std::string& jid,
   }
 }
 
-std::string WaAdminChat::answer_in(Json& d, Json& a_ref, WaAdminSession& s,
-                                   const std::string& jid, const std::string& text) {
+std::string WaAdminChat::answer_in(Json& d, Json& a_ref, WaAdminSession& s, const std::string& jid,
+                                   const std::string& text) {
   Json* a = &a_ref;
   const std::string t = trim(text);
   const std::string low = to_lower(t);

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "bot/chain/neighbours.hpp"
 #include "bot/admin/wa_admin_members.hpp"
+#include "bot/chain/neighbours.hpp"
 
 namespace qv {
 
@@ -72,8 +72,8 @@ class WaAdminChat : public AdminChat {
       {"voice_enabled", "Voice"},
   }};
   static constexpr std::array<std::string_view, 6> MSG_KEYS = {
-      "welcome_msg",  "menu_footer_msg",        "not_found_msg",
-      "thanks_msg",   "complaint_received_msg", "order_completed_msg"};
+      "welcome_msg", "menu_footer_msg",        "not_found_msg",
+      "thanks_msg",  "complaint_received_msg", "order_completed_msg"};
 
   // Lock-out after every third wrong PIN in a row: 15 minutes, doubling with
   // each further lock-out, at most a day.

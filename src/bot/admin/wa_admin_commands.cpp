@@ -4,16 +4,16 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "bot/admin/wa_admin_chat.hpp"
-#include "bot/chain/words.hpp"
 #include "base/clock.hpp"
-#include "records/faq_record.hpp"
-#include "records/identity.hpp"
 #include "base/regex.hpp"
-#include "records/send_all.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/admin/wa_admin_chat.hpp"
+#include "bot/chain/words.hpp"
+#include "records/faq_record.hpp"
+#include "records/identity.hpp"
+#include "records/send_all.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "rules/members_service.hpp"
 #include "rules/rule_tree.hpp"
@@ -112,8 +112,8 @@ std::optional<std::string> orders_command(Json& d, const Json& a, const std::str
     oid = padded_id('O', digits_of(typed));
   }
   const std::string status = word == "done" || word == "complete" ? "completed"
-                             : word == "pending"                 ? "pending"
-                                                                 : "cancelled";
+                             : word == "pending"                  ? "pending"
+                                                                  : "cancelled";
   SvcResult r = order_set_status(d, oid, Json(status));
   if (r.ok) return "✅ " + oid + ": " + status_label("ost_", status);
   return "❌ " + oid + ": " + r.message;
@@ -126,7 +126,9 @@ std::optional<std::string> complaints_command(Json& d, const Json& a, const std:
   if (auto no = WaAdminChat::need(a, "complaints")) return no;
   const std::string cid = padded_id('C', digits_of(m->group(2)));
   const std::string word = m->group(1);
-  const std::string status = word == "resolve" ? "resolved" : word == "progress" ? "in_progress" : "new";
+  const std::string status = word == "resolve"    ? "resolved"
+                             : word == "progress" ? "in_progress"
+                                                  : "new";
   for (Json& c : list_in(d, "complaints")) {
     if (text_of(member_or_null(c, "id")) != cid) continue;
     complaint_set_status(d, c, Json(status));
@@ -266,7 +268,8 @@ std::string rules_command(Json& d, const Json& a, WaAdminSession& s, const std::
   static const Regex& kNew = Regex::cached(R"(^new\s+(.+?)\s*\|\s*(.+)$)", kAnyText);
   if (auto m = kNew.full_match(t)) {
     if (auto no = WaAdminChat::need(a, "rules")) return *no;
-    Json rule = clean_faq_input(Json{{"question", trim(m->group(1))}, {"answer", trim(m->group(2))}});
+    Json rule =
+        clean_faq_input(Json{{"question", trim(m->group(1))}, {"answer", trim(m->group(2))}});
     const std::string q = to_lower(text_or_empty(rule["question"]));
     for (const Json& f : faqs)
       if (text_or_empty(member_or_null(f, "parent")).empty() &&
@@ -325,8 +328,8 @@ std::string broadcast_command(Json& d, const Json& a, WaAdminSession& s, const s
   if (auto no = WaAdminChat::need(a, "broadcast")) return *no;
   const std::string text = cut_chars(trim(m->group(1)), TEXT_MAX);
   s.pending = std::make_pair(std::string("send_all"), text);
-  return "Ye message *" + std::to_string(send_all_count(d)) +
-         "* members ko jayega:\n\n" + cut_chars(text, 300) + "\n\nBhejna hai? *yes* / *no*";
+  return "Ye message *" + std::to_string(send_all_count(d)) + "* members ko jayega:\n\n" +
+         cut_chars(text, 300) + "\n\nBhejna hai? *yes* / *no*";
 }
 
 }  // namespace
@@ -365,7 +368,8 @@ void WaAdminChat::read_ahead(WaAdminSession& s, const std::string& t,
     s.reads.found = lines_still_there(*s.reads.all, *s.mlist);
 }
 
-std::string WaAdminChat::confirm(Json& d, const Json& a, WaAdminSession& s, const std::string& low) {
+std::string WaAdminChat::confirm(Json& d, const Json& a, WaAdminSession& s,
+                                 const std::string& low) {
   auto [kind, value] = s.pending.value_or(std::pair<std::string, std::string>{});
   s.pending.reset();
   if (!word_in(YES_WORDS, low)) return "Theek hai, kuch nahi kiya.\n" + show(d, a, s);

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <set>
 
-#include "bot/answers/gemini_client.hpp"
 #include "base/log.hpp"
+#include "base/values.hpp"
+#include "bot/answers/gemini_client.hpp"
 #include "records/secrets.hpp"
 #include "records/settings_lookup.hpp"
-#include "base/values.hpp"
 #include "shop/complaints.hpp"
 #include "text/strings.hpp"
 
@@ -34,7 +34,8 @@ std::optional<std::string> ai_key(const Json& d) {
   const Json stored = setting(d, "gemini_key");
   if (trim(text_or_empty(stored)).empty()) return std::nullopt;
   std::string plain = reveal_secret(stored);
-  const bool sealed = stored.is_string() && stored.get_ref<const std::string&>().starts_with(SECRET_PREFIX);
+  const bool sealed =
+      stored.is_string() && stored.get_ref<const std::string&>().starts_with(SECRET_PREFIX);
   if (!sealed || !plain.empty()) {
     if (sealed) {
       std::lock_guard lk(unreadable_mu());

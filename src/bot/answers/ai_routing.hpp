@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "bot/chain/neighbours.hpp"
 #include "base/json.hpp"
+#include "bot/chain/neighbours.hpp"
 #include "text/offline_assistant.hpp"
 
 namespace qv {

@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "base/base64.hpp"
-#include "net/http_client.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "net/http_client.hpp"
 
 namespace qv {
 

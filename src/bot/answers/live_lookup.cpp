@@ -3,12 +3,12 @@
 #include <exception>
 #include <utility>
 
-#include "base/template_fill.hpp"
 #include "base/json_path.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/rule_tree.hpp"
 

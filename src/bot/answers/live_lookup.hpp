@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "bot/chain/neighbours.hpp"
 #include "base/json.hpp"
+#include "bot/chain/neighbours.hpp"
 #include "rules/http_rules.hpp"
 
 namespace qv {

@@ -1,13 +1,13 @@
 #include "bot/answers/rule_answers.hpp"
 
-#include "bot/chain/brain.hpp"
-#include "bot/menu/menu_util.hpp"
 #include "base/clock.hpp"
 #include "base/template_fill.hpp"
-#include "records/media.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/money.hpp"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json.hpp"
 #include "bot/chain/neighbours.hpp"
 #include "bot/chain/reply.hpp"
-#include "base/json.hpp"
 
 namespace qv {
 

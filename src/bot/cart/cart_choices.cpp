@@ -1,9 +1,9 @@
 #include "bot/cart/cart_choices.hpp"
 
-#include "bot/chain/polls.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/polls.hpp"
+#include "records/settings_lookup.hpp"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "bot/chain/reply.hpp"
 #include "base/json.hpp"
+#include "bot/chain/reply.hpp"
 
 namespace qv {
 

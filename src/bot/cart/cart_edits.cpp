@@ -1,10 +1,10 @@
 #include "bot/cart/cart_edits.hpp"
 
+#include "base/template_fill.hpp"
+#include "base/whole_number.hpp"
 #include "bot/cart/cart_checkout.hpp"
 #include "bot/cart/cart_prompts.hpp"
 #include "bot/menu/menu_util.hpp"
-#include "base/template_fill.hpp"
-#include "base/whole_number.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/orders.hpp"
 

@@ -5,9 +5,9 @@
 // note instead.
 #include <string>
 
+#include "base/json.hpp"
 #include "bot/cart/cart_store.hpp"
 #include "bot/chain/reply.hpp"
-#include "base/json.hpp"
 
 namespace qv {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "bot/cart/cart_choices.hpp"
-#include "bot/menu/menu_util.hpp"
-#include "bot/chain/polls.hpp"
 #include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/cart/cart_choices.hpp"
+#include "bot/chain/polls.hpp"
+#include "bot/menu/menu_util.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/money.hpp"
 #include "text/strings.hpp"

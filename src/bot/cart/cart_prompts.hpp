@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "bot/cart/cart_store.hpp"
 #include "bot/chain/reply.hpp"
-#include "base/json.hpp"
 
 namespace qv {
 

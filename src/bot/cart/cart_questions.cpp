@@ -1,9 +1,9 @@
 #include "bot/cart/cart_questions.hpp"
 
-#include "bot/cart/cart_choices.hpp"
-#include "bot/menu/menu_util.hpp"
-#include "bot/chain/polls.hpp"
 #include "base/unicode.hpp"
+#include "bot/cart/cart_choices.hpp"
+#include "bot/chain/polls.hpp"
+#include "bot/menu/menu_util.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json.hpp"
 #include "bot/cart/cart_store.hpp"
 #include "bot/chain/reply.hpp"
-#include "base/json.hpp"
 
 namespace qv {
 

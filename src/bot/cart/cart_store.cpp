@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bot/chain/brain.hpp"
 #include "base/clock.hpp"
 #include "base/values.hpp"
+#include "bot/chain/brain.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/money.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bot/chain/trackers.hpp"
 #include "base/json.hpp"
+#include "bot/chain/trackers.hpp"
 
 namespace qv {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "bot/cart/cart_edits.hpp"
 #include "bot/cart/cart_store.hpp"
 #include "bot/chain/neighbours.hpp"
 #include "bot/chain/reply.hpp"
-#include "base/json.hpp"
 
 namespace qv {
 

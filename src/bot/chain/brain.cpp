@@ -3,14 +3,14 @@
 #include <cmath>
 #include <exception>
 
-#include "bot/chain/chain.hpp"
-#include "bot/admin/wa_admins.hpp"
 #include "base/context.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "bot/chain/chain.hpp"
+#include "records/identity.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/menus.hpp"
 #include "shop/complaints.hpp"
 #include "shop/orders.hpp"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "accounts/account.hpp"
+#include "base/json.hpp"
 #include "bot/chain/neighbours.hpp"
 #include "bot/chain/reply.hpp"
 #include "bot/chain/trackers.hpp"
-#include "base/json.hpp"
 #include "store/database.hpp"
 #include "store/members.hpp"
 

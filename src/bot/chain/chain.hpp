@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bot/chain/brain.hpp"
 #include "base/json.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/outgoing.hpp"
 #include "text/understand.hpp"
 

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <climits>
 
-#include "records/identity.hpp"
 #include "base/values.hpp"
+#include "records/identity.hpp"
 
 namespace qv {
 
 std::string next_customer_name(Json& d) {
   Json& app = d["app"];
   if (!app.is_object()) app = Json::object();
-  const std::int64_t seq =
-      clamp_int(member_or_null(app, "customer_seq"), 0, 0, INT64_MAX - 1) + 1;
+  const std::int64_t seq = clamp_int(member_or_null(app, "customer_seq"), 0, 0, INT64_MAX - 1) + 1;
   app["customer_seq"] = seq;
   // The stored value itself: the language default of `setting` must not name members.
   const Json& settings = member_or_null(static_cast<const Json&>(d), "settings");

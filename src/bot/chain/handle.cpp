@@ -6,10 +6,10 @@
 // snapshots, and write their counters in short transactions of their own.
 #include <stdexcept>
 
-#include "bot/chain/chain.hpp"
-#include "bot/admin/wa_admins.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "bot/chain/chain.hpp"
+#include "records/settings_lookup.hpp"
 #include "text/matching.hpp"
 
 namespace qv {

@@ -2,13 +2,13 @@
 // the bot switch; then who may come in at all: the WhatsApp admin door, a
 // temporary closure, the opening hours of the channel and the verification of
 // senders who are no members; then the member's touch and the shared values.
-#include "bot/chain/chain.hpp"
-#include "bot/admin/wa_admins.hpp"
 #include "base/clock.hpp"
 #include "base/template_fill.hpp"
+#include "base/unicode.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "bot/chain/chain.hpp"
 #include "records/identity.hpp"
 #include "records/settings_lookup.hpp"
-#include "base/unicode.hpp"
 #include "rules/credits.hpp"
 #include "rules/subscriptions.hpp"
 #include "shop/closure.hpp"

@@ -2,11 +2,11 @@
 // address), with the member's subscription and credits checked before and the
 // charge taken after. The lookup waits on the network, so it runs between
 // transactions.
-#include "bot/chain/chain.hpp"
-#include "base/template_fill.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
+#include "bot/chain/chain.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"

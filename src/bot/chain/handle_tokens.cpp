@@ -1,9 +1,9 @@
 // Navigation by tokens and words: the pending order question, the cart tokens
 // and cart phrases, "my orders" and the admin token, stray yes/no/skip, back
 // words, and the rule and complaint tokens.
+#include "base/regex.hpp"
 #include "bot/chain/chain.hpp"
 #include "bot/chain/words.hpp"
-#include "base/regex.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
 #include "shop/money.hpp"

@@ -3,10 +3,10 @@
 // nothing placed.
 #include <stdexcept>
 
-#include "bot/chain/chain.hpp"
-#include "bot/menu/menu_nav.hpp"
 #include "base/clock.hpp"
 #include "base/template_fill.hpp"
+#include "bot/chain/chain.hpp"
+#include "bot/menu/menu_nav.hpp"
 #include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"

@@ -3,14 +3,14 @@
 // the words that call the main menu.
 #include <cmath>
 
+#include "base/context.hpp"
+#include "base/regex.hpp"
+#include "base/template_fill.hpp"
+#include "base/unicode.hpp"
+#include "bot/admin/wa_admins.hpp"
 #include "bot/chain/chain.hpp"
 #include "bot/menu/menu_nav.hpp"
-#include "bot/admin/wa_admins.hpp"
-#include "base/context.hpp"
-#include "base/template_fill.hpp"
-#include "base/regex.hpp"
 #include "records/settings_lookup.hpp"
-#include "base/unicode.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
 #include "shop/orders.hpp"
@@ -72,8 +72,7 @@ BotBrain::Step BotBrain::step_long_voice(Json& d, Turn& t) {
   std::string text = fill(setting_text(cd, "long_voice_msg"),
                           {FillArg("seconds", Json(seconds)), FillArg("max", Json(limit)),
                            FillArg("heard", Json(cut_chars(t.text, 300)))});
-  if (!listed.empty())
-    text += "\n\n" + pick_option_text(cd, listed);
+  if (!listed.empty()) text += "\n\n" + pick_option_text(cd, listed);
   bump_stat(d, "replies");
   return reply(t.mark_read, {send_action(t.jid, text, t.delay)});
 }

@@ -1,9 +1,9 @@
 // Conversations already in progress: an admin's open panel session, a complaint
 // the customer was asked to write, a voice note that came without text, and the
 // expiry of a rule's wait for the customer's value.
+#include "base/template_fill.hpp"
 #include "bot/chain/chain.hpp"
 #include "bot/chain/words.hpp"
-#include "base/template_fill.hpp"
 #include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"

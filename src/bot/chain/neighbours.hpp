@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "bot/chain/reply.hpp"
-#include "bot/chain/trackers.hpp"
 #include "base/json.hpp"
 #include "base/svc_result.hpp"
+#include "bot/chain/reply.hpp"
+#include "bot/chain/trackers.hpp"
 #include "rules/http_rules.hpp"
 #include "text/offline_assistant.hpp"
 
@@ -115,8 +115,7 @@ class AdminChat {
   // Runs before the message's transaction while the session waits for a PIN:
   // the slow PIN derivation happens here, on a copy of the admin's record that
   // `read_record` gives, so it never holds other customers' messages.
-  virtual void prepare_pin(const std::string&, const std::string&,
-                           const std::function<Json()>&) {}
+  virtual void prepare_pin(const std::string&, const std::string&, const std::function<Json()>&) {}
   // Runs before the message's transaction of a chat id with a session: what the
   // screen will read of a long list is taken from the store's saved text here,
   // outside its lock, so a look at thousands of members never holds other

@@ -1,13 +1,13 @@
 // The neighbours every new BotBrain gets.
 #include <mutex>
 
+#include "bot/admin/wa_admin_chat.hpp"
 #include "bot/answers/ai_routing.hpp"
+#include "bot/answers/live_lookup.hpp"
+#include "bot/cart/order_steps.hpp"
 #include "bot/chain/brain.hpp"
 #include "bot/chain/chain.hpp"
-#include "bot/answers/live_lookup.hpp"
 #include "bot/menu/menu_steps.hpp"
-#include "bot/cart/order_steps.hpp"
-#include "bot/admin/wa_admin_chat.hpp"
 #include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"

@@ -5,14 +5,14 @@
 #include <set>
 #include <stdexcept>
 
-#include "bot/chain/brain.hpp"
-#include "bot/menu/menu_util.hpp"
 #include "base/context.hpp"
-#include "base/template_fill.hpp"
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"
@@ -69,8 +69,9 @@ std::array<std::string, 2> nav_values() {
   return {"⬅ " + tr("web_back"), "🏠 " + tr("web_main_menu")};
 }
 
-Json poll_action(std::string_view jid, std::string_view name, const std::vector<std::string>& values,
-                 const std::vector<std::string>& numbers, std::string_view fallback) {
+Json poll_action(std::string_view jid, std::string_view name,
+                 const std::vector<std::string>& values, const std::vector<std::string>& numbers,
+                 std::string_view fallback) {
   Json p = Json::object();
   p["type"] = "poll";
   p["jid"] = std::string(jid);
@@ -92,9 +93,9 @@ Actions poll_menu_actions(const Json& d, const std::string& jid, std::int64_t de
                           const std::string& level) {
   Actions out;
   const std::string header = trim(header_text(d, jid, level));
-  const bool picture =
-      !logo.empty() && (!level.empty() || truthy(setting(d, "menu_with_logo")));
-  Json head = picture ? image_action(jid, logo, header, delay, true) : send_action(jid, header, delay);
+  const bool picture = !logo.empty() && (!level.empty() || truthy(setting(d, "menu_with_logo")));
+  Json head =
+      picture ? image_action(jid, logo, header, delay, true) : send_action(jid, header, delay);
   head["menu"] = true;
   head["menu_level"] = level;
   out.push_back(std::move(head));
@@ -127,7 +128,8 @@ Actions poll_menu_actions(const Json& d, const std::string& jid, std::int64_t de
     for (std::size_t i = begin; i < end; ++i) {
       const MenuItem& it = items[i];
       const std::string n = std::to_string(it.n);
-      std::string label = cut_chars(trim(n + ". " + it.emoji + " " + it.question), POLL_LABEL_CHARS);
+      std::string label =
+          cut_chars(trim(n + ". " + it.emoji + " " + it.question), POLL_LABEL_CHARS);
       if (used.count(label)) label = cut_chars(label, POLL_LABEL_CHARS - 4) + " #" + n;
       used.insert(label);
       values.push_back(std::move(label));
@@ -138,9 +140,9 @@ Actions poll_menu_actions(const Json& d, const std::string& jid, std::int64_t de
       values.insert(values.end(), nav.begin(), nav.end());
       numbers.insert(numbers.end(), {"b", "menu"});
     }
-    const std::string name = parts == 1 ? title
-                                        : title + " (" + std::to_string(k + 1) + "/" +
-                                              std::to_string(parts) + ")";
+    const std::string name =
+        parts == 1 ? title
+                   : title + " (" + std::to_string(k + 1) + "/" + std::to_string(parts) + ")";
     out.push_back(poll_action(jid, name, values, numbers, k == 0 ? full_text : std::string()));
   }
 
@@ -169,8 +171,7 @@ PollVote read_poll_vote(const Json& answer) {
   if (to_lower(text) == "menu") return {PollVote::Kind::menu, "menu"};
   std::string_view rest = text;
   if (rest.starts_with('#')) rest.remove_prefix(1);
-  if (kToken.matches(rest))
-    return {PollVote::Kind::token, "#" + std::string(rest)};
+  if (kToken.matches(rest)) return {PollVote::Kind::token, "#" + std::string(rest)};
   std::optional<RegexMatch> m = kNumber.full_match(rest);
   if (!m) return {};
   std::string digits;

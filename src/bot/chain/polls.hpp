@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bot/chain/reply.hpp"
 #include "base/json.hpp"
+#include "bot/chain/reply.hpp"
 
 namespace qv {
 
@@ -26,8 +26,9 @@ std::string poll_title(const Json& d);
 std::array<std::string, 2> nav_values();
 
 // A poll action: type, jid, name, values, numbers, typing 0, fallback.
-Json poll_action(std::string_view jid, std::string_view name, const std::vector<std::string>& values,
-                 const std::vector<std::string>& numbers, std::string_view fallback = {});
+Json poll_action(std::string_view jid, std::string_view name,
+                 const std::vector<std::string>& values, const std::vector<std::string>& numbers,
+                 std::string_view fallback = {});
 
 // The poll holding only back ("b") and main menu ("menu").
 Json nav_poll(const Json& d, std::string_view jid);

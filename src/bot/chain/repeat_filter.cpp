@@ -3,15 +3,15 @@
 // from `repeat_window_seconds`; the memory of accepted texts is the spam tracker.
 #include <algorithm>
 
-#include "bot/chain/chain.hpp"
-#include "bot/admin/wa_admins.hpp"
-#include "bot/chain/words.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "records/identity.hpp"
 #include "base/regex.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
+#include "bot/admin/wa_admins.hpp"
+#include "bot/chain/chain.hpp"
+#include "bot/chain/words.hpp"
+#include "records/identity.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/records.hpp"
 #include "store/members.hpp"
 #include "text/matching.hpp"

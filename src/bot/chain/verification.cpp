@@ -7,15 +7,15 @@
 #include <climits>
 #include <stdexcept>
 
-#include "bot/menu/menu_util.hpp"
 #include "base/clock.hpp"
-#include "records/phone.hpp"
-#include "base/template_fill.hpp"
-#include "base/whole_number.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/regex.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
+#include "base/whole_number.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "records/identity.hpp"
+#include "records/phone.hpp"
 #include "rules/credits.hpp"
 #include "rules/subscriptions.hpp"
 #include "store/database.hpp"
@@ -145,7 +145,9 @@ ReplyResult OtpVerifier::otp_flow(Json& d, const std::string& jid, const std::st
       (truthy(minutes) ? clamp_int(minutes, 10, 1, 10'000'000) : 10) * 60 * 1000;
   const Json tries = setting(cd, "otp_max_attempts");
   const std::int64_t allowed = truthy(tries) ? clamp_int(tries, 5, 1, INT_MAX) : 5;
-  auto answer = [&](std::string_view key) { return one(send_action(jid, setting_str(cd, key), delay)); };
+  auto answer = [&](std::string_view key) {
+    return one(send_action(jid, setting_str(cd, key), delay));
+  };
 
   Json entry;
   if (auto pv = cd.find("pending_verifications"); pv != cd.end() && pv->is_object())
@@ -209,16 +211,17 @@ ReplyResult OtpVerifier::start_otp(Json& d, const std::string& jid, const std::s
   if (!guard_.take_code(phone_digits, now)) {
     if (guard_.first_refusal(phone_digits))
       add_log("security",
-              "One-time codes for " + phone + " held back: " +
-                  std::to_string(guard_.limits().codes_per_number) +
+              "One-time codes for " + phone +
+                  " held back: " + std::to_string(guard_.limits().codes_per_number) +
                   " codes went to this number within the hour (last asked by " + jid + ")",
               "warn");
     return one(send_action(jid, tr("m_web_otp_wait"), delay));
   }
   const std::string code = new_code();
-  (*pending_slot(d))[jid] = Json{{"step", "awaiting_otp"}, {"phone", phone},    {"otp", code},
-                                 {"attempts", 0},          {"created", now},     {"expires", now + lifetime_ms},
-                                 {"name", push_name}};
+  (*pending_slot(d))[jid] =
+      Json{{"step", "awaiting_otp"}, {"phone", phone}, {"otp", code},
+           {"attempts", 0},          {"created", now}, {"expires", now + lifetime_ms},
+           {"name", push_name}};
   Json a = Json::object();
   a["type"] = "otp";
   a["jid"] = jid;

@@ -15,17 +15,17 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/json.hpp"
 #include "bot/chain/contact_saves.hpp"
 #include "bot/chain/reply.hpp"
-#include "base/json.hpp"
 
 namespace qv {
 
 class Database;
 
 struct OtpLimits {
-  int codes_per_number = 5;         // codes sent to one phone number per window
-  int wrong_per_sender = 10;        // wrong codes one sender may type per window
+  int codes_per_number = 5;          // codes sent to one phone number per window
+  int wrong_per_sender = 10;         // wrong codes one sender may type per window
   std::int64_t window_ms = 3600000;  // one hour
 };
 
@@ -76,8 +76,7 @@ class OtpVerifier {
 
  private:
   ReplyResult start_otp(Json& d, const std::string& jid, const std::string& phone_digits,
-                        const std::string& push_name, std::int64_t delay,
-                        std::int64_t lifetime_ms);
+                        const std::string& push_name, std::int64_t delay, std::int64_t lifetime_ms);
   ReplyResult success(Json& d, const std::string& jid, const Json& entry,
                       const std::string& push_name, std::int64_t delay);
 

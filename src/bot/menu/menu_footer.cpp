@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "bot/chain/brain.hpp"
-#include "bot/menu/menu_util.hpp"
-#include "bot/chain/polls.hpp"
 #include "base/context.hpp"
 #include "base/unicode.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/chain/polls.hpp"
+#include "bot/menu/menu_util.hpp"
 #include "shop/orders.hpp"
 
 namespace qv {

@@ -6,8 +6,8 @@
 // are left alone, and so are unverified senders while verification is on.
 #include <string>
 
-#include "bot/chain/reply.hpp"
 #include "base/json.hpp"
+#include "bot/chain/reply.hpp"
 
 namespace qv {
 

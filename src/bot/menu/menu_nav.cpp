@@ -3,15 +3,15 @@
 #include <exception>
 #include <unordered_map>
 
-#include "bot/chain/brain.hpp"
-#include "bot/menu/menu_util.hpp"
-#include "bot/chain/polls.hpp"
-#include "bot/answers/rule_answers.hpp"
 #include "base/clock.hpp"
-#include "base/template_fill.hpp"
 #include "base/log.hpp"
-#include "records/media.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
+#include "bot/answers/rule_answers.hpp"
+#include "bot/chain/brain.hpp"
+#include "bot/chain/polls.hpp"
+#include "bot/menu/menu_util.hpp"
+#include "records/media.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "bot/chain/neighbours.hpp"
 #include "bot/chain/reply.hpp"
-#include "base/json.hpp"
 
 namespace qv {
 

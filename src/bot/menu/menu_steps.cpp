@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "bot/answers/rule_answers.hpp"
 #include "bot/menu/menu_footer.hpp"
 #include "bot/menu/menu_nav.hpp"
-#include "bot/answers/rule_answers.hpp"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "base/json.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 
 namespace qv {
 
@@ -15,8 +15,6 @@ inline std::string setting_str(const Json& d, std::string_view key) {
 }
 
 // Trailing Unicode white space removed, the start kept as it is.
-inline std::string rstrip_text(std::string_view s) {
-  return trim("x" + std::string(s)).substr(1);
-}
+inline std::string rstrip_text(std::string_view s) { return trim("x" + std::string(s)).substr(1); }
 
 }  // namespace qv

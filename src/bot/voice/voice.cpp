@@ -6,17 +6,17 @@
 #include <exception>
 #include <system_error>
 
-#include "bot/answers/ai_routing.hpp"
-#include "bot/answers/gemini_client.hpp"
-#include "bot/voice/voice_worker.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
-#include "records/secrets.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/answers/ai_routing.hpp"
+#include "bot/answers/gemini_client.hpp"
+#include "bot/voice/voice_worker.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/complaints.hpp"
 #include "store/database.hpp"
 #include "text/spoken_numbers.hpp"
@@ -40,7 +40,8 @@ constexpr std::string_view kMissing =
 bool is_size(const Json& v) {
   if (!v.is_string()) return false;
   const auto& s = v.get_ref<const std::string&>();
-  return std::find(VOICE_MODEL_SIZES.begin(), VOICE_MODEL_SIZES.end(), s) != VOICE_MODEL_SIZES.end();
+  return std::find(VOICE_MODEL_SIZES.begin(), VOICE_MODEL_SIZES.end(), s) !=
+         VOICE_MODEL_SIZES.end();
 }
 
 // Whole seconds, halves to the even number.

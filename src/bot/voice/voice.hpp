@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "bot/voice/voice_audio.hpp"
 #include "base/json.hpp"
+#include "bot/voice/voice_audio.hpp"
 
 namespace qv {
 

@@ -69,7 +69,10 @@ struct Collector {
 
 class Decoder {
  public:
-  Decoder(const std::string& path, std::uint64_t keep) { col_.keep = keep; open(path); }
+  Decoder(const std::string& path, std::uint64_t keep) {
+    col_.keep = keep;
+    open(path);
+  }
 
   DecodedNote run() {
     std::unique_ptr<AVPacket, PacketFree> pkt(av_packet_alloc());
@@ -152,8 +155,8 @@ class Decoder {
     if (swr_) resample(nullptr);  // what the old one still holds comes first
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* s = nullptr;
-    int rc = swr_alloc_set_opts2(&s, &mono, AV_SAMPLE_FMT_S16, VOICE_RATE, &in, fmt,
-                                 f->sample_rate, 0, nullptr);
+    int rc = swr_alloc_set_opts2(&s, &mono, AV_SAMPLE_FMT_S16, VOICE_RATE, &in, fmt, f->sample_rate,
+                                 0, nullptr);
     if (rc < 0) {
       av_channel_layout_uninit(&in);
       check(rc);
@@ -175,8 +178,8 @@ class Decoder {
       if (cap <= 0) return;
       buf_.resize(static_cast<std::size_t>(cap));
       auto* out = reinterpret_cast<uint8_t*>(buf_.data());
-      int got = swr_convert(swr_.get(), &out, cap, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
-                            in_n);
+      int got = swr_convert(swr_.get(), &out, cap,
+                            f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, in_n);
       check(got);
       col_.add(buf_.data(), got);
       if (f || got == 0) return;  // flushing goes on until nothing is left

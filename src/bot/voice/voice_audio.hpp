@@ -24,8 +24,8 @@ struct DecodedNote {
 // only counted); nothing when it could not be decoded (one warning logged) or
 // gave no samples (nothing logged). Only local files of the containers voice
 // notes come in are opened. Never throws.
-std::optional<DecodedNote> decode_voice(const std::string& path,
-                                        std::uint64_t keep = std::numeric_limits<std::uint64_t>::max());
+std::optional<DecodedNote> decode_voice(
+    const std::string& path, std::uint64_t keep = std::numeric_limits<std::uint64_t>::max());
 
 // The first `max_secs` seconds of the note, levelled when quiet, and the length
 // of the whole note in seconds.

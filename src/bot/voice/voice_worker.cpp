@@ -128,8 +128,8 @@ class NodeSpeechModel final : public SpeechModel {
     so.stdin_pipe = true;
     so.env = ChildEnv::local;  // speech is recognised on this computer
     std::string err;
-    auto child = spawn_process(
-        {cmd->node.string(), cmd->script.string(), cmd->binding.string()}, so, &err);
+    auto child =
+        spawn_process({cmd->node.string(), cmd->script.string(), cmd->binding.string()}, so, &err);
     if (!child) throw std::runtime_error(err);
     pid_ = child->pid;
     in_ = child->in_fd;
@@ -182,7 +182,8 @@ class NodeSpeechModel final : public SpeechModel {
         }
         return reply;
       }
-      if (buf_.size() > limits_.max_line) fail_worker("the speech worker gave an unreadable answer");
+      if (buf_.size() > limits_.max_line)
+        fail_worker("the speech worker gave an unreadable answer");
       auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left_ms.count() <= 0)
         fail_worker("the speech engine took longer than " +

@@ -37,7 +37,7 @@ inline constexpr const char* SPEECH_MODEL_FILE = "model.bin";
 inline constexpr const char* SPEECH_VAD_FILE = "vad.bin";
 
 struct NodeSpeechLimits {
-  std::chrono::milliseconds load{120'000};   // starting the worker and loading a model
+  std::chrono::milliseconds load{120'000};  // starting the worker and loading a model
   std::size_t max_line = 4 * 1024 * 1024;   // one answer line
 };
 

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QWindow>
-
 #include <algorithm>
 #include <memory>
 
@@ -40,7 +39,8 @@ TitleBar::TitleBar(QWidget* window, const QString& title_text, QMenuBar* menubar
   row->setContentsMargins(10, 0, 0, 0);
   row->setSpacing(6);
   auto* icon = new QLabel();
-  icon->setPixmap(app_icon_pixmap(36).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  icon->setPixmap(
+      app_icon_pixmap(36).scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   row->addWidget(icon);
   // At the smallest window the menus keep their room and the title is cut.
   title = new ElideLabel(title_text);
@@ -71,8 +71,8 @@ TitleBar::TitleBar(QWidget* window, const QString& title_text, QMenuBar* menubar
   if (!dialog) {
     btn_min = win_btn("WinBtn", win_button_icon("min", color), qtr("tip_min"),
                       [this] { window_->showMinimized(); });
-    btn_max = win_btn("WinBtn", win_button_icon("max", color), qtr("tip_max"),
-                      [this] { toggle_max(); });
+    btn_max =
+        win_btn("WinBtn", win_button_icon("max", color), qtr("tip_max"), [this] { toggle_max(); });
     row->addWidget(btn_min);
     row->addWidget(btn_max);
   }
@@ -219,10 +219,12 @@ QVariant message_dialog(QWidget* parent, const QString& title, const QString& te
   for (const auto& mb : buttons) {
     auto* b = button(mb.label_text, {.is_default = mb.is_default, .kind = mb.kind});
     QObject::connect(b, &QPushButton::clicked, &dlg,
-                     guarded([result, v = mb.value, d = &dlg](bool) {
-                       *result = v;
-                       d->accept();
-                     }, "message box"));
+                     guarded(
+                         [result, v = mb.value, d = &dlg](bool) {
+                           *result = v;
+                           d->accept();
+                         },
+                         "message box"));
     made.push_back(b);
   }
   dlg.button_row(made);
@@ -232,8 +234,7 @@ QVariant message_dialog(QWidget* parent, const QString& title, const QString& te
 }
 
 void inform(QWidget* parent, const QString& text, bool error) {
-  (void)message_dialog(parent, "", text, error ? "bad" : "ok",
-                       {{qtr("btn_ok"), true, "", true}});
+  (void)message_dialog(parent, "", text, error ? "bad" : "ok", {{qtr("btn_ok"), true, "", true}});
 }
 
 bool confirm(QWidget* parent, const QString& title, const QString& text, bool danger) {
@@ -262,7 +263,11 @@ InputDialog::InputDialog(QWidget* parent, const QString& title,
     edits.emplace_back(f.key, e);
   }
   body->addLayout(form);
-  button_row({button(ok_text, {.slot = [this] { if (!check || check()) accept(); }, .is_default = true}),
+  button_row({button(ok_text, {.slot =
+                                   [this] {
+                                     if (!check || check()) accept();
+                                   },
+                               .is_default = true}),
               button(qtr("btn_cancel"), {.slot = [this] { reject(); }, .kind = "ghost"})});
   adjustSize();
   if (!edits.empty()) {
@@ -285,7 +290,8 @@ QString InputDialog::value(const QString& key) const {
 
 MessageDialog::MessageDialog(QWidget* parent, const QString& who)
     : ThemedDialog(parent, qtr("dlg_msg_title"), 440, 270) {
-  auto* to = new QLabel(QString::fromStdString(qv::tr("dlg_msg_to", {TrArg("who", who.toStdString())})));
+  auto* to =
+      new QLabel(QString::fromStdString(qv::tr("dlg_msg_to", {TrArg("who", who.toStdString())})));
   to->setTextFormat(Qt::PlainText);  // a customer's name is never markup
   body->addWidget(to);
   text = new QPlainTextEdit();
@@ -322,7 +328,8 @@ std::optional<Qt::Edges> EdgeResizer::edges_at(const QPoint& gpos) const {
 }
 
 Qt::CursorShape EdgeResizer::cursor_for(Qt::Edges e) {
-  const bool l = e & Qt::LeftEdge, r = e & Qt::RightEdge, t = e & Qt::TopEdge, b = e & Qt::BottomEdge;
+  const bool l = e & Qt::LeftEdge, r = e & Qt::RightEdge, t = e & Qt::TopEdge,
+             b = e & Qt::BottomEdge;
   if ((l && t) || (r && b)) return Qt::SizeFDiagCursor;
   if ((r && t) || (l && b)) return Qt::SizeBDiagCursor;
   if (l || r) return Qt::SizeHorCursor;

@@ -62,13 +62,17 @@ EmojiDialog::EmojiDialog(QWidget* parent) : ThemedDialog(parent, qtr("dlg_emoji_
   foot = hint(QString::fromStdString(qv::tr("dlg_emoji_count", {TrArg("n", count)})));
   body->addWidget(foot);
 
-  connect(search, &QLineEdit::textChanged, this, guarded([this](const QString&) { apply_filter(); }, "emoji"));
-  connect(cat, &QComboBox::currentIndexChanged, this, guarded([this](int) { apply_filter(); }, "emoji"));
+  connect(search, &QLineEdit::textChanged, this,
+          guarded([this](const QString&) { apply_filter(); }, "emoji"));
+  connect(cat, &QComboBox::currentIndexChanged, this,
+          guarded([this](int) { apply_filter(); }, "emoji"));
   // Only a click picks: Enter on the current item (activation) does not.
-  connect(grid, &QListWidget::itemClicked, this, guarded([this](QListWidgetItem* it) { pick(it); }, "emoji"));
-  connect(grid, &QListWidget::itemEntered, this, guarded([this](QListWidgetItem* it) {
-            foot->setText(it->text() + "   " + it->toolTip());
-          }, "emoji"));
+  connect(grid, &QListWidget::itemClicked, this,
+          guarded([this](QListWidgetItem* it) { pick(it); }, "emoji"));
+  connect(
+      grid, &QListWidget::itemEntered, this,
+      guarded([this](QListWidgetItem* it) { foot->setText(it->text() + "   " + it->toolTip()); },
+              "emoji"));
   apply_filter();
 }
 

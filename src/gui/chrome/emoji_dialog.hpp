@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-
 #include <optional>
 
 #include "gui/chrome/dialogs.hpp"

@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
-
 #include <mutex>
 
 #include "accounts/app_config.hpp"
@@ -65,7 +64,9 @@ QFrame* notice_widget(const Json& n) {
 }
 
 NoticeDialog::NoticeDialog(QWidget* parent, const Json& n)
-    : ThemedDialog(parent, QString::fromStdString(qv::tr("ttl_notice", {TrArg("company", APP_COMPANY)})), 460) {
+    : ThemedDialog(parent,
+                   QString::fromStdString(qv::tr("ttl_notice", {TrArg("company", APP_COMPANY)})),
+                   460) {
   setModal(false);
   body->addWidget(notice_widget(n));
   button_row({button(qtr("btn_got_it"), {.slot = [this] { accept(); }, .is_default = true})});
@@ -78,8 +79,9 @@ void set_notices_source(std::function<Json(const std::string&)> s) {
 }
 
 NoticesDialog::NoticesDialog(QWidget* parent)
-    : ThemedDialog(parent, QString::fromStdString(qv::tr("act_notices", {TrArg("company", APP_COMPANY)})), 520,
-                   480) {
+    : ThemedDialog(parent,
+                   QString::fromStdString(qv::tr("act_notices", {TrArg("company", APP_COMPANY)})),
+                   520, 480) {
   body->addWidget(hint(qtr("hint_notices")));
   std::function<Json(const std::string&)> src;
   {

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
-
 #include <functional>
 #include <string>
 

@@ -3,12 +3,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
-#include "records/themes.hpp"
 #include "base/values.hpp"
 #include "gui/kit/theme.hpp"
+#include "records/themes.hpp"
 
 namespace qv {
 
@@ -51,7 +50,8 @@ void QRWidget::paintEvent(QPaintEvent*) {
     for (int y = 0; y < n; ++y) {
       const auto& row = (*matrix_)[static_cast<std::size_t>(y)];
       for (std::size_t x = 0; x < row.size(); ++x)
-        if (row[x]) p.fillRect(ox + static_cast<int>(x) * cell, oy + y * cell, cell, cell, Qt::black);
+        if (row[x])
+          p.fillRect(ox + static_cast<int>(x) * cell, oy + y * cell, cell, cell, Qt::black);
     }
     return;
   }
@@ -82,7 +82,8 @@ void WeekChart::set_data(const Json& week) {
       if (!d.is_object()) continue;
       WeekDay day;
       day.short_label = QString::fromStdString(text_of(d.value("short", Json(""))));
-      day.incoming = std::max<long long>(0, clamp_int(d.value("incoming", Json(0)), 0, 0, INT64_MAX));
+      day.incoming =
+          std::max<long long>(0, clamp_int(d.value("incoming", Json(0)), 0, 0, INT64_MAX));
       day.replies = std::max<long long>(0, clamp_int(d.value("replies", Json(0)), 0, 0, INT64_MAX));
       days.push_back(day);
     }
@@ -108,7 +109,8 @@ void WeekChart::paintEvent(QPaintEvent*) {
     const long long values[2] = {week_[i].incoming, week_[i].replies};
     const std::string* colours[2] = {&a1, &info};
     for (int j = 0; j < 2; ++j) {
-      const double bh = std::max(1.5, ch * static_cast<double>(values[j]) / static_cast<double>(mx));
+      const double bh =
+          std::max(1.5, ch * static_cast<double>(values[j]) / static_cast<double>(mx));
       QRectF r(cx - bw - 1 + j * (bw + 2), top + ch - bh, bw, bh);
       QLinearGradient g(0, top + ch - bh, 0, top + ch);
       g.setColorAt(0, QColor(QString::fromStdString(shade(*colours[j], 1.15))));

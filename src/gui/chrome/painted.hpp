@@ -2,7 +2,6 @@
 // Two painted widgets: the QR code panel of the connection page and the week
 // chart of the dashboard. Both read the current palette at every paint.
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <vector>

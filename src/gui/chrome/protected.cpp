@@ -1,11 +1,10 @@
 #include "gui/chrome/protected.hpp"
 
-#include <algorithm>
-
 #include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "accounts/password_vault.hpp"
 #include "base/log.hpp"
@@ -42,9 +41,9 @@ Protected::Protected(QWidget* c, const char* hint_key) : QWidget(nullptr), conte
   cl->addWidget(h);
   auto* row = new QHBoxLayout();
   row->addStretch(1);
-  row->addWidget(button(qtr("btn_show_protected"),
-                        {.slot = [this] { unlock(); }, .icon = "SP_DialogApplyButton",
-                         .is_default = true}));
+  row->addWidget(
+      button(qtr("btn_show_protected"),
+             {.slot = [this] { unlock(); }, .icon = "SP_DialogApplyButton", .is_default = true}));
   row->addStretch(1);
   cl->addLayout(row);
   cl->addStretch(1);
@@ -54,7 +53,8 @@ Protected::Protected(QWidget* c, const char* hint_key) : QWidget(nullptr), conte
 
 QSize Protected::minimumSizeHint() const {
   QSize s = QWidget::minimumSizeHint();
-  if (cover && cover->layout()) s.setWidth(std::max(s.width(), cover->layout()->minimumSize().width()));
+  if (cover && cover->layout())
+    s.setWidth(std::max(s.width(), cover->layout()->minimumSize().width()));
   return s;
 }
 
@@ -149,7 +149,9 @@ bool level_or_refuse(QWidget* win, std::string_view area, int need, const QStrin
   return false;
 }
 
-bool master_only(QWidget* win) { return level_or_refuse(win, "protected", 2, qtr("m_master_only")); }
+bool master_only(QWidget* win) {
+  return level_or_refuse(win, "protected", 2, qtr("m_master_only"));
+}
 
 bool may_change(QWidget* win, std::string_view area) {
   return level_or_refuse(win, area, 2, qtr("m_no_permission"));

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
-
 #include <string_view>
 #include <vector>
 

@@ -88,7 +88,8 @@ bool choose_topic(QWidget* win, bool first) {
   const TopicTemplate* t = find_topic(key);
   const std::string label = t ? topic_label(t) : tr("topic_own");
   if (!dlg.cur.empty() &&
-      !confirm(win, qtr("lbl_topic"), QString::fromStdString(tr("q_topic_change", {TrArg("t", label)}))))
+      !confirm(win, qtr("lbl_topic"),
+               QString::fromStdString(tr("q_topic_change", {TrArg("t", label)}))))
     return false;
   SvcResult r = svc_set_topic(Json(key));
   WindowHost* host = host_of(win);
@@ -101,9 +102,12 @@ bool choose_topic(QWidget* win, bool first) {
   }
   // The rebuild replaces the calling window: it runs once the caller has returned.
   QPointer<QWidget> alive(win ? win->window() : nullptr);
-  QTimer::singleShot(0, guarded([alive, note = QString::fromStdString(r.message)] {
-    if (WindowHost* h = alive ? host_of(alive) : nullptr) h->rebuild_window(note);
-  }, "topic rebuild"));
+  QTimer::singleShot(0, guarded(
+                            [alive, note = QString::fromStdString(r.message)] {
+                              if (WindowHost* h = alive ? host_of(alive) : nullptr)
+                                h->rebuild_window(note);
+                            },
+                            "topic rebuild"));
   return true;
 }
 

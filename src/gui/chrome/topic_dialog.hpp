@@ -2,7 +2,6 @@
 // Choosing the account's business topic from a searchable list.
 #include <QLineEdit>
 #include <QListWidget>
-
 #include <string>
 
 #include "base/json.hpp"

@@ -2,7 +2,6 @@
 // The window's texts as Qt strings: an interface text by its key (values filled
 // in) and a UTF-8 std::string as a QString. Every gui file takes them from here.
 #include <QString>
-
 #include <initializer_list>
 #include <string>
 #include <string_view>

@@ -3,14 +3,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <string>
 
-#include "records/hours_group.hpp"
 #include "base/timezones.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
+#include "records/hours_group.hpp"
 #include "shop/hours.hpp"
 
 namespace qv {
@@ -21,7 +20,6 @@ namespace {
 QTime time_of(const std::string& hm) {
   return QTime(std::stoi(hm.substr(0, 2)), std::stoi(hm.substr(3)));
 }
-
 
 }  // namespace
 
@@ -54,8 +52,9 @@ HoursEditor::HoursEditor(std::string_view label_key, QWidget* parent) : QWidget(
   tz->addItem(qtr("tz_business"), QString());
   for (const auto& z : TIME_ZONES) {
     const QString code = QString::fromUtf8(z.code.data(), static_cast<int>(z.code.size()));
-    tz->addItem(z.code == "auto" ? qtr("tz_auto")
-                                 : QString::fromUtf8(z.label.data(), static_cast<int>(z.label.size())),
+    tz->addItem(z.code == "auto"
+                    ? qtr("tz_auto")
+                    : QString::fromUtf8(z.label.data(), static_cast<int>(z.label.size())),
                 code);
   }
   form->addRow(form_label("lbl_hours_tz"), tz);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QTimeEdit>
 #include <QWidget>
-
 #include <array>
 #include <string_view>
 

@@ -3,17 +3,18 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 
-#include "records/media.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/protected.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/media.hpp"
 #include "rules/members_service.hpp"
 
 namespace qv {
 
-PicturePicker::PicturePicker(std::string_view pfx, std::string_view area_, int size, QWidget* parent)
+PicturePicker::PicturePicker(std::string_view pfx, std::string_view area_, int size,
+                             QWidget* parent)
     : QWidget(parent), prefix(pfx), area(area_), box_size(size) {
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -28,8 +29,9 @@ PicturePicker::PicturePicker(std::string_view pfx, std::string_view area_, int s
   small.setPointSizeF(small.pointSizeF() * 0.8);
   thumb->setFont(small);
   lay->addWidget(thumb);
-  lay->addWidget(button(qtr("btn_choose_picture"),
-                        {.slot = [this] { choose(); }, .icon = "SP_DialogOpenButton", .kind = "ghost"}));
+  lay->addWidget(
+      button(qtr("btn_choose_picture"),
+             {.slot = [this] { choose(); }, .icon = "SP_DialogOpenButton", .kind = "ghost"}));
   b_remove = button(qtr("btn_remove"),
                     {.slot = [this] { clear(); }, .icon = "SP_TrashIcon", .kind = "ghost"});
   lay->addWidget(b_remove);

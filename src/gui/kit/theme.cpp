@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -70,14 +69,21 @@ QPalette build_palette(const Json& t) {
   QPalette p;
   auto col = [&](const char* name) { return QColor(QString::fromStdString(entry(t, name))); };
   const std::pair<QPalette::ColorRole, QColor> roles[] = {
-      {QPalette::Window, col("bg1")},          {QPalette::WindowText, col("text")},
-      {QPalette::Base, col("input")},          {QPalette::AlternateBase, col("alt")},
-      {QPalette::Text, col("text")},           {QPalette::Button, col("panel2")},
-      {QPalette::ButtonText, col("text")},     {QPalette::Highlight, col("accent2")},
+      {QPalette::Window, col("bg1")},
+      {QPalette::WindowText, col("text")},
+      {QPalette::Base, col("input")},
+      {QPalette::AlternateBase, col("alt")},
+      {QPalette::Text, col("text")},
+      {QPalette::Button, col("panel2")},
+      {QPalette::ButtonText, col("text")},
+      {QPalette::Highlight, col("accent2")},
       {QPalette::HighlightedText, QColor("#ffffff")},
-      {QPalette::ToolTipBase, col("panel2")},  {QPalette::ToolTipText, col("text")},
-      {QPalette::Link, col("accent1")},        {QPalette::PlaceholderText, col("muted")},
-      {QPalette::Mid, col("border")},          {QPalette::Dark, col("bg2")}};
+      {QPalette::ToolTipBase, col("panel2")},
+      {QPalette::ToolTipText, col("text")},
+      {QPalette::Link, col("accent1")},
+      {QPalette::PlaceholderText, col("muted")},
+      {QPalette::Mid, col("border")},
+      {QPalette::Dark, col("bg2")}};
   for (const auto& [role, c] : roles) p.setColor(role, c);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, col("muted"));
@@ -199,10 +205,9 @@ QString build_qss(const Json& t, const UiAssets& assets) {
                              c("header_muted") + ";");
   rule("QMenuBar::item:selected, QMenuBar::item:pressed",
        "background: rgba(255,255,255,24); color: " + c("header_text") + ";");
-  rule("QMenu", "background: " + c("panel") + "; border: 1px solid " + c("border") +
-                    "; padding: 4px;");
-  rule("QMenu::item",
-       "padding: 6px 26px 6px 24px; border-radius: 4px; color: " + c("text") + ";");
+  rule("QMenu",
+       "background: " + c("panel") + "; border: 1px solid " + c("border") + "; padding: 4px;");
+  rule("QMenu::item", "padding: 6px 26px 6px 24px; border-radius: 4px; color: " + c("text") + ";");
   rule("QMenu::item:selected", "background: " + c("sel") + "; color: " + c("text") + ";");
   rule("QMenu::item:disabled", "color: " + c("muted") + ";");
   rule("QMenu::separator", "height: 1px; background: " + c("border") + "; margin: 4px 6px;");
@@ -213,8 +218,8 @@ QString build_qss(const Json& t, const UiAssets& assets) {
   rule("QListWidget#NavList::item:hover", "background: " + c("tab") + ";");
   rule("QListWidget#NavList::item:selected",
        "background: " + c("sel") + "; color: " + c("text") + "; font-weight: 600;");
-  rule("QLabel#Thumb", "border: 1px dashed " + c("border") + "; border-radius: 6px; color: " +
-                           c("muted") + ";");
+  rule("QLabel#Thumb",
+       "border: 1px dashed " + c("border") + "; border-radius: 6px; color: " + c("muted") + ";");
   rule("QLabel#Example", "color: " + c("muted") + "; font-style: italic;");
   rule("QMenu::indicator", "width: 14px; height: 14px; left: 4px;");
   rule("QMenu::indicator:checked", sp(check) + "background: " + a2 + "; border-radius: 3px;");
@@ -228,13 +233,13 @@ QString build_qss(const Json& t, const UiAssets& assets) {
                            "border-bottom: 2px solid transparent; font-weight: 600;");
   rule("QTabBar::tab:selected", "color: " + c("text") + "; border-bottom: 2px solid " + a1 +
                                     "; background: " + c("panel") + ";");
-  rule("QTabBar::tab:hover:!selected",
-       "color: " + c("text") + "; background: " + c("tab") + ";");
+  rule("QTabBar::tab:hover:!selected", "color: " + c("text") + "; background: " + c("tab") + ";");
   rule("QGroupBox", "background: " + c("panel2") + "; border: 1px solid " + c("border") +
                         "; border-radius: 6px; margin-top: 20px;");
   rule("QGroupBox::title",
        "subcontrol-origin: margin; subcontrol-position: top left; left: 10px; top: 2px; "
-       "padding: 0 4px; color: " + a1 + "; font-weight: 700;");
+       "padding: 0 4px; color: " +
+           a1 + "; font-weight: 700;");
   rule("QGroupBox QLabel, QGroupBox QCheckBox", "background: transparent;");
   rule("QFrame#StatusCard", "background: " + c("panel2") + "; border: 1px solid " + c("border") +
                                 "; border-left: 3px solid " + a1 + "; border-radius: 6px;");
@@ -273,31 +278,34 @@ QString build_qss(const Json& t, const UiAssets& assets) {
   rule("QPushButton#EmojiButton:hover", "border: 1px solid " + a1 + ";");
   rule("QLineEdit, QPlainTextEdit, QSpinBox, QComboBox",
        "background: " + c("input") + "; color: " + c("text") + "; border: 1px solid " +
-           c("border") + "; border-radius: 5px;\n    padding: 3px 7px; min-height: 22px; "
-           "selection-background-color: " + a2 + "; selection-color: #ffffff;");
+           c("border") +
+           "; border-radius: 5px;\n    padding: 3px 7px; min-height: 22px; "
+           "selection-background-color: " +
+           a2 + "; selection-color: #ffffff;");
   rule("QPlainTextEdit", "min-height: 0;");
   rule("QLineEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus",
        "border: 1px solid " + a1 + ";");
   rule("QComboBox::drop-down", "border: none; width: 20px;");
   rule("QComboBox::down-arrow", sp(down) + "width: 10px; height: 10px;");
-  rule("QComboBox QAbstractItemView",
-       "background: " + c("panel") + "; color: " + c("text") + "; border: 1px solid " +
-           c("border") + ";\n    selection-background-color: " + c("sel") +
-           "; selection-color: " + c("text") + "; outline: 0;");
+  rule("QComboBox QAbstractItemView", "background: " + c("panel") + "; color: " + c("text") +
+                                          "; border: 1px solid " + c("border") +
+                                          ";\n    selection-background-color: " + c("sel") +
+                                          "; selection-color: " + c("text") + "; outline: 0;");
   rule("QSpinBox::up-button, QSpinBox::down-button",
        "width: 16px; border: none; background: transparent;");
   rule("QSpinBox::up-arrow", sp(up) + "width: 9px; height: 9px;");
   rule("QSpinBox::down-arrow", sp(down) + "width: 9px; height: 9px;");
   // Tables are views over a row model: the same look as the table widget's.
-  rule("QTableWidget, QTableView",
-       "background: " + c("panel") + "; alternate-background-color: " + c("alt") +
-           "; border: 1px solid " + c("border") + "; border-radius: 5px;\n    gridline-color: " +
-           c("border") + "; selection-background-color: " + c("sel") + "; selection-color: " +
-           c("text") + "; outline: 0;");
+  rule("QTableWidget, QTableView", "background: " + c("panel") + "; alternate-background-color: " +
+                                       c("alt") + "; border: 1px solid " + c("border") +
+                                       "; border-radius: 5px;\n    gridline-color: " + c("border") +
+                                       "; selection-background-color: " + c("sel") +
+                                       "; selection-color: " + c("text") + "; outline: 0;");
   rule("QTableWidget::item, QTableView::item", "padding: 2px 6px; border: none;");
   rule("QHeaderView::section", "background: " + c("tab") + "; color: " + c("muted") +
                                    "; padding: 5px 7px; border: none;\n    border-bottom: 1px "
-                                   "solid " + c("border") + "; font-weight: 700;");
+                                   "solid " +
+                                   c("border") + "; font-weight: 700;");
   rule("QTableCornerButton::section", "background: " + c("tab") + "; border: none;");
   rule("QListWidget", "background: " + c("input") + "; border: 1px solid " + c("border") +
                           "; border-radius: 5px; outline: 0;");
@@ -305,9 +313,9 @@ QString build_qss(const Json& t, const UiAssets& assets) {
   rule("QListWidget::item:selected", "background: " + c("sel") + "; color: " + c("text") + ";");
   rule("QListWidget::item:hover:!selected", "background: " + c("tab") + ";");
   rule("QCheckBox", "spacing: 8px; padding: 2px 0;");
-  rule("QCheckBox::indicator",
-       "width: 15px; height: 15px; border-radius: 3px; border: 1px solid " +
-           shade(c("border"), dark ? 1.25 : 0.8) + "; background: " + c("input") + ";");
+  rule("QCheckBox::indicator", "width: 15px; height: 15px; border-radius: 3px; border: 1px solid " +
+                                   shade(c("border"), dark ? 1.25 : 0.8) +
+                                   "; background: " + c("input") + ";");
   rule("QCheckBox::indicator:hover", "border: 1px solid " + a1 + ";");
   rule("QCheckBox::indicator:checked", "background: " + a2 + "; border: 1px solid " + a2 + ";" +
                                            (check.empty() ? "" : " " + check));
@@ -330,8 +338,8 @@ QString build_qss(const Json& t, const UiAssets& assets) {
        "background: " + c("border") + "; border-radius: 3px; min-width: 26px;");
   rule("QScrollBar::add-line, QScrollBar::sub-line", "width: 0; height: 0;");
   rule("QScrollBar::add-page, QScrollBar::sub-page", "background: transparent;");
-  rule("QToolTip", "background: " + c("panel2") + "; color: " + c("text") +
-                       "; border: 1px solid " + c("border") + "; padding: 3px 7px;");
+  rule("QToolTip", "background: " + c("panel2") + "; color: " + c("text") + "; border: 1px solid " +
+                       c("border") + "; padding: 3px 7px;");
   rule("QPlainTextEdit#LogBox", "background: " + c("input") + ";");
   rule("QSizeGrip", "background: transparent; width: 12px; height: 12px;");
   return QString::fromStdString(s);

@@ -3,7 +3,6 @@
 // the application style sheet and its painted images.
 #include <QPalette>
 #include <QString>
-
 #include <map>
 #include <string>
 #include <string_view>

@@ -18,7 +18,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -229,7 +228,8 @@ QVariant KitTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return plain_tip(cell.text);
     case Qt::ForegroundRole:
-      if (!cell.tone.isEmpty()) return QColor(QString::fromStdString(tone_color(cell.tone.toStdString())));
+      if (!cell.tone.isEmpty())
+        return QColor(QString::fromStdString(tone_color(cell.tone.toStdString())));
       return {};
     case Qt::FontRole:
       if (!cell.tone.isEmpty()) {
@@ -285,8 +285,8 @@ void KitTableModel::set_rows(std::vector<TableRow> rows, QString empty_text) {
   endResetModel();
 }
 
-void KitTableModel::set_view(std::shared_ptr<const std::vector<TableRow>> all, std::vector<std::size_t> shown,
-                             int number_col, QString empty_text) {
+void KitTableModel::set_view(std::shared_ptr<const std::vector<TableRow>> all,
+                             std::vector<std::size_t> shown, int number_col, QString empty_text) {
   beginResetModel();
   placeholder_ = shown.empty();
   rows_.clear();
@@ -355,9 +355,9 @@ int FlowLayout::arrange(const QRect& r, bool apply) const {
       line = 0;
     }
     if (apply)
-      item->setGeometry(QStyle::visualRect(parentWidget() ? parentWidget()->layoutDirection()
-                                                          : QGuiApplication::layoutDirection(),
-                                           r, QRect(QPoint(x, y), hint)));
+      item->setGeometry(QStyle::visualRect(
+          parentWidget() ? parentWidget()->layoutDirection() : QGuiApplication::layoutDirection(),
+          r, QRect(QPoint(x, y), hint)));
     x += hint.width() + gap_;
     line = std::max(line, hint.height());
   }
@@ -417,12 +417,13 @@ void WrapCheckBox::paintEvent(QPaintEvent*) {
   ind.rect = QStyle::visualRect(layoutDirection(), rect(),
                                 QRect(0, std::max(0, (first_line - ind_h) / 2 + 2), ind_w, ind_h));
   style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &ind, &p, this);
-  const QRect text_area = QStyle::visualRect(
-      layoutDirection(), rect(), QRect(lead(), 2, width() - lead(), height() - 2));
-  style()->drawItemText(&p, text_area,
-                        static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignTop)) |
-                            Qt::TextWordWrap,
-                        palette(), isEnabled(), text(), foregroundRole());
+  const QRect text_area = QStyle::visualRect(layoutDirection(), rect(),
+                                             QRect(lead(), 2, width() - lead(), height() - 2));
+  style()->drawItemText(
+      &p, text_area,
+      static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignTop)) |
+          Qt::TextWordWrap,
+      palette(), isEnabled(), text(), foregroundRole());
   if (hasFocus()) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
@@ -439,7 +440,8 @@ ElideLabel::ElideLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 QSize ElideLabel::minimumSizeHint() const {
   const QSize s = QLabel::minimumSizeHint();
   const QMargins m = contentsMargins();
-  return {fontMetrics().horizontalAdvance(QString::fromUtf8("…")) + m.left() + m.right(), s.height()};
+  return {fontMetrics().horizontalAdvance(QString::fromUtf8("…")) + m.left() + m.right(),
+          s.height()};
 }
 
 void ElideLabel::set_tip(const QString& tip) {
@@ -455,7 +457,8 @@ void ElideLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = contentsRect();
   const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-  style()->drawItemText(&p, r, static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
+  style()->drawItemText(&p, r,
+                        static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
                         palette(), isEnabled(), shown, foregroundRole());
   // The tooltip follows what is shown: the text changes without a resize (a clock).
   const QString want = shown != text() ? text() + (tip_.isEmpty() ? QString() : "\n" + tip_) : tip_;
@@ -499,7 +502,8 @@ QTableView* make_table(const QStringList& headers, int stretch_col) {
   h->setHighlightSections(false);
   h->setStretchLastSection(stretch_col < 0);
   for (int i = 0; i < headers.size(); ++i)
-    h->setSectionResizeMode(i, i == stretch_col ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    h->setSectionResizeMode(
+        i, i == stretch_col ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
   return t;
 }
 
@@ -523,18 +527,19 @@ void fill_table(QTableView* table, std::vector<TableRow> rows, const QString& em
 }
 
 void fill_table_lazy(QTableView* table, std::vector<QVariant> keys,
-                     std::function<std::vector<TableCell>(std::size_t)> make, const QString& empty_text) {
+                     std::function<std::vector<TableCell>(std::size_t)> make,
+                     const QString& empty_text) {
   const bool empty = keys.empty();
-  refill(table, empty, [&](KitTableModel& m) {
-    m.set_lazy(std::move(keys), std::move(make), empty_text);
-  });
+  refill(table, empty,
+         [&](KitTableModel& m) { m.set_lazy(std::move(keys), std::move(make), empty_text); });
 }
 
 void show_rows(QTableView* table, std::shared_ptr<const std::vector<TableRow>> all,
                std::vector<std::size_t> shown, int number_col, const QString& empty_text) {
   const bool empty = shown.empty();
-  refill(table, empty,
-         [&](KitTableModel& m) { m.set_view(std::move(all), std::move(shown), number_col, empty_text); });
+  refill(table, empty, [&](KitTableModel& m) {
+    m.set_view(std::move(all), std::move(shown), number_col, empty_text);
+  });
 }
 
 int ChoiceModel::rowCount(const QModelIndex& parent) const {

@@ -11,12 +11,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyledItemDelegate>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVariant>
-
 #include <exception>
 #include <functional>
 #include <memory>
@@ -82,8 +81,8 @@ QString plain_tip(const QString& s);
 
 // ---- tables -----------------------------------------------------------------------------
 
-inline constexpr int ROLE_DATA = Qt::UserRole;        // 256: the record key
-inline constexpr int ROLE_SEARCH = ROLE_DATA + 1;     // 257: search text
+inline constexpr int ROLE_DATA = Qt::UserRole;     // 256: the record key
+inline constexpr int ROLE_SEARCH = ROLE_DATA + 1;  // 257: search text
 
 struct TableCell {
   QString text;
@@ -226,7 +225,8 @@ void show_rows(QTableView* table, std::shared_ptr<const std::vector<TableRow>> a
                std::vector<std::size_t> shown, int number_col, const QString& empty_text);
 // As fill_table, through KitTableModel::set_lazy.
 void fill_table_lazy(QTableView* table, std::vector<QVariant> keys,
-                     std::function<std::vector<TableCell>(std::size_t)> make, const QString& empty_text);
+                     std::function<std::vector<TableCell>(std::size_t)> make,
+                     const QString& empty_text);
 
 // A combo box's list of (text, data) choices held as plain values: thousands of
 // them cost one reset, no item object each. QComboBox's own addItem still works.

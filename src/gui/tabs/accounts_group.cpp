@@ -33,16 +33,21 @@ std::vector<AccountRowView> account_rows() {
 AccountsGroup::AccountsGroup(MainWindow* w) : QGroupBox(qtr("grp_numbers")), win(w) {
   auto* v = new QVBoxLayout(this);
   v->addWidget(hint(qtr("hint_numbers")));
-  table = make_table({qtr("col_name"), qtr("col_number"), qtr("col_status"), qtr("col_website")}, 0);
+  table =
+      make_table({qtr("col_name"), qtr("col_number"), qtr("col_status"), qtr("col_website")}, 0);
   table->setMinimumHeight(110);
-  connect(table, &QTableView::doubleClicked, this, guarded([this](const QModelIndex&) { switch_to(); }));
+  connect(table, &QTableView::doubleClicked, this,
+          guarded([this](const QModelIndex&) { switch_to(); }));
   v->addWidget(table);
   auto* row = new FlowLayout();
-  row->addWidget(button(qtr("btn_add_number"), {.slot = [this] { add(); }, .icon = "SP_FileDialogNewFolder"}));
-  row->addWidget(button(qtr("btn_switch_number"),
-                        {.slot = [this] { switch_to(); }, .icon = "SP_ArrowRight", .kind = "ghost"}));
-  row->addWidget(button(qtr("btn_rename"), {.slot = [this] { rename(); },
-                                            .icon = "SP_FileDialogContentsView", .kind = "ghost"}));
+  row->addWidget(
+      button(qtr("btn_add_number"), {.slot = [this] { add(); }, .icon = "SP_FileDialogNewFolder"}));
+  row->addWidget(
+      button(qtr("btn_switch_number"),
+             {.slot = [this] { switch_to(); }, .icon = "SP_ArrowRight", .kind = "ghost"}));
+  row->addWidget(
+      button(qtr("btn_rename"),
+             {.slot = [this] { rename(); }, .icon = "SP_FileDialogContentsView", .kind = "ghost"}));
   row->addWidget(button(qtr("btn_remove"),
                         {.slot = [this] { remove(); }, .icon = "SP_TrashIcon", .kind = "danger"}));
   v->addLayout(row);
@@ -73,9 +78,10 @@ std::shared_ptr<Account> AccountsGroup::selected_account() const {
 
 void AccountsGroup::add() {
   if (!master_only(this)) return;
-  InputDialog d(this, qtr("btn_add_number"),
-                {{"name", qtr("col_name"), "WhatsApp " + QString::number(ACCOUNTS().count() + 1), ""}},
-                qtr("btn_save"));
+  InputDialog d(
+      this, qtr("btn_add_number"),
+      {{"name", qtr("col_name"), "WhatsApp " + QString::number(ACCOUNTS().count() + 1), ""}},
+      qtr("btn_save"));
   if (!d.exec()) return;
   const SvcResult r = ACCOUNTS().add(d.value("name").toStdString());
   if (!r.ok) win->notify(qs(r.message), true);
@@ -112,8 +118,8 @@ void AccountsGroup::remove() {
     return;
   }
   if (!master_only(this)) return;
-  if (!confirm(this, qs(qv::tr("q_remove_number", {{"name", acc->name()}})), qtr("q_remove_number_text"),
-               true))
+  if (!confirm(this, qs(qv::tr("q_remove_number", {{"name", acc->name()}})),
+               qtr("q_remove_number_text"), true))
     return;
   if (!ask_password(this, qtr("btn_remove"))) return;
   const SvcResult r = ACCOUNTS().remove(acc->id());

@@ -4,14 +4,13 @@
 // remove a number (each ends with the window built anew for the shown account).
 #include <QGroupBox>
 #include <QTableView>
-
 #include <memory>
 #include <vector>
 
 #include "accounts/account.hpp"
 #include "gui/tabs/page_parts.hpp"
-#include "gui/window/tab.hpp"
 #include "gui/tabs/tab_views.hpp"
+#include "gui/window/tab.hpp"
 
 namespace qv {
 

@@ -48,18 +48,21 @@ AdminTab::AdminTab(MainWindow* w) : Tab(w) {
   // ---- staff users ----
   auto* g_users = new QGroupBox(qtr("grp_users"));
   auto* ul = new QVBoxLayout(g_users);
-  users = make_table({qtr("col_user"), qtr("col_role"), qtr("col_status"), qtr("col_last_login")}, 0);
+  users =
+      make_table({qtr("col_user"), qtr("col_role"), qtr("col_status"), qtr("col_last_login")}, 0);
   users->setMinimumHeight(150);
   ul->addWidget(users);
   auto* urow = new QHBoxLayout();
   urow->addWidget(button(qtr("btn_add_user"),
                          {.slot = [this] { add_user(); }, .icon = "SP_FileDialogNewFolder"}));
-  b_edit = button(qtr("btn_edit_user"), {.slot = [this] { edit_user(); },
-                                         .icon = "SP_FileDialogContentsView", .kind = "ghost"});
+  b_edit = button(
+      qtr("btn_edit_user"),
+      {.slot = [this] { edit_user(); }, .icon = "SP_FileDialogContentsView", .kind = "ghost"});
   b_block = button(qtr("btn_block"),
                    {.slot = [this] { block_user(); }, .icon = "SP_DialogNoButton", .kind = "warn"});
-  b_unban = button(qtr("btn_unban"), {.slot = [this] { unban_user(); },
-                                      .icon = "SP_DialogYesButton", .kind = "ghost"});
+  b_unban =
+      button(qtr("btn_unban"),
+             {.slot = [this] { unban_user(); }, .icon = "SP_DialogYesButton", .kind = "ghost"});
   b_del = button(qtr("btn_delete"),
                  {.slot = [this] { delete_user(); }, .icon = "SP_TrashIcon", .kind = "danger"});
   for (auto* b : {b_edit, b_block, b_unban, b_del}) urow->addWidget(b);
@@ -80,7 +83,8 @@ AdminTab::AdminTab(MainWindow* w) : Tab(w) {
   gf->addRow(form_label("lbl_ban_minutes"), ban_min);
   gf->addRow(new QLabel(), example("ex_login_guard"));
   gf->addRow(new QLabel(), button(qtr("btn_save"), {.slot = [this] { save_guard(); },
-                                                   .icon = "SP_DialogSaveButton", .kind = "ghost"}));
+                                                    .icon = "SP_DialogSaveButton",
+                                                    .kind = "ghost"}));
   lay->addWidget(g_guard);
 
   // ---- WhatsApp admins ----
@@ -93,18 +97,20 @@ AdminTab::AdminTab(MainWindow* w) : Tab(w) {
   auto* wrow = new QHBoxLayout();
   wrow->addWidget(button(qtr("btn_add_wa_admin"),
                          {.slot = [this] { add_wa(); }, .icon = "SP_FileDialogNewFolder"}));
-  wrow->addWidget(button(qtr("btn_edit_user"), {.slot = [this] { edit_wa(); },
-                                                .icon = "SP_FileDialogContentsView", .kind = "ghost"}));
-  wrow->addWidget(button(qtr("btn_remove"),
-                         {.slot = [this] { remove_wa(); }, .icon = "SP_TrashIcon", .kind = "danger"}));
+  wrow->addWidget(button(
+      qtr("btn_edit_user"),
+      {.slot = [this] { edit_wa(); }, .icon = "SP_FileDialogContentsView", .kind = "ghost"}));
+  wrow->addWidget(
+      button(qtr("btn_remove"),
+             {.slot = [this] { remove_wa(); }, .icon = "SP_TrashIcon", .kind = "danger"}));
   wrow->addStretch(1);
   wl->addLayout(wrow);
   lay->addWidget(g_wa);
   lay->addStretch(1);
 
-  QObject::connect(users->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                   guarded([this](const QItemSelection&, const QItemSelection&) { update_buttons(); },
-                           "admin"));
+  QObject::connect(
+      users->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+      guarded([this](const QItemSelection&, const QItemSelection&) { update_buttons(); }, "admin"));
   update_buttons();
 }
 
@@ -174,7 +180,8 @@ bool AdminTab::master() const {
 
 bool AdminTab::refuse_self(const Json& u) const {
   const std::string mine = me();
-  if (mine.empty() || to_lower(text_of(member_or_null(u, "username"))) != to_lower(mine)) return false;
+  if (mine.empty() || to_lower(text_of(member_or_null(u, "username"))) != to_lower(mine))
+    return false;
   win->notify(qtr("m_not_self"), true);
   return true;
 }
@@ -203,8 +210,8 @@ void AdminTab::add_user() {
   if (!dlg.exec()) return;
   Json v = dlg.values();
   dlg.pw->clear();
-  const SvcResult r = VAULT().create_user(text_of(v["username"]), text_of(v["password"]),
-                                          v["role"], v["perms"]);
+  const SvcResult r =
+      VAULT().create_user(text_of(v["username"]), text_of(v["password"]), v["role"], v["perms"]);
   wipe(v["password"].get_ref<std::string&>());
   finish(r);
 }

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-
 #include <optional>
 #include <string>
 #include <vector>

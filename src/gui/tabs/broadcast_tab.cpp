@@ -6,15 +6,14 @@
 #include <QItemSelectionModel>
 #include <QSplitter>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <unordered_map>
 
-#include "bot/admin/wa_pin.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "bot/admin/wa_pin.hpp"
 #include "engine/bridge.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/widgets.hpp"
@@ -27,7 +26,9 @@ namespace qv {
 
 namespace {
 
-std::string field(const Json& rec, std::string_view key) { return text_or_empty(member_or_null(rec, key)); }
+std::string field(const Json& rec, std::string_view key) {
+  return text_or_empty(member_or_null(rec, key));
+}
 
 std::size_t recipient_count(const Json& list) {
   const Json& r = member_or_null(list, "recipients");
@@ -73,8 +74,9 @@ BroadcastTab::BroadcastTab(MainWindow* w) : Tab(w) {
   auto* send_row = new QHBoxLayout();
   info = hint("");
   send_row->addWidget(info, 1);
-  b_send = button(qtr("btn_send_broadcast"),
-                  {.slot = guarded([this] { start_broadcast(); }), .icon = "SP_ArrowForward", .is_default = true});
+  b_send = button(qtr("btn_send_broadcast"), {.slot = guarded([this] { start_broadcast(); }),
+                                              .icon = "SP_ArrowForward",
+                                              .is_default = true});
   send_row->addWidget(b_send);
   left->addLayout(send_row);
   h->addLayout(left, 3);
@@ -91,7 +93,8 @@ BroadcastTab::BroadcastTab(MainWindow* w) : Tab(w) {
   qv_l->addWidget(hint(qtr("hint_broadcast_rules")));
   qv_l->addStretch(1);
   h->addWidget(quota, 2);
-  QObject::connect(target, &QComboBox::currentIndexChanged, this, guarded([this](int) { update_info(); }));
+  QObject::connect(target, &QComboBox::currentIndexChanged, this,
+                   guarded([this](int) { update_info(); }));
   sub->addTab(form_page, qtr("sub_bc_send"));
 
   // The phone's lists and their people.
@@ -100,8 +103,9 @@ BroadcastTab::BroadcastTab(MainWindow* w) : Tab(w) {
   lv->setContentsMargins(6, 6, 6, 6);
   auto* top = new QHBoxLayout();
   top->addWidget(hint(qtr("hint_phone_lists")), 1);
-  top->addWidget(button(qtr("btn_refresh_lists"),
-                        {.slot = guarded([this] { refresh_from_whatsapp(); }), .icon = "SP_BrowserReload"}));
+  top->addWidget(
+      button(qtr("btn_refresh_lists"),
+             {.slot = guarded([this] { refresh_from_whatsapp(); }), .icon = "SP_BrowserReload"}));
   lv->addLayout(top);
   auto* split = new QSplitter(Qt::Horizontal);
   lists = make_table(headers({"col_list", "col_people", "col_updated"}), 0);
@@ -140,7 +144,8 @@ void BroadcastTab::refresh() {
     const QSignalBlocker quiet(target);
     target->clear();
     for (const auto& l : all)
-      target->addItem(qs(field(l, "name") + " (" + std::to_string(recipient_count(l)) + ")"), qs(field(l, "jid")));
+      target->addItem(qs(field(l, "name") + " (" + std::to_string(recipient_count(l)) + ")"),
+                      qs(field(l, "jid")));
     const int at = keep.isValid() && !keep.toString().isEmpty() ? target->findData(keep) : 0;
     target->setCurrentIndex(std::max(at, 0));
   }
@@ -151,10 +156,11 @@ void BroadcastTab::refresh() {
   std::vector<TableRow> rows;
   for (const auto& l : all) {
     const bool readable = truthy(member_or_null(l, "readable"));
-    rows.push_back({qs(field(l, "jid")),
-                    {TableCell(field(l, "name")),
-                     readable ? TableCell(static_cast<long long>(recipient_count(l))) : TableCell("?"),
-                     TableCell(field(l, "updated"))}});
+    rows.push_back(
+        {qs(field(l, "jid")),
+         {TableCell(field(l, "name")),
+          readable ? TableCell(static_cast<long long>(recipient_count(l))) : TableCell("?"),
+          TableCell(field(l, "updated"))}});
   }
   refilling_ = true;  // the selection signal would read another snapshot
   fill_table(lists, std::move(rows), qtr("empty_phone_lists"));
@@ -196,7 +202,8 @@ void BroadcastTab::show_recipients(const Json& snap) {
     for (const auto& u : users) {
       if (!u.is_object()) continue;
       // A member without a number names no recipient: ids without digits show "-".
-      if (std::string d = pin_digits(field(u, "mobile_number")); !d.empty()) names[d] = field(u, "name");
+      if (std::string d = pin_digits(field(u, "mobile_number")); !d.empty())
+        names[d] = field(u, "name");
     }
   std::vector<TableRow> rows;
   const Json& people = member_or_null(*list, "recipients");
@@ -206,7 +213,9 @@ void BroadcastTab::show_recipients(const Json& snap) {
       const std::string digits = recipient_digits(id);
       std::string name;
       if (auto it = names.find(digits); it != names.end()) name = it->second;
-      rows.push_back({qs(id), {TableCell(name.empty() ? "-" : name), TableCell(digits.empty() ? id : "+" + digits)}});
+      rows.push_back(
+          {qs(id),
+           {TableCell(name.empty() ? "-" : name), TableCell(digits.empty() ? id : "+" + digits)}});
     }
   fill_table(recips, std::move(rows), qtr("empty_list_people"));
 }
@@ -220,12 +229,14 @@ void BroadcastTab::paint_quota(const Json& snap) {
   const Json q = broadcast_quota(snap);
   const std::int64_t used = stored_int(member_or_null(q, "used"));
   const std::int64_t quota = stored_int(member_or_null(q, "quota"));
-  q_lbl->setText(
-      qs(qv::tr("lbl_quota", {{"u", std::to_string(used)}, {"q", quota ? std::to_string(quota) : "\u221E"}})));
+  q_lbl->setText(qs(qv::tr("lbl_quota", {{"u", std::to_string(used)},
+                                         {"q", quota ? std::to_string(quota) : "\u221E"}})));
   q_bar->setRange(0, static_cast<int>(std::max<std::int64_t>(1, quota)));
   q_bar->setValue(quota ? static_cast<int>(std::min(used, quota)) : 0);
-  q_left->setText(quota ? qs(qv::tr("lbl_quota_left", {{"n", std::to_string(std::max<std::int64_t>(0, quota - used))}}))
-                        : QString());
+  q_left->setText(quota
+                      ? qs(qv::tr("lbl_quota_left",
+                                  {{"n", std::to_string(std::max<std::int64_t>(0, quota - used))}}))
+                      : QString());
   b_send->setEnabled(target->count() > 0 && (quota == 0 || used < quota));
 }
 
@@ -234,8 +245,9 @@ void BroadcastTab::update_info() { update_info(Json()); }
 void BroadcastTab::update_info(const Json& snap) {
   const Json all = stored_lists(snap);
   const Json* list = list_by_jid(all, target->currentData().toString().toStdString());
-  info->setText(list ? qs(qv::tr("lbl_broadcast_info", {{"n", std::to_string(recipient_count(*list))}}))
-                     : qtr("hint_make_list_first"));
+  info->setText(
+      list ? qs(qv::tr("lbl_broadcast_info", {{"n", std::to_string(recipient_count(*list))}}))
+           : qtr("hint_make_list_first"));
 }
 
 void BroadcastTab::start_broadcast() {
@@ -252,12 +264,14 @@ void BroadcastTab::start_broadcast() {
   if (!win->may_change("broadcast")) return;
   const Json q = broadcast_quota(DB().snapshot());
   const std::int64_t quota = stored_int(member_or_null(q, "quota"));
-  std::string question = qv::tr("q_send_broadcast_text", {{"u", std::to_string(stored_int(member_or_null(q, "used")) + 1)},
-                                                     {"q", quota ? std::to_string(quota) : "\u221E"}});
+  std::string question = qv::tr("q_send_broadcast_text",
+                                {{"u", std::to_string(stored_int(member_or_null(q, "used")) + 1)},
+                                 {"q", quota ? std::to_string(quota) : "\u221E"}});
   if (text.find("{name}") != std::string::npos) question += "\n\n" + qv::tr("m_name_tag_removed");
   if (!confirm(this, qtr("q_send_broadcast"), qs(question))) return;
-  const SvcResult res = svc_create_campaign(trim_unicode(c_name->text().toStdString()),
-                                            target->currentData().toString().toStdString(), text, "broadcast");
+  const SvcResult res =
+      svc_create_campaign(trim_unicode(c_name->text().toStdString()),
+                          target->currentData().toString().toStdString(), text, "broadcast");
   if (!run(res)) return;
   msg->clear();
   c_name->clear();

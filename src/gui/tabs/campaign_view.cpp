@@ -3,13 +3,12 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
-
 #include <unordered_map>
 
-#include "bot/admin/wa_pin.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "bot/admin/wa_pin.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
@@ -22,8 +21,9 @@ namespace qv {
 
 namespace {
 
-std::string field(const Json& rec, std::string_view key) { return text_or_empty(member_or_null(rec, key)); }
-
+std::string field(const Json& rec, std::string_view key) {
+  return text_or_empty(member_or_null(rec, key));
+}
 
 QTableView* table_with(std::initializer_list<const char*> keys, int min_height) {
   QTableView* t = make_table(headers(keys), 0);
@@ -40,14 +40,15 @@ const Json& doc_or_fresh(const Json& snap, Json& fresh) {
 }
 
 const std::map<std::string, std::string, std::less<>> CampaignView::STATE_TONE = {
-    {"running", "ok"}, {"limit", "wait"}, {"paused", "wait"}, {"done", "info"}, {"cancelled", "off"},
+    {"running", "ok"}, {"limit", "wait"},    {"paused", "wait"},
+    {"done", "info"},  {"cancelled", "off"},
 };
 
 CampaignView::CampaignView(MainWindow* w, std::string k) : win(w), kind(std::move(k)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(6, 6, 6, 6);
-  table = table_with({"col_campaign", "col_target", "col_sent", "col_delivered", "col_seen", "col_failed",
-                      "col_status", "col_created"},
+  table = table_with({"col_campaign", "col_target", "col_sent", "col_delivered", "col_seen",
+                      "col_failed", "col_status", "col_created"},
                      150);
   v->addWidget(table, 1);
   detail = table_with({"col_name", "col_mobile", "col_status", "col_time"}, 120);
@@ -62,9 +63,9 @@ CampaignView::CampaignView(MainWindow* w, std::string k) : win(w), kind(std::mov
                        Btn{"btn_cancel_campaign", "cancel", "SP_MediaStop", "warn"},
                        Btn{"btn_delete", "delete", "SP_TrashIcon", "danger"}}) {
     const std::string word = b.word;
-    row->addWidget(button(qtr(b.key), {.slot = guarded([this, word] { action(word); }),
-                                       .icon = b.icon,
-                                       .kind = b.kind}));
+    row->addWidget(
+        button(qtr(b.key),
+               {.slot = guarded([this, word] { action(word); }), .icon = b.icon, .kind = b.kind}));
   }
   v->addLayout(row);
   QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -108,7 +109,8 @@ void CampaignView::refresh(const Json& snap) {
          {TableCell(field(*c, "name")), TableCell(field(*c, "target")),
           TableCell(std::to_string(count("reached")) + "/" + std::to_string(count("total"))),
           TableCell(static_cast<long long>(count("delivered") + count("seen"))),
-          TableCell(static_cast<long long>(count("seen"))), TableCell(static_cast<long long>(count("failed"))),
+          TableCell(static_cast<long long>(count("seen"))),
+          TableCell(static_cast<long long>(count("failed"))),
           TableCell(qs(qv::tr("cs_" + state)), qs(tone == STATE_TONE.end() ? "off" : tone->second)),
           TableCell(field(*c, "created"))}});
   }
@@ -178,7 +180,8 @@ void CampaignView::action(const std::string& word) {
   }
   if (!win->may_change(kind == "broadcast" ? "broadcast" : "members")) return;
   if ((word == "cancel" || word == "delete") &&
-      !confirm(this, qtr(word == "cancel" ? "q_campaign_cancel" : "q_campaign_delete"), QString(), true))
+      !confirm(this, qtr(word == "cancel" ? "q_campaign_cancel" : "q_campaign_delete"), QString(),
+               true))
     return;
   const SvcResult res = svc_campaign_action(key.toString().toStdString(), word);
   if (!res.message.empty()) win->notify(qs(res.message), !res.ok);

@@ -4,7 +4,6 @@
 // delete the selected one. The selection follows the campaign's id across refreshes.
 #include <QTableView>
 #include <QWidget>
-
 #include <map>
 #include <string>
 #include <vector>

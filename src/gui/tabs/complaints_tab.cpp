@@ -1,8 +1,8 @@
 #include "gui/tabs/complaints_tab.hpp"
 
-#include "records/media.hpp"
 #include "base/values.hpp"
 #include "gui/tabs/page_parts.hpp"
+#include "records/media.hpp"
 #include "shop/complaints.hpp"
 
 namespace qv {
@@ -16,8 +16,8 @@ RecordsLayout complaints_layout() {
       .statuses = {},
       .all_key = "cf_all",
       .start_filter = 0,
-      .header_keys = {"col_complaint", "col_time", "col_name", "col_mobile", "col_channel", "col_status",
-                      "col_message"},
+      .header_keys = {"col_complaint", "col_time", "col_name", "col_mobile", "col_channel",
+                      "col_status", "col_message"},
       .stretch_col = 6,
       .group_key = "grp_complaint",
       .text_min_height = 70,
@@ -50,8 +50,12 @@ QString ComplaintsTab::state_text(const Json& snap) const {
 std::vector<TableCell> ComplaintsTab::cells(const Json& rec) const {
   QString msg = one_line(text_at(rec, "text"));
   if (!text_or_empty(member_or_null(rec, "audio")).empty()) msg = QString::fromUtf8("🎤 ") + msg;
-  return {text_at(rec, "id"),   text_at(rec, "created"), text_at(rec, "name", "-"),
-          text_at(rec, "phone"), channel_text(rec),     status_cell(member_or_null(rec, "status")),
+  return {text_at(rec, "id"),
+          text_at(rec, "created"),
+          text_at(rec, "name", "-"),
+          text_at(rec, "phone"),
+          channel_text(rec),
+          status_cell(member_or_null(rec, "status")),
           msg};
 }
 

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "accounts/account_manager.hpp"
-#include "bot/voice/voice.hpp"
-#include "components/components.hpp"
 #include "base/context.hpp"
 #include "base/values.hpp"
+#include "bot/voice/voice.hpp"
+#include "components/components.hpp"
 #include "engine/engine_view.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
@@ -22,8 +22,8 @@
 #include "gui/tabs/tab_views.hpp"
 #include "gui/window/main_window.hpp"
 #include "text/strings.hpp"
-#include "web/sites/site_names.hpp"
 #include "web/front/tunnel.hpp"
+#include "web/sites/site_names.hpp"
 #include "web/sites/website.hpp"
 #include "web/sites/website_services.hpp"
 
@@ -108,11 +108,13 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   cl->addWidget(st);
   cl->addWidget(sub);
   auto* buttons = new FlowLayout();
-  b_start = button(qtr("act_start"), {.slot = [this] { win->start_bot(); }, .icon = "SP_MediaPlay"});
+  b_start =
+      button(qtr("act_start"), {.slot = [this] { win->start_bot(); }, .icon = "SP_MediaPlay"});
   b_stop = button(qtr("act_stop"),
                   {.slot = [this] { win->stop_bot(); }, .icon = "SP_MediaStop", .kind = "warn"});
   b_logout = button(qtr("act_logout"), {.slot = [this] { win->logout_whatsapp(); },
-                                        .icon = "SP_DialogCancelButton", .kind = "danger"});
+                                        .icon = "SP_DialogCancelButton",
+                                        .kind = "danger"});
   buttons->addWidget(b_start);
   buttons->addWidget(b_stop);
   buttons->addWidget(b_logout);
@@ -132,8 +134,9 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
     c.bar->setFixedWidth(120);
     c.bar->setTextVisible(false);
     c.bar->hide();
-    c.btn = button(qtr("btn_install"),
-                   {.slot = [this, key] { install(key); }, .icon = "SP_ArrowDown", .kind = "ghost"});
+    c.btn =
+        button(qtr("btn_install"),
+               {.slot = [this, key] { install(key); }, .icon = "SP_ArrowDown", .kind = "ghost"});
     c.note = hint("");
     c.note->hide();
     comp_grid->addWidget(name_label("comp_" + key), 2 * r, 0);
@@ -149,8 +152,9 @@ ConnectionTab::ConnectionTab(MainWindow* w) : Tab(w) {
   comp_grid->addWidget(session_lbl, 12, 1, 1, 3);
   auto* recheck = new QHBoxLayout();
   recheck->addStretch(1);
-  recheck->addWidget(button(qtr("btn_recheck"),
-                            {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"}));
+  recheck->addWidget(
+      button(qtr("btn_recheck"),
+             {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"}));
   comp_grid->addLayout(recheck, 13, 0, 1, 4);
   comp_grid->setColumnStretch(1, 1);
   col->addWidget(new Protected(comps, "hint_protected_comps"));
@@ -208,7 +212,7 @@ void ConnectionTab::take_node_versions(const Json& res) {
   // A failed read (an error map) counts as no Node.js.
   if (res.is_array() && res.size() == 2 && (res[0].is_string() || res[0].is_null()))
     node_versions_ = {res[0].is_string() ? std::optional(res[0].get<std::string>()) : std::nullopt,
-                 static_cast<int>(clamp_int(res[1], 0, 0, 1000000))};
+                      static_cast<int>(clamp_int(res[1], 0, 0, 1000000))};
   else
     node_versions_ = {std::nullopt, 0};
   tick(win->status());
@@ -263,28 +267,37 @@ QGroupBox* ConnectionTab::build_website_group() {
   grid->addWidget(hint(qtr("hint_web_intro")), 0, 0, 1, 4);
 
   web_state = value_label();
-  b_web = button(qtr("btn_web_on"),
-                 {.slot = [this] { toggle_website(); }, .icon = "SP_ComputerIcon", .kind = "ghost"});
+  b_web =
+      button(qtr("btn_web_on"),
+             {.slot = [this] { toggle_website(); }, .icon = "SP_ComputerIcon", .kind = "ghost"});
   web_local = value_label();
   b_local_open = button(qtr("btn_open"), {.slot = [this] { open_url(qs(WEBSITE().local_url())); },
-                                          .icon = "SP_DirLinkIcon", .kind = "ghost"});
+                                          .icon = "SP_DirLinkIcon",
+                                          .kind = "ghost"});
   web_public = value_label();
-  b_tunnel = button(qtr("btn_go_online"), {.slot = [this] { toggle_tunnel(); }, .icon = "SP_DriveNetIcon"});
-  b_pub_copy = button(qtr("btn_copy"), {.slot = [this] { copy_public(); },
-                                        .icon = "SP_FileDialogContentsView", .kind = "ghost"});
-  b_pub_open = button(qtr("btn_open"),
-                      {.slot = [this] { open_url(qs(text_or_empty(member_or_null(TUNNEL().status(), "url")))); },
-                       .icon = "SP_DirLinkIcon", .kind = "ghost"});
+  b_tunnel = button(qtr("btn_go_online"),
+                    {.slot = [this] { toggle_tunnel(); }, .icon = "SP_DriveNetIcon"});
+  b_pub_copy = button(
+      qtr("btn_copy"),
+      {.slot = [this] { copy_public(); }, .icon = "SP_FileDialogContentsView", .kind = "ghost"});
+  b_pub_open = button(
+      qtr("btn_open"),
+      {.slot = [this] { open_url(qs(text_or_empty(member_or_null(TUNNEL().status(), "url")))); },
+       .icon = "SP_DirLinkIcon",
+       .kind = "ghost"});
   sub_info = value_label();
-  b_sub = button(qtr("btn_sub_request"),
-                 {.slot = [this] { sub_action(); }, .icon = "SP_FileDialogDetailedView", .kind = "ghost"});
+  b_sub = button(
+      qtr("btn_sub_request"),
+      {.slot = [this] { sub_action(); }, .icon = "SP_FileDialogDetailedView", .kind = "ghost"});
   web_admin = value_label();
-  b_admin_open = button(qtr("btn_open"),
-                        {.slot = [this] { open_admin(); }, .icon = "SP_DirLinkIcon", .kind = "ghost"});
+  b_admin_open =
+      button(qtr("btn_open"),
+             {.slot = [this] { open_admin(); }, .icon = "SP_DirLinkIcon", .kind = "ghost"});
   web_domain = new QLineEdit();
   web_domain->setPlaceholderText("myshop.pk");
-  b_domain = button(qtr("btn_apply"),
-                    {.slot = [this] { apply_domain(); }, .icon = "SP_DialogApplyButton", .kind = "ghost"});
+  b_domain =
+      button(qtr("btn_apply"),
+             {.slot = [this] { apply_domain(); }, .icon = "SP_DialogApplyButton", .kind = "ghost"});
   domain_info = value_label();
 
   struct Line {
@@ -350,9 +363,7 @@ void ConnectionTab::toggle_tunnel() {
     return;
   }
   b_tunnel->setEnabled(false);
-  work(
-      [] { return tunnel_start(Json()); },
-      [this](const Json& r) { after_tunnel_start(r); });
+  work([] { return tunnel_start(Json()); }, [this](const Json& r) { after_tunnel_start(r); });
 }
 
 void ConnectionTab::after_tunnel_start(const Json& r) {
@@ -380,9 +391,8 @@ void ConnectionTab::ask_subdomain_name(const std::string& base, const std::strin
   if (!confirm(this, qs(qv::tr("q_sub_confirm", {{"h", name + "." + base}})), qtr("hint_sub_once")))
     return;
   b_tunnel->setEnabled(false);
-  work(
-      [name] { return tunnel_start(Json(name)); },
-      [this](const Json& r) { after_tunnel_start(r); });
+  work([name] { return tunnel_start(Json(name)); },
+       [this](const Json& r) { after_tunnel_start(r); });
 }
 
 void ConnectionTab::copy_public() {
@@ -423,11 +433,13 @@ void ConnectionTab::sub_action() {
   std::map<QString, QString> got;
   if (truthy(member_or_null(v, "rename_allowed"))) {
     if (!ask(this, qtr("btn_sub_rename"), {{"name", qtr("lbl_sub_new"), "", "lucky-store"}},
-             qtr("btn_save"), qs(qv::tr("hint_sub_name", {{"b", name_base(member_or_null(v, "base"))}})), got))
+             qtr("btn_save"),
+             qs(qv::tr("hint_sub_name", {{"b", name_base(member_or_null(v, "base"))}})), got))
       return;
     const std::string name = lower_trimmed(got["name"]);
     if (name.empty()) return;
-    if (!confirm(this, qs(qv::tr("q_sub_confirm", {{"h", name + "." + base}})), qtr("hint_sub_once")))
+    if (!confirm(this, qs(qv::tr("q_sub_confirm", {{"h", name + "." + base}})),
+                 qtr("hint_sub_once")))
       return;
     work([name] { return pair_json(svc_sub_rename(Json(name))); }, shown);
     return;
@@ -448,11 +460,11 @@ void ConnectionTab::apply_domain() {
   if (!master_only(this)) return;
   if (!confirm(this, qs(qv::tr("q_domain", {{"d", domain}})), qtr("q_domain_text"))) return;
   work([domain] { return pair_json(SITE_NAMES().request_domain(Json(domain))); },
-             [this](const Json& r) {
-               const auto [ok, message] = result_pair(r);
-               run({ok, message});
-               paint_website();
-             });
+       [this](const Json& r) {
+         const auto [ok, message] = result_pair(r);
+         run({ok, message});
+         paint_website();
+       });
 }
 
 }  // namespace qv

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-
 #include <array>
 #include <functional>
 #include <map>
@@ -25,7 +24,7 @@ namespace qv {
 class ConnectionTab : public Tab {
  public:
   static constexpr std::array<const char*, 6> COMPS = {"node",        "engine", "qrcode",
-                                                      "cloudflared", "voice",  "mysql"};
+                                                       "cloudflared", "voice",  "mysql"};
   struct CompRow {
     QLabel* status;
     QProgressBar* bar;

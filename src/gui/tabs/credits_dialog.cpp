@@ -1,18 +1,17 @@
 #include "gui/tabs/credits_dialog.hpp"
 
-#include <algorithm>
-
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "rules/members_service.hpp"
 #include "rules/subscriptions.hpp"
@@ -47,7 +46,8 @@ CreditsDialog::CreditsDialog(Tab* page, std::string member_jid, const QString& w
       page_(page) {
   bal = bold("", 1);
   body->addWidget(bal);
-  if (!DB().read([](const Json& d) { return credits_on(d); })) body->addWidget(hint(qtr("hint_credit_off")));
+  if (!DB().read([](const Json& d) { return credits_on(d); }))
+    body->addWidget(hint(qtr("hint_credit_off")));
 
   auto* f = new QFormLayout();
   amount = new QSpinBox();
@@ -61,12 +61,14 @@ CreditsDialog::CreditsDialog(Tab* page, std::string member_jid, const QString& w
   body->addLayout(f);
 
   auto* row = new QHBoxLayout();
-  row->addWidget(button(qtr("btn_credit_add"), {.slot = guarded([this] { act("add"); }), .icon = "SP_ArrowUp"}));
-  row->addWidget(button(qtr("btn_credit_cut"),
-                        {.slot = guarded([this] { act("cut"); }), .icon = "SP_ArrowDown", .kind = "warn"}));
-  row->addWidget(button(qtr("btn_credit_set"), {.slot = guarded([this] { act("set"); }),
-                                                .icon = "SP_DialogApplyButton",
-                                                .kind = "ghost"}));
+  row->addWidget(button(qtr("btn_credit_add"),
+                        {.slot = guarded([this] { act("add"); }), .icon = "SP_ArrowUp"}));
+  row->addWidget(
+      button(qtr("btn_credit_cut"),
+             {.slot = guarded([this] { act("cut"); }), .icon = "SP_ArrowDown", .kind = "warn"}));
+  row->addWidget(button(
+      qtr("btn_credit_set"),
+      {.slot = guarded([this] { act("set"); }), .icon = "SP_DialogApplyButton", .kind = "ghost"}));
   row->addStretch(1);
   row->addWidget(button(qtr("btn_close"), {.slot = [this] { accept(); }, .kind = "ghost"}));
   body->addLayout(row);
@@ -88,8 +90,8 @@ CreditsDialog::CreditsDialog(Tab* page, std::string member_jid, const QString& w
   sl->addRow(label_for("btn_sub_set"), sdate);
   sl->addRow("", example("ex_sub_days"));
   auto* srow = new QHBoxLayout();
-  srow->addWidget(
-      button(qtr("btn_sub_add"), {.slot = guarded([this] { sub_act("add"); }), .icon = "SP_ArrowUp"}));
+  srow->addWidget(button(qtr("btn_sub_add"),
+                         {.slot = guarded([this] { sub_act("add"); }), .icon = "SP_ArrowUp"}));
   srow->addWidget(button(qtr("btn_sub_set"), {.slot = guarded([this] { sub_act("set"); }),
                                               .icon = "SP_DialogApplyButton",
                                               .kind = "ghost"}));

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
-
 #include <string>
 
 #include "base/json.hpp"

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <utility>
 
@@ -56,13 +55,15 @@ LogView::LogView(std::string k, LogBook* book)
   lay->setContentsMargins(8, 8, 8, 8);
   auto* row = new QHBoxLayout();
   row->addWidget(hint(qtr("hint_log_" + kind)), 1);
-  row->addWidget(button(qtr("btn_open_log_folder"),
-                        {.slot = guarded([this] { open_file(); }, "ui"), .icon = "SP_DirOpenIcon",
-                         .kind = "ghost"}));
+  row->addWidget(button(
+      qtr("btn_open_log_folder"),
+      {.slot = guarded([this] { open_file(); }, "ui"), .icon = "SP_DirOpenIcon", .kind = "ghost"}));
   row->addWidget(button(qtr("btn_clear_view"), {.slot = guarded([this] { clear_view(); }, "ui"),
-                                                .icon = "SP_DialogResetButton", .kind = "ghost"}));
-  row->addWidget(button(qtr("btn_clear_log_file"), {.slot = guarded([this] { clear_log(); }, "ui"),
-                                                    .icon = "SP_TrashIcon", .kind = "danger"}));
+                                                .icon = "SP_DialogResetButton",
+                                                .kind = "ghost"}));
+  row->addWidget(button(
+      qtr("btn_clear_log_file"),
+      {.slot = guarded([this] { clear_log(); }, "ui"), .icon = "SP_TrashIcon", .kind = "danger"}));
   lay->addLayout(row);
 
   box = new QPlainTextEdit();

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QTabWidget>
 #include <QWidget>
-
 #include <cstdint>
 #include <string>
 #include <vector>

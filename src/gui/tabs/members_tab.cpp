@@ -1,13 +1,12 @@
 #include "gui/tabs/members_tab.hpp"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,10 +18,10 @@
 #include "accounts/password_vault.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/tabs/status_cell.hpp"
@@ -59,7 +58,8 @@ std::unordered_map<std::string, const Json*> by_jid(const Json& users) {
   if (users.is_array())
     for (const auto& u : users)
       if (u.is_object())
-        if (std::string jid = text_or_empty(member_or_null(u, "jid")); !jid.empty()) out.emplace(jid, &u);
+        if (std::string jid = text_or_empty(member_or_null(u, "jid")); !jid.empty())
+          out.emplace(jid, &u);
   return out;
 }
 
@@ -92,15 +92,16 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   top->addWidget(button(qtr("btn_add_contact"), {.slot = guarded([this] { add_contact(); }),
                                                  .icon = "SP_FileDialogNewFolder",
                                                  .kind = "ghost"}));
-  top->addWidget(button(qtr("btn_send_all"), {.slot = guarded([this] { send_all(); }), .icon = "SP_ArrowForward"}));
-  top->addWidget(button(qtr("btn_export_csv"), {.slot = guarded([this] { export_csv(); }),
-                                                .icon = "SP_DialogSaveButton",
-                                                .kind = "ghost"}));
+  top->addWidget(button(qtr("btn_send_all"),
+                        {.slot = guarded([this] { send_all(); }), .icon = "SP_ArrowForward"}));
+  top->addWidget(button(
+      qtr("btn_export_csv"),
+      {.slot = guarded([this] { export_csv(); }), .icon = "SP_DialogSaveButton", .kind = "ghost"}));
   l0->addLayout(top);
-  table = make_table(headers({"col_no", "col_name", "col_mobile", "col_wa_name", "col_registered",
-                              "col_status", "col_website", "col_credits", "col_subscription",
-                              "col_lid", "col_phone_jid"}),
-                     1);
+  table = make_table(
+      headers({"col_no", "col_name", "col_mobile", "col_wa_name", "col_registered", "col_status",
+               "col_website", "col_credits", "col_subscription", "col_lid", "col_phone_jid"}),
+      1);
   // Column widths from the rows on screen, not from the first thousand: a
   // keystroke that keeps every member would otherwise measure them all.
   table->horizontalHeader()->setResizeContentsPrecision(0);
@@ -114,12 +115,12 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
   b_rename = button(qtr("btn_rename"), {.slot = guarded([this] { rename(); }),
                                         .icon = "SP_FileDialogContentsView",
                                         .kind = "ghost"});
-  b_credits = button(qtr("btn_credits"), {.slot = guarded([this] { credits(); }),
-                                          .icon = "SP_DialogYesButton",
-                                          .kind = "ghost"});
-  b_block = button(qtr("btn_block"), {.slot = guarded([this] { toggle_block(); }),
-                                      .icon = "SP_DialogNoButton",
-                                      .kind = "warn"});
+  b_credits = button(
+      qtr("btn_credits"),
+      {.slot = guarded([this] { credits(); }), .icon = "SP_DialogYesButton", .kind = "ghost"});
+  b_block = button(
+      qtr("btn_block"),
+      {.slot = guarded([this] { toggle_block(); }), .icon = "SP_DialogNoButton", .kind = "warn"});
   b_web = button(qtr("btn_web_block"), {.slot = guarded([this] { toggle_web(); }),
                                         .icon = "SP_DriveNetIcon",
                                         .tip = qtr("tip_web_block"),
@@ -128,10 +129,11 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
                                                  .icon = "SP_DialogResetButton",
                                                  .tip = qtr("q_web_chat_clear_text"),
                                                  .kind = "ghost"});
-  b_delete = button(qtr("btn_delete"), {.slot = guarded([this] { delete_member(); }),
-                                        .icon = "SP_TrashIcon",
-                                        .kind = "danger"});
-  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete}) actions->addWidget(b);
+  b_delete = button(
+      qtr("btn_delete"),
+      {.slot = guarded([this] { delete_member(); }), .icon = "SP_TrashIcon", .kind = "danger"});
+  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete})
+    actions->addWidget(b);
   l0->addLayout(actions);
   sub->addTab(page0, qtr("sub_members"));
 
@@ -142,17 +144,20 @@ MembersTab::MembersTab(MainWindow* w) : Tab(w) {
                                                    .kind = "ghost"})),
               qtr("sub_pending"));
   blocked = make_table(headers({"col_jid", "col_member"}), 0);
-  sub->addTab(plain_page({hint(qtr("hint_blocked")), blocked},
-                         button(qtr("btn_unblock"), {.slot = guarded([this] { unblock_selected(); }),
-                                                     .icon = "SP_DialogYesButton"})),
-              qtr("sub_blocked"));
-  outbox = make_table(headers({"col_time", "col_to", "col_message", "col_status", "col_updated"}), 2);
+  sub->addTab(
+      plain_page({hint(qtr("hint_blocked")), blocked},
+                 button(qtr("btn_unblock"), {.slot = guarded([this] { unblock_selected(); }),
+                                             .icon = "SP_DialogYesButton"})),
+      qtr("sub_blocked"));
+  outbox =
+      make_table(headers({"col_time", "col_to", "col_message", "col_status", "col_updated"}), 2);
   sub->addTab(plain_page({hint(qtr("hint_status_ticks")), outbox}, nullptr), qtr("sub_outbox"));
   sendall = new CampaignView(w, "send_all");
   sub->addTab(sendall, qtr("sub_sendall"));
   keep_tabs_in_sight(sub);
 
-  QObject::connect(search, &QLineEdit::textChanged, this, guarded([this](const QString&) { render_members(); }));
+  QObject::connect(search, &QLineEdit::textChanged, this,
+                   guarded([this](const QString&) { render_members(); }));
   QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                    guarded([this](const QModelIndex&, const QModelIndex&) { update_buttons(); }));
   QObject::connect(table, &QTableView::doubleClicked, this, guarded([this](const QModelIndex&) {
@@ -190,19 +195,16 @@ void MembersTab::refresh() {
       const std::int64_t until = stored_int(member_or_null(u, "sub_until"));
       const bool is_blocked = m["is_blocked"].get<bool>();
       const bool web_blocked = m["web_blocked"].get<bool>();
-      TableRow row{QString::fromStdString(jid),
-                   {TableCell(),
-                    TableCell(text_or(u, "name")),
-                    TableCell(text_or(u, "mobile_number", "")),
-                    TableCell(text_or(u, "wa_name")),
-                    TableCell(text_or(u, "registered_at", "")),
-                    is_blocked ? TableCell(qtr("st_blocked"), "bad") : TableCell(qtr("st_active"), "ok"),
-                    web_blocked ? TableCell(qtr("web_blocked_short"), "bad")
-                                : TableCell(qtr("web_allowed_short"), "ok"),
-                    TableCell(static_cast<long long>(stored_int(member_or_null(u, "credits")))),
-                    TableCell(qs(sub_text(until)), until > now ? "ok" : "off"),
-                    TableCell(text_or(u, "lid")),
-                    TableCell(text_or(u, "pn_jid"))}};
+      TableRow row{
+          QString::fromStdString(jid),
+          {TableCell(), TableCell(text_or(u, "name")), TableCell(text_or(u, "mobile_number", "")),
+           TableCell(text_or(u, "wa_name")), TableCell(text_or(u, "registered_at", "")),
+           is_blocked ? TableCell(qtr("st_blocked"), "bad") : TableCell(qtr("st_active"), "ok"),
+           web_blocked ? TableCell(qtr("web_blocked_short"), "bad")
+                       : TableCell(qtr("web_allowed_short"), "ok"),
+           TableCell(static_cast<long long>(stored_int(member_or_null(u, "credits")))),
+           TableCell(qs(sub_text(until)), until > now ? "ok" : "off"), TableCell(text_or(u, "lid")),
+           TableCell(text_or(u, "pn_jid"))}};
       std::string hay;
       for (const char* key : {"name", "mobile_number", "wa_name", "jid", "lid", "pn_jid"}) {
         if (key != std::string_view("name")) hay += ' ';
@@ -221,9 +223,10 @@ void MembersTab::refresh() {
     for (auto it = pv.begin(); it != pv.end(); ++it) {
       const Json& e = it.value();
       const bool otp = text_is(member_or_null(e, "step"), "awaiting_otp");
-      prow.push_back({QString::fromStdString(it.key()),
-                      {TableCell(it.key()), TableCell(qtr(otp ? "step_code" : "step_number"), "wait"),
-                       TableCell(text_or(e, "phone"))}});
+      prow.push_back(
+          {QString::fromStdString(it.key()),
+           {TableCell(it.key()), TableCell(qtr(otp ? "step_code" : "step_number"), "wait"),
+            TableCell(text_or(e, "phone"))}});
     }
   const auto npending = static_cast<long long>(prow.size());
   fill_table(pending, std::move(prow), qtr("empty_pending"));
@@ -237,10 +240,12 @@ void MembersTab::refresh() {
       std::string who_text;
       if (auto it = index.find(id); it != index.end()) {
         who_text = text_or_empty(member_or_null(*it->second, "name"));
-        if (who_text.empty()) who_text = text_or_empty(member_or_null(*it->second, "mobile_number"));
+        if (who_text.empty())
+          who_text = text_or_empty(member_or_null(*it->second, "mobile_number"));
       }
       brow.push_back({QString::fromStdString(id),
-                      {TableCell(id), who_text.empty() ? TableCell(qtr("lbl_not_member")) : TableCell(who_text)}});
+                      {TableCell(id),
+                       who_text.empty() ? TableCell(qtr("lbl_not_member")) : TableCell(who_text)}});
     }
   const auto nblocked = static_cast<long long>(brow.size());
   fill_table(blocked, std::move(brow), qtr("empty_blocked"));
@@ -248,7 +253,9 @@ void MembersTab::refresh() {
   paint_outbox(snap);
   sendall->refresh(snap);
 
-  auto title = [](const char* key, long long n) { return qtr(key) + " (" + QString::number(n) + ")"; };
+  auto title = [](const char* key, long long n) {
+    return qtr(key) + " (" + QString::number(n) + ")";
+  };
   sub->setTabText(0, title("sub_members", static_cast<long long>(members.size())));
   sub->setTabText(1, title("sub_pending", npending));
   sub->setTabText(2, title("sub_blocked", nblocked));
@@ -261,7 +268,8 @@ void MembersTab::render_members() {
   for (std::size_t i = 0; i < rows_->size(); ++i)
     if (query.empty() || search_texts_[i].find(query) != std::string::npos) shown.push_back(i);
   // Column 0 numbers the shown rows.
-  show_rows(table, rows_, std::move(shown), 0, qtr(members.empty() ? "empty_members" : "empty_nomatch"));
+  show_rows(table, rows_, std::move(shown), 0,
+            qtr(members.empty() ? "empty_members" : "empty_nomatch"));
   count->setText(qs(qv::tr_count("lbl_total_members", static_cast<long long>(members.size()))));
   update_buttons();
 }
@@ -281,8 +289,8 @@ void MembersTab::paint_outbox(const Json& snap) {
       msg.replace("\r\n", " ").replace('\n', ' ').replace('\r', ' ');
       const auto [st_text, st_tone] = status_cell(member_or_null(e, "status"));
       rows.push_back({qs(text_or_empty(member_or_null(e, "id"))),
-                      {TableCell(text_or_empty(member_or_null(e, "time"))), TableCell(to), TableCell(msg),
-                       TableCell(qs(st_text), qs(st_tone)),
+                      {TableCell(text_or_empty(member_or_null(e, "time"))), TableCell(to),
+                       TableCell(msg), TableCell(qs(st_text), qs(st_tone)),
                        TableCell(text_or_empty(member_or_null(e, "status_time")))}});
     }
   fill_table(outbox, std::move(rows), qtr("empty_outbox"));
@@ -307,7 +315,8 @@ std::optional<Json> MembersTab::current_member() const {
 void MembersTab::update_buttons() {
   const auto m = current_member();
   const bool on = m.has_value() && !view_only();
-  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete}) b->setEnabled(on);
+  for (auto* b : {b_msg, b_rename, b_credits, b_block, b_web, b_webchat, b_delete})
+    b->setEnabled(on);
   b_block->setText(qtr(m && truthy((*m)["is_blocked"]) ? "btn_unblock" : "btn_block"));
   b_web->setText(qtr(m && truthy((*m)["web_blocked"]) ? "btn_web_allow" : "btn_web_block"));
 }
@@ -384,8 +393,8 @@ std::string MembersTab::members_csv(const std::vector<Json>& list, const std::st
     else
       csv_field(out, v);
   };
-  for (const char* h : {"Name", "Mobile number", "WhatsApp name", "WhatsApp ID", "LID", "Phone ID", "Registered",
-                        "Blocked"})
+  for (const char* h : {"Name", "Mobile number", "WhatsApp name", "WhatsApp ID", "LID", "Phone ID",
+                        "Registered", "Blocked"})
     put(h);
   put(credit_word);
   put("Subscription");
@@ -418,8 +427,8 @@ std::string MembersTab::members_csv(const std::vector<Json>& list, const std::st
 }
 
 void MembersTab::export_csv() {
-  const QString path = window_hooks().save_file(this, qtr("btn_export_csv"),
-                                                QDir::home().filePath("members.csv"), "CSV (*.csv)");
+  const QString path = window_hooks().save_file(
+      this, qtr("btn_export_csv"), QDir::home().filePath("members.csv"), "CSV (*.csv)");
   if (path.isEmpty()) return;
   try {
     const std::string word = DB().read([](const Json& d) { return credit_label(d); });
@@ -448,9 +457,10 @@ void MembersTab::message() {
 void MembersTab::rename() {
   const auto m = current_member();
   if (!m || !win->may_change("members")) return;
-  InputDialog dlg(this, qtr("btn_rename"),
-                  {{"name", qtr("col_name"), qs(text_or_empty(member_or_null(*m, "name"))), "Customer 1"}},
-                  qtr("btn_save"));
+  InputDialog dlg(
+      this, qtr("btn_rename"),
+      {{"name", qtr("col_name"), qs(text_or_empty(member_or_null(*m, "name"))), "Customer 1"}},
+      qtr("btn_save"));
   if (dlg.exec() != QDialog::Accepted) return;
   after_member_action(svc_rename_member(jid_of(*m), dlg.value("name").toStdString()));
 }
@@ -464,7 +474,8 @@ void MembersTab::add_contact() {
   // A refused number keeps the dialog open with what was typed.
   std::optional<SvcResult> saved;
   dlg.check = [&] {
-    SvcResult r = svc_add_contact(dlg.value("name").toStdString(), dlg.value("number").toStdString());
+    SvcResult r =
+        svc_add_contact(dlg.value("name").toStdString(), dlg.value("number").toStdString());
     if (!r.ok) {
       win->notify(qs(r.message), true);
       return false;
@@ -483,7 +494,8 @@ void MembersTab::toggle_block() {
     after_member_action(svc_unblock(jid_of(*m)));
     return;
   }
-  if (!confirm(this, qs(qv::tr("q_block_title", {{"who", who(*m)}})), qtr("q_block_text"), true)) return;
+  if (!confirm(this, qs(qv::tr("q_block_title", {{"who", who(*m)}})), qtr("q_block_text"), true))
+    return;
   after_member_action(svc_block(jid_of(*m)));
 }
 
@@ -496,7 +508,8 @@ void MembersTab::toggle_web() {
 void MembersTab::clear_web_chat() {
   const auto m = current_member();
   if (!m || !win->may_change("members")) return;
-  if (!confirm(this, qs(qv::tr("q_web_chat_clear", {{"who", who(*m)}})), qtr("q_web_chat_clear_text"), true))
+  if (!confirm(this, qs(qv::tr("q_web_chat_clear", {{"who", who(*m)}})),
+               qtr("q_web_chat_clear_text"), true))
     return;
   after_member_action(svc_web_chat_clear(jid_of(*m)));
 }
@@ -504,7 +517,8 @@ void MembersTab::clear_web_chat() {
 void MembersTab::delete_member() {
   const auto m = current_member();
   if (!m || !win->may_change("members")) return;
-  if (!confirm(this, qs(qv::tr("q_delete_title", {{"who", who(*m)}})), qtr("q_delete_text"), true)) return;
+  if (!confirm(this, qs(qv::tr("q_delete_title", {{"who", who(*m)}})), qtr("q_delete_text"), true))
+    return;
   after_member_action(svc_delete_member(jid_of(*m)));
 }
 

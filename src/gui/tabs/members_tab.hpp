@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-
 #include <memory>
 #include <optional>
 #include <string>

@@ -16,7 +16,8 @@ RecordsLayout orders_layout() {
       .statuses = {},
       .all_key = "of_all",
       .start_filter = 1,
-      .header_keys = {"col_order", "col_time", "col_name", "col_mobile", "col_item", "col_status", "col_note"},
+      .header_keys = {"col_order", "col_time", "col_name", "col_mobile", "col_item", "col_status",
+                      "col_note"},
       .stretch_col = 4,
       .group_key = "col_order",
       .text_min_height = 60,
@@ -52,16 +53,20 @@ QString OrdersTab::state_text(const Json& snap) const {
 }
 
 std::vector<TableCell> OrdersTab::cells(const Json& rec) const {
-  return {text_at(rec, "id"),   text_at(rec, "created"), text_at(rec, "name", "-"),
-          text_at(rec, "phone"), text_at(rec, "item"),   status_cell(member_or_null(rec, "status")),
+  return {text_at(rec, "id"),
+          text_at(rec, "created"),
+          text_at(rec, "name", "-"),
+          text_at(rec, "phone"),
+          text_at(rec, "item"),
+          status_cell(member_or_null(rec, "status")),
           one_line(text_at(rec, "note"))};
 }
 
 void OrdersTab::show_record(const Json& rec) {
   const QString dot = QString::fromUtf8(" · ");
   d_title->setText(text_at(rec, "id") + " - " + text_at(rec, "item"));
-  d_meta->setText(text_at(rec, "name", "-") + dot + text_at(rec, "phone") + dot + channel_text(rec) + dot +
-                  text_at(rec, "created"));
+  d_meta->setText(text_at(rec, "name", "-") + dot + text_at(rec, "phone") + dot +
+                  channel_text(rec) + dot + text_at(rec, "created"));
   d_text->setPlainText(text_at(rec, "note", "-"));
 }
 

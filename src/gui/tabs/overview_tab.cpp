@@ -61,7 +61,8 @@ OverviewTab::OverviewTab(MainWindow* w) : Tab(w) {
   col->addWidget(st_sub);
   col->addWidget(st_since);
   h->addLayout(col, 1);
-  b_start = button(qtr("act_start"), {.slot = [this] { win->start_bot(); }, .icon = "SP_MediaPlay"});
+  b_start =
+      button(qtr("act_start"), {.slot = [this] { win->start_bot(); }, .icon = "SP_MediaPlay"});
   b_stop = button(qtr("act_stop"),
                   {.slot = [this] { win->stop_bot(); }, .icon = "SP_MediaStop", .kind = "warn"});
   h->addWidget(b_start, 0, Qt::AlignVCenter);
@@ -95,9 +96,10 @@ OverviewTab::OverviewTab(MainWindow* w) : Tab(w) {
   auto* wl = new QVBoxLayout(week);
   chart = new WeekChart();
   wl->addWidget(chart, 1);
-  legend = new QLabel(QString("<span style='color:") + qs(tone_color("accent1")) + "'>\u25A0</span> " +
-                      html_escape(qtr("lbl_received")) + " &nbsp;&nbsp; <span style='color:" +
-                      qs(tone_color("info")) + "'>\u25A0</span> " + html_escape(qtr("lbl_replied")));
+  legend = new QLabel(QString("<span style='color:") + qs(tone_color("accent1")) +
+                      "'>\u25A0</span> " + html_escape(qtr("lbl_received")) +
+                      " &nbsp;&nbsp; <span style='color:" + qs(tone_color("info")) +
+                      "'>\u25A0</span> " + html_escape(qtr("lbl_replied")));
   legend->setTextFormat(Qt::RichText);
   wl->addWidget(legend);
   bottom->addWidget(week, 3);

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-
 #include <map>
 #include <string>
 #include <utility>

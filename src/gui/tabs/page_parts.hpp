@@ -6,9 +6,7 @@
 #include <QTableView>
 #include <QVariant>
 #include <QWidget>
-
 #include <initializer_list>
-
 #include <string>
 #include <string_view>
 

@@ -5,7 +5,6 @@
 #include <QItemSelectionModel>
 #include <QSplitter>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "base/context.hpp"
@@ -19,8 +18,7 @@
 
 namespace qv {
 
-RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
-    : Tab(w), shape(std::move(layout)) {
+RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout) : Tab(w), shape(std::move(layout)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(10, 10, 10, 10);
 
@@ -34,8 +32,9 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
     filter->addItem(qs(qv::tr(std::string(shape.status_prefix) + s.status)), QString(s.status));
   filter->setCurrentIndex(shape.start_filter);
   top->addWidget(filter);
-  top->addWidget(button(qtr("btn_refresh"),
-                        {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"}));
+  top->addWidget(
+      button(qtr("btn_refresh"),
+             {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"}));
   v->addLayout(top);
 
   auto* split = new QSplitter(Qt::Horizontal);
@@ -79,8 +78,9 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
   else
     save_opts.is_default = true;
   b_save = button(qtr("btn_save"), save_opts);
-  b_msg = button(qtr("btn_message"),
-                 {.slot = [this] { message(); }, .icon = "SP_FileDialogDetailedView", .kind = "ghost"});
+  b_msg =
+      button(qtr("btn_message"),
+             {.slot = [this] { message(); }, .icon = "SP_FileDialogDetailedView", .kind = "ghost"});
   b_del = button(qtr("btn_delete"),
                  {.slot = [this] { delete_record(); }, .icon = "SP_TrashIcon", .kind = "danger"});
   for (auto* b : {b_save, b_msg, b_del}) brow->addWidget(b);
@@ -93,7 +93,8 @@ RecordsTab::RecordsTab(MainWindow* w, RecordsLayout layout)
   split->setStretchFactor(1, 2);
   v->addWidget(split, 1);
 
-  QObject::connect(filter, &QComboBox::currentIndexChanged, this, guarded([this](int) { render_list(); }));
+  QObject::connect(filter, &QComboBox::currentIndexChanged, this,
+                   guarded([this](int) { render_list(); }));
   QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                    guarded([this](const QItemSelection&, const QItemSelection&) { load(); }));
 }
@@ -167,9 +168,9 @@ void RecordsTab::load() {
       }
   }
   const bool on = current.has_value();
-  for (QWidget* wdg : {static_cast<QWidget*>(b_save), static_cast<QWidget*>(b_msg),
-                       static_cast<QWidget*>(b_del), static_cast<QWidget*>(d_status),
-                       static_cast<QWidget*>(d_note)})
+  for (QWidget* wdg :
+       {static_cast<QWidget*>(b_save), static_cast<QWidget*>(b_msg), static_cast<QWidget*>(b_del),
+        static_cast<QWidget*>(d_status), static_cast<QWidget*>(d_note)})
     wdg->setEnabled(on);
   if (b_done) b_done->setEnabled(on);
   if (!on) {
@@ -210,7 +211,8 @@ void RecordsTab::select_record(const std::string& id) {
 void RecordsTab::message() {
   if (!current || !win->may_change(shape.area)) return;
   const Json rec = *current;
-  MessageDialog dlg(this, text_at(rec, "name").isEmpty() ? text_at(rec, "phone") : text_at(rec, "name"));
+  MessageDialog dlg(this,
+                    text_at(rec, "name").isEmpty() ? text_at(rec, "phone") : text_at(rec, "name"));
   if (dlg.exec() != QDialog::Accepted) return;
   run(svc_send_message(member_or_null(rec, "jid"), Json(dlg.message().toStdString())));
 }

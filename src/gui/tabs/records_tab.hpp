@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -4,16 +4,16 @@
 #include <QHBoxLayout>
 
 #include "base/context.hpp"
-#include "records/faq_record.hpp"
-#include "base/whole_number.hpp"
-#include "records/price.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "gui/chrome/emoji_dialog.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/hours_editor.hpp"
 #include "gui/kit/picture_picker.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/tabs/rules_tab.hpp"
+#include "records/faq_record.hpp"
+#include "records/price.hpp"
 #include "rules/mysql_service.hpp"
 #include "shop/money.hpp"
 #include "store/database.hpp"
@@ -170,18 +170,18 @@ void RulesTab::build_http_rows() {
   form->addRow(label("lbl_http_body"), f_body);
   ex_body = example("ex_http_body");
   form->addRow("", ex_body);
-  b_test = button(qtr("btn_test_request"), {.slot = guarded([this] { test_request(); }),
-                                            .icon = "SP_MediaPlay",
-                                            .kind = "ghost"});
+  b_test = button(
+      qtr("btn_test_request"),
+      {.slot = guarded([this] { test_request(); }), .icon = "SP_MediaPlay", .kind = "ghost"});
   form->addRow("", b_test);
 }
 
 void RulesTab::build_mysql_rows() {
   f_db = new QComboBox();
   f_db->setEditable(true);
-  b_dbload = button(qtr("btn_load"), {.slot = guarded([this] { load_databases(); }),
-                                      .icon = "SP_BrowserReload",
-                                      .kind = "ghost"});
+  b_dbload = button(
+      qtr("btn_load"),
+      {.slot = guarded([this] { load_databases(); }), .icon = "SP_BrowserReload", .kind = "ghost"});
   auto* dbrow = new QHBoxLayout();
   dbrow->addWidget(f_db, 1);
   dbrow->addWidget(b_dbload);
@@ -215,8 +215,8 @@ void RulesTab::build_mysql_rows() {
   form->addRow("", f_counter);
   form->addRow(label("lbl_mysql_counter_text"), f_counter_text);
   form->addRow("", ex_counter);
-  db_rows_ = {{nullptr, dbrow}, {f_table},   {f_col},     {f_match},         {f_show},
-              {f_skip},         {f_limit},   {f_counter}, {f_counter_text},  {ex_counter}};
+  db_rows_ = {{nullptr, dbrow}, {f_table}, {f_col},     {f_match},        {f_show},
+              {f_skip},         {f_limit}, {f_counter}, {f_counter_text}, {ex_counter}};
 }
 
 void RulesTab::build_credit_rows() {

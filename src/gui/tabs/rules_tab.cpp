@@ -1,26 +1,22 @@
 #include "gui/tabs/rules_tab.hpp"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QDir>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-
 #include <filesystem>
 #include <stdexcept>
-
 #include <unordered_map>
 
 #include "accounts/password_vault.hpp"
 #include "base/context.hpp"
-#include "records/faq_record.hpp"
 #include "base/fileio.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/hours_editor.hpp"
@@ -28,6 +24,8 @@
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/faq_record.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/http_rules.hpp"
 #include "rules/menus.hpp"
 #include "rules/mysql_service.hpp"
@@ -95,7 +93,8 @@ void ColumnChecklist::list_columns() {
   for (const QString& n : names) {
     auto* it = new QListWidgetItem(n);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-    const bool on = std::find(wanted_columns_.begin(), wanted_columns_.end(), n) != wanted_columns_.end();
+    const bool on =
+        std::find(wanted_columns_.begin(), wanted_columns_.end(), n) != wanted_columns_.end();
     it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     addItem(it);
   }
@@ -177,15 +176,15 @@ RulesTab::RulesTab(MainWindow* w) : Tab(w) {
   form->addRow("", hint(qtr("hint_rule")));
   form->addRow("", example("ex_rule_keywords"));
   auto* buttons = new QHBoxLayout();
-  buttons->addWidget(button(qtr("btn_new"), {.slot = guarded([this] { new_rule(); }),
-                                             .icon = "SP_FileIcon",
-                                             .kind = "ghost"}));
-  b_save = button(qtr("btn_save"), {.slot = guarded([this] { save(); }),
-                                    .icon = "SP_DialogSaveButton",
-                                    .is_default = true});
-  b_del = button(qtr("btn_delete"), {.slot = guarded([this] { delete_rule(); }),
-                                     .icon = "SP_TrashIcon",
-                                     .kind = "danger"});
+  buttons->addWidget(
+      button(qtr("btn_new"),
+             {.slot = guarded([this] { new_rule(); }), .icon = "SP_FileIcon", .kind = "ghost"}));
+  b_save = button(
+      qtr("btn_save"),
+      {.slot = guarded([this] { save(); }), .icon = "SP_DialogSaveButton", .is_default = true});
+  b_del = button(
+      qtr("btn_delete"),
+      {.slot = guarded([this] { delete_rule(); }), .icon = "SP_TrashIcon", .kind = "danger"});
   buttons->addWidget(b_save);
   buttons->addWidget(b_del);
   buttons->addStretch(1);
@@ -210,7 +209,8 @@ namespace {
 // The menu tree of `rules`: (position, depth) in tree order, leftovers at depth
 // 0 in stored order; `children` gets how many rules name each rule's id as
 // their parent.
-std::vector<std::pair<int, int>> menu_tree(const std::vector<Json>& rules, std::vector<int>* children) {
+std::vector<std::pair<int, int>> menu_tree(const std::vector<Json>& rules,
+                                           std::vector<int>* children) {
   const int n = static_cast<int>(rules.size());
   std::vector<std::string> ids(rules.size()), parents(rules.size());
   // The children of each parent id as a list through `next_sibling`, in stored order.
@@ -465,8 +465,8 @@ Json RulesTab::form_data() const {
   d["submenu_stay"] = f_stay->isChecked();
   d["orderable"] = f_order->isChecked();
   const Json hours = f_order_hours->values("order_hours");
-  for (const char* k : {"order_hours_on", "order_hours_from", "order_hours_to",
-                        "order_hours_days", "order_hours_tz"})
+  for (const char* k : {"order_hours_on", "order_hours_from", "order_hours_to", "order_hours_days",
+                        "order_hours_tz"})
     d[k] = member_or_null(hours, k);
   d["price_on"] = f_price_on->isChecked();
   d["price"] = f_price->value();
@@ -489,8 +489,10 @@ Json RulesTab::form_data() const {
 // ---- field visibility ------------------------------------------------------------------
 
 void RulesTab::set_row_visible(const FormRowField& w, bool on) {
-  if (w.widget) form->setRowVisible(w.widget, on);
-  else if (w.layout) form->setRowVisible(w.layout, on);
+  if (w.widget)
+    form->setRowVisible(w.widget, on);
+  else if (w.layout)
+    form->setRowVisible(w.layout, on);
 }
 
 void RulesTab::show_source() {
@@ -536,8 +538,10 @@ void RulesTab::save() {
   if (keep) select(*keep);
   // A new rule goes to the end of the stored list: it is shown selected, so the
   // owner sees where it went and goes on editing it.
-  else if (rules.size() > before) select(static_cast<int>(rules.size()) - 1);
-  else new_rule();
+  else if (rules.size() > before)
+    select(static_cast<int>(rules.size()) - 1);
+  else
+    new_rule();
   win->refresh_status_counts();
 }
 
@@ -781,9 +785,10 @@ void RulesTab::load_databases() {
         if (seq != db_seq_) return;  // another rule or a newer load since
         const bool pair = res.is_array() && res.size() == 2;
         if (!pair || !truthy(res[0])) {
-          std::string msg = pair ? text_of(res[1])
-                                 : (res.is_object() && res.contains("message") ? text_of(res["message"])
-                                                                               : text_of(res));
+          std::string msg =
+              pair ? text_of(res[1])
+                   : (res.is_object() && res.contains("message") ? text_of(res["message"])
+                                                                 : text_of(res));
           win->notify(msg, true);
           return;
         }

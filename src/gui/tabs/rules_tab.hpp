@@ -16,7 +16,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
-
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/members_tab.hpp"
 #include "gui/tabs/page_parts.hpp"
@@ -15,7 +15,8 @@
 
 namespace qv {
 
-SendAllDialog::SendAllDialog(QWidget* parent) : ThemedDialog(parent, qtr("dlg_send_all_title"), 480, 380) {
+SendAllDialog::SendAllDialog(QWidget* parent)
+    : ThemedDialog(parent, qtr("dlg_send_all_title"), 480, 380) {
   const Json snap = DB().snapshot();
   const Json preview = send_all_preview(snap);
   n = stored_int(member_or_null(preview, "recipients"));
@@ -36,9 +37,11 @@ SendAllDialog::SendAllDialog(QWidget* parent) : ThemedDialog(parent, qtr("dlg_se
                                      {"b", as_stored("bc_delay_max")},
                                      {"n", as_stored("bc_batch_size")},
                                      {"p", as_stored("bc_batch_pause")}})),
-      qs(qv::tr("lbl_eta", {{"n", std::to_string(n)}, {"m", text_of(member_or_null(preview, "minutes"))}})),
-      qs(qv::tr("lbl_usage_day", {{"n", text_of(member_or_null(usage, "today"))},
-                                  {"l", limit == 0 ? std::string("\u221E") : std::to_string(limit)}}))};
+      qs(qv::tr("lbl_eta",
+                {{"n", std::to_string(n)}, {"m", text_of(member_or_null(preview, "minutes"))}})),
+      qs(qv::tr("lbl_usage_day",
+                {{"n", text_of(member_or_null(usage, "today"))},
+                 {"l", limit == 0 ? std::string("\u221E") : std::to_string(limit)}}))};
   rules = new QLabel(lines.join(QChar('\n')));
   rules->setTextFormat(Qt::PlainText);
   rules->setWordWrap(true);

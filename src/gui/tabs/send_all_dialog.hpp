@@ -4,7 +4,6 @@
 // all read once when the dialog opens.
 #include <QLabel>
 #include <QPlainTextEdit>
-
 #include <cstdint>
 
 #include "base/json.hpp"

@@ -4,15 +4,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
 #include <string>
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "records/price.hpp"
-#include "records/settings_lookup.hpp"
-#include "records/settings_table.hpp"
-#include "records/themes.hpp"
 #include "base/timezones.hpp"
 #include "base/values.hpp"
 #include "gui/chrome/notices.hpp"
@@ -22,6 +17,10 @@
 #include "gui/tabs/page_parts.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/price.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
+#include "records/themes.hpp"
 #include "rules/topics.hpp"
 #include "shop/money.hpp"
 #include "store/database.hpp"
@@ -55,18 +54,19 @@ void select_data(QComboBox* box, const QString& data) {
   box->setCurrentIndex(i < 0 ? 0 : i);
 }
 
-constexpr std::string_view TOGGLE_KEYS[] = {"bot_enabled",      "otp_enabled",
-                                            "mark_as_read",     "auto_start_bot",
-                                            "auto_restart_engine", "minimize_to_tray",
-                                            "start_with_os"};
+constexpr std::string_view TOGGLE_KEYS[] = {
+    "bot_enabled",         "otp_enabled",      "mark_as_read", "auto_start_bot",
+    "auto_restart_engine", "minimize_to_tray", "start_with_os"};
 
 // The shop's country as the box should start. An empty or unknown stored
 // country with a known order currency starts on a country of that currency,
 // so a save made for another reason never changes the shop's prices.
 std::string country_to_show(const Json& snap) {
-  const std::string stored = text_or_empty(member_or_null(member_or_null(snap, "settings"), "shop_country"));
+  const std::string stored =
+      text_or_empty(member_or_null(member_or_null(snap, "settings"), "shop_country"));
   if (!country_currency(stored).empty()) return stored;
-  const std::string cur = text_or_empty(member_or_null(member_or_null(snap, "settings"), "order_currency"));
+  const std::string cur =
+      text_or_empty(member_or_null(member_or_null(snap, "settings"), "order_currency"));
   if (is_currency_code(cur))
     for (const auto& c : COUNTRIES)
       if (c.currency == cur) return std::string(c.code);

@@ -3,23 +3,22 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QPointer>
-
 #include <chrono>
 
 #include "accounts/account_manager.hpp"
-#include "bot/answers/ai_routing.hpp"
-#include "bot/answers/gemini_client.hpp"
 #include "base/context.hpp"
-#include "records/secrets.hpp"
-#include "records/settings_lookup.hpp"
-#include "records/settings_table.hpp"
 #include "base/timezones.hpp"
 #include "base/unicode.hpp"
+#include "bot/answers/ai_routing.hpp"
+#include "bot/answers/gemini_client.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/settings_parts.hpp"
 #include "gui/tabs/settings_tab.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
 #include "rules/mysql_service.hpp"
 #include "shop/closure.hpp"
 #include "shop/complaints.hpp"
@@ -107,9 +106,9 @@ void SettingsTab::build_messages_tab(NavTabs* tabs) {
   right->addWidget(dlg_tags);
   right->addWidget(dlg_edit, 1);
   auto* buttons = new QHBoxLayout();
-  buttons->addWidget(button(qtr("btn_default_text"), {.slot = [this] { use_default(); },
-                                                      .icon = "SP_DialogResetButton",
-                                                      .kind = "ghost"}));
+  buttons->addWidget(
+      button(qtr("btn_default_text"),
+             {.slot = [this] { use_default(); }, .icon = "SP_DialogResetButton", .kind = "ghost"}));
   buttons->addStretch(1);
   right->addLayout(buttons);
   right->addWidget(hint(qtr("hint_messages_lang")));
@@ -128,8 +127,7 @@ void SettingsTab::switch_dialog(QListWidgetItem* cur, QListWidgetItem* /*prev*/)
   dlg_title->setText(qtr("dlg_" + dlg_current));
   dlg_desc->setText(qtr("dsc_" + dlg_current));
   const std::string_view tags = dialog_tags(dlg_current);
-  dlg_tags->setText(tags.empty() ? QString()
-                                 : qs(qv::tr("lbl_tags", {{"t", std::string(tags)}})));
+  dlg_tags->setText(tags.empty() ? QString() : qs(qv::tr("lbl_tags", {{"t", std::string(tags)}})));
   dlg_tags->setVisible(!tags.empty());
   dlg_edit->setPlainText(qs(text_or_empty(member_or_null(dlg_values, dlg_current))));
 }
@@ -195,9 +193,8 @@ void SettingsTab::build_ai_tab(NavTabs* tabs) {
   test->addRow(hint(qtr("hint_ai_test")));
   t_in = new QLineEdit();
   t_in->setPlaceholderText(qtr("ex_ai_test"));
-  test->addRow(row_of({t_in, button(qtr("btn_try"), {.slot = [this] { ai_test(); },
-                                                     .kind = "ghost"})},
-                      false));
+  test->addRow(row_of(
+      {t_in, button(qtr("btn_try"), {.slot = [this] { ai_test(); }, .kind = "ghost"})}, false));
   t_out = new QLabel();
   t_out->setTextFormat(Qt::PlainText);
   t_out->setWordWrap(true);
@@ -216,8 +213,8 @@ void SettingsTab::ai_test() {
       [=] {
         Json snap = DB().snapshot();
         if (engine == "builtin") {
-          AiDecision d = OFFLINE_AI().decide(text, member_or_null(snap, "faqs"),
-                                             complaints_enabled(snap));
+          AiDecision d =
+              OFFLINE_AI().decide(text, member_or_null(snap, "faqs"), complaints_enabled(snap));
           return Json{{"status", "ok"}, {"message", ai_verdict(snap, d)}};
         }
         // The page's choices, not yet saved, over the stored rules; the typed
@@ -336,8 +333,7 @@ void SettingsTab::build_closure_tab(NavTabs* tabs) {
 void SettingsTab::refresh_closure(const Json& snap) {
   const ClosureInfo info = closure_info(snap);
   cl_on->setChecked(truthy(setting(snap, "closure_on")));
-  const QString line =
-      qs(qv::tr("closure_state_" + info.state, {{"t", closure_from_text(info)}}));
+  const QString line = qs(qv::tr("closure_state_" + info.state, {{"t", closure_from_text(info)}}));
   if (info.state == "active") {
     tone_label(cl_state, line, "bad");
   } else {
@@ -378,8 +374,8 @@ void SettingsTab::build_database_tab(NavTabs* tabs) {
   m_detect->setTextFormat(Qt::PlainText);
   m_detect->setWordWrap(true);
   f->addRow(form_label("lbl_mysql_server"),
-            row_of({m_detect, button(qtr("btn_check"), {.slot = [this] { detect_mysql(); },
-                                                        .kind = "ghost"})}));
+            row_of({m_detect, button(qtr("btn_check"),
+                                     {.slot = [this] { detect_mysql(); }, .kind = "ghost"})}));
   m_on = new QCheckBox(qtr("opt_mysql_enabled"));
   f->addRow(m_on);
   m_host = new QLineEdit();

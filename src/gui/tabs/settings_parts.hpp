@@ -5,7 +5,6 @@
 #include <QSpinBox>
 #include <QString>
 #include <QVBoxLayout>
-
 #include <cstdint>
 
 #include "base/json.hpp"
@@ -14,7 +13,6 @@
 #include "gui/tabs/page_parts.hpp"
 
 namespace qv::settings_parts {
-
 
 // A titled group added to `lay`; its form takes the rows.
 inline QFormLayout* group(QVBoxLayout* lay, const char* title_key) {

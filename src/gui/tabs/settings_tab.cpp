@@ -1,29 +1,28 @@
 #include "gui/tabs/settings_tab.hpp"
 
-#include <algorithm>
-
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "accounts/password_vault.hpp"
 #include "base/context.hpp"
-#include "base/template_fill.hpp"
-#include "base/whole_number.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
-#include "records/settings_table.hpp"
-#include "records/themes.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/tabs/page_parts.hpp"
 #include "gui/tabs/settings_parts.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
+#include "records/themes.hpp"
 #include "rules/credits.hpp"
 #include "services/appearance.hpp"
 #include "services/settings_save.hpp"
@@ -65,9 +64,9 @@ SettingsTab::SettingsTab(MainWindow* w) : Tab(w) {
   bar->addWidget(saved);
   btn_reload = button(qtr("btn_reload"),
                       {.slot = [this] { refresh(); }, .icon = "SP_BrowserReload", .kind = "ghost"});
-  btn_save_settings = button(qtr("btn_save_settings"), {.slot = [this] { save(); },
-                                                        .icon = "SP_DialogSaveButton",
-                                                        .is_default = true});
+  btn_save_settings =
+      button(qtr("btn_save_settings"),
+             {.slot = [this] { save(); }, .icon = "SP_DialogSaveButton", .is_default = true});
   bar->addWidget(btn_reload);
   bar->addWidget(btn_save_settings);
   lay->addLayout(bar);
@@ -206,7 +205,8 @@ void SettingsTab::paint_credit_preview() {
   if (label.empty()) label = "Credit";
   const std::string line =
       fill(cr_style->text().toStdString(), {{"label", Json(label)}, {"credits", Json(1000)}});
-  cr_preview->setText(QString::fromStdString(name + "\n" + line + "\n" + cut_chars(welcome, 60) + "..."));
+  cr_preview->setText(
+      QString::fromStdString(name + "\n" + line + "\n" + cut_chars(welcome, 60) + "..."));
 }
 
 void SettingsTab::build_website_tab(NavTabs* tabs) {
@@ -287,7 +287,8 @@ void SettingsTab::build_security_tab(NavTabs* tabs) {
   lock->addRow(form_label("lbl_autolock"), s_autolock);
   lock->addRow("", hint(qtr("hint_autolock")));
   lock->addRow("", example("ex_autolock"));
-  auto* lock_btn = button(qtr("act_lock_now"), {.slot = [this] { win->lock_now(); }, .kind = "ghost"});
+  auto* lock_btn =
+      button(qtr("act_lock_now"), {.slot = [this] { win->lock_now(); }, .kind = "ghost"});
   keep_at_view_only(lock_btn);  // locking changes no data
   lock->addRow("", lock_btn);
   s_lock_start = new QCheckBox(qtr("opt_lock_on_start"));
@@ -302,8 +303,8 @@ void SettingsTab::refresh_security() {
   if (user.is_object()) {
     const std::string role = qv::tr("role_" + text_or_empty(user.value("role", Json(""))));
     const std::string name = text_or_empty(user.value("username", Json("")));
-    pw_state->setText(QString::fromStdString(
-        qv::tr("lbl_logged_in", {TrArg("u", name), TrArg("r", role)})));
+    pw_state->setText(
+        QString::fromStdString(qv::tr("lbl_logged_in", {TrArg("u", name), TrArg("r", role)})));
   } else {
     pw_state->setText("-");
   }
@@ -318,8 +319,7 @@ void SettingsTab::change_password() {
   const Json user = CURRENT_USER().user();
   const std::string name = user.is_object() ? text_or_empty(user.value("username", Json(""))) : "";
   if (!run(VAULT().change_own_password(name, pw_cur->text().toStdString(),
-                                       pw_new->text().toStdString(),
-                                       pw_rep->text().toStdString())))
+                                       pw_new->text().toStdString(), pw_rep->text().toStdString())))
     return;
   pw_cur->clear();
   pw_new->clear();
@@ -342,8 +342,8 @@ void SettingsTab::refresh() {
   select_data(a_engine, stored_text(s, "ai_engine", "builtin"));
   a_key->clear();
   a_key_clear->setChecked(false);
-  a_key_state->setText(qtr(truthy(member_or_null(s, "gemini_key")) ? "lbl_secret_saved"
-                                                                     : "lbl_secret_none"));
+  a_key_state->setText(
+      qtr(truthy(member_or_null(s, "gemini_key")) ? "lbl_secret_saved" : "lbl_secret_none"));
   QString model = stored_text(s, "gemini_model").trimmed();
   a_model->setEditText(model.isEmpty() ? stored_text(DEFAULT_SETTINGS, "gemini_model") : model);
   v_on->setChecked(truthy(member_or_null(s, "voice_enabled")));
@@ -370,8 +370,8 @@ void SettingsTab::refresh() {
   sb_on->setChecked(truthy(setting(snap, "subs_enabled")));
   sb_zero->setChecked(truthy(setting(snap, "subs_zero_credits")));
   sb_days->setValue(static_cast<int>(clamp_int(setting(snap, "subs_start_days"), 0, 0, 3650)));
-  sb_style->setText(stored_text(s, "subs_menu_style",
-                                text_or_empty(setting(Json(), "subs_menu_style")).c_str()));
+  sb_style->setText(
+      stored_text(s, "subs_menu_style", text_or_empty(setting(Json(), "subs_menu_style")).c_str()));
   sb_style_x->setText(stored_text(s, "subs_expired_style",
                                   text_or_empty(setting(Json(), "subs_expired_style")).c_str()));
   paint_credit_preview();
@@ -391,14 +391,15 @@ void SettingsTab::refresh() {
   // The stored password never reaches a widget: only whether there is one.
   m_pass->clear();
   m_pass_clear->setChecked(false);
-  m_pass_state->setText(qtr(truthy(member_or_null(s, "mysql_password")) ? "lbl_secret_saved"
-                                                                          : "lbl_secret_none"));
+  m_pass_state->setText(
+      qtr(truthy(member_or_null(s, "mysql_password")) ? "lbl_secret_saved" : "lbl_secret_none"));
   if (!detected_once_) {
     detected_once_ = true;
     detect_mysql();
   }
   // App-wide: the same for every account.
-  s_autolock->setValue(static_cast<int>(clamp_int(setting(Json(), "auto_lock_minutes"), 0, 0, 240)));
+  s_autolock->setValue(
+      static_cast<int>(clamp_int(setting(Json(), "auto_lock_minutes"), 0, 0, 240)));
   s_lock_start->setChecked(truthy(setting(Json(), "lock_on_start")));
   refresh_security();
   refresh_website(s);
@@ -496,8 +497,8 @@ void SettingsTab::save() {
   if (!dlg_current.empty()) dlg_values[dlg_current] = dlg_edit->toPlainText().toStdString();
   if (!win->may_change("settings")) return;
   const Json incoming = form();
-  const bool needs_key = text_is(incoming["ai_engine"], "gemini") ||
-                         text_is(incoming["voice_engine"], "gemini");
+  const bool needs_key =
+      text_is(incoming["ai_engine"], "gemini") || text_is(incoming["voice_engine"], "gemini");
   if (needs_key && text_or_empty(incoming["gemini_key"]).empty()) {
     std::string stored;
     DB().read([&](const Json& d) { stored = text_or_empty(setting(d, "gemini_key")); });
@@ -512,11 +513,12 @@ void SettingsTab::save() {
   const SettingsSaveResult saved_r = svc_save_settings(s_delay->value(), s_spam->value(), incoming);
   if (!run(SvcResult{saved_r.ok, with_corrections(saved_r)})) return;
   saved->setText(QString::fromStdString(
-      qv::tr("lbl_saved_at", {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
+      qv::tr("lbl_saved_at",
+             {{"t", QDateTime::currentDateTime().toString("hh:mm:ss AP").toStdString()}})));
   // The status lines tell the hours as stored now.
   const Json snap = DB().snapshot();
-  for (auto [editor, kind] : {std::pair{order_hours, "order_hours"}, std::pair{wa_hours, "wa_hours"},
-                              std::pair{web_hours, "web_hours"}})
+  for (auto [editor, kind] : {std::pair{order_hours, "order_hours"},
+                              std::pair{wa_hours, "wa_hours"}, std::pair{web_hours, "web_hours"}})
     editor->status->setText(QString::fromStdString(hours_status(settings_hours(snap, kind))));
   // A running website moves to a new port only by a restart; nothing else
   // of the website needs one.

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
 #include <string>
 #include <vector>
 
@@ -36,13 +35,16 @@ SpamTab::SpamTab(MainWindow* w) : Tab(w) {
   table = make_table(headers, 3);
   lay->addWidget(table, 1);
   auto* row = new QHBoxLayout();
-  row->addWidget(button(qtr("btn_refresh"), {.slot = guarded([this] { refresh(); }, "ui"),
-                                             .icon = "SP_BrowserReload", .kind = "ghost"}));
-  row->addWidget(button(qtr("btn_block_selected"), {.slot = guarded([this] { block(); }, "ui"),
-                                                    .icon = "SP_DialogNoButton", .kind = "warn"}));
+  row->addWidget(button(
+      qtr("btn_refresh"),
+      {.slot = guarded([this] { refresh(); }, "ui"), .icon = "SP_BrowserReload", .kind = "ghost"}));
+  row->addWidget(button(
+      qtr("btn_block_selected"),
+      {.slot = guarded([this] { block(); }, "ui"), .icon = "SP_DialogNoButton", .kind = "warn"}));
   row->addStretch(1);
-  row->addWidget(button(qtr("btn_clear_log"), {.slot = guarded([this] { clear(); }, "ui"),
-                                               .icon = "SP_TrashIcon", .kind = "danger"}));
+  row->addWidget(button(
+      qtr("btn_clear_log"),
+      {.slot = guarded([this] { clear(); }, "ui"), .icon = "SP_TrashIcon", .kind = "danger"}));
   lay->addLayout(row);
 }
 
@@ -71,7 +73,8 @@ void SpamTab::block() {
     return;
   }
   if (!win->may_change("spam")) return;
-  if (!confirm(this, qs(qv::tr("q_block_title", {{"who", jid}})), qtr("q_block_text"), true)) return;
+  if (!confirm(this, qs(qv::tr("q_block_title", {{"who", jid}})), qtr("q_block_text"), true))
+    return;
   run(svc_block(jid));
   refresh();
   win->refresh_status_counts();

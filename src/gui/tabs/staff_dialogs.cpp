@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "accounts/permissions.hpp"
@@ -20,7 +19,6 @@
 namespace qv {
 
 namespace {
-
 
 // The permission group, scrolled, taking the height the form leaves.
 void add_perm_group(ThemedDialog* dlg, PermEditor* perms, bool with_help) {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
-
 #include <string>
 #include <utility>
 #include <vector>

@@ -24,8 +24,9 @@ std::string fixed(double v, int decimals) {
 // A figure as the monitor keeps it (one decimal), a whole number without ".0".
 std::string figure(double v) {
   const double r = round1(v);
-  return r == static_cast<double>(static_cast<long long>(r)) ? std::to_string(static_cast<long long>(r))
-                                                             : fixed(r, 1);
+  return r == static_cast<double>(static_cast<long long>(r))
+             ? std::to_string(static_cast<long long>(r))
+             : fixed(r, 1);
 }
 
 long long count_of(const Json& v) { return clamp_int(v, 0, INT64_MIN, INT64_MAX); }
@@ -57,10 +58,10 @@ std::string member_line(const Json& m) {
 DashboardView dashboard_view(const Json& d) {
   DashboardView v;
   const Json& today = member_or_null(d, "today");
-  const Json* src[8] = {&member_or_null(d, "members"),      &member_or_null(today, "incoming"),
-                        &member_or_null(today, "replies"),  &member_or_null(today, "registrations"),
-                        &member_or_null(d, "rules"),        &member_or_null(d, "pending"),
-                        &member_or_null(d, "spam_24h"),     &member_or_null(d, "blocked")};
+  const Json* src[8] = {&member_or_null(d, "members"),     &member_or_null(today, "incoming"),
+                        &member_or_null(today, "replies"), &member_or_null(today, "registrations"),
+                        &member_or_null(d, "rules"),       &member_or_null(d, "pending"),
+                        &member_or_null(d, "spam_24h"),    &member_or_null(d, "blocked")};
   for (std::size_t i = 0; i < 8; ++i) v.values[i] = count_of(*src[i]);
   if (v.values[6] != 0) v.spam_tone = "bad";
   if (v.values[5] != 0) v.pending_tone = "wait";

@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/json.hpp"
 #include "components/component_status.hpp"
 #include "components/components.hpp"
 #include "components/resources.hpp"
-#include "base/json.hpp"
 #include "engine/engine_manager.hpp"
 
 namespace qv {
-
 
 // ---- Overview ---------------------------------------------------------------
 

@@ -19,9 +19,9 @@ QString shown_address(const QString& url) { return QString(url).remove("https://
 
 QLabel* about_link(const QString& url, const QString& text) {
   const QString shown = text.isEmpty() ? url : text;
-  auto* l = new QLabel("<a href='" + html_escape(url) + "' style='color:" +
-                       QString::fromStdString(tone_color("info")) + "'>" + html_escape(shown) +
-                       "</a>");
+  auto* l = new QLabel("<a href='" + html_escape(url) +
+                       "' style='color:" + QString::fromStdString(tone_color("info")) + "'>" +
+                       html_escape(shown) + "</a>");
   l->setTextFormat(Qt::RichText);
   l->setOpenExternalLinks(true);
   return l;
@@ -48,8 +48,8 @@ AboutDialog::AboutDialog(QWidget* parent) : ThemedDialog(parent, qtr("act_about"
   form->addRow(form_label("about_website"), about_link(APP_WEBSITE, shown_address(APP_WEBSITE)));
   col->addLayout(form);
   const QString year = QString::fromStdString(format_datetime(machine_now(), "%Y"));
-  col->addWidget(hint(QString::fromUtf8("\u00A9 ") + year + " " + APP_COMPANY + ". " +
-                      qtr("about_rights")));
+  col->addWidget(
+      hint(QString::fromUtf8("\u00A9 ") + year + " " + APP_COMPANY + ". " + qtr("about_rights")));
   row->addLayout(col, 1);
   body->addLayout(row);
   button_row({button(qtr("btn_close"), {.slot = [this] { accept(); }, .is_default = true})});

@@ -6,18 +6,17 @@
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTimer>
-
 #include <exception>
 #include <string>
 
 #include "accounts/password_vault.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
-#include "records/themes.hpp"
 #include "base/values.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/window/main_window.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/themes.hpp"
 #include "services/lifecycle.hpp"
 #include "text/languages.hpp"
 

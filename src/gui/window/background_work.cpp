@@ -1,14 +1,13 @@
 // The main window's background work: a job runs in its own thread, bound to the
 // account shown when it started, and its result waits in the UI queue until the
 // GUI thread's 120 ms timer runs it (dropped once the window is disposed).
-#include "gui/window/main_window.hpp"
-
 #include <exception>
 #include <thread>
 
 #include "accounts/account_manager.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
+#include "gui/window/main_window.hpp"
 
 namespace qv {
 

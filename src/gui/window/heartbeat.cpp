@@ -1,8 +1,6 @@
 // The main window's heartbeat: once a second the clock and title, the admin
 // panel's remote lock and rebuild, the notices and the topic prompt, the body
 // page, the auto-lock, the status bar and the shown page's own tick.
-#include "gui/window/main_window.hpp"
-
 #include "accounts/account_manager.hpp"
 #include "accounts/password_vault.hpp"
 #include "base/clock.hpp"
@@ -12,6 +10,7 @@
 #include "engine/engine_view.hpp"
 #include "gui/kit/gui_text.hpp"
 #include "gui/window/app_controller.hpp"
+#include "gui/window/main_window.hpp"
 #include "records/settings_lookup.hpp"
 #include "web/admin/admin_api.hpp"
 
@@ -45,8 +44,9 @@ void MainWindow::tick() {
   const WindowStatus st = status();
   update_body_view();
 
-  sb_number->setText(ACCOUNTS().count() > 1 ? QString::fromUtf8("· ") + qs(ACCOUNTS().selected().name())
-                                            : QString());
+  sb_number->setText(ACCOUNTS().count() > 1
+                         ? QString::fromUtf8("· ") + qs(ACCOUNTS().selected().name())
+                         : QString());
 
   if (locked) {
     tick_lock_screen();

@@ -57,14 +57,15 @@ LockScreen::LockScreen(WindowHost* w, QWidget* parent) : QWidget(parent), win(w)
   err->setWordWrap(true);
   err->setAlignment(Qt::AlignCenter);
   lay->addWidget(err);
-  btn = button(qtr("btn_login"), {.slot = [this] { unlock(); }, .icon = "SP_DialogYesButton",
-                                  .is_default = true});
+  btn = button(qtr("btn_login"),
+               {.slot = [this] { unlock(); }, .icon = "SP_DialogYesButton", .is_default = true});
   lay->addWidget(btn);
   auto* running = hint(qtr("lock_bot_running"));
   running->setAlignment(Qt::AlignCenter);
   lay->addWidget(running);
 
-  connect(user, &QLineEdit::returnPressed, this, guarded([this] { pw->setFocus(); }, "lock screen"));
+  connect(user, &QLineEdit::returnPressed, this,
+          guarded([this] { pw->setFocus(); }, "lock screen"));
   connect(pw, &QLineEdit::returnPressed, this, guarded([this] { unlock(); }, "lock screen"));
 }
 

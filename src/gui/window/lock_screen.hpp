@@ -13,8 +13,7 @@ namespace qv {
 class LockScreen : public QWidget {
   Q_OBJECT  // the setup screen finds it by its type
 
- public:
-  explicit LockScreen(WindowHost* win, QWidget* parent = nullptr);
+      public : explicit LockScreen(WindowHost* win, QWidget* parent = nullptr);
   // Every showing starts here: password and message emptied, focus on the
   // password when a user name is kept, else on the user name.
   void prepare();

@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <chrono>
 
@@ -29,10 +28,10 @@ namespace qv {
 namespace {
 
 constexpr std::array<const char*, MainWindow::TAB_COUNT> TAB_ICONS{
-    "SP_ComputerIcon",        "SP_DriveNetIcon",       "SP_DirHomeIcon",
-    "SP_ArrowForward",        "SP_FileDialogListView", "SP_FileDialogDetailedView",
-    "SP_MessageBoxWarning",   "SP_MessageBoxQuestion", "SP_FileDialogInfoView",
-    "SP_DialogApplyButton",   "SP_DialogYesButton"};
+    "SP_ComputerIcon",      "SP_DriveNetIcon",       "SP_DirHomeIcon",
+    "SP_ArrowForward",      "SP_FileDialogListView", "SP_FileDialogDetailedView",
+    "SP_MessageBoxWarning", "SP_MessageBoxQuestion", "SP_FileDialogInfoView",
+    "SP_DialogApplyButton", "SP_DialogYesButton"};
 
 double steady_seconds() {
   using namespace std::chrono;
@@ -75,7 +74,7 @@ WindowHooks& window_hooks() {
 void reset_window_hooks() { window_hooks() = real_hooks(); }
 
 const std::array<const char*, MainWindow::TAB_COUNT> MainWindow::TAB_KEYS{
-    "tab_overview", "tab_connection", "tab_members", "tab_broadcast", "tab_rules",  "tab_settings",
+    "tab_overview", "tab_connection", "tab_members", "tab_broadcast", "tab_rules", "tab_settings",
     "tab_spam",     "tab_complaints", "tab_logs",    "tab_orders",    "tab_admin"};
 const std::array<const char*, MainWindow::TAB_COUNT> MainWindow::TAB_AREAS{
     "overview", "connection", "members", "broadcast", "rules", "settings",
@@ -138,8 +137,7 @@ MainWindow::MainWindow(AppController* app_controller) : QMainWindow(nullptr), ct
   // Every tab stays in sight: a narrow window cuts their labels (whole in the
   // tooltip) instead of pushing tabs out behind scroll arrows.
   keep_tabs_in_sight(tabs);
-  connect(tabs, &QTabWidget::currentChanged, this,
-          guarded([this](int idx) { on_tab(idx); }, "ui"));
+  connect(tabs, &QTabWidget::currentChanged, this, guarded([this](int idx) { on_tab(idx); }, "ui"));
 
   build_statusbar();
   page_lay->addWidget(status_bar);

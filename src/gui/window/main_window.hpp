@@ -6,12 +6,11 @@
 // status_bar.cpp, heartbeat.cpp (the one-second tick), background_work.cpp,
 // window_connection.cpp, window_backups.cpp, window_prompts.cpp (notices and the
 // topic prompt) and window_tray.cpp (the tray, closing and quitting).
-#include <QMainWindow>
-
 #include <QAction>
 #include <QActionGroup>
 #include <QFrame>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
@@ -21,7 +20,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-
 #include <array>
 #include <functional>
 #include <memory>

@@ -1,8 +1,6 @@
 // The main window's status bar: its fields, the member and rule counts, the
 // notes it shows, and what the heartbeat paints on it each second (the engine's
 // state, a component's progress, the error count).
-#include "gui/window/main_window.hpp"
-
 #include <QHBoxLayout>
 
 #include "base/context.hpp"
@@ -14,6 +12,7 @@
 #include "gui/kit/gui_text.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
+#include "gui/window/main_window.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
@@ -35,8 +34,7 @@ void MainWindow::build_statusbar() {
   sb_errors->setStyleSheet("padding: 0 8px; min-height: 14px; font-size: 8pt;");
   // The count grows by digits: the bar keeps it as wide as its text.
   sb_errors->setSizePolicy(QSizePolicy::Fixed, sb_errors->sizePolicy().verticalPolicy());
-  connect(sb_errors, &QToolButton::clicked, this,
-          guarded([this](bool) { open_logs(true); }, "ui"));
+  connect(sb_errors, &QToolButton::clicked, this, guarded([this](bool) { open_logs(true); }, "ui"));
   sb_errors->hide();
   sb_prog_lbl = new QLabel();
   sb_prog_lbl->setTextFormat(Qt::PlainText);

@@ -1,10 +1,7 @@
 // The main window's backup and restore (File menu): the whole document to a JSON
 // file the user picks, and back from one after a question that tells what it holds.
-#include "gui/window/main_window.hpp"
-
 #include <QDateTime>
 #include <QDir>
-
 #include <exception>
 
 #include "accounts/password_vault.hpp"
@@ -13,6 +10,7 @@
 #include "base/values.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/gui_text.hpp"
+#include "gui/window/main_window.hpp"
 #include "services/backups.hpp"
 #include "text/strings.hpp"
 
@@ -20,8 +18,7 @@ namespace qv {
 
 void MainWindow::backup() {
   if (!allowed("backup", 1)) return;
-  const QString name =
-      "backup-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmm") + ".json";
+  const QString name = "backup-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmm") + ".json";
   const QString path = window_hooks().save_file(this, qtr("act_backup"),
                                                 QDir::home().filePath(name), "JSON (*.json)");
   if (path.isEmpty()) return;
@@ -49,9 +46,9 @@ QString restore_counts(const QString& path) {
       return std::to_string(v.is_array() || v.is_object() ? v.size() : 0);
     };
     return "\n\n" + qtr("q_restore_counts", {{"m", count("registered_users")},
-                                              {"o", count("orders")},
-                                              {"c", count("complaints")},
-                                              {"r", count("faqs")}});
+                                             {"o", count("orders")},
+                                             {"c", count("complaints")},
+                                             {"r", count("faqs")}});
   } catch (const std::exception&) {
     return {};
   }

@@ -1,11 +1,10 @@
 // The main window's connection actions (Bot menu, Overview and Connection pages):
 // start and stop the WhatsApp engine, sign WhatsApp out, install the engine.
-#include "gui/window/main_window.hpp"
-
 #include "components/components.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/chrome/dialogs.hpp"
 #include "gui/kit/gui_text.hpp"
+#include "gui/window/main_window.hpp"
 #include "text/strings.hpp"
 
 namespace qv {

@@ -1,8 +1,6 @@
 // Access and locking: the permission check of every change, the tabs a user
 // sees, the view-only rule, the lock and the choice between the tabs, the lock
 // screen and the first-run screen.
-#include "gui/window/main_window.hpp"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,6 +13,7 @@
 #include "gui/kit/gui_text.hpp"
 #include "gui/window/app_controller.hpp"
 #include "gui/window/lock_screen.hpp"
+#include "gui/window/main_window.hpp"
 #include "gui/window/setup_screen.hpp"
 #include "text/strings.hpp"
 

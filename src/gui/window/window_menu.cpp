@@ -1,8 +1,6 @@
 // The main window's menu bar (File, Bot, Language, Theme, Numbers, Help) and the
 // actions only the menu starts: the data folder, About, the theme, the language
 // and the number shown.
-#include "gui/window/main_window.hpp"
-
 #include <QMenu>
 
 #include "accounts/account_manager.hpp"
@@ -13,6 +11,7 @@
 #include "gui/kit/widgets.hpp"
 #include "gui/window/about_dialog.hpp"
 #include "gui/window/app_controller.hpp"
+#include "gui/window/main_window.hpp"
 #include "gui/window/pages.hpp"
 #include "records/themes.hpp"
 #include "services/appearance.hpp"
@@ -34,26 +33,34 @@ QAction* MainWindow::act(QMenu* menu, const QString& text, std::function<void()>
 
 void MainWindow::build_menu() {
   QMenu* m_file = menubar->addMenu(qtr("menu_file"));
-  act(m_file, qtr("act_backup"), [this] { backup(); }, "SP_DialogSaveButton",
+  act(
+      m_file, qtr("act_backup"), [this] { backup(); }, "SP_DialogSaveButton",
       QKeySequence("Ctrl+S"));
-  act(m_file, qtr("act_restore"), [this] { restore(); }, "SP_DialogOpenButton");
-  act(m_file, qtr("act_open_folder"), [this] { open_data_folder(); }, "SP_DirOpenIcon");
+  act(
+      m_file, qtr("act_restore"), [this] { restore(); }, "SP_DialogOpenButton");
+  act(
+      m_file, qtr("act_open_folder"), [this] { open_data_folder(); }, "SP_DirOpenIcon");
   m_file->addSeparator();
-  act(m_file, qtr("act_lock_now"), [this] { lock_now(); }, "SP_DialogCloseButton",
+  act(
+      m_file, qtr("act_lock_now"), [this] { lock_now(); }, "SP_DialogCloseButton",
       QKeySequence("Ctrl+L"));
-  act(m_file, qtr("act_logout_user"), [this] { lock_now(); }, "SP_DialogCancelButton");
+  act(
+      m_file, qtr("act_logout_user"), [this] { lock_now(); }, "SP_DialogCancelButton");
   m_file->addSeparator();
-  act(m_file, qtr("act_exit"), [this] { quit_app(); }, "SP_DialogCloseButton",
+  act(
+      m_file, qtr("act_exit"), [this] { quit_app(); }, "SP_DialogCloseButton",
       QKeySequence("Ctrl+Q"));
 
   QMenu* m_bot = menubar->addMenu(qtr("menu_bot"));
-  a_start = act(m_bot, qtr("act_start"), [this] { start_bot(); }, "SP_MediaPlay",
-                QKeySequence("F5"));
-  a_stop = act(m_bot, qtr("act_stop"), [this] { stop_bot(); }, "SP_MediaStop",
-               QKeySequence("Shift+F5"));
+  a_start = act(
+      m_bot, qtr("act_start"), [this] { start_bot(); }, "SP_MediaPlay", QKeySequence("F5"));
+  a_stop = act(
+      m_bot, qtr("act_stop"), [this] { stop_bot(); }, "SP_MediaStop", QKeySequence("Shift+F5"));
   m_bot->addSeparator();
-  act(m_bot, qtr("act_logout"), [this] { logout_whatsapp(); }, "SP_DialogCancelButton");
-  act(m_bot, qtr("act_install"), [this] { install_engine(); }, "SP_ArrowDown");
+  act(
+      m_bot, qtr("act_logout"), [this] { logout_whatsapp(); }, "SP_DialogCancelButton");
+  act(
+      m_bot, qtr("act_install"), [this] { install_engine(); }, "SP_ArrowDown");
 
   auto group_entry = [this](QMenu* menu, QActionGroup* group, const QString& label, bool checked,
                             std::function<void()> slot) {
@@ -93,22 +100,26 @@ void MainWindow::build_menu() {
   Account* sel = &ACCOUNTS().selected();
   for (const auto& acc : ACCOUNTS().all()) {
     std::string id = acc->id();
-    group_entry(m_num, g_num, qs(acc->name()), acc.get() == sel,
-                [this, id] { switch_number(id); });
+    group_entry(m_num, g_num, qs(acc->name()), acc.get() == sel, [this, id] { switch_number(id); });
   }
   m_num->addSeparator();
-  act(m_num, qtr("btn_add_number"), [this] { add_number(); }, "SP_FileDialogNewFolder");
-  act(m_num, qtr("act_manage_numbers"), [this] { tabs->setCurrentIndex(1); }, "SP_DriveNetIcon");
+  act(
+      m_num, qtr("btn_add_number"), [this] { add_number(); }, "SP_FileDialogNewFolder");
+  act(
+      m_num, qtr("act_manage_numbers"), [this] { tabs->setCurrentIndex(1); }, "SP_DriveNetIcon");
 
   QMenu* m_help = menubar->addMenu(qtr("menu_help"));
-  act(m_help, qtr("act_logs"), [this] { open_logs(); }, "SP_FileDialogInfoView");
-  act(m_help, qtr("act_notices", {{"company", APP_COMPANY}}),
+  act(
+      m_help, qtr("act_logs"), [this] { open_logs(); }, "SP_FileDialogInfoView");
+  act(
+      m_help, qtr("act_notices", {{"company", APP_COMPANY}}),
       [this] {
         NoticesDialog dlg(this);
         dlg.exec();
       },
       "SP_MessageBoxInformation");
-  act(m_help, qtr("act_about"), [this] { about(); }, "SP_MessageBoxInformation");
+  act(
+      m_help, qtr("act_about"), [this] { about(); }, "SP_MessageBoxInformation");
 }
 
 void MainWindow::add_number() {

@@ -1,8 +1,6 @@
 // What the heartbeat may open over the main window: an unread notice of the
 // software's maker, and the business-topic prompt while no topic is chosen (at
 // most every ten minutes, for the whole process).
-#include "gui/window/main_window.hpp"
-
 #include <QApplication>
 
 #include "accounts/app_config.hpp"
@@ -12,6 +10,7 @@
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/window/app_controller.hpp"
+#include "gui/window/main_window.hpp"
 #include "rules/topics.hpp"
 
 namespace qv {
@@ -40,10 +39,13 @@ void MainWindow::show_notices() {
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   notice_dlg_ = dlg;
   const Json id = n.value("id", Json());
-  connect(dlg, &QDialog::finished, this, guarded([this, id](int) {
-            APP_CFG().notice_mark_seen("software", id);
-            notice_dlg_ = nullptr;
-          }, "ui"));
+  connect(dlg, &QDialog::finished, this,
+          guarded(
+              [this, id](int) {
+                APP_CFG().notice_mark_seen("software", id);
+                notice_dlg_ = nullptr;
+              },
+              "ui"));
   dlg->show();
 }
 
@@ -66,9 +68,12 @@ void MainWindow::ask_topic() {
   g_topic_asked = now;
   // The window may lock, open a dialog or be replaced meanwhile: asked again.
   QPointer<MainWindow> self(this);
-  QTimer::singleShot(TOPIC_DELAY_MS, this, guarded([self] {
-                       if (self && self->topic_prompt_fits()) choose_topic(self, true);
-                     }, "ui"));
+  QTimer::singleShot(TOPIC_DELAY_MS, this,
+                     guarded(
+                         [self] {
+                           if (self && self->topic_prompt_fits()) choose_topic(self, true);
+                         },
+                         "ui"));
 }
 
 }  // namespace qv

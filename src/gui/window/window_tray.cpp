@@ -1,17 +1,15 @@
 // The main window's tray icon, its closing (to the tray, refused while locked,
 // asked while the engine runs), quitting, and the dispose before a rebuild.
-#include "gui/window/main_window.hpp"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
-
 #include <exception>
 
 #include "base/paths.hpp"
 #include "engine/engine_manager.hpp"
 #include "gui/kit/gui_text.hpp"
 #include "gui/kit/widgets.hpp"
+#include "gui/window/main_window.hpp"
 #include "records/settings_lookup.hpp"
 #include "text/strings.hpp"
 

@@ -6,17 +6,16 @@
 #include "accounts/account.hpp"
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
-#include "bot/answers/ai_routing.hpp"
-#include "web/front/body_fields.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
-#include "records/settings_table.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "bot/answers/ai_routing.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/settings_lookup.hpp"
+#include "records/settings_table.hpp"
 #include "rules/mysql_service.hpp"
 #include "rules/rule_services.hpp"
 #include "services/campaigns.hpp"
@@ -30,6 +29,7 @@
 #include "text/strings.hpp"
 #include "web/admin/admin_api.hpp"
 #include "web/chat/web_chat.hpp"
+#include "web/front/body_fields.hpp"
 #include "web/front/web_handler.hpp"
 #include "web/sites/website.hpp"
 #include "web/sites/website_services.hpp"
@@ -37,41 +37,76 @@
 namespace qv {
 
 const std::array<ActionArea, 70> ADMIN_ACTION_AREAS{{
-    {"start", "connection", 2},        {"stop", "connection", 2},
-    {"logout_whatsapp", "connection", 2}, {"domain_request", "connection", 2},
-    {"acc_add", "connection", 2},      {"acc_rename", "connection", 2},
-    {"acc_remove", "connection", 2},   {"website_start", "connection", 2},
-    {"website_stop", "connection", 2}, {"website_restart", "connection", 2},
-    {"tunnel_start", "connection", 2}, {"tunnel_stop", "connection", 2},
-    {"sub_request", "connection", 2},  {"sub_rename", "connection", 2},
-    {"plugin_install", "protected", 2}, {"save_faq", "rules", 2},
-    {"delete_faq", "rules", 2},        {"move_faq", "rules", 2},
-    {"import_faqs", "rules", 2},       {"test_request", "rules", 2},
-    {"menu_preview", "rules", 1},      {"save_settings", "settings", 2},
-    {"set_topic", "settings", 2},      {"set_language", "settings", 2},
-    {"set_theme", "settings", 2},      {"set_logo", "settings", 2},
-    {"mysql_test", "settings", 1},     {"mysql_list", "rules", 1},
-    {"mysql_detect", "settings", 1},   {"ai_test", "settings", 1},
-    {"lock_software", "settings", 2},  {"send_message", "members", 2},
-    {"block", "members", 2},           {"unblock", "members", 2},
-    {"web_block", "members", 2},       {"web_allow", "members", 2},
-    {"web_chat_clear", "members", 2},  {"delete_member", "members", 2},
-    {"rename", "members", 2},          {"add_contact", "members", 2},
-    {"clear_pending", "members", 2},   {"credit_add", "members", 2},
-    {"credit_cut", "members", 2},      {"credit_set", "members", 2},
-    {"sub_add", "members", 2},         {"sub_set", "members", 2},
-    {"sub_end", "members", 2},         {"send_all", "broadcast", 2},
-    {"broadcast", "broadcast", 2},     {"campaign", "broadcast", 2},
-    {"refresh_lists", "broadcast", 2}, {"clear_spam", "spam", 2},
-    {"complaint_update", "complaints", 2}, {"complaint_delete", "complaints", 2},
-    {"order_update", "orders", 2},     {"order_delete", "orders", 2},
-    {"clear_log", "logs", 2},          {"log_file", "logs", 1},
-    {"backup", "backup", 1},           {"backup_file", "backup", 1},
-    {"restore_saved", "backup", 2},    {"user_save", "admin", 2},
-    {"user_delete", "admin", 2},       {"user_unban", "admin", 2},
-    {"user_block", "admin", 2},        {"login_cfg", "admin", 2},
-    {"wa_admin_save", "admin", 2},     {"wa_admin_remove", "admin", 2},
-    {"password_change", "self", 0},    {"notice_seen", "self", 0},
+    {"start", "connection", 2},
+    {"stop", "connection", 2},
+    {"logout_whatsapp", "connection", 2},
+    {"domain_request", "connection", 2},
+    {"acc_add", "connection", 2},
+    {"acc_rename", "connection", 2},
+    {"acc_remove", "connection", 2},
+    {"website_start", "connection", 2},
+    {"website_stop", "connection", 2},
+    {"website_restart", "connection", 2},
+    {"tunnel_start", "connection", 2},
+    {"tunnel_stop", "connection", 2},
+    {"sub_request", "connection", 2},
+    {"sub_rename", "connection", 2},
+    {"plugin_install", "protected", 2},
+    {"save_faq", "rules", 2},
+    {"delete_faq", "rules", 2},
+    {"move_faq", "rules", 2},
+    {"import_faqs", "rules", 2},
+    {"test_request", "rules", 2},
+    {"menu_preview", "rules", 1},
+    {"save_settings", "settings", 2},
+    {"set_topic", "settings", 2},
+    {"set_language", "settings", 2},
+    {"set_theme", "settings", 2},
+    {"set_logo", "settings", 2},
+    {"mysql_test", "settings", 1},
+    {"mysql_list", "rules", 1},
+    {"mysql_detect", "settings", 1},
+    {"ai_test", "settings", 1},
+    {"lock_software", "settings", 2},
+    {"send_message", "members", 2},
+    {"block", "members", 2},
+    {"unblock", "members", 2},
+    {"web_block", "members", 2},
+    {"web_allow", "members", 2},
+    {"web_chat_clear", "members", 2},
+    {"delete_member", "members", 2},
+    {"rename", "members", 2},
+    {"add_contact", "members", 2},
+    {"clear_pending", "members", 2},
+    {"credit_add", "members", 2},
+    {"credit_cut", "members", 2},
+    {"credit_set", "members", 2},
+    {"sub_add", "members", 2},
+    {"sub_set", "members", 2},
+    {"sub_end", "members", 2},
+    {"send_all", "broadcast", 2},
+    {"broadcast", "broadcast", 2},
+    {"campaign", "broadcast", 2},
+    {"refresh_lists", "broadcast", 2},
+    {"clear_spam", "spam", 2},
+    {"complaint_update", "complaints", 2},
+    {"complaint_delete", "complaints", 2},
+    {"order_update", "orders", 2},
+    {"order_delete", "orders", 2},
+    {"clear_log", "logs", 2},
+    {"log_file", "logs", 1},
+    {"backup", "backup", 1},
+    {"backup_file", "backup", 1},
+    {"restore_saved", "backup", 2},
+    {"user_save", "admin", 2},
+    {"user_delete", "admin", 2},
+    {"user_unban", "admin", 2},
+    {"user_block", "admin", 2},
+    {"login_cfg", "admin", 2},
+    {"wa_admin_save", "admin", 2},
+    {"wa_admin_remove", "admin", 2},
+    {"password_change", "self", 0},
+    {"notice_seen", "self", 0},
 }};
 
 namespace {
@@ -103,7 +138,6 @@ void later(AccountCore* acc) {
   using_account bind(acc);
   (void)svc_website_restart();  // the answer went out before it
 }
-
 
 ActionResult ai_test(const Json& body) {
   Json snap = DB().snapshot();
@@ -147,11 +181,13 @@ ActionResult save_settings(const Json& body) {
   const Json& sent = member_or_null(body, "settings");
   if (sent.is_object())
     for (const auto& [k, v] : sent.items()) {
-      bool known = DEFAULT_SETTINGS.contains(k) || k == "gemini_key_clear" ||
-                   k == "mysql_password_clear";
+      bool known =
+          DEFAULT_SETTINGS.contains(k) || k == "gemini_key_clear" || k == "mysql_password_clear";
       if (known && !listed(ADMIN_LOCKED_SETTINGS, k)) incoming[k] = v;
     }
-  const auto port = [] { return stored_int(DB().read([](const Json& d) { return setting(d, "web_port"); })); };
+  const auto port = [] {
+    return stored_int(DB().read([](const Json& d) { return setting(d, "web_port"); }));
+  };
   const auto old_port = port();
   Json delay, spam;
   DB().read([&](const Json& d) {
@@ -208,7 +244,8 @@ ActionResult admin_action(const std::string& a, Json& body) {
   }
   // The rule's id beside its position: another session may have moved the list
   // since this page read it, and the position alone would then hit another rule.
-  if (a == "delete_faq") return svc_delete_faq(field_whole(body, "index", -1), field_text(body, "id"));
+  if (a == "delete_faq")
+    return svc_delete_faq(field_whole(body, "index", -1), field_text(body, "id"));
   if (a == "move_faq") {
     auto index = field_whole(body, "index", -1);
     auto dir = field_whole(body, "direction", 1);
@@ -225,16 +262,14 @@ ActionResult admin_action(const std::string& a, Json& body) {
   if (a == "delete_member") return svc_delete_member(jid);
   if (a == "rename") return svc_rename_member(jid, field_sent(body, "name", ""));
   if (a == "add_contact")
-    return svc_add_contact(field_sent(body, "name", ""),
-                           text_of(field_sent(body, "number", "")));
+    return svc_add_contact(field_sent(body, "name", ""), text_of(field_sent(body, "number", "")));
   if (a == "clear_pending") return svc_clear_pending(jid);
   if (a == "send_all")
     return svc_create_campaign("", "all", field_sent(body, "message", ""), "send_all");
   if (a == "broadcast")
     return svc_create_campaign(field_sent(body, "name", ""), field_sent(body, "list", ""),
                                field_sent(body, "message", ""), "broadcast");
-  if (a == "campaign")
-    return svc_campaign_action(field_text(body, "id"), field_text(body, "do"));
+  if (a == "campaign") return svc_campaign_action(field_text(body, "id"), field_text(body, "do"));
   if (a == "refresh_lists") return svc_refresh_broadcast_lists();
   if (a == "clear_spam") {
     if (!admin_password_again(body)) return {false, tr("m_pw_wrong")};
@@ -272,8 +307,8 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
   if (action == "reveal") {
     // A wrong guess counts against the one typing it, never against the Master Admin.
     LoginResult r = VAULT().check_master_for(s->user, field_text(body, "username"),
-                                             field_text(body, "password"),
-                                             "website (hidden parts)", admin_sign_in_from(h));
+                                             field_text(body, "password"), "website (hidden parts)",
+                                             admin_sign_in_from(h));
     if (r.capped) admin_session_end(h.cookie("qel_admin").value_or(""));
     if (!r.ok) return answer(h, false, r.message);
     s->set_reveal(true);
@@ -314,7 +349,8 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
     r = admin_action(action, body);
   }
   // Wrong passwords typed in this session reached the guard's count: it ends.
-  if (truthy(member_or_null(body, "_capped"))) admin_session_end(h.cookie("qel_admin").value_or(""));
+  if (truthy(member_or_null(body, "_capped")))
+    admin_session_end(h.cookie("qel_admin").value_or(""));
   // The session that changed its own password goes on; the user's others end.
   if (action == "password_change" && r.ok) s->set_password_stamp(VAULT().password_stamp(s->user));
   log_activity("Admin panel action by " + text_of(u.value("username", Json())) + ": " + action);

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <utility>
 
-#include "net/http_server.hpp"
 #include "accounts/password_vault.hpp"
 #include "base/json.hpp"
 #include "base/svc_result.hpp"
+#include "net/http_server.hpp"
 #include "services/settings_save.hpp"
 
 namespace qv {
@@ -85,7 +85,7 @@ std::string_view admin_media_kind(const Json& doc, std::string_view name);
 inline constexpr std::array<std::string_view, 2> PROTECTED_LOGS{"error", "system"};
 inline constexpr std::array<std::string_view, 1> ADMIN_PROTECTED_ACTIONS{"plugin_install"};
 inline constexpr std::array<std::string_view, 7> MASTER_ONLY_ACTIONS{
-    "logout_whatsapp", "acc_add", "acc_remove", "domain_request",
+    "logout_whatsapp", "acc_add",     "acc_remove", "domain_request",
     "plugin_install",  "sub_request", "sub_rename"};
 
 // A dispatcher's answer: (ok, message) and optional extra answer fields.
@@ -112,7 +112,7 @@ bool admin_password_again(Json& body);
 inline SignInFrom admin_body_from(const Json& body) {
   auto it = body.find("_here");
   return it != body.end() && it->is_boolean() && it->get<bool>() ? SignInFrom::here
-                                                                   : SignInFrom::remote;
+                                                                 : SignInFrom::remote;
 }
 ActionResult admin_action(const std::string& a, Json& body);
 ActionResult admin_action_more(const std::string& a, Json& body, const std::string& jid);
@@ -127,7 +127,7 @@ struct AdminComponentHooks {
   std::function<bool()> any_busy;
   std::function<Json(const std::string& key)> install;  // {status, message}
   std::function<Json(const std::string& key)> job;      // {busy, progress, text, ok}
-  std::function<Json()> usage;  // the resource monitor's snapshot
+  std::function<Json()> usage;                          // the resource monitor's snapshot
 };
 void set_admin_component_hooks(AdminComponentHooks hooks);
 AdminComponentHooks admin_component_hooks();
@@ -148,7 +148,7 @@ void restart_website_soon();
 // ---- state ------------------------------------------------------------------------------
 
 inline constexpr std::array<std::string_view, 7> ADMIN_LOCKED_SETTINGS{
-    "ui_language", "ui_theme", "web_admin_enabled", "web_enabled",
+    "ui_language", "ui_theme",     "web_admin_enabled", "web_enabled",
     "web_domain",  "web_sub_host", "web_sub_token"};
 inline constexpr std::array<std::string_view, 2> ADMIN_SECRET_SETTINGS{"gemini_key",
                                                                        "mysql_password"};

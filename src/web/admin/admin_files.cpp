@@ -4,11 +4,11 @@
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
-#include "records/media.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "records/media.hpp"
 #include "services/backups.hpp"
 #include "text/strings.hpp"
 #include "web/admin/admin_api.hpp"
@@ -68,7 +68,8 @@ HttpResponse admin_upload(WebHandler& h) {
     return refuse(400, "m_pic_big");
   const std::string& bytes = h.request().body();
   if (!signature_ok(bytes, ext)) return refuse(415, "m_pic_type");
-  const std::string prefix = h.request().query_param("kind").value_or("") == "logo" ? "logo" : "rule";
+  const std::string prefix =
+      h.request().query_param("kind").value_or("") == "logo" ? "logo" : "rule";
   const std::string name = save_media_bytes(bytes, ext, prefix);
   log_activity("Admin panel uploaded a picture (" + name + ")");
   return h.send_json(Json{{"ok", true}, {"name", name}, {"url", "/admin/media/" + name}});

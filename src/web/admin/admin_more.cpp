@@ -8,16 +8,15 @@
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
-#include "web/front/body_fields.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "records/faq_record.hpp"
 #include "base/fileio.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
-#include "records/themes.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "records/faq_record.hpp"
+#include "records/themes.hpp"
 #include "rules/http_rules.hpp"
 #include "rules/members_service.hpp"
 #include "rules/menus.hpp"
@@ -32,8 +31,9 @@
 #include "text/languages.hpp"
 #include "text/strings.hpp"
 #include "web/admin/admin_api.hpp"
-#include "web/sites/site_names.hpp"
+#include "web/front/body_fields.hpp"
 #include "web/front/web_handler.hpp"
+#include "web/sites/site_names.hpp"
 #include "web/sites/website_services.hpp"
 
 namespace qv {
@@ -75,8 +75,7 @@ ActionResult test_request(Frame& f) {
   if (!truthy(faq)) faq = Json::object();
   faq = clean_faq_input(faq);
   const std::string url = ascii_lower(text_or_empty(member_or_null(faq, "target_url")));
-  if (!url.starts_with("http://") && !url.starts_with("https://"))
-    return {false, tr("m_bad_url")};
+  if (!url.starts_with("http://") && !url.starts_with("https://")) return {false, tr("m_bad_url")};
   const std::string value = cut_chars(f.text("value"), 500);
   RuleLookup r = HTTP_RULES().rule_result(DB().snapshot(), faq, value);
   return {true, "", Json{{"reply", r.reply}, {"raw", cut_chars(r.raw, 20000)}, {"found", r.found}}};
@@ -177,8 +176,7 @@ ActionResult plugin_install(Frame& f) {
 // The panel must not switch off the very website that carries it.
 ActionResult website_stop(Frame&) {
   const AccountCore* serving = serving_account();
-  if (serving && serving == &current_account())
-    return {false, tr("m_admin_self_site")};
+  if (serving && serving == &current_account()) return {false, tr("m_admin_self_site")};
   return svc_website_stop();
 }
 
@@ -280,8 +278,10 @@ const Row ROWS[] = {
     {"credit_add",
      [](Frame& f) -> ActionResult { return svc_credit_adjust(f.jid, f.sent("amount"), f.note()); }},
     {"credit_cut", credit_cut},
-    {"sub_add", [](Frame& f) -> ActionResult { return svc_sub_add(f.jid, f.sent("days"), f.note()); }},
-    {"sub_set", [](Frame& f) -> ActionResult { return svc_sub_set(f.jid, f.sent("date"), f.note()); }},
+    {"sub_add",
+     [](Frame& f) -> ActionResult { return svc_sub_add(f.jid, f.sent("days"), f.note()); }},
+    {"sub_set",
+     [](Frame& f) -> ActionResult { return svc_sub_set(f.jid, f.sent("date"), f.note()); }},
     {"sub_end", [](Frame& f) -> ActionResult { return svc_sub_end(f.jid, f.note()); }},
     {"credit_set",
      [](Frame& f) -> ActionResult { return svc_credit_set(f.jid, f.sent("amount"), f.note()); }},

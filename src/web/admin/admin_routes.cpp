@@ -1,8 +1,8 @@
 // The admin panel's routes and hooks on every account's website.
+#include <zlib.h>
+
 #include <algorithm>
 #include <optional>
-
-#include <zlib.h>
 
 #include "accounts/account.hpp"
 #include "accounts/app_config.hpp"
@@ -40,13 +40,12 @@ HttpResponse media_route(WebHandler& h, std::string_view rest) {
   auto s = admin_auth(h, false, refusal);
   if (!s) return std::move(*refusal);
   const std::string name = url_decode(rest);
-  const std::string_view kind =
-      DB().read([&](const Json& d) { return admin_media_kind(d, name); });
+  const std::string_view kind = DB().read([&](const Json& d) { return admin_media_kind(d, name); });
   const Json u = s->user_record();
-  const bool allowed = std::any_of(ADMIN_MEDIA_AREAS.begin(), ADMIN_MEDIA_AREAS.end(),
-                                   [&](const ActionArea& row) {
-                                     return row.action == kind && perm_level(u, row.area) >= row.level;
-                                   });
+  const bool allowed =
+      std::any_of(ADMIN_MEDIA_AREAS.begin(), ADMIN_MEDIA_AREAS.end(), [&](const ActionArea& row) {
+        return row.action == kind && perm_level(u, row.area) >= row.level;
+      });
   if (!allowed) return h.send_json(Json{{"ok", false}, {"message", tr("m_no_permission")}}, 403);
   return web_media(h, rest, std::nullopt);
 }

@@ -8,18 +8,18 @@
 #include "accounts/account.hpp"
 #include "accounts/account_manager.hpp"
 #include "accounts/password_vault.hpp"
-#include "web/front/body_fields.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/digest.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "text/strings.hpp"
 #include "web/admin/admin_api.hpp"
+#include "web/chat/web_sessions.hpp"
+#include "web/front/body_fields.hpp"
 #include "web/front/rate_limiter.hpp"
 #include "web/front/web_handler.hpp"
-#include "web/chat/web_sessions.hpp"
 
 namespace qv {
 

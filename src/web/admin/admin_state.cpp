@@ -9,23 +9,22 @@
 #include "accounts/app_config.hpp"
 #include "accounts/password_vault.hpp"
 #include "accounts/permissions.hpp"
+#include "base/clock.hpp"
+#include "base/context.hpp"
+#include "base/log.hpp"
+#include "base/paths.hpp"
+#include "base/timezones.hpp"
+#include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "components/component_status.hpp"
 #include "components/components.hpp"
 #include "components/resources.hpp"
-#include "base/clock.hpp"
-#include "base/context.hpp"
-#include "base/whole_number.hpp"
-#include "base/log.hpp"
+#include "engine/engine_manager.hpp"
 #include "records/media.hpp"
-#include "base/paths.hpp"
 #include "records/price.hpp"
-#include "services/server_mode.hpp"
 #include "records/settings_lookup.hpp"
 #include "records/settings_table.hpp"
 #include "records/themes.hpp"
-#include "base/timezones.hpp"
-#include "base/values.hpp"
-#include "engine/engine_manager.hpp"
 #include "rules/credits.hpp"
 #include "rules/members_service.hpp"
 #include "rules/menus.hpp"
@@ -35,6 +34,7 @@
 #include "services/backups.hpp"
 #include "services/campaigns.hpp"
 #include "services/maintenance.hpp"
+#include "services/server_mode.hpp"
 #include "shop/closure.hpp"
 #include "shop/complaints.hpp"
 #include "shop/hours.hpp"
@@ -45,8 +45,8 @@
 #include "text/strings.hpp"
 #include "web/admin/admin_api.hpp"
 #include "web/admin/admin_state_parts.hpp"
-#include "web/sites/site_names.hpp"
 #include "web/front/web_handler.hpp"
+#include "web/sites/site_names.hpp"
 #include "web/sites/website.hpp"
 
 namespace qv {
@@ -80,12 +80,9 @@ Json campaign_row(const std::string&, Json c) {
     const Json& v = member_or_null(c, k);
     return v.is_null() ? def : v;
   };
-  return Json{{"id", member_or_null(c, "id")},
-              {"kind", or_default("kind", "send_all")},
-              {"name", member_or_null(c, "name")},
-              {"target", or_default("target", "")},
-              {"state", member_or_null(c, "state")},
-              {"created", or_default("created", "")},
+  return Json{{"id", member_or_null(c, "id")},       {"kind", or_default("kind", "send_all")},
+              {"name", member_or_null(c, "name")},   {"target", or_default("target", "")},
+              {"state", member_or_null(c, "state")}, {"created", or_default("created", "")},
               {"counts", campaign_counts(c)}};
 }
 
@@ -123,8 +120,8 @@ Json choices(const Json& snap) {
   for (const auto& c : CURRENCIES) currencies.push_back(Json::array({c.code, c.label}));
   Json countries = Json::array();
   for (const auto& c : COUNTRIES)
-    countries.push_back(Json::array(
-        {c.code, std::string(c.name) + " (" + std::string(c.currency) + ")"}));
+    countries.push_back(
+        Json::array({c.code, std::string(c.name) + " (" + std::string(c.currency) + ")"}));
   return Json{{"langs", langs},
               {"lang", current_lang()},
               {"themes", themes},
@@ -155,11 +152,9 @@ Json number_of(AccountCore& cur) {
   Json all = Json::array();
   for (const auto& a : ACCOUNTS().all()) {
     std::string state = "stopped";
-    if (auto e = a->part(AccountPart::engine))
-      state = static_cast<EngineManager&>(*e).state();
+    if (auto e = a->part(AccountPart::engine)) state = static_cast<EngineManager&>(*e).state();
     bool web = false;
-    if (auto w = a->part(AccountPart::website))
-      web = static_cast<WebsitePart&>(*w).site.running();
+    if (auto w = a->part(AccountPart::website)) web = static_cast<WebsitePart&>(*w).site.running();
     all.push_back(Json{{"id", a->id()}, {"name", a->name()}, {"state", state}, {"web", web}});
   }
   return Json{{"name", cur.name()}, {"id", cur.id()}, {"count", ACCOUNTS().count()}, {"all", all}};
@@ -200,9 +195,11 @@ void set_admin_component_hooks(AdminComponentHooks hooks) {
 AdminComponentHooks admin_component_hooks() {
   std::lock_guard lk(hooks_mu());
   AdminComponentHooks h = hooks_ref();
-  if (!h.installed) h.installed = [](const std::string& key) { return COMPONENTS().installed(key); };
+  if (!h.installed)
+    h.installed = [](const std::string& key) { return COMPONENTS().installed(key); };
   if (!h.any_busy) h.any_busy = [] { return COMPONENTS().any_busy(); };
-  if (!h.install) h.install = [](const std::string& key) { return COMPONENTS().install(key).to_json(); };
+  if (!h.install)
+    h.install = [](const std::string& key) { return COMPONENTS().install(key).to_json(); };
   if (!h.job) h.job = [](const std::string& key) { return COMPONENTS().job(key).to_json(); };
   if (!h.usage) h.usage = [] { return RESOURCES().snapshot().to_json(); };
   return h;
@@ -223,7 +220,8 @@ Json components_view() {
   f.cloudflared = comps.installed("cloudflared");
   f.voice = comps.installed("voice");
   if (f.voice) {
-    std::string m = text_or_empty(DB().read([](const Json& d) { return setting(d, "voice_model"); }));
+    std::string m =
+        text_or_empty(DB().read([](const Json& d) { return setting(d, "voice_model"); }));
     if (m != "tiny" && m != "base" && m != "small" && m != "medium") m = "small";
     f.voice_model = m;
   }
@@ -231,12 +229,18 @@ Json components_view() {
   Json rows = Json::array();
   for (auto key : COMPONENT_KEYS) {
     bool installed = false;
-    if (key == "node") installed = node_ok;
-    else if (key == "engine") installed = f.engine_deps;
-    else if (key == "qrcode") installed = f.qr_encoder;
-    else if (key == "cloudflared") installed = f.cloudflared;
-    else if (key == "voice") installed = f.voice;
-    else installed = f.mysql_driver;
+    if (key == "node")
+      installed = node_ok;
+    else if (key == "engine")
+      installed = f.engine_deps;
+    else if (key == "qrcode")
+      installed = f.qr_encoder;
+    else if (key == "cloudflared")
+      installed = f.cloudflared;
+    else if (key == "voice")
+      installed = f.voice;
+    else
+      installed = f.mysql_driver;
     const bool can = !busy && (key != "engine" || node_ok);
     const Json job_json = comps.job(std::string(key));
     ComponentJob job;
@@ -265,7 +269,7 @@ struct DocParts {
   StatePart menu_preview, settings, choices, logo_url, credit_label, complaints_on, orders_on,
       wa_admins, delay_seconds, spam_delay, defaults, quota, closure_state, hours_status,
       closure_from_text, about, perm_areas, plugins_locked;
-  Json pacing;   // the pacing settings
+  Json pacing;  // the pacing settings
 };
 
 // Those parts, made again only when a saved entry they are made of moved (of the
@@ -277,7 +281,7 @@ struct DocParts {
 // counts) reads it by the minute.
 struct DocCache {
   std::mutex mu;
-  SavedState saved;  // keeps the entries compared alive
+  SavedState saved;                // keeps the entries compared alive
   std::vector<const void*> marks;  // marks_of(saved, true)
   std::string context;
   std::int64_t until_ms = 0;
@@ -350,7 +354,8 @@ std::shared_ptr<const DocParts> doc_parts(const Json& d, const std::optional<std
   for (auto kind : HOURS_KINDS) hours[std::string(kind)] = hours_status(settings_hours(d, kind));
   p->hours_status = state_part("hours_status", std::move(hours));
   p->closure_from_text = state_part("closure_from_text", closure_from_text(closure));
-  p->about = state_part("about", Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"text", tr("about_text")}});
+  p->about = state_part(
+      "about", Json{{"name", APP_NAME}, {"version", APP_VERSION}, {"text", tr("about_text")}});
   Json areas = Json::array();
   for (auto a : PERM_AREAS) areas.push_back(a);
   p->perm_areas = state_part("perm_areas", std::move(areas));
@@ -369,7 +374,7 @@ struct Look {
   std::shared_ptr<DocCache> cache;
   std::int64_t now = 0;
   std::shared_ptr<const DocParts> doc;
-  Json sendall;  // the day's use (whom it reaches comes from the member rows)
+  Json sendall;           // the day's use (whom it reaches comes from the member rows)
   bool sweep_on = false;  // ended subscriptions zero the credits
 };
 
@@ -381,7 +386,8 @@ Look look_at_document() {
   l.now = clock_now().time_since_epoch().count();
   DB().read([&](const Json& d) {
     l.saved = SavedState(DB());
-    if (d.is_object()) l.root = reinterpret_cast<std::uintptr_t>(&d.get_ref<const Json::object_t&>());
+    if (d.is_object())
+      l.root = reinterpret_cast<std::uintptr_t>(&d.get_ref<const Json::object_t&>());
     l.sweep_on = sub_sweep_on(d);
     std::optional<std::string> jid;
     std::int64_t until_ms = (l.now / 60000 + 1) * 60000;
@@ -389,7 +395,8 @@ Look look_at_document() {
     if (m.is_array() && !m.empty()) {
       const std::string j = text_or_empty(member_or_null(m[0], "jid"));
       if (!j.empty()) jid = j;
-      until_ms = std::min(until_ms, sub_turn_ms(stored_int(member_or_null(m[0], "sub_until")), l.now));
+      until_ms =
+          std::min(until_ms, sub_turn_ms(stored_int(member_or_null(m[0], "sub_until")), l.now));
     }
     std::string ctx = context + '\n' + std::to_string(jid ? menu_cart_count(*jid) : 0);
     if (l.saved) {
@@ -462,14 +469,19 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   StateBuild b;
   b.root = l.root;
   auto& parts = b.parts;
-  auto add = [&](std::string key, Json v) { parts.push_back(state_part(std::move(key), std::move(v))); };
+  auto add = [&](std::string key, Json v) {
+    parts.push_back(state_part(std::move(key), std::move(v)));
+  };
   auto add_list = [&](std::string_view doc_key, std::string key, SavedKind kind, std::size_t limit,
                       PartRow row) {
     parts.push_back(list_part(db, l.saved, doc_key, std::move(key), kind, limit, row));
   };
-  add("app", Json{{"name", APP_NAME},         {"version", APP_VERSION},
-                  {"lang", current_lang()}, {"rtl", lang_rtl()},
-                  {"company", APP_COMPANY}, {"server", SERVER().on.load()}});
+  add("app", Json{{"name", APP_NAME},
+                  {"version", APP_VERSION},
+                  {"lang", current_lang()},
+                  {"rtl", lang_rtl()},
+                  {"company", APP_COMPANY},
+                  {"server", SERVER().on.load()}});
   add("engine", engine.to_json());
   Json qr = nullptr;
   if (engine.state == "qr")

@@ -4,16 +4,16 @@
 #include <array>
 #include <functional>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/clock.hpp"
-#include "base/whole_number.hpp"
 #include "base/log.hpp"
 #include "base/random.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 #include "rules/members_service.hpp"
 #include "rules/subscriptions.hpp"
 #include "text/languages.hpp"
@@ -86,8 +86,8 @@ struct Flags {
 MemberRow member_row(const Json& m, const Flags& f, std::int64_t now) {
   MemberRow out;
   Json row = Json::object();
-  for (const char* k : {"jid", "lid", "pn_jid", "name", "mobile_number", "wa_name",
-                        "registered_at", "source"}) {
+  for (const char* k :
+       {"jid", "lid", "pn_jid", "name", "mobile_number", "wa_name", "registered_at", "source"}) {
     const Json& v = member_or_null(m, k);
     row[k] = v.is_null() ? Json("") : v;
   }
@@ -153,8 +153,8 @@ struct MemberCache {
   std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
 
   MemberRows view() const {
-    return MemberRows{blocks,  count,    gen,        ver,     horizon,
-                      keyed,   removed,  verified,   recipients, sweep_ms};
+    return MemberRows{blocks, count,   gen,      ver,        horizon,
+                      keyed,  removed, verified, recipients, sweep_ms};
   }
 };
 
@@ -267,7 +267,8 @@ void bring_up(MemberCache& c, const SavedState& state) {
     } else {
       Json record = parse_text(*src);
       // Another text at a position whose id is the record's own: no move to look for.
-      if (!maps_made && !(i < old.size() && old.at(i)->id == text_of(member_or_null(record, "jid")))) {
+      if (!maps_made &&
+          !(i < old.size() && old.at(i)->id == text_of(member_or_null(record, "jid")))) {
         make_maps();
         if (auto s = old_by_src.find(src.get()); s != old_by_src.end()) {
           const MemberRowPtr& moved = old.at(s->second);
@@ -451,7 +452,8 @@ StatePart state_part(std::string key, Json value, std::string own_key) {
   StatePart p;
   p.key = std::move(key);
   const auto* map = value.get_ptr<const Json::object_t*>();
-  if (!own_key.empty() && map && !map->entries().empty() && map->entries().back().first == own_key) {
+  if (!own_key.empty() && map && !map->entries().empty() &&
+      map->entries().back().first == own_key) {
     p.own = std::move(value[own_key]);
     value[own_key] = nullptr;
     std::string rest = to_json_text(value, -1);
@@ -802,15 +804,17 @@ std::string log_changes(const StateBuild& b, const Held& held) {
     // found by its id, and what stands before it is what the panel holds.
     std::size_t at = 0;
     if (count > 0) {
-      auto it = std::lower_bound(lines.begin(), lines.end(), last,
-                                 [](const StateBuild::LogLine& l, std::int64_t id) { return l.id < id; });
+      auto it =
+          std::lower_bound(lines.begin(), lines.end(), last,
+                           [](const StateBuild::LogLine& l, std::int64_t id) { return l.id < id; });
       if (it == lines.end() || it->id != last) return "";
       at = static_cast<std::size_t>(it - lines.begin()) + 1;
       if (at > count) return "";
     }
     if (at == lines.size() && at == count) continue;
     if (out.size() > 1) out += ", ";
-    out += "\"" + std::to_string(k) + "\": {\"drop\": " + std::to_string(count - at) + ", \"add\": [";
+    out +=
+        "\"" + std::to_string(k) + "\": {\"drop\": " + std::to_string(count - at) + ", \"add\": [";
     for (std::size_t i = at; i < lines.size(); ++i) {
       if (i > at) out += ", ";
       out += lines[i].text;
@@ -878,8 +882,7 @@ std::string admin_state_changes(const StateBuild& b, std::string_view have, std:
   out += "\"_q\":{\"full\":";
   out += full ? "true" : "false";
   out += ",\"view\":\"" + hex64(view) + '"';
-  if (b.has_members)
-    out += ",\"m\":\"" + hex64(b.members.gen) + '.' + hex64(b.members.ver) + '"';
+  if (b.has_members) out += ",\"m\":\"" + hex64(b.members.gen) + '.' + hex64(b.members.ver) + '"';
   out += ",\"h\":" + sent + '}';
   if (!delta.empty()) out += ",\"members\":" + delta;
   if (!logs.empty()) out += ",\"logs\":" + logs;

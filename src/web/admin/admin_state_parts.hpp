@@ -3,8 +3,8 @@
 // account and brought up to the store's saved text outside its lock: a record whose
 // saved text is the same object as last time keeps its built row, so a poll costs
 // what changed since the one before.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -47,14 +47,15 @@ std::int64_t sub_turn_ms(std::int64_t until, std::int64_t now);
 struct MemberRow {
   std::string id;  // the record's jid as text: rows are keyed by it
   Json row;
-  std::string text;  // the row, compact
+  std::string text;         // the row, compact
   std::uint64_t stamp = 0;  // the version at which the row last read otherwise or moved
   std::int64_t until = 0;
-  std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();  // when its subscription texts turn
+  std::int64_t next_ms =
+      std::numeric_limits<std::int64_t>::max();  // when its subscription texts turn
   // From when the sweep of ended subscriptions has this member to zero (its end
   // passed and not yet zeroed).
   std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
-  PartText src;  // the record's saved text it was made from
+  PartText src;           // the record's saved text it was made from
   bool verified = false;  // not added by hand
   bool sendable = false;  // its jid is text, not empty
   bool is_blocked = false, web_blocked = false;
@@ -68,8 +69,8 @@ using MemberRowPtr = std::shared_ptr<const MemberRow>;
 inline constexpr std::size_t kRowBlock = 256;
 struct RowBlock {
   std::vector<MemberRowPtr> rows;
-  std::size_t from = 0;  // the first row's position
-  std::uint64_t stamp = 0;                     // the newest of the rows' versions
+  std::size_t from = 0;     // the first row's position
+  std::uint64_t stamp = 0;  // the newest of the rows' versions
   std::int64_t next_ms = std::numeric_limits<std::int64_t>::max();
   std::int64_t sweep_ms = std::numeric_limits<std::int64_t>::max();
   std::int64_t verified = 0, recipients = 0;  // recipients as counted without repeats

@@ -65,10 +65,9 @@ std::size_t ChatHub::marks() const {
 ChatHub& HUB() { return current_part<ChatHub>(AccountPart::hub); }
 
 void register_hub_part() {
-  register_account_part(AccountPart::hub,
-                        [](Account&) -> std::shared_ptr<AccountService> {
-                          return std::make_shared<ChatHub>();
-                        });
+  register_account_part(AccountPart::hub, [](Account&) -> std::shared_ptr<AccountService> {
+    return std::make_shared<ChatHub>();
+  });
 }
 
 }  // namespace qv

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "accounts/account.hpp"
-#include "net/http_server.hpp"
 #include "base/json.hpp"
+#include "net/http_server.hpp"
 
 namespace qv {
 

@@ -115,8 +115,11 @@ inline constexpr double WEB_AVATAR_NONE_FRESH = 21600;  // "no picture" is belie
 inline constexpr std::uint64_t WEB_VOICE_LIMIT = 3000000;
 // Recording types the website takes, with the extension the stored file gets.
 inline constexpr std::pair<std::string_view, std::string_view> WEB_VOICE_TYPES[] = {
-    {"audio/webm", ".webm"}, {"audio/ogg", ".ogg"}, {"audio/mp4", ".m4a"},
-    {"audio/mpeg", ".mp3"},  {"audio/wav", ".wav"}};
+    {"audio/webm", ".webm"},
+    {"audio/ogg", ".ogg"},
+    {"audio/mp4", ".m4a"},
+    {"audio/mpeg", ".mp3"},
+    {"audio/wav", ".wav"}};
 // The stored extension of a recording's Content-Type (its part before ";"), or none.
 std::optional<std::string> voice_extension(std::string_view content_type);
 

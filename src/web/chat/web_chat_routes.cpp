@@ -1,18 +1,18 @@
 #include <chrono>
 #include <limits>
 
-#include "components/resources.hpp"
 #include "base/context.hpp"
-#include "base/whole_number.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
+#include "components/resources.hpp"
 #include "shop/closure.hpp"
 #include "shop/outgoing.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/chat/chat_hub.hpp"
-#include "web/front/rate_limiter.hpp"
 #include "web/chat/web_chat.hpp"
+#include "web/front/rate_limiter.hpp"
 
 namespace qv {
 
@@ -64,8 +64,9 @@ HttpResponse api_history(WebHandler& h) {
     Json kept = Json::array();
     for (const auto& m : web_chat_of(jid))
       if (web_ts_of(m) < before) kept.push_back(m);
-    return h.send_json(
-        Json{{"ok", true}, {"messages", tail(kept, WEB_CHAT_PAGE)}, {"more", kept.size() > WEB_CHAT_PAGE}});
+    return h.send_json(Json{{"ok", true},
+                            {"messages", tail(kept, WEB_CHAT_PAGE)},
+                            {"more", kept.size() > WEB_CHAT_PAGE}});
   }
   Json chat;
   {
@@ -175,9 +176,8 @@ void web_chat_register() {
   web_register_get("/api/me", api_me);
   web_register_get("/api/avatar", api_avatar);
   web_register_raw_post("/api/voice", api_voice);
-  web_register_get_prefix("/media/", [](WebHandler& h, std::string_view rest) {
-    return web_media(h, rest, true);
-  });
+  web_register_get_prefix(
+      "/media/", [](WebHandler& h, std::string_view rest) { return web_media(h, rest, true); });
   web_register_get_prefix("/api/media/", [](WebHandler& h, std::string_view rest) {
     return web_media(h, rest, false);
   });

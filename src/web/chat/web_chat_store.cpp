@@ -3,11 +3,11 @@
 
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "records/media.hpp"
 #include "base/random.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/menus.hpp"
 #include "rules/rule_tree.hpp"
 #include "rules/subscriptions.hpp"
@@ -64,7 +64,8 @@ Json web_store_message(const std::string& jid, const std::string& sender, const 
     rec["ts"] = ts;
     list.push_back(rec);
     if (list.size() > WEB_CHAT_KEEP)
-      list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - WEB_CHAT_KEEP));
+      list.erase(list.begin(),
+                 list.begin() + static_cast<std::ptrdiff_t>(list.size() - WEB_CHAT_KEEP));
   });
   HUB().push(jid, Json{{"type", "message"}, {"message", rec}});
   return rec;
@@ -112,7 +113,8 @@ Json web_menu(const Json& d, const std::optional<std::string>& jid, const std::s
   std::string header, footer, picture, lvl;
   if (rule && rule->is_object()) {
     std::string answer = text_of(rule->value("answer", Json()));
-    for (auto pos = answer.find("{result}"); pos != std::string::npos; pos = answer.find("{result}"))
+    for (auto pos = answer.find("{result}"); pos != std::string::npos;
+         pos = answer.find("{result}"))
       answer.erase(pos, 8);
     header = strip(answer);
     if (header.empty())

@@ -2,14 +2,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "bot/chain/brain.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
-#include "records/media.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/brain.hpp"
 #include "engine/bridge.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/chat/chat_hub.hpp"
@@ -41,7 +41,8 @@ void work(const std::string& jid, const std::string& text, const std::string& au
                                   secs);
   } catch (const std::exception& e) {
     add_log("web", std::string("Website reply error: ") + e.what(), "error");
-    std::string fallback = DB().read([](const Json& d) { return text_of(setting(d, "not_found_msg")); });
+    std::string fallback =
+        DB().read([](const Json& d) { return text_of(setting(d, "not_found_msg")); });
     web_store_message(jid, "bot", fallback);
     return;
   }

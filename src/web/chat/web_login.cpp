@@ -2,27 +2,27 @@
 
 #include <chrono>
 
-#include "bot/chain/verification.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "records/phone.hpp"
-#include "base/template_fill.hpp"
-#include "records/identity.hpp"
 #include "base/log.hpp"
 #include "base/random.hpp"
-#include "records/settings_lookup.hpp"
+#include "base/template_fill.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "bot/chain/verification.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/identity.hpp"
+#include "records/phone.hpp"
+#include "records/settings_lookup.hpp"
 #include "rules/credits.hpp"
 #include "rules/subscriptions.hpp"
 #include "shop/outgoing.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/front/rate_limiter.hpp"
 #include "web/chat/web_chat.hpp"
-#include "web/sites/web_pages.hpp"
 #include "web/chat/web_sessions.hpp"
+#include "web/front/rate_limiter.hpp"
+#include "web/sites/web_pages.hpp"
 
 namespace qv {
 
@@ -223,8 +223,7 @@ HttpResponse api_otp_verify(WebHandler& h, Json& body) {
       return refuse(h, "m_web_code_expired");
     }
     const std::string& want = it->second.code;
-    if (want.size() != code.size() ||
-        CRYPTO_memcmp(want.data(), code.data(), want.size()) != 0)
+    if (want.size() != code.size() || CRYPTO_memcmp(want.data(), code.data(), want.size()) != 0)
       return refuse(h, "m_web_code_wrong");
     otps.erase(it);
   }
@@ -274,6 +273,5 @@ HttpResponse api_logout(WebHandler& h, Json&) {
   if (auto token = h.cookie("qel_web")) web_session_drop(*token);
   return h.send_json(Json{{"ok", true}}, 200, {h.set_cookie("qel_web", "", 0)});
 }
-
 
 }  // namespace qv

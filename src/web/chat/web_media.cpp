@@ -2,10 +2,10 @@
 
 #include "base/context.hpp"
 #include "base/fileio.hpp"
-#include "records/media.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "web/chat/web_chat.hpp"
 
@@ -39,7 +39,9 @@ std::set<std::string> public_media_names(const Json& d) {
 }
 
 HttpResponse web_media(WebHandler& h, std::string_view raw, std::optional<bool> is_public) {
-  const auto not_found = [&] { return h.send_bytes(404, "Not found", "text/plain; charset=utf-8"); };
+  const auto not_found = [&] {
+    return h.send_bytes(404, "Not found", "text/plain; charset=utf-8");
+  };
   const std::string name = url_decode(raw);
   const std::string path = media_path(name);
   if (path.empty()) return not_found();

@@ -8,21 +8,21 @@
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/fileio.hpp"
-#include "records/identity.hpp"
-#include "records/media.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
 #include "engine/bridge.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/identity.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
 #include "shop/complaints.hpp"
 #include "store/database.hpp"
 #include "text/languages.hpp"
 #include "text/strings.hpp"
-#include "web/front/rate_limiter.hpp"
 #include "web/chat/web_chat.hpp"
-#include "web/sites/web_pages.hpp"
 #include "web/chat/web_sessions.hpp"
+#include "web/front/rate_limiter.hpp"
+#include "web/sites/web_pages.hpp"
 
 namespace qv {
 
@@ -56,7 +56,7 @@ HttpResponse api_me(WebHandler& h) {
   Json out{{"business", web_site_name(&copy)},
            {"logged_in", s.has_value()},
            {"logo", !logo_name.empty() && !media_path(logo_name).empty() ? "/media/" + logo_name
-                                                                          : std::string()},
+                                                                         : std::string()},
            {"voice", truthy(setting(copy, "voice_enabled")) || complaints_enabled(copy)},
            {"rtl", lang_rtl()},
            {"strings", std::move(strings)},
@@ -70,8 +70,8 @@ HttpResponse api_me(WebHandler& h) {
   out["phone"] = text_of(member.value("mobile_number", Json()));
   out["menu"] = web_menu(copy, jid);
   web_session_touch(text_of(s->value("hash", Json())));
-  return h.send_json(out, 200,
-                     {h.set_cookie("qel_web", h.cookie("qel_web").value_or(""), WEB_SESSION_SECONDS)});
+  return h.send_json(
+      out, 200, {h.set_cookie("qel_web", h.cookie("qel_web").value_or(""), WEB_SESSION_SECONDS)});
 }
 
 HttpResponse api_avatar(WebHandler& h) {
@@ -87,7 +87,8 @@ HttpResponse api_avatar(WebHandler& h) {
   for (auto [ext, type] : {std::pair{".jpg", "image/jpeg"}, std::pair{".png", "image/png"}}) {
     auto age = file_age(p + ext);
     if (age && *age < WEB_AVATAR_FRESH)
-      return h.send_bytes(200, read_whole_file(p + ext), type, {{"Cache-Control", "private, no-store"}});
+      return h.send_bytes(200, read_whole_file(p + ext), type,
+                          {{"Cache-Control", "private, no-store"}});
   }
   const Json none{{"ok", false}, {"none", true}};
   if (auto age = file_age(p + ".none"); age && *age < WEB_AVATAR_NONE_FRESH)

@@ -1,7 +1,7 @@
 #include "web/front/body_fields.hpp"
 
-#include "base/whole_number.hpp"
 #include "base/values.hpp"
+#include "base/whole_number.hpp"
 
 namespace qv {
 

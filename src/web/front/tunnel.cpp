@@ -11,23 +11,23 @@
 #include <system_error>
 #include <thread>
 
-#include "components/components.hpp"
-#include "components/resources.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
-#include "net/http_client.hpp"
-#include "net/http_download.hpp"
 #include "base/log.hpp"
 #include "base/paths.hpp"
 #include "base/regex.hpp"
-#include "records/secrets.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "components/components.hpp"
+#include "components/resources.hpp"
 #include "engine/node_runtime.hpp"
+#include "net/http_client.hpp"
+#include "net/http_download.hpp"
+#include "records/secrets.hpp"
+#include "records/settings_lookup.hpp"
 #include "text/strings.hpp"
-#include "web/sites/site_names.hpp"
 #include "web/front/web_handler.hpp"
+#include "web/sites/site_names.hpp"
 
 namespace qv {
 
@@ -50,8 +50,8 @@ TunnelTimings& timings_store() {
 }
 
 const Regex& READY_RE() {
-  static const Regex& re = Regex::cached("Registered tunnel connection|Connection [0-9a-f-]+ registered",
-                        Regex::kCaseless);
+  static const Regex& re = Regex::cached(
+      "Registered tunnel connection|Connection [0-9a-f-]+ registered", Regex::kCaseless);
   return re;
 }
 
@@ -391,9 +391,10 @@ void register_tunnel_part() {
     return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
   });
   set_component_presence_check("cloudflared", [] { return cloudflared_path().has_value(); });
-  set_component_install_body("cloudflared", [](const InstallProgress& p, const InstallCancelled& c) {
-    return install_cloudflared(p, c);
-  });
+  set_component_install_body("cloudflared",
+                             [](const InstallProgress& p, const InstallCancelled& c) {
+                               return install_cloudflared(p, c);
+                             });
 }
 
 // ---- the client's executable ---------------------------------------------------
@@ -437,7 +438,8 @@ std::string cloudflared_download_key(const MachineFacts& m) {
 
 std::string cloudflared_release_url() {
   const char* env = std::getenv("QV_CLOUDFLARED_BASE_URL");
-  std::string url = env && *env ? env : "https://github.com/cloudflare/cloudflared/releases/download/";
+  std::string url =
+      env && *env ? env : "https://github.com/cloudflare/cloudflared/releases/download/";
   if (url.back() != '/') url += '/';
   return url + CLOUDFLARED_VERSION + "/";
 }

@@ -6,7 +6,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,9 +16,9 @@
 #include <utility>
 
 #include "accounts/account.hpp"
-#include "components/components.hpp"
 #include "base/json.hpp"
 #include "base/svc_result.hpp"
+#include "components/components.hpp"
 #include "engine/engine_process.hpp"
 
 namespace qv {

@@ -12,10 +12,10 @@
 #include "accounts/account.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
-#include "records/media.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "records/media.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
 #include "web/front/rate_limiter.hpp"
@@ -36,8 +36,7 @@ struct using_serving::Bind {
 
 Account* serving_account() { return t_serving; }
 
-using_serving::using_serving(Account* acc)
-    : prev_(t_serving), bind_(std::make_unique<Bind>(acc)) {
+using_serving::using_serving(Account* acc) : prev_(t_serving), bind_(std::make_unique<Bind>(acc)) {
   t_serving = acc;
 }
 
@@ -177,8 +176,7 @@ bool WebHandler::host_ok() const {
   std::string name = host_name(req_.header_or("Host"), true);
   if (name.empty()) return false;
   if (name == "127.0.0.1" || name == "localhost") return true;
-  if (name.size() > QUICK_TUNNEL_SUFFIX.size() && name.ends_with(QUICK_TUNNEL_SUFFIX))
-    return true;
+  if (name.size() > QUICK_TUNNEL_SUFFIX.size() && name.ends_with(QUICK_TUNNEL_SUFFIX)) return true;
   for (const char* key : {"web_sub_host", "web_domain"}) {
     std::string v = ascii_lower(trim(text_of(current_setting(key))));
     v.erase(std::remove_if(v.begin(), v.end(), [](unsigned char c) { return std::isspace(c); }),
@@ -317,8 +315,7 @@ HttpResponse WebHandler::do_GET() {
     return send_bytes(200, web_page("admin"), "text/html; charset=utf-8");
   }
   if (p == "/theme.css") return send_bytes(200, web_theme_css(), "text/css; charset=utf-8");
-  if (const auto* f = web_static(p))
-    return send_bytes(200, std::string(f->text), f->content_type);
+  if (const auto* f = web_static(p)) return send_bytes(200, std::string(f->text), f->content_type);
   if (p == "/logo.svg") return logo();
   if (p == "/admin/api/strings") {
     if (!admin_available()) return send_json(Json::object(), 404);
@@ -409,7 +406,8 @@ namespace {
 // A parked answer's continuation runs under the same guard as the first run.
 HttpResponse guard_parked(HttpResponse r, Account* acc);
 
-HttpResponse guarded(HttpRequest& req, Account* acc, const std::function<HttpResponse(WebHandler&)>& fn) {
+HttpResponse guarded(HttpRequest& req, Account* acc,
+                     const std::function<HttpResponse(WebHandler&)>& fn) {
   WebHandler h(req, acc);
   std::string what;
   try {
@@ -427,8 +425,7 @@ HttpResponse guarded(HttpRequest& req, Account* acc, const std::function<HttpRes
   }
   std::string p = h.path();
   add_log("web", "Website error on " + p + ": " + what, "error");
-  if (json_area(p))
-    return h.send_json(Json{{"ok", false}, {"message", tr("m_web_error")}}, 500);
+  if (json_area(p)) return h.send_json(Json{{"ok", false}, {"message", tr("m_web_error")}}, 500);
   return h.send_bytes(500, tr("m_web_error"), "text/plain; charset=utf-8");
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "net/http_server.hpp"
 #include "base/json.hpp"
+#include "net/http_server.hpp"
 
 namespace qv {
 
@@ -137,10 +137,10 @@ void web_register_tunnel_status(std::function<Json(Account&)> status);
 
 // What server mode tells the website, installed by the server layer.
 struct WebServerMode {
-  std::function<bool()> on;                  // the headless server mode runs
-  std::function<std::string()> stop_token;   // the stop command's token ("" when none)
-  std::function<bool()> stop;                // sets the stop event; false when there is none
-  std::function<bool()> has_users;           // a staff user exists
+  std::function<bool()> on;                 // the headless server mode runs
+  std::function<std::string()> stop_token;  // the stop command's token ("" when none)
+  std::function<bool()> stop;               // sets the stop event; false when there is none
+  std::function<bool()> has_users;          // a staff user exists
 };
 void web_register_server_mode(WebServerMode mode);
 

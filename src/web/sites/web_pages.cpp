@@ -8,9 +8,9 @@
 #include "base/context.hpp"
 #include "base/embedded.hpp"
 #include "base/paths.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
 #include "engine/engine_manager.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/languages.hpp"
 
@@ -32,10 +32,10 @@ std::string_view asset(std::string_view name) {
 
 // The 22 colours the website reads, in the style sheet's order.
 constexpr std::array<std::string_view, 22> kCssColors = {
-    "bg1",     "bg2",         "panel",   "panel2",  "border",      "text",
-    "muted",   "accent1",     "accent2", "accent_text", "header1", "header2",
-    "header_text", "header_muted", "input", "sel",   "tab",         "alt",
-    "ok",      "wait",        "bad",     "info"};
+    "bg1",         "bg2",          "panel",   "panel2",      "border",  "text",
+    "muted",       "accent1",      "accent2", "accent_text", "header1", "header2",
+    "header_text", "header_muted", "input",   "sel",         "tab",     "alt",
+    "ok",          "wait",         "bad",     "info"};
 
 }  // namespace
 
@@ -88,11 +88,20 @@ std::string esc(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

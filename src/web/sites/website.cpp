@@ -5,14 +5,14 @@
 #include "accounts/account_manager.hpp"
 #include "base/context.hpp"
 #include "base/log.hpp"
-#include "services/server_mode.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
+#include "services/server_mode.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/sites/site_names.hpp"
 #include "web/front/tunnel.hpp"
 #include "web/front/web_handler.hpp"
+#include "web/sites/site_names.hpp"
 
 namespace qv {
 
@@ -156,9 +156,9 @@ void web_start_on_launch() {
       if (!part) continue;
       WebsiteManager& site = static_cast<WebsitePart&>(*part).site;
       site.start();
-      bool wanted =
-          acc->db().read([](const Json& d) { return truthy(setting(d, "web_autostart_tunnel")); }) ||
-          SERVER().on.load();
+      bool wanted = acc->db().read([](const Json& d) {
+        return truthy(setting(d, "web_autostart_tunnel"));
+      }) || SERVER().on.load();
       if (!wanted || !sub_ready(acc.get())) continue;
       TunnelManager* t = tunnel_of(*acc);
       if (!t) continue;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "accounts/account.hpp"
-#include "net/http_server.hpp"
 #include "base/svc_result.hpp"
+#include "net/http_server.hpp"
 
 namespace qv {
 
@@ -34,7 +34,7 @@ class WebsiteManager {
   bool running() const { return running_.load(); }
   std::string local_url() const;
   int port() const { return port_.load(); }  // the last port bound; 0 before the first start
-  HttpServer* server() const;  // the running server, or nullptr (tests)
+  HttpServer* server() const;                // the running server, or nullptr (tests)
   // {running, local_url, tunnel, sub, admin, public_url} for the window and the panel.
   Json status();
 

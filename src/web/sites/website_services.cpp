@@ -2,12 +2,12 @@
 
 #include "accounts/account.hpp"
 #include "base/log.hpp"
-#include "records/settings_lookup.hpp"
 #include "base/values.hpp"
+#include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/strings.hpp"
-#include "web/sites/site_names.hpp"
 #include "web/front/tunnel.hpp"
+#include "web/sites/site_names.hpp"
 #include "web/sites/website.hpp"
 
 namespace qv {
@@ -46,11 +46,11 @@ SvcResult svc_website_restart() {
     if (!link.ok) return link;
   }
   // The start falls back to a free port when the stored one is taken.
-  const auto wanted = clamp_int(DB().read([](const Json& d) { return setting(d, "web_port"); }),
-                                0, 0, 65535);
+  const auto wanted =
+      clamp_int(DB().read([](const Json& d) { return setting(d, "web_port"); }), 0, 0, 65535);
   if (wanted != 0 && wanted != WEBSITE().port())
-    return {false, tr("m_web_port_busy", {{"p", std::to_string(wanted)},
-                                          {"n", std::to_string(WEBSITE().port())}})};
+    return {false, tr("m_web_port_busy",
+                      {{"p", std::to_string(wanted)}, {"n", std::to_string(WEBSITE().port())}})};
   return {r.ok, ""};
 }
 
@@ -74,9 +74,9 @@ TunnelStartResult svc_tunnel_start(const Json& name) {
   }
   // A name the seller stopped may have been enabled again since: a stop older than a
   // minute is asked about anew instead of refusing from memory.
-  if (auto info = names.sub_info(acc.id());
-      info && text_is(member_or_null(*info, "status"), "disabled") &&
-      names.older_than(SITE_NAME_STOP_RECHECK))
+  if (auto info = names.sub_info(acc.id()); info &&
+                                            text_is(member_or_null(*info, "status"), "disabled") &&
+                                            names.older_than(SITE_NAME_STOP_RECHECK))
     (void)names.sub_call("sub_get", acc);
   if (!cloudflared_path()) {
     // Fetched only now that the owner asked for the link; it starts once it is there.

@@ -35,12 +35,11 @@ class StoreTest {
     acc.reset();
     qv::set_current_lang("en");
   }
-  void mark_log() {
-    log_mark = qv::log_book().last_id();
-  }
+  void mark_log() { log_mark = qv::log_book().last_id(); }
   std::vector<std::string> activity() {
     std::vector<std::string> out;
-    for (const auto& e : qv::log_book().entries_after("activity", log_mark)) out.push_back(e.message);
+    for (const auto& e : qv::log_book().entries_after("activity", log_mark))
+      out.push_back(e.message);
     return out;
   }
   qv::Json doc() { return qv::DB().snapshot(); }

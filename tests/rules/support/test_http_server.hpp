@@ -5,13 +5,13 @@
 // records every request, and can hold a connection open without answering.
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -128,8 +128,8 @@ class TestHttpServer {
 
   unsigned short port() const { return port_; }
   std::string url(std::string_view path = "/") const {
-    return std::string(ssl_ ? "https" : "http") + "://" + address_ + ":" +
-           std::to_string(port_) + std::string(path);
+    return std::string(ssl_ ? "https" : "http") + "://" + address_ + ":" + std::to_string(port_) +
+           std::string(path);
   }
   std::vector<SeenRequest> requests() const {
     std::lock_guard lock(mu_);

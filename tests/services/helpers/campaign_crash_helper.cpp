@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
@@ -82,16 +82,17 @@ int main(int argc, char** argv) {
       // default minute's pause and end only by giving up and starting again.
       d["settings"]["bc_batch_size"] = 0;
       for (int i = 1; i <= 40; ++i)
-        d["registered_users"].push_back({{"jid", "9230000000" + std::to_string(10 + i) + "@s.whatsapp.net"},
-                                         {"name", "M" + std::to_string(i)},
-                                         {"wa_name", ""}});
+        d["registered_users"].push_back(
+            {{"jid", "9230000000" + std::to_string(10 + i) + "@s.whatsapp.net"},
+             {"name", "M" + std::to_string(i)},
+             {"wa_name", ""}});
       d["wa_broadcast_lists"] = Json::array(
-          {{{"jid", "99@broadcast"}, {"name", "VIP"},
+          {{{"jid", "99@broadcast"},
+            {"name", "VIP"},
             {"recipients", {"923000000001@s.whatsapp.net", "923000000002@s.whatsapp.net"}}}});
     });
-    auto r = point == "setup"
-                 ? qv::svc_create_campaign("Crash", "all", "Hi {name}", "send_all")
-                 : qv::svc_create_campaign("", "99@broadcast", "Hi all", "broadcast");
+    auto r = point == "setup" ? qv::svc_create_campaign("Crash", "all", "Hi {name}", "send_all")
+                              : qv::svc_create_campaign("", "99@broadcast", "Hi all", "broadcast");
     return r.ok ? 0 : 1;
   }
 
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
 
   const std::string sent_file = base + "/sent.txt";
   auto runner = std::make_shared<qv::CampaignRunner>(db, [] { return std::string("connected"); });
-  runner->set_timings({std::chrono::milliseconds(2), std::chrono::minutes(10), std::chrono::minutes(1)});
+  runner->set_timings(
+      {std::chrono::milliseconds(2), std::chrono::minutes(10), std::chrono::minutes(1)});
   runner->set_uniform([](double, double) { return 0.0; });
   runner->start();
 

@@ -121,9 +121,10 @@ TEST(StoreKill, EveryReturnedTransactionSurvivesSigkill) {
   // The store itself loads what the kills left, and folds it in.
   { Database db(doc); }
   EXPECT_EQ(Database::saved_state(doc)->value("n", std::int64_t{0}), acknowledged);
-  std::printf("store kill test: %d writers killed with SIGKILL, %lld transactions acknowledged, "
-              "none lost\n",
-              kills, static_cast<long long>(acknowledged));
+  std::printf(
+      "store kill test: %d writers killed with SIGKILL, %lld transactions acknowledged, "
+      "none lost\n",
+      kills, static_cast<long long>(acknowledged));
   RecordProperty("kills", kills);
 }
 

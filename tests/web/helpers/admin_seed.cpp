@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
       if (!r.ok) return fail("user: " + r.message);
     }
     for (const auto& name : seed.value("accounts", qv::Json::array()))
-      if (auto r = qv::ACCOUNTS().add(qv::text_of(name)); !r.ok) return fail("account: " + r.message);
+      if (auto r = qv::ACCOUNTS().add(qv::text_of(name)); !r.ok)
+        return fail("account: " + r.message);
 
     const qv::Json docs = seed.value("docs", qv::Json::object());
     for (const auto& item : docs.items()) {
