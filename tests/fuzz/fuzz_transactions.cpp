@@ -8,6 +8,7 @@
 #include "fuzz_account.hpp"
 #include "records/identity.hpp"
 #include "store/database.hpp"
+#include "store/members.hpp"
 
 using qv::Database;
 using qv::Json;
@@ -127,11 +128,13 @@ void lookups_agree(const Json& d, const Database& db, FuzzedDataProvider& in) {
   for (int n = 0; n < 3; ++n) {
     const std::string id = member_id(in);
     for (bool exact : {true, false}) {
-      auto fast = db.find_member(d, id, exact);
+      // The lookup the product calls, the store's index it routes to, and a walk.
+      auto fast = qv::member_position(d, id, exact);
+      auto index = db.find_member(d, id, exact);
       auto walk = Database::find_member_scan(d, id, exact);
-      qvfuzz::check(
-          fast == walk, "member lookup differs from a full walk",
-          id + (exact ? " exact: " : ": ") + std::to_string(fast) + " vs " + std::to_string(walk));
+      qvfuzz::check(fast == walk && index == walk, "member lookup differs from a full walk",
+                    id + (exact ? " exact: " : ": ") + std::to_string(fast) + " / " +
+                        std::to_string(index) + " vs " + std::to_string(walk));
     }
   }
 }
