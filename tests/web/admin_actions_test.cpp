@@ -1,9 +1,13 @@
 // The admin panel's action route: the permission table, the hidden parts and the
 // first half of the dispatcher against the real services.
+// clang-format off
+// First: asio's awaitable header uses std::exchange without including
+// <utility>, which only the precompiled header hid.
+#include <utility>
+// clang-format on
 #include <boost/asio.hpp>
 #include <ctime>
 #include <system_error>
-#include <utility>
 
 #include "base/clock.hpp"
 #include "base/paths.hpp"
