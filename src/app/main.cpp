@@ -68,6 +68,8 @@ int run(int argc, char** argv) {
   qv::init_program_paths(qv::find_app_exe(argc > 0 ? argv[0] : nullptr));
   const auto& p = qv::paths();
   std::filesystem::current_path(p.BASE_DIR);
+  // Help is printed whether or not a copy runs, and opens nothing.
+  if (qv::asks_help(args)) return qv::run_command_line(args);
   qv::pylib_activate(p.PYLIB_DIR);
   // QR codes are drawn only while the QR plug-in is installed: without it the
   // component counts as missing (server mode installs it) and the QR text is

@@ -16,6 +16,7 @@
 #include "base/values.hpp"
 #include "net/http_client.hpp"
 #include "server/server_link.hpp"
+#include "services/autostart.hpp"
 #include "text/languages.hpp"
 #include "text/startup.hpp"
 #include "text/strings.hpp"
@@ -25,6 +26,7 @@ namespace qv {
 namespace {
 
 CliTiming g_timing;
+std::optional<bool> g_terminal;
 std::FILE* g_in = nullptr;
 std::FILE* g_out = nullptr;
 std::FILE* g_err = nullptr;
@@ -37,6 +39,33 @@ void say(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), out());
   std::fputc('\n', out());
   std::fflush(out());
+}
+
+// Lines for a person on a terminal; the raw answer for a pipe or a script.
+bool to_terminal() { return g_terminal ? *g_terminal : ::isatty(::fileno(out())) == 1; }
+
+// How to start the service again: through systemd when its unit is there,
+// else the program itself.
+std::string not_running_text() {
+  if (os_autostart_unit_present()) return tr("cli_not_running");
+  return tr("cli_not_running_plain", {{"c", paths().APP_EXE.string() + " --server"}});
+}
+
+// A component as one phrase: installed (with its version), being installed, or
+// missing with the reason the service knows.
+std::string component_phrase(const Json& c) {
+  if (truthy(member_or_null(c, "busy"))) {
+    const Json& pct = member_or_null(c, "progress");
+    return tr("cli_installing",
+              {{"p", pct.is_number() && pct.get<int>() >= 0 ? std::to_string(pct.get<int>()) + " %"
+                                                            : std::string("…")}});
+  }
+  if (truthy(member_or_null(c, "ok"))) {
+    std::string version = text_or_empty(member_or_null(c, "version"));
+    return version.empty() ? tr("cli_present_plain") : tr("cli_present", {{"v", version}});
+  }
+  std::string why = text_or_empty(member_or_null(c, "why"));
+  return tr("cli_missing", {{"w", why.empty() ? std::string("-") : why}});
 }
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -147,7 +176,35 @@ class Command {
   }
 
   int status() {
-    say(to_json_text(http_json(base_ + "/setup/status"), 2));
+    const Json st = http_json(base_ + "/setup/status");
+    if (opt("--json") || !to_terminal()) {
+      say(to_json_text(st, 2));
+      return 0;
+    }
+    if (field(st, "setup_needed") == true)
+      say(tr("cli_setup_pending", {{"u", base_ + "/setup"}}));
+    else
+      say(tr("cli_admin_at", {{"u", base_ + "/admin"}}));
+    if (std::string url = text_or_empty(field(st, "public_url")); !url.empty())
+      say(tr("cli_public_at", {{"u", url + "/admin"}}));
+    const Json d = http_json(base_ + "/setup/details");
+    const Json& accounts = field(d, "accounts");
+    if (accounts.is_array())
+      for (const auto& a : accounts) {
+        const std::string state = text_or_empty(field(a, "state"));
+        const std::string key = "st_" + state;
+        say(tr("cli_wa_line", {{"n", text_or_empty(field(a, "name"))},
+                               {"s", STRINGS().contains(key) ? tr(key) : state}}));
+      }
+    say(tr("cli_node_line", {{"s", component_phrase(field(d, "node"))}}));
+    say(tr("cli_engine_line", {{"s", component_phrase(field(d, "engine"))}}));
+    return 0;
+  }
+
+  // A finished setup: said so, with the address that comes next.
+  int setup_is_done() {
+    say(tr("setup_done"));
+    say(tr("cli_admin_at", {{"u", base_ + "/admin"}}));
     return 0;
   }
 
@@ -160,17 +217,12 @@ class Command {
     } else {
       // The code file goes when the setup ends: a finished install is told so
       // before anything is asked.
-      if (field(http_json(base_ + "/setup/status"), "setup_needed") == false) {
-        say(tr("setup_done"));
-        return 0;
-      }
+      if (field(http_json(base_ + "/setup/status"), "setup_needed") == false)
+        return setup_is_done();
       code = ask(tr("setup_code"));
     }
     Json st = http_json(base_ + "/setup/api", Json{{"action", "status"}, {"code", code}});
-    if (truthy(field(st, "done"))) {
-      say(tr("setup_done"));
-      return 0;
-    }
+    if (truthy(field(st, "done"))) return setup_is_done();
     if (!truthy(field(st, "ok"))) {
       say(message_or(st, "?"));
       return 1;
@@ -266,6 +318,8 @@ class Command {
 
 void set_cli_timing(const CliTiming& timing) { g_timing = timing; }
 
+void set_cli_terminal(std::optional<bool> terminal) { g_terminal = terminal; }
+
 void set_cli_streams(std::FILE* in_, std::FILE* out_, std::FILE* err_) {
   g_in = in_;
   g_out = out_;
@@ -276,7 +330,7 @@ int server_cli(const std::string& word, const std::vector<std::string>& args) {
   try {
     LocalInfo where = local_info();
     if (where.base.empty()) {
-      say(tr("cli_not_running"));
+      say(not_running_text());
       return 2;
     }
     Command cmd(args, std::move(where));
@@ -288,7 +342,7 @@ int server_cli(const std::string& word, const std::vector<std::string>& args) {
     return 2;
   } catch (const HttpFailure&) {
     // A server file left behind by a server that is gone: the same as none.
-    say(tr("cli_not_running"));
+    say(not_running_text());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(err(), "%s: %s\n", APP_NAME, e.what());
@@ -299,7 +353,8 @@ int server_cli(const std::string& word, const std::vector<std::string>& args) {
 
 int run_command_line(const std::vector<std::string>& args) {
   std::size_t at = command_word_at(args);
-  if (at >= args.size()) return 2;
+  const bool help = asks_help(args);
+  if (at >= args.size() && !help) return 2;
   init_texts();
   // The interface language, read without the settings store (which would write).
   try {
@@ -311,6 +366,10 @@ int run_command_line(const std::vector<std::string>& args) {
       if (is_lang_code(lang)) set_current_lang(lang);
     }
   } catch (...) {
+  }
+  if (help) {
+    say(tr("cli_help"));
+    return 0;
   }
   return server_cli(args[at],
                     std::vector<std::string>(args.begin() + static_cast<long>(at), args.end()));

@@ -98,6 +98,8 @@ int server_main(const std::vector<std::string>& args) {
   if (setup_needed()) {
     announce_lost_key();
     setup_new_code();
+  } else {
+    announce_taken_users();
   }
   set_website_change_listener([] {
     if (!SERVER().stop_event.is_set()) write_server_info();
@@ -113,7 +115,10 @@ int server_main(const std::vector<std::string>& args) {
     std::printf("  Admin panel: %s/admin\n", base.c_str());
   // The websites listen on 127.0.0.1 only: say how to reach them from elsewhere.
   if (auto colon = base.rfind(':'); colon != std::string::npos && colon + 1 < base.size()) {
-    std::printf("  %s\n", tr("srv_remote_hint", {{"p", base.substr(colon + 1)}}).c_str());
+    // Until the Master Admin exists there is no panel to sign in to: the
+    // setup page is the place to open.
+    const char* hint = setup_needed() ? "srv_remote_hint_setup" : "srv_remote_hint";
+    std::printf("  %s\n", tr(hint, {{"p", base.substr(colon + 1)}}).c_str());
     if (!site_name_service_address().empty()) std::printf("  %s\n", tr("srv_online_hint").c_str());
   }
   std::fflush(stdout);

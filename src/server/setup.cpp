@@ -17,6 +17,8 @@
 #include "base/seal.hpp"
 #include "base/unicode.hpp"
 #include "base/values.hpp"
+#include "components/components.hpp"
+#include "engine/engine_manager.hpp"
 #include "records/secrets.hpp"
 #include "records/settings_lookup.hpp"
 #include "server/server_state.hpp"
@@ -26,6 +28,8 @@
 #include "web/sites/web_pages.hpp"
 
 namespace qv {
+
+namespace fs = std::filesystem;
 
 std::span<const EmbeddedFile> embedded_web_assets();
 
@@ -112,6 +116,31 @@ Json setup_status() {
   return Json{{"ok", true}, {"setup_needed", setup_needed()}, {"legacy", VAULT().has_legacy()}};
 }
 
+namespace {
+
+Json component_details(std::string_view key) {
+  const ComponentJob job = COMPONENTS().job(key);
+  return Json{{"ok", COMPONENTS().installed(key)},
+              {"busy", job.busy},
+              {"progress", job.progress},
+              {"why", COMPONENTS().failure(key)}};
+}
+
+}  // namespace
+
+Json setup_details() {
+  Json accounts = Json::array();
+  for (const auto& acc : ACCOUNTS().all()) {
+    using_account bind(acc.get());
+    accounts.push_back(Json{{"name", acc->name()}, {"state", ENGINE().state()}});
+  }
+  Json node = component_details("node");
+  if (auto v = ENGINE().node_version()) node["version"] = *v;
+  return Json{{"accounts", std::move(accounts)},
+              {"node", std::move(node)},
+              {"engine", component_details("engine")}};
+}
+
 Json setup_api(const Json& body) {
   std::string action = text_or_empty(member_or_null(body, "action"));
   if (action.empty()) action = "status";
@@ -163,6 +192,25 @@ bool announce_lost_key() {
   set_lost_key_announced();
   std::printf("\n  %s\n", notice.c_str());
   std::fflush(stdout);
+  return true;
+}
+
+bool announce_taken_users() {
+  const auto copies = PasswordVault::vault_file_paths();
+  std::error_code ec;
+  // The data folder's own copy is written with every change: without it the
+  // users came from the key folder alone (a fresh data folder, a second install).
+  if (copies.size() < 2 || !VAULT().has_users() || fs::exists(copies.back(), ec) ||
+      !fs::is_regular_file(copies.front(), ec))
+    return false;
+  const std::string line = tr("srv_users_taken", {{"n", std::to_string(VAULT().users().size())},
+                                                  {"f", copies.front().parent_path().string()}});
+  add_log("security", line, "warn");
+  std::printf("  %s\n", line.c_str());
+  std::fflush(stdout);
+  // Written here too, so the next start of this folder does not say it again.
+  std::lock_guard lock(VAULT().lock);
+  VAULT().try_save_vault();
   return true;
 }
 
@@ -222,7 +270,7 @@ std::string_view setup_js() {
 }
 
 void register_setup_routes() {
-  web_register_setup({setup_status, setup_page_html, setup_js(), setup_api});
+  web_register_setup({setup_status, setup_page_html, setup_js(), setup_api, setup_details});
 }
 
 }  // namespace qv

@@ -87,12 +87,16 @@ std::vector<std::string> os_autostart_command() {
   return cmd;
 }
 
+bool os_autostart_unit_present() {
+  fs::path folder = unit_folder();
+  if (folder.empty()) return false;
+  std::error_code ec;
+  return fs::exists(folder / LINUX_UNIT, ec) && on_path("systemctl");
+}
+
 bool os_autostart_apply(bool on) {
   try {
-    fs::path folder = unit_folder();
-    if (folder.empty()) return false;
-    std::error_code ec;
-    if (!fs::exists(folder / LINUX_UNIT, ec) || !on_path("systemctl")) return false;
+    if (!os_autostart_unit_present()) return false;
     std::vector<std::string> argv = systemctl_command();
     argv.emplace_back(on ? "enable" : "disable");
     argv.emplace_back(LINUX_UNIT);

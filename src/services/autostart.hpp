@@ -16,6 +16,10 @@ inline constexpr const char* LINUX_UNIT = "quelvane.service";
 // "--supervise", "--tray", and "--server" in server mode.
 std::vector<std::string> os_autostart_command();
 
+// True when the unit's file is in this user's unit folder and systemctl is on
+// PATH: the service is then started through systemd.
+bool os_autostart_unit_present();
+
 // Enables (on) or disables the unit when its file is in this user's unit folder
 // and systemctl is on PATH. True when systemctl did it; never throws.
 bool os_autostart_apply(bool on);

@@ -66,4 +66,10 @@ std::size_t command_word_at(const std::vector<std::string>& args) {
   return args.size();
 }
 
+bool asks_help(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "-h" || a == "--help") return true;
+  return false;
+}
+
 }  // namespace qv

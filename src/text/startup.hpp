@@ -28,4 +28,7 @@ bool want_server(const std::vector<std::string>& args, bool gui_is_available);
 // not begin with "-"; args.size() when there is none.
 std::size_t command_word_at(const std::vector<std::string>& args);
 
+// "-h" or "--help" anywhere among the arguments.
+bool asks_help(const std::vector<std::string>& args);
+
 }  // namespace qv

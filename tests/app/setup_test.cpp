@@ -123,6 +123,11 @@ TEST(Setup, CodeTriesAreCountedAndTheMasterAdminFinishesTheSetup) {
   EXPECT_EQ(d["settings"]["web_admin_enabled"], true);
 
   EXPECT_NE(site.output().find("  Setup code: " + renewed + "\n"), std::string::npos);
+  // No admin existed at the start: the line for another computer led to the
+  // setup page.
+  const std::string remote = qv::tr("srv_remote_hint_setup", {{"p", std::to_string(site.port())}});
+  EXPECT_NE(site.output().find(remote), std::string::npos) << site.output();
+  EXPECT_EQ(site.output().find("/admin there"), std::string::npos) << site.output();
   std::string log = logs(site);
   EXPECT_NE(log.find("First setup finished (server mode)"), std::string::npos);
   EXPECT_NE(log.find("Wrong setup code (7)"), std::string::npos);
@@ -195,10 +200,11 @@ TEST(CommandLine, StatusSetupAndStopAgainstTheRunningServer) {
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out,
             qv::tr("setup_master_hint") + "\n" + qv::tr("setup_done") + "\n" + base + "/admin\n");
-  // Finished: said at once.
+  // Finished: said at once, with the address to open.
   r = run_cmd(site, {"setup"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, qv::tr("setup_done") + "\n");
+  EXPECT_EQ(r.out,
+            qv::tr("setup_done") + "\n" + qv::tr("cli_admin_at", {{"u", base + "/admin"}}) + "\n");
   // The password never reaches a log.
   EXPECT_EQ(logs(site).find("secret1"), std::string::npos);
 
@@ -211,10 +217,12 @@ TEST(CommandLine, StatusSetupAndStopAgainstTheRunningServer) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, qv::tr("cli_stopped") + "\n");
   EXPECT_EQ(site.wait_exit(), 0);
-  // server.json stays behind: the same words as without one, 1.
+  // server.json stays behind: the same words as without one, 1. No unit is
+  // installed here, so the advice is the program itself.
   r = run_cmd(site, {"status"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n");
+  EXPECT_EQ(r.out.rfind(qv::tr("cli_not_running_plain", {{"c", ""}}), 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" --server\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 }
 
@@ -288,13 +296,38 @@ TEST(CommandLine, ALegacyStoreAsksOnlyForTheOldPassword) {
   EXPECT_EQ(site.stop(), 0);
 }
 
+// A second install into a fresh data folder takes the staff users of the key
+// folder: it says so once, and where they are kept.
+TEST(Setup, AFreshDataFolderSaysWhoseStaffUsersItTookOnce) {
+  qvtest::VaultEnv env;
+  RunningSite first(env.tmp / "first");
+  first.start();
+  Json made =
+      api(first, R"({"action": "master", "code": ")" + code_of(first) +
+                     R"(", "username": "boss", "password": "secret1", "repeat": "secret1"})");
+  ASSERT_EQ(made["ok"], true) << made.dump();
+  EXPECT_EQ(first.stop(), 0);
+  const std::string taken = qv::tr("srv_users_taken", {{"n", "1"}, {"f", env.key_dir().string()}});
+  EXPECT_EQ(first.output().find(taken), std::string::npos);
+
+  RunningSite second(env.tmp / "second");
+  second.start();
+  EXPECT_EQ(second.stop(), 0);
+  EXPECT_NE(second.output().find(taken), std::string::npos) << second.output();
+  EXPECT_EQ(second.output().find("Setup code:"), std::string::npos) << second.output();
+  EXPECT_NE(logs(second).find(taken), std::string::npos);
+  second.start();
+  EXPECT_EQ(second.stop(), 0);
+  EXPECT_EQ(second.output().find(taken), std::string::npos) << second.output();
+}
+
 TEST(CommandLine, WithoutAServiceNothingOfItsDataIsOpenedOrMade) {
   qvtest::TempDir tmp;
   auto exe = qvtest::install_copy(tmp / "app");
   for (const char* word : {"status", "setup", "bogus"}) {
     auto r = qvtest::run_to_end({exe.string(), word});
     EXPECT_EQ(r.code, 2) << word;
-    EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n");
+    EXPECT_EQ(r.out, qv::tr("cli_not_running_plain", {{"c", exe.string() + " --server"}}) + "\n");
   }
   std::vector<fs::path> left;
   for (auto& e : fs::directory_iterator(tmp / "app")) left.push_back(e.path().filename());

@@ -343,7 +343,12 @@ TEST(Startup, CommandWordsFindTheServiceFirstAndTouchNothing) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     RunResult r = run_to_end(argv);
     EXPECT_EQ(r.code, 2) << r.out;
-    EXPECT_EQ(r.out, qv::tr(c.key) + "\n");
+    // No unit is installed for this copy: it is started as the program itself.
+    const std::string want =
+        c.key == "cli_not_running"
+            ? qv::tr("cli_not_running_plain", {{"c", exe.string() + " --server"}})
+            : qv::tr(c.key);
+    EXPECT_EQ(r.out, want + "\n");
   }
   EXPECT_FALSE(fs::exists(tmp / "app" / "accounts"));
   EXPECT_FALSE(fs::exists(tmp / "app" / "app_settings.json"));

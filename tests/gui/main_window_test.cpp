@@ -123,7 +123,12 @@ TEST_F(MainWindowTest, SetupThenLockThenSignInOnTheRealScreens) {
   s->pw->setText("secret1");
   s->pw2->setText("secret1");
   s->create();
-  EXPECT_TRUE(window_parts(w).locked);
+  // Straight in after creating the Master Admin; the lock screen is for later.
+  EXPECT_FALSE(window_parts(w).locked);
+  EXPECT_EQ(window_parts(w).body_stack->currentIndex(), 0);
+  EXPECT_EQ(count_lines("activity", "Software login: boss"), 1);
+  w->lock_now();
+  ASSERT_TRUE(window_parts(w).locked);
   EXPECT_EQ(window_parts(w).body_stack->currentWidget(), window_parts(w).lock_screen);
   auto* l = window_parts(w).lock_screen;
   EXPECT_EQ(l->user->text(), "boss");
@@ -138,7 +143,7 @@ TEST_F(MainWindowTest, SetupThenLockThenSignInOnTheRealScreens) {
   EXPECT_FALSE(window_parts(w).locked);
   EXPECT_EQ(window_parts(w).body_stack->currentIndex(), 0);
   EXPECT_TRUE(window_parts(w).status_bar->isVisible());
-  EXPECT_EQ(count_lines("activity", "Software login: boss"), 1);
+  EXPECT_EQ(count_lines("activity", "Software login: boss"), 2);
   w->tick();
   EXPECT_FALSE(window_parts(w).locked);
 }

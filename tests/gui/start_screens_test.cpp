@@ -148,7 +148,7 @@ TEST_F(StartScreens, RefusalsShowTheVaultsMessageAndStayLocked) {
   EXPECT_EQ(activity().back(), "Software login: dan (employee)");
 }
 
-TEST_F(StartScreens, FirstRunCreatesTheMasterAdminAndHandsOverToTheLockScreen) {
+TEST_F(StartScreens, FirstRunCreatesTheMasterAdminAndSignsHimIn) {
   Host host;
   host.show();
   auto* s = host.setup;
@@ -187,12 +187,13 @@ TEST_F(StartScreens, FirstRunCreatesTheMasterAdminAndHandsOverToTheLockScreen) {
   EXPECT_FALSE(v().has_users());
   enter(s->pw2);
   EXPECT_EQ(v().master_name(), "owner");
-  EXPECT_EQ(host.calls, QStringList{"lock"});
-  EXPECT_EQ(host.body->currentWidget(), host.lock);
+  // No second password: the new Master Admin is in, and the sign-in is logged.
+  EXPECT_EQ(host.calls, (QStringList{"unlock", "access"}));
+  EXPECT_EQ(qv::CURRENT_USER().user().value("username", Json("")), "owner");
+  EXPECT_EQ(activity().back(), "Software login: owner (master)");
+  // A later lock offers the name.
   EXPECT_EQ(host.lock->user->text(), "owner");
   EXPECT_TRUE(host.lock->pw->text().isEmpty());
-  EXPECT_TRUE(host.lock->err->text().isEmpty());
-  EXPECT_EQ(host.focusWidget(), host.lock->user);  // prepare ran before the name came
   EXPECT_EQ(s->name->text(), "  owner ");
   EXPECT_TRUE(s->pw->text().isEmpty() && s->pw2->text().isEmpty() && s->old->text().isEmpty());
   // The password was kept as typed.

@@ -9,6 +9,7 @@
 
 #include "base/paths.hpp"
 #include "net/http_server.hpp"
+#include "services/autostart.hpp"
 #include "support/test_support.hpp"
 #include "text/strings.hpp"
 
@@ -49,6 +50,11 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& input = 
   return r;
 }
 
+// The start advice when no unit is installed.
+std::string plain_start() {
+  return qv::tr("cli_not_running_plain", {{"c", qv::paths().APP_EXE.string() + " --server"}});
+}
+
 // The service's website as the command line sees it: admin login with a session
 // cookie and a CSRF token, the tunnel action, the status and the stop route.
 class Service {
@@ -56,6 +62,7 @@ class Service {
   Json action_reply = Json{{"ok", true}, {"message", "Starting the tunnel..."}};
   int url_after_polls = 0;  // 0: the public address never comes
   std::function<HttpResponse()> status_reply;
+  Json details = Json::object();
 
   Service() {
     server_.start();
@@ -76,6 +83,7 @@ class Service {
     return stops_;
   }
   void close() { server_.stop(); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
   std::vector<Json> masters() {
     std::lock_guard lock(mu_);
     return masters_;
@@ -109,6 +117,7 @@ class Service {
                                      {"legacy", false},
                                      {"public_url", up ? "https://lucky.quelvane.site" : ""}});
     }
+    if (p == "/setup/details") return HttpResponse::json(details);
     if (p == "/setup/api") {
       Json b = req.body_json();
       if (b.value("action", "") != "master") return HttpResponse::json(Json{{"ok", true}});
@@ -226,7 +235,7 @@ TEST(CommandLine, UnknownWordsMissingServiceAndAGoneService) {
     for (const char* word : {"status", "stop", "online"}) {
       auto r = run_cli({word, "--user", "bob", "--password", "pw"});
       EXPECT_EQ(r.code, 1) << word;
-      EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n") << word;
+      EXPECT_EQ(r.out, plain_start() + "\n") << word;
       EXPECT_EQ(r.err, "") << word;
     }
   }
@@ -235,8 +244,81 @@ TEST(CommandLine, UnknownWordsMissingServiceAndAGoneService) {
   for (const char* word : {"status", "nonsense"}) {
     auto r = run_cli({word});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.out, qv::tr("cli_not_running") + "\n");
+    EXPECT_EQ(r.out, plain_start() + "\n");
   }
+}
+
+// Started by hand (no unit installed): how to start it by hand; through systemd
+// only when the unit is there.
+TEST(CommandLine, TheNotRunningTextFitsHowTheServiceIsStarted) {
+  qvtest::TempDir tmp;
+  qv::init_program_paths(tmp / "quelvane");
+  auto& env = qv::autostart_env();
+  env.is_root = [] { return true; };
+  env.system_unit_dir = tmp / "units";
+  EXPECT_EQ(run_cli({"status"}).out, plain_start() + "\n");
+  EXPECT_EQ(plain_start().find("systemctl"), std::string::npos);
+  EXPECT_NE(plain_start().find(qv::paths().APP_EXE.string() + " --server"), std::string::npos);
+  qvtest::write_file(tmp / "units" / qv::LINUX_UNIT, "[Unit]\n");
+  EXPECT_EQ(run_cli({"status"}).out, qv::tr("cli_not_running") + "\n");
+  qv::autostart_env() = qv::AutostartEnv{};
+}
+
+TEST(CommandLine, HelpPrintsTheUsageWithOrWithoutAService) {
+  qvtest::TempDir tmp;
+  qv::init_program_paths(tmp / "quelvane");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"--server", "-h"}, {"status", "--help"}}) {
+    std::FILE* out = std::tmpfile();
+    qv::set_cli_streams(nullptr, out, nullptr);
+    EXPECT_EQ(qv::run_command_line(args), 0) << args[0];
+    qv::set_cli_streams(nullptr, nullptr, nullptr);
+    const std::string printed = slurp(out);
+    std::fclose(out);
+    EXPECT_EQ(printed, qv::tr("cli_help") + "\n") << args[0];
+    EXPECT_NE(printed.find("status"), std::string::npos);
+  }
+}
+
+TEST(CommandLine, StatusOnATerminalSpeaksToAPersonAndPipesGetTheAnswer) {
+  Service s;
+  s.details =
+      Json{{"accounts", Json::array({Json{{"name", "Main"}, {"state", "connected"}},
+                                     Json{{"name", "Shop 2"}, {"state", "stopped"}}})},
+           {"node", Json{{"ok", true}, {"version", "v22.12.0"}}},
+           {"engine", Json{{"ok", false}, {"why", "Could not resolve host: registry.npmjs.org"}}}};
+  qv::set_cli_terminal(true);
+  auto r = run_cli({"status"});
+  const std::string want =
+      qv::tr("cli_admin_at", {{"u", s.base() + "/admin"}}) + "\n" +
+      qv::tr("cli_wa_line", {{"n", "Main"}, {"s", qv::tr("st_connected")}}) + "\n" +
+      qv::tr("cli_wa_line", {{"n", "Shop 2"}, {"s", qv::tr("st_stopped")}}) + "\n" +
+      qv::tr("cli_node_line", {{"s", qv::tr("cli_present", {{"v", "v22.12.0"}})}}) + "\n" +
+      qv::tr(
+          "cli_engine_line",
+          {{"s", qv::tr("cli_missing", {{"w", "Could not resolve host: registry.npmjs.org"}})}}) +
+      "\n";
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, want);
+  // Scripts ask for the answer itself.
+  r = run_cli({"status", "--json"});
+  EXPECT_EQ(r.out.rfind("{\n  \"ok\": true", 0), 0u) << r.out;
+  // Before the setup the address to open is the setup page's.
+  s.status_reply = [] { return HttpResponse::json(Json{{"ok", true}, {"setup_needed", true}}); };
+  r = run_cli({"status"});
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            qv::tr("cli_setup_pending", {{"u", s.base() + "/setup"}}));
+  qv::set_cli_terminal(std::nullopt);
+  r = run_cli({"status"});  // a file is no terminal
+  EXPECT_EQ(r.out.rfind("{", 0), 0u) << r.out;
+}
+
+TEST(CommandLine, SetupAfterTheSetupNamesTheAddressToOpen) {
+  Service s;
+  auto r = run_cli({"setup"});  // no code file, and the service says it is done
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, qv::tr("setup_done") + "\n" +
+                       qv::tr("cli_admin_at", {{"u", s.base() + "/admin"}}) + "\n");
 }
 
 TEST(CommandLine, SetupAsksAgainAfterARefusedPasswordUpToThreeTimes) {

@@ -311,10 +311,12 @@ struct TestSetup {
     qv::web_register_setup({[] {
                               return Json{{"ok", true}, {"setup_needed", true}};
                             },
-                            [] { return std::string("<p>setup page</p>"); }, "/*setup*/",
+                            [] { return std::string("<p>setup page</p>"); },
+                            "/*setup*/",
                             [](const Json& b) {
                               return Json{{"ok", false}, {"got", b}};
-                            }});
+                            },
+                            {}});
   }
 };
 

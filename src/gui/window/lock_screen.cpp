@@ -86,9 +86,13 @@ void LockScreen::unlock() {
     return;
   }
   err->setText("");
-  CURRENT_USER().set(r.user);
-  log_activity("Software login: " + text_of(r.user.value("username", Json())) + " (" +
-               text_of(r.user.value("role", Json())) + ")");
+  open_window_for(win, r.user);
+}
+
+void open_window_for(WindowHost* win, const Json& user) {
+  CURRENT_USER().set(user);
+  log_activity("Software login: " + text_of(user.value("username", Json())) + " (" +
+               text_of(user.value("role", Json())) + ")");
   if (win) {
     win->set_locked(false);
     win->apply_access();

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "base/json.hpp"
 #include "gui/chrome/protected.hpp"
 
 namespace qv {
@@ -39,5 +40,9 @@ struct StartCard {
   QString sub;
 };
 QVBoxLayout* start_card(QWidget* page, const StartCard& c);
+
+// A signed-in user's way into the window: the user becomes the window's, the
+// sign-in is logged, and the pages open by the user's rights.
+void open_window_for(WindowHost* win, const Json& user);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "gui/window/setup_screen.hpp"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "accounts/password_vault.hpp"
 #include "gui/kit/gui_text.hpp"
@@ -51,15 +52,28 @@ void SetupScreen::prepare() {
 
 void SetupScreen::create() {
   const QString user_name = name->text().trimmed();
-  SvcResult r = VAULT().setup_master(user_name.toStdString(), pw->text().toStdString(),
-                                     pw2->text().toStdString(), old->text().toStdString());
+  std::string password = pw->text().toStdString();
+  SvcResult r = VAULT().setup_master(user_name.toStdString(), password, pw2->text().toStdString(),
+                                     old->text().toStdString());
   tone_label(err, QString::fromStdString(r.message), r.ok ? "ok" : "bad");
-  if (!r.ok) return;
+  if (!r.ok) {
+    std::fill(password.begin(), password.end(), '\0');
+    return;
+  }
   old->clear();
   pw->clear();
   pw2->clear();
-  if (win) win->set_locked(true);
   if (auto* lock = window()->findChild<LockScreen*>()) lock->user->setText(user_name);
+  // The owner has just typed the password twice: asking it a third time on the
+  // lock screen proves nothing more. The sign-in is the vault's own, so it is
+  // logged and counted like any other.
+  LoginResult in = VAULT().authenticate(user_name.toStdString(), password, "software");
+  std::fill(password.begin(), password.end(), '\0');
+  if (!in.ok) {
+    if (win) win->set_locked(true);
+    return;
+  }
+  open_window_for(win, in.user);
 }
 
 }  // namespace qv

@@ -17,8 +17,9 @@ class SetupScreen : public QWidget {
   // the vault holds the old single password; a store that cannot be read here
   // is said in the bad tone.
   void prepare();
-  // Asks the vault for the Master Admin; on success the window locks and the
-  // lock screen gets the new name.
+  // Asks the vault for the Master Admin; on success the new Master Admin is
+  // signed in with the password just typed (the lock screen keeps the name for
+  // later locks).
   void create();
 
   WindowHost* win;

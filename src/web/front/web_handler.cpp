@@ -292,6 +292,7 @@ HttpResponse WebHandler::do_GET() {
                              : std::string();
       return send_json(st);
     }
+    if (p == "/setup/details" && setup->details) return send_json(setup->details());
     if (p == "/static/setup.js")
       return send_bytes(200, std::string(setup->script), "text/javascript; charset=utf-8");
     auto m = server_mode();

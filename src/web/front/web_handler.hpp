@@ -126,6 +126,7 @@ struct WebSetupHooks {
   std::function<std::string()> page_html;
   std::string_view script;
   std::function<Json(const Json& body)> api;
+  std::function<Json()> details;  // the status command's lines for a person
 };
 void web_register_setup(WebSetupHooks hooks);
 
