@@ -55,6 +55,7 @@ std::string english_clock_text(std::string_view key,
         "Settings > General, or set the same time zone on this computer.",
         values);
   if (key == "tz_auto") return "Automatic (computer clock)";
+  if (key == "tz_machine") return fill_values("Computer clock ({o})", values);
   return std::string(key);
 }
 
@@ -91,10 +92,10 @@ void put_padded(std::string& out, long v, int width) {
 std::string machine_label(SysTime t) {
   const long off = static_cast<long>(machine_utc_offset(t).count());
   const long a = std::labs(off);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "Computer clock (UTC%s%02ld:%02ld)", off >= 0 ? "+" : "-",
-                a / 3600, (a % 3600) / 60);
-  return buf;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "UTC%s%02ld:%02ld", off >= 0 ? "+" : "-", a / 3600,
+                (a % 3600) / 60);
+  return clock_text("tz_machine", {{"o", buf}});
 }
 
 // A listed zone's label; "auto" and anything unlisted get the machine's.
@@ -229,6 +230,12 @@ LocalDateTime now_local() {
 
 std::string business_tz_label() { return zone_label(zone_setting(), clock_now()); }
 
+std::string ltr_run(std::string_view text) { return "\u2066" + std::string(text) + "\u2069"; }
+
+std::string business_time_text() {
+  return ltr_run(fmt_datetime()) + "  (" + business_tz_label() + ")";
+}
+
 std::string business_clock_text() {
   const std::string zone = zone_setting();
   const auto off = parse_utc_offset(zone);
@@ -236,7 +243,7 @@ std::string business_clock_text() {
   const LocalDateTime now = local_in_zone(t, off);
   const std::string label = zone_label(zone, t);
   std::string line = clock_text("day_" + std::to_string(weekday_of(now))) + " " +
-                     fmt_datetime(now) + "  \u00b7  " + label;
+                     ltr_run(fmt_datetime(now)) + "  \u00b7  " + label;
   if (off) {
     const LocalDateTime win = machine_local(clock_now());
     const auto diff = win > now ? win - now : now - win;

@@ -85,11 +85,19 @@ LocalDateTime now_local();
 std::string business_tz_label();
 
 // UI texts the status-bar clock line needs: "day_0".."day_6", "clock_windows_differs"
-// (values w, auto) and "tz_auto". The text module installs its `tr`; the default
-// gives the English texts.
+// (values w, auto), "tz_auto" and "tz_machine" (value o). The text module installs its `tr`; the
+// default gives the English texts.
 using ClockTextFn = std::function<std::string(
     std::string_view key, const std::vector<std::pair<std::string, std::string>>& values)>;
 void set_clock_text_resolver(ClockTextFn fn);
+
+// `text` as one left-to-right run (LRI ... PDI): a time keeps its AM/PM after its
+// digits inside right-to-left text.
+std::string ltr_run(std::string_view text);
+
+// The panel's clock: "<date-time as one run>  (<zone label>)"; the window's line
+// below uses the same run and label.
+std::string business_time_text();
 
 // The status bar's clock line: "Mon 03/03/2025 02:05:09 PM  ·  <label>", plus a
 // warning when a fixed business zone differs from the machine clock by more than 120 s.

@@ -93,7 +93,17 @@ void ComponentManager::set_presence_check(std::string_view key, std::function<bo
 ComponentJob ComponentManager::job(std::string_view key) const {
   std::size_t i = index(key);
   std::lock_guard lock(mu_);
-  return jobs_[i];
+  return shown(i);
+}
+
+ComponentJob ComponentManager::shown(std::size_t i) const {
+  ComponentJob j = jobs_[i];
+  if (!text_keys_[i].empty()) try {
+      j.text = tr(text_keys_[i]);
+    } catch (...) {
+      // the fallback text stays
+    }
+  return j;
 }
 
 bool ComponentManager::any_busy() const {
@@ -106,7 +116,7 @@ bool ComponentManager::any_busy() const {
 std::optional<std::pair<std::string, ComponentJob>> ComponentManager::busy_job() const {
   std::lock_guard lock(mu_);
   for (std::size_t i = 0; i < KEYS.size(); ++i)
-    if (jobs_[i].busy) return std::make_pair(std::string(KEYS[i]), jobs_[i]);
+    if (jobs_[i].busy) return std::make_pair(std::string(KEYS[i]), shown(i));
   return std::nullopt;
 }
 
@@ -129,8 +139,9 @@ void ComponentManager::update_job(std::string_view key, const JobUpdate& f) {
     if (f.busy) j.busy = *f.busy;
     if (f.progress) j.progress = *f.progress;
     if (f.text) j.text = *f.text;
+    if (f.text || f.text_key) text_keys_[i] = f.text_key.value_or("");
     if (f.ok) j.ok = *f.ok;
-    now = j;
+    now = shown(i);
   }
   if (f.busy && !*f.busy) job_ended_.notify_all();
   std::function<void(std::string_view, const ComponentJob&)> listener;
@@ -180,6 +191,7 @@ StatusReply ComponentManager::install(const std::string& key, bool beside_others
     std::lock_guard lock(mu_);
     if (refused()) return busy_reply();
     jobs_[index(key)] = ComponentJob{true, 0, starting, std::nullopt};
+    text_keys_[index(key)].clear();
     failures_[index(key)].clear();
   }
   ComponentInstaller target;
@@ -219,10 +231,11 @@ void ComponentManager::run_install_job(const std::string& key, const ComponentIn
   done.busy = false;
   try {
     done.progress = ok ? 100 : job(key).progress;
-    done.text = tr(ok ? "prog_done" : "prog_failed");
   } catch (...) {
-    done.text = ok ? "Installed successfully" : "Installation failed. See the Errors log.";
   }
+  // The key, not its text: the row is read again in whatever language is in use then.
+  done.text = ok ? "Installed successfully" : "Installation failed. See the Errors log.";
+  done.text_key = std::string(ok ? "prog_done" : "prog_failed");
   done.ok = std::optional<bool>(ok);
   update_job(key, done);
   try {

@@ -37,6 +37,9 @@ struct JobUpdate {
   std::optional<int> progress = {};
   std::optional<std::string> text = {};
   std::optional<std::optional<bool>> ok = {};
+  // A text key instead of a text: kept as the key and translated whenever the job is
+  // read, so the row follows a later change of language.
+  std::optional<std::string> text_key = {};
 };
 
 class ComponentManager;
@@ -103,9 +106,11 @@ class ComponentManager {
  private:
   std::size_t index(std::string_view key) const;
 
-  mutable std::mutex mu_;  // guards jobs_ and failures_
+  ComponentJob shown(std::size_t i) const;  // jobs_[i] with its key translated; under mu_
+  mutable std::mutex mu_;                   // guards jobs_, text_keys_ and failures_
   mutable std::condition_variable job_ended_;
   std::array<ComponentJob, KEYS.size()> jobs_;
+  std::array<std::string, KEYS.size()> text_keys_;  // a job's text key, '' when its text is final
   std::array<std::string, KEYS.size()> failures_;
   mutable std::mutex hooks_mu_;
   std::array<ComponentInstaller, KEYS.size()> installers_;

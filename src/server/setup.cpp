@@ -254,12 +254,14 @@ std::string setup_page_html() {
   h += "<meta name=\"robots\" content=\"noindex,nofollow\">";
   h += "<title>" + name + " - " + esc(tr("setup_title")) + "</title>";
   h += "<link rel=\"stylesheet\" href=\"/theme.css\">";
-  h += "<link rel=\"stylesheet\" href=\"/static/chat.css\">";
+  // The panel's own sheet: the setup card is drawn as its sign-in box is.
+  h += "<link rel=\"stylesheet\" href=\"/static/admin.css\">";
   h += "<script src=\"/static/setup.js\" defer></script>";
-  h += "</head><body><div class=\"app\"><div class=\"shell\"><div class=\"login\">";
-  h += "<div class=\"card\" id=\"setup\" data-t=\"" + esc(to_json_text(texts, -1, true)) + "\">";
-  h += "<img src=\"/logo.svg\" alt=\"\"><h1>" + name + "</h1><p>...</p>";
-  h += "</div></div></div></div></body></html>";
+  h += "</head><body><div id=\"app\">";
+  h += "<div class=\"login\" id=\"setup\" data-t=\"" + esc(to_json_text(texts, -1, true)) + "\">";
+  h += "<img class=\"logo big\" src=\"/logo.svg\" alt=\"\"><h1 class=\"login-title\">" + name +
+       "</h1><p>...</p>";
+  h += "</div></div></body></html>";
   return h;
 }
 

@@ -169,7 +169,7 @@ TEST(Clock, StatusLineWithoutWarningWhenTheMachineIsInTheBusinessZone) {
   ScopedZone zone("+05:00");
   qv::PinnedClock clock(make_utc(2025, 3, 3, 9, 5, 9));  // Monday 14:05:09 business time
   EXPECT_EQ(qv::business_clock_text(),
-            "Mon 03/03/2025 02:05:09 PM  \u00b7  Pakistan (PKT, UTC+05:00)");
+            "Mon \u206603/03/2025 02:05:09 PM\u2069  \u00b7  Pakistan (PKT, UTC+05:00)");
 }
 
 TEST(Clock, StatusLineWarnsWhenAFixedZoneDiffersFromTheMachineClock) {
@@ -177,7 +177,8 @@ TEST(Clock, StatusLineWarnsWhenAFixedZoneDiffersFromTheMachineClock) {
   ScopedZone zone("+05:00");
   qv::PinnedClock clock(make_utc(2025, 3, 3, 9, 5, 9));
   EXPECT_EQ(qv::business_clock_text(),
-            "Mon 03/03/2025 02:05:09 PM  \u00b7  Pakistan (PKT, UTC+05:00)  \u00b7  The computer "
+            "Mon \u206603/03/2025 02:05:09 PM\u2069  \u00b7  Pakistan (PKT, UTC+05:00)  \u00b7  "
+            "The computer "
             "clock shows 09:05 AM: its time zone is not this country. Choose 'Automatic (computer "
             "clock)' in Settings > General, or set the same time zone on this computer.");
 }
@@ -220,9 +221,10 @@ TEST(Clock, StatusLineUsesTheInstalledUiTexts) {
       });
   const std::string line = qv::business_clock_text();
   qv::set_clock_text_resolver({});
-  EXPECT_EQ(line,
-            "<day_6> 09/03/2025 02:05:09 PM  \u00b7  Pakistan (PKT, UTC+05:00)  \u00b7  "
-            "<clock_windows_differs w=09:05 AM auto=<tz_auto>>");
+  EXPECT_EQ(
+      line,
+      "<day_6> \u206609/03/2025 02:05:09 PM\u2069  \u00b7  Pakistan (PKT, UTC+05:00)  \u00b7  "
+      "<clock_windows_differs w=09:05 AM auto=<tz_auto>>");
 }
 
 TEST(Clock, TimeZoneTableStartsWithAutoAndHoldsWellFormedOffsets) {

@@ -218,7 +218,7 @@ TEST_F(AdminMore, BackupsCarryTheDocumentWithHiddenSecretsAndWriteNoFile) {
   EXPECT_TRUE(b["file"].get<std::string>().starts_with("backup-Caf__Lahore-")) << b["file"];
   EXPECT_EQ(b["file"].get<std::string>().size(),
             std::string("backup-Caf__Lahore-20260301-0900.json").size());
-  EXPECT_EQ(b["message"], qv::tr("m_backup_saved"));
+  EXPECT_EQ(b["message"], qv::tr("m_backup_downloaded"));
   EXPECT_EQ(b["data"].dump().find("PLAIN-MARKER-KEY"), std::string::npos);
   EXPECT_TRUE(b["data"]["settings"]["gemini_key"].get<std::string>().starts_with("enc:"));
   auto long_name = name_for(std::string(40, 'x'));

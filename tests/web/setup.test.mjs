@@ -84,6 +84,30 @@ test('the old-password field shows only for a legacy store', async () => {
   await page.close();
 });
 
+// How a sign-in style box draws its fields: the setup page is made to look like the
+// panel's own sign-in.
+const look = (page, box) =>
+  page.$eval(box, (card) => {
+    const i = card.querySelector('input').getBoundingClientRect();
+    const b = card.querySelector('button').getBoundingClientRect();
+    const c = card.getBoundingClientRect();
+    const cs = getComputedStyle(card);
+    const field = getComputedStyle(card.querySelector('input'));
+    return {
+      input: [Math.round(i.height), field.fontSize, field.borderRadius, Math.round((i.width / c.width) * 20) / 20],
+      button: [Math.round(b.height), Math.round((b.width / c.width) * 20) / 20],
+      card: [Math.round(c.width), cs.borderRadius, cs.paddingTop],
+    };
+  });
+let setupLook = null;
+
+test('the setup page draws its fields as the sign-in page does', async () => {
+  const page = await open();
+  await codeScreen(page);
+  setupLook = await look(page, '#setup');
+  await page.close();
+});
+
 test('a code in the address goes straight on; a short password keeps the fields; done opens the panel', async () => {
   const page = await open();
   await codeScreen(page, '#code=' + code(), 'username');
@@ -107,6 +131,16 @@ test('a code in the address goes straight on; a short password keeps the fields;
   await clean(page);
   await Promise.all([page.waitForURL('**/admin'), page.click('#setup a.btn')]);
   assert.equal(new URL(page.url()).pathname, '/admin');
+  await page.close();
+});
+
+test('after setup, /setup leads to the panel, whose sign-in looks like the setup page', async () => {
+  const page = await open();
+  const res = await page.goto(site.localUrl + '/setup');
+  assert.equal(new URL(page.url()).pathname, '/admin');
+  assert.equal(res.status(), 200);
+  await page.waitForSelector('.login input[name=username]');
+  assert.deepEqual(await look(page, '.login'), setupLook);
   await page.close();
 });
 

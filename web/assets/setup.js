@@ -47,11 +47,11 @@
 
   function start(title) {
     while (card.firstChild) card.removeChild(card.firstChild);
-    const img = el('img');
+    const img = el('img', 'logo big');
     img.src = '/logo.svg';
     img.alt = '';
     card.appendChild(img);
-    card.appendChild(el('h1', '', title));
+    card.appendChild(el('h1', 'login-title', title));
     // Staff users or saved secrets that the key file no longer opens: said on
     // every screen until setup is done.
     if (t('key_lost')) {
@@ -66,7 +66,7 @@
   // the fields ('' for none).
   function screen(title, hint, fields, action) {
     start(title);
-    if (hint) card.appendChild(el('p', 'notice', hint));
+    if (hint) card.appendChild(el('p', 'notice hint', hint));
     const inputs = fields.map(function (f) {
       const i = el('input');
       i.name = f.name;
@@ -76,7 +76,7 @@
       card.appendChild(i);
       return i;
     });
-    const err = el('p', 'err', '');
+    const err = el('p', 'err login-error tone-bad', '');
     const btn = el('button', 'btn', t('btn_next'));
     btn.type = 'button';
     card.appendChild(err);
@@ -117,7 +117,7 @@
 
   function doneScreen() {
     start(t('setup_ok'));
-    card.appendChild(el('p', 'notice', t('setup_done')));
+    card.appendChild(el('p', 'notice hint', t('setup_done')));
     const a = el('a', 'btn', t('btn_open_panel'));
     a.href = '/admin';
     a.style.textDecoration = 'none';

@@ -213,7 +213,7 @@ std::string backup_download_name() {
 ActionResult backup(Frame&) {
   const std::string file = backup_download_name();
   log_activity("Backup downloaded from the admin panel");
-  return {true, tr("m_backup_saved"), Json{{"file", file}, {"data", backup_snapshot()}}};
+  return {true, tr("m_backup_downloaded"), Json{{"file", file}, {"data", backup_snapshot()}}};
 }
 
 // A saved backup by its bare name: a name with a folder part never passes, and a

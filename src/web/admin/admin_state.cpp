@@ -547,7 +547,7 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
   add("backups", saved_backups());
   parts.push_back(with_own(doc.choices, fmt_datetime()));
   parts.push_back(doc.menu_preview);
-  add("time", fmt_datetime() + "  (" + business_tz_label() + ")");
+  add("time", business_time_text());
   parts.push_back(doc.settings);
   parts.push_back(doc.delay_seconds);
   parts.push_back(doc.spam_delay);

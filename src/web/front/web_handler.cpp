@@ -301,6 +301,9 @@ HttpResponse WebHandler::do_GET() {
       return send_bytes(302, "", "text/plain", {{"Location", "/setup"}});
     if (needed && p == "/setup" && setup->page_html)
       return send_bytes(200, setup->page_html(), "text/html; charset=utf-8");
+    // Setup is done: an old bookmark of it leads to the panel it made.
+    if (!needed && p == "/setup")
+      return send_bytes(302, "", "text/plain", {{"Location", "/admin"}});
   }
 
   for (auto prefix : kMediaPrefixes) {

@@ -13,6 +13,7 @@
 #include "records/settings_lookup.hpp"
 #include "store/database.hpp"
 #include "text/languages.hpp"
+#include "text/strings.hpp"
 
 namespace qv {
 
@@ -120,7 +121,8 @@ std::string web_site_name(const Json* d) {
   } catch (const std::exception&) {
     // no engine for this account: no name from it
   }
-  return name.empty() ? "Support" : name;
+  // The last resort is a word of the shop's own language, as the rest of its page.
+  return name.empty() ? tr("web_support") : name;
 }
 
 std::string web_page(std::string_view kind) {

@@ -22,7 +22,8 @@ std::string web_page(std::string_view kind);
 std::string esc(std::string_view text);
 
 // The business name the website shows: web_business_name, else the engine's own name,
-// else "Support". `d`: a document, or null for the current account's live one.
+// else "Support" in the interface language. `d`: a document, or null for the current account's live
+// one.
 std::string web_site_name(const Json* d = nullptr);
 
 struct WebStaticFile {

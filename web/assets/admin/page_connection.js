@@ -146,7 +146,7 @@ function componentsGroup() {
         }
         clear(session);
         session.append(
-          el('span', null, 'WhatsApp session: '),
+          el('span', null, t('lbl_wa_session')),
           p.session ? toned(t('chk_session_yes'), 'ok') : toned(t('chk_session_no'), 'wait'),
         );
       },
@@ -162,7 +162,16 @@ function websiteGroup() {
   const server = el('span');
   const url = el('span');
   const name = el('span');
-  info.append(el('label', null, t('lbl_web_server')), server, el('label', null, t('lbl_public_url')), url);
+  // The shop's own chat page, as this computer reaches it.
+  const here = el('span');
+  const hereText = el('span', null, '');
+  const hereOpen = el('a', null, t('btn_open'));
+  hereOpen.target = '_blank';
+  hereOpen.rel = 'noopener';
+  hereOpen.style.marginInlineStart = '8px';
+  here.append(hereText, hereOpen);
+  info.append(el('label', null, t('lbl_web_server')), server, el('label', null, t('lbl_local_url')), here);
+  info.append(el('label', null, t('lbl_public_url')), url);
   info.append(el('label', null, t('lbl_online_name')), name);
   const tunnelMsg = hint('');
   const onOff = button('', () => act(obj(S.website).running ? 'website_stop' : 'website_start'));
@@ -197,7 +206,14 @@ function websiteGroup() {
       const sub = obj(w.sub);
       server.textContent = w.running ? t('web_srv_on') : t('web_srv_off');
       server.className = w.running ? 'tone-ok' : 'tone-off';
+      const home = /^https?:\/\//.test(str(w.local_url)) ? str(w.local_url) + '/' : '';
+      hereText.textContent = home || '-';
+      hereText.dir = 'ltr';
+      hereOpen.hidden = !home;
+      if (home) hereOpen.href = home;
+      else hereOpen.removeAttribute('href');
       url.textContent = str(w.public_url) || '-';
+      url.dir = 'ltr';
       const nl = nameLine(w);
       name.textContent = nl.text;
       name.className = nl.tone ? 'tone-' + nl.tone : '';
@@ -298,13 +314,17 @@ function numbersGroup() {
 }
 
 export function build(root) {
-  const two = grid('grid2');
-  const left = el('div');
-  const right = el('div');
+  // On a phone the two columns dissolve, so that Start bot follows the QR code.
+  const two = grid('grid2 conn-grid');
+  const left = el('div', 'conn-col');
+  const right = el('div', 'conn-col');
   const qr = qrGroup();
   const comps = componentsGroup();
+  qr.node.classList.add('conn-qr');
+  comps.node.classList.add('conn-comps');
   left.append(qr.node, comps.node);
   const controls = group(t('grp_controls'));
+  controls.node.classList.add('conn-controls');
   const logout = button(t('act_logout'), async () => {
     if (await askYes(t('q_logout_title'), true, t('q_logout_text'))) await act('logout_whatsapp');
   }, 'danger');

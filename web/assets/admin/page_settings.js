@@ -102,6 +102,7 @@ function backupsPart() {
   const saveFile = (r) => {
     if (!r.ok) return toast(r.message || '?', true);
     download(r.file || 'backup.json', JSON.stringify(r.data, null, 2));
+    if (r.message) toast(r.message);
   };
   const get = button(t('btn_backup_download'), async () => saveFile(await quiet('backup')));
   const restore = button(t('btn_restore_upload'), async () => {
@@ -122,7 +123,7 @@ function backupsPart() {
   const tbl = table({
     columns: [{ key: 'name', label: t('col_file') }, { key: 'time', label: t('col_time') },
       { key: 'size', label: t('col_size') }],
-    empty: t('empty_backups'),
+    empty: t('empty_kept_backups'),
     selectable: true,
   });
   const chosen = () => {
@@ -147,9 +148,9 @@ function backupsPart() {
     render();
   }, 'warn');
   box.append(hint(t('hint_backup')), el('div', 'buttons'), example(t('ex_backup')),
-    el('h4', '', t('lbl_saved_backups')), tbl.node, el('div', 'buttons'));
+    el('h4', '', t('lbl_kept_backups')), hint(t('hint_kept_backups')), tbl.node, el('div', 'buttons'));
   box.children[1].append(get, restore);
-  box.children[5].append(one, back);
+  box.children[6].append(one, back);
   return {
     node: box,
     update() {
