@@ -113,10 +113,13 @@ TEST(Setup, CodeTriesAreCountedAndTheMasterAdminFinishesTheSetup) {
                     R"(", "username": "boss", "password": "secret1", "repeat": "secret1"})");
   EXPECT_EQ(made, (Json{{"ok", true}, {"done", true}, {"message", qv::tr("setup_done")}}));
   EXPECT_FALSE(fs::exists(site.dir() / ".sys" / "setup-code.txt"));
-  // Finished: every request gets the same answer, and the page is gone.
+  // Finished: every request gets the same answer, and the page leads to the panel.
   EXPECT_EQ(api(site, R"({"code": ")" + renewed + "\"}"),
             (Json{{"ok", false}, {"done", true}, {"message", qv::tr("setup_done")}}));
-  EXPECT_EQ(site.send(site.get_raw("GET", "/setup"))->status, 404);
+  auto page = site.send(site.get_raw("GET", "/setup"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 302);
+  EXPECT_EQ(page->header("Location").value_or(""), "/admin");
   EXPECT_EQ(site.stop(), 0);
   Json d = Json::parse(qvtest::read_file(site.doc()));
   EXPECT_EQ(d["settings"]["web_enabled"], true);
