@@ -11,11 +11,13 @@
 // (users, get) read a snapshot published under the lock after each change, so
 // they never wait behind a login.
 //
-// Wrong passwords from this computer count on the user record (`fails`,
-// `banned_until`: the Admin tab shows and unbans them). Wrong passwords from
-// outside (the public link, any other address) count in memory only: past the
-// guard's count they refuse that user's sign-ins from outside for the guard's
-// minutes, but never a sign-in from this computer, never an open session.
+// Wrong passwords typed at the program's own prompts (the window) count on the
+// user record (`fails`, `banned_until`: the Admin tab shows and unbans them).
+// Wrong passwords that come over the website count in memory only, per user and
+// per door (the website on this computer, or from outside): past the guard's
+// count they refuse that user's sign-ins through that door for the guard's
+// minutes, but never the window, never an open session. So nobody who can only
+// reach the website can lock the owner out of his own computer.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -38,12 +40,13 @@ struct LoginResult {
   bool ok = false;
   std::string message;
   Json user;            // the public view when ok
-  bool capped = false;  // this failure reached the guard's count
+  bool capped = false;  // this failure reached the count of its door
 };
 
-// Where a sign-in is typed: on this computer (the window, the command line, the
-// panel on loopback without the tunnel's headers) or anywhere else.
-enum class SignInFrom { here, remote };
+// Where a password is typed: the program's own prompts on this computer, the
+// website as reached on this computer (loopback, a local name, no tunnel or proxy
+// headers), or the website from anywhere else.
+enum class SignInFrom { here, web_here, remote };
 
 class PasswordVault {
  public:
@@ -161,7 +164,8 @@ class PasswordVault {
 
   bool writable_ = true;
   bool unreadable_ = false;
-  std::map<std::string, RemoteGuard> remote_;  // lower-case name; under `lock`
+  static std::string guard_key(std::string_view name, SignInFrom from);
+  std::map<std::string, RemoteGuard> remote_;  // door and lower-case name; under `lock`
   std::vector<std::pair<std::filesystem::path, std::string>> unreadable_copies_;
   mutable std::mutex snap_mu_;  // held only to swap or copy the pointer
   std::shared_ptr<const Snapshot> snap_;

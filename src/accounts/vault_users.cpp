@@ -55,6 +55,10 @@ bool same_password(const Json& u, const Json& fields) {
 
 }  // namespace
 
+std::string PasswordVault::guard_key(std::string_view name, SignInFrom from) {
+  return (from == SignInFrom::remote ? "outside:" : "here:") + ascii_lower(name);
+}
+
 std::optional<LoginResult> PasswordVault::refusal_locked(const Json& u, SignInFrom from,
                                                          double now) {
   if (truthy(member_or_null(u, "blocked")))
@@ -64,11 +68,12 @@ std::optional<LoginResult> PasswordVault::refusal_locked(const Json& u, SignInFr
     std::int64_t m = std::max<std::int64_t>(1, minutes_left(lu, now));
     return LoginResult{false, tr("m_user_banned", {{"m", num(m)}}), nullptr};
   }
-  if (from == SignInFrom::remote) {
-    auto it = remote_.find(ascii_lower(u["username"].get<std::string>()));
+  if (from != SignInFrom::here) {
+    auto it = remote_.find(guard_key(u["username"].get<std::string>(), from));
     if (it != remote_.end() && it->second.until > now) {
       std::int64_t m = std::max<std::int64_t>(1, minutes_left(it->second.until, now));
-      return LoginResult{false, tr("m_user_banned_remote", {{"m", num(m)}}), nullptr};
+      const char* key = from == SignInFrom::remote ? "m_user_banned_remote" : "m_user_banned_panel";
+      return LoginResult{false, tr(key, {{"m", num(m)}}), nullptr};
     }
   }
   return std::nullopt;
@@ -80,29 +85,37 @@ LoginResult PasswordVault::count_failure_locked(Json& u, std::string_view where,
   const std::int64_t max_fails = c["max_fails"].get<std::int64_t>();
   const std::int64_t ban_minutes = c["ban_minutes"].get<std::int64_t>();
   const std::string name = u["username"].get<std::string>();
+  const bool web = from != SignInFrom::here;
   const bool remote = from == SignInFrom::remote;
   std::int64_t fails = 0;
-  if (remote) {
-    fails = ++remote_[ascii_lower(name)].fails;
+  if (web) {
+    fails = ++remote_[guard_key(name, from)].fails;
   } else {
     fails = clamp_int(member_or_null(u, "fails"), 0, 0, INT32_MAX) + 1;
     u["fails"] = fails;
   }
+  const std::string door = remote ? "from outside, " : web ? "website on this computer, " : "";
   add_log("security",
-          "Wrong password for '" + name + "' (" + std::string(where) + "), " +
-              (remote ? "from outside, " : "") + "try " + num(fails) + " of " + num(max_fails),
+          "Wrong password for '" + name + "' (" + std::string(where) + "), " + door + "try " +
+              num(fails) + " of " + num(max_fails),
           "warn");
   if (fails < max_fails) {
-    if (!remote) try_save_vault();
-    return {false, tr("m_login_wrong_left", {{"n", num(max_fails - fails)}}), nullptr};
+    if (!web) try_save_vault();
+    const char* key = remote ? "m_login_wrong_left_outside"
+                      : web  ? "m_login_wrong_left_panel"
+                             : "m_login_wrong_left_ban";
+    return {false, tr(key, {{"n", num(max_fails - fails)}, {"m", num(ban_minutes)}}), nullptr};
   }
   const double until = now + static_cast<double>(ban_minutes * 60);
-  if (remote) {
-    remote_[ascii_lower(name)] = RemoteGuard{0, until};
-    log_activity("Sign-ins of '" + name + "' from outside this computer refused for " +
-                 num(ban_minutes) + " min after " + num(max_fails) + " wrong passwords (" +
-                 std::string(where) + ")");
-    return {false, tr("m_user_banned_remote", {{"m", num(ban_minutes)}}), nullptr, true};
+  if (web) {
+    remote_[guard_key(name, from)] = RemoteGuard{0, until};
+    log_activity("Sign-ins of '" + name + "' " +
+                 (remote ? "from outside this computer" : "through the website on this computer") +
+                 " refused for " + num(ban_minutes) + " min after " + num(max_fails) +
+                 " wrong passwords (" + std::string(where) + ")");
+    return {false,
+            tr(remote ? "m_user_banned_remote" : "m_user_banned_panel", {{"m", num(ban_minutes)}}),
+            nullptr, true};
   }
   u["fails"] = 0;
   u["locked_until"] = until;
@@ -156,7 +169,7 @@ LoginResult PasswordVault::authenticate(std::string_view username, std::string_v
   if (!right) return count_failure_locked(*u, where, from, now);
   (*u)["fails"] = 0;
   (*u)["locked_until"] = 0;
-  if (from == SignInFrom::remote) remote_.erase(ascii_lower(name));
+  if (from != SignInFrom::here) remote_.erase(guard_key(name, from));
   (*u)["last_login"] = fmt_datetime();
   (*u)["last_from"] = std::string(where);
   if (!salt.empty()) {
@@ -254,7 +267,8 @@ SvcResult PasswordVault::unban(std::string_view username) {
     if (!u) return {false, tr("m_user_missing")};
     (*u)["locked_until"] = 0;
     (*u)["fails"] = 0;
-    remote_.erase(ascii_lower((*u)["username"].get<std::string>()));
+    for (auto from : {SignInFrom::web_here, SignInFrom::remote})
+      remote_.erase(guard_key((*u)["username"].get<std::string>(), from));
     try_save_vault();
   }
   log_activity("User unbanned: " + std::string(username));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <boost/beast/http/status.hpp>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -215,10 +216,74 @@ std::optional<std::string> HttpRequest::cookie(std::string_view name) const {
   }
 }
 
+namespace {
+
+// Any address of a repeated header counts: the last line holds the nearest proxy's.
+std::optional<std::string_view> last_header(const HttpHeaders& hs, std::string_view name) {
+  std::optional<std::string_view> out;
+  for (const auto& [k, v] : hs)
+    if (ascii_iequals(k, name)) out = v;
+  return out;
+}
+
+std::string_view last_item(std::string_view list) {
+  auto comma = list.rfind(',');
+  return trim_blanks(comma == std::string_view::npos ? list : list.substr(comma + 1));
+}
+
+// An address as a proxy writes it, without quotes, brackets or port; empty when it
+// holds anything an address or an obfuscated name (RFC 7239) cannot.
+std::string bare_address(std::string_view a) {
+  if (a.size() >= 2 && a.front() == '"' && a.back() == '"') a = a.substr(1, a.size() - 2);
+  if (a.starts_with('[')) {
+    auto end = a.find(']');
+    a = end == std::string_view::npos ? std::string_view() : a.substr(1, end - 1);
+  } else if (auto colon = a.find(':');
+             colon != std::string_view::npos && a.find(':', colon + 1) == std::string_view::npos) {
+    a = a.substr(0, colon);  // IPv4 with a port
+  }
+  if (a.empty() || a.size() > 64) return "";
+  for (char c : a)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != ':' && c != '_' &&
+        c != '-')
+      return "";
+  return std::string(a);
+}
+
+// The `for=` of the last element of a Forwarded header.
+std::string forwarded_for(std::string_view value) {
+  std::string_view el = last_item(value);
+  while (!el.empty()) {
+    auto semi = el.find(';');
+    std::string_view pair = trim_blanks(el.substr(0, semi));
+    if (pair.size() > 4 && ascii_iequals(pair.substr(0, 4), "for="))
+      return bare_address(trim_blanks(pair.substr(4)));
+    if (semi == std::string_view::npos) break;
+    el.remove_prefix(semi + 1);
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string HttpRequest::client_ip() const {
   auto cf = header("CF-Connecting-IP");
   if (cf && !cf->empty()) return std::string(*cf);
+  // Only a proxy on this computer is believed: anyone else could write these headers.
+  if (peer_address_ == "127.0.0.1" || peer_address_ == "::1") {
+    std::string a;
+    if (auto xff = last_header(headers_, "X-Forwarded-For")) a = bare_address(last_item(*xff));
+    if (a.empty())
+      if (auto fwd = last_header(headers_, "Forwarded")) a = forwarded_for(*fwd);
+    if (a.empty())
+      if (auto real = last_header(headers_, "X-Real-IP")) a = bare_address(trim_blanks(*real));
+    if (!a.empty()) return a;
+  }
   return peer_address_;
+}
+
+bool HttpRequest::proxied() const {
+  return header("X-Forwarded-For") || header("Forwarded") || header("X-Real-IP");
 }
 
 BodyStatus HttpRequest::read_body(std::size_t limit) {

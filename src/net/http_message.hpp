@@ -67,8 +67,12 @@ class HttpRequest {
   const std::string& peer_address() const { return peer_address_; }
   std::uint16_t peer_port() const { return peer_port_; }
   // The visitor's address for rate limits: CF-Connecting-IP when present and not empty
-  // (the tunnel puts the visitor there), else the peer address.
+  // (the tunnel puts the visitor there); else, from a loopback peer (a proxy on this
+  // computer), the last address of X-Forwarded-For, of Forwarded's `for=`, or
+  // X-Real-IP (the one the nearest proxy wrote); else the peer address.
   std::string client_ip() const;
+  // Carries X-Forwarded-For, Forwarded or X-Real-IP: a proxy passed it on.
+  bool proxied() const;
 
   // Declared body framing.
   std::optional<std::uint64_t> content_length() const { return content_length_; }

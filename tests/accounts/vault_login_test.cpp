@@ -20,11 +20,11 @@ TEST_F(VaultLogin, WrongPasswordsBanAndTheBanRunsOut) {
   two_users();
   auto& s = v();
   EXPECT_EQ(s.authenticate("ann", "x").message,
-            "Wrong password. 2 more wrong tries and this account is banned.");
+            "Wrong password. 2 more wrong tries and this account is banned for 60 minutes.");
   // the count is stored: a new start goes on from it
   auto& s2 = reopen();
   EXPECT_EQ(s2.authenticate("ANN ", "x", "website 10.0.0.1").message,
-            "Wrong password. 1 more wrong tries and this account is banned.");
+            "Wrong password. 1 more wrong tries and this account is banned for 60 minutes.");
   EXPECT_EQ(count_logs("warn", "Wrong password for 'ann' (website 10.0.0.1), try 2 of 3"), 1);
   EXPECT_EQ(s2.authenticate("ann", "x").message,
             "Too many wrong passwords: this account is banned for 60 minutes (a Master Admin can "
@@ -49,7 +49,7 @@ TEST_F(VaultLogin, WrongPasswordsBanAndTheBanRunsOut) {
   EXPECT_EQ(reopen().data["users"][1]["fails"], 0);  // refusals during a ban count nothing
   at(3600);
   EXPECT_EQ(v().authenticate("ann", "x").message,
-            "Wrong password. 2 more wrong tries and this account is banned.");
+            "Wrong password. 2 more wrong tries and this account is banned for 60 minutes.");
   auto ok = v().authenticate("ann", "annpass", "website 1.2.3.4");
   ASSERT_TRUE(ok.ok);
   EXPECT_EQ(ok.user["last_from"], "website 1.2.3.4");
@@ -77,7 +77,7 @@ TEST_F(VaultLogin, BlockedUnknownAndRefusalCosts) {
       count_logs("warn", "Login with unknown user name '" + std::string(32, 'z') + "' (website)"),
       1);
   EXPECT_EQ(s.authenticate("boss", "bad").message,
-            "Wrong password. 2 more wrong tries and this account is banned.");
+            "Wrong password. 2 more wrong tries and this account is banned for 60 minutes.");
   EXPECT_EQ(qv::pbkdf2_derivations(), d0 + 2);
 }
 
@@ -132,7 +132,7 @@ TEST_F(VaultLogin, MasterCheckAndOwnPassword) {
   } table[] = {
       {"wrong", "abcdef1", "abcdef2", "The two new passwords are not the same."},
       {"wrong", "abcdef1", "abcdef1",
-       "Wrong password. 2 more wrong tries and this account is banned."},
+       "Wrong password. 2 more wrong tries and this account is banned for 60 minutes."},
       {"annpass", "abc", "abc", "The password needs at least 6 characters."},
       {"annpass", "", "", "User saved."},
   };
@@ -270,31 +270,45 @@ class VaultGuard : public qvtest::VaultFixture {
  protected:
   static std::string banned_remote(int m) { return qv::tr("m_user_banned_remote", {{"m", m}}); }
   static std::string banned(int m) { return qv::tr("m_user_banned", {{"m", m}}); }
-  static std::string left(int n) { return qv::tr("m_login_wrong_left", {{"n", n}}); }
+  static std::string banned_panel(int m) { return qv::tr("m_user_banned_panel", {{"m", m}}); }
+  static std::string left(int n) { return qv::tr("m_login_wrong_left_ban", {{"n", n}, {"m", 60}}); }
+  static std::string left_out(int n) {
+    return qv::tr("m_login_wrong_left_outside", {{"n", n}, {"m", 60}});
+  }
+  static std::string left_panel(int n) {
+    return qv::tr("m_login_wrong_left_panel", {{"n", n}, {"m", 60}});
+  }
 };
 
-// What counts where: wrong passwords from outside cap only sign-ins from
-// outside and never touch the record; wrong passwords here ban the record.
-TEST_F(VaultGuard, RemoteFailuresCapOnlyRemoteSignIns) {
+// What counts where: wrong passwords over the website cap only that door's sign-ins
+// and never touch the record; wrong passwords at the window ban the record.
+TEST_F(VaultGuard, WebsiteFailuresCapOnlyTheirDoor) {
   two_users();
   auto& s = v();
-  const auto R = SignInFrom::remote, H = SignInFrom::here;
+  const auto R = SignInFrom::remote, H = SignInFrom::here, W = SignInFrom::web_here;
   struct Try {
     std::string user, pw;
     SignInFrom from;
     std::string want;  // "" = signs in
   };
   const std::vector<Try> steps = {
-      {"boss", "x", R, left(2)},
-      {"boss", "x", R, left(1)},
+      {"boss", "x", R, left_out(2)},
+      {"boss", "x", R, left_out(1)},
       {"boss", "x", R, banned_remote(60)},
       {"boss", "secret1", R, banned_remote(60)},  // the right password from outside too
       {"boss", "secret1", H, ""},                 // this computer is not refused
+      {"boss", "secret1", W, ""},
       {"boss", "secret1", R, banned_remote(60)},  // and its sign-in lifts nothing
-      {"boss", "x", H, left(2)},                  // failures here count apart
-      {"ann", "x", R, left(2)},
+      {"boss", "x", W, left_panel(2)},            // the website here is a door of its own
+      {"boss", "x", W, left_panel(1)},
+      {"boss", "x", W, banned_panel(60)},
+      {"boss", "secret1", W, banned_panel(60)},
+      {"boss", "secret1", H, ""},  // the window still signs in
+      {"boss", "x", H, left(2)},   // failures at the window count apart
+      {"ann", "x", R, left_out(2)},
       {"ann", "annpass", R, ""},  // a success from outside starts the count again
-      {"ann", "x", R, left(2)},
+      {"ann", "x", R, left_out(2)},
+      {"ann", "x", W, left_panel(2)},
       {"ann", "x", H, left(2)},
       {"ann", "x", H, left(1)},
       {"ann", "x", H, banned(60)},  // the record's ban, as before
@@ -312,15 +326,19 @@ TEST_F(VaultGuard, RemoteFailuresCapOnlyRemoteSignIns) {
   EXPECT_EQ(boss["banned_until"], 0);
   EXPECT_EQ(count_logs("info", "Sign-ins of 'boss' from outside this computer refused for 60 min"),
             1);
+  EXPECT_EQ(count_logs("info", "Sign-ins of 'boss' through the website on this computer refused"),
+            1);
   // The cap is in memory and ends with the guard's minutes, or an unban.
   auto& fresh = v();
   for (int i = 0; i < 3; ++i) (void)fresh.authenticate("boss", "x", "test", R);
   EXPECT_EQ(fresh.authenticate("boss", "secret1", "test", R).message, banned_remote(60));
   at(3600);
   EXPECT_TRUE(fresh.authenticate("boss", "secret1", "test", R).ok);
-  for (int i = 0; i < 3; ++i) (void)fresh.authenticate("boss", "x", "test", R);
+  for (auto door : {R, W})
+    for (int i = 0; i < 3; ++i) (void)fresh.authenticate("boss", "x", "test", door);
   ASSERT_TRUE(fresh.unban("boss").ok);
   EXPECT_TRUE(fresh.authenticate("boss", "secret1", "test", R).ok);
+  EXPECT_TRUE(fresh.authenticate("boss", "secret1", "test", W).ok);
 }
 
 TEST_F(VaultGuard, HiddenPartsGuessesCountAgainstTheTypist) {

@@ -246,7 +246,7 @@ TEST_F(VaultStore, UnwritableCopies) {
   EXPECT_TRUE(v().get("dan"));
   // a login that only moves counters still answers as usual
   EXPECT_EQ(v().authenticate("dan", "wrong").message,
-            "Wrong password. 2 more wrong tries and this account is banned.");
+            "Wrong password. 2 more wrong tries and this account is banned for 60 minutes.");
 }
 
 TEST_F(VaultStore, SetupFailureIsUndone) {

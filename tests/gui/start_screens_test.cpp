@@ -122,11 +122,11 @@ TEST_F(StartScreens, RefusalsShowTheVaultsMessageAndStayLocked) {
       {"", "", qv::tr("m_login_wrong")},
       {"nobody", "secret1", qv::tr("m_login_wrong")},
       {"cara", "carapass", qv::tr("m_user_blocked")},
-      {"ann", "wrong", qv::tr("m_login_wrong_left", {{"n", 2}})},
-      {"ann", " annpass", qv::tr("m_login_wrong_left", {{"n", 1}})},  // blanks count
+      {"ann", "wrong", qv::tr("m_login_wrong_left_ban", {{"n", 2}, {"m", 60}})},
+      {"ann", " annpass", qv::tr("m_login_wrong_left_ban", {{"n", 1}, {"m", 60}})},  // blanks count
       {"ann", "wrong", qv::tr("m_user_banned", {{"m", 60}})},
       {"ann", "annpass", qv::tr("m_user_banned", {{"m", 60}})},
-      {"dan", "two blanks", qv::tr("m_login_wrong_left", {{"n", 2}})},
+      {"dan", "two blanks", qv::tr("m_login_wrong_left_ban", {{"n", 2}, {"m", 60}})},
   };
   for (const auto& c : cases) {
     s->user->setText(c.user);

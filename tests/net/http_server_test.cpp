@@ -535,6 +535,46 @@ TEST(HttpRequestTest, CookiesAndClientAddress) {
       "2.2.2.2");
 }
 
+// Behind a proxy on this computer every peer is loopback: the visitor is the address
+// the nearest proxy wrote last. From any other peer the headers prove nothing.
+TEST(HttpRequestTest, TheClientBehindAProxyIsTheAddressItsNearestProxyWrote) {
+  struct Case {
+    qv::HttpHeaders headers;
+    std::string peer;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {{{"X-Forwarded-For", "203.0.113.5"}}, "127.0.0.1", "203.0.113.5"},
+      {{{"X-Forwarded-For", "6.6.6.6, 203.0.113.5"}}, "127.0.0.1", "203.0.113.5"},
+      {{{"X-Forwarded-For", "6.6.6.6"}, {"x-forwarded-for", " 7.7.7.7 , 203.0.113.6 "}},
+       "::1",
+       "203.0.113.6"},
+      {{{"X-Forwarded-For", "203.0.113.7:5123"}}, "127.0.0.1", "203.0.113.7"},
+      {{{"X-Forwarded-For", "203.0.113.5"}}, "192.168.1.9", "192.168.1.9"},
+      {{{"Forwarded", "for=6.6.6.6, for=\"[2001:db8::17]:4711\";proto=https"}},
+       "127.0.0.1",
+       "2001:db8::17"},
+      {{{"Forwarded", "proto=http;For=\"198.51.100.2:80\""}}, "127.0.0.1", "198.51.100.2"},
+      {{{"X-Real-IP", "198.51.100.3"}}, "127.0.0.1", "198.51.100.3"},
+      {{{"X-Forwarded-For", "<script>"}, {"X-Real-IP", "198.51.100.4"}},
+       "127.0.0.1",
+       "198.51.100.4"},
+      {{{"X-Forwarded-For", "a b"}}, "127.0.0.1", "127.0.0.1"},
+      {{{"X-Forwarded-For", std::string(80, '1')}}, "127.0.0.1", "127.0.0.1"},
+      {{{"CF-Connecting-IP", "192.0.2.8"}, {"X-Forwarded-For", "203.0.113.5"}},
+       "127.0.0.1",
+       "192.0.2.8"},
+      {{}, "127.0.0.1", "127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    auto r = HttpRequest::make("GET", "/", c.headers, {}, c.peer);
+    EXPECT_EQ(r.client_ip(), c.want) << "via " << c.peer << ", " << c.headers.size() << " headers";
+  }
+  EXPECT_FALSE(HttpRequest::make("GET", "/").proxied());
+  for (const char* h : {"X-Forwarded-For", "forwarded", "X-Real-IP"})
+    EXPECT_TRUE(HttpRequest::make("GET", "/", {{h, "1.2.3.4"}}).proxied()) << h;
+}
+
 TEST(HttpRouterTest, ExactRoutesThenPrefixesThenHeadFallsBackToGet) {
   HttpRouter router;
   auto answer = [](std::string s) {

@@ -87,12 +87,12 @@ TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
       {"day", 7},   {"tz", 2},     {"clock", 1}, {"unit", 3},   {"seen", 3},    {"lock", 2},
       {"login", 1}, {"pw", 2},     {"sb", 2},    {"ttl", 2},    {"about", 6},   {"mysql", 3},
       {"main", 1},  {"bc", 1},     {"cf", 1},    {"of", 1},     {"ch", 1},      {"install", 1},
-      {"web", 49},  {"setup", 10}, {"cli", 5},   {"admin", 3},  {"adm", 1},     {"m", 202},
+      {"web", 49},  {"setup", 10}, {"cli", 5},   {"admin", 3},  {"adm", 1},     {"m", 206},
       {"srv", 2}};
   std::map<std::string, int> found;
   for (const auto& [key, row] : STRINGS()) found[key.substr(0, key.find('_'))]++;
   EXPECT_EQ(found, families);
-  EXPECT_EQ(STRINGS().size(), 1338u);  // with the "_one" forms of three counts
+  EXPECT_EQ(STRINGS().size(), 1342u);  // with the "_one" forms of three counts
 }
 
 TEST_F(Texts, KeysThatCodeBuildsFromAPrefixExist) {

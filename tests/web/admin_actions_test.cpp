@@ -278,7 +278,7 @@ TEST_F(AdminActions, WholeNumberFieldsAreReadLenientlyAndUnreadableOnesEndIn500)
   EXPECT_EQ(doc()["faqs"][1]["question"], "Where");
 }
 
-TEST_F(AdminActions, WrongPasswordsForClearingSpamBanTheUser) {
+TEST_F(AdminActions, WrongPasswordsForClearingSpamCapTheUserButKeepTheSession) {
   employee("clerk", Json{{"spam", 2}});
   auto clerk = login_as("clerk");
   for (int i = 0; i < 2; ++i) {
@@ -287,8 +287,15 @@ TEST_F(AdminActions, WrongPasswordsForClearingSpamBanTheUser) {
   }
   EXPECT_EQ(doc()["spam_logs"].size(), 1u);
   act(clerk, {{"action", "clear_spam"}, {"password", "nope"}});
-  EXPECT_EQ(act(clerk, {{"action", "clear_spam"}, {"password", qvtest::STAFF_PW}}).status, 401);
+  // The third shut this door for the user: the right password is refused too, but
+  // a count in memory never ends the session nor touches the stored record.
+  EXPECT_EQ(act(clerk, {{"action", "clear_spam"}, {"password", qvtest::STAFF_PW}}).json(),
+            (Json{{"ok", false}, {"message", qv::tr("m_pw_wrong")}}));
   EXPECT_EQ(doc()["spam_logs"].size(), 1u);
+  EXPECT_EQ(state(clerk).status, 200);
+  EXPECT_EQ(vault->get("clerk")->at("banned_until"), 0);
+  EXPECT_EQ(msg(login_reply("clerk", qvtest::STAFF_PW)),
+            qv::tr("m_user_banned_remote", {{"m", 60}}));
 }
 
 TEST_F(AdminActions, AnswersOfTheDispatchersOwnRows) {

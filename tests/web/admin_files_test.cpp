@@ -169,7 +169,8 @@ TEST_F(AdminFiles, RefusedRestoresLeaveTheAccountAsItWas) {
       {deep, qvtest::MASTER_PW, 200, "", false},
       {"[1, 2]", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), true},
       {R"({"faqs": {}})", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), true},
-      {R"({"faqs": []})", std::nullopt, 200, qv::tr("m_login_wrong_left", {{"n", 2}}), false},
+      {R"({"faqs": []})", std::nullopt, 200,
+       qv::tr("m_login_wrong_left_outside", {{"n", 2}, {"m", 60}}), false},
   };
   for (const auto& c : cases) {
     const auto before = folder(qv::paths().BACKUP_DIR).size();

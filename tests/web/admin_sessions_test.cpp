@@ -1,5 +1,8 @@
 // Staff sign-in to the admin panel, the session gate and the account a request
 // addresses, through the account's real website.
+#include <atomic>
+#include <thread>
+
 #include "base/clock.hpp"
 #include "services/settings_save.hpp"
 #include "web/admin_fixture.hpp"
@@ -35,13 +38,17 @@ TEST_F(AdminSessions, SignInSetsTheCookieAndTokensAndLogsTheLogin) {
   EXPECT_EQ(j["csrf"].get<std::string>().size(), 32u);
   std::string cookie = r.header("Set-Cookie").value_or("");
   EXPECT_EQ(token_of(r).size(), 43u);
-  EXPECT_TRUE(cookie.ends_with("; Path=/admin; HttpOnly; SameSite=Strict; Max-Age=28800"))
+  // The cookie lives as long as the session can: the server's slide and cap decide.
+  EXPECT_TRUE(cookie.ends_with("; Path=/admin; HttpOnly; SameSite=Strict; Max-Age=43200"))
       << cookie;
   EXPECT_TRUE(activity_has("Admin panel login: boss from " + ip())) << activity().size();
 }
 
 TEST_F(AdminSessions, RefusedSignInsAnswerWithTheVaultsMessage) {
-  EXPECT_EQ(msg(login_reply("boss", "wrong")), qv::tr("m_login_wrong_left", {{"n", 2}}));
+  // The warning says what follows the last try, and for how long.
+  EXPECT_EQ(msg(login_reply("boss", "wrong")),
+            "Wrong password. 2 more wrong tries and sign-ins to this account from outside this "
+            "computer are refused for 60 minutes.");
   for (std::string body : {"", "not json", "[1,2]", "{\"username\": [1]}"}) {
     auto r = post("/admin/api/login", body, from());
     ASSERT_TRUE(r);
@@ -90,6 +97,27 @@ TEST_F(AdminSessions, SessionsSlideAndEndExactlyAfterTheirExpiry) {
   EXPECT_EQ(at(hours(8) + minutes(45) + seconds(1)), 401);
   auto r = state(s);
   EXPECT_EQ(r.json(), (Json{{"ok", false}, {"login", true}}));
+}
+
+// However busy, a session ends 12 hours after its sign-in, and says so.
+TEST_F(AdminSessions, ABusySessionEndsTwelveHoursAfterItsSignIn) {
+  using namespace std::chrono;
+  const auto t0 = qv::make_utc(2026, 3, 1, 9);
+  qv::PinnedClock clock(t0);
+  auto busy = master(), idle = master();
+  for (auto t = minutes(20); t <= hours(12); t += minutes(20)) {
+    clock.set(t0 + t);
+    ASSERT_EQ(state(busy).status, 200) << duration_cast<minutes>(t).count();
+  }
+  clock.set(t0 + hours(12) + seconds(1));
+  auto r = state(busy);
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(r.json(),
+            (Json{{"ok", false}, {"login", true}, {"message", qv::tr("m_admin_session_cap")}}));
+  // An action too, and a session that only lapsed unused gets no such line.
+  EXPECT_EQ(act(busy, {{"action", "hide"}}).status, 401);
+  EXPECT_EQ(state(idle).json(), (Json{{"ok", false}, {"login", true}}));
+  EXPECT_EQ(state(master()).status, 200);
 }
 
 TEST_F(AdminSessions, BlockedBannedOrDeletedUsersLoseThePanelUntilLifted) {
@@ -226,7 +254,7 @@ TEST_F(AdminGuard, WrongRevealGuessesCountAgainstTheEmployee) {
   EXPECT_TRUE(
       remote_login(qvtest::MASTER, qvtest::MASTER_PW, "203.0.113.7").json()["ok"].get<bool>());
   EXPECT_TRUE(local_login(qvtest::MASTER, qvtest::MASTER_PW).json()["ok"].get<bool>());
-  EXPECT_EQ(state(clerk).status, 401);  // the guessing session ended at the guard's count
+  EXPECT_EQ(state(clerk).status, 200);  // a count in memory never ends a session
   EXPECT_EQ(msg(login_reply("clerk", qvtest::STAFF_PW)),
             qv::tr("m_user_banned_remote", {{"m", 60}}));
 }
@@ -253,6 +281,126 @@ TEST_F(AdminGuard, ANewPasswordEndsTheUsersOtherSessions) {
   EXPECT_EQ(state(third).status, 401);
   EXPECT_EQ(state(boss).status, 200);
   EXPECT_EQ(state(login_as("clerk", "Reset-pw3")).status, 200);
+}
+
+// Outside visitors through a reverse proxy on this computer: the peer is loopback
+// and Host may be 127.0.0.1, but the proxy names the visitor in X-Forwarded-For.
+class AdminProxy : public AdminGuard {
+ protected:
+  RawReply proxied_login(const std::string& user, const std::string& pw, const std::string& addr,
+                         std::string_view header = "X-Forwarded-For") {
+    auto r = post("/admin/api/login", Json{{"username", user}, {"password", pw}}.dump(),
+                  std::string(header) + ": " + addr + "\r\nContent-Type: application/json\r\n");
+    EXPECT_TRUE(r);
+    return r ? *r : RawReply{};
+  }
+  static bool ok(const RawReply& r) { return r.json().value("ok", false); }
+  qvtest::AdminLogin session_of(const RawReply& r) {
+    EXPECT_TRUE(ok(r)) << r.body;
+    return {token_of(r), qv::text_of(r.json().value("csrf", Json()))};
+  }
+  std::size_t warnings(std::string_view start) {
+    std::size_t n = 0;
+    for (const auto& l : lines("security", "warn")) n += l.starts_with(start);
+    return n;
+  }
+};
+
+TEST_F(AdminProxy, ForwardedGuessesNeverLockTheOwnerOut) {
+  auto earlier = session_of(local_login(qvtest::MASTER, qvtest::MASTER_PW));
+  for (const char* header : {"X-Forwarded-For", "Forwarded", "X-Real-IP"})
+    for (int i = 0; i < 4; ++i) {
+      const std::string addr = "203.0.113." + std::to_string(i + 1);
+      auto r = proxied_login(qvtest::MASTER, "guess",
+                             std::string(header) == "Forwarded" ? "for=" + addr : addr, header);
+      EXPECT_FALSE(ok(r)) << header;
+    }
+  EXPECT_EQ(state(earlier).status, 200);  // his open session goes on
+  auto rec = vault->get(qvtest::MASTER).value();
+  EXPECT_EQ(rec["banned_until"], 0);
+  EXPECT_EQ(rec["fails"], 0);
+  EXPECT_TRUE(ok(local_login(qvtest::MASTER, qvtest::MASTER_PW)));
+  EXPECT_TRUE(vault->authenticate(qvtest::MASTER, qvtest::MASTER_PW, "software").ok);
+  // The outside door is shut for him, from any forwarded address.
+  EXPECT_EQ(msg(proxied_login(qvtest::MASTER, qvtest::MASTER_PW, "198.51.100.200")),
+            qv::tr("m_user_banned_remote", {{"m", 60}}));
+}
+
+TEST_F(AdminProxy, TheLimitKeysOnTheForwardedAddressAndCountsOnlyFailures) {
+  employee("clerk", Json::object());
+  // Right sign-ins never fill the limit: the owner and nine staff, then one more.
+  for (int i = 0; i < 12; ++i)
+    EXPECT_TRUE(ok(proxied_login("clerk", qvtest::STAFF_PW, "203.0.113.50"))) << i;
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(msg(proxied_login("nobody", "x", "203.0.113.51")), qv::tr("m_login_wrong"));
+  const std::string wait = qv::tr("m_pw_wait", {{"s", 600}});
+  EXPECT_EQ(msg(proxied_login("clerk", qvtest::STAFF_PW, "203.0.113.51")), wait);
+  // Another visitor behind the same proxy, and the owner on this computer, go on.
+  EXPECT_TRUE(ok(proxied_login("clerk", qvtest::STAFF_PW, "203.0.113.52")));
+  EXPECT_TRUE(ok(proxied_login("clerk", qvtest::STAFF_PW, "6.6.6.6, 203.0.113.53")));
+  EXPECT_TRUE(ok(local_login(qvtest::MASTER, qvtest::MASTER_PW)));
+  // The address a visitor puts in front of the proxy's own is not the key.
+  EXPECT_EQ(msg(proxied_login("clerk", qvtest::STAFF_PW, "203.0.113.9, 203.0.113.51")), wait);
+}
+
+// Many visitors at once: each address gets exactly its ten failures, the owner's
+// outside door shuts at exactly the guard's count, and nothing reaches his record.
+TEST_F(AdminProxy, ConcurrentForwardedFailuresCountExactlyPerAddressAndDoor) {
+  ASSERT_TRUE(vault->set_cfg(20, 60).ok);
+  auto earlier = session_of(local_login(qvtest::MASTER, qvtest::MASTER_PW));
+  constexpr int kAddrs = 8, kEach = 12;
+  std::atomic<int> left{0}, shut{0}, wait{0}, other{0};
+  const std::string wait_msg = qv::tr("m_pw_wait", {{"s", 600}});
+  const std::string shut_msg = qv::tr("m_user_banned_remote", {{"m", 60}});
+  std::atomic<int> ready{0};
+  std::vector<std::thread> ts;
+  for (int a = 0; a < kAddrs; ++a)
+    ts.emplace_back([&, a] {
+      ++ready;
+      while (ready < kAddrs) std::this_thread::yield();
+      const std::string addr = "192.0.2." + std::to_string(100 + a);
+      for (int i = 0; i < kEach; ++i) {
+        const std::string m = msg(proxied_login(qvtest::MASTER, "guess", addr));
+        if (m == wait_msg)
+          ++wait;
+        else if (m == shut_msg)
+          ++shut;
+        else if (m.starts_with("Wrong password."))
+          ++left;
+        else
+          ++other;
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_EQ(wait.load(), kAddrs * (kEach - 10));
+  EXPECT_EQ(left.load(), 19);  // the twentieth shuts the door
+  EXPECT_EQ(shut.load(), kAddrs * 10 - 19);
+  EXPECT_EQ(vault->get(qvtest::MASTER)->at("banned_until"), 0);
+  EXPECT_EQ(state(earlier).status, 200);
+  EXPECT_TRUE(ok(local_login(qvtest::MASTER, qvtest::MASTER_PW)));
+}
+
+// A proxy that rewrites Host and names nobody makes outside visitors look like
+// this computer: they shut only the website's door here, never the record, never
+// a session, and the Logs page hears once that the pace is no person's.
+TEST_F(AdminProxy, AProxyThatHidesTheVisitorShutsOnlyTheWebsitesDoorHere) {
+  qv::admin_reset_failure_burst();
+  auto earlier = session_of(local_login(qvtest::MASTER, qvtest::MASTER_PW));
+  EXPECT_EQ(msg(local_login(qvtest::MASTER, "guess")),
+            qv::tr("m_login_wrong_left_panel", {{"n", 2}, {"m", 60}}));
+  (void)local_login(qvtest::MASTER, "guess");
+  EXPECT_EQ(msg(local_login(qvtest::MASTER, "guess")), qv::tr("m_user_banned_panel", {{"m", 60}}));
+  EXPECT_EQ(msg(local_login(qvtest::MASTER, qvtest::MASTER_PW)),
+            qv::tr("m_user_banned_panel", {{"m", 60}}));
+  EXPECT_EQ(vault->get(qvtest::MASTER)->at("banned_until"), 0);
+  EXPECT_EQ(state(earlier).status, 200);
+  EXPECT_TRUE(vault->authenticate(qvtest::MASTER, qvtest::MASTER_PW, "software").ok);
+  // The door outside is another door.
+  EXPECT_TRUE(ok(proxied_login(qvtest::MASTER, qvtest::MASTER_PW, "203.0.113.60")));
+  EXPECT_EQ(warnings("Admin panel: 5 wrong sign-ins from this computer"), 0u);
+  for (int i = 0; i < 8; ++i) (void)local_login("nobody", "guess");
+  EXPECT_EQ(warnings("Admin panel: 5 wrong sign-ins from this computer"), 1u);
 }
 
 }  // namespace

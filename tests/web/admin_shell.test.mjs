@@ -275,6 +275,24 @@ test('failed state requests leave the page as it is, and a failed action says so
   await page.close();
 });
 
+test('a session the server ended at its cap shows the sign-in page with the reason', async () => {
+  const page = await panel.tab();
+  await panel.signIn(page);
+  const why = 'Your session has ended: a sign-in lasts at most 12 hours. Please sign in again.';
+  for (const message of [why, undefined]) {
+    await page.route('**/admin/api/state?*', (route) =>
+      route.fulfill({ status: 401, contentType: 'application/json', body: JSON.stringify({ ok: false, login: true, message }) }), { times: 1 });
+    await page.evaluate(async () => (await import('/static/admin/shell.js')).refresh());
+    await page.waitForSelector('.login input[name=username]');
+    // Only an answer that says why shows a line; a lapsed session just asks again.
+    assert.equal(await page.isVisible('.login-why'), message !== undefined);
+    if (message) assert.equal(await page.textContent('.login-why'), why);
+    await panel.signIn(page);
+  }
+  assert.deepEqual((await page.faults()).filter((e) => !e.includes('Failed to load resource')), []);
+  await page.close();
+});
+
 test('a state asked for before an account switch is not drawn over the chosen account', async () => {
   const page = await panel.tab();
   await panel.signIn(page);

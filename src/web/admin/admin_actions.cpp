@@ -214,7 +214,6 @@ bool admin_password_again(Json& body) {
   const Json& user = member_or_null(body, "_user");
   LoginResult r = VAULT().authenticate(field_text(user, "username"), field_text(body, "password"),
                                        "website", admin_body_from(body));
-  if (r.capped) body["_capped"] = true;
   return r.ok;
 }
 
@@ -309,7 +308,6 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
     LoginResult r = VAULT().check_master_for(s->user, field_text(body, "username"),
                                              field_text(body, "password"), "website (hidden parts)",
                                              admin_sign_in_from(h));
-    if (r.capped) admin_session_end(h.cookie("qel_admin").value_or(""));
     if (!r.ok) return answer(h, false, r.message);
     s->set_reveal(true);
     log_activity("Admin panel: hidden parts opened by Master Admin " +
@@ -338,8 +336,7 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
   if (!master && (listed(MASTER_ONLY_ACTIONS, action) || (area == "protected" && need >= 2)))
     return answer(h, false, tr("m_master_only"));
   body["_user"] = u;
-  body["_here"] = admin_sign_in_from(h) == SignInFrom::here;
-  body.erase("_capped");
+  body["_here"] = admin_sign_in_from(h) == SignInFrom::web_here;
   if (!revealed && (listed(ADMIN_PROTECTED_ACTIONS, action) ||
                     (action == "log_file" && listed(PROTECTED_LOGS, kind))))
     return answer(h, false, tr("m_protected_need"));
@@ -348,9 +345,6 @@ HttpResponse admin_do(WebHandler& h, Json& body) {
     using_account bind(admin_target(h, &body));
     r = admin_action(action, body);
   }
-  // Wrong passwords typed in this session reached the guard's count: it ends.
-  if (truthy(member_or_null(body, "_capped")))
-    admin_session_end(h.cookie("qel_admin").value_or(""));
   // The session that changed its own password goes on; the user's others end.
   if (action == "password_change" && r.ok) s->set_password_stamp(VAULT().password_stamp(s->user));
   log_activity("Admin panel action by " + text_of(u.value("username", Json())) + ": " + action);

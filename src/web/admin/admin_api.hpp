@@ -28,11 +28,17 @@ class WebHandler;
 
 inline constexpr double ADMIN_SESSION_SECONDS = 28800;
 inline constexpr double ADMIN_SESSION_SLIDE = 1800;
+// However busy, a session ends this long after its sign-in; the cookie lives as long.
+inline constexpr double ADMIN_SESSION_CAP = 43200;
+// Wrong sign-ins from this computer this close together are no person typing.
+inline constexpr std::size_t ADMIN_FAIL_BURST = 5;
+inline constexpr double ADMIN_FAIL_BURST_SECONDS = 5;
 
 // One signed-in browser. `expires`, `u` and `reveal` are shared by the concurrent
 // requests of that browser: read and write them only under ADMIN_LOCK (the accessors).
 struct AdminSession {
   double expires = 0;
+  double cap = 0;  // sign-in + ADMIN_SESSION_CAP: `expires` never passes it
   std::string csrf;
   std::string user;
   Json u;
@@ -51,12 +57,16 @@ using AdminSessionPtr = std::shared_ptr<AdminSession>;
 std::mutex& ADMIN_LOCK();
 // Live sessions (expired ones are dropped at each sign-in); tests read the size.
 std::size_t admin_session_count();
-std::optional<AdminSessionPtr> admin_session_get(std::string_view token);
+// The live session of a cookie value, its expiry moved; `at_cap`, when given, tells
+// whether a session found dead ran until its cap.
+std::optional<AdminSessionPtr> admin_session_get(std::string_view token, bool* at_cap = nullptr);
 void admin_sessions_drop_all();
 void admin_session_end(std::string_view token);
 
 // Where the request was typed, for the vault's counting of wrong passwords.
 SignInFrom admin_sign_in_from(const WebHandler& h);
+// Tests: forgets the wrong sign-ins from this computer and the warning about them.
+void admin_reset_failure_burst();
 HttpResponse admin_login(WebHandler& h, const Json& body);
 HttpResponse admin_logout(WebHandler& h);
 // The session when the request may go on; else `refusal` holds the answer.
@@ -105,13 +115,12 @@ struct ActionResult {
 
 HttpResponse admin_do(WebHandler& h, Json& body);
 // The signed-in user's password typed again for an action, checked by the vault
-// as a sign-in where it was typed; one that reaches the guard's count marks the
-// body (`_capped`) so admin_do ends the session.
+// as a sign-in where it was typed.
 bool admin_password_again(Json& body);
 // Where the action's request was typed, as admin_do marks the body.
 inline SignInFrom admin_body_from(const Json& body) {
   auto it = body.find("_here");
-  return it != body.end() && it->is_boolean() && it->get<bool>() ? SignInFrom::here
+  return it != body.end() && it->is_boolean() && it->get<bool>() ? SignInFrom::web_here
                                                                  : SignInFrom::remote;
 }
 ActionResult admin_action(const std::string& a, Json& body);

@@ -2,6 +2,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <deque>
 #include <map>
 #include <stdexcept>
 
@@ -80,7 +81,46 @@ void AdminSession::set_password_stamp(std::string stamp) {
 }
 
 SignInFrom admin_sign_in_from(const WebHandler& h) {
-  return h.local_request() ? SignInFrom::here : SignInFrom::remote;
+  return h.local_request() ? SignInFrom::web_here : SignInFrom::remote;
+}
+
+namespace {
+
+std::mutex& burst_lock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::deque<double> g_here_fails;  // under burst_lock
+bool g_burst_told = false;
+
+// Wrong sign-ins "from this computer" faster than anyone types them are most
+// likely outside visitors behind a proxy that rewrites Host and names nobody:
+// the owner hears it once, with the way out.
+void note_failure_here(double now) {
+  bool tell = false;
+  {
+    std::lock_guard lk(burst_lock());
+    g_here_fails.push_back(now);
+    while (!g_here_fails.empty() && now - g_here_fails.front() > ADMIN_FAIL_BURST_SECONDS)
+      g_here_fails.pop_front();
+    if (!g_burst_told && g_here_fails.size() >= ADMIN_FAIL_BURST) tell = g_burst_told = true;
+  }
+  if (tell)
+    add_log("security",
+            "Admin panel: " + std::to_string(ADMIN_FAIL_BURST) + " wrong sign-ins from this " +
+                "computer within " + std::to_string(static_cast<int>(ADMIN_FAIL_BURST_SECONDS)) +
+                " seconds, faster than a person types. If a reverse proxy forwards outside " +
+                "visitors to the website, make it send X-Forwarded-For (or keep the Host " +
+                "header): until then they count as this computer.",
+            "warn");
+}
+
+}  // namespace
+
+void admin_reset_failure_burst() {
+  std::lock_guard lk(burst_lock());
+  g_here_fails.clear();
+  g_burst_told = false;
 }
 
 std::size_t admin_session_count() {
@@ -88,7 +128,8 @@ std::size_t admin_session_count() {
   return sessions().size();
 }
 
-std::optional<AdminSessionPtr> admin_session_get(std::string_view token) {
+std::optional<AdminSessionPtr> admin_session_get(std::string_view token, bool* at_cap) {
+  if (at_cap) *at_cap = false;
   if (token.empty()) return std::nullopt;
   SessionKey key{current_account().id(), web_token_hash(token)};
   double now = now_seconds();
@@ -96,8 +137,12 @@ std::optional<AdminSessionPtr> admin_session_get(std::string_view token) {
   auto it = sessions().find(key);
   if (it == sessions().end()) return std::nullopt;
   auto& s = *it->second;
-  if (s.expires < now) return std::nullopt;
-  s.expires = std::max(s.expires, now + ADMIN_SESSION_SLIDE);
+  if (s.expires < now) {
+    if (at_cap) *at_cap = s.expires >= s.cap;
+    return std::nullopt;
+  }
+  // Use keeps a session going, but never past its cap: a stolen cookie kept busy ends too.
+  s.expires = std::min(std::max(s.expires, now + ADMIN_SESSION_SLIDE), s.cap);
   return it->second;
 }
 
@@ -110,15 +155,24 @@ void admin_sessions_drop_all() {
 HttpResponse admin_login(WebHandler& h, const Json& body) {
   if (!admin_available()) return panel_off(h);
   const std::string ip = h.client_ip();
-  if (!RATE().allow("admin-login:" + ip, 10, 600))
+  const std::string rate_key = "admin-login:" + ip;
+  // The slot is taken before the slow check, so parallel tries cannot overrun the
+  // limit; a right password gives it back: only failures count.
+  if (!RATE().allow(rate_key, 10, 600))
     return h.send_json(Json{{"ok", false}, {"message", tr("m_pw_wait", {{"s", 600}})}});
+  const SignInFrom from = admin_sign_in_from(h);
   LoginResult r = VAULT().authenticate(field_text(body, "username"), field_text(body, "password"),
-                                       "website " + ip, admin_sign_in_from(h));
-  if (!r.ok) return h.send_json(Json{{"ok", false}, {"message", r.message}});
+                                       "website " + ip, from);
+  if (!r.ok) {
+    if (from == SignInFrom::web_here) note_failure_here(now_seconds());
+    return h.send_json(Json{{"ok", false}, {"message", r.message}});
+  }
+  RATE().take_back(rate_key);
   const std::string token = random_token(32);
   auto s = std::make_shared<AdminSession>();
   double now = now_seconds();
   s->expires = now + ADMIN_SESSION_SECONDS;
+  s->cap = now + ADMIN_SESSION_CAP;
   s->csrf = random_token(24);
   s->user = text_of(r.user.value("username", Json()));
   s->pw_stamp = VAULT().password_stamp(s->user);
@@ -130,8 +184,9 @@ HttpResponse admin_login(WebHandler& h, const Json& body) {
     sessions()[key] = s;
   }
   log_activity("Admin panel login: " + s->user + " from " + ip);
-  return h.send_json(Json{{"ok", true}, {"csrf", s->csrf}}, 200,
-                     {h.set_cookie("qel_admin", token, 28800, "/admin")});
+  return h.send_json(
+      Json{{"ok", true}, {"csrf", s->csrf}}, 200,
+      {h.set_cookie("qel_admin", token, static_cast<long long>(ADMIN_SESSION_CAP), "/admin")});
 }
 
 void admin_session_end(std::string_view token) {
@@ -151,7 +206,13 @@ AdminSessionPtr admin_auth(WebHandler& h, bool csrf, std::optional<HttpResponse>
     refusal = panel_off(h);
     return nullptr;
   }
-  auto s = admin_session_get(h.cookie("qel_admin").value_or(""));
+  bool at_cap = false;
+  auto s = admin_session_get(h.cookie("qel_admin").value_or(""), &at_cap);
+  if (!s && at_cap) {
+    refusal = h.send_json(
+        Json{{"ok", false}, {"login", true}, {"message", tr("m_admin_session_cap")}}, 401);
+    return nullptr;
+  }
   std::optional<Json> rec;
   if (s) rec = VAULT().get((*s)->user);
   if (!s || !rec || truthy(rec->value("blocked", Json())) ||

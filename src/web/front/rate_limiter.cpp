@@ -39,6 +39,12 @@ bool RateLimiter::allow(std::string_view key, long long limit, double window) {
   return true;
 }
 
+void RateLimiter::take_back(std::string_view key) {
+  std::lock_guard lock(mu_);
+  auto it = index_.find(key);
+  if (it != index_.end() && !it->second->second.empty()) it->second->second.pop_back();
+}
+
 std::size_t RateLimiter::keys() const {
   std::lock_guard lock(mu_);
   return order_.size();

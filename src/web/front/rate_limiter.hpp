@@ -20,6 +20,8 @@ class RateLimiter {
   // window answers false and records nothing; else records this hit and answers true.
   // Past 5000 keys the 1000 entered first are dropped.
   bool allow(std::string_view key, long long limit, double window);
+  // Forgets the key's newest hit: a request that was allowed turned out not to count.
+  void take_back(std::string_view key);
   std::size_t keys() const;
 
  private:

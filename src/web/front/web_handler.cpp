@@ -205,6 +205,8 @@ bool WebHandler::local_request() const {
   if (peer != "127.0.0.1" && peer != "::1") return false;
   // The tunnel adds these to every request it carries in.
   if (req_.header("CF-Connecting-IP") || req_.header("CF-Ray")) return false;
+  // A proxy on this computer carries outside visitors in; it names them in these.
+  if (req_.proxied()) return false;
   std::string name = host_name(req_.header_or("Host"), false);
   return name == "127.0.0.1" || name == "localhost";
 }

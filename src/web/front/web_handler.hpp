@@ -64,7 +64,7 @@ class WebHandler {
   // ---- the frame
   bool host_ok() const;
   bool same_origin() const;
-  // Made on this computer to a local name, and not carried in by the tunnel.
+  // Made on this computer to a local name, and not carried in by the tunnel or a proxy.
   bool local_request() const;
   std::string client_ip() const { return req_.client_ip(); }
   bool is_https() const;

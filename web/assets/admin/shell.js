@@ -155,7 +155,7 @@ export async function act(action, data = {}) {
     r = await api('/admin/api/action', { action, acc: ACC, ...data });
   }
   if (r._status === 401) {
-    signIn();
+    signIn(r.message);
     return r;
   }
   if (r.message) ui.toast(withCorrections(r), !r.ok);
@@ -179,9 +179,9 @@ async function sendFile(path, headers, file) {
     await refresh();
     r = await once();
   }
-  if (r.status === 401) signIn();
   const out = asMap(r.text);
   out._status = r.status;
+  if (r.status === 401) signIn(out.message);
   return out;
 }
 
@@ -307,7 +307,7 @@ export async function refresh() {
   const r = await send('/admin/api/state?acc=' + encodeURIComponent(ACC), { headers: { 'X-State-Have': haveHeader(my) } });
   if (my !== epoch || seq < drawnSeq) return;
   if (r.status === 401) {
-    signIn();
+    signIn(asMap(r.text).message);
     return;
   }
   if (r.status !== 200) return;
@@ -403,7 +403,8 @@ function logoImg(cls) {
   return logo;
 }
 
-export function signIn() {
+// `why`: the server's word on why the session ended, shown above the fields.
+export function signIn(why) {
   stopPoll();
   epoch++;
   setState(null);
@@ -434,7 +435,9 @@ export function signIn() {
   });
   user.addEventListener('keydown', (e) => e.key === 'Enter' && pw.focus());
   pw.addEventListener('keydown', (e) => e.key === 'Enter' && go.click());
-  box.append(head, ui.el('div', 'hint', t('admin_login_sub')), user, pw, go, err);
+  box.append(head, ui.el('div', 'hint', t('admin_login_sub')));
+  if (why) box.append(ui.el('div', 'login-why tone-bad', String(why)));
+  box.append(user, pw, go, err);
   app.appendChild(box);
   user.focus();
 }
@@ -466,7 +469,7 @@ export async function start() {
   setAcc(readAcc());
   await loadTexts();
   const r = await send('/admin/api/state', { headers: { 'X-State-Have': 'none' } });
-  if (r.status === 401) signIn();
+  if (r.status === 401) signIn(asMap(r.text).message);
   else boot();
 }
 
