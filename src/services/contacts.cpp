@@ -16,18 +16,6 @@
 
 namespace qv {
 
-namespace {
-
-std::string digits_only(const Json& v) {
-  std::string out;
-  for_each_code_point(text_or_empty(v), [&](char32_t cp) {
-    if (is_decimal_digit(cp)) append_utf8(out, cp);
-  });
-  return out;
-}
-
-}  // namespace
-
 SvcResult svc_add_contact(const Json& name, std::string_view number) {
   Database& db = DB();
   std::string cc =
@@ -39,7 +27,9 @@ SvcResult svc_add_contact(const Json& name, std::string_view number) {
     Json& members = d["registered_users"];
     if (!members.is_array()) members = Json::array();
     for (Json& m : members) {
-      if (!m.is_object() || digits_only(member_or_null(m, "mobile_number")) != *digits) continue;
+      // Folded as the typed number was: a number stored in Urdu digits is the same member.
+      if (!m.is_object() || digits_of(text_or_empty(member_or_null(m, "mobile_number"))) != *digits)
+        continue;
       if (!clean.empty())
         m["name"] = clean;
       else if (text_or_empty(member_or_null(m, "name")).empty())

@@ -255,14 +255,13 @@ void menu_keywords(const Json& v, Json& s) {
                out.empty() ? default_text("menu_keywords") : sanitize_utf8(out));
 }
 
+// The code is put in front of customers' numbers: ASCII digits only, and without
+// the "00" people write before it (no calling code begins with 0).
 void country_code(const Json& v, Json& s) {
   std::string out;
-  std::size_t n = 0;
-  for_each_code_point(text_or_empty(v), [&](char32_t cp) {
-    if (n < 4 && is_decimal_digit(cp)) {
-      append_utf8(out, cp);
-      ++n;
-    }
+  for_each_code_point(ascii_digits(text_or_empty(v)), [&](char32_t cp) {
+    if (out.size() < 4 && cp >= '0' && cp <= '9' && (cp != '0' || !out.empty()))
+      out += static_cast<char>(cp);
   });
   set_if_moved(s, "default_country_code", out);
 }

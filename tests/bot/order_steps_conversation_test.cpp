@@ -153,6 +153,67 @@ TEST_F(OrderConversation, TokensOutOfOrderLeaveTheCartAlone) {
   EXPECT_TRUE(doc()["orders"].empty());
 }
 
+// Customers often type their address when asked to confirm. Text that is no
+// answer asks the yes/no question once more, the cart kept; a second one goes on
+// as any message would; a rule's name or a menu word goes on at once.
+TEST_F(OrderConversation, ANonAnswerAtAYesNoQuestionAsksItOnceMore) {
+  const std::string summary =
+      "SUMMARY 1. Burger x2 = PKR 1,000 | PKR 1,000 | PKR 100 (Delivery (rider)) | PKR 1,100 | 2";
+  const std::string address = "House 12, Street 5, Gulberg III, Lahore";
+  auto at_summary = [&] {
+    two_burgers();
+    msg("confirm");
+    ASSERT_EQ(first(msg("1")), summary);
+    ASSERT_EQ(wait_stage(), "summary");
+  };
+
+  at_summary();
+  ReplyResult r = msg(address);
+  EXPECT_EQ(first(r), summary);
+  ASSERT_FALSE(r.actions.empty());
+  EXPECT_EQ(r.actions.front()["buttons"][0]["send"], "#y");
+  EXPECT_EQ(wait_stage(), "summary");
+  ASSERT_EQ(cart().size(), 1u);
+  EXPECT_EQ(cart()[0].qty, 2);
+  EXPECT_EQ(first(msg("yes")), "NOTE?");
+  EXPECT_EQ(first(msg(address)), "DONE O-0001 Burger x2 " + address + " PKR 1,100");
+
+  // Once: the second non-answer in a row is handled as before.
+  at_summary();
+  EXPECT_EQ(first(msg(address)), summary);
+  r = msg("Block C, near the mosque");
+  EXPECT_NE(first(r), summary);
+  EXPECT_FALSE(r.actions.empty());
+  EXPECT_EQ(wait_stage(), "");
+  EXPECT_EQ(cart().size(), 1u);
+  // A summary asked afresh may be asked again once.
+  EXPECT_EQ(first(msg("#k")), "HOW?\n*Rider* or _pickup_");
+  EXPECT_EQ(first(msg("1")), summary);
+  EXPECT_EQ(first(msg(address)), summary);
+  EXPECT_EQ(first(msg("nahi")), "KEEP");
+
+  // What the bot understands goes on at once.
+  msg("#x");
+  at_summary();
+  EXPECT_TRUE(first(msg("Fries")).starts_with("A: Fries")) << "a rule's name opens it";
+  EXPECT_EQ(wait_stage(), "add");
+  msg("#x");
+  at_summary();
+  EXPECT_TRUE(is_menu(msg("menu")));
+  EXPECT_EQ(wait_stage(), "");
+
+  // The question whether to add an item is a yes/no question too.
+  msg("#x");
+  msg("#r:f0000001");
+  r = msg(address);
+  EXPECT_EQ(first(r), "ADD Fries (PKR 150)?");
+  ASSERT_FALSE(r.actions.empty());
+  EXPECT_EQ(r.actions.front()["buttons"][1]["send"], "#n");
+  EXPECT_EQ(wait_stage(), "add");
+  EXPECT_EQ(first(msg("yes")), "ADDED Fries 1 PKR 150");
+  EXPECT_EQ(doc()["orders"].size(), 1u);
+}
+
 TEST_F(OrderConversation, CartFromAnotherChannelChecksOutThere) {
   set("menu_poll", true);
   two_burgers();

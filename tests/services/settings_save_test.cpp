@@ -139,7 +139,7 @@ TEST_F(SaveSettings, EachRuleOnItsEdges) {
       {"menu_keywords", " menu, ,Help ,, menu", "menu,Help,menu"},
       {"menu_keywords", " , ,  ", default_words},
       {"default_country_code", "+92 (300)", "9230"},
-      {"default_country_code", "\xD9\xA9\xD9\xA2x", "\xD9\xA9\xD9\xA2"},
+      {"default_country_code", "\xD9\xA9\xD9\xA2x", "92"},
       {"default_country_code", 4412345, "4412"},
       {"closure_from", "2025-02-30 10:00", ""},
       {"closure_from", "2025-03-01 9:00", ""},
@@ -202,6 +202,34 @@ TEST_F(SaveSettings, SeenDelaysAreStoredAsAnOrderedPair) {
   store({{"seen_delay_min", 9}, {"seen_delay_max", 2}});
   save({{"seen_delay_fixed", 4}});
   EXPECT_EQ(settings()["seen_delay_min"], 9);
+}
+
+// The code goes in front of customers' numbers: it is stored in ASCII digits
+// and without the "+" or "00" that people write before it.
+TEST_F(SaveSettings, DefaultCountryCodeIsStoredAsPlainDigits) {
+  struct Case {
+    Json given;
+    std::string want;
+  } cases[] = {
+      {"92", "92"},
+      {"\u06f9\u06f2", "92"},         // Urdu digits
+      {"\u0669\u0667\u0661", "971"},  // Arabic-Indic digits
+      {"\u096f\u0967", "91"},         // Devanagari digits
+      {"0092", "92"},
+      {"+92", "92"},
+      {"+0092", "92"},
+      {" 00 971 ", "971"},
+      {"\u06f0\u06f0\u06f9\u06f2", "92"},  // a leading 00 in Urdu digits
+      {"092", "92"},                       // no calling code begins with 0
+      {"00", ""},
+      {"+44 (20)", "4420"},
+      {"1-684", "1684"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    save(Json{{"default_country_code", c.given}});
+    EXPECT_EQ(settings()["default_country_code"], c.want) << c.given.dump();
+  }
 }
 
 TEST_F(SaveSettings, CountryThenItsOwnCurrency) {

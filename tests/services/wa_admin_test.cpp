@@ -105,6 +105,50 @@ TEST_F(Contacts, ANationalNumberWithoutItsZeroIsSavedUnderTheDefaultCountry) {
   EXPECT_EQ(m[1]["name"], "Bilal");
 }
 
+// Each of these was once answered "Contact saved." with a number of another
+// country, or kept a member twice.
+TEST_F(Contacts, TypedNumbersAreSavedUnderTheShopsCountryFirst) {
+  struct Case {
+    const char* cc;
+    const char* typed;
+    const char* jid;
+  } cases[] = {
+      {"92", "321 1234567", "923211234567@s.whatsapp.net"},   // also a Belgian number
+      {"91", "96131 23456", "919613123456@s.whatsapp.net"},   // also a Lebanese one
+      {"1", "(201) 555-0123", "12015550123@s.whatsapp.net"},  // also an Egyptian one
+      {"92", "+92 0300 7654321", "923007654321@s.whatsapp.net"},
+      {"92", "+44 (0)20 7946 0958", "442079460958@s.whatsapp.net"},
+      {"92", "+971 (0) 50 123 4567", "971501234567@s.whatsapp.net"},
+      {"0092", "3001234567", "923001234567@s.whatsapp.net"},  // a code stored before the fix
+      {"\u06f9\u06f2", "03001234568", "923001234568@s.whatsapp.net"},
+  };
+  for (const auto& c : cases) {
+    edit([&](Json& d) { d["settings"]["default_country_code"] = c.cc; });
+    EXPECT_TRUE(qv::svc_add_contact("", c.typed).ok) << c.typed;
+    bool saved = false;
+    for (const Json& m : members()) saved = saved || m["jid"] == c.jid;
+    EXPECT_TRUE(saved) << c.typed << " with " << c.cc << ": " << members().dump();
+  }
+  // An admin saved by number is the same member.
+  edit([&](Json& d) { d["settings"]["default_country_code"] = "92"; });
+  const std::size_t before = members().size();
+  EXPECT_TRUE(qv::svc_wa_admin_save("", "employee", Json(), nullptr, "0321-1234567").ok);
+  EXPECT_EQ(members().size(), before);
+  EXPECT_EQ(admins().at(0)["jid"], "923211234567@s.whatsapp.net");
+
+  // A number once stored in Urdu digits names the member it belongs to.
+  edit([](Json& d) {
+    d["registered_users"].push_back(
+        {{"jid", "lid-1@lid"},
+         {"mobile_number",
+          "+\u06f9\u06f2\u06f3\u06f3\u06f3\u06f1\u06f1\u06f1\u06f1\u06f1\u06f1\u06f1"},
+         {"name", "Zara"}});
+  });
+  auto again = qv::svc_add_contact("Zara B", "0333 1111111");
+  EXPECT_EQ(again.message, "This number already existed; its name was updated.");
+  EXPECT_EQ(members().size(), before + 1);
+}
+
 TEST_F(Contacts, WhatsAppAdminSaveAndRemove) {
   const std::string pick = "Choose a member or write a new number.";
   EXPECT_EQ(qv::svc_wa_admin_save("", "employee", Json()).message, pick);

@@ -26,6 +26,17 @@ bool has_type(const Json& a, std::string_view type) {
   return a.is_object() && text_of(a.value("type", Json())) == type;
 }
 
+std::string offer_text(const Json& d, const Json& faq) {
+  const auto [price, cur] = item_price(d, faq);
+  return fill(setting_str(d, "order_ask_msg"),
+              {FillArg("item", rule_field(faq, "question")),
+               FillArg("price", price != 0 ? " (" + money(d, price, cur) + ")" : std::string())});
+}
+
+std::vector<CartButton> yes_no_buttons() {
+  return {{tr("web_yes"), std::string(TOKEN_YES)}, {tr("web_no"), std::string(TOKEN_NO)}};
+}
+
 }  // namespace
 
 Actions order_offer(CartStore& store, const Json& d, const std::string& jid, const Json& faq,
@@ -47,11 +58,7 @@ Actions order_offer(CartStore& store, const Json& d, const std::string& jid, con
 
   store.ask(jid, "add", channel, Json(faq));
 
-  const auto [price, cur] = item_price(d, faq);
-  const std::string question =
-      fill(setting_str(d, "order_ask_msg"),
-           {FillArg("item", rule_field(faq, "question")),
-            FillArg("price", price != 0 ? " (" + money(d, price, cur) + ")" : std::string())});
+  const std::string question = offer_text(d, faq);
 
   if (cart_polls(d, channel)) {
     // The poll's own fallback is the question as written.
@@ -68,9 +75,21 @@ Actions order_offer(CartStore& store, const Json& d, const std::string& jid, con
   } else {
     actions.push_back(send_action(jid, question, 1));
   }
-  actions.back()["buttons"] = buttons_json(
-      {{tr("web_yes"), std::string(TOKEN_YES)}, {tr("web_no"), std::string(TOKEN_NO)}});
+  actions.back()["buttons"] = buttons_json(yes_no_buttons());
   return actions;
+}
+
+std::optional<Actions> offer_again(CartStore& store, const Json& d, const std::string& jid,
+                                   const Json& faq, std::int64_t delay,
+                                   const std::string& channel) {
+  if (!faq.is_object() || faq.empty() || !orders_on(d) || !hours_open(order_hours_for(d, faq)))
+    return std::nullopt;
+  store.ask(jid, "add", channel, Json(faq));
+  const std::string question = offer_text(d, faq);
+  if (cart_polls(d, channel))
+    return text_and_poll(jid, question, delay, question_title(question),
+                         {tr("web_yes"), tr("web_no")}, {"y", "n"});
+  return text_with_buttons(jid, question, delay, yes_no_buttons());
 }
 
 }  // namespace qv

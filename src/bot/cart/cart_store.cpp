@@ -132,6 +132,13 @@ void CartStore::renew_wait(const std::string& jid) {
   });
 }
 
+void CartStore::mark_asked_again(const std::string& jid) {
+  with([&](Trackers& t) {
+    auto it = t.order_wait.find(jid);
+    if (it != t.order_wait.end()) it->second.asked_again = true;
+  });
+}
+
 std::optional<CartItem> CartStore::remove_line(const std::string& jid, std::int64_t n) {
   return with([&](Trackers& t) {
     std::optional<CartItem> gone;

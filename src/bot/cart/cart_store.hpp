@@ -55,6 +55,8 @@ class CartStore {
   void drop_wait(const std::string& jid);
   // A wrong answer asks again: the question's age counts from now.
   void renew_wait(const std::string& jid);
+  // Marks the open question as asked a second time.
+  void mark_asked_again(const std::string& jid);
 
   // Takes line n (from 1) out of the cart, dropping a cart left empty; the order
   // question goes in every case. The removed line, or nullopt when there was none.

@@ -154,6 +154,23 @@ std::optional<Actions> order_step(CartStore& store, Json& d, const std::string& 
   return place_order(store, d, jid, low, text, ch, delay);
 }
 
+std::optional<Actions> order_reask(CartStore& store, Json& d, const std::string& jid,
+                                   const OrderWait& ow, const std::string& text, std::int64_t delay,
+                                   const std::function<bool()>& understood) {
+  const bool add = ow.stage == "add" || ow.stage == "confirm";
+  if (ow.asked_again || !(add || ow.stage == "summary")) return std::nullopt;
+  if (older_than(ow.since, BotBrain::ORDER_TIMEOUT)) return std::nullopt;
+  const std::string low = to_lower(trim(text));
+  if (low.empty() || word_in(YES_WORDS, low) || word_in(NO_WORDS, low) || low.starts_with("cancel"))
+    return std::nullopt;
+  if (understood && understood()) return std::nullopt;
+  const std::string ch = ow.channel.empty() ? std::string("whatsapp") : ow.channel;
+  std::optional<Actions> again =
+      add ? offer_again(store, d, jid, ow.faq, delay, ch) : checkout(store, d, jid, delay, ch);
+  if (again) store.mark_asked_again(jid);
+  return again;
+}
+
 // ---- the chain's parts --------------------------------------------------------
 
 CartOrderSteps::CartOrderSteps(BotBrain& brain)
@@ -170,6 +187,13 @@ std::optional<Actions> CartOrderSteps::order_step(Json& d, const std::string& ji
                                                   const OrderWait& ow, const std::string& text,
                                                   std::int64_t delay) {
   return qv::order_step(store_, d, jid, ow, text, delay);
+}
+
+std::optional<Actions> CartOrderSteps::order_reask(Json& d, const std::string& jid,
+                                                   const OrderWait& ow, const std::string& text,
+                                                   std::int64_t delay,
+                                                   const std::function<bool()>& understood) {
+  return qv::order_reask(store_, d, jid, ow, text, delay, understood);
 }
 
 std::vector<CartItem> CartOrderSteps::cart_add(Json& d, const std::string& jid, const Json& faq,

@@ -3,6 +3,7 @@
 // order question (add, quantity, remove, delivery, summary, note) until the order
 // is placed from the cart. Also the cart and order parts the handling chain uses.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ inline constexpr std::array<std::string_view, 3> NOTE_CANCEL_WORDS{"cancel", "ca
 std::optional<Actions> order_step(CartStore& store, Json& d, const std::string& jid,
                                   const OrderWait& ow, const std::string& text, std::int64_t delay);
 
+// After order_step took no answer from the message: a yes/no question ("add"
+// and "summary") asked once more, the cart kept, when the message is neither
+// yes, no nor a cancel and the chain's later steps would not make anything of
+// it (`understood`, asked last). A customer who types the address at the
+// summary gets the summary again; a second such message in a row goes on.
+std::optional<Actions> order_reask(CartStore& store, Json& d, const std::string& jid,
+                                   const OrderWait& ow, const std::string& text, std::int64_t delay,
+                                   const std::function<bool()>& understood);
+
 // The cart and order steps as the handling chain calls them.
 class CartOrderSteps : public CartSteps {
  public:
@@ -44,6 +54,9 @@ class CartOrderSteps : public CartSteps {
 
   std::optional<Actions> order_step(Json& d, const std::string& jid, const OrderWait& ow,
                                     const std::string& text, std::int64_t delay) override;
+  std::optional<Actions> order_reask(Json& d, const std::string& jid, const OrderWait& ow,
+                                     const std::string& text, std::int64_t delay,
+                                     const std::function<bool()>& understood) override;
   std::vector<CartItem> cart_add(Json& d, const std::string& jid, const Json& faq,
                                  const std::string& channel, std::int64_t qty) override;
   std::vector<CartItem> cart_items(const std::string& jid) override;

@@ -34,6 +34,19 @@ BotBrain::Step BotBrain::step_order_wait(Json& d, Turn& t) {
   const bool back = word_in(BACK_WORDS, t.text_lower);
   if (!menu && !back && !order_escape(t.token) && !remove_number(t.text_lower)) {
     std::optional<Actions> acts = parts_.cart->order_step(d, t.jid, *ow, t.text, t.delay);
+    // No answer: an address typed at the summary would end the order with "no
+    // such option", so a yes/no question is asked once more unless a later step
+    // (a token, a cart phrase, a rule's value, the matcher) takes the message.
+    if (!acts)
+      acts = parts_.cart->order_reask(d, t.jid, *ow, t.text, t.delay, [&] {
+        if (t.token.starts_with('#') || t.waiting || match_direct_value(t.level(d), t.text))
+          return true;
+        if (orders_on(d) && cart_word_token(fold_spaces(t.text_lower)) &&
+            !parts_.cart->cart_items(t.jid).empty())
+          return true;
+        return understand_for(d, t.text, t.level(d), t.ctx, t.jid, cart_count(t.jid)).kind !=
+               "none";
+      });
     if (acts) {
       bump_stat(d, "replies");
       return reply(t.mark_read, std::move(*acts));

@@ -77,6 +77,14 @@ class CartSteps {
   // Answers the pending order question; nullopt when it does not take the message.
   virtual std::optional<Actions> order_step(Json& d, const std::string& jid, const OrderWait& ow,
                                             const std::string& text, std::int64_t delay) = 0;
+  // After order_step took no answer from the message: the yes/no question of
+  // `ow` asked once more, or nullopt to go on. `understood` tells whether the
+  // chain's later steps make something of the message; asked only when needed.
+  virtual std::optional<Actions> order_reask(Json&, const std::string&, const OrderWait&,
+                                             const std::string&, std::int64_t,
+                                             const std::function<bool()>&) {
+    return std::nullopt;
+  }
   // Puts `qty` pieces of the rule into the cart; returns the cart's items after.
   virtual std::vector<CartItem> cart_add(Json& d, const std::string& jid, const Json& faq,
                                          const std::string& channel, std::int64_t qty) = 0;

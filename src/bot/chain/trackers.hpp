@@ -30,6 +30,7 @@ struct OrderWait {
   std::string stage;          // add, confirm, qty, remove, delivery, summary, note
   double since = 0.0;
   std::string channel = "whatsapp";
+  bool asked_again = false;  // a yes/no question repeated after a message that answered nothing
 };
 
 struct CartItem {

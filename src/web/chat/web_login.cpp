@@ -50,7 +50,7 @@ const Json* member_by_digits(const Json& d, const std::string& digits) {
     if (!m.is_object()) continue;
     auto mob = m.find("mobile_number");
     if (mob == m.end() || mob->is_null()) continue;
-    if (ascii_only_digits(text_of(*mob)) == digits) return &m;
+    if (digits_of(text_of(*mob)) == digits) return &m;  // Urdu digits fold as typed ones do
   }
   return nullptr;
 }
