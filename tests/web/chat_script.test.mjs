@@ -145,3 +145,72 @@ test('every control stands out 3:1 from what lies behind it, in every theme', ()
     }
   assert.deepEqual(low, []);
 });
+
+test('marks open after a joined Arabic-script prefix letter, not after any letter', () => {
+  const cases = [
+    ['و*remove*', [['text', 'و'], ['b', ['text', 'remove']]]],
+    ['اکتب *confirm*، و*remove* لحذف', [['text', 'اکتب '], ['b', ['text', 'confirm']], ['text', '، و'], ['b', ['text', 'remove']], ['text', ' لحذف']]],
+    ['ب_سرعة_ ل~x~ ف*y* ک*z*', [['text', 'ب'], ['i', ['text', 'سرعة']], ['text', ' ل'], ['s', ['text', 'x']], ['text', ' ف'], ['b', ['text', 'y']], ['text', ' ک'], ['b', ['text', 'z']]]],
+    // Inside a word the letter is no prefix; nor is a Latin one.
+    ['کتاب*x* a*b*', [['text', 'کتاب*x* a*b*']]],
+  ];
+  for (const [input, want] of cases) assert.deepEqual(tree(chat.scanRich(input)), want, input);
+});
+
+// A line's runs as text: [kind:text], inner runs nested.
+function runs(line, flow) {
+  const show = (rs, from, to) => {
+    let out = '';
+    let at = from;
+    for (const r of rs) {
+      out += line.slice(at, r.from) + `[${r.kind}${r.dir === 'rtl' ? '<' : ''}:` + show(r.c, r.from, r.to) + ']';
+      at = r.to;
+    }
+    return out + line.slice(at, to);
+  };
+  return show(chat.lineRuns(line, flow), 0, line.length);
+}
+
+test('each line gets its own direction in a right-to-left page', () => {
+  const cases = [
+    // [line, page rtl, customer's, dir]
+    ['✅ Chicken Tikka Pizza (medium) آپ کے آرڈر میں شامل ہو گیا۔', true, false, 'rtl'],
+    ['1. 🍕 Chicken Tikka Pizza (small)', true, false, 'ltr'],
+    ['*Total: PKR 2,400*', true, false, 'ltr'],
+    ['🛒 2 × 🍕', true, false, 'rtl'],
+    ['', true, false, 'rtl'],
+    ['مرحبا', false, false, 'auto'],
+    ['Chicken آپ', true, true, 'auto'],
+  ];
+  for (const [line, rtl, mine, dir] of cases) assert.equal(chat.lineDir(line, rtl, mine), dir, line);
+  assert.equal(chat.lineFlow('Hi آپ', 'auto', true), 'ltr');
+  assert.equal(chat.lineFlow('۔ آپ Hi', 'auto', false), 'rtl');
+  assert.equal(chat.lineFlow('123 🍕', 'auto', true), 'rtl');
+  assert.equal(chat.lineFlow('Hi', 'rtl', false), 'rtl');
+});
+
+test('numbers, amounts, ids and names in the other script are isolated runs', () => {
+  const cases = [
+    ['✅ Chicken Tikka Pizza (medium) آپ کے آرڈر میں شامل ہو گیا۔', 'rtl', '✅ [name:Chicken Tikka Pizza (medium)] آپ کے آرڈر میں شامل ہو گیا۔'],
+    ['🛒 آرڈر میں: 2 آئٹم، PKR 2,400', 'rtl', '🛒 آرڈر میں: [number:2] آئٹم، [amount:PKR 2,400]'],
+    ['1. Chicken Tikka Pizza (large) x2 = PKR 3,300', 'ltr', '[list:1.] Chicken Tikka Pizza (large) [qty:x2] = [amount:PKR 3,300]'],
+    ['  12) توصيل - إلى موقعك', 'rtl', '  [list:12)] توصيل - إلى موقعك'],
+    ['0 یا back = پچھلا مینو · menu = مین مینو', 'rtl', '[number:0] یا [name:back] = پچھلا مینو · [name:menu] = مین مینو'],
+    ['آرڈر C-0002 اور #1023، Rs. 500 یا 1,650 SAR یا ₨1,200.50', 'rtl', 'آرڈر [id:C-0002] اور [id:#1023]، [amount:Rs. 500] یا [amount:1,650 SAR] یا [amount:₨1,200.50]'],
+    ['فون +923001234567 یا 0300-1234567، 2x اور × 3', 'rtl', 'فون [id:+923001234567] یا [id:0300-1234567]، [qty:2x] اور [qty:× 3]'],
+    // Numbers inside a name stay in it; a bracket pairs up or stays outside.
+    ['Soft Drink 1.5L اور Oven Baked Wings (6 pcs) اور (Deal', 'rtl', '[name:Soft Drink 1.5L] اور [name:Oven Baked Wings ([number:6] pcs)] اور ([name:Deal]'],
+    // A name ends at its last letter: the full stop and the comma are the line's.
+    ['کل: Fries، Brownie.', 'rtl', 'کل: [name:Fries]، [name:Brownie].'],
+    ['اردو yes / no ٹھیک', 'rtl', 'اردو [name:yes / no] ٹھیک'],
+    // Arabic-Indic digits, times, percents; a number stuck to letters is no run.
+    ['الساعة ١٠:٣٠ و ٥٠٪ و 25% و A4', 'rtl', 'الساعة [number:١٠:٣٠] و [number:٥٠]٪ و [number:25%] و [name:A4]'],
+    // An English line names the other way round.
+    ['Order آپ کا آرڈر done at 10:30', 'ltr', 'Order [name<:آپ کا آرڈر] done at [number:10:30]'],
+    // A link is one run whatever it holds.
+    ['جی see https://example.test/a_b:1 🚚', 'rtl', 'جی [name:see] [link:https://example.test/a_b:1] 🚚'],
+    ['', 'rtl', ''],
+    ['PKR', 'rtl', '[name:PKR]'],
+  ];
+  for (const [line, flow, want] of cases) assert.equal(runs(line, flow), want, line);
+});

@@ -143,8 +143,10 @@ export class Site {
 
   // First run makes the account; then its settings are set and it runs again.
   // `doc`: top-level keys of the account document; `engine`: run the WhatsApp engine;
-  // `prepare(site)`: called while the program is stopped, after the document is written.
-  async start({ language = 'en', settings = {}, doc = {}, engine = false, media = {}, prepare = null } = {}) {
+  // `prepare(site)`: called while the program is stopped, after the document is written;
+  // `madeIn`: the account is made in `language`, so its bot texts are that language's.
+  async start({ language = 'en', settings = {}, doc = {}, engine = false, media = {}, prepare = null, madeIn = false } = {}) {
+    if (madeIn) fs.writeFileSync(path.join(this.dir, 'app_settings.json'), JSON.stringify({ settings: { ui_language: language } }));
     await this.#start();
     const code = await this.#stop();
     if (code !== 0) throw new Error(`first run ended with ${code}: ${this.output}`);

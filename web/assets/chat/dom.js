@@ -1,6 +1,6 @@
 // The chat page's elements: icons, buttons and rich text, built from createElement
 // and textContent only.
-import { scanRich } from './format.js';
+import { lineDir, lineFlow, lineRuns, scanRich } from './format.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const ICONS = {
@@ -56,25 +56,89 @@ export function str(v) {
 }
 
 const TAGS = { b: 'strong', i: 'em', s: 's', code: 'code' };
-function richPieces(parent, pieces) {
+// Each piece's length in the text as shown (marks hidden), kept as `n`; the total.
+function measure(pieces) {
+  let n = 0;
   pieces.forEach(function (p) {
+    p.n = p.c ? measure(p.c) : p.v.length;
+    n += p.n;
+  });
+  return n;
+}
+function shown(pieces) {
+  return pieces.map((p) => (p.c ? shown(p.c) : p.v)).join('');
+}
+// The part [a, b) of the shown text, marks kept round whatever of them falls in it.
+function emit(parent, pieces, pos, a, b) {
+  if (a >= b) return;
+  pieces.forEach(function (p) {
+    const s = pos;
+    pos += p.n;
+    if (pos <= a || s >= b) return;
+    const part = p.c ? '' : p.v.slice(Math.max(a, s) - s, Math.min(b, pos) - s);
     let node;
-    if (p.k === 'text') node = document.createTextNode(p.v);
+    if (p.c) {
+      node = el(TAGS[p.k]);
+      emit(node, p.c, s, a, b);
+    } else if (p.k === 'text') node = document.createTextNode(part);
     else if (p.k === 'link') {
-      node = el('a', null, p.v);
+      node = el('a', null, part);
       node.href = p.v;
       node.target = '_blank';
       node.rel = 'noopener noreferrer nofollow';
-    } else if (p.c) node = richPieces(el(TAGS[p.k]), p.c);
-    else node = el(TAGS[p.k], null, p.v);
+    } else node = el(TAGS[p.k], null, part);
     parent.appendChild(node);
+  });
+}
+
+// A run that keeps its own direction inside any line; numbers, amounts and ids also
+// stay whole on one line (chat.css).
+export function isolated(kind, dir, text) {
+  const b = el('bdi', 'iso iso-' + kind, text);
+  b.dir = dir;
+  return b;
+}
+
+function runsInto(parent, pieces, runs, base, from, to) {
+  let pos = from;
+  runs.forEach(function (r) {
+    emit(parent, pieces, 0, pos, base + r.from);
+    const iso = isolated(r.kind, r.dir);
+    runsInto(iso, pieces, r.c, base, base + r.from, base + r.to);
+    parent.appendChild(iso);
+    pos = base + r.to;
+  });
+  emit(parent, pieces, 0, pos, to);
+}
+
+export function pageRtl() {
+  return document.documentElement.dir === 'rtl';
+}
+
+// One element per line, each with its own direction: an Urdu reply holds lines of
+// English product names, and a customer may mix scripts line by line.
+function linesInto(parent, pieces, mine) {
+  const rtl = pageRtl();
+  measure(pieces);
+  let base = 0;
+  shown(pieces).split('\n').forEach(function (line) {
+    const ln = el('div', 'ln');
+    const dir = lineDir(line, rtl, mine);
+    ln.dir = dir;
+    if (line) runsInto(ln, pieces, lineRuns(line, lineFlow(line, dir, rtl)), base, base, base + line.length);
+    else ln.appendChild(el('br'));
+    parent.appendChild(ln);
+    base += line.length + 1;
   });
   return parent;
 }
 
-// Each text takes its direction from its own first strong letter: English inside
-// an Urdu page reads left to right, Urdu inside an English page right to left.
-export function richText(parent, text) {
-  parent.dir = 'auto';
-  return richPieces(parent, scanRich(text));
+// A message's text with its marks; `mine` for the customer's own.
+export function richText(parent, text, mine) {
+  return linesInto(parent, scanRich(text), !!mine);
+}
+
+// A text shown as written (a menu option), laid out as the message lines are.
+export function plainText(parent, text) {
+  return linesInto(parent, [{ k: 'text', v: String(text) }], false);
 }

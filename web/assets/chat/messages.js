@@ -1,8 +1,8 @@
 // The message list: each message's row (text, picture, voice, buttons, menu card),
 // the day lines, the typing dots and what the list has shown so far.
 import { t, ui } from './state.js';
-import { dayLabel } from './format.js';
-import { el, button, ownUrl, str, richText } from './dom.js';
+import { dayLabel, lineDir } from './format.js';
+import { el, button, isolated, ownUrl, pageRtl, plainText, str, richText } from './dom.js';
 
 let seen = new Set();
 let lastDay = '';
@@ -130,15 +130,14 @@ export function buildRow(m, compact) {
     items.forEach(function (it) {
       if (!it || typeof it !== 'object') return;
       const opt = button('opt');
-      opt.dir = 'auto';
-      const num = el('span', 'num', str(it.n) + '.');
-      num.dir = 'ltr';
+      // The row reads as a line of a text reply would: number first on its side.
+      opt.dir = lineDir(str(it.question), pageRtl(), false);
+      const num = isolated('list', 'ltr', str(it.n) + '.');
+      num.classList.add('num');
       opt.appendChild(num);
       if (ownUrl(it.image)) opt.appendChild(lazyImage(it.image, 'thumb'));
       else opt.appendChild(el('span', 'emo', str(it.emoji)));
-      const q = el('span', 'q', str(it.question) + (it.sub ? '  \u25B8' : ''));
-      q.dir = 'auto';
-      opt.appendChild(q);
+      opt.appendChild(plainText(el('span', 'q'), str(it.question) + (it.sub ? '  \u25B8' : '')));
       opt.addEventListener('click', function () {
         choose(str(it.token) || str(it.n), (str(it.emoji) + ' ' + str(it.question)).trim());
       });
@@ -175,7 +174,7 @@ export function buildRow(m, compact) {
       au.src = m.audio;
       bubble.appendChild(au);
     }
-    if (str(m.text)) bubble.appendChild(richText(el('div', 'txt'), str(m.text)));
+    if (str(m.text)) bubble.appendChild(richText(el('div', 'txt'), str(m.text), m.from === 'user'));
     const buttons = Array.isArray(m.buttons) ? m.buttons : [];
     const bar = el('div', 'btns');
     buttons.forEach(function (b) {
