@@ -71,8 +71,11 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
     ASSERT_FALSE(clock->text().isEmpty());
     const QString shown = clock->fontMetrics().elidedText(clock->text(), Qt::ElideRight,
                                                           clock->contentsRect().width());
-    // "🕒 " and at least six characters of the day and date before the "…".
-    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    // "🕒 " and at least six characters of the day and date before the "…" (the
+    // time's isolate marks draw nothing).
+    QString drawn = shown;
+    drawn.remove(QChar(0x2066)).remove(QChar(0x2069));
+    EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_GE(shown.size(), 3 + 6 + 1)
         << "the clock shows \"" << shown.toStdString() << "\" in " << clock->width() << " px";
     w->grab();  // paints: the tooltip follows what is shown

@@ -345,10 +345,11 @@ TEST_F(WebFront, SetupRoutesServeOnlyThisComputerInServerModeBeforeTheFirstStaff
     EXPECT_EQ(get("/setup", headers, host)->status, 404) << host << headers;
     EXPECT_EQ(post("/setup/api", "{}", headers, host)->status, 404) << host << headers;
   }
-  // After the first staff user the chat page is back and /setup is gone.
+  // After the first staff user the chat page is back and /setup leads to the panel.
   mode.users = true;
   EXPECT_EQ(get("/")->status, 200);
-  EXPECT_EQ(get("/setup")->status, 404);
+  EXPECT_EQ(get("/setup")->status, 302);
+  EXPECT_EQ(get("/setup")->header("Location").value_or(""), "/admin");
   EXPECT_EQ(get("/setup/status")->status, 200);
   // Outside server mode nothing of it answers.
   mode.on = false;

@@ -52,7 +52,7 @@ TEST_F(WebProfile, PageInfoWithoutAndWithASession) {
   EXPECT_FALSE(j["logged_in"].get<bool>());
   EXPECT_TRUE(j["online"].get<bool>());
   EXPECT_EQ(j["strings"]["web_send_code"], "Send code");
-  EXPECT_EQ(j["strings"].size(), 49u);
+  EXPECT_EQ(j["strings"].size(), 50u);
   EXPECT_FALSE(j["strings"].contains("m_web_error"));
 
   r = get_as(token, "/api/me");
