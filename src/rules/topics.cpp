@@ -378,57 +378,169 @@ double topic_price(const Json& d, double pkr) {
 // ---- example rule tree ------------------------------------------------------
 
 // A menu's title shares no word with its entries' questions and keywords: a
-// customer's word then opens the entry, not the menu above it.
+// customer's word then opens the entry, not the menu above it. The keywords are
+// the words customers write for each entry (misspellings and Roman Urdu among
+// them), none shared by two entries: a longer hit ("cash on delivery") wins
+// over its parts ("delivery").
 const std::vector<TopicInfoMenu>& TOPIC_INFO() {
   static const std::vector<TopicInfoMenu>& menus = *new std::vector<TopicInfoMenu>{
       {"ℹ️",
        "ti_timing",
        {{"🕒", "ti_hours", "ta_hours",
-         "timing, timings, hours, opening hours, kab khulte, khulne ka time",
-         "ٹائمنگ, اوقات, کب کھلتے", "टाइमिंग, समय", "مواعيد, ساعات العمل, الدوام"},
-        {"📍", "ti_address", "ta_address", "address, location, kahan, kidhar, pata",
-         "پتا, پتہ, ایڈریس", "पता, एड्रेस", "العنوان, عنوان"},
-        {"🗺️", "ti_map", "ta_map", "map, google map, maps", "نقشہ, میپ", "मैप, नक्शा",
-         "خريطة, الخريطة"},
+         "timing, timings, timming, timmings, hours, opening hours, working hours, business hours, "
+         "shop timing, what time, wht time, which time, till what time, open, opening, opning, "
+         "open now, open today, are you open, r u open, u open, close, closed, close time, closing "
+         "time, kab khulte, kab khulta, kab khulti, kab khulega, khulne ka time, khula, khuli, "
+         "khulta, khulte, khulti, khulega, kab tak, kab band, band kab, band hota, band karte, "
+         "band hoti, baje, bajy, bje, kitne baje, auqat, subah kitne, raat kitne",
+         "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک",
+         "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक",
+         "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
+         "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى"},
+        {"📍", "ti_address", "ta_address",
+         "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where are "
+         "you, where r u, where is your shop, where is the shop, where is ur shop, wher is, where "
+         "can i find you, how do i reach, reach your shop, which area are you, kahan, kahaan, "
+         "kahan ho, kahan hai, kidhar, kidhar hai, kidr, kis area, kis jagah, pata, pata kya, shop "
+         "kahan, dukaan kahan, dukan kahan",
+         "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ",
+         "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह",
+         "العنوان, عنوان, عنوانكم, الموقع, موقع, موقعكم, لوكيشن, اللوكيشن, وين, وينكم, فين, اين, "
+         "أين, مكانكم, كيف اوصل"},
+        {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
+         "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
          "ब्रांच, शाखा", "فرع, الفروع"},
-        {"📞", "ti_phone", "ta_phone", "phone, phone number, contact, call, whatsapp number, rabta",
-         "فون, رابطہ", "फ़ोन, संपर्क", "هاتف, اتصال"}}},
+        {"📞", "ti_phone", "ta_phone",
+         "phone, phone number, phone no, fone number, contact, contact number, contact no, contact "
+         "details, call, call number, whatsapp number, whatsapp no, mobile number, mobile no, cell "
+         "number, landline, helpline, your number, ur number, apna number, shop ka number, rabta, "
+         "rabta number",
+         "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
+         "نمبر, اپنا نمبر, دکان کا نمبر",
+         "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
+         "अपना नंबर, दुकान का नंबर",
+         "هاتف, الهاتف, اتصال, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم الواتساب, اتواصل, "
+         "التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, اكلمكم"}}},
       {"🚚",
        "ti_order",
-       {{"📲", "ti_how", "ta_how", "order, how to order, order kaise, booking, book", "آرڈر, بکنگ",
-         "ऑर्डर, बुकिंग", "طلب, اطلب, حجز"},
+       {{"📲", "ti_how", "ta_how",
+         "how to order, how can i order, how do i order, order kaise, order kese, place order, "
+         "place an order, ordering, booking, book, how to book, booking kaise, order karna, order "
+         "dena, order krna, order lagana, mangwana, mangwaun, how to buy, how do i buy, kharidna, "
+         "khareedun",
+         "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
+         "خریدنا, خریدوں",
+         "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं",
+         "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
+         "خطوات الطلب, طريقة الحجز, اشتري"},
         {"🚚", "ti_delivery", "ta_delivery",
-         "delivery, deliver, home delivery, delivery area, areas", "ڈیلیوری, ڈلیوری", "डिलीवरी",
-         "توصيل, التوصيل"},
-        {"⏱️", "ti_time", "ta_time", "delivery time, how long, kitna time, kitni der",
-         "کتنی دیر, کتنا ٹائم", "कितना समय, कितनी देर", "مدة التوصيل, كم الوقت"},
+         "delivery, deliver, delivry, delivary, dilevery, home delivery, delivery area, delivery "
+         "areas, areas, do you deliver, do u deliver, delivery charges, delivery charge, delivery "
+         "fee, delivery fees, delivery cost, delivery price, delivery rate, free delivery, "
+         "shipping, delivery ke paise, delivery ka kitna, delivery kitne, delivery charjes, "
+         "delivery ka kiraya, ghar tak, ghar pe delivery",
+         "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, ڈیلیوری کے پیسے, "
+         "مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا ریٹ, ڈیلیوری "
+         "کتنے, گھر تک",
+         "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
+         "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक",
+         "توصيل, التوصيل, توصلون, توصل, دليفري, الدليفري, رسوم التوصيل, سعر التوصيل, تكلفة "
+         "التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق التوصيل, التوصيل "
+         "بكم, كم التوصيل"},
+        {"⏱️", "ti_time", "ta_time",
+         "delivery time, deleviry time, delivery timing, how long, how much time, how soon, how "
+         "fast, how quickly, eta, kitna time, kitni der, kitni dair, kitna waqt, kitne minute, "
+         "kitni jaldi, kab tak aa, kab aayega, kab aaye, kab milega, kab pohnch, kab pahunch, kab "
+         "hogi, when will my order, when will it, when will you deliver, delivery kab, intezar, "
+         "delivery ka time, delivery ka waqt, time kitna, delivery mein der, kitna lagay, order "
+         "kab",
+         "کتنی دیر, آرڈر کب, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب آئے, کب ملے "
+         "گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, انتظار",
+         "कितना समय, ऑर्डर कब, कब तक पहुंच, कितनी देर, कितना टाइम, कितना वक्त, कितने मिनट, कब तक आ, कब "
+         "आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, डिलीवरी कब, इंतज़ार",
+         "مدة التوصيل, كم الوقت, وقت التوصيل, متى يوصل, كم ياخذ, كم دقيقة, كم يستغرق, متى بيوصل, "
+         "كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم يحتاج, كم باقي"},
         {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
          "حجز مسبق, مسبق"},
-        {"❌", "ti_cancel", "ta_cancel", "cancel order, order cancel, change order, order change",
-         "منسوخ, کینسل", "रद्द, कैंसिल", "إلغاء, الغاء"}}},
+        {"❌", "ti_cancel", "ta_cancel",
+         "cancel, cancle, order cancel kaise, cancel kaise, order edit, edit karna, cancel order, "
+         "order cancel, cancel my order, change order, order change, change my order, modify "
+         "order, edit order, edit my order, update my order, remove my order, stop my order, dont "
+         "send, order badalna, badalni, radd, order rok, order khatam, order wapas, mat bhejna",
+         "منسوخ, کینسل, آرڈر کینسل, کینسل کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر "
+         "ختم, مت بھیجنا, واپس لے",
+         "रद्द, कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, बदलाव, चेंज, ऑर्डर रोक, ऑर्डर खत्म, मत "
+         "भेजना, वापस ले",
+         "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا"}}},
       {"💳",
        "ti_pay",
-       {{"💵", "ti_cash", "ta_cash", "cash, cod, naqad", "نقد", "नकद, कैश", "نقدا, كاش"},
-        {"📱", "ti_wallet", "ta_wallet", "jazzcash, easypaisa, wallet", "جاز کیش, ایزی پیسہ", "वॉलेट",
+       {{"💵", "ti_cash", "ta_cash",
+         "cash, cash on delivery, cash on delivry, cash on dilevery, cod, naqad, naqd, nakad, pay "
+         "on delivery, payment on delivery, pay cash, cash payment, delivery pe payment, delivery "
+         "par paise, delivery pe paise, pay at door, pay at doorstep, pay when it arrives, cash de",
+         "نقد, نقدی, کیش, کیش آن ڈیلیوری, سی او ڈی, ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد "
+         "ادائیگی",
+         "नकद, कैश, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, डिलीवरी पर पैसे, डिलीवरी पर भुगतान",
+         "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
+         "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل"},
+        {"📱", "ti_wallet", "ta_wallet",
+         "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
+         "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account",
+         "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ",
+         "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
+         "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट",
+         "stc pay, stcpay, apple pay, mada, اس تي سي باي, اس تي سي, ابل باي, أبل باي, مدى, بمدى, "
          "محفظة"},
-        {"🏦", "ti_bank", "ta_bank", "bank, bank transfer, account number, ibft, online transfer",
-         "بینک, ٹرانسفر", "बैंक, ट्रांसफ़र", "بنك, تحويل"},
+        {"🏦", "ti_bank", "ta_bank",
+         "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
+         "account details, bank details, bank detail, iban, ibft, online transfer, transfer, "
+         "meezan, hbl, ifsc, neft, imps, net banking",
+         "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی",
+         "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग",
+         "بنك, البنك, البنكي, بنكي, بنكية, تحويل, التحويل, احول, الايبان, ايبان, رقم الحساب, "
+         "الحساب, حسابكم, الراجحي"},
         {"💳", "ti_card", "ta_card", "card, debit card, credit card, visa, mastercard", "کارڈ",
          "कार्ड", "بطاقة, فيزا"},
         {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed", "رسید",
          "रसीद", "إيصال, ايصال"},
-        {"💬", "ti_talk", "ta_talk", "talk, staff, agent, help, baat karni, madad", "بات, مدد",
-         "बात, मदद", "تحدث, مساعدة, موظف"}}},
+        {"💬", "ti_talk", "ta_talk",
+         "talk, talk to, staff, agent, help, baat, baat karni, madad, human, person, someone, "
+         "somebody, anyone, manager, owner, malik, customer care, customer service, customer "
+         "support, support team, representative, insaan, insan, banda, bande, koi hai, complaint, "
+         "complain, shikayat, shikayt, masla, problem, issue, late, wrong order, bad service, not "
+         "received, nahi mila, nahi aya, kharab, order late, order galat, order was late, not "
+         "happy, refund, still not here, bad order, order mein masla, masla hai",
+         "بات, مدد, اسٹاف, انسان, مینیجر, مالک, کسٹمر کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, "
+         "کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں ملا, نہیں آیا, ٹھنڈا, ہیلپ",
+         "बात, मदद, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, "
+         "गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा",
+         "تحدث, التحدث, لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة العملاء, احد, "
+         "شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, اتصلوا"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }
 
 std::string topic_info_keywords(const TopicInfoEntry& e, std::string_view lang) {
-  std::string out(e.latin);
+  // The set's own script first: a rule keeps 500 characters of keywords, and
+  // what does not fit is left out at a comma.
+  constexpr std::size_t kKeep = 500;
   const std::string_view own = lang == "ur" ? e.ur : lang == "hi" ? e.hi : lang == "ar" ? e.ar : "";
-  if (!own.empty()) out += ", " + std::string(own);
-  return out;
+  std::string out(own);
+  if (!out.empty()) out += ", ";
+  out += e.latin;
+  if (char_count(out) <= kKeep) return out;
+  std::string kept;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t comma = out.find(", ", start);
+    if (comma == std::string::npos) comma = out.size();
+    std::string next = kept + (kept.empty() ? "" : ", ") + out.substr(start, comma - start);
+    if (char_count(next) > kKeep) break;
+    kept = std::move(next);
+    start = comma + 2;
+  }
+  return kept;
 }
 
 Json build_topic_rules(const Json& d, std::string_view key) {

@@ -58,6 +58,22 @@ bool is_cue(std::string_view w) {
   return std::find(NUM_CUES.begin(), NUM_CUES.end(), w) != NUM_CUES.end();
 }
 
+// Number forms that are also ordinary words of Roman Urdu, Hindi or English
+// ("do" give, "ek" a, "char" four or to graze, "sat" ...), in their Latin form.
+bool is_everyday_word(std::string_view w) {
+  static constexpr std::array<std::string_view, 17> kWords{
+      "do",   "doo", "ek",  "ik",  "aik", "tin", "char", "che", "chay",
+      "cheh", "sat", "aat", "nau", "nao", "das", "dus",  "bara"};
+  return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+}
+
+// Polite words that may stand beside a choice ("number do please").
+bool is_choice_filler(std::string_view w) {
+  static constexpr std::array<std::string_view, 8> kWords{"please", "pls", "plz",  "ji",
+                                                          "jee",    "sir", "bhai", "wala"};
+  return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+}
+
 // The message as the number reader sees it: the digits of DIGIT_MAP as ASCII,
 // lower-cased, trimmed.
 std::string number_text(std::string_view text) {
@@ -134,19 +150,32 @@ std::optional<int> spoken_number(std::string_view text, int count) {
              std::any_of(rom.begin(), rom.end(), [](const auto& w) { return is_cue(w); });
 
   std::vector<int> nums;
+  std::string_view first_form;
   for (const auto& w : words)
-    if (int n = num_lookup(w)) nums.push_back(n);
-  for (const auto& w : rom)
-    if (int n = num_lookup(w); n && std::find(words.begin(), words.end(), w) == words.end())
+    if (int n = num_lookup(w)) {
+      if (nums.empty()) first_form = w;
       nums.push_back(n);
+    }
+  for (const auto& w : rom)
+    if (int n = num_lookup(w); n && std::find(words.begin(), words.end(), w) == words.end()) {
+      if (nums.empty()) first_form = w;
+      nums.push_back(n);
+    }
 
   int n = 0;
-  if (!digits.empty() && (cue || words.size() <= 2))
+  if (!digits.empty() && (cue || words.size() <= 2)) {
     n = digits.front();
-  else if (!nums.empty() && (cue || words.size() == 1))
+  } else if (!nums.empty() && (cue || words.size() == 1)) {
+    // A form that is an everyday word too ("do": give) is a number only in a
+    // message that is a choice and nothing else: "jazzcash number do" asks for
+    // a number, "number do" picks one.
+    if (is_everyday_word(to_lower(to_roman(first_form))))
+      for (const auto& w : rom)
+        if (!is_cue(w) && !num_lookup(w) && !is_choice_filler(w)) return std::nullopt;
     n = nums.front();
-  else
+  } else {
     return std::nullopt;
+  }
   if (n >= 1 && n <= count) return n;
   return std::nullopt;
 }

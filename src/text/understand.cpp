@@ -298,6 +298,24 @@ std::string collapse_spaces(std::string_view s) {
   return out;
 }
 
+// Some matched question word of candidate c is a word of the message as
+// written, the same word with an ending ("timing" / "timings"), or a typo of it.
+bool shares_a_word(const Ranking& ranking, const OptionScorer& scorer, const RuleCandidate& c,
+                   const std::vector<LikeWord>& words) {
+  for (std::size_t k = c.set_begin; k < c.set_begin + c.set_size; ++k) {
+    const std::string_view q = scorer.text(ranking.words[k]);
+    for (const LikeWord& w : words) {
+      const std::string_view m = w.word.text;
+      if (m == q) return true;
+      if (m.size() >= 4 && q.size() >= 4 && (m.starts_with(q) || q.starts_with(m))) return true;
+      // A typo keeps most letters in place ("delivry"); a likeness of outlines
+      // alone ("adres" and "orders") is no shared word.
+      if (m.size() >= 4 && q.size() >= 4 && match_ratio_at_least(m, q, 0.8)) return true;
+    }
+  }
+  return false;
+}
+
 Understanding answer(std::string kind) {
   Understanding u;
   u.kind = std::move(kind);
@@ -440,8 +458,13 @@ Understanding understand(const Json& d, std::string_view text,
   // 10-11.
   if (cands.empty()) return answer("none");
   const RuleCandidate& top = cands.front();
+  // A rule met only through likeness ("adres" like "orders", "person" like
+  // "russian") may be what a misspelling means, or nothing: it is offered, not
+  // opened.
+  // Urdu and Devanagari words read in Latin letters are outlines already.
+  const bool top_shares = top.kw || !is_ascii(raw) || shares_a_word(ranking, scorer, top, words);
   if (cands.size() == 1) {
-    if (top.kw || top.cover >= 0.5 || top.set_size >= 2) return open_rule(*top.faq);
+    if (top_shares && (top.kw || top.cover >= 0.5 || top.set_size >= 2)) return open_rule(*top.faq);
     Understanding u = answer("ask");
     u.options.push_back(*top.faq);
     return u;
@@ -463,13 +486,18 @@ Understanding understand(const Json& d, std::string_view text,
       return false;
     });
   }
+  // The menu holding the first candidate names what the customer asks about
+  // ("where is your shop" and the "Shop info" menu): its words add nothing.
+  const std::string top_parent(field_view(*top.faq, "parent", scratch));
   bool others_extra = false;
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
+    if (top.kw && !top_parent.empty() && field_view(*cands[i].faq, "id", scratch) == top_parent)
+      continue;
     ranking.words_like_matched(scorer, cands[i], liked);
     for (std::size_t j = 0; j < liked.size() && !others_extra; ++j)
       others_extra = liked[j] && !top_words[j];
   }
-  if ((top.cover >= 0.99 || top.kw) && !others_extra && top.score > cands[1].score)
+  if (top_shares && (top.cover >= 0.99 || top.kw) && !others_extra && top.score > cands[1].score)
     return open_rule(*top.faq);
   Understanding u = answer("ask");
   for (std::size_t i = 0; i < cands.size() && i < 5; ++i) u.options.push_back(*cands[i].faq);

@@ -93,7 +93,9 @@ TEST_F(Understand, AmbiguousWordsAskWhichOption) {
   ASSERT_EQ(r.note, "Asked which option (request matched several)") << texts(r);
   const std::string t = texts(r);
   EXPECT_NE(t.find("*1.* "), std::string::npos) << t;
-  EXPECT_NE(t.find("• 📌 Other › Hair wash prices"), std::string::npos) << t;  // another level
+  // A rule of another level is numbered too, and its number answers the question.
+  EXPECT_NE(t.find("*3.* 📌 Other › Hair wash prices"), std::string::npos) << t;
+  EXPECT_EQ(texts(handle("3")), "A: Hair wash prices");
 }
 
 TEST_F(Understand, AiDecisions) {

@@ -86,6 +86,7 @@ void BotBrain::forget_user(const std::string& jid) {
   t_.spam_tracker.erase(jid);
   t_.waiting_input.erase(jid);
   t_.complaint_wait.erase(jid);
+  t_.pick_wait.erase(jid);
 }
 
 std::vector<CartItem> BotBrain::cart_items(const std::string& jid) {
@@ -132,6 +133,8 @@ void BotBrain::prune_locked(double now_s, std::int64_t spam_horizon_ms) {
                      [&](const WaitingInput& w) { return now_s - w.since > PRUNE_AFTER_S; });
   done &= sweep_some(t_.complaint_wait, sweep_at_.complaint,
                      [&](double since) { return now_s - since > PRUNE_AFTER_S; });
+  done &= sweep_some(t_.pick_wait, sweep_at_.pick,
+                     [&](const PickWait& p) { return now_s - p.since > PRUNE_AFTER_S; });
   done &= sweep_some(t_.menu_ctx, sweep_at_.menu,
                      [&](const MenuContext& m) { return now_s - m.since > PRUNE_AFTER_S; });
   done &= sweep_some(t_.order_wait, sweep_at_.order,

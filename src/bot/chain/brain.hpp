@@ -160,7 +160,8 @@ class BotBrain : public AccountService {
   bool sweeping_ = false;
   // The bucket of each map the sweep looks at next.
   struct SweepAt {
-    std::size_t spam = 0, waiting = 0, complaint = 0, menu = 0, order = 0, cart = 0, locks = 0;
+    std::size_t spam = 0, waiting = 0, complaint = 0, pick = 0, menu = 0, order = 0, cart = 0,
+                locks = 0;
   };
   SweepAt sweep_at_;
 };

@@ -41,6 +41,8 @@ struct BotBrain::Turn {
 
   // After the input expiry.
   std::optional<WaitingInput> waiting;
+  // The options of the ambiguity reply before, taken whatever this message is.
+  std::optional<PickWait> pick;
   std::string ctx;
   std::string token;
   // The rules of `ctx`, pointing into the live document: worked out on first use,

@@ -81,6 +81,13 @@ BotBrain::Step BotBrain::phase_checks(Turn& t) {
     if (Step r = step_verify(d, t)) return r;
     step_member_touch(d, t);
     step_shared_values(d, t);
+    // Only the message right after an ambiguity reply may answer it.
+    trackers([&](Trackers& tr) {
+      if (auto it = tr.pick_wait.find(t.jid); it != tr.pick_wait.end()) {
+        t.pick = std::move(it->second);
+        tr.pick_wait.erase(it);
+      }
+    });
     // Conversations in progress.
     if (Step r = step_admin_session(d, t)) return r;
     if (Step r = step_complaint(d, t)) return r;

@@ -10,6 +10,7 @@
 #include "records/settings_lookup.hpp"
 #include "rules/rule_tree.hpp"
 #include "shop/complaints.hpp"
+#include "text/spoken_numbers.hpp"
 
 namespace qv {
 
@@ -23,6 +24,33 @@ std::vector<Json> no_option_items(const Json& d, const std::vector<const Json*>&
   for (const Json* f : level) items.push_back(*f);
   if (ctx.empty() && complaints_enabled(d)) items.emplace_back("complaint");
   return items;
+}
+
+// The option lines numbered 1..n in order when some line has no menu number
+// (a rule of another level): the customer can then answer every line with its
+// digit. `numbered` tells whether the lines were renumbered.
+std::string number_every_line(const std::string& listed, bool& numbered) {
+  numbered = false;
+  if (listed.empty() || (!listed.starts_with("• ") && listed.find("\n• ") == std::string::npos))
+    return listed;
+  std::string out;
+  std::size_t start = 0;
+  for (int n = 1; start <= listed.size(); ++n) {
+    std::size_t end = listed.find('\n', start);
+    if (end == std::string::npos) end = listed.size();
+    std::string_view line = std::string_view(listed).substr(start, end - start);
+    if (line.starts_with("• ")) {
+      line.remove_prefix(std::string_view("• ").size());
+    } else if (line.starts_with("*")) {
+      if (std::size_t cut = line.find(".* "); cut != std::string_view::npos)
+        line.remove_prefix(cut + 3);
+    }
+    if (!out.empty()) out += '\n';
+    out += "*" + std::to_string(n) + ".* " + std::string(line);
+    start = end + 1;
+  }
+  numbered = true;
+  return out;
 }
 
 }  // namespace
@@ -48,7 +76,19 @@ Json lookup_view(const Database& db, const std::string& jid, bool with_rules) {
 
 BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   const Json& cd = d;
-  Understanding u = understand_for(cd, t.text, t.level(cd), t.ctx, t.jid, cart_count(t.jid));
+  // The answer to an ambiguity reply: its number opens the rule offered under it.
+  const std::optional<PickWait>& pick = t.pick;
+  Understanding u;
+  if (pick && t.now_s() - pick->since <= INPUT_TIMEOUT) {
+    const int count = static_cast<int>(pick->ids.size());
+    if (auto n = spoken_number(t.text, count); n && *n >= 1 && *n <= count)
+      if (const Json* f = faq_by_id(cd, pick->ids[static_cast<std::size_t>(*n - 1)])) {
+        u.kind = "open";
+        u.faq = *f;
+      }
+  }
+  if (u.kind != "open")
+    u = understand_for(cd, t.text, t.level(cd), t.ctx, t.jid, cart_count(t.jid));
 
   if (u.kind == "token") {
     bump_stat(d, "replies");
@@ -82,7 +122,15 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   }
   if (u.kind == "ask") {
     bump_stat(d, "replies");
-    const std::string listed = parts_.menus->options_list(cd, u.options, t.ctx, t.jid);
+    bool renumbered = false;
+    const std::string listed =
+        number_every_line(parts_.menus->options_list(cd, u.options, t.ctx, t.jid), renumbered);
+    if (renumbered) {
+      PickWait w;
+      w.since = t.now_s();
+      for (const Json& o : u.options) w.ids.push_back(rule_field(o, "id"));
+      trackers([&](Trackers& tr) { tr.pick_wait[t.jid] = std::move(w); });
+    }
     return reply(t.mark_read, {send_action(t.jid, pick_option_text(cd, listed), t.delay)},
                  "Asked which option (request matched several)");
   }

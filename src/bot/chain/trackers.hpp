@@ -24,6 +24,13 @@ struct MenuContext {
   std::string shown = "menu";  // "menu" or "answer"
 };
 
+// The rules an ambiguity reply offered under the numbers 1..n, in order: the
+// customer's next message may answer with one of the numbers.
+struct PickWait {
+  std::vector<std::string> ids;
+  double since = 0.0;  // epoch seconds
+};
+
 // An order question waits for the customer's answer.
 struct OrderWait {
   Json faq = Json::object();  // deep copy of the rule ("add", "qty"); empty for cart stages
@@ -55,6 +62,7 @@ struct Trackers {
   std::unordered_map<std::string, SpamTrack> spam_tracker;
   std::unordered_map<std::string, WaitingInput> waiting_input;
   std::unordered_map<std::string, double> complaint_wait;  // epoch seconds of the prompt
+  std::unordered_map<std::string, PickWait> pick_wait;
   std::unordered_map<std::string, MenuContext> menu_ctx;
   std::unordered_map<std::string, OrderWait> order_wait;
   std::unordered_map<std::string, CartRecord> cart;

@@ -1,0 +1,203 @@
+// Customers' first questions through the whole bot, on the example rules of a
+// business topic in each set language: the question opens the entry it asks
+// for, or asks with that entry numbered among the options, never another one.
+#include "support/topic_questions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/values.hpp"
+#include "bot/chain/brain.hpp"
+#include "rules/topics.hpp"
+#include "support/bot_account_test.hpp"
+#include "text/bot_msgs.hpp"
+#include "text/languages.hpp"
+#include "text/spoken_numbers.hpp"
+
+namespace {
+
+using qv::Json;
+using namespace qvtest;
+
+struct Case {
+  std::string lang, topic, kind, text;
+};
+
+class TopicQuestionsTest : public BotAccountTest {
+ protected:
+  void TearDown() override {
+    qv::set_current_lang("en");
+    BotAccountTest::TearDown();
+  }
+  // The example rules of `topic` built in `lang`, with that language's messages.
+  void use(const std::string& lang, const std::string& topic) {
+    if (lang == lang_ && topic == topic_) return;
+    lang_ = lang;
+    topic_ = topic;
+    qv::set_current_lang(lang);
+    edit([&](Json& d) {
+      qv::apply_lang_messages(d, lang);
+      d["settings"]["otp_enabled"] = false;
+      d["settings"]["business_topic"] = topic;
+      d["faqs"] = qv::build_topic_rules(d, topic);
+    });
+  }
+  // One message from a new customer each time.
+  qv::ReplyResult first(const std::string& text, const std::string& jid = "") {
+    clock.advance(std::chrono::seconds(30));
+    return brain->handle_incoming(
+        jid.empty() ? "9231100" + std::to_string(serial_++) + "@s.whatsapp.net" : jid, text,
+        "Customer", "whatsapp", "", 0);
+  }
+  Outcome judge(const Case& c, std::string* seen) {
+    use(c.lang, c.topic);
+    const Json d = doc();
+    return judge_reply(d, d["faqs"], {c.lang, c.kind, c.text}, first(c.text), seen);
+  }
+  // Every case opens the entry its kind asks for, or asks with it among
+  // numbered options.
+  void expect_opens(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      std::string seen;
+      const Outcome o = judge(c, &seen);
+      EXPECT_TRUE(o == Outcome::hit || o == Outcome::ask_listed)
+          << outcome_name(o) << ": " << c.lang << " " << c.topic << " " << c.kind << ": " << c.text
+          << "\n  -> " << seen;
+    }
+  }
+  std::string entry_title(const std::string& kind) { return qv::tr(entry_of_kind(kind)); }
+
+ private:
+  std::string lang_, topic_;
+  int serial_ = 1000;
+};
+
+// "do" (give) after "number" ends a request; it is a number only as a choice.
+TEST_F(TopicQuestionsTest, GiveAtTheEndIsNoMenuNumber) {
+  expect_opens({{"ro", "restaurant", "wallet", "jazzcash number do"},
+                {"ro", "pizza", "contact", "contact number do"},
+                {"en", "grocery", "bank", "bank account number do"},
+                {"ur", "bakery", "contact", "whatsapp number do"},
+                {"ro", "home_kitchen", "wallet", "jazzcash no. bhej do"}});
+  EXPECT_EQ(qv::spoken_number("jazzcash number do", 10), std::nullopt);
+  EXPECT_EQ(qv::spoken_number("menu bhej do", 10), std::nullopt);
+  for (const char* choice : {"2", "do", "number do", "menu number do", "dusra wala"})
+    EXPECT_EQ(qv::spoken_number(choice, 10), 2) << choice;
+  EXPECT_EQ(qv::spoken_number("no 3", 10), 3);
+  EXPECT_EQ(qv::spoken_number("number 2 aur 3", 10), 2);
+}
+
+// Opening hours, the address and cash on delivery in the words customers use.
+TEST_F(TopicQuestionsTest, HoursAddressAndCashOnDelivery) {
+  expect_opens({{"en", "restaurant", "hours", "what time do you open"},
+                {"en", "pizza", "hours", "closing time?"},
+                {"ro", "grocery", "hours", "kab tak khula hai"},
+                {"ro", "bakery", "hours", "dukaan kitne baje band hoti hai"},
+                {"ur", "restaurant", "hours", "آپ کب کھلتے ہیں"},
+                {"hi", "pharmacy", "hours", "दुकान कब खुलती है"},
+                {"ar", "restaurant", "hours", "هل انتم مفتوحين الان"},
+                {"ar", "cafe", "hours", "متى تفتحون"},
+                {"en", "restaurant", "address", "where are you located"},
+                {"ro", "pizza", "address", "aap kahan ho"},
+                {"en", "fast_food", "cash", "cash on delivery?"},
+                {"ro", "restaurant", "cash", "COD hai?"},
+                {"ur", "grocery", "cash", "cash on delivery hai?"}});
+}
+
+// Entries that shared words: cash / delivery / delivery time, wallet / contact
+// number, how to order / cancel.
+TEST_F(TopicQuestionsTest, InformationEntriesDoNotCollide) {
+  expect_opens({{"en", "restaurant", "cash", "cash on delivery available"},
+                {"en", "restaurant", "delivery_time", "how long will delivery take"},
+                {"ro", "restaurant", "delivery", "home delivery milegi"},
+                {"ro", "fast_food", "wallet", "easypaisa account number"},
+                {"en", "pizza", "contact", "whatsapp number"},
+                {"ro", "pizza", "cancel", "order cancel karna hai"},
+                {"en", "bakery", "cancel", "how to cancel order"},
+                {"en", "bakery", "how_order", "how to order"},
+                {"ur", "restaurant", "cancel", "آرڈر کینسل کرنا ہے"}});
+}
+
+// An ambiguity reply numbers every option, and the digit opens that option.
+TEST_F(TopicQuestionsTest, AnAskNumbersEveryOptionAndTheDigitAnswersIt) {
+  use("en", "restaurant");
+  const std::string jid = "923119990001@s.whatsapp.net";
+  qv::ReplyResult r = first("payment", jid);
+  const std::string text = reply_text(r);
+  const Json d = doc();
+  const std::string pick = qv::text_of(qv::setting(d, "pick_option_msg"));
+  const std::string head = pick.substr(0, pick.find("{options}"));
+  ASSERT_NE(text.find(head), std::string::npos) << text;
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(text.substr(text.find(head) + head.size()));
+    for (std::string line; std::getline(in, line) && !line.empty();) lines.push_back(line);
+  }
+  ASSERT_GE(lines.size(), 2u) << text;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].starts_with("*" + std::to_string(i + 1) + ".*")) << lines[i];
+  // The customer answers with the second line's number: its rule opens.
+  const std::string second = lines[1].substr(lines[1].find(' ') + 1);
+  qv::ReplyResult picked = first("2", jid);
+  const qv::Json* f = opened_rule(d["faqs"], picked, reply_text(picked));
+  ASSERT_NE(f, nullptr) << reply_text(picked);
+  EXPECT_NE(second.find(qv::text_of((*f)["question"])), std::string::npos)
+      << second << " / " << reply_text(picked);
+}
+
+// A misspelt word that is only like an item's word asks instead of opening it.
+TEST_F(TopicQuestionsTest, AFuzzyLikenessAloneOpensNoItem) {
+  for (const Case& c : std::vector<Case>{{"en", "home_kitchen", "address", "ur adres?"},
+                                         {"en", "restaurant", "person", "real person please"},
+                                         {"en", "restaurant", "person", "any person available?"},
+                                         {"ro", "restaurant", "person", "malik se baat"}}) {
+    std::string seen;
+    EXPECT_STRNE(outcome_name(judge(c, &seen)), "wrong")
+        << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
+  }
+}
+
+// The Hindi and Arabic sets know their own wallets.
+TEST_F(TopicQuestionsTest, EachSetKnowsItsOwnWallets) {
+  expect_opens({{"hi", "restaurant", "wallet", "UPI chalega?"},
+                {"hi", "grocery", "wallet", "paytm number do"},
+                {"hi", "pharmacy", "wallet", "यूपीआई आईडी भेजो"},
+                {"hi", "pizza", "wallet", "gpay number bhej do"},
+                {"ar", "restaurant", "wallet", "stc pay?"},
+                {"ar", "cafe", "wallet", "تقبلون ابل باي"},
+                {"ar", "grocery", "wallet", "تقبلون مدى"}});
+  use("hi", "restaurant");
+  EXPECT_NE(entry_title("wallet").find("UPI"), std::string::npos) << entry_title("wallet");
+  EXPECT_EQ(entry_title("wallet").find("JazzCash"), std::string::npos) << entry_title("wallet");
+  use("ar", "restaurant");
+  EXPECT_NE(entry_title("wallet").find("STC Pay"), std::string::npos) << entry_title("wallet");
+}
+
+// A fixed slice of the corpus: every language, a few topics, whole messages.
+TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
+  const std::vector<TopicQuestion> all =
+      read_topic_questions(std::string(QV_SOURCE_DIR) + "/tests/bot/data/topic_questions.tsv");
+  ASSERT_GT(all.size(), 1500u);
+  std::map<std::string, Tally> tallies;
+  for (const char* topic : {"restaurant", "grocery", "barber"})
+    for (std::size_t i = 0; i < all.size(); i += 3) {
+      const TopicQuestion& q = all[i];
+      std::string seen;
+      Outcome o = judge({q.lang, topic, q.kind, q.text}, &seen);
+      tallies[q.lang].add(o);
+    }
+  // What the rules reach today; the aim is 90 % and no wrong answer.
+  for (const auto& [lang, t] : tallies) {
+    const long good = t.n.count(Outcome::hit) ? t.n.at(Outcome::hit) : 0;
+    const long asked = t.n.count(Outcome::ask_listed) ? t.n.at(Outcome::ask_listed) : 0;
+    const long wrong = t.n.count(Outcome::wrong) ? t.n.at(Outcome::wrong) : 0;
+    EXPECT_GE(100 * (good + asked), 85 * t.total) << tally_line(lang, t);
+    EXPECT_LE(100 * wrong, 3 * t.total) << tally_line(lang, t);
+  }
+}
+
+}  // namespace
