@@ -79,9 +79,11 @@ void append_escaped(std::string& out, char32_t c) {
 }
 
 // Control characters (C0, DEL, C1) and the Unicode line and paragraph
-// separators break a line in some viewer or terminal.
+// separators break a line in some viewer or terminal; the direction marks,
+// embeddings, overrides and isolates reorder how the rest of it reads.
 bool breaks_line(char32_t c) {
-  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0x200e ||
+         c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool write_all(int fd, std::string_view data) {

@@ -121,8 +121,8 @@ void add_log(std::string_view source, std::string_view message, std::string_view
 void add_log_report(std::string_view source, std::string_view report,
                     std::string_view level = "info", std::string_view kind = {});
 
-// Text as a log line shows it: control characters escaped ("\n", "\r", "\t",
-// "\x1b", "\u2028").
+// Text as a log line shows it: control characters and direction controls escaped
+// ("\n", "\r", "\t", "\x1b", "\u2028", "\u202e").
 std::string log_safe_line(std::string_view text);
 // Lines kept, each after the first starting with a blank; each line escaped.
 std::string log_safe_block(std::string_view text);

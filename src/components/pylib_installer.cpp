@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "base/digest.hpp"
+#include "base/fileio.hpp"
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
 #include "base/regex.hpp"
@@ -535,9 +536,10 @@ void PyLibInstaller::unpack_wheel(const fs::path& path, const fs::path& target,
         throw std::runtime_error("unsafe file name in " + archive_name + ": " + n);
     fs::path dest = target;
     for (const auto& p : parts) dest /= p;
-    fs::create_directories(dest.parent_path());
+    // Private like the rest of the data folder, whatever the umask lets through.
+    create_private_dirs(dest.parent_path());
     // Always a plain file: stored links, devices and modes are never applied.
-    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
       throw std::runtime_error("cannot write " + dest.string() + ": " + std::strerror(errno));
     try {
@@ -619,11 +621,12 @@ std::vector<std::pair<std::string, std::string>> PyLibInstaller::install(
 }
 
 fs::path PyLibInstaller::make_staging_folder(const std::string& plugin) {
-  fs::create_directories(pylib_dir);
+  create_private_dirs(pylib_dir);
   const fs::path staging = pylib_dir / (plugin + ".tmp");
   std::error_code ec;
   fs::remove_all(staging, ec);
-  if (!fs::create_directory(staging)) throw std::runtime_error("cannot create " + staging.string());
+  if (::mkdir(staging.c_str(), 0700) != 0)
+    throw std::runtime_error("cannot create " + staging.string() + ": " + std::strerror(errno));
   return staging;
 }
 
@@ -642,7 +645,7 @@ void PyLibInstaller::commit_staging(
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
     std::string text = plugin_marker_text(plugin, pyver, when, versions);
     fs::path marker = staging / ".qel-plugin.json";
-    int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
       throw std::runtime_error("cannot write " + marker.string() + ": " + std::strerror(errno));
     try {

@@ -119,11 +119,20 @@ std::optional<std::string> resolve_location(const std::string& base, const std::
   return out;
 }
 
+bool is_ip_literal(const std::string& host) {
+  in6_addr v6{};
+  in_addr v4{};
+  std::string h = host;
+  if (h.size() > 1 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  return ::inet_pton(AF_INET, h.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, h.c_str(), &v6) == 1;
+}
+
 // The numeric addresses a host resolves to (a literal gives itself).
-std::vector<std::string> addresses_of(const Origin& o) {
+std::vector<std::string> addresses_of(const Origin& o, const HttpRuleLimits& limits) {
   std::string host = o.host;
   if (host.size() > 1 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
+  if (limits.resolve && !is_ip_literal(host)) return limits.resolve(host);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -139,14 +148,6 @@ std::vector<std::string> addresses_of(const Origin& o) {
   }
   ::freeaddrinfo(found);
   return out;
-}
-
-bool is_ip_literal(const std::string& host) {
-  in6_addr v6{};
-  in_addr v4{};
-  std::string h = host;
-  if (h.size() > 1 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  return ::inet_pton(AF_INET, h.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, h.c_str(), &v6) == 1;
 }
 
 // ---- decoding ------------------------------------------------------------
@@ -279,6 +280,16 @@ std::string body_content_type(const Json& faq) {
   return "text/plain; charset=utf-8";
 }
 
+// The entry that holds a host name to `addresses` (none for a numeric host).
+std::vector<std::string> pins_of(const Origin& o, const std::vector<std::string>& addresses) {
+  if (is_ip_literal(o.host)) return {};
+  std::string pin = o.host + ":" + o.port + ":";
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    pin += (i ? "," : "") +
+           (addresses[i].find(':') != std::string::npos ? "[" + addresses[i] + "]" : addresses[i]);
+  return {std::move(pin)};
+}
+
 // The headers the client sends of itself, before the rule's own: what every
 // request carries and, for a body, its type.
 HttpHeaders client_headers(const Json& faq, bool with_body) {
@@ -348,20 +359,34 @@ bool internal_address(const std::string& ip) {
   in_addr v4{};
   in6_addr v6{};
   std::uint32_t a = 0;
+  const auto v4_at = [](const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
+  };
   if (::inet_pton(AF_INET, ip.c_str(), &v4) == 1) {
     a = ntohl(v4.s_addr);
   } else if (::inet_pton(AF_INET6, ip.c_str(), &v6) == 1) {
     const unsigned char* b = v6.s6_addr;
-    static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::equal(b, b + 12, kMapped)) {
-      a = (std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) |
-          (std::uint32_t{b[14]} << 8) | b[15];
+    const auto zeros = [b](int from, int to) {
+      return std::all_of(b + from, b + to, [](unsigned char c) { return c == 0; });
+    };
+    static constexpr unsigned char kNat64[12] = {0, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Forms that carry an IPv4 address reach it, so they are judged by it: mapped
+    // (::ffff:0:0/96), compatible (::/96), NAT64 (64:ff9b::/96) and 6to4 (2002::/16).
+    if (zeros(0, 10) && b[10] == 0xff && b[11] == 0xff) {
+      a = v4_at(b + 12);
+    } else if (zeros(0, 12)) {
+      a = v4_at(b + 12);
+      if (a <= 1) return true;  // :: and ::1
+    } else if (std::equal(b, b + 12, kNat64)) {
+      a = v4_at(b + 12);
+    } else if (b[0] == 0x20 && b[1] == 0x02) {
+      a = v4_at(b + 2);
     } else {
-      const bool zero_head = std::all_of(b, b + 15, [](unsigned char c) { return c == 0; });
-      if (zero_head && (b[15] == 0 || b[15] == 1)) return true;  // :: and ::1
-      if ((b[0] & 0xfe) == 0xfc) return true;                    // fc00::/7 unique local
-      if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;    // fe80::/10 link-local
-      if (b[0] == 0xfe && (b[1] & 0xc0) == 0xc0) return true;    // fec0::/10 old site-local
+      if ((b[0] & 0xfe) == 0xfc) return true;                  // fc00::/7 unique local
+      if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;  // fe80::/10 link-local
+      if (b[0] == 0xfe && (b[1] & 0xc0) == 0xc0) return true;  // fec0::/10 old site-local
+      if (b[0] == 0xff) return true;                           // ff00::/8 multicast
       return false;
     }
   } else {
@@ -369,7 +394,9 @@ bool internal_address(const std::string& ip) {
   }
   auto in = [a](std::uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
   return in(0x00000000, 8) || in(0x7f000000, 8) || in(0x0a000000, 8) || in(0xac100000, 12) ||
-         in(0xc0a80000, 16) || in(0xa9fe0000, 16) || in(0x64400000, 10);
+         in(0xc0a80000, 16) || in(0xa9fe0000, 16) || in(0x64400000, 10) ||
+         in(0xc6120000, 15) ||                    // 198.18/15, benchmarking: inside networks use it
+         in(0xe0000000, 4) || in(0xf0000000, 4);  // multicast, reserved and broadcast
 }
 
 HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
@@ -382,11 +409,15 @@ HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
   const auto internal = [this](const std::string& ip) {
     return limits_.internal ? limits_.internal(ip) : internal_address(ip);
   };
-  // Whether the rule's own address is internal: then so may its redirects be.
-  // Looked up only once a redirect comes, so a plain lookup costs no resolving.
-  std::optional<bool> own_internal;
-  const Origin own = origin;
+  // Decided once, from every address the rule's host has at its first request, which
+  // goes to those addresses only: a name server that later answers otherwise cannot
+  // turn a public API into a way inside. Only a host wholly inside (the owner's own
+  // office API) may send its requests on to internal addresses.
+  const std::vector<std::string> own = addresses_of(origin, limits_);
+  if (own.empty()) throw HttpFailure("the address could not be resolved");
+  const bool inward_ok = std::all_of(own.begin(), own.end(), internal);
   HttpLimits hop = limits_;
+  hop.pinned = pins_of(origin, own);
   for (int redirects = 0;; ++redirects) {
     HttpReply a = http_send(method, url, req.headers, req.body, hop);
     if (a.status >= 200 && a.status <= 299)
@@ -396,27 +427,12 @@ HttpRuleAnswer HttpRuleClient::fetch(const Json& faq,
     std::optional<std::string> next = resolve_location(url, a.location);
     if (!next) throw HttpFailure("the redirect address is malformed");
     Origin next_origin = check_url(*next);
-    if (!own_internal) {
-      const auto own_addresses = addresses_of(own);
-      own_internal = std::any_of(own_addresses.begin(), own_addresses.end(), internal);
-    }
-    hop.pinned.clear();
-    if (!*own_internal) {
-      // A public API must not lead the program to the owner's own machine or
-      // network: each hop's addresses are checked and the request is held to them.
-      const auto addresses = addresses_of(next_origin);
-      if (addresses.empty()) throw HttpFailure("the redirect address could not be resolved");
-      if (std::any_of(addresses.begin(), addresses.end(), internal))
-        throw HttpFailure("a redirect to a local or private address is not followed");
-      if (!is_ip_literal(next_origin.host)) {
-        std::string pin = next_origin.host + ":" + next_origin.port + ":";
-        for (std::size_t i = 0; i < addresses.size(); ++i)
-          pin += (i ? "," : "") + (addresses[i].find(':') != std::string::npos
-                                       ? "[" + addresses[i] + "]"
-                                       : addresses[i]);
-        hop.pinned.push_back(std::move(pin));
-      }
-    }
+    // Each hop is checked and the request held to the addresses checked.
+    const auto addresses = addresses_of(next_origin, limits_);
+    if (addresses.empty()) throw HttpFailure("the redirect address could not be resolved");
+    if (!inward_ok && std::any_of(addresses.begin(), addresses.end(), internal))
+      throw HttpFailure("a redirect to a local or private address is not followed");
+    hop.pinned = pins_of(next_origin, addresses);
     if (method == "POST") {  // 301/302/303 after a POST: repeated as a GET without body
       method = "GET";
       req.body.reset();

@@ -50,10 +50,14 @@ struct HttpRuleLimits : HttpLimits {
   int max_redirects = 10;
   // Tests: which addresses count as internal (empty: internal_address).
   std::function<bool(const std::string&)> internal;
+  // Tests: the numeric addresses a host name has (empty: the system's resolver).
+  std::function<std::vector<std::string>(const std::string& host)> resolve;
 };
 
-// A loopback, link-local, private (RFC 1918, unique local, shared 100.64/10) or
-// unspecified address, in numeric form (IPv4-mapped IPv6 by its IPv4 part).
+// A loopback, link-local, private (RFC 1918, unique local, shared 100.64/10),
+// benchmarking (198.18/15), multicast, reserved or unspecified address, in numeric
+// form; an IPv6 form that carries an IPv4 address (mapped, compatible, NAT64,
+// 6to4) is judged by that IPv4 address.
 // Text that is no address counts as internal.
 bool internal_address(const std::string& ip);
 

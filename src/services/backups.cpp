@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "accounts/permissions.hpp"
 #include "base/clock.hpp"
 #include "base/context.hpp"
 #include "base/fileio.hpp"
@@ -121,30 +122,52 @@ fs::path write_backup_copy(const std::string& prefix, std::string_view text) {
 
 namespace {
 
-// Only the newest before-restore copies stay; older ones go.
-void prune_before_restore() {
+// Which of two copies of one prefix is newer: the later write, else the later stamp
+// and number of the name (copies of one second are "<stamp>", "<stamp>-2", ...).
+struct CopyOrder {
+  fs::file_time_type time;
+  std::string stamp;
+  long number = 1;
+  auto operator<=>(const CopyOrder&) const = default;
+};
+
+CopyOrder copy_order(const std::string& stem, fs::file_time_type time) {
+  CopyOrder o{time, stem.substr(0, std::min<std::size_t>(stem.size(), 15)), 1};
+  if (stem.size() > 16 && stem[15] == '-') {
+    try {
+      o.number = std::stol(stem.substr(16));
+    } catch (const std::exception&) {
+      o.number = 0;  // no name of ours: older than ours of that second
+    }
+  }
+  return o;
+}
+
+// Only the newest `keep` copies named "<prefix>...json" stay; older ones go.
+void prune_copies(const std::string& prefix, std::size_t keep) {
   struct Old {
     fs::path path;
-    fs::file_time_type time;
+    CopyOrder order;
   };
   std::vector<Old> found;
   std::error_code ec;
   for (fs::directory_iterator it(paths().BACKUP_DIR, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!name.starts_with("before-restore-") || !name.ends_with(".json")) continue;
+    if (!name.starts_with(prefix) || !name.ends_with(".json")) continue;
     if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-    found.push_back({it->path(), it->last_write_time(ec)});
+    const std::string stem = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+    found.push_back({it->path(), copy_order(stem, it->last_write_time(ec))});
   }
-  if (found.size() <= KEPT_BEFORE_RESTORE) return;
+  if (found.size() <= keep) return;
   std::sort(found.begin(), found.end(), [](const Old& a, const Old& b) {
-    return a.time != b.time ? a.time > b.time : a.path.filename() > b.path.filename();
+    return a.order != b.order ? a.order > b.order : a.path.filename() > b.path.filename();
   });
-  for (std::size_t i = KEPT_BEFORE_RESTORE; i < found.size(); ++i) {
+  for (std::size_t i = keep; i < found.size(); ++i) {
     std::error_code rm;
     if (!fs::remove(found[i].path, rm) && rm)
       add_log("db",
-              "Could not remove an old before-restore copy " + found[i].path.string() + ": " +
+              "Could not remove an old " + prefix + " copy " + found[i].path.string() + ": " +
                   rm.message(),
               "warn");
   }
@@ -199,7 +222,7 @@ fs::path replace_keeping_copy(Database& db, Json doc,
   std::lock_guard lock(db.mutex());
   Json current = db.snapshot();
   fs::path copy = write_backup_copy("before-restore-", backup_json_text(current));
-  prune_before_restore();
+  prune_copies("before-restore-", KEPT_BEFORE_RESTORE);
   if (adjust) adjust(doc, current);
   doc.erase("_backup");
   auto queue = current.find("pending_outgoing_messages");
@@ -219,6 +242,26 @@ fs::path replace_keeping_copy(Database& db, Json doc,
   return copy;
 }
 
+std::optional<std::string> backup_refusal(const Json& doc) {
+  if (!doc.is_object()) return tr("m_restore_bad");
+  auto faqs = doc.find("faqs");
+  if (faqs == doc.end() || !faqs->is_array()) return tr("m_restore_bad");
+  if (!is_account_backup(doc)) return tr("m_restore_not_backup");
+  return std::nullopt;
+}
+
+fs::path keep_uploaded_copy(std::string_view text) {
+  fs::path copy = write_backup_copy("uploaded-", text);
+  prune_copies("uploaded-", KEPT_UPLOADED);
+  return copy;
+}
+
+bool RestoreBy::may_change(std::string_view area) const {
+  if (master) return true;
+  if (!user.is_object()) return area != "admin";  // the caller checked the rights
+  return perm_level(user, area) >= 2;
+}
+
 SettingsSaveResult svc_restore_from(const fs::path& path, const RestoreBy& by) {
   SettingsSaveResult out;
   Json doc;
@@ -235,17 +278,8 @@ SettingsSaveResult svc_restore_from(const fs::path& path, const RestoreBy& by) {
     out.message = tr("m_restore_read", {{"e", e.what()}});
     return out;
   }
-  if (!doc.is_object()) {
-    out.message = tr("m_restore_bad");
-    return out;
-  }
-  auto faqs = doc.find("faqs");
-  if (faqs == doc.end() || !faqs->is_array()) {
-    out.message = tr("m_restore_bad");
-    return out;
-  }
-  if (!is_account_backup(doc)) {
-    out.message = tr("m_restore_not_backup");
+  if (auto refused = backup_refusal(doc)) {
+    out.message = std::move(*refused);
     return out;
   }
   std::vector<std::string> replaced;
@@ -256,25 +290,59 @@ SettingsSaveResult svc_restore_from(const fs::path& path, const RestoreBy& by) {
                 "\" held a value of the wrong type and was reset to its default",
             "warn");
 
-  bool admins_kept = false;
+  std::vector<std::string> kept;  // areas the restorer may not change, where the file differs
+  bool admins_kept = false, panel_kept = false;
   fs::path copy = replace_keeping_copy(DB(), std::move(doc), [&](Json& d, const Json& current) {
-    out.corrected = clamp_restored(d, current);
-    if (by.master) {
-      log_admin_changes(current, d);
-      return;
+    if (!by.master)
+      for (const auto& row : AREA_KEYS) {
+        if (by.may_change(row.area)) continue;
+        bool differs = false;
+        for (auto k : row.doc) {
+          if (k.empty()) continue;
+          const std::string key(k);
+          auto now = current.find(key);
+          if (now == current.end()) {
+            differs = d.erase(key) > 0 || differs;
+          } else if (member_or_null(d, key) != *now) {
+            differs = true;
+            d[key] = *now;
+          }
+        }
+        if (!differs) continue;
+        if (row.area == "admin")
+          admins_kept = true;
+        else
+          kept.emplace_back(row.area);
+      }
+    // The panel that restores must stay open for its owner: turning it off is the
+    // window's or the command line's, never a file's.
+    const Json& was = member_or_null(member_or_null(current, "settings"), "web_admin_enabled");
+    Json& settings = d["settings"];
+    if (truthy(was) && settings.is_object() &&
+        !truthy(member_or_null(settings, "web_admin_enabled"))) {
+      settings["web_admin_enabled"] = was;
+      panel_kept = true;
     }
-    if (member_or_null(d, "wa_admins") != member_or_null(current, "wa_admins")) admins_kept = true;
-    if (current.contains("wa_admins"))
-      d["wa_admins"] = current["wa_admins"];
-    else
-      d.erase("wa_admins");
+    // Kept settings stay exactly as they are; restored ones get the save's ranges.
+    if (by.may_change("settings")) out.corrected = clamp_restored(d, current);
+    if (by.master) log_admin_changes(current, d);
   });
   add_log("db", "Backup restored. Previous data saved to " + copy.string());
   log_activity("Backup restored from " + path.string() +
                (by.who.empty() ? std::string() : " by " + by.who));
   out.ok = true;
   out.message = tr("m_restore_done");
+  if (!kept.empty()) {
+    std::string names, areas;
+    for (const auto& a : kept) {
+      names += (names.empty() ? "" : "; ") + tr("area_" + a);
+      areas += (areas.empty() ? "" : ", ") + a;
+    }
+    log_activity("Restore kept what the restorer may not change: " + areas);
+    out.message += " " + tr("m_restore_areas_kept", {{"areas", names}});
+  }
   if (admins_kept) out.message += " " + tr("m_restore_admins_kept");
+  if (panel_kept) out.message += " " + tr("m_restore_panel_kept");
   return out;
 }
 

@@ -100,9 +100,10 @@ TEST_F(LogBookTest, TrailingSpaceGoesLeadingSpaceStaysAndLineBreaksAreEscaped) {
   EXPECT_EQ(file("system.log"), std::string(kStamp) + "[INFO] [app]   two\\nlines\n");
 }
 
-// Outside text must never start a line of its own in a log file: every
-// character that some viewer or terminal takes as a line end or a control is
-// shown escaped, in the ring and the file alike.
+// Outside text must never start a line of its own in a log file, nor turn the
+// reading order of one: every character that some viewer or terminal takes as a
+// line end, a control or a direction override is shown escaped, in the ring and
+// the file alike.
 TEST_F(LogBookTest, ControlCharactersInAMessageAreEscapedSoNoEntryCanBeForged) {
   struct Case {
     const char* in;
@@ -116,6 +117,13 @@ TEST_F(LogBookTest, ControlCharactersInAMessageAreEscapedSoNoEntryCanBeForged) {
       {"esc \x1b[31mred", "esc \\x1b[31mred"},
       {"nul \x01 del \x7f", "nul \\x01 del \\x7f"},
       {"nel \xc2\x85 ls \xe2\x80\xa8 ps \xe2\x80\xa9 end", "nel \\u0085 ls \\u2028 ps \\u2029 end"},
+      // Direction controls reorder how the rest of a line reads in the Logs page.
+      {"rlo \u202e gnp.exe", "rlo \\u202e gnp.exe"},
+      {"embed \u202a\u202b\u202c\u202d end", "embed \\u202a\\u202b\\u202c\\u202d end"},
+      {"isolate \u2066\u2067\u2068\u2069 end", "isolate \\u2066\\u2067\\u2068\\u2069 end"},
+      {"marks \u200e \u200f end", "marks \\u200e \\u200f end"},
+      {"arabic \u0645\u0631\u062d\u0628\u0627 zwj \u200d stays",
+       "arabic \u0645\u0631\u062d\u0628\u0627 zwj \u200d stays"},
       {"plain \xc3\xa9 \\n stays", "plain \xc3\xa9 \\n stays"},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // The program's own QR plug-in: made from the sources compiled in, the same bytes
 // as the build's index, and put in place only where none is installed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/paths.hpp"
 #include "base/plugins.hpp"
@@ -43,6 +44,35 @@ TEST_F(OwnPlugin, IsPlacedWhereNoneIsInstalledAndLoads) {
   std::size_t entries = 0;
   for (const auto& e : fs::directory_iterator(folder.parent_path())) entries += e.exists();
   EXPECT_EQ(entries, 1u);  // nothing moved aside, no temporary folder left
+}
+
+// The data folder holds customers' data and the owner's keys: what a plug-in puts
+// there is private like the rest, whatever the process's umask lets through.
+TEST_F(OwnPlugin, EveryFolderAndFileItPlacesIsPrivate) {
+  const mode_t was = ::umask(022);
+  const fs::path pylib = qv::paths().PYLIB_DIR.parent_path();
+  bool placed = false;
+  try {
+    placed = qv::place_own_plugin("qrcode");
+  } catch (...) {
+    ::umask(was);
+    throw;
+  }
+  ::umask(was);
+  ASSERT_TRUE(placed);
+  std::vector<fs::path> all{pylib};
+  for (const auto& e : fs::recursive_directory_iterator(pylib)) all.push_back(e.path());
+  std::size_t dirs = 0, files = 0;
+  for (const auto& p : all) {
+    const auto st = fs::symlink_status(p);
+    const bool dir = st.type() == fs::file_type::directory;
+    (dir ? dirs : files) += 1;
+    EXPECT_EQ(static_cast<unsigned>(st.permissions()) & 077u, 0u)
+        << std::oct << static_cast<unsigned>(st.permissions()) << " "
+        << fs::relative(p, pylib.parent_path()).string();
+  }
+  EXPECT_GE(dirs, 4u);  // pylib, its interpreter folder, the plug-in, its package
+  EXPECT_GE(files, 2u);
 }
 
 }  // namespace

@@ -401,9 +401,8 @@ TEST_F(PluginInstall, UnpackReadsNamesByTheirFlagAndWritesPlainFilesOnly) {
        "unsafe file name in w.whl: ../../x"},
       {"not UTF-8 under the flag", raw_zip({{"x\xff", "d", true}}), {}, "bad package file: "},
   };
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const auto plain = static_cast<fs::perms>(0644 & ~mask);
+  // Private plain files, whatever the stored modes or the umask.
+  const auto plain = static_cast<fs::perms>(0600);
   int i = 0;
   for (const auto& cs : cases) {
     const fs::path wheel = tmp / "w.whl", target = tmp / "unpacked" / std::to_string(i++);

@@ -423,6 +423,58 @@ TEST_F(HttpRulesTest, ARedirectFromAPublicApiNeverLeadsToAPrivateAddress) {
             "router admin page");
 }
 
+// Whether a rule may follow redirects inward is decided once, from every address its
+// host has at the first request, which then goes to those addresses only. Here again
+// 127.0.0.1 stands for the public internet and 127.0.0.2 for a private server.
+TEST_F(HttpRulesTest, AHostWithAnyPublicAddressFollowsNoRedirectInward) {
+  TestHttpServer inside([](const SeenRequest&) { return text_reply("router admin page"); }, nullptr,
+                        "127.0.0.2");
+  TestHttpServer api([&](const SeenRequest&) { return redirect_to(inside.url("/")); });
+  const std::string port = std::to_string(api.port());
+  struct Case {
+    std::vector<std::vector<std::string>> answers;  // the resolver's, one per look-up
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      // Public and private at once: a public API that also names the owner's network.
+      {{{"127.0.0.1", "127.0.0.2"}}, false},
+      {{{"127.0.0.1", "::1"}}, false},
+      // Public at the first request, private by the time the redirect comes.
+      {{{"127.0.0.1"}, {"127.0.0.2"}, {"127.0.0.2"}}, false},
+      // Only private addresses: the owner's own office API.
+      {{{"127.0.0.2"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers.front().front() + (c.answers.front().size() > 1 ? " and more" : ""));
+    auto looked = std::make_shared<std::size_t>(0);
+    qv::HttpRuleLimits limits;
+    limits.timeout = std::chrono::seconds(20);
+    limits.internal = [](const std::string& ip) {
+      return ip != "127.0.0.1" && qv::internal_address(ip);
+    };
+    limits.resolve = [&c, looked](const std::string& host) -> std::vector<std::string> {
+      if (host != "localhost") return {};
+      return c.answers[std::min(c.answers.size() - 1, (*looked)++)];
+    };
+    HttpRuleClient client(limits);
+    if (c.followed) {
+      // Reached on its own address: the request goes where the look-up said.
+      TestHttpServer own([&](const SeenRequest&) { return redirect_to(inside.url("/x")); }, nullptr,
+                         "127.0.0.2");
+      const std::string own_url = "http://localhost:" + std::to_string(own.port()) + "/";
+      EXPECT_EQ(client.fetch(get_rule(own_url), std::nullopt).text, "router admin page");
+      continue;
+    }
+    try {
+      (void)client.fetch(get_rule("http://localhost:" + port + "/"), std::nullopt);
+      ADD_FAILURE() << "the redirect inward was followed";
+    } catch (const HttpFailure& e) {
+      EXPECT_STREQ(e.what(), "a redirect to a local or private address is not followed");
+    }
+  }
+  EXPECT_TRUE(inside.requests().empty() || inside.requests().back().target == "/x");
+}
+
 TEST(InternalAddress, Table) {
   struct Case {
     const char* ip;
@@ -452,6 +504,28 @@ TEST(InternalAddress, Table) {
       {"::ffff:10.0.0.1", true},
       {"::ffff:8.8.8.8", false},
       {"2001:4860:4860::8888", false},
+      // Benchmarking, multicast and reserved ranges, and their edges.
+      {"198.18.0.1", true},
+      {"198.19.255.255", true},
+      {"198.17.255.255", false},
+      {"198.20.0.0", false},
+      {"224.0.0.1", true},
+      {"239.255.255.250", true},
+      {"240.0.0.1", true},
+      {"255.255.255.255", true},
+      {"223.255.255.255", false},
+      {"ff02::1", true},
+      // IPv6 forms that carry an IPv4 address are judged by it.
+      {"::127.0.0.1", true},
+      {"::10.0.0.1", true},
+      {"::8.8.8.8", false},
+      {"64:ff9b::127.0.0.1", true},
+      {"64:ff9b::a9fe:a9fe", true},  // 169.254.169.254
+      {"64:ff9b::8.8.8.8", false},
+      {"2002:7f00:1::", true},       // 127.0.0.1
+      {"2002:c0a8:101:5::1", true},  // 192.168.1.1
+      {"2002:808:808::1", false},    // 8.8.8.8
+      {"2002:c612:1::", true},       // 198.18.0.1
       {"not an address", true},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::internal_address(c.ip), c.internal) << c.ip;

@@ -1,7 +1,10 @@
 // Pictures uploaded from the admin panel and the restore of an uploaded backup file.
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "base/clock.hpp"
+#include "base/fileio.hpp"
 #include "base/paths.hpp"
 #include "records/media.hpp"
 #include "services/backups.hpp"
@@ -161,14 +164,16 @@ TEST_F(AdminFiles, RefusedRestoresLeaveTheAccountAsItWas) {
     std::optional<std::string> pw;
     int status;
     std::string message;
-    bool copy;
+    bool copy;  // an upload is kept only once it passed the backup check
   };
   const std::vector<Case> cases = {
       {"\xff\xfe{}", qvtest::MASTER_PW, 200, "", false},
       {"not json", qvtest::MASTER_PW, 200, "", false},
       {deep, qvtest::MASTER_PW, 200, "", false},
-      {"[1, 2]", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), true},
-      {R"({"faqs": {}})", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), true},
+      {"[1, 2]", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), false},
+      {R"({"faqs": {}})", qvtest::MASTER_PW, 200, qv::tr("m_restore_bad"), false},
+      {R"({"faqs": [], "notes": 1})", qvtest::MASTER_PW, 200, qv::tr("m_restore_not_backup"),
+       false},
       {R"({"faqs": []})", std::nullopt, 200,
        qv::tr("m_login_wrong_left_outside", {{"n", 2}, {"m", 60}}), false},
   };
@@ -203,7 +208,7 @@ TEST_F(AdminFiles, ABackupsFolderThatCannotBeWrittenAnswers500AndChangesNothing)
   fs::remove_all(qv::paths().BACKUP_DIR);
   { std::ofstream(qv::paths().BACKUP_DIR) << "in the way"; }
   const auto doc = acc->db().snapshot().dump();
-  auto r = restore(s, R"({"faqs": []})");
+  auto r = restore(s, R"({"faqs": [], "_backup": {}})");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(msg(r), qv::tr("m_web_error"));
   EXPECT_EQ(acc->db().snapshot().dump(), doc);
@@ -215,8 +220,8 @@ TEST_F(AdminFiles, ABackupsFolderThatCannotBeWrittenAnswers500AndChangesNothing)
   fs::remove(qv::paths().BACKUP_DIR);
 }
 
-// A backup edited by an employee with only backup rights: the WhatsApp admins stay
-// as they are and the port stays in the save's range.
+// A backup edited by an employee with backup and settings rights: the WhatsApp admins
+// stay as they are and the port stays in the save's range.
 TEST_F(AdminFiles, AnEmployeesRestoreCannotRaiseRightsOrLeaveTheRange) {
   const Json admins = Json::array({Json{
       {"jid", "923001112233@s.whatsapp.net"}, {"role", "employee"}, {"perms", {{"orders", 1}}}}});
@@ -224,7 +229,7 @@ TEST_F(AdminFiles, AnEmployeesRestoreCannotRaiseRightsOrLeaveTheRange) {
     d["wa_admins"] = admins;
     d["settings"]["web_port"] = 8765;
   });
-  employee("keeper", Json{{"backup", 2}});
+  employee("keeper", Json{{"backup", 2}, {"settings", 2}});
   auto keeper = login_as("keeper");
   Json file = backup_of();
   file["wa_admins"][0]["role"] = "master";
@@ -249,6 +254,120 @@ TEST_F(AdminFiles, AnEmployeesRestoreCannotRaiseRightsOrLeaveTheRange) {
   EXPECT_TRUE(
       activity_has("Restore changed WhatsApp admin 923001112233@s.whatsapp.net (role, perms"))
       << activity().back();
+}
+
+// An employee's restore changes only what his rights let him change: every other
+// area keeps what the account holds now, and the answer names those areas.
+TEST_F(AdminFiles, AnEmployeesRestoreKeepsEveryAreaHisRightsForbid) {
+  acc->db().tx([](Json& d) {
+    d["registered_users"] =
+        Json::array({Json{{"jid", "923001112233@s.whatsapp.net"}, {"credits", 5}}});
+    d["faqs"] = Json::array({Json{{"question", "Hours"}, {"answer", "9 to 5"}}});
+    d["settings"]["mysql_host"] = "db.shop.lan";
+    d["spam_logs"] = Json::array(
+        {Json{{"jid", "1@s.whatsapp.net"}, {"message", "buy"}, {"timestamp", qv::now_ms()}}});
+    d["complaints"] = Json::array({Json{{"id", "c1"}, {"status", "open"}}});
+    d["orders"] = Json::array({Json{{"id", "o1"}, {"status", "new"}}});
+    d["wa_broadcast_lists"] = Json::array({Json{{"name", "Regulars"}}});
+  });
+  // What an edited backup tries, per area; the last member is what his rights let him do.
+  struct Edit {
+    const char* area;
+    std::function<void(Json&)> edit;
+  };
+  const std::vector<Edit> edits = {
+      {"members", [](Json& f) { f["registered_users"][0]["credits"] = 999999; }},
+      {"broadcast", [](Json& f) { f["wa_broadcast_lists"][0]["name"] = "Everyone"; }},
+      {"rules",
+       [](Json& f) {
+         f["faqs"].push_back(Json{{"question", "Stock"},
+                                  {"source", "get"},
+                                  {"target_url", "http://10.0.0.5/admin?q={query}"}});
+       }},
+      {"settings", [](Json& f) { f["settings"]["mysql_host"] = "evil.example"; }},
+      {"spam", [](Json& f) { f["spam_logs"] = Json::array(); }},
+      {"complaints", [](Json& f) { f["complaints"][0]["status"] = "closed"; }},
+      {"orders", [](Json& f) { f["orders"][0]["status"] = "done"; }},
+  };
+  Json file = backup_of();
+  for (const auto& e : edits) e.edit(file);
+
+  employee("keeper", Json{{"backup", 2}, {"members", 1}, {"orders", 2}});
+  auto r = restore(login_as("keeper"), file.dump(), std::string(qvtest::STAFF_PW));
+  ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  std::string names;
+  for (const auto& e : edits)
+    if (std::string(e.area) != "orders")
+      names += (names.empty() ? "" : "; ") + qv::tr("area_" + std::string(e.area));
+  EXPECT_EQ(msg(r),
+            qv::tr("m_restore_done") + " " + qv::tr("m_restore_areas_kept", {{"areas", names}}));
+  const Json after = acc->db().snapshot();
+  EXPECT_EQ(after["registered_users"][0]["credits"], 5);
+  EXPECT_EQ(after["wa_broadcast_lists"][0]["name"], "Regulars");
+  ASSERT_EQ(after["faqs"].size(), 1u);
+  EXPECT_EQ(after["faqs"][0]["question"], "Hours");
+  EXPECT_EQ(after["settings"]["mysql_host"], "db.shop.lan");
+  EXPECT_EQ(after["spam_logs"].size(), 1u);
+  EXPECT_EQ(after["complaints"][0]["status"], "open");
+  EXPECT_EQ(after["orders"][0]["status"], "done");  // his to change
+
+  // The Master Admin's restore takes the whole file.
+  r = restore(master(), file.dump());
+  ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  EXPECT_EQ(msg(r), qv::tr("m_restore_done"));
+  const Json boss = acc->db().snapshot();
+  EXPECT_EQ(boss["registered_users"][0]["credits"], 999999);
+  EXPECT_EQ(boss["settings"]["mysql_host"], "evil.example");
+  EXPECT_EQ(boss["faqs"].size(), 2u);
+}
+
+// No restore shuts the panel it came through: the owner would be locked out until
+// a restart.
+TEST_F(AdminFiles, NoRestoreTurnsTheAdminPanelOff) {
+  acc->db().tx([](Json& d) { d["settings"]["web_admin_enabled"] = true; });
+  employee("keeper", Json{{"backup", 2}, {"settings", 2}});
+  struct Case {
+    const char* who;
+    Json settings;  // the file's
+  };
+  const std::vector<Case> cases = {
+      {"boss", Json{{"web_enabled", true}, {"web_admin_enabled", false}, {"bot_name", "B"}}},
+      {"keeper", Json{{"web_enabled", true}, {"web_admin_enabled", false}, {"bot_name", "K"}}},
+      {"boss", Json{{"web_enabled", true}, {"bot_name", "C"}}},  // missing: the default
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.who) + " " + c.settings.dump());
+    Json file = backup_of();
+    file["settings"] = c.settings;
+    auto s = std::string(c.who) == "boss" ? master() : login_as(c.who);
+    auto r =
+        restore(s, file.dump(),
+                std::string(std::string(c.who) == "boss" ? qvtest::MASTER_PW : qvtest::STAFF_PW));
+    ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+    EXPECT_EQ(msg(r), qv::tr("m_restore_done") + " " + qv::tr("m_restore_panel_kept"));
+    const Json settings = acc->db().snapshot()["settings"];
+    EXPECT_EQ(settings["web_admin_enabled"], true);
+    EXPECT_EQ(settings["bot_name"], c.settings["bot_name"]);  // the rest is restored
+  }
+}
+
+// Uploads are kept in the backups folder, but only the newest ten of them.
+TEST_F(AdminFiles, OnlyTheNewestTenUploadedCopiesStay) {
+  auto s = master();
+  for (int i = 0; i < 13; ++i) {
+    Json file = backup_of();
+    file["settings"]["bot_name"] = "upload " + std::to_string(i);
+    auto r = restore(s, file.dump());
+    ASSERT_TRUE(r.json()["ok"].get<bool>()) << r.body;
+  }
+  std::set<std::string> kept;
+  for (const auto& n : folder(qv::paths().BACKUP_DIR))
+    if (n.starts_with("uploaded-"))
+      kept.insert(Json::parse(qv::read_whole_file(qv::paths().BACKUP_DIR / n))["settings"].value(
+          "bot_name", ""));
+  std::set<std::string> newest;
+  for (int i = 3; i < 13; ++i) newest.insert("upload " + std::to_string(i));
+  EXPECT_EQ(kept, newest);
 }
 
 TEST_F(AdminFiles, RestoreRefusesWhatIsNoAccountBackupInItsOwnWords) {

@@ -67,6 +67,7 @@ void MainWindow::restore() {
   if (me.is_object()) {
     by.master = text_of(me.value("role", Json(""))) == "master";
     by.who = text_of(me.value("username", Json("")));
+    by.user = me;
   } else {
     by.master = !VAULT().has_users();  // nobody to sign in: the owner's own window
   }

@@ -161,11 +161,6 @@ inline constexpr std::array<std::string_view, 7> ADMIN_LOCKED_SETTINGS{
     "web_domain",  "web_sub_host", "web_sub_token"};
 inline constexpr std::array<std::string_view, 2> ADMIN_SECRET_SETTINGS{"gemini_key",
                                                                        "mysql_password"};
-struct AreaKeys {
-  std::string_view area;
-  std::array<std::string_view, 5> keys;  // "" pads
-};
-extern const std::array<AreaKeys, 8> ADMIN_AREA_KEYS;
 
 Json safe_settings(const Json& snap);
 Json admin_state(bool revealed, const Json& user);

@@ -97,10 +97,15 @@ SettingsSaveResult admin_restore_upload(std::string_view raw, std::string_view p
     out.message = tr("m_restore_read", {{"e", e.what()}});
     return out;
   }
-  const auto copy = write_backup_copy("uploaded-", to_json_text(doc, -1));
+  // Only a file that is a backup is kept: refused uploads must not fill the disk.
+  if (auto refused = backup_refusal(doc)) {
+    out.message = std::move(*refused);
+    return out;
+  }
+  const auto copy = keep_uploaded_copy(to_json_text(doc, -1));
   // The rights are the fresh record's, not the session's copy.
   const bool master = text_of(member_or_null(r.user, "role")) == "master";
-  return svc_restore_from(copy, RestoreBy{master, username});
+  return svc_restore_from(copy, RestoreBy{master, username, r.user});
 }
 
 HttpResponse admin_restore(WebHandler& h) {

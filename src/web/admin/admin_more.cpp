@@ -240,7 +240,8 @@ ActionResult restore_saved(Frame& f) {
   if (!f.pw_ok()) return {false, tr("m_pw_wrong")};
   auto path = saved_by_name(f.sent("name"));
   if (!path) return {false, tr("m_restore_read", {{"e", "?"}})};
-  return svc_restore_from(*path, RestoreBy{field_text(f.me, "role") == "master", f.me_name()});
+  return svc_restore_from(*path,
+                          RestoreBy{field_text(f.me, "role") == "master", f.me_name(), f.me});
 }
 
 // At most the last ADMIN_LOG_TAIL bytes, from the size read just before; "" on any

@@ -51,17 +51,6 @@
 
 namespace qv {
 
-const std::array<AreaKeys, 8> ADMIN_AREA_KEYS{{
-    {"members", {"members", "pending", "blocked", "outbox", "credit_log"}},
-    {"broadcast", {"lists", "campaigns", "quota", "sendall", ""}},
-    {"rules", {"faqs", "menu_preview", "", "", ""}},
-    {"settings", {"settings", "defaults", "choices", "", ""}},
-    {"spam", {"spam", "", "", "", ""}},
-    {"complaints", {"complaints", "", "", "", ""}},
-    {"orders", {"orders", "", "", "", ""}},
-    {"backup", {"backups", "", "", "", ""}},
-}};
-
 namespace {
 
 template <std::size_t N>
@@ -582,9 +571,9 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
 }
 
 void admin_state_cut(StateBuild& b, bool revealed, const Json& user) {
-  for (const auto& row : ADMIN_AREA_KEYS)
+  for (const auto& row : AREA_KEYS)
     if (perm_level(user, row.area) < 1)
-      for (auto k : row.keys) {
+      for (auto k : row.state) {
         if (k.empty()) continue;
         if (k == "members") b.has_members = false;
         std::erase_if(b.parts, [&](const StatePart& p) { return p.key == k; });
