@@ -80,18 +80,23 @@ TEST_F(TopicMenuTest, InformationWordsOpenAndSuggestionsShowTheirNumbers) {
   EXPECT_EQ(timing.find("🤔"), std::string::npos) << timing;
 
   say("main menu");  // a repeated message would be let go unanswered
-  // Both rules are inside the Burgers menu: no number opens them from here.
+  // Both rules are inside the Burgers menu: the ask numbers its own lines, and
+  // the next digit answers it.
   const std::string top = say("grilled zinger");
   EXPECT_NE(top.find("🤔"), std::string::npos) << top;
-  EXPECT_NE(top.find("• 🍔 Burgers › Zinger Burger"), std::string::npos) << top;
-  EXPECT_EQ(top.find("menu number"), std::string::npos) << top;
+  EXPECT_NE(top.find("*1.* 🍔 Burgers › Zinger Burger"), std::string::npos) << top;
+  EXPECT_EQ(top.find("• "), std::string::npos) << top;
+  EXPECT_NE(top.find("menu number"), std::string::npos) << top;
+  const std::string grilled_at = "*3.* 🍔 Burgers › Grilled Burger";
+  ASSERT_NE(top.find(grilled_at), std::string::npos) << top;
+  EXPECT_EQ(say("3").find("🤔"), std::string::npos);
 
   say("home");
   const std::string burgers = say("1");
   ASSERT_NE(burgers.find("*6.* 🍔 Grilled Burger"), std::string::npos) << burgers;
   const std::string inside = say("zinger grilled");
   EXPECT_NE(inside.find("*1.* 🍔 Zinger Burger"), std::string::npos) << inside;
-  EXPECT_NE(inside.find("*6.* 🍔 Grilled Burger"), std::string::npos) << inside;
+  EXPECT_NE(inside.find("*3.* 🍔 Grilled Burger"), std::string::npos) << inside;
   EXPECT_NE(inside.find("menu number"), std::string::npos) << inside;
 }
 
