@@ -89,16 +89,19 @@ TEST_F(ControllerTest, LanguageSetsDirectionAndFontAndUnknownThemeFallsBack) {
     Qt::LayoutDirection dir;
     const char* family;
     int points;
-  } cases[] = {{"ur", Qt::RightToLeft, "Segoe UI", 10},
-               {"ar", Qt::RightToLeft, "Segoe UI", 10},
-               {"hi", Qt::LeftToRight, "Nirmala UI", 10},
+  } cases[] = {// Without the table's Windows family for the script, the script's Noto
+               // family (the install step puts it on the machine).
+               {"ur", Qt::RightToLeft, "Noto Naskh Arabic", 10},
+               {"ar", Qt::RightToLeft, "Noto Naskh Arabic", 10},
+               {"hi", Qt::LeftToRight, "Noto Sans Devanagari", 10},
                {"ro", Qt::LeftToRight, "Segoe UI", 9},
                {"en", Qt::LeftToRight, "Segoe UI", 9}};
   for (const auto& c : cases) {
     qv::set_current_lang(c.lang);
     ctrl->apply_language();
     EXPECT_EQ(QApplication::layoutDirection(), c.dir) << c.lang;
-    EXPECT_EQ(QApplication::font().family(), c.family) << c.lang;
+    EXPECT_TRUE(QApplication::font().families().contains(c.family))
+        << c.lang << ": " << QApplication::font().families().join(", ").toStdString();
     EXPECT_EQ(QApplication::font().pointSize(), c.points) << c.lang;
   }
   qv::APP_CFG().set("ui_theme", "no_such_theme");

@@ -4,15 +4,23 @@
 // and its text.
 #include <gtest/gtest.h>
 
+#include <QFormLayout>
+#include <QGlyphRun>
+#include <QMenu>
 #include <QMenuBar>
+#include <QRawFont>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTextLayout>
 #include <QToolButton>
+#include <climits>
 
 #include "gui/chrome/emoji_dialog.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/topic_dialog.hpp"
 #include "gui/fit_check.hpp"
+#include "gui/tabs/rules_tab.hpp"
 #include "gui/tabs/send_all_dialog.hpp"
 #include "gui/tabs/staff_dialogs.hpp"
 #include "gui/tabs_fixture.hpp"
@@ -108,6 +116,33 @@ TEST_F(FitTest, FirstWindowTitleBarShowsEveryMenuAndCutsOnlyTheClock) {
   }
 }
 
+// The title bar's state chip always shows something of the state: cut with "…"
+// where there is room, else the coloured dot alone, never an empty pill.
+TEST_F(FitTest, TitleBarChipIsNeverEmpty) {
+  for (const char* lang : {"en", "ur"}) {
+    SCOPED_TRACE(lang);
+    qv::MainWindow* w = window_in(lang);
+    auto* chip = dynamic_cast<qv::ElideLabel*>(window_parts(w).chip);
+    ASSERT_NE(chip, nullptr);
+    for (QSize size : {QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT),
+                       QSize(780, 500), QSize(1366, 768)}) {
+      w->resize(size);
+      w->tick();
+      settle(w);
+      w->grab();
+      ASSERT_FALSE(chip->text().isEmpty());
+      const QString shown = chip->shown_text();
+      const QString seen = QString(shown).remove(QChar(0x2026)).trimmed();
+      EXPECT_FALSE(seen.isEmpty())
+          << size.width() << " px: the chip shows \"" << shown.toStdString() << "\" in "
+          << chip->contentsRect().width() << " px";
+      EXPECT_LE(chip->fontMetrics().horizontalAdvance(shown), chip->contentsRect().width())
+          << size.width() << " px: " << shown.toStdString();
+      EXPECT_TRUE(chip->isVisible());
+    }
+  }
+}
+
 // From 1100 px all eleven tabs are in sight without scroll arrows; a cut label
 // has its whole text as tooltip.
 TEST_F(FitTest, AllTabsShowFrom1100PixelsWithoutScrollArrows) {
@@ -128,6 +163,113 @@ TEST_F(FitTest, AllTabsShowFrom1100PixelsWithoutScrollArrows) {
       }
     }
   }
+}
+
+// The families a laid-out `word` is drawn from in `font`: more than one means a
+// fallback font inside the word, which breaks the joining of its letters.
+QSet<QString> families_drawing(const QString& word, const QFont& font) {
+  QTextLayout layout(word, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QSet<QString> out;
+  for (const QGlyphRun& run : layout.glyphRuns()) out.insert(run.rawFont().familyName());
+  return out;
+}
+
+// Each script's words come from one font of the window's: the Urdu word with
+// its heh goal (U+06C1), an Arabic and a Hindi word, in their own languages.
+TEST_F(FitTest, EachScriptsWordsAreDrawnFromOneFont) {
+  struct Sample {
+    const char* lang;
+    const char16_t* word;
+  };
+  const Sample samples[] = {{"ur", u"\u0646\u06C1\u06CC\u06BA"},  // nahin
+                            {"ur", u"\u06C1\u0679\u0627\u0626\u06CC\u06BA"},
+                            {"ar", u"\u0627\u0644\u0628\u0648\u062A"},
+                            {"hi", u"\u092B\u093C\u093E\u0907\u0932"}};
+  for (const Sample& s : samples) {
+    const QString word = QString::fromUtf16(s.word);
+    SCOPED_TRACE(std::string(s.lang) + " " + word.toStdString());
+    qv::MainWindow* w = window_in(s.lang);
+    for (QWidget* part : {static_cast<QWidget*>(window_parts(w).menubar),
+                          static_cast<QWidget*>(window_parts(w).sb_state)}) {
+      const QSet<QString> fams = families_drawing(word, part->font());
+      EXPECT_EQ(fams.size(), 1) << part->font().family().toStdString() << " draws it from "
+                                << QStringList(fams.values()).join(", ").toStdString();
+    }
+  }
+}
+
+// In Urdu and Arabic no menu entry marks a letter for Alt: the underline would
+// cut a joined word in two. English keeps its marks.
+TEST_F(FitTest, RightToLeftMenusCarryNoMnemonics) {
+  for (const char* lang : {"ur", "ar", "en"}) {
+    SCOPED_TRACE(lang);
+    qv::MainWindow* w = window_in(lang);
+    int marked = 0;
+    for (QAction* a : window_parts(w).menubar->actions()) {
+      const QString t = QString(a->text()).replace("&&", "");
+      if (t.contains('&')) ++marked;
+      for (QAction* e : a->menu() ? a->menu()->actions() : QList<QAction*>{})
+        if (QString(e->text()).replace("&&", "").contains('&')) ++marked;
+    }
+    if (std::string(lang) == "en")
+      EXPECT_GT(marked, 0);
+    else
+      EXPECT_EQ(marked, 0);
+  }
+}
+
+// The rule form packs its rows: between one shown row's last line and the next
+// row there is only the form's spacing, at any size and in both languages (a
+// wrapping tick box once took the height of its narrowest shape and left a
+// band of empty space under its text).
+TEST_F(FitTest, RuleFormHasNoEmptyBandsBetweenItsRows) {
+  std::string report;
+  for (const char* lang : {"en", "ur"}) {
+    qv::MainWindow* w = window_in(lang);
+    window_parts(w).tabs->setCurrentIndex(4);
+    auto* page = dynamic_cast<qv::RulesTab*>(window_parts(w).pages[4]);
+    ASSERT_NE(page, nullptr);
+    for (QSize size :
+         {QSize(1366, 768), QSize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT),
+          QSize(780, 500)}) {
+      w->resize(size);
+      settle(w);
+      QFormLayout* form = page->form;
+      // Each shown row's top and the bottom of what it draws.
+      std::vector<std::pair<int, int>> rows;
+      for (int r = 0; r < form->rowCount(); ++r) {
+        if (!form->isRowVisible(r)) continue;
+        int top = INT_MAX, bottom = INT_MIN;
+        for (auto role :
+             {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+          QLayoutItem* item = form->itemAt(r, role);
+          if (!item || item->isEmpty()) continue;
+          if (auto* l = qobject_cast<QLabel*>(item->widget()); l && l->text().isEmpty()) continue;
+          const QRect g = item->geometry();
+          if (g.height() <= 0) continue;
+          int drawn = g.bottom();
+          if (QWidget* wd = item->widget(); wd && wd->hasHeightForWidth())
+            drawn = std::min(drawn, g.top() + wd->heightForWidth(g.width()) - 1);
+          top = std::min(top, g.top());
+          bottom = std::max(bottom, drawn);
+        }
+        if (top != INT_MAX) rows.emplace_back(top, bottom);
+      }
+      ASSERT_GT(rows.size(), 10u);
+      const int spacing = std::max(0, form->verticalSpacing());
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        const int gap = rows[i].first - rows[i - 1].second - 1;
+        if (gap > spacing + 12)
+          report += std::string(lang) + " " + std::to_string(size.width()) + "x" +
+                    std::to_string(size.height()) + ": " + std::to_string(gap) +
+                    " px empty above row at y " + std::to_string(rows[i].first) + "\n";
+      }
+    }
+  }
+  EXPECT_TRUE(report.empty()) << report;
 }
 
 // The status bar's fields get the room their texts need, also when the texts

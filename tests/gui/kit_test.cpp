@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
@@ -364,6 +369,85 @@ TEST_F(Kit, ARowChosenByKeyIsCurrentInBothDirections) {
       EXPECT_EQ(t->selectionModel()->selectedRows().size(), 1);
     }
   }
+}
+
+// One step of the wheel, down, over the middle of `w`.
+void wheel_down(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent ev(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &ev);
+}
+
+// The wheel over a field of a scrolled form scrolls the form and leaves the
+// value alone (a rule once moved to another menu that way); the field the user
+// clicked or tabbed into takes the wheel. A wheel never gives focus.
+TEST_F(Kit, WheelOverAFieldScrollsTheFormUntilTheFieldHasFocus) {
+  qv::guard_form_wheels();
+  qv::guard_form_wheels();  // once is enough, twice does no harm
+  auto* page = new QWidget();
+  auto* lay = new QVBoxLayout(page);
+  auto* combo = new QComboBox();
+  combo->addItems({"Classic Pizza", "Chicken Tikka Pizza (large)", "Large Deal"});
+  auto* editable = new QComboBox();
+  editable->setEditable(true);
+  editable->addItems({"shop", "stock", "orders"});
+  auto* spin = new QSpinBox();
+  spin->setRange(0, 100);
+  spin->setValue(50);
+  auto* money = new QDoubleSpinBox();
+  money->setRange(0, 1000);
+  money->setValue(250);
+  auto* slider = new QSlider(Qt::Horizontal);
+  slider->setRange(0, 100);
+  slider->setValue(50);
+  auto* time = new QTimeEdit(QTime(10, 0));
+  for (QWidget* f : std::initializer_list<QWidget*>{combo, editable, spin, money, slider, time})
+    lay->addWidget(f);
+  lay->addSpacing(3000);
+  std::unique_ptr<QScrollArea> area(qv::scroll_wrap(page));
+  area->resize(300, 200);
+  area->show();
+  QApplication::setActiveWindow(area.get());
+  QApplication::processEvents();
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+
+  struct Case {
+    const char* name;
+    QWidget* field;
+    std::function<double()> value;
+  };
+  const Case cases[] = {
+      {"combo", combo, [&] { return double(combo->currentIndex()); }},
+      {"editable combo", editable, [&] { return double(editable->currentIndex()); }},
+      {"spin box", spin, [&] { return double(spin->value()); }},
+      {"money", money, [&] { return money->value(); }},
+      {"slider", slider, [&] { return double(slider->value()); }},
+      {"time", time, [&] { return double(time->time().msecsSinceStartOfDay()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    area->setFocus();
+    bar->setValue(0);
+    const double before = c.value();
+    wheel_down(c.field);
+    EXPECT_EQ(c.value(), before);
+    EXPECT_GT(bar->value(), 0) << "the form did not scroll";
+    EXPECT_FALSE(c.field->hasFocus()) << "the wheel gave the field focus";
+    c.field->setFocus();
+    ASSERT_TRUE(c.field->hasFocus());
+    const int scrolled = bar->value();
+    wheel_down(c.field);
+    EXPECT_NE(c.value(), before) << "the focused field ignores the wheel";
+    EXPECT_EQ(bar->value(), scrolled);
+  }
+  // Outside a scrolled form the wheel is Qt's own.
+  QComboBox lone;
+  lone.addItems({"a", "b"});
+  lone.show();
+  wheel_down(&lone);
+  EXPECT_EQ(lone.currentIndex(), 1);
 }
 
 }  // namespace

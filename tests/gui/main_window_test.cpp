@@ -5,8 +5,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -21,6 +24,7 @@
 #include "engine/engine_fixture.hpp"
 #include "gui/chrome/notices.hpp"
 #include "gui/chrome/topic_dialog.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/window/lock_screen.hpp"
 #include "gui/window/pages.hpp"
 #include "gui/window/setup_screen.hpp"
@@ -643,6 +647,81 @@ TEST_F(MainWindowTest, WindowStaysOnScreenThroughThemeLanguageAndTopicRebuilds) 
     });
     EXPECT_TRUE(qv::choose_topic(win()));
   });
+}
+
+// A rebuild puts the window back with its frame where it was: a window as big as
+// the screen's free area, not maximised, keeps its place and its status bar in
+// sight; one that hung past the screen's edge comes back inside it.
+TEST_F(MainWindowTest, RebuiltWindowComesBackWhereItWasOnTheScreen) {
+  users();
+  qv::MainWindow* w = open();
+  sign_in("boss");
+  QScreen* screen = w->screen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  struct Case {
+    const char* name;
+    QRect put;
+    QRect back;
+  };
+  const Case cases[] = {
+      {"screen-sized", area, area},
+      {"inside", QRect(area.topLeft() + QPoint(40, 30), QSize(760, 480)),
+       QRect(area.topLeft() + QPoint(40, 30), QSize(760, 480))},
+      {"past the bottom right", QRect(area.bottomRight() - QPoint(300, 200), QSize(760, 480)),
+       QRect(area.bottomRight() - QPoint(759, 479), QSize(760, 480))},
+      {"above and left", QRect(area.topLeft() - QPoint(50, 40), QSize(760, 480)),
+       QRect(area.topLeft(), QSize(760, 480))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win()->setGeometry(c.put);
+    QApplication::processEvents();
+    ctrl->rebuild_now();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    auto text = [](const QRect& r) {
+      return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+             "x" + std::to_string(r.height());
+    };
+    EXPECT_EQ(text(win()->frameGeometry()), text(c.back)) << "free area " << text(area);
+    EXPECT_TRUE(area.contains(win()->frameGeometry()));
+  }
+}
+
+// A theme or language chosen from the menu: the menu is gone and the status bar
+// says the window is being made again before the seconds of the rebuild start.
+TEST_F(MainWindowTest, MenuClosesAndApplyingShowsBeforeTheRebuild) {
+  users();
+  for (const char* which : {"theme", "language"}) {
+    SCOPED_TRACE(which);
+    qv::MainWindow* w = open();
+    sign_in("boss");
+    QApplication::processEvents();
+    QMenu* menu = nullptr;
+    QAction* pick = nullptr;
+    const QString title = qv::qtr(std::string("menu_") + which).remove('&');
+    for (QAction* m : window_parts(w).menubar->actions())
+      if (m->menu() && QString(m->text()).remove('&') == title) menu = m->menu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (a->isCheckable() && !a->isChecked()) pick = a;
+    ASSERT_NE(pick, nullptr);
+    menu->popup(w->mapToGlobal(QPoint(40, 30)));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    pick->trigger();
+    // The rebuild has not run yet: this is what the user sees meanwhile.
+    ASSERT_EQ(win(), w);
+    ASSERT_TRUE(ctrl->rebuild_pending());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stays open";
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(window_parts(w).status_bar->currentMessage().toStdString(),
+              qv::qtr("m_applying").toStdString());
+    ASSERT_TRUE(spin_until([&] { return win() != w && !ctrl->rebuild_pending(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    close_window();
+  }
 }
 
 TEST_F(MainWindowTest, PendingRebuildEndsWithItsController) {

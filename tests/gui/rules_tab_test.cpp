@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -561,6 +564,34 @@ TEST_F(Rules, ASavedNewRuleIsSelectedAndScrolledIntoView) {
   EXPECT_TRUE(p->table->viewport()->rect().intersects(p->table->visualRect(cur)))
       << "row " << cur.row() << " out of sight";
   EXPECT_EQ(p->mode->text(), "Editing rule 61.");
+}
+
+// Scrolling down the form in a small window with the wheel over the menu field
+// keeps the rule in its menu: a save afterwards moves nothing.
+TEST_F(Rules, WheelOverTheMenuFieldScrollsTheFormAndASaveMovesNothing) {
+  auto* p = page();
+  win()->resize(qv::MainWindow::MIN_WIDTH, qv::MainWindow::MIN_HEIGHT);
+  window_parts(win()).tabs->setCurrentIndex(4);
+  store(Json::array({rule("a", "Classic Pizza"), rule("b", "Chicken Tikka Pizza (large)"),
+                     rule("c", "Large Deal"), rule("d", "Fajita", "a")}));
+  p->select(3);
+  QApplication::processEvents();
+  ASSERT_EQ(p->f_parent->currentData().toString(), "a");
+  auto* area = qobject_cast<QScrollArea*>(p->group->parentWidget()->parentWidget());
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(0);
+  for (int step = 0; step < 3; ++step) {
+    const QPointF at(p->f_parent->width() / 2.0, p->f_parent->height() / 2.0);
+    QWheelEvent ev(at, p->f_parent->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(p->f_parent, &ev);
+  }
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_EQ(p->f_parent->currentData().toString(), "a");
+  p->save();
+  EXPECT_EQ(faqs()[3]["parent"], "a");
 }
 
 TEST_F(Rules, SaveAnswersForAddedMergedUpdatedAndRefused) {

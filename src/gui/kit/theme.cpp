@@ -1,10 +1,15 @@
 #include "gui/kit/theme.hpp"
 
 #include <QColor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRawFont>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -343,6 +348,49 @@ QString build_qss(const Json& t, const UiAssets& assets) {
   rule("QPlainTextEdit#LogBox", "background: " + c("input") + ";");
   rule("QSizeGrip", "background: transparent; width: 12px; height: 12px;");
   return QString::fromStdString(s);
+}
+
+QStringList ui_font_families(std::string_view lang) {
+  const std::string_view table = font_for_lang(lang);
+  const QString named = QString::fromUtf8(table.data(), static_cast<int>(table.size()));
+  struct Script {
+    std::string_view lang;
+    QFontDatabase::WritingSystem system;
+    const char* noto;
+    char32_t letters[3];
+  };
+  static constexpr Script scripts[] = {
+      {"ur", QFontDatabase::Arabic, "Noto Naskh Arabic", {0x0627, 0x0628, 0x06C1}},
+      {"ar", QFontDatabase::Arabic, "Noto Naskh Arabic", {0x0627, 0x0628, 0x06C1}},
+      {"hi", QFontDatabase::Devanagari, "Noto Sans Devanagari", {0x0915, 0x093E, 0x0932}}};
+  const auto found = std::find_if(std::begin(scripts), std::end(scripts),
+                                  [&](const Script& s) { return s.lang == lang; });
+  if (found == std::end(scripts)) return {named};
+  const QStringList fams = QFontDatabase::families(found->system);
+  if (fams.contains(named)) return {named};  // Windows: Segoe UI and Nirmala UI
+  QString family;
+  if (fams.contains(found->noto)) {
+    family = found->noto;
+  } else {
+    for (const QString& f : fams)
+      if (QFontDatabase::isSmoothlyScalable(f) && !QFontDatabase::isPrivateFamily(f)) {
+        family = f;
+        break;
+      }
+  }
+  if (family.isEmpty()) return {named};
+  constexpr char32_t ELLIPSIS = 0x2026;
+  if (QRawFont::fromFont(QFont(family)).supportsCharacter(ELLIPSIS)) return {family};
+  // Qt's "…" comes from the first family only; a first family with a few of the
+  // script's letters would split words again.
+  for (const QString& lead : {QFontInfo(QFont(named)).family(), QString("Noto Sans")}) {
+    const QRawFont raw = QRawFont::fromFont(QFont(lead));
+    if (!raw.isValid() || raw.familyName() != lead || !raw.supportsCharacter(ELLIPSIS)) continue;
+    if (std::none_of(std::begin(found->letters), std::end(found->letters),
+                     [&](char32_t c) { return raw.supportsCharacter(c); }))
+      return {lead, family};
+  }
+  return {family};
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // the application style sheet and its painted images.
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,5 +34,13 @@ UiAssets& UI_ASSETS();
 UiAssets make_ui_assets(const Json& t);
 // The application style sheet for palette `t`; image rules only for given images.
 QString build_qss(const Json& t, const UiAssets& assets = {});
+
+// The interface font families for `lang`, first choice first: the table's
+// family where this machine has it for the language's script, else the script's
+// Noto family (any family of the script without it). A family without the
+// script would leave each glyph to some fallback font, and letters drawn from
+// two fonts do not join. A script family without "…" gets a Latin family with
+// no letter of the script in front, for the "…" of cut texts.
+QStringList ui_font_families(std::string_view lang);
 
 }  // namespace qv

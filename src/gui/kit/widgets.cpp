@@ -1,5 +1,7 @@
 #include "gui/kit/widgets.hpp"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
@@ -12,12 +14,15 @@
 #include <QMetaEnum>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <algorithm>
 #include <stdexcept>
 
@@ -156,6 +161,73 @@ void tone_label(QLabel* label, const QString& text, const QString& tone) {
   label->setText(text);
   label->setStyleSheet("color: " + QString::fromStdString(tone_color(tone.toStdString())) +
                        "; font-weight: 700;");
+}
+
+namespace {
+
+bool wheel_sets_value(const QObject* o) {
+  return (qobject_cast<const QComboBox*>(o) || qobject_cast<const QAbstractSpinBox*>(o) ||
+          qobject_cast<const QAbstractSlider*>(o)) &&
+         !qobject_cast<const QScrollBar*>(o);
+}
+
+// Sees every event of the application; only wheel and polish events of value
+// fields do anything.
+class FormWheelGuard : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const QEvent::Type type = e->type();
+    if ((type != QEvent::Wheel && type != QEvent::Polish) || !wheel_sets_value(watched))
+      return false;
+    auto* field = static_cast<QWidget*>(watched);
+    // Qt's WheelFocus would hand the field focus on the first step, and with it the wheel.
+    if (field->focusPolicy() == Qt::WheelFocus) field->setFocusPolicy(Qt::StrongFocus);
+    if (type == QEvent::Polish || field->hasFocus()) return false;
+    QScrollArea* area = nullptr;
+    for (QWidget* p = field->parentWidget(); p && !area; p = p->parentWidget())
+      area = qobject_cast<QScrollArea*>(p);
+    if (!area) return false;
+    auto* we = static_cast<QWheelEvent*>(e);
+    QWidget* view = area->viewport();
+    QWheelEvent to_form(view->mapFromGlobal(we->globalPosition()), we->globalPosition(),
+                        we->pixelDelta(), we->angleDelta(), we->buttons(), we->modifiers(),
+                        we->phase(), we->inverted(), we->source());
+    QCoreApplication::sendEvent(view, &to_form);
+    return true;
+  }
+};
+
+}  // namespace
+
+void guard_form_wheels() {
+  static QPointer<FormWheelGuard> guard;
+  if (guard || !qApp) return;
+  guard = new FormWheelGuard(qApp);
+  qApp->installEventFilter(guard);
+}
+
+namespace {
+
+// The empty label of an unlabelled row: shown and hidden with its field, so a
+// hidden field's row takes no room.
+class RowBlank : public QLabel {
+ public:
+  explicit RowBlank(QWidget* field) {
+    if (field->isHidden()) setVisible(false);  // never shown here: it has no parent yet
+    field->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ShowToParent) setVisible(true);
+    if (e->type() == QEvent::HideToParent) setVisible(false);
+    return false;
+  }
+};
+
+}  // namespace
+
+void add_unlabelled_row(QFormLayout* form, QWidget* field) {
+  form->addRow(new RowBlank(field), field);
 }
 
 QScrollArea* scroll_wrap(QWidget* widget) {
@@ -395,7 +467,10 @@ QSize WrapCheckBox::minimumSizeHint() const {
   for (const QString& part : text().split(' ', Qt::SkipEmptyParts))
     word = std::max(word, fontMetrics().horizontalAdvance(part));
   const int w = std::min(lead() + word + 2, QCheckBox::sizeHint().width());
-  return {w, heightForWidth(w)};
+  // One line high: the layouts ask heightForWidth for the width the box gets. The
+  // height at the narrowest width would stand as the form's floor, and its room
+  // is then spread over the rows as empty bands.
+  return {w, heightForWidth(QCheckBox::sizeHint().width())};
 }
 
 int WrapCheckBox::heightForWidth(int width) const {
@@ -440,8 +515,16 @@ ElideLabel::ElideLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 QSize ElideLabel::minimumSizeHint() const {
   const QSize s = QLabel::minimumSizeHint();
   const QMargins m = contentsMargins();
-  return {fontMetrics().horizontalAdvance(QString::fromUtf8("…")) + m.left() + m.right(),
-          s.height()};
+  const int least = std::max(fontMetrics().horizontalAdvance(QString::fromUtf8("…")),
+                             fontMetrics().horizontalAdvance(narrow_) + 1);
+  return {least + m.left() + m.right(), s.height()};
+}
+
+void ElideLabel::set_narrow_text(const QString& narrow) {
+  if (narrow == narrow_) return;
+  narrow_ = narrow;
+  updateGeometry();
+  update();
 }
 
 void ElideLabel::set_tip(const QString& tip) {
@@ -453,10 +536,17 @@ bool ElideLabel::elided() const {
   return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
 }
 
+QString ElideLabel::shown_text() const {
+  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+  if (narrow_.isEmpty() || shown == text()) return shown;
+  if (QString(shown).remove(QChar(0x2026)).trimmed().isEmpty()) return narrow_;
+  return shown;
+}
+
 void ElideLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = contentsRect();
-  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+  const QString shown = shown_text();
   style()->drawItemText(&p, r,
                         static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
                         palette(), isEnabled(), shown, foregroundRole());

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -72,6 +73,16 @@ QLabel* hint(const QString& text);
 QLabel* bold(const QString& text, double size_delta = 0);
 void tone_label(QLabel* label, const QString& text, const QString& tone);
 QScrollArea* scroll_wrap(QWidget* widget);
+// A form row with `field` under the fields and no label text. The row still gets
+// an empty label: without one Qt's form takes the field's size hint as its
+// floor instead of its height for the width, and a wrapped text that asked for
+// more lines than it needs leaves an empty band below it.
+void add_unlabelled_row(QFormLayout* form, QWidget* field);
+// From now on the wheel over a combo box, spin box or slider inside a scroll area
+// scrolls the area unless that field has keyboard focus, and never gives focus:
+// scrolling down a form must not change its values. For the whole application;
+// calling it again changes nothing.
+void guard_form_wheels();
 void repolish(QWidget* w);
 // "&", "<" and ">" escaped, for texts put into rich-text labels.
 QString html_escape(const QString& s);
@@ -194,6 +205,11 @@ class ElideLabel : public QLabel {
   // The tooltip shown when the text is whole.
   void set_tip(const QString& tip);
   bool elided() const;
+  // What is drawn in the room the label has now.
+  QString shown_text() const;
+  // Drawn instead when no letter of the text would be left beside the "…" (a
+  // state's dot); the label is never narrower than it.
+  void set_narrow_text(const QString& narrow);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -201,6 +217,7 @@ class ElideLabel : public QLabel {
 
  private:
   QString tip_;
+  QString narrow_;
 };
 
 // Draws each cell's text as an isolated run (FSI ... PDI): a customer's or the

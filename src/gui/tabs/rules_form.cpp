@@ -95,20 +95,20 @@ void RulesTab::build_form_top() {
 
   form->addRow(label("lbl_icon"), b_emoji);
   form->addRow(label("lbl_picture"), f_pic);
-  form->addRow("", example("ex_rule_picture"));
+  add_unlabelled_row(form, example("ex_rule_picture"));
   form->addRow(label("lbl_parent"), f_parent);
-  form->addRow("", f_stay);
-  form->addRow("", f_order);
-  form->addRow("", f_price_on);
-  form->addRow("", f_price_box);
-  form->addRow("", example("ex_price"));
-  form->addRow("", f_qty_on);
-  form->addRow("", f_qty_box);
-  form->addRow("", example("ex_qty"));
-  form->addRow("", f_order_hours);
-  form->addRow("", example("ex_rule_hours"));
-  form->addRow("", hint(qtr("hint_submenu")));
-  form->addRow("", example("ex_submenu"));
+  add_unlabelled_row(form, f_stay);
+  add_unlabelled_row(form, f_order);
+  add_unlabelled_row(form, f_price_on);
+  add_unlabelled_row(form, f_price_box);
+  add_unlabelled_row(form, example("ex_price"));
+  add_unlabelled_row(form, f_qty_on);
+  add_unlabelled_row(form, f_qty_box);
+  add_unlabelled_row(form, example("ex_qty"));
+  add_unlabelled_row(form, f_order_hours);
+  add_unlabelled_row(form, example("ex_rule_hours"));
+  add_unlabelled_row(form, hint(qtr("hint_submenu")));
+  add_unlabelled_row(form, example("ex_submenu"));
   form->addRow(label("lbl_question"), f_q);
   form->addRow(label("lbl_keywords"), f_kw);
   form->addRow(label("lbl_answer"), f_a);
@@ -127,12 +127,12 @@ void RulesTab::build_http_rows() {
   f_key->setPlaceholderText("data.status");
   form->addRow(label("lbl_json_key"), f_key);
   ex_key = example("ex_json_fields");
-  form->addRow("", ex_key);
+  add_unlabelled_row(form, ex_key);
   f_hmatch = new QLineEdit();
   f_hmatch->setPlaceholderText("delivered, success");
   form->addRow(label("lbl_http_match_words"), f_hmatch);
   ex_hmatch = example("ex_http_match");
-  form->addRow("", ex_hmatch);
+  add_unlabelled_row(form, ex_hmatch);
 
   g_headers = new QGroupBox(qtr("grp_http_headers"));
   auto* hf = new QFormLayout(g_headers);
@@ -157,8 +157,8 @@ void RulesTab::build_http_rows() {
   f_custom->setFixedHeight(64);
   f_custom->setPlaceholderText("X-API-Key: abc123\nOrigin: https://myshop.com");
   hf->addRow(label("lbl_custom_headers"), f_custom);
-  hf->addRow("", example("ex_custom_headers"));
-  hf->addRow("", example("ex_http_headers"));
+  add_unlabelled_row(hf, example("ex_custom_headers"));
+  add_unlabelled_row(hf, example("ex_http_headers"));
   form->addRow(g_headers);
 
   f_btype = new QComboBox();
@@ -169,11 +169,11 @@ void RulesTab::build_http_rows() {
   f_body->setPlaceholderText("{\"order_id\": \"{query}\"}");
   form->addRow(label("lbl_http_body"), f_body);
   ex_body = example("ex_http_body");
-  form->addRow("", ex_body);
+  add_unlabelled_row(form, ex_body);
   b_test = button(
       qtr("btn_test_request"),
       {.slot = guarded([this] { test_request(); }), .icon = "SP_MediaPlay", .kind = "ghost"});
-  form->addRow("", b_test);
+  add_unlabelled_row(form, b_test);
 }
 
 void RulesTab::build_mysql_rows() {
@@ -212,21 +212,21 @@ void RulesTab::build_mysql_rows() {
   form->addRow(label("lbl_mysql_show"), f_show);
   form->addRow(label("lbl_mysql_skip"), f_skip);
   form->addRow(label("lbl_mysql_limit"), f_limit);
-  form->addRow("", f_counter);
+  add_unlabelled_row(form, f_counter);
   form->addRow(label("lbl_mysql_counter_text"), f_counter_text);
-  form->addRow("", ex_counter);
+  add_unlabelled_row(form, ex_counter);
   db_rows_ = {{nullptr, dbrow}, {f_table}, {f_col},     {f_match},        {f_show},
               {f_skip},         {f_limit}, {f_counter}, {f_counter_text}, {ex_counter}};
 }
 
 void RulesTab::build_credit_rows() {
   f_sticky = new WrapCheckBox(qtr("opt_sticky"));
-  form->addRow("", f_sticky);
+  add_unlabelled_row(form, f_sticky);
   ex_sticky = example("ex_sticky");
-  form->addRow("", ex_sticky);
+  add_unlabelled_row(form, ex_sticky);
   f_credit = new WrapCheckBox(qtr("opt_credit_on"));
   QObject::connect(f_credit, &QCheckBox::toggled, this, on_signal([this] { show_source(); }));
-  form->addRow("", f_credit);
+  add_unlabelled_row(form, f_credit);
   g_credit = new QGroupBox();
   auto* cf = new QFormLayout(g_credit);
   f_ccost = new QSpinBox();
@@ -236,9 +236,9 @@ void RulesTab::build_credit_rows() {
   f_cmatch = new QLineEdit();
   f_cmatch->setPlaceholderText("name");
   cf->addRow(label("lbl_credit_match"), f_cmatch);
-  cf->addRow("", example("ex_credit_rule"));
+  add_unlabelled_row(cf, example("ex_credit_rule"));
   credit_off = hint(qtr("hint_credit_off"));
-  cf->addRow("", credit_off);
+  add_unlabelled_row(cf, credit_off);
   form->addRow(g_credit);
 }
 

@@ -171,10 +171,10 @@ RulesTab::RulesTab(MainWindow* w) : Tab(w) {
   build_mysql_rows();
   build_credit_rows();
   src_hint = hint("");
-  form->addRow("", src_hint);
+  add_unlabelled_row(form, src_hint);
 
-  form->addRow("", hint(qtr("hint_rule")));
-  form->addRow("", example("ex_rule_keywords"));
+  add_unlabelled_row(form, hint(qtr("hint_rule")));
+  add_unlabelled_row(form, example("ex_rule_keywords"));
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(
       button(qtr("btn_new"),

@@ -164,6 +164,8 @@ void SettingsTab::build_credits_tab(NavTabs* tabs) {
   cr->addRow("", example("ex_credit_style"));
   cr_preview = new QLabel();
   cr_preview->setTextFormat(Qt::PlainText);
+  // The welcome's first characters are as wide as the shop typed them.
+  cr_preview->setWordWrap(true);
   cr->addRow(form_label("lbl_credit_preview"), cr_preview);
 
   auto* sb = group(lay, "grp_subs");

@@ -2,16 +2,19 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <string>
 
 #include "accounts/password_vault.hpp"
 #include "base/log.hpp"
 #include "base/values.hpp"
+#include "gui/kit/gui_text.hpp"
 #include "gui/kit/theme.hpp"
 #include "gui/kit/widgets.hpp"
 #include "gui/window/main_window.hpp"
@@ -83,6 +86,7 @@ AppController::AppController(QApplication* a) : app(a) {
   if (auto* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
   filter_ = std::make_unique<AppEventFilter>(this);
   if (app) app->installEventFilter(filter_.get());
+  guard_form_wheels();
 }
 
 AppController::~AppController() {
@@ -102,22 +106,43 @@ void AppController::apply_look() {
 void AppController::apply_language() {
   const std::string lang = current_lang();
   QApplication::setLayoutDirection(lang_rtl(lang) ? Qt::RightToLeft : Qt::LeftToRight);
-  std::string family = "Segoe UI";
-  for (const auto& [code, fam] : FONT_BY_LANG)
-    if (code == lang) family = std::string(fam);
   const int points = (lang == "ur" || lang == "hi" || lang == "ar") ? 10 : 9;
-  QFont font(QString::fromStdString(family));
+  QFont font;
+  font.setFamilies(ui_font_families(lang));
   font.setPointSize(points);
   QApplication::setFont(font);
 }
 
-MainWindow* AppController::show_window(const std::optional<QByteArray>& geometry, int tab,
+namespace {
+
+// `frame` moved as little as needed to lie inside `area`, its size kept. Where it
+// is larger than the area, a taller one shows its title bar, a wider one stays
+// where the user had it.
+QRect inside(QRect frame, const QRect& area) {
+  if (frame.width() <= area.width())
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+  if (frame.height() <= area.height())
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+  else
+    frame.moveTop(area.top());
+  return frame;
+}
+
+}  // namespace
+
+MainWindow* AppController::show_window(const std::optional<QRect>& frame, int tab,
                                        Qt::WindowStates state) {
   apply_look();
   auto* win = new MainWindow(this);
   window = win;
-  if (geometry) {
-    win->restoreGeometry(*geometry);
+  if (frame) {
+    // Not restoreGeometry: it counts a title bar this frameless window does not
+    // have and puts a screen-high window that much lower, its status bar off screen.
+    QScreen* screen = QGuiApplication::screenAt(frame->center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect r = screen ? inside(*frame, screen->availableGeometry()) : *frame;
+    win->resize(r.size());
+    win->move(r.topLeft());
     if (state != Qt::WindowNoState) win->setWindowState(state);
   } else {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -143,6 +168,17 @@ void AppController::rebuild_window(MainWindow* old, const QString& note) {
   if (!note.isEmpty()) rebuild_note_ = note;
   if (rebuild_pending_) return;
   rebuild_pending_ = true;
+  if (window) {
+    // The build takes seconds on a busy machine: the menu that asked goes now,
+    // and the window says it is at work before the wait starts.
+    for (int i = 0; i < 8; ++i) {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (!popup) break;
+      popup->close();
+    }
+    window->statusBar()->showMessage(qtr("m_applying"));
+    window->repaint();
+  }
   schedule_rebuild();
 }
 
@@ -166,17 +202,18 @@ void AppController::schedule_rebuild() {
 void AppController::rebuild_now() {
   rebuild_pending_ = false;
   QPointer<MainWindow> old = window.data();
-  std::optional<QByteArray> geometry;
+  std::optional<QRect> frame;
   int tab = 0;
   Qt::WindowStates state = Qt::WindowNoState;
   if (old) {
-    geometry = old->saveGeometry();
     tab = old->current_tab();
     state = old->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    // The window has no frame of its own: its outer rect is its geometry.
+    frame = state != Qt::WindowNoState ? old->normalGeometry() : old->frameGeometry();
   }
   // The new window is on screen before the old one goes: a build on a busy
   // machine takes seconds, and an empty screen meanwhile looks like a crash.
-  MainWindow* win = show_window(geometry, tab, state);
+  MainWindow* win = show_window(frame, tab, state);
   if (old) {
     old->dispose();
     win->raise();

@@ -45,7 +45,9 @@ class AppController {
 
   void apply_look();
   void apply_language();
-  MainWindow* show_window(const std::optional<QByteArray>& geometry = std::nullopt, int tab = 0,
+  // A new window on tab `tab`; with `frame` (a window's frame on the screen) it
+  // takes that place, kept inside the screen's free area, then `state`.
+  MainWindow* show_window(const std::optional<QRect>& frame = std::nullopt, int tab = 0,
                           Qt::WindowStates state = Qt::WindowNoState);
   // Replaces `old` on the next turn of the event loop, and never while a modal
   // dialog is open: deleting a window whose handler still runs would be unsafe.

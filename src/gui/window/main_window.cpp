@@ -96,7 +96,10 @@ MainWindow::MainWindow(AppController* app_controller) : QMainWindow(nullptr), ct
   frame_lay->setSpacing(0);
 
   // The connection chip gives way to the menus in a small window (whole in its tooltip).
-  chip = new ElideLabel();
+  auto* state_chip = new ElideLabel();
+  // The dot alone keeps the state's colour in sight where no word fits.
+  state_chip->set_narrow_text(QString::fromUtf8("●"));
+  chip = state_chip;
   chip->setObjectName("Chip");
   menubar = new TitleMenuBar();
   menubar->setNativeMenuBar(false);

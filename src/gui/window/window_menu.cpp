@@ -20,9 +20,31 @@
 
 namespace qv {
 
+namespace {
+
+// The menu's text for the language shown. Urdu and Arabic letters join: the
+// underline of a mnemonic splits the word where it falls, so those menus go
+// without one ("&&" stays, it is a shown "&").
+QString menu_text(const QString& text) {
+  if (!lang_rtl(current_lang())) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == '&') {
+      out += "&&";
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 QAction* MainWindow::act(QMenu* menu, const QString& text, std::function<void()> slot,
                          const QString& icon, const QKeySequence& shortcut) {
-  auto* a = new QAction(text, this);
+  auto* a = new QAction(menu_text(text), this);
   if (!icon.isEmpty()) a->setIcon(std_icon(icon));
   if (!shortcut.isEmpty()) a->setShortcut(shortcut);
   connect(a, &QAction::triggered, this, guarded([slot](bool) { slot(); }, "ui"));
@@ -32,7 +54,7 @@ QAction* MainWindow::act(QMenu* menu, const QString& text, std::function<void()>
 }
 
 void MainWindow::build_menu() {
-  QMenu* m_file = menubar->addMenu(qtr("menu_file"));
+  QMenu* m_file = menubar->addMenu(menu_text(qtr("menu_file")));
   act(
       m_file, qtr("act_backup"), [this] { backup(); }, "SP_DialogSaveButton",
       QKeySequence("Ctrl+S"));
@@ -51,7 +73,7 @@ void MainWindow::build_menu() {
       m_file, qtr("act_exit"), [this] { quit_app(); }, "SP_DialogCloseButton",
       QKeySequence("Ctrl+Q"));
 
-  QMenu* m_bot = menubar->addMenu(qtr("menu_bot"));
+  QMenu* m_bot = menubar->addMenu(menu_text(qtr("menu_bot")));
   a_start = act(
       m_bot, qtr("act_start"), [this] { start_bot(); }, "SP_MediaPlay", QKeySequence("F5"));
   a_stop = act(
@@ -73,7 +95,7 @@ void MainWindow::build_menu() {
     actions.push_back(a);
   };
 
-  QMenu* m_lang = menubar->addMenu(qtr("menu_language"));
+  QMenu* m_lang = menubar->addMenu(menu_text(qtr("menu_language")));
   auto* g_lang = new QActionGroup(this);
   g_lang->setExclusive(true);
   const std::string lang_now = current_lang();
@@ -83,7 +105,7 @@ void MainWindow::build_menu() {
                 code == lang_now, [this, code] { change_language(code); });
   }
 
-  QMenu* m_theme = menubar->addMenu(qtr("menu_theme"));
+  QMenu* m_theme = menubar->addMenu(menu_text(qtr("menu_theme")));
   auto* g_theme = new QActionGroup(this);
   g_theme->setExclusive(true);
   const std::string theme_now = text_of(CUR().value("key", Json("")));
@@ -94,7 +116,7 @@ void MainWindow::build_menu() {
                 key == theme_now, [this, key] { change_theme(key); });
   }
 
-  QMenu* m_num = menubar->addMenu(qtr("menu_numbers"));
+  QMenu* m_num = menubar->addMenu(menu_text(qtr("menu_numbers")));
   auto* g_num = new QActionGroup(this);
   g_num->setExclusive(true);
   Account* sel = &ACCOUNTS().selected();
@@ -108,7 +130,7 @@ void MainWindow::build_menu() {
   act(
       m_num, qtr("act_manage_numbers"), [this] { tabs->setCurrentIndex(1); }, "SP_DriveNetIcon");
 
-  QMenu* m_help = menubar->addMenu(qtr("menu_help"));
+  QMenu* m_help = menubar->addMenu(menu_text(qtr("menu_help")));
   act(
       m_help, qtr("act_logs"), [this] { open_logs(); }, "SP_FileDialogInfoView");
   act(
