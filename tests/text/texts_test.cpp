@@ -87,12 +87,12 @@ TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
       {"day", 7},   {"tz", 3},     {"clock", 1}, {"unit", 3},   {"seen", 3},    {"lock", 2},
       {"login", 1}, {"pw", 2},     {"sb", 2},    {"ttl", 2},    {"about", 6},   {"mysql", 3},
       {"main", 1},  {"bc", 1},     {"cf", 1},    {"of", 1},     {"ch", 1},      {"install", 1},
-      {"web", 50},  {"setup", 10}, {"cli", 17},  {"admin", 3},  {"adm", 1},     {"m", 209},
+      {"web", 50},  {"setup", 10}, {"cli", 17},  {"admin", 3},  {"adm", 1},     {"m", 210},
       {"srv", 4}};
   std::map<std::string, int> found;
   for (const auto& [key, row] : STRINGS()) found[key.substr(0, key.find('_'))]++;
   EXPECT_EQ(found, families);
-  EXPECT_EQ(STRINGS().size(), 1365u);  // with the "_one" forms of three counts
+  EXPECT_EQ(STRINGS().size(), 1366u);  // with the "_one" forms of three counts
 }
 
 TEST_F(Texts, KeysThatCodeBuildsFromAPrefixExist) {
