@@ -1,11 +1,12 @@
 #include "components/component_status.hpp"
 
+#include "engine/node_runtime.hpp"
 #include "text/strings.hpp"
 
 namespace qv {
 
 bool ComponentFacts::node_ok() const {
-  return node_version && !node_version->empty() && node_major >= 20;
+  return node_version && !node_version->empty() && node_version_fits(*node_version);
 }
 
 Toned component_presence(std::string_view key, const ComponentFacts& f) {
@@ -26,11 +27,23 @@ Toned component_presence(std::string_view key, const ComponentFacts& f) {
   return f.mysql_driver ? Toned{tr("chk_installed"), "ok"} : Toned{tr("chk_mysql_missing"), "wait"};
 }
 
-Toned component_status(std::string_view key, const ComponentFacts& f, const ComponentJob& job) {
+Toned component_status(std::string_view key, const ComponentFacts& f, const ComponentJob& job,
+                       bool resolved) {
   if (job.busy) return {job.text, "wait"};
   Toned t = component_presence(key, f);
-  if (job.ok == false) t.tone = "bad";
+  if (job.ok == false && !resolved) t.tone = "bad";
   return t;
+}
+
+std::string component_note(const ComponentJob& job, const std::string& failure, bool resolved) {
+  if (job.busy || !job.ok.has_value()) return "";
+  if (*job.ok) return job.text;
+  if (resolved) return "";
+  return failure.empty() ? job.text : tr("prog_failed_why", {{"e", failure}});
+}
+
+bool failure_resolved(const ComponentJob& job, bool installed, bool present_at_end) {
+  return !job.busy && job.ok == false && installed && !present_at_end;
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -70,10 +71,7 @@ ComponentManager::ComponentManager() {
   installers_[index("mysql")] = install_mysql;
   // A runtime that cannot load the pinned library counts as missing, so the
   // start-up walk installs the program's own.
-  checks_[index("node")] = [] {
-    return tool_engine().node_path().has_value() &&
-           node_loads_engine(tool_engine().node_version().value_or(""));
-  };
+  checks_[index("node")] = [] { return tool_engine().node_check().fits(); };
   checks_[index("engine")] = [] { return tool_engine().deps_ok(); };
   checks_[index("qrcode")] = [] { return qrcode_handle() != nullptr; };
   checks_[index("cloudflared")] = default_cloudflared_present;
@@ -163,10 +161,24 @@ bool ComponentManager::wait_done(std::string_view key, std::chrono::milliseconds
   return job_ended_.wait_for(lock, limit, [&] { return !jobs_[i].busy; });
 }
 
+bool ComponentManager::present_at_end(std::string_view key) const {
+  std::size_t i = index(key);
+  std::lock_guard lock(mu_);
+  return present_at_end_[i];
+}
+
 std::string ComponentManager::failure(std::string_view key) const {
   std::size_t i = index(key);
   std::lock_guard lock(mu_);
   return failures_[i];
+}
+
+bool ComponentManager::first_telling(std::string_view key, const std::string& cause) {
+  std::lock_guard lock(mu_);
+  std::string& last = told_[index(key)];
+  if (last == cause) return false;
+  last = cause;
+  return true;
 }
 
 StatusReply ComponentManager::install(const std::string& key, bool beside_others) {
@@ -219,13 +231,25 @@ void ComponentManager::run_install_job(const std::string& key, const ComponentIn
   } catch (const std::exception& e) {
     ok = false;
     told = true;
-    add_log("plugins", "Install of " + key + " failed: " + e.what(), "error");
+    if (first_telling(key, e.what()))
+      add_log("plugins", "Install of " + key + " failed: " + e.what(), "error");
     std::lock_guard lock(mu_);
     failures_[index(key)] = e.what();
   } catch (...) {
     ok = false;
     told = true;
-    add_log("plugins", "Install of " + key + " failed: unknown error", "error");
+    if (first_telling(key, "unknown error"))
+      add_log("plugins", "Install of " + key + " failed: unknown error", "error");
+  }
+  if (ok) first_telling(key, "");
+  {
+    bool present = ok;
+    try {
+      if (!present) present = installed(key);
+    } catch (...) {  // a check that cannot look finds nothing
+    }
+    std::lock_guard lock(mu_);
+    present_at_end_[index(key)] = present;
   }
   JobUpdate done;
   done.busy = false;
@@ -241,7 +265,7 @@ void ComponentManager::run_install_job(const std::string& key, const ComponentIn
   try {
     if (ok)
       log_activity("Plugin installed: " + key);
-    else if (!told)
+    else if (!told && first_telling(key, "not found after the install"))
       add_log("plugins", "Plugin install failed: " + key, "error");
   } catch (...) {
   }
@@ -341,15 +365,12 @@ bool walk_engine_components(ComponentManager& c) {
   if (!c.installed("node")) {
     install_and_wait(c, "node");
     if (!c.installed("node")) {
-      auto version = tool_engine().node_version();
-      std::string why =
-          version && !version->empty()
-              ? "Node.js " + *version + " is too old, 20.19 or 22.12 or later is needed"
-              : "Node.js 20.19 or later is not installed";
-      add_log("installer",
-              with_reason("WhatsApp will not start: " + why + " and it could not be installed",
-                          c.failure("node")),
-              "error");
+      // The install's own error line is the one in the errors log; the owner at
+      // the console gets the reason once.
+      const std::string why = whatsapp_blocker(c);
+      add_log("installer", why, "warn");
+      std::printf("  %s\n", why.c_str());
+      std::fflush(stdout);
       return false;
     }
   }
@@ -368,6 +389,23 @@ bool walk_engine_components(ComponentManager& c) {
                       reason),
           "error");
   return false;
+}
+
+std::string whatsapp_blocker(const ComponentManager& c) {
+  const std::string failed = c.job("node").busy ? std::string() : c.failure("node");
+  const NodeCheck node = tool_engine().node_check();
+  if (!node.fits()) {
+    if (c.job("node").busy) return "";
+    std::string why = node.path ? tr("m_wa_node_old", {{"v", node.version.value_or("")}})
+                                : tr("m_wa_node_missing");
+    if (!failed.empty()) why += " " + tr("m_wa_install_failed", {{"e", failed}});
+    return why;
+  }
+  if (c.job("engine").busy || c.installed("engine")) return "";
+  std::string why = tr("m_wa_engine_missing");
+  if (const std::string e = c.failure("engine"); !e.empty())
+    why += " " + tr("m_wa_install_failed", {{"e", e}});
+  return why;
 }
 
 void walk_plugin_components(ComponentManager& c) {

@@ -76,6 +76,8 @@ class ComponentManager {
   bool wait_done(std::string_view key, std::chrono::milliseconds limit) const;
   // Why the last job of `key` failed, when its installer said so; else empty.
   std::string failure(std::string_view key) const;
+  // Whether the presence check found `key` at the end of its last job.
+  bool present_at_end(std::string_view key) const;
 
   ComponentJob job(std::string_view key) const;
   bool any_busy() const;
@@ -105,13 +107,18 @@ class ComponentManager {
 
  private:
   std::size_t index(std::string_view key) const;
+  // Whether `cause` differs from the last failure logged for `key` (and notes it):
+  // one cause is one error line, however often Install is pressed; "" after a success.
+  bool first_telling(std::string_view key, const std::string& cause);
 
   ComponentJob shown(std::size_t i) const;  // jobs_[i] with its key translated; under mu_
-  mutable std::mutex mu_;                   // guards jobs_, text_keys_ and failures_
+  mutable std::mutex mu_;                   // guards jobs_, text_keys_, failures_ and told_
   mutable std::condition_variable job_ended_;
   std::array<ComponentJob, KEYS.size()> jobs_;
   std::array<std::string, KEYS.size()> text_keys_;  // a job's text key, '' when its text is final
   std::array<std::string, KEYS.size()> failures_;
+  std::array<std::string, KEYS.size()> told_;
+  std::array<bool, KEYS.size()> present_at_end_{};
   mutable std::mutex hooks_mu_;
   std::array<ComponentInstaller, KEYS.size()> installers_;
   std::array<std::function<bool()>, KEYS.size()> checks_;
@@ -146,6 +153,12 @@ void server_auto_install();
 // engine can start) and the plug-ins' line.
 bool walk_engine_components(ComponentManager& c);
 void walk_plugin_components(ComponentManager& c);
+
+// Why WhatsApp cannot start, for the owner (console, Connection page, rows): Node.js
+// missing or too old (with the version found and the one needed), or the engine
+// packages missing, each with its last install's failure; empty when nothing
+// stands in the way or an install of it is running.
+std::string whatsapp_blocker(const ComponentManager& c);
 
 // The longest wait for one start-up install job (the npm step stops itself
 // sooner, at ENGINE_NPM_LIMIT).

@@ -64,6 +64,20 @@ int major_of(const Json& version) {
   return std::stoi(major);
 }
 
+// A small answer from the release site; a failure to reach it names the address,
+// which is what an owner behind a firewall needs to know.
+std::string fetch_from_site(const std::string& url, std::size_t cap, const DownloadOptions& opt) {
+  try {
+    return http_fetch(url, cap, opt);
+  } catch (const DownloadStatusError&) {
+    throw;
+  } catch (const DownloadRefused&) {
+    throw;
+  } catch (const HttpFailure& e) {
+    throw std::runtime_error("Could not reach " + url + ": " + e.what());
+  }
+}
+
 bool lts_of(const Json& r) {
   auto it = r.find("lts");
   return it != r.end() && truthy(*it);
@@ -234,13 +248,13 @@ void install_node(ComponentManager& c) {
   const std::string dist = node_dist_url();
   DownloadOptions small;
   small.timeout = timings().index;
-  Json index = Json::parse(http_fetch(dist + "index.json", 64 << 20, small));
+  Json index = Json::parse(fetch_from_site(dist + "index.json", 64 << 20, small));
   auto ver = choose_node_release(index, *arch);
   if (!ver) throw std::runtime_error("No suitable Node.js release found");
   const std::string file_name = "node-" + *ver + "-linux-" + *arch + ".tar.xz";
   const std::string url = dist + *ver + "/" + file_name;
   std::string want =
-      sum_for(http_fetch(dist + *ver + "/SHASUMS256.txt", 1 << 20, small), file_name);
+      sum_for(fetch_from_site(dist + *ver + "/SHASUMS256.txt", 1 << 20, small), file_name);
   if (want.empty()) throw std::runtime_error("no checksum listed for " + file_name);
 
   const fs::path node_dir = paths().RUNTIME_NODE_DIR;

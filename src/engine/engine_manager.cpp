@@ -47,8 +47,11 @@ std::string phone_of_id(std::string id) {
 const std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"m_already_running", "The WhatsApp engine is already running."},
     {"m_node_missing",
-     "Node.js was not found. Install Node.js 20 or newer, then reopen the software."},
-    {"m_node_old", "Node.js {v} is too old. Install Node.js 20 or newer."},
+     "Node.js was not found. Node.js 20.19 or later is needed: press Install in the Node.js row "
+     "on the Connection page."},
+    {"m_node_old",
+     "Node.js {v} is too old: 20.19, 22.12 or later is needed. Press Install in the Node.js row on "
+     "the Connection page."},
     {"m_wait_install", "The engine is still installing. Please wait."},
     {"m_need_install",
      "The WhatsApp engine is not installed. Install it on the Connection page under Components "
@@ -71,8 +74,9 @@ std::string ui_text(std::string_view key, std::initializer_list<TrArg> values = 
   return t;
 }
 
-StatusReply reply(const char* status, std::string message, bool need_install = false) {
-  return StatusReply{status, std::move(message), need_install};
+StatusReply reply(const char* status, std::string message, bool need_install = false,
+                  std::string install = {}) {
+  return StatusReply{status, std::move(message), need_install, std::move(install)};
 }
 
 // Splits a byte stream into lines ending at LF, CR LF or a lone CR.
@@ -116,6 +120,7 @@ Json StatusReply::to_json() const {
   j["status"] = status;
   j["message"] = message;
   if (need_install) j["need_install"] = true;
+  if (!install.empty()) j["install"] = install;
   return j;
 }
 
@@ -266,12 +271,32 @@ size_t EngineManager::restarts_scheduled() const {
 
 // ---- runtime, files, QR -----------------------------------------------------
 
+namespace {
+
+// One version read for the whole program: every account's manager and the tool
+// manager share it, so an install's reset is seen by all, and a runtime that
+// moved (the program's own put in beside the one on PATH) is read afresh.
+struct NodeVersionCache {
+  std::mutex mu;
+  std::optional<fs::path> path;
+  std::optional<std::string> version;
+  bool read = false;
+};
+
+NodeVersionCache& node_cache() {
+  static auto* c = new NodeVersionCache;
+  return *c;
+}
+
+}  // namespace
+
 std::optional<std::string> EngineManager::node_version() {
-  {
-    std::lock_guard g(version_mu_);
-    if (node_version_) return node_version_;
-  }
   auto node = node_path();
+  NodeVersionCache& c = node_cache();
+  {
+    std::lock_guard g(c.mu);
+    if (c.read && c.path == node) return c.version;
+  }
   if (!node) return std::nullopt;
   auto res = run_capture({node->string(), "-v"}, timings().version_timeout);
   std::optional<std::string> v;
@@ -281,16 +306,27 @@ std::optional<std::string> EngineManager::node_version() {
     std::string t = trim(sanitize_utf8(res.output));
     if (!t.empty()) v = t;
   }
-  std::lock_guard g(version_mu_);
-  node_version_ = v;
+  // A silent Node.js is asked again next time: it may have been caught mid-install.
+  std::lock_guard g(c.mu);
+  c.path = node;
+  c.version = v;
+  c.read = v.has_value();
   return v;
 }
 
 int EngineManager::node_major() { return node_major_of(node_version().value_or("")); }
 
 void EngineManager::reset_node_version() {
-  std::lock_guard g(version_mu_);
-  node_version_.reset();
+  NodeVersionCache& c = node_cache();
+  std::lock_guard g(c.mu);
+  c.read = false;
+}
+
+NodeCheck EngineManager::node_check() {
+  NodeCheck n;
+  n.path = node_path();
+  if (n.path) n.version = node_version();
+  return n;
 }
 
 bool EngineManager::has_session() const {
@@ -328,11 +364,10 @@ StatusReply EngineManager::start_engine() {
   wake_restart_timer();  // it waits for op_mu_, then finds the matter settled
   std::lock_guard g(lock_);
   if (is_running()) return reply("success", ui_text("m_already_running"));
-  auto node = node_path();
-  if (!node) return reply("error", ui_text("m_node_missing"));
-  int major = node_major();
-  if (major != 0 && major < 20)
-    return reply("error", ui_text("m_node_old", {{"v", node_version().value_or("")}}));
+  const NodeCheck node = node_check();
+  if (!node.path) return reply("error", ui_text("m_node_missing"), false, "node");
+  if (node.too_old())
+    return reply("error", ui_text("m_node_old", {{"v", node.version.value_or("")}}), false, "node");
   bool busy = installing_;
   if (!busy) {
     std::function<bool()> probe;
@@ -348,7 +383,7 @@ StatusReply EngineManager::start_engine() {
   write_engine_files();
   desired_ = true;
   command_.reset();
-  spawn_engine(*node);
+  spawn_engine(*node.path);
   return reply("success", ui_text("m_starting"));
 }
 

@@ -29,9 +29,19 @@ struct StatusReply {
   std::string status;  // "success" or "error"
   std::string message;
   bool need_install = false;  // start refused because the engine packages are missing
+  std::string install = {};   // the component whose Install mends a refusal ("node")
 
   bool ok() const { return status == "success"; }
-  Json to_json() const;  // {status, message[, need_install: true]}
+  Json to_json() const;  // {status, message[, need_install: true][, install]}
+};
+
+// The Node.js the engine would run: where it is and the version it printed.
+struct NodeCheck {
+  std::optional<std::filesystem::path> path;
+  std::optional<std::string> version;
+  // A version it printed that the engine's library cannot run on.
+  bool too_old() const { return path && version && !node_version_fits(*version); }
+  bool fits() const { return path && !too_old(); }
 };
 
 // The one consistent picture of an engine that the rest of the program reads.
@@ -100,10 +110,13 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   // ---- runtime and files (no account needed) ----
   std::optional<std::filesystem::path> node_path() const { return find_node(); }
   std::optional<std::vector<std::string>> npm_command() const { return find_npm_command(); }
-  // The version text as Node prints it ("v20.11.1"), cached once read.
+  // The version text as Node prints it ("v20.11.1"), cached once read (one cache for
+  // every manager, dropped by reset_node_version).
   std::optional<std::string> node_version();
   int node_major();
   void reset_node_version();
+  // The one look at Node.js the engine start, the rows and the messages share.
+  NodeCheck node_check();
   bool deps_ok() const { return engine_deps_ok(); }
   void write_engine_files() const { qv::write_engine_files(); }
   bool has_session() const;
@@ -194,9 +207,6 @@ class EngineManager : public AccountService, public std::enable_shared_from_this
   std::mutex wake_mu_;
   std::condition_variable wake_cv_;
   unsigned long long wake_gen_ = 0;
-
-  mutable std::mutex version_mu_;
-  std::optional<std::string> node_version_;
 };
 
 // Registers the engine manager as the per-account engine part (call once at start).

@@ -119,6 +119,10 @@ bool node_loads_engine(std::string_view version) {
   return major >= 23 || (major == 22 && minor >= 12) || (major == 20 && minor >= 19);
 }
 
+bool node_version_fits(std::string_view version) {
+  return node_major_of(version) == 0 || node_loads_engine(version);
+}
+
 bool engine_deps_ok() {
   const fs::path& nm = paths().NODE_MODULES;
   if (nm.empty()) return false;

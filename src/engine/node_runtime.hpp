@@ -37,6 +37,10 @@ int node_major_of(std::string_view version);
 // it is an ES module, which the script's require() loads from Node.js 20.19 and
 // 22.12 on (23 and later as well; 21 never).
 bool node_loads_engine(std::string_view version);
+// The rule every check of Node.js applies: a version the engine's library loads,
+// or a text that is no version at all (a build that prints something else is
+// given its chance rather than refused).
+bool node_version_fits(std::string_view version);
 
 // Whether the engine packages the script needs are installed.
 bool engine_deps_ok();

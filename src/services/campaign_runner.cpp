@@ -171,13 +171,36 @@ void CampaignRunner::log_error(const std::string& what) {
   add_log("broadcast", "Bulk sender error: " + what, "error");
 }
 
+void CampaignRunner::say_waiting_starts() {
+  std::vector<std::string> names;
+  db_.read([&](const Json& d) {
+    const Json& all = member_or_null(d, "campaigns");
+    if (!all.is_array()) return;
+    for (const Json& c : all) {
+      if (campaign_shown_state(c, true) != "running") continue;
+      const Json& rs = member_or_null(c, "recipients");
+      if (rs.is_array() && std::any_of(rs.begin(), rs.end(), [](const Json& r) {
+            return text_or_empty(member_or_null(r, "status")) == "pending";
+          }))
+        names.push_back(text_or_empty(member_or_null(c, "name")));
+    }
+  });
+  for (const std::string& n : names)
+    log_activity("WhatsApp linked: the waiting send '" + n + "' starts now");
+}
+
 void CampaignRunner::send_step() {
   if (engine_state_() != "connected") {
+    linked_ = false;
     out_since_.clear();  // the wait for a lost result counts connected time only
     // A message queued before the engine went away goes out at its return: the
     // next one must keep its gap from then, as after a restart.
     if (resume_ == Resume::done) resume_ = Resume::unchecked;
     return;
+  }
+  if (!linked_) {
+    linked_ = true;
+    say_waiting_starts();
   }
   if (now_seconds() < next_at_) return;
   if (held_for_handover()) return;
@@ -529,6 +552,14 @@ void register_campaigns_part() {
   set_campaign_result_handler([](Json& d, const std::string& msg_id, bool ok,
                                  const std::string& wa_id, const std::optional<std::string>& late) {
     return CampaignRunner::on_result(d, Json(msg_id), ok, wa_id, late);
+  });
+  set_campaign_link_probe([] {
+    // An account made without an engine part (a tool) has nothing to wait for.
+    try {
+      return ENGINE().state() == "connected";
+    } catch (const std::exception&) {
+      return true;
+    }
   });
   set_send_all_starter([](const std::string& text) {
     return svc_create_campaign(Json(""), Json("all"), Json(text), Json("send_all"));

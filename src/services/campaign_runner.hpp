@@ -99,6 +99,9 @@ class CampaignRunner : public AccountService {
   // true when one changed.
   bool expire_lost(Json& d, std::size_t camp_at, double now_s, std::vector<std::string>& warnings);
   void log_error(const std::string& what);
+  // At the link after a time without one: an activity line for each send that
+  // waited for it and starts now.
+  void say_waiting_starts();
 
   Database& db_;
   std::shared_ptr<EngineManager> engine_;
@@ -116,6 +119,7 @@ class CampaignRunner : public AccountService {
   bool resume_list_ = false;                           // the message waited for is a list message
   std::unordered_map<std::string, double> out_since_;  // msg_id -> first seen out of the queue
   std::unordered_map<std::string, std::size_t> pending_hint_;  // campaign id -> first pending
+  bool linked_ = true;  // the last step saw WhatsApp linked (none yet: nothing waited)
   std::string last_error_;
   std::int64_t last_error_at_ = 0;
 };

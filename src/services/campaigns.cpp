@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +37,9 @@ std::string list_digits(std::string_view jid) {
 }
 
 bool active_state(std::string_view s) { return s == "running" || s == "paused" || s == "limit"; }
+
+std::mutex g_probe_mu;
+std::function<bool()> g_link_probe;
 
 // Puts the new record first and keeps the newest CAMPAIGNS_KEPT; the names of
 // unfinished campaigns that fell off, for the caller's warning.
@@ -93,6 +97,26 @@ std::string month_key() { return stats_day().substr(0, 7); }
 Json sendall_usage(const Json& d) {
   return Json{{"today", day_stat(d, stats_day(), "sendall_sent")},
               {"day_limit", stored_setting_int(d, "bc_daily_limit", 0)}};
+}
+
+bool campaigns_linked() {
+  std::function<bool()> probe;
+  {
+    std::lock_guard lock(g_probe_mu);
+    probe = g_link_probe;
+  }
+  return !probe || probe();
+}
+
+void set_campaign_link_probe(std::function<bool()> probe) {
+  std::lock_guard lock(g_probe_mu);
+  g_link_probe = std::move(probe);
+}
+
+std::string campaign_shown_state(const Json& camp, bool linked) {
+  std::string state = text_or_empty(member_or_null(camp, "state"));
+  if (state.empty()) state = "running";
+  return state == "running" && !linked ? "waiting" : state;
 }
 
 namespace {
@@ -222,7 +246,9 @@ SvcResult svc_create_campaign(const Json& name_in, const Json& target_in, const 
   if (result.ok && kind != "broadcast") {
     const double minutes = std::floor(static_cast<double>(count) * avg_gap / 60.0) + 1;
     const auto m = static_cast<std::int64_t>(std::max(1.0, std::min(minutes, 1e15)));
-    result.message = tr("m_campaign_started", {{"n", count}, {"m", m}});
+    // Made while WhatsApp is not linked, it waits; the owner is told so now.
+    result.message = tr(campaigns_linked() ? "m_campaign_started" : "m_campaign_waiting",
+                        {{"n", count}, {"m", m}});
   }
   return result;
 }

@@ -5,6 +5,7 @@
 // in the interface language. Arguments arrive loose from the window, the admin
 // panel and WhatsApp admins: any JSON value is read as text, never trusted.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/json.hpp"
@@ -22,6 +23,14 @@ inline constexpr std::size_t CAMPAIGNS_KEPT = 80;
 // `target`; any other kind: a personal message to every member not blocked.
 [[nodiscard]] SvcResult svc_create_campaign(const Json& name, const Json& target,
                                             const Json& message, const Json& kind);
+
+// Whether WhatsApp is linked now, so a send made now goes out at once; true until
+// the sender registers its probe (set_campaign_link_probe).
+bool campaigns_linked();
+void set_campaign_link_probe(std::function<bool()> probe);
+// The state a campaign is shown in: its stored state ("running" when none), or
+// "waiting" for a running one while WhatsApp is not linked.
+std::string campaign_shown_state(const Json& camp, bool linked);
 
 // Recipients by status: pending, queued, sent, delivered, seen, failed, skipped
 // (always), other statuses in order of first occurrence, then total and reached.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -277,40 +278,40 @@ class StartWalk : public Components {
   }
 };
 
-TEST_F(StartWalk, NodeThatCannotBeInstalledSaysInOneLineThatWhatsAppWillNotStart) {
+TEST_F(StartWalk, NodeThatCannotBeInstalledSaysWhyOnceOnTheConsoleAndOnceInTheErrors) {
+  const std::string failed = " Its install failed: Could not reach http://127.0.0.1:9/index.json: ";
   struct Case {
     const char* what;
     const char* path_node;  // a node on PATH printing this version, or none
-    std::string line;
+    std::string why;
   } cases[] = {
-      {"missing", nullptr,
-       "error installer: WhatsApp will not start: Node.js 20.19 or later is not installed and "
-       "it could not be installed"},
+      {"missing", nullptr, "WhatsApp cannot start: Node.js 20.19 or later is not installed."},
       {"too old", "v18.19.0",
-       "error installer: WhatsApp will not start: Node.js v18.19.0 is too old, 20.19 or 22.12 "
-       "or later is needed and it could not be installed"},
+       "WhatsApp cannot start: Node.js v18.19.0 is too old, 20.19, 22.12 or later is needed."},
       // A 20 that cannot load the library (an ES module) is too old as well.
-      {"20 before 20.19", "v20.10.0",
-       "error installer: WhatsApp will not start: Node.js v20.10.0 is too old, 20.19 or 22.12 "
-       "or later is needed and it could not be installed"},
+      {"20 before 20.19", "v20.11.1",
+       "WhatsApp cannot start: Node.js v20.11.1 is too old, 20.19, 22.12 or later is needed."},
   };
   auto& g = qv::COMPONENTS();
   g.set_presence_check("qrcode", [] { return true; });
   setenv("QV_NODE_DIST_URL", "http://127.0.0.1:9/", 1);  // nothing listens there
+  qvtest::LogCapture all;
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.what);
     std::filesystem::remove(tmp / "empty" / "node");
     if (cs.path_node) put_exec("node", std::string("#!/bin/sh\necho ") + cs.path_node + "\n");
     qv::tool_engine().reset_node_version();
     qvtest::LogCapture log;
+    ::testing::internal::CaptureStdout();
     qv::server_auto_install();
+    const std::string console = ::testing::internal::GetCapturedStdout();
     auto lines = log.lines("installer");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "info installer: Server mode: installing node...");
-    auto said = errors_of(lines);
-    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(lines);
-    // The reason of the failed install follows in brackets.
-    EXPECT_EQ(said[0].rfind(cs.line + " (", 0), 0u) << said[0];
+    // The reason, with the address that could not be reached, is one console line.
+    EXPECT_EQ(console.rfind("  " + cs.why + failed, 0), 0u) << console;
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    EXPECT_EQ(qv::whatsapp_blocker(g).rfind(cs.why + failed, 0), 0u) << qv::whatsapp_blocker(g);
     // Without Node.js the engine packages are not tried; the tunnel client is never fetched here.
     for (const auto& l : lines) {
       EXPECT_EQ(l.find("installing engine"), std::string::npos) << l;
@@ -318,6 +319,20 @@ TEST_F(StartWalk, NodeThatCannotBeInstalledSaysInOneLineThatWhatsAppWillNotStart
     }
     EXPECT_FALSE(g.any_busy());
   }
+  // Pressing Install again with the same cause adds no error line: one cause, one line.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(g.install("node").ok());
+    ASSERT_TRUE(g.wait_done("node", std::chrono::seconds(20)));
+  }
+  std::vector<std::string> errors;
+  for (const auto& l : all.lines())
+    if (l.rfind("error ", 0) == 0) errors.push_back(l);
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(all.lines());
+  EXPECT_EQ(errors[0].rfind("error plugins: Install of node failed: Could not reach "
+                            "http://127.0.0.1:9/index.json: ",
+                            0),
+            0u)
+      << errors[0];
 }
 
 TEST_F(StartWalk, EnginePackagesThatCannotBeInstalledSayHowToRetry) {

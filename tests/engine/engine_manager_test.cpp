@@ -62,9 +62,13 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
          fs::remove(bin() / "node");
          setenv("PATH", (tmp / "empty").c_str(), 1);
        },
-       "Node.js was not found. Install Node.js 20 or newer, then reopen the software.", false},
+       "Node.js was not found. Node.js 20.19 or later is needed: press Install in the Node.js row "
+       "on the Connection page.",
+       false},
       {"Node.js 18", [&] { set_version("v18.19.0\n"); },
-       "Node.js v18.19.0 is too old. Install Node.js 20 or newer.", false},
+       "Node.js v18.19.0 is too old: 20.19, 22.12 or later is needed. Press Install in the "
+       "Node.js row on the Connection page.",
+       false},
       {"install running", [&] { eng->set_installing(true); },
        "The engine is still installing. Please wait.", false},
       {"install job busy", [&] { qv::set_engine_install_hooks(nullptr, [] { return true; }); },
@@ -77,7 +81,7 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
   std::string path = std::getenv("PATH");
   for (auto& c : cases) {
     qvtest::install_fake_engine();
-    set_version("v20.11.1\n");
+    set_version("v20.19.0\n");
     eng->reset_node_version();
     eng->set_installing(false);
     qv::set_engine_install_hooks(nullptr, nullptr);
@@ -96,12 +100,53 @@ TEST_F(EngineTest, StartRefusesWhatItCannotRun) {
   EXPECT_FALSE(fs::exists(bin() / "pids"));
 }
 
+// The start applies the rule of the engine's own library, and sends a refusal to the
+// Node.js Install, never to the engine packages.
+TEST_F(EngineTest, StartTakesOnlyANodeThatLoadsTheLibrary) {
+  struct Case {
+    const char* version;
+    bool starts;
+  } cases[] = {{"v18.20.0", false}, {"v20.11.1", false}, {"v20.19.0", true},
+               {"v21.7.3", false},  {"v22.11.0", false}, {"v22.12.0", true},
+               {"v23.0.0", true},   {"v24.1.0", true},   {"garbage", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    set_version(std::string(c.version) + "\n");
+    eng->reset_node_version();
+    const qv::NodeCheck node = eng->node_check();
+    EXPECT_EQ(node.fits(), c.starts);
+    EXPECT_EQ(qv::node_version_fits(c.version), c.starts);
+    const Json r = eng->start_engine().to_json();
+    if (c.starts) {
+      EXPECT_EQ(r["status"], "success") << r.dump();
+      (void)eng->stop_engine();
+      ASSERT_TRUE(wait_for([&] { return !eng->is_running(); }));
+    } else {
+      EXPECT_EQ(r, (Json{{"status", "error"},
+                         {"message", qv::tr("m_node_old", {{"v", c.version}})},
+                         {"install", "node"}}));
+    }
+  }
+}
+
+// One look at Node.js for the whole program: an install's reset (made on the tool
+// manager) is seen by every account's manager.
+TEST_F(EngineTest, EveryManagerSeesTheNodeAnInstallPutIn) {
+  set_version("v20.11.1\n");
+  eng->reset_node_version();
+  ASSERT_EQ(eng->node_version(), "v20.11.1");
+  set_version("v22.12.0\n");
+  qv::tool_engine().reset_node_version();
+  EXPECT_EQ(eng->node_version(), "v22.12.0");
+  EXPECT_EQ(qv::tool_engine().node_version(), "v22.12.0");
+}
+
 TEST_F(EngineTest, StartRunsTheScriptWithTheEngineEnvironment) {
   // The engine gets what it needs and nothing else of the program's environment.
   qvtest::ScopedEnv secret("QV_UNRELATED_SECRET", "s3cret"),
       proxy("HTTPS_PROXY", "http://127.0.0.1:9"), lc("LC_ALL", "C.UTF-8");
   qv::set_internal_port(43210);
-  set_version("v22.3.0\n");
+  set_version("v22.12.0\n");
   auto r = eng->start_engine();
   EXPECT_EQ(r.to_json(),
             (Json{{"status", "success"}, {"message", "Starting the WhatsApp engine..."}}));

@@ -169,13 +169,33 @@ TEST_F(Connection, InstallJobsDisableEveryRowAndEndInOneRefresh) {
   page.tick(win()->status());
   EXPECT_EQ(page.refreshes, 1);
   EXPECT_TRUE(page.rows["voice"].bar->isHidden());
-  EXPECT_EQ(page.rows["voice"].note->text(), "Installation failed. See the Errors log.");
+  EXPECT_EQ(page.rows["voice"].note->text(), "Installation failed: the model did not arrive");
   EXPECT_FALSE(page.rows["voice"].note->isHidden());
   EXPECT_EQ(page.rows["voice"].status->text(), "Not installed (needed for offline voice messages)");
   EXPECT_TRUE(page.rows["mysql"].btn->isEnabled());
   qv::COMPONENTS().set_installer("voice", [](qv::ComponentManager&) {
     throw std::runtime_error("voice: not available in this build");
   });
+}
+
+// Start bot with a Node.js too old for the engine's library says so with the version
+// it needs, on the Connection page, and offers the Node.js install right there.
+TEST_F(Connection, StartWithATooOldNodeOffersItsInstall) {
+  qvtest::write_fake_runtime(qv::paths().RUNTIME_NODE_DIR, "v20.11.1");
+  qv::ENGINE().reset_node_version();
+  std::atomic<int> installs{0};
+  qv::COMPONENTS().set_installer("node", [&](qv::ComponentManager&) { ++installs; });
+  const std::string asked =
+      qv::tr("m_node_old", {{"v", "v20.11.1"}}) + "\n\n" + qv::tr("q_install_node");
+  for (const char* answer : {"No", "Yes"}) {
+    SCOPED_TRACE(answer);
+    run_with([&] { win()->start_bot(); }, {press(answer)}, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QString::fromStdString(asked))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("20.19, 22.12 or later is needed"));
+  }
+  ASSERT_TRUE(spin_until([&] { return !qv::COMPONENTS().any_busy(); }));
+  EXPECT_EQ(installs.load(), 1);  // only the Yes installs
 }
 
 TEST_F(Connection, CheckAgainReadsNodeAndGatesTheEngineButton) {
@@ -185,8 +205,9 @@ TEST_F(Connection, CheckAgainReadsNodeAndGatesTheEngineButton) {
     std::string prints, status, node_button;
     bool engine_button;
   } cases[] = {
-      {"v18.19.0", "v18.19.0 - version 20 or newer is needed", "Install", false},
-      {"v20.11.1", "v20.11.1", "Reinstall", true},
+      {"v18.19.0", "v18.19.0 - too old: Node.js 20.19, 22.12 or later is needed", "Install", false},
+      {"v20.11.1", "v20.11.1 - too old: Node.js 20.19, 22.12 or later is needed", "Install", false},
+      {"v20.19.0", "v20.19.0", "Reinstall", true},
       {"", qv::tr("chk_node_missing"), "Install", false},
   };
   for (const auto& c : cases) {

@@ -118,9 +118,15 @@ TEST(Components, PresenceOfEachComponent) {
   old.node_version = "v18.19.0";
   old.node_major = 18;
   EXPECT_EQ(qv::component_presence("node", old),
-            (Toned{"v18.19.0 - version 20 or newer is needed", "bad"}));
+            (Toned{"v18.19.0 - too old: Node.js 20.19, 22.12 or later is needed", "bad"}));
+  // A 20 before 20.19 cannot load the engine's library: the row says so too.
+  qv::ComponentFacts early;
+  early.node_version = "v20.11.1";
+  early.node_major = 20;
+  EXPECT_EQ(qv::component_presence("node", early),
+            (Toned{"v20.11.1 - too old: Node.js 20.19, 22.12 or later is needed", "bad"}));
   qv::ComponentFacts all;
-  all.node_version = "v20.11.1";
+  all.node_version = "v20.19.0";
   all.node_major = 20;
   all.engine_deps = all.qr_encoder = all.cloudflared = all.voice = all.mysql_driver = true;
   all.voice_model = "medium";
@@ -128,7 +134,7 @@ TEST(Components, PresenceOfEachComponent) {
     const char* key;
     Toned absent, present;
   } cases[] = {
-      {"node", {"", "bad"}, {"v20.11.1", "ok"}},
+      {"node", {"", "bad"}, {"v20.19.0", "ok"}},
       {"engine", {"Not installed", "bad"}, {"Installed", "ok"}},
       {"qrcode",
        {"QR module is missing: install it on the Connection page under Components (plugins).",
@@ -163,8 +169,10 @@ TEST(Components, RowDuringAndAfterJobs) {
   EXPECT_FALSE(r.note);
   EXPECT_FALSE(r.bar_visible);
   EXPECT_TRUE(qv::component_row("node", f, idle, false, false).button_enabled);
-  f.node_version = "v20.1.0";
+  f.node_version = "v20.1.0";  // too old for the engine's library
   f.node_major = 20;
+  EXPECT_FALSE(qv::component_row("engine", f, idle, false, false).button_enabled);
+  f.node_version = "v20.19.0";
   EXPECT_TRUE(qv::component_row("engine", f, idle, false, false).button_enabled);
   EXPECT_EQ(qv::component_row("node", f, idle, true, false).button, "Reinstall");
 
@@ -192,14 +200,25 @@ TEST(Components, RowDuringAndAfterJobs) {
   qv::ComponentJob failed{false, 0, "Installation failed. See the Errors log.", false};
   EXPECT_EQ(qv::component_row("voice", f, failed, false, false).note,
             "Installation failed. See the Errors log.");
+  // With its cause, and gone with its bad tone once the component works.
+  EXPECT_EQ(qv::component_row("node", f, failed, false, false, "Could not reach x").note,
+            "Installation failed: Could not reach x");
+  r = qv::component_row("node", f, failed, true, false, "Could not reach x");
+  EXPECT_EQ(r.note, "");
+  EXPECT_EQ(r.status, (Toned{"v20.19.0", "ok"}));
 
-  // A failed install never sits beside a success tone, whatever is present.
+  // A failed install never sits beside a success tone, whatever is present; one that
+  // failed with the component missing is gone once the component works.
   f.engine_deps = f.qr_encoder = f.cloudflared = f.voice = f.mysql_driver = true;
   f.voice_model = "small";
   for (const char* key : {"node", "engine", "qrcode", "cloudflared", "voice", "mysql"}) {
-    r = qv::component_row(key, f, failed, true, false);
+    r = qv::component_row(key, f, failed, true, false, "", true);
     EXPECT_EQ(r.status.text, qv::component_presence(key, f).text) << key;
     EXPECT_EQ(r.status.tone, "bad") << key;
+    EXPECT_EQ(r.note, "Installation failed. See the Errors log.") << key;
+    r = qv::component_row(key, f, failed, true, false, "", false);
+    EXPECT_EQ(r.status.tone, "ok") << key;
+    EXPECT_EQ(r.note, "") << key;
     EXPECT_EQ(qv::component_row(key, f, done, true, false).status.tone, "ok") << key;
   }
 

@@ -14,6 +14,7 @@
 #include "engine/bridge.hpp"
 #include "records/settings_lookup.hpp"
 #include "services/campaigns.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
@@ -511,6 +512,53 @@ namespace {
 
 // The program's wiring: a WhatsApp admin's send-to-all starts a campaign, and the
 // bridge hands the engine's result of its message to the campaign.
+// A send made while WhatsApp is not linked says it waits, in the dialog's answer and
+// the admin chat's alike, shows as waiting, and starts with a word at the link.
+TEST_F(Runner, ASendMadeWhileNotLinkedWaitsAndSaysSo) {
+  qv::register_campaigns_part();
+  qv::set_campaign_link_probe([this] {
+    std::lock_guard lock(state_mu);
+    return engine_state == "connected";
+  });
+  set_engine("qr");
+  runner->send_step();
+  const auto made = qv::svc_create_campaign("", "all", "Hi", "send_all");
+  ASSERT_TRUE(made.ok);
+  EXPECT_EQ(made.message, qv::tr("m_campaign_waiting", {{"n", 3}, {"m", 1}}));
+  EXPECT_EQ(made.message.rfind("Waiting for WhatsApp: starts when it links", 0), 0u);
+  qv::BotBrain brain(db());
+  const auto chat = brain.parts().send_all("Salam {name}");
+  ASSERT_TRUE(chat.ok);
+  EXPECT_EQ(chat.message, made.message);
+  for (const Json& c : doc()["campaigns"]) {
+    EXPECT_EQ(qv::campaign_shown_state(c, qv::campaigns_linked()), "waiting");
+    EXPECT_EQ(qv::campaign_shown_state(c, true), "running");
+  }
+  clock.advance(1h);
+  runner->send_step();
+  EXPECT_TRUE(queue().empty());
+  EXPECT_TRUE(logs("activity").empty() ||
+              logs("activity").back().find("WhatsApp linked") == std::string::npos);
+
+  set_engine("connected");
+  runner->send_step();
+  EXPECT_EQ(queue().size(), 1u);
+  auto said = [&] {
+    const auto lines = logs("activity");
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("WhatsApp linked: the waiting send '", 0) == 0;
+    });
+  };
+  EXPECT_EQ(said(), 2);  // once for each waiting send, at the link only
+  step_when_due();
+  EXPECT_EQ(said(), 2);
+  qv::set_campaign_link_probe({});
+  EXPECT_EQ(qv::svc_create_campaign("", "all", "Hi", "send_all").message,
+            qv::tr("m_campaign_started", {{"n", 3}, {"m", 1}}));
+  qv::set_campaign_result_handler({});
+  qv::set_send_all_starter({});
+}
+
 TEST_F(Runner, BotSendToAllAndBridgeResultsReachTheCampaign) {
   qv::register_campaigns_part();
   qv::BotBrain brain(db());

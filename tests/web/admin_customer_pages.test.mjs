@@ -75,7 +75,7 @@ test('members: pending, blocked, sent messages and send-to-all history', async (
   assert.deepEqual(await sub('Blocked'), [['923008880000@s.whatsapp.net']]);
   assert.deepEqual((await sub('Sent from software')).map((r) => [r[2], r[3]]), [['two lines', '\u2713\u2713  Seen'], ['odd', '\u23F3  Queued']]);
   const hist = await sub('Send to all history');
-  assert.deepEqual(hist.map((r) => r.slice(0, 7)), [['All hands', 'all', '2/3', '2', '1', '0', 'Sending']]);
+  assert.deepEqual(hist.map((r) => r.slice(0, 7)), [['All hands', 'all', '2/3', '2', '1', '0', 'Waiting for WhatsApp: starts when it links']]);
   await page.click('.page-members .subbar button:text-is("Members")');
 });
 

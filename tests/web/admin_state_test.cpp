@@ -204,9 +204,18 @@ TEST_F(AdminState, AFailedInstallNeverShowsBesideASuccessTone) {
     Json job;
     std::string tone, note;
   } cases[] = {
-      {{{"busy", false}, {"progress", 0}, {"text", "Installation failed"}, {"ok", false}},
+      // A failed reinstall of a component that works still shows.
+      {{{"busy", false},
+        {"progress", 0},
+        {"text", "Installation failed"},
+        {"ok", false},
+        {"present_at_end", true}},
        "bad",
        "Installation failed"},
+      // One that failed with the component missing is gone once the component works.
+      {{{"busy", false}, {"progress", 0}, {"text", "Installation failed"}, {"ok", false}},
+       "ok",
+       ""},
       {{{"busy", false}, {"progress", 100}, {"text", "Installed"}, {"ok", true}},
        "ok",
        "Installed"},
@@ -224,7 +233,66 @@ TEST_F(AdminState, AFailedInstallNeverShowsBesideASuccessTone) {
       EXPECT_EQ(r["note"], c.note) << r.dump();
     }
   }
+  // One that is still missing says why its install failed.
+  qv::AdminComponentHooks h = saved;
+  h.installed = [](const std::string&) { return false; };
+  h.job = [](const std::string&) {
+    return Json{{"busy", false},
+                {"progress", 0},
+                {"text", "Installation failed. See the Errors log."},
+                {"ok", false},
+                {"failure", "Could not reach https://x.test/: refused"}};
+  };
+  qv::set_admin_component_hooks(h);
+  for (const auto& r : state(boss).json()["plugins"]["rows"]) {
+    if (r["key"] == "mysql") continue;
+    EXPECT_EQ(r["tone"], "bad") << r.dump();
+    EXPECT_EQ(r["note"], "Installation failed: Could not reach https://x.test/: refused")
+        << r.dump();
+  }
   qv::set_admin_component_hooks(saved);
+}
+
+// The Overview carries only the figures of areas the user may see.
+TEST_F(AdminState, TheOverviewFollowsTheRights) {
+  acc->db().tx([](Json& d) {
+    d["registered_users"] = Json::array({Json{{"jid", "923001112233@s.whatsapp.net"},
+                                              {"name", "Customer Name"},
+                                              {"mobile_number", "+923001112233"},
+                                              {"verified", true}}});
+    d["faqs"] = Json::array({Json{{"question", "q"}}});
+  });
+  employee("viewer", Json{{"overview", 1}});
+  employee("counter", Json{{"overview", 1}, {"members", 1}, {"rules", 1}});
+  struct Case {
+    std::string user;
+    bool members, rules;
+  } cases[] = {{"viewer", false, false}, {"counter", true, true}, {qvtest::MASTER, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    auto s = c.user == qvtest::MASTER ? master() : login_as(c.user);
+    const auto reply = state(s);
+    const Json d = reply.json()["dashboard"];
+    for (const char* k : {"members", "recent", "pending", "blocked"})
+      EXPECT_EQ(d.contains(k), c.members) << k;
+    EXPECT_EQ(d.contains("rules"), c.rules);
+    EXPECT_TRUE(d.contains("today"));
+    EXPECT_TRUE(d.contains("week"));
+    EXPECT_EQ(reply.body.find("Customer Name") != std::string::npos, c.members);
+    EXPECT_EQ(reply.body.find("923001112233") != std::string::npos, c.members);
+  }
+}
+
+// Why WhatsApp cannot start stands in the engine part, for every user.
+TEST_F(AdminState, TheEngineSaysWhyItCannotStart) {
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", "/nonexistent-folder", 1);  // no Node.js anywhere
+  qv::tool_engine().reset_node_version();
+  const auto s = master();
+  const Json e = state(s).json()["engine"];
+  setenv("PATH", path.c_str(), 1);
+  qv::tool_engine().reset_node_version();
+  EXPECT_EQ(e["blocked"], qv::tr("m_wa_node_missing"));
 }
 
 }  // namespace

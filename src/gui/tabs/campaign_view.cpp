@@ -41,7 +41,7 @@ const Json& doc_or_fresh(const Json& snap, Json& fresh) {
 
 const std::map<std::string, std::string, std::less<>> CampaignView::STATE_TONE = {
     {"running", "ok"}, {"limit", "wait"},    {"paused", "wait"},
-    {"done", "info"},  {"cancelled", "off"},
+    {"done", "info"},  {"cancelled", "off"}, {"waiting", "wait"},
 };
 
 CampaignView::CampaignView(MainWindow* w, std::string k) : win(w), kind(std::move(k)) {
@@ -98,11 +98,11 @@ void CampaignView::refresh(const Json& snap) {
   Json fresh;
   const Json& doc = doc_or_fresh(snap, fresh);
   std::vector<TableRow> rows;
+  const bool linked = campaigns_linked();
   for (const Json* c : of_kind(doc)) {
     const Json n = campaign_counts(*c);
     auto count = [&n](const char* key) { return stored_int(member_or_null(n, key)); };
-    std::string state = field(*c, "state");
-    if (state.empty()) state = "running";
+    const std::string state = campaign_shown_state(*c, linked);
     const auto tone = STATE_TONE.find(state);
     rows.push_back(
         {qs(field(*c, "id")),

@@ -233,7 +233,8 @@ void ConnectionTab::paint_components() {
   for (const char* key : COMPS) {
     const CompRow& c = rows[key];
     const bool installed = std::string_view(key) == "node" ? f.node_ok() : cm.installed(key);
-    const ComponentRowView r = component_row(key, f, cm.job(key), installed, any);
+    const ComponentRowView r =
+        component_row(key, f, cm.job(key), installed, any, cm.failure(key), cm.present_at_end(key));
     paint(c.status, r.status);
     c.bar->setVisible(r.bar_visible);
     if (r.bar_visible) {
@@ -242,7 +243,7 @@ void ConnectionTab::paint_components() {
     }
     if (r.note) {
       c.note->setText(qs(*r.note));
-      c.note->setVisible(true);
+      c.note->setVisible(!r.note->empty());
     }
     c.btn->setText(qs(r.button));
     c.btn->setEnabled(r.button_enabled);

@@ -47,6 +47,8 @@ SendAllDialog::SendAllDialog(QWidget* parent)
   rules->setWordWrap(true);
   body->addWidget(rules);
   body->addWidget(hint(qtr("hint_send_all_rules")));
+  // Made now, it would wait for WhatsApp: the dialog says so before it is sent.
+  if (!campaigns_linked()) body->addWidget(hint(qtr("cs_waiting")));
   button_row({button(qtr("btn_start_sending"),
                      {.slot = [this] { accept(); }, .icon = "SP_ArrowForward", .is_default = true}),
               button(qtr("btn_cancel"), {.slot = [this] { reject(); }, .kind = "ghost"})});

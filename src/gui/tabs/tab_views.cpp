@@ -95,9 +95,11 @@ std::string qr_message(const EngineStatus& e, bool has_matrix) {
 }
 
 ComponentRowView component_row(std::string_view key, const ComponentFacts& f,
-                               const ComponentJob& job, bool installed, bool any_busy) {
+                               const ComponentJob& job, bool installed, bool any_busy,
+                               const std::string& failure, bool present_at_end) {
   ComponentRowView r;
-  r.status = component_status(key, f, job);
+  const bool resolved = failure_resolved(job, installed, present_at_end);
+  r.status = component_status(key, f, job, resolved);
   if (job.busy) {
     r.bar_visible = true;
     if (job.progress < 0) {
@@ -106,7 +108,7 @@ ComponentRowView component_row(std::string_view key, const ComponentFacts& f,
       r.bar_value = std::min(job.progress, 100);
     }
   } else if (job.ok.has_value()) {
-    r.note = job.text;
+    r.note = component_note(job, failure, resolved);
   }
   r.button = tr(installed ? "btn_reinstall" : "btn_install");
   r.button_enabled = !any_busy && (key != "engine" || f.node_ok());

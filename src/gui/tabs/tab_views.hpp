@@ -54,9 +54,12 @@ struct ComponentRowView {
   std::string button;               // "Install" or "Reinstall"
   bool button_enabled = false;
 };
-// `installed`: the row counts as installed (node: Node.js 20+, else the manager's check).
+// `installed`: the row counts as installed (node: a Node.js the engine runs on, else the
+// manager's check); `failure`: why its last job failed, when known; `present_at_end`:
+// whether it was there when that job ended.
 ComponentRowView component_row(std::string_view key, const ComponentFacts& f,
-                               const ComponentJob& job, bool installed, bool any_busy);
+                               const ComponentJob& job, bool installed, bool any_busy,
+                               const std::string& failure = {}, bool present_at_end = false);
 Toned session_view(bool has_session);
 
 // ---- Connection: website group ------------------------------------------------

@@ -22,6 +22,16 @@ void MainWindow::start_bot() {
 
 void MainWindow::after_start(const Json& res) {
   if (text_of(res.value("status", Json(""))) == "error") {
+    // A missing or too old Node.js is mended by its Install: offer it right here.
+    if (text_of(res.value("install", Json(""))) == "node" && allowed("protected", 2)) {
+      tabs->setCurrentIndex(1);
+      if (confirm(this, qtr("comp_node"),
+                  qs(message_of(res) + "\n\n" + qv::tr("q_install_node")))) {
+        const StatusReply r = COMPONENTS().install("node");
+        notify(qs(r.message), !r.ok());
+      }
+      return;
+    }
     notify(qs(message_of(res)), true);
     if (truthy(res.value("need_install", Json(false)))) tabs->setCurrentIndex(1);
     return;

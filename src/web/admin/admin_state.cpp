@@ -189,7 +189,13 @@ AdminComponentHooks admin_component_hooks() {
   if (!h.any_busy) h.any_busy = [] { return COMPONENTS().any_busy(); };
   if (!h.install)
     h.install = [](const std::string& key) { return COMPONENTS().install(key).to_json(); };
-  if (!h.job) h.job = [](const std::string& key) { return COMPONENTS().job(key).to_json(); };
+  if (!h.job)
+    h.job = [](const std::string& key) {
+      Json j = COMPONENTS().job(key).to_json();
+      j["failure"] = COMPONENTS().failure(key);
+      j["present_at_end"] = COMPONENTS().present_at_end(key);
+      return j;
+    };
   if (!h.usage) h.usage = [] { return RESOURCES().snapshot().to_json(); };
   return h;
 }
@@ -197,13 +203,12 @@ AdminComponentHooks admin_component_hooks() {
 Json components_view() {
   auto& engine = ENGINE();
   const auto comps = admin_component_hooks();
-  const auto version = engine.node_version();
-  const int major = engine.node_major();
-  const bool node_ok = version && !version->empty() && major >= 20;
+  const NodeCheck node = engine.node_check();
   const bool busy = comps.any_busy();
   ComponentFacts f;
-  f.node_version = version;
-  f.node_major = major;
+  f.node_version = node.version;
+  f.node_major = node_major_of(node.version.value_or(""));
+  const bool node_ok = f.node_ok();
   f.engine_deps = engine.deps_ok();
   f.qr_encoder = comps.installed("qrcode");
   f.cloudflared = comps.installed("cloudflared");
@@ -236,14 +241,18 @@ Json components_view() {
     job.busy = truthy(member_or_null(job_json, "busy"));
     job.text = text_of(member_or_null(job_json, "text"));
     if (const Json& ok = member_or_null(job_json, "ok"); ok.is_boolean()) job.ok = ok.get<bool>();
-    const Toned status = component_status(key, f, job);
+    const bool resolved =
+        failure_resolved(job, installed, truthy(member_or_null(job_json, "present_at_end")));
+    const Toned status = component_status(key, f, job, resolved);
+    const std::string note =
+        component_note(job, text_of(member_or_null(job_json, "failure")), resolved);
     rows.push_back(Json{{"key", key},
                         {"name", tr("comp_" + std::string(key))},
                         {"text", status.text},
                         {"tone", status.tone},
                         {"busy", job.busy},
                         {"progress", stored_int(member_or_null(job_json, "progress"))},
-                        {"note", !job.busy && job.ok.has_value() ? job.text : ""},
+                        {"note", note},
                         {"installed", installed},
                         {"can", can}});
   }
@@ -471,7 +480,12 @@ StateBuild admin_state_parts(bool revealed, const Json& user) {
                   {"rtl", lang_rtl()},
                   {"company", APP_COMPANY},
                   {"server", SERVER().on.load()}});
-  add("engine", engine.to_json());
+  {
+    // Why it cannot start stands where the code would appear, for everyone.
+    Json e = engine.to_json();
+    e["blocked"] = engine.running ? std::string() : whatsapp_blocker(COMPONENTS());
+    add("engine", std::move(e));
+  }
   Json qr = nullptr;
   if (engine.state == "qr")
     if (auto m = ENGINE().qr_image()) qr = *m;
@@ -587,6 +601,17 @@ void admin_state_cut(StateBuild& b, bool revealed, const Json& user) {
     }
   if (!revealed)
     if (StatePart* p = part_named(b, "qr")) *p = state_part("qr", nullptr);
+  // The Overview shows only the figures of areas the user may see.
+  const bool see_members = perm_level(user, "members") >= 1;
+  const bool see_rules = perm_level(user, "rules") >= 1;
+  if (!see_members || !see_rules)
+    if (StatePart* p = part_named(b, "dashboard")) {
+      Json d = *p->value;
+      if (!see_members)
+        for (const char* k : {"members", "recent", "pending", "blocked"}) d.erase(k);
+      if (!see_rules) d.erase("rules");
+      *p = state_part("dashboard", std::move(d));
+    }
   if (StatePart* p = part_named(b, "wa_admins")) {
     Json admins = Json::array();
     for (const auto& rec : *p->value) {

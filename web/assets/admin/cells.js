@@ -20,7 +20,7 @@ export function outboxStatus(status) {
   return Object.hasOwn(OUTBOX, status) ? OUTBOX[status] : OUTBOX.queued;
 }
 
-const CAMPAIGN_TONES = { running: 'ok', limit: 'wait', paused: 'wait', done: 'info' };
+const CAMPAIGN_TONES = { running: 'ok', limit: 'wait', paused: 'wait', done: 'info', waiting: 'wait' };
 export function campaignTone(state) {
   return Object.hasOwn(CAMPAIGN_TONES, state) ? CAMPAIGN_TONES[state] : 'off';
 }

@@ -28,15 +28,20 @@ export function campaignTable(kind) {
       button(t('btn_cancel_campaign'), send('cancel'), 'warn'), button(t('btn_delete'), send('delete'), 'danger'))
     : row(button(t('btn_delete'), send('delete'), 'danger')));
   let last = null;
+  let lastLinked = null;
   const update = () => {
-    if (S.campaigns === last) return;
+    // A running send waits while WhatsApp is not linked, and says so.
+    const linked = String(S.engine?.state ?? '') === 'connected';
+    if (S.campaigns === last && linked === lastLinked) return;
     last = S.campaigns;
+    lastLinked = linked;
     tbl.update((S.campaigns || []).filter((c) => c && (c.kind || 'send_all') === kind).map((c) => {
       const n = campaignCounts(c);
+      const state = (c.state || 'running') === 'running' && !linked ? 'waiting' : c.state;
       return {
         id: c.id, name: c.name || '', target: c.target || '', sent: n.sent, delivered: String(n.delivered),
         seen: String(n.seen), failed: String(n.failed),
-        status: cell(t('cs_' + c.state), kind === 'send_all' ? campaignTone(c.state) : 'info'),
+        status: cell(t('cs_' + state), kind === 'send_all' ? campaignTone(state) : 'info'),
         created: c.created || '',
       };
     }), (r) => r.id);

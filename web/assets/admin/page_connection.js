@@ -97,13 +97,24 @@ function qrGroup() {
         // Without a code the canvas follows the engine state only.
         if (code || state !== lastState) qr.draw(code);
         lastState = state;
-        note.textContent = code ? '' : state === 'connected' ? t('qr_connected') : t('qr_press_start');
+        note.textContent = code ? '' : state === 'connected' ? t('qr_connected') : obj(S.engine).blocked ? '' : t('qr_press_start');
         note.hidden = !!code;
       },
     };
   });
-  g.body.append(part.node, el('div', 'hint pre', t('qr_steps')));
-  return { node: g.node, update: () => part.real && part.real.update() };
+  // Why WhatsApp cannot start stands where its code would appear, cover or not.
+  const why = el('div', 'blocked tone-bad');
+  why.hidden = true;
+  g.body.append(why, part.node, el('div', 'hint pre', t('qr_steps')));
+  return {
+    node: g.node,
+    update() {
+      const text = str(obj(S.engine).blocked);
+      why.textContent = text;
+      why.hidden = !text;
+      if (part.real) part.real.update();
+    },
+  };
 }
 
 function componentsGroup() {

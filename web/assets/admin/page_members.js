@@ -1,7 +1,7 @@
 // Members: the member list with its actions and credits box, pending
 // verifications, blocked ids, the outbox and the send-to-all history.
 import { S, t, act, level } from './shell.js';
-import { el, formDialog, dialog, toast, table, group, formRows, example, subPages, download, button, input, hint, askYes } from './ui.js';
+import { el, formDialog, dialog, toast, table, group, formRows, example, subPages, download, button, input, hint, askYes, toned } from './ui.js';
 import { row, cell } from './page_common.js';
 import { filterMembers } from './filters.js';
 import { membersCsv } from './csv.js';
@@ -52,7 +52,8 @@ async function sendAll() {
   const go = await dialog({
     title: t('dlg_send_all_title'),
     body: [el('b', 'send-all-to', t('lbl_send_all_to', { n })), msg, hint(t('hint_broadcast_name_tag')),
-      el('div', 'pre send-all-eta', lines.join('\n')), hint(t('hint_send_all_rules'))],
+      el('div', 'pre send-all-eta', lines.join('\n')), hint(t('hint_send_all_rules')),
+      ...(String(S.engine?.state ?? '') === 'connected' ? [] : [toned(t('cs_waiting'), 'wait')])],
     buttons: [
       { text: t('btn_send_to_n', { n }), value: true },
       { text: t('btn_cancel'), value: false, ghost: true },

@@ -1,6 +1,6 @@
 // Overview: engine status, the day's figures, resource use, the week chart and the
 // newest members.
-import { S, t, act } from './shell.js';
+import { S, t, act, level } from './shell.js';
 import { el, clear, button, group, grid } from './ui.js';
 import { toneOf, shortLabel, longLabel } from './status.js';
 
@@ -43,6 +43,8 @@ export function engineControls(box, more = []) {
       sub.textContent = longLabel(t, e);
       start.disabled = !!e.running;
       stop.disabled = !e.running;
+      // Only who may change the connection gets its buttons.
+      start.hidden = stop.hidden = level('connection') < 2;
     },
   };
 }
@@ -79,7 +81,12 @@ export function build(root) {
     update() {
       engine.update();
       const d = S.dashboard && typeof S.dashboard === 'object' ? S.dashboard : {};
-      for (const f of figures) f.value.textContent = String(num(f.get(d)));
+      // A figure the server left out is one this user may not see.
+      for (const f of figures) {
+        const v = f.get(d);
+        f.node.hidden = v === undefined;
+        f.value.textContent = String(num(v));
+      }
       const u = S.usage && typeof S.usage === 'object' ? S.usage : {};
       ram.value.textContent = Math.round(num(u.ram_mb)) + ' MB';
       ram.lab.textContent = t('use_ram') + (num(u.total_ram_gb) > 0 ? ' / ' + u.total_ram_gb + ' GB' : '');
@@ -107,6 +114,7 @@ export function build(root) {
           chart.appendChild(col);
         }
       }
+      recent.node.hidden = !Array.isArray(d.recent);
       const list = Array.isArray(d.recent) ? d.recent : [];
       const rs = JSON.stringify(list);
       if (rs !== recentSig) {
