@@ -129,6 +129,12 @@ void stop_account_services(Account& acc) {
   }
 }
 
-Account& current_full_account() { return static_cast<Account&>(current_account()); }
+Account& current_full_account() {
+  // A tool's or a test's account holds only the store: asking it for a service
+  // is an error, never a cast to what it is not.
+  auto* full = dynamic_cast<Account*>(&current_account());
+  if (!full) throw std::runtime_error("this account has no services");
+  return *full;
+}
 
 }  // namespace qv

@@ -72,7 +72,8 @@ class Account : public AccountCore {
 // the account bound; a failing stop is passed over and the next still runs.
 void stop_account_services(Account& acc);
 
-// The current account as a full Account (binding, else the selected one).
+// The current account as a full Account (binding, else the selected one);
+// throws when it is a store-only account (a tool's or a test's).
 Account& current_full_account();
 
 // The part of the current account, cast to its type; throws when it is missing.

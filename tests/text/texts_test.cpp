@@ -77,22 +77,22 @@ TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
   const std::map<std::string, int> families{
       {"menu", 6},  {"act", 14},   {"tray", 2},  {"tab", 11},   {"set", 12},    {"area", 11},
       {"perm", 3},  {"role", 2},   {"log", 3},   {"lbl", 161},  {"btn", 96},    {"col", 47},
-      {"grp", 44},  {"hint", 70},  {"ex", 75},   {"q", 41},     {"opt", 38},    {"tip", 15},
+      {"grp", 44},  {"hint", 70},  {"ex", 75},   {"q", 42},     {"opt", 38},    {"tip", 15},
       {"ph", 9},    {"empty", 17}, {"st", 21},   {"sub", 22},   {"stat", 8},    {"use", 5},
-      {"cs", 5},    {"cst", 3},    {"ost", 3},   {"dst", 4},    {"closure", 5}, {"notice", 3},
-      {"comp", 6},  {"chk", 17},   {"prog", 9},  {"qr", 5},     {"tun", 3},     {"wsub", 4},
+      {"cs", 6},    {"cst", 3},    {"ost", 3},   {"dst", 4},    {"closure", 5}, {"notice", 3},
+      {"comp", 6},  {"chk", 17},   {"prog", 10},  {"qr", 5},     {"tun", 3},     {"wsub", 4},
       {"step", 2},  {"dlg", 65},   {"dsc", 58},  {"topic", 10}, {"ti", 19},     {"ta", 16},
       {"cat", 12},  {"src", 12},   {"http", 3},  {"body", 3},   {"match", 2},   {"mode", 2},
       {"api", 2},   {"ai", 8},     {"voice", 2}, {"vm", 3},     {"vl", 4},      {"hours", 7},
       {"day", 7},   {"tz", 3},     {"clock", 1}, {"unit", 3},   {"seen", 3},    {"lock", 2},
       {"login", 1}, {"pw", 2},     {"sb", 2},    {"ttl", 2},    {"about", 6},   {"mysql", 3},
       {"main", 1},  {"bc", 1},     {"cf", 1},    {"of", 1},     {"ch", 1},      {"install", 1},
-      {"web", 50},  {"setup", 10}, {"cli", 17},  {"admin", 3},  {"adm", 1},     {"m", 210},
+      {"web", 50},  {"setup", 10}, {"cli", 17},  {"admin", 3},  {"adm", 1},     {"m", 215},
       {"srv", 4}};
   std::map<std::string, int> found;
   for (const auto& [key, row] : STRINGS()) found[key.substr(0, key.find('_'))]++;
   EXPECT_EQ(found, families);
-  EXPECT_EQ(STRINGS().size(), 1366u);  // with the "_one" forms of three counts
+  EXPECT_EQ(STRINGS().size(), 1374u);  // with the "_one" forms of three counts
 }
 
 TEST_F(Texts, KeysThatCodeBuildsFromAPrefixExist) {

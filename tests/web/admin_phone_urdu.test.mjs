@@ -118,7 +118,8 @@ test('in Urdu every text of the connection page and the clock come from the text
   const urdu = /[\u0600-\u06ff]/;
   const latin = /[A-Za-z]{3,}/;
   const note = await page.locator('.comp-row .hint:not([hidden])').first().textContent();
-  assert.equal(note, 'انسٹالیشن ناکام۔ خرابیوں کا لاگ دیکھیں۔');
+  // The row's own words in Urdu; the installer's cause stays as it was written.
+  assert.ok(note.startsWith('انسٹالیشن ناکام: '), note);
   const session = await page.$eval('.comp-rows + div', (n) => n.textContent);
   assert.ok(!/WhatsApp session/.test(session) && urdu.test(session), session);
 
