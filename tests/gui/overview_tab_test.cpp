@@ -105,6 +105,41 @@ TEST_F(Overview, NewAccountThenFiguresTonesAndNewestMembers) {
   EXPECT_EQ(p->vals["spam"]->styleSheet(), "");
 }
 
+// Overview alone shows the shop's traffic, not its customers or its rules, and
+// no engine button; the rights that see them bring them back.
+TEST_F(Overview, WhatIsShownFollowsTheRightsOfWhoIsSignedIn) {
+  qv::OverviewTab* p = overview();
+  acc().db().tx([](Json& d) {
+    d["registered_users"] = Json::array({{{"mobile_number", "923001112223"}, {"name", "Ali"}}});
+  });
+  struct Case {
+    Json perms;
+    bool members, rules, drive;
+  } cases[] = {
+      {{{"overview", 1}}, false, false, false},
+      {{{"overview", 1}, {"members", 1}}, true, false, false},
+      {{{"overview", 1}, {"rules", 1}, {"connection", 1}}, false, true, false},
+      {{{"overview", 1}, {"connection", 2}}, false, false, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(vault->update_user("ann", std::nullopt, c.perms).ok) << c.perms.dump();
+    sign_in("ann");
+    p->refresh();
+    for (const char* k : {"members", "pending", "blocked"})
+      EXPECT_EQ(!p->tiles[k]->isHidden(), c.members) << k << " " << c.perms.dump();
+    EXPECT_EQ(!p->tiles["rules"]->isHidden(), c.rules) << c.perms.dump();
+    EXPECT_FALSE(p->tiles["incoming"]->isHidden());
+    EXPECT_EQ(!p->newest->isHidden(), c.members) << c.perms.dump();
+    EXPECT_EQ(p->recent->count() > 0, c.members) << c.perms.dump();
+    EXPECT_EQ(!p->b_start->isHidden(), c.drive) << c.perms.dump();
+    EXPECT_EQ(!p->b_stop->isHidden(), c.drive) << c.perms.dump();
+  }
+  sign_in("boss");
+  p->refresh();
+  EXPECT_FALSE(p->newest->isHidden());
+  EXPECT_FALSE(p->b_start->isHidden());
+}
+
 // A part the record lacks is left out with its brackets; names of either
 // direction are drawn as isolated runs.
 TEST_F(Overview, NewestMembersLeaveOutWhatIsNotKnown) {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "accounts/password_vault.hpp"
 #include "components/resources.hpp"
 #include "engine/engine_view.hpp"
 #include "gui/kit/theme.hpp"
@@ -75,6 +76,7 @@ OverviewTab::OverviewTab(MainWindow* w) : Tab(w) {
     auto* num = new QLabel("0");
     vals[TILE_KEYS[i]] = num;
     auto* f = tile(num, new QLabel(qtr(std::string("stat_") + TILE_KEYS[i])), 8);
+    tiles[TILE_KEYS[i]] = f;
     grid->addWidget(f, static_cast<int>(i / 4), static_cast<int>(i % 4));
   }
   v->addLayout(grid);
@@ -103,7 +105,7 @@ OverviewTab::OverviewTab(MainWindow* w) : Tab(w) {
   legend->setTextFormat(Qt::RichText);
   wl->addWidget(legend);
   bottom->addWidget(week, 3);
-  auto* newest = new QGroupBox(qtr("grp_recent"));
+  newest = new QGroupBox(qtr("grp_recent"));
   auto* rl = new QVBoxLayout(newest);
   recent = new QListWidget();
   isolate_cells(recent);  // members' names in either direction
@@ -113,6 +115,17 @@ OverviewTab::OverviewTab(MainWindow* w) : Tab(w) {
 }
 
 void OverviewTab::refresh() {
+  // Who may see members sees their counts and the newest of them; who may see
+  // rules their count; who may change the connection starts and stops the bot.
+  const bool see_members = gui_level("members") >= 1;
+  const bool see_rules = gui_level("rules") >= 1;
+  for (const char* k : {"members", "pending", "blocked"}) tiles[k]->setVisible(see_members);
+  tiles["rules"]->setVisible(see_rules);
+  newest->setVisible(see_members);
+  const bool drive = gui_level("connection") >= 2;
+  b_start->setVisible(drive);
+  b_stop->setVisible(drive);
+
   const DashboardView d = dashboard_view(svc_dashboard());
   for (std::size_t i = 0; i < TILE_KEYS.size(); ++i)
     vals[TILE_KEYS[i]]->setText(QString::number(d.values[i]));
@@ -123,7 +136,8 @@ void OverviewTab::refresh() {
   colour(vals["pending"], d.pending_tone);
   chart->set_data(d.week);
   recent->clear();
-  for (const auto& line : d.recent) recent->addItem(qs(line));
+  if (see_members)
+    for (const auto& line : d.recent) recent->addItem(qs(line));
 }
 
 void OverviewTab::tick(const WindowStatus& st) {

@@ -1,6 +1,8 @@
 #pragma once
 // The dashboard: the engine's status card with Start and Stop, the day's figures,
 // the machine's usage, the last seven days and the newest members.
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,10 +32,12 @@ class OverviewTab : public Tab {
   QPushButton* b_start;
   QPushButton* b_stop;
   std::map<std::string, QLabel*> vals;
+  std::map<std::string, QFrame*> tiles;  // each figure's tile, by its key
   std::map<std::string, std::pair<QLabel*, QLabel*>> use;
   WeekChart* chart;
   QLabel* legend;
   QListWidget* recent;
+  QGroupBox* newest;
 };
 
 }  // namespace qv
