@@ -5,7 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "accounts/account_manager.hpp"
 #include "accounts/app_config.hpp"
@@ -42,36 +45,61 @@ inline std::shared_ptr<qv::Account> open_first_account() {
   return qv::ACCOUNTS().get("a1");
 }
 
+// The document and its journal (nothing when there is none) as bytes.
+using AccountFiles = std::pair<std::string, std::optional<std::string>>;
+
+inline AccountFiles account_files(const qv::Database& db) {
+  AccountFiles f{read_file(db.path()), std::nullopt};
+  if (std::filesystem::exists(db.journal_path())) f.second = read_file(db.journal_path());
+  return f;
+}
+
 inline void account_files_agree(qv::Database& db) {
-  const auto check_dir = scratch() / "check";
-  std::error_code ec;
-  std::filesystem::remove_all(check_dir, ec);
-  std::filesystem::create_directories(check_dir);
   // Memory runs ahead of the files while a transaction of a background worker
   // (the chat's bot reply) is being written; that transaction returns only once
   // it is on disk, so the files must catch up: wait for them, a bounded time.
   db.fold();
+  // What the files hold follows from their bytes alone, and most requests leave
+  // both the files and memory as an earlier check found them: that check stands.
+  static std::optional<std::pair<AccountFiles, qv::Json>> agreed;
+  AccountFiles files;
   for (int attempt = 0;; ++attempt) {
     bool agree = false;
     std::string shown_saved = "none";
     db.read([&](const qv::Json& d) {
+      files = account_files(db);
+      if (agreed && agreed->first == files && agreed->second == d) {
+        agree = true;
+        return;
+      }
       auto saved = qv::Database::saved_state(db.path());
       agree = saved && *saved == d;
       if (saved && !agree) shown_saved = qvfuzz::shown(qv::Json::diff(*saved, d));
       if (!agree) return;
-      std::filesystem::copy_file(db.path(), check_dir / "bot_data.json");
-      if (std::filesystem::exists(db.journal_path()))
-        std::filesystem::copy_file(db.journal_path(), check_dir / "bot_data.json.journal");
+      // The bytes the state was read from, unless a fold swapped the files meanwhile.
+      AccountFiles again = account_files(db);
+      if (again == files) agreed.emplace(files, d);
+      files = std::move(again);
     });
     if (agree) break;
     check(attempt < 1000, "account files differ from memory", shown_saved);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // A load gives the same verdict for the same bytes: only files not loaded before
+  // are loaded again.
+  static std::optional<AccountFiles> loaded;
+  if (loaded == files) return;
+  const auto check_dir = scratch() / "check";
+  std::error_code ec;
+  std::filesystem::remove_all(check_dir, ec);
+  write_file(check_dir / "bot_data.json", files.first);
+  if (files.second) write_file(check_dir / "bot_data.json.journal", *files.second);
   try {
-    qv::Database loaded(check_dir / "bot_data.json");
+    qv::Database copy(check_dir / "bot_data.json");
   } catch (const std::exception& e) {
     fail("the account document no longer loads", e.what());
   }
+  loaded = std::move(files);
 }
 
 }  // namespace qvfuzz

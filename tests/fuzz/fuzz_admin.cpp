@@ -141,7 +141,7 @@ struct Setup {
     hooks.usage = [] { return Json::object(); };
     qv::set_admin_component_hooks(hooks);
 
-    qv::PasswordVault::set_iter(1000);  // a sign-in when a session ended: keep it cheap
+    qv::PasswordVault::set_iter(10);  // a sign-in when a session ended: keep it cheap
     qv::using_account bind(acc.get());
     check_ok(qv::VAULT().setup_master(kMaster, kPassword, kPassword), "master");
     for (int level = 2; level >= 0; --level) {
@@ -235,19 +235,31 @@ void clear_folder(const std::filesystem::path& dir) {
 // ended it (sign-out, a password change, the panel switched off): whether a
 // session is new or reused changes nothing a request sees, as its reveal flag is
 // set before each request and its user record is read afresh by every request.
-// Set when the user store was written back: a session carries its user's
-// password stamp, so every one is signed in afresh after that.
-bool& users_written_back() {
+// Set when the user store was written back (a session carries its user's
+// password stamp), and after a request that may have typed a wrong password:
+// the count of those is kept beside the store and only a sign-in clears it, so
+// every input meets the guard as the run began. Every one is signed in afresh then.
+bool& sessions_stale() {
   static bool b = false;
   return b;
 }
 
 Login& session_of(Setup& s, int who) {
   static Login logins[std::size(kUsers)];
-  if (std::exchange(users_written_back(), false))
+  if (std::exchange(sessions_stale(), false))
     for (auto& each : logins) each = Login{};
   Login& l = logins[who];
-  if (l.token.empty() || !qv::admin_session_get(l.token)) l = sign_in(s, kUsers[who]);
+  if (l.token.empty() || !qv::admin_session_get(l.token)) {
+    auto vault_now = [] {
+      std::lock_guard lk(qv::VAULT().lock);
+      return qv::VAULT().data;
+    };
+    const bool as_began = vault_now() == s.vault_base;
+    l = sign_in(s, kUsers[who]);
+    // A sign-in stamps its user's record (when, from where): kept as the store the
+    // run began with, or the next restore would write it back and end every session.
+    if (as_began) s.vault_base = vault_now();
+  }
   return l;
 }
 
@@ -258,7 +270,9 @@ void restore(Setup& s) {
     if (qv::VAULT().data != s.vault_base) {
       qv::VAULT().data = s.vault_base;
       qv::VAULT().save_vault();
-      users_written_back() = true;
+      // A save counts on (`seq`): the base follows, or the next restore would write again.
+      s.vault_base = qv::VAULT().data;
+      sessions_stale() = true;
     }
   }
   if (s.acc->db().snapshot() != s.baseline) s.acc->db().replace_all(s.baseline);
@@ -378,25 +392,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::lock_guard lk(qv::VAULT().lock);
       qv::PasswordVault copy(false);
       qvfuzz::check(copy.data == qv::VAULT().data, "user store copies differ from memory",
-                    qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)));
+                    [&] { return qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)); });
     }
     const bool may_change =
         from.cookie && from.csrf && (user == kMaster || std::string_view(user) == "staff");
     if (!may_change && changes) {
       const Json now = setup.acc->db().snapshot();
-      qvfuzz::check(now == before, "a refused request changed the account document",
-                    std::string(user) + ": " + qvfuzz::shown(Json::diff(before, now)));
+      qvfuzz::check(now == before, "a refused request changed the account document", [&] {
+        return std::string(user) + ": " + qvfuzz::shown(Json::diff(before, now));
+      });
     }
     if (changes && (!from.cookie || !from.csrf))
       qvfuzz::check(resp.status == (from.cookie ? 403 : 401),
                     "a request without a session or its CSRF token was not refused",
-                    std::to_string(resp.status) + " " + resp.body);
+                    [&] { return std::to_string(resp.status) + " " + resp.body; });
     if (route.door == Door::action && from.cookie && from.csrf && sent.is_object())
       if (auto want = rules_refusal(from.who, reveal, sent))
         qvfuzz::check(answer.value("ok", true) == false && answer.value("message", "") == *want,
-                      "the permission rules refuse this action, the route did not",
-                      std::string(user) + (reveal ? " (revealed): " : ": ") + body.substr(0, 300) +
-                          "\n-> " + resp.body.substr(0, 300));
+                      "the permission rules refuse this action, the route did not", [&] {
+                        return std::string(user) + (reveal ? " (revealed): " : ": ") +
+                               body.substr(0, 300) + "\n-> " + resp.body.substr(0, 300);
+                      });
     if (route.door == Door::upload) clear_folder(qv::media_dir());
   }
 
@@ -424,9 +440,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Json answer = Json::parse(resp.body, nullptr, false);
         qvfuzz::check(answer.is_object() && answer.value("ok", true) == false &&
                           answer.value("message", "") == *want,
-                      "the permission rules refuse this action, the route did not",
-                      std::string(kUsers[who]) + (reveal ? " (revealed): " : ": ") +
-                          body.substr(0, 300) + "\n-> " + resp.body.substr(0, 300));
+                      "the permission rules refuse this action, the route did not", [&] {
+                        return std::string(kUsers[who]) + (reveal ? " (revealed): " : ": ") +
+                               body.substr(0, 300) + "\n-> " + resp.body.substr(0, 300);
+                      });
       }
+  // Only the state and the pictures never take a password.
+  if (route.door != Door::state && route.door != Door::media) sessions_stale() = true;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +63,14 @@ inline void write_file(const fs::path& p, std::string_view data) {
 
 inline void check(bool ok, std::string_view what, std::string_view detail = {}) {
   if (!ok) fail(what, detail);
+}
+
+// The same with the detail built only when the property broke: a detail that shows
+// a whole document would cost more than the check on every input.
+template <class F>
+requires std::invocable<F&>
+inline void check(bool ok, std::string_view what, F&& detail) {
+  if (!ok) fail(what, detail());
 }
 
 // A value as text for a message, whatever bytes its strings hold.

@@ -132,9 +132,10 @@ void lookups_agree(const Json& d, const Database& db, FuzzedDataProvider& in) {
       auto fast = qv::member_position(d, id, exact);
       auto index = db.find_member(d, id, exact);
       auto walk = Database::find_member_scan(d, id, exact);
-      qvfuzz::check(fast == walk && index == walk, "member lookup differs from a full walk",
-                    id + (exact ? " exact: " : ": ") + std::to_string(fast) + " / " +
-                        std::to_string(index) + " vs " + std::to_string(walk));
+      qvfuzz::check(fast == walk && index == walk, "member lookup differs from a full walk", [&] {
+        return id + (exact ? " exact: " : ": ") + std::to_string(fast) + " / " +
+               std::to_string(index) + " vs " + std::to_string(walk);
+      });
     }
   }
 }
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   db.emplace(file);
   for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
     const int kind = in.ConsumeIntegralInRange(0, 9);
-    const Json before = db->snapshot();
+    // What a failed block and a reload are compared with; the other steps need no copy.
+    const Json before = kind == 4 || kind == 5 || kind == 7 ? db->snapshot() : Json();
     bool threw = false;
     try {
       switch (kind) {
@@ -199,8 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Json expect = before;
             Database::repair_document(expect);
             Database::trim_document(expect);
-            qvfuzz::check(db->snapshot() == expect, "reopened document differs from its repair",
-                          qvfuzz::shown(db->snapshot()) + "\n----\n" + qvfuzz::shown(expect));
+            qvfuzz::check(
+                db->snapshot() == expect, "reopened document differs from its repair",
+                [&] { return qvfuzz::shown(db->snapshot()) + "\n----\n" + qvfuzz::shown(expect); });
           }
           break;
         case 8: {
@@ -218,11 +221,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qvfuzz::fail("a transaction step threw", e.what());
     }
     const Json now = db->snapshot();
-    if (threw) qvfuzz::check(now == before, "a failed block left changes", qvfuzz::shown(now));
+    if (threw)
+      qvfuzz::check(now == before, "a failed block left changes",
+                    [&] { return qvfuzz::shown(now); });
     auto saved = Database::saved_state(file);
-    qvfuzz::check(saved && *saved == now, "files on disk differ from memory",
-                  "step " + std::to_string(step) + " kind " + std::to_string(kind) + "\n" +
-                      (saved ? qvfuzz::shown(*saved) : "none") + "\n----\n" + qvfuzz::shown(now));
+    qvfuzz::check(saved && *saved == now, "files on disk differ from memory", [&] {
+      return "step " + std::to_string(step) + " kind " + std::to_string(kind) + "\n" +
+             (saved ? qvfuzz::shown(*saved) : "none") + "\n----\n" + qvfuzz::shown(now);
+    });
   }
   return 0;
 }
