@@ -80,7 +80,7 @@ TEST_F(Texts, TableHoldsExactlyTheFamiliesOfKeys) {
       {"grp", 44},  {"hint", 70},  {"ex", 75},   {"q", 42},     {"opt", 38},    {"tip", 15},
       {"ph", 9},    {"empty", 17}, {"st", 21},   {"sub", 22},   {"stat", 8},    {"use", 5},
       {"cs", 6},    {"cst", 3},    {"ost", 3},   {"dst", 4},    {"closure", 5}, {"notice", 3},
-      {"comp", 6},  {"chk", 17},   {"prog", 10},  {"qr", 5},     {"tun", 3},     {"wsub", 4},
+      {"comp", 6},  {"chk", 17},   {"prog", 10}, {"qr", 5},     {"tun", 3},     {"wsub", 4},
       {"step", 2},  {"dlg", 65},   {"dsc", 58},  {"topic", 10}, {"ti", 19},     {"ta", 16},
       {"cat", 12},  {"src", 12},   {"http", 3},  {"body", 3},   {"match", 2},   {"mode", 2},
       {"api", 2},   {"ai", 8},     {"voice", 2}, {"vm", 3},     {"vl", 4},      {"hours", 7},
