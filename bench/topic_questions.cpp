@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +107,14 @@ void BM_TopicQuestions(benchmark::State& state) {
           if (!show.empty() && show.find(outcome_name(o)) != std::string::npos) {
             std::printf("[%s] %s %s | %s | %s\n", outcome_name(o), lang, key.c_str(),
                         q.kind.c_str(), q.text.c_str());
-            std::printf("    -> %s\n", seen.substr(0, 160).c_str());
+            // The whole reply on one line, cut at a character's start.
+            std::size_t cut = std::min<std::size_t>(seen.size(), 600);
+            while (cut < seen.size() && (static_cast<unsigned char>(seen[cut]) & 0xC0) == 0x80)
+              ++cut;
+            std::string line = seen.substr(0, cut);
+            for (char& ch : line)
+              if (ch == '\n') ch = ' ';
+            std::printf("    -> %s\n", line.c_str());
           }
         }
       }

@@ -387,19 +387,20 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
       {"ℹ️",
        "ti_timing",
        {{"🕒", "ti_hours", "ta_hours",
-         "timing, timings, timming, timmings, hours, opening hours, working hours, business hours, "
-         "shop timing, what time, wht time, which time, till what time, open, opening, opning, "
-         "open now, open today, are you open, r u open, u open, close, closed, close time, closing "
-         "time, kab khulte, kab khulta, kab khulti, kab khulega, khulne ka time, khula, khuli, "
-         "khulta, khulte, khulti, khulega, kab tak, kab band, band kab, band hota, band karte, "
-         "band hoti, baje, bajy, bje, kitne baje, auqat, subah kitne, raat kitne",
+         "timing, timings, timming, hours, opening hours, business hours, working hours, what "
+         "time, till what time, open, opening, opning, open now, open today, are you open, close, "
+         "closed, closing time, khula, khuli, khulta, khulte, khulti, khulega, khulla, khulli, kab "
+         "khulte, kab tak, kab band, band kab, band hota, band karte, band hoti, baje, bje, bajy, "
+         "kitne baje, auqat, shop timing, wht time, which time, r u open, u open, close time, "
+         "timmings, kab khulta, kab khulti, kab khulega, khulne ka time, subah kitne, raat kitne",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک",
          "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक",
          "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
          "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى"},
         {"📍", "ti_address", "ta_address",
-         "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where are "
-         "you, where r u, where is your shop, where is the shop, where is ur shop, wher is, where "
+         "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
+         "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
+         "is, where "
          "can i find you, how do i reach, reach your shop, which area are you, kahan, kahaan, "
          "kahan ho, kahan hai, kidhar, kidhar hai, kidr, kis area, kis jagah, pata, pata kya, shop "
          "kahan, dukaan kahan, dukan kahan",
@@ -420,7 +421,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "نمبر, اپنا نمبر, دکان کا نمبر",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
          "अपना नंबर, दुकान का नंबर",
-         "هاتف, الهاتف, اتصال, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم الواتساب, اتواصل, "
+         "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
+         "الواتساب, اتواصل, "
          "التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, اكلمكم"}}},
       {"🚚",
        "ti_order",
@@ -435,53 +437,68 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
          "خطوات الطلب, طريقة الحجز, اشتري"},
         {"🚚", "ti_delivery", "ta_delivery",
-         "delivery, deliver, delivry, delivary, dilevery, home delivery, delivery area, delivery "
-         "areas, areas, do you deliver, do u deliver, delivery charges, delivery charge, delivery "
-         "fee, delivery fees, delivery cost, delivery price, delivery rate, free delivery, "
-         "shipping, delivery ke paise, delivery ka kitna, delivery kitne, delivery charjes, "
-         "delivery ka kiraya, ghar tak, ghar pe delivery",
-         "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, ڈیلیوری کے پیسے, "
+         "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
+         "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
+         "delivary, dilevery, delivery ke paise, delivery kitne, delivery ka kitna, ghar tak, ghar "
+         "pe delivery, delivery fees, delivery price, delivery rate, delivery charjes, delivery ka "
+         "kiraya",
+         "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
+         "ڈیلیوری کے پیسے, "
          "مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا ریٹ, ڈیلیوری "
          "کتنے, گھر تک",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक",
-         "توصيل, التوصيل, توصلون, توصل, دليفري, الدليفري, رسوم التوصيل, سعر التوصيل, تكلفة "
+         "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
+         "التوصيل, تكلفة "
          "التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق التوصيل, التوصيل "
          "بكم, كم التوصيل"},
         {"⏱️", "ti_time", "ta_time",
-         "delivery time, deleviry time, delivery timing, how long, how much time, how soon, how "
-         "fast, how quickly, eta, kitna time, kitni der, kitni dair, kitna waqt, kitne minute, "
-         "kitni jaldi, kab tak aa, kab aayega, kab aaye, kab milega, kab pohnch, kab pahunch, kab "
-         "hogi, when will my order, when will it, when will you deliver, delivery kab, intezar, "
-         "delivery ka time, delivery ka waqt, time kitna, delivery mein der, kitna lagay, order "
-         "kab",
-         "کتنی دیر, آرڈر کب, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب آئے, کب ملے "
+         "delivery time, how long, how much time, how soon, how fast, how quickly, eta, kitna "
+         "time, kitni der, kitna waqt, kab tak aayega, kab tak ayega, kab tak aa, kab aayega, kab "
+         "milega, kab pohnch, kab pahunch, delivery kab, delivery ka time, delivery ka waqt, "
+         "delivery mein der, time kitna, order kab, when will my order, where is my order, when "
+         "will you deliver, how many minutes, kitne minute, kitni jaldi, kitni dair, kab aaye, kab "
+         "hogi, kab tak pohnchega, kitna lagay, intezar, when will it, delivery timing, deleviry "
+         "time",
+         "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
+         "آئے, کب ملے "
          "گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, انتظار",
-         "कितना समय, ऑर्डर कब, कब तक पहुंच, कितनी देर, कितना टाइम, कितना वक्त, कितने मिनट, कब तक आ, कब "
+         "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
+         "वक्त, कितने मिनट, कब तक आ, कब "
          "आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, डिलीवरी कब, इंतज़ार",
-         "مدة التوصيل, كم الوقت, وقت التوصيل, متى يوصل, كم ياخذ, كم دقيقة, كم يستغرق, متى بيوصل, "
+         "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
+         "كم يستغرق, متى بيوصل, "
          "كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم يحتاج, كم باقي"},
         {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
          "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel",
-         "cancel, cancle, order cancel kaise, cancel kaise, order edit, edit karna, cancel order, "
+         "cancel, cancle, booking cancel, cancel booking, cancel my booking, booking badalni, "
+         "order cancel kaise, "
+         "cancel kaise, order edit, edit karna, cancel order, "
          "order cancel, cancel my order, change order, order change, change my order, modify "
          "order, edit order, edit my order, update my order, remove my order, stop my order, dont "
          "send, order badalna, badalni, radd, order rok, order khatam, order wapas, mat bhejna",
-         "منسوخ, کینسل, آرڈر کینسل, کینسل کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر "
+         "منسوخ, کینسل, بکنگ کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل کیسے, تبدیل, تبدیلی, بدلنا, "
+         "بدلنی, چینج, آرڈر روک, آرڈر "
          "ختم, مت بھیجنا, واپس لے",
-         "रद्द, कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, बदलाव, चेंज, ऑर्डर रोक, ऑर्डर खत्म, मत "
+         "रद्द, कैंसिल, बुकिंग कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, बदलाव, चेंज, ऑर्डर रोक, ऑर्डर "
+         "खत्म, मत "
          "भेजना, वापस ले",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
          "cash, cash on delivery, cash on delivry, cash on dilevery, cod, naqad, naqd, nakad, pay "
-         "on delivery, payment on delivery, pay cash, cash payment, delivery pe payment, delivery "
+         "on delivery, payment on delivery, pay cash, cash payment, paise delivery pe, delivery pe "
+         "payment, delivery "
          "par paise, delivery pe paise, pay at door, pay at doorstep, pay when it arrives, cash de",
-         "نقد, نقدی, کیش, کیش آن ڈیلیوری, سی او ڈی, ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد "
+         "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
+         "ڈیلیوری پر پیسے, "
+         "ڈیلیوری پر ادائیگی, نقد "
          "ادائیگی",
-         "नकद, कैश, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, डिलीवरी पर पैसे, डिलीवरी पर भुगतान",
+         "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
+         "डिलीवरी पर पैसे, "
+         "डिलीवरी पर भुगतान",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل"},
         {"📱", "ti_wallet", "ta_wallet",
@@ -505,17 +522,21 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
         {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed", "رسید",
          "रसीद", "إيصال, ايصال"},
         {"💬", "ti_talk", "ta_talk",
-         "talk, talk to, staff, agent, help, baat, baat karni, madad, human, person, someone, "
-         "somebody, anyone, manager, owner, malik, customer care, customer service, customer "
-         "support, support team, representative, insaan, insan, banda, bande, koi hai, complaint, "
-         "complain, shikayat, shikayt, masla, problem, issue, late, wrong order, bad service, not "
-         "received, nahi mila, nahi aya, kharab, order late, order galat, order was late, not "
-         "happy, refund, still not here, bad order, order mein masla, masla hai",
-         "بات, مدد, اسٹاف, انسان, مینیجر, مالک, کسٹمر کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, "
+         "talk, talk to, staff, agent, help, human, person, someone, manager, owner, customer "
+         "care, customer service, complaint, complain, problem, issue, call me, baat, baat karni, "
+         "madad, banda, bande, koi hai, malik, shikayat, masla, masla hai, kharab, nahi mila, nahi "
+         "aya, late, wrong order, wrong item, bad service, not received, not happy, refund, rude, "
+         "kisi se rabta, rabta karwa, call karo, badtameezi, somebody, anyone, customer support, "
+         "support team, representative, insaan, insan, shikayt, order late, order galat, order was "
+         "late, still not here, bad order, order mein masla",
+         "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
+         "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, "
          "کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں ملا, نہیں آیا, ٹھنڈا, ہیلپ",
-         "बात, मदद, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, "
+         "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
+         "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, "
          "गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा",
-         "تحدث, التحدث, لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة العملاء, احد, "
+         "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
+         "العملاء, احد, "
          "شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, اتصلوا"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;

@@ -534,4 +534,13 @@ bool match_ratio_at_least(std::string_view a, std::string_view b, double thresho
   return ratio_at_least<char32_t>(ua, ub, threshold);
 }
 
+bool same_word(std::string_view m, std::string_view q) {
+  if (m == q) return true;
+  if (m.size() >= 4 && q.size() >= 4 && (m.starts_with(q) || q.starts_with(m))) return true;
+  // A typo keeps most letters in place ("delivry") and its first letter: a
+  // likeness of outlines alone ("adres" and "orders"), or another first letter
+  // ("rates" and "dates", "price" and "rice"), is no shared word.
+  return m.size() >= 4 && q.size() >= 4 && m[0] == q[0] && match_ratio_at_least(m, q, 0.8);
+}
+
 }  // namespace qv

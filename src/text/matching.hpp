@@ -137,4 +137,8 @@ double match_ratio(std::string_view a, std::string_view b);
 // (lengths, shared characters) when the ratio cannot reach the threshold.
 bool match_ratio_at_least(std::string_view a, std::string_view b, double threshold);
 
+// Message word m and rule word q are one word: the same, the same with an ending
+// ("timing" / "timings"), or a typo of it. A likeness of outlines alone is not.
+bool same_word(std::string_view m, std::string_view q);
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text/match_chars.hpp"
+#include "text/matching.hpp"
 
 namespace qv {
 
@@ -127,6 +128,18 @@ class Scorer {
   std::array<std::string, 2> scratch_;
 };
 
+// Some message word is one word with a word of the rule (same_word), or means
+// the same ("rate" and "price" share a concept).
+bool shares_a_word(const std::vector<Token>& msg, const Json& faq) {
+  const std::vector<std::string> rule = unique_rule_tokens(faq);
+  for (const std::string& q : rule) {
+    const ConceptSet concepts = offline::make_token(q).concepts;
+    for (const Token& t : msg)
+      if ((t.concepts & concepts) || same_word(t.word.text, q)) return true;
+  }
+  return false;
+}
+
 AiDecision action(std::string name) {
   AiDecision d;
   d.action = std::move(name);
@@ -177,7 +190,16 @@ AiDecision OfflineAssistant::decide(std::string_view text, const Json& faqs,
     scores.reserve(faqs.size());
     for (const Json& f : faqs) scores.push_back(scorer.score(f));
   }
-  return choose(scores, toks.size(), concepts, complaints_on);
+  AiDecision d = choose(scores, toks.size(), concepts, complaints_on);
+  // A rule met only through likeness ("adres" and "orders") is offered, not
+  // opened: it may be what a misspelling means, or nothing. Urdu and Devanagari
+  // words read in Latin letters are outlines already.
+  if (d.action == "rule" && matchchars::is_ascii(text) &&
+      !shares_a_word(toks, faqs[static_cast<std::size_t>(d.index)])) {
+    d.action = "suggest";
+    d.indexes = {d.index};
+  }
+  return d;
 }
 
 AiDecision OfflineAssistant::choose(const std::vector<double>& scores, std::size_t token_count,

@@ -186,6 +186,7 @@ struct RuleCandidate {
   double cover = 0.0;
   double score = 0.0;
   bool kw = false;
+  std::size_t kw_words = 0;                 // words of its longest keyword hit
   std::size_t set_begin = 0, set_size = 0;  // distinct matched words in Ranking::words
 };
 
@@ -206,6 +207,7 @@ struct Ranking {
     RuleCandidate c;
     c.faq = f;
     c.kw = kw;
+    c.kw_words = kw ? scorer.kw_words() : 0;
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
     // A keyword hit earns 2, and 1 for each further word it holds.
@@ -220,12 +222,14 @@ struct Ranking {
     cands.push_back(c);
   }
 
-  // Best first: score, then cover; equal ones keep their order (this level's rules
+  // Best first: score, then the longer keyword hit ("booking cancel" over
+  // "booking"), then cover; equal ones keep their order (this level's rules
   // first, each group in rule order).
   void sort() {
     std::stable_sort(cands.begin(), cands.end(),
                      [](const RuleCandidate& a, const RuleCandidate& b) {
                        if (a.score != b.score) return a.score > b.score;
+                       if (a.kw_words != b.kw_words) return a.kw_words > b.kw_words;
                        return a.cover > b.cover;
                      });
   }
@@ -298,22 +302,20 @@ std::string collapse_spaces(std::string_view s) {
   return out;
 }
 
-// Some matched question word of candidate c is a word of the message as
-// written, the same word with an ending ("timing" / "timings"), or a typo of it.
+// Some matched question word of candidate c is one word with message word m.
+bool shares_word(const Ranking& ranking, const OptionScorer& scorer, const RuleCandidate& c,
+                 std::string_view m) {
+  for (std::size_t k = c.set_begin; k < c.set_begin + c.set_size; ++k)
+    if (same_word(m, scorer.text(ranking.words[k]))) return true;
+  return false;
+}
+
+// Some matched question word of candidate c is one word with a message word.
 bool shares_a_word(const Ranking& ranking, const OptionScorer& scorer, const RuleCandidate& c,
                    const std::vector<LikeWord>& words) {
-  for (std::size_t k = c.set_begin; k < c.set_begin + c.set_size; ++k) {
-    const std::string_view q = scorer.text(ranking.words[k]);
-    for (const LikeWord& w : words) {
-      const std::string_view m = w.word.text;
-      if (m == q) return true;
-      if (m.size() >= 4 && q.size() >= 4 && (m.starts_with(q) || q.starts_with(m))) return true;
-      // A typo keeps most letters in place ("delivry"); a likeness of outlines
-      // alone ("adres" and "orders") is no shared word.
-      if (m.size() >= 4 && q.size() >= 4 && match_ratio_at_least(m, q, 0.8)) return true;
-    }
-  }
-  return false;
+  return std::any_of(words.begin(), words.end(), [&](const LikeWord& w) {
+    return shares_word(ranking, scorer, c, w.word.text);
+  });
 }
 
 Understanding answer(std::string kind) {
@@ -462,7 +464,8 @@ Understanding understand(const Json& d, std::string_view text,
   // "russian") may be what a misspelling means, or nothing: it is offered, not
   // opened.
   // Urdu and Devanagari words read in Latin letters are outlines already.
-  const bool top_shares = top.kw || !is_ascii(raw) || shares_a_word(ranking, scorer, top, words);
+  const bool ascii_raw = is_ascii(raw);
+  const bool top_shares = top.kw || !ascii_raw || shares_a_word(ranking, scorer, top, words);
   if (cands.size() == 1) {
     if (top_shares && (top.kw || top.cover >= 0.5 || top.set_size >= 2)) return open_rule(*top.faq);
     Understanding u = answer("ask");
@@ -493,11 +496,22 @@ Understanding understand(const Json& d, std::string_view text,
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (top.kw && !top_parent.empty() && field_view(*cands[i].faq, "id", scratch) == top_parent)
       continue;
+    // A rule that hits none of the keywords and scores half of a first
+    // candidate that hits one, or less, is outweighed ("how to cancel order" and "How to
+    // order", "naqad payment" and "Card payment").
+    if (top.kw && !cands[i].kw && top.score >= 2 * cands[i].score) continue;
     ranking.words_like_matched(scorer, cands[i], liked);
+    // A word another rule meets only through likeness ("accept" and "receipt",
+    // "take" and "tikka") does not hold back a first candidate that shares its
+    // words; a word the other rule really has does.
     for (std::size_t j = 0; j < liked.size() && !others_extra; ++j)
-      others_extra = liked[j] && !top_words[j];
+      others_extra =
+          liked[j] && !top_words[j] &&
+          (!top_shares || !ascii_raw || shares_word(ranking, scorer, cands[i], words[j].word.text));
   }
-  if (top_shares && (top.cover >= 0.99 || top.kw) && !others_extra && top.score > cands[1].score)
+  const bool ahead = top.score > cands[1].score ||
+                     (top.score == cands[1].score && top.kw_words > cands[1].kw_words);
+  if (top_shares && (top.cover >= 0.99 || top.kw) && !others_extra && ahead)
     return open_rule(*top.faq);
   Understanding u = answer("ask");
   for (std::size_t i = 0; i < cands.size() && i < 5; ++i) u.options.push_back(*cands[i].faq);

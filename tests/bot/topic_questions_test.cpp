@@ -122,6 +122,32 @@ TEST_F(TopicQuestionsTest, InformationEntriesDoNotCollide) {
                 {"ur", "restaurant", "cancel", "آرڈر کینسل کرنا ہے"}});
 }
 
+// A word another entry meets only through likeness ("accept" and "receipt"), or
+// a rule with no keyword hit far behind the first, does not hold the first back;
+// of two keyword hits the longer phrase wins.
+TEST_F(TopicQuestionsTest, TheClearFirstEntryOpens) {
+  const std::vector<Case> cases = {{"en", "restaurant", "cash", "do you accept cash"},
+                                   {"en", "restaurant", "cash", "do u take cash"},
+                                   {"ro", "restaurant", "cash", "naqad payment"},
+                                   {"en", "restaurant", "wallet", "easy paisa number"},
+                                   {"en", "pizza", "wallet", "mobile wallet payment?"},
+                                   {"en", "restaurant", "contact", "how can i contact you"},
+                                   {"en", "grocery", "complaint", "order not received"},
+                                   {"ro", "restaurant", "delivery_time", "kab milega order"},
+                                   {"ro", "bakery", "delivery_time", "khana kab tak aayega"},
+                                   {"ur", "restaurant", "cancel", "بکنگ کینسل"},
+                                   {"ur", "pizza", "cancel", "cancel booking"},
+                                   {"ro", "restaurant", "person", "kisi se rabta karwa do"},
+                                   {"hi", "restaurant", "person", "किसी से संपर्क करवा दो"},
+                                   {"ar", "restaurant", "person", "تحويل لموظف"}};
+  for (const Case& c : cases) {
+    std::string seen;
+    const Outcome o = judge(c, &seen);
+    EXPECT_EQ(o, Outcome::hit) << outcome_name(o) << ": " << c.lang << " " << c.topic << ": "
+                               << c.text << "\n  -> " << seen;
+  }
+}
+
 // An ambiguity reply numbers every option, and the digit opens that option.
 TEST_F(TopicQuestionsTest, AnAskNumbersEveryOptionAndTheDigitAnswersIt) {
   use("en", "restaurant");
@@ -154,7 +180,9 @@ TEST_F(TopicQuestionsTest, AFuzzyLikenessAloneOpensNoItem) {
   for (const Case& c : std::vector<Case>{{"en", "home_kitchen", "address", "ur adres?"},
                                          {"en", "restaurant", "person", "real person please"},
                                          {"en", "restaurant", "person", "any person available?"},
-                                         {"ro", "restaurant", "person", "malik se baat"}}) {
+                                         {"ro", "restaurant", "person", "malik se baat"},
+                                         {"en", "juice", "menu", "rates?"},
+                                         {"en", "restaurant", "menu", "price list"}}) {
     std::string seen;
     EXPECT_STRNE(outcome_name(judge(c, &seen)), "wrong")
         << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
@@ -195,7 +223,8 @@ TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
     const long good = t.n.count(Outcome::hit) ? t.n.at(Outcome::hit) : 0;
     const long asked = t.n.count(Outcome::ask_listed) ? t.n.at(Outcome::ask_listed) : 0;
     const long wrong = t.n.count(Outcome::wrong) ? t.n.at(Outcome::wrong) : 0;
-    EXPECT_GE(100 * (good + asked), 85 * t.total) << tally_line(lang, t);
+    EXPECT_GE(100 * good, 82 * t.total) << tally_line(lang, t);
+    EXPECT_GE(100 * (good + asked), 87 * t.total) << tally_line(lang, t);
     EXPECT_LE(100 * wrong, 3 * t.total) << tally_line(lang, t);
   }
 }

@@ -213,6 +213,22 @@ TEST(OfflineAssistant, Decisions) {
   EXPECT_EQ(decide("timing", Json::array()), Json::parse(R"({"action": "none"})"));
 }
 
+// A rule met only through likeness ("ours" and "hours") is offered, not opened;
+// the same word, one with an ending, or a word of the same meaning opens it.
+TEST(OfflineAssistant, ALikenessAloneIsOfferedNotOpened) {
+  const Json rules = Json::array({rule("Opening hours")});
+  const struct {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"ours", R"({"action": "suggest", "indexes": [0]})"},
+      {"hour", R"({"action": "rule", "index": 0})"},
+      {"openin", R"({"action": "rule", "index": 0})"},
+      {"timng", R"({"action": "rule", "index": 0})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decide(c.text, rules), Json::parse(c.want)) << c.text;
+}
+
 TEST(OfflineAssistant, MarginAndSuggestionLimits) {
   auto choose = [](std::vector<double> scores) {
     return OfflineAssistant::choose(scores, 2, 0, false).to_json();
