@@ -430,7 +430,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "how to order, how can i order, how do i order, order kaise, order kese, place order, "
          "place an order, ordering, booking, book, how to book, booking kaise, order karna, order "
          "dena, order krna, order lagana, mangwana, mangwaun, how to buy, how do i buy, kharidna, "
-         "khareedun",
+         "khareedun, order process, process to order, steps to order, order procedure, ordering "
+         "process",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں",
          "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं",
@@ -491,7 +492,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "cash, cash on delivery, cash on delivry, cash on dilevery, cod, naqad, naqd, nakad, pay "
          "on delivery, payment on delivery, pay cash, cash payment, paise delivery pe, delivery pe "
          "payment, delivery "
-         "par paise, delivery pe paise, pay at door, pay at doorstep, pay when it arrives, cash de",
+         "par paise, delivery pe paise, pay at door, pay at doorstep, pay when it arrives, cash "
+         "de, "
+         "pay at delivery, pay the rider, pay to rider, pay when i receive, cash to rider",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, "
          "ڈیلیوری پر ادائیگی, نقد "
@@ -503,7 +506,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
-         "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account",
+         "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
+         "sada pay, nayapay, naya pay, raast",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट",
@@ -511,7 +515,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "محفظة"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
-         "account details, bank details, bank detail, iban, ibft, online transfer, transfer, "
+         "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
+         "transfer, "
          "meezan, hbl, ifsc, neft, imps, net banking",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی",
          "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग",
