@@ -530,7 +530,8 @@ TEST_F(Runner, ASendMadeWhileNotLinkedWaitsAndSaysSo) {
   const auto chat = brain.parts().send_all("Salam {name}");
   ASSERT_TRUE(chat.ok);
   EXPECT_EQ(chat.message, made.message);
-  for (const Json& c : doc()["campaigns"]) {
+  const Json now = doc();  // the loop reads into it: it must outlive the loop
+  for (const Json& c : now["campaigns"]) {
     EXPECT_EQ(qv::campaign_shown_state(c, qv::campaigns_linked()), "waiting");
     EXPECT_EQ(qv::campaign_shown_state(c, true), "running");
   }

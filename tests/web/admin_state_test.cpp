@@ -244,8 +244,10 @@ TEST_F(AdminState, AFailedInstallNeverShowsBesideASuccessTone) {
                 {"failure", "Could not reach https://x.test/: refused"}};
   };
   qv::set_admin_component_hooks(h);
-  for (const auto& r : state(boss).json()["plugins"]["rows"]) {
-    if (r["key"] == "mysql") continue;
+  const Json missing = state(boss).json();  // the loop reads into it
+  for (const auto& r : missing["plugins"]["rows"]) {
+    // Node.js is looked up on this machine, not through the hooks.
+    if (r["key"] == "mysql" || r["key"] == "node") continue;
     EXPECT_EQ(r["tone"], "bad") << r.dump();
     EXPECT_EQ(r["note"], "Installation failed: Could not reach https://x.test/: refused")
         << r.dump();
