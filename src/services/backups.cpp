@@ -317,10 +317,11 @@ SettingsSaveResult svc_restore_from(const fs::path& path, const RestoreBy& by) {
     // The panel that restores must stay open for its owner: turning it off is the
     // window's or the command line's, never a file's.
     const Json& was = member_or_null(member_or_null(current, "settings"), "web_admin_enabled");
-    Json& settings = d["settings"];
-    if (truthy(was) && settings.is_object() &&
-        !truthy(member_or_null(settings, "web_admin_enabled"))) {
-      settings["web_admin_enabled"] = was;
+    if (truthy(was) &&
+        !truthy(member_or_null(member_or_null(d, "settings"), "web_admin_enabled"))) {
+      // A file without settings gets the defaults, the panel's switch kept.
+      if (!member_or_null(d, "settings").is_object()) d["settings"] = Json::object();
+      d["settings"]["web_admin_enabled"] = was;
       panel_kept = true;
     }
     // Kept settings stay exactly as they are; restored ones get the save's ranges.

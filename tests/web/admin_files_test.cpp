@@ -334,11 +334,15 @@ TEST_F(AdminFiles, NoRestoreTurnsTheAdminPanelOff) {
       {"boss", Json{{"web_enabled", true}, {"web_admin_enabled", false}, {"bot_name", "B"}}},
       {"keeper", Json{{"web_enabled", true}, {"web_admin_enabled", false}, {"bot_name", "K"}}},
       {"boss", Json{{"web_enabled", true}, {"bot_name", "C"}}},  // missing: the default
+      {"boss", Json()},                                          // a file without settings at all
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.who) + " " + c.settings.dump());
     Json file = backup_of();
-    file["settings"] = c.settings;
+    if (c.settings.is_null())
+      file.erase("settings");
+    else
+      file["settings"] = c.settings;
     auto s = std::string(c.who) == "boss" ? master() : login_as(c.who);
     auto r =
         restore(s, file.dump(),
@@ -347,7 +351,9 @@ TEST_F(AdminFiles, NoRestoreTurnsTheAdminPanelOff) {
     EXPECT_EQ(msg(r), qv::tr("m_restore_done") + " " + qv::tr("m_restore_panel_kept"));
     const Json settings = acc->db().snapshot()["settings"];
     EXPECT_EQ(settings["web_admin_enabled"], true);
-    EXPECT_EQ(settings["bot_name"], c.settings["bot_name"]);  // the rest is restored
+    if (!c.settings.is_null()) {
+      EXPECT_EQ(settings["bot_name"], c.settings["bot_name"]);  // the rest is restored
+    }
   }
 }
 
