@@ -118,12 +118,10 @@ Json setup_status() {
 
 namespace {
 
-Json component_details(std::string_view key) {
+// `why`: the reason WhatsApp cannot start, as the panel and the window give it.
+Json component_details(std::string_view key, bool ok, const std::string& why) {
   const ComponentJob job = COMPONENTS().job(key);
-  return Json{{"ok", COMPONENTS().installed(key)},
-              {"busy", job.busy},
-              {"progress", job.progress},
-              {"why", COMPONENTS().failure(key)}};
+  return Json{{"ok", ok}, {"busy", job.busy}, {"progress", job.progress}, {"why", ok ? "" : why}};
 }
 
 }  // namespace
@@ -134,11 +132,14 @@ Json setup_details() {
     using_account bind(acc.get());
     accounts.push_back(Json{{"name", acc->name()}, {"state", ENGINE().state()}});
   }
-  Json node = component_details("node");
-  if (auto v = ENGINE().node_version()) node["version"] = *v;
+  // The engine start's own Node.js rule, so a runtime too old reads as missing.
+  const NodeCheck check = tool_engine().node_check();
+  const std::string blocker = whatsapp_blocker(COMPONENTS());
+  Json node = component_details("node", check.fits(), blocker);
+  if (check.version) node["version"] = *check.version;
   return Json{{"accounts", std::move(accounts)},
               {"node", std::move(node)},
-              {"engine", component_details("engine")}};
+              {"engine", component_details("engine", COMPONENTS().installed("engine"), blocker)}};
 }
 
 Json setup_api(const Json& body) {
