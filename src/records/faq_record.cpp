@@ -209,7 +209,7 @@ Json clean_faq_input(const Json& data) {
   r["answer"] = cut_chars(text_or_empty(in("answer")), 4000);
   r["target_url"] = web ? text("target_url", 2000) : "";
   r["json_key"] = web ? text("json_key", 300) : "";
-  r["keywords"] = text("keywords", 500);
+  r["keywords"] = text("keywords", KEYWORDS_MAX);
   r["image"] = image;
   r["source"] = source;
   r["mysql_db"] = mysql ? text("mysql_db", 64) : "";

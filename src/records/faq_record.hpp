@@ -127,6 +127,10 @@ RuleLevels rule_levels(const Json& faqs, std::string_view id);
 // Makes no new ids. A non-object input counts as an empty object.
 Json clean_faq_input(const Json& data);
 
+// The longest keywords text a rule keeps, in characters: a ready rule's words
+// in the set's own script, Roman Urdu and English together need about this much.
+inline constexpr std::size_t KEYWORDS_MAX = 1000;
+
 // A fresh id (8 lower-case hex characters from the system's random source) that
 // no rule of `faqs` has. Store it in the same transaction.
 std::string new_rule_id(const Json& faqs);

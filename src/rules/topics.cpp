@@ -548,9 +548,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
 }
 
 std::string topic_info_keywords(const TopicInfoEntry& e, std::string_view lang) {
-  // The set's own script first: a rule keeps 500 characters of keywords, and
-  // what does not fit is left out at a comma.
-  constexpr std::size_t kKeep = 500;
+  // The set's own script first: what does not fit a rule's keywords is left out
+  // at a comma.
+  constexpr std::size_t kKeep = KEYWORDS_MAX;
   const std::string_view own = lang == "ur" ? e.ur : lang == "hi" ? e.hi : lang == "ar" ? e.ar : "";
   std::string out(own);
   if (!out.empty()) out += ", ";

@@ -181,6 +181,45 @@ const std::vector<LikeWord>& complaint_cues() {
   return cues;
 }
 
+// The matcher's Latin form of every word of a table.
+template <class Table>
+WordIds latin_words(const Table& table) {
+  std::vector<std::string> all;
+  for (std::string_view w : table)
+    for (std::string& n : norm_words(w)) all.push_back(std::move(n));
+  return WordIds::of(all);
+}
+
+const WordIds& menu_ask_words() {
+  static const WordIds& w = *new WordIds(latin_words(MENU_ASK_WORDS));  // never destroyed
+  return w;
+}
+
+// Every message word asks for the menu, one at least names it.
+bool asks_for_menu(const std::vector<LikeWord>& words) {
+  static const WordIds& fillers = *new WordIds(latin_words(MENU_ASK_FILLERS));  // never destroyed
+  bool named = false;
+  for (const LikeWord& w : words) {
+    if (menu_ask_words().contains(w.word.text))
+      named = true;
+    else if (!fillers.contains(w.word.text))
+      return false;
+  }
+  return named;
+}
+
+// A keyword of f in the message holds one of the menu's words: the shop's own
+// "price list" rule answers rather than the main menu.
+bool keyword_names_menu(const Json& f, std::string_view low) {
+  std::string scratch, lowered, folded;
+  return any_keyword(field_view(f, "keywords", scratch), lowered, [&](std::string_view k) {
+    if (!keyword_hits_folded(k, low, folded)) return false;
+    const std::vector<std::string> kw = norm_words(folded);
+    return std::any_of(kw.begin(), kw.end(),
+                       [](const std::string& w) { return menu_ask_words().contains(w); });
+  });
+}
+
 struct RuleCandidate {
   const Json* faq = nullptr;
   double cover = 0.0;
@@ -316,6 +355,18 @@ bool shares_a_word(const Ranking& ranking, const OptionScorer& scorer, const Rul
   return std::any_of(words.begin(), words.end(), [&](const LikeWord& w) {
     return shares_word(ranking, scorer, c, w.word.text);
   });
+}
+
+// The text holds Urdu, Arabic or Devanagari letters, which the matcher reads as
+// outlines; emoji and Latin letters alone are no such text.
+bool has_outline_letters(std::string_view s) {
+  bool found = false;
+  for_each_code_point(s, [&](char32_t c) {
+    found = found || (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+            (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+            (c >= 0x0900 && c <= 0x097F);
+  });
+  return found;
 }
 
 Understanding answer(std::string kind) {
@@ -457,15 +508,32 @@ Understanding understand(const Json& d, std::string_view text,
   ranking.sort();
   const std::vector<RuleCandidate>& cands = ranking.cands;
 
+  // "menu card bhej do", "price list?": the main menu, unless a rule is named
+  // so, by a keyword or by its whole question.
+  auto named_menu = [&](const RuleCandidate& c) {
+    if (c.kw && keyword_names_menu(*c.faq, low)) return true;
+    if (c.cover < 0.99) return false;
+    for (std::size_t k = c.set_begin; k < c.set_begin + c.set_size; ++k)
+      if (menu_ask_words().contains(scorer.text(ranking.words[k]))) return true;
+    return false;
+  };
+  if (asks_for_menu(words) && std::none_of(cands.begin(), cands.end(), named_menu))
+    return answer("menu");
+
   // 10-11.
   if (cands.empty()) return answer("none");
   const RuleCandidate& top = cands.front();
   // A rule met only through likeness ("adres" like "orders", "person" like
   // "russian") may be what a misspelling means, or nothing: it is offered, not
   // opened.
-  // Urdu and Devanagari words read in Latin letters are outlines already.
-  const bool ascii_raw = is_ascii(raw);
-  const bool top_shares = top.kw || !ascii_raw || shares_a_word(ranking, scorer, top, words);
+  // Urdu and Devanagari words read in Latin letters are outlines already: one
+  // such word like a rule written in Latin letters ("ریٹ" and "Raita") is too
+  // little to go on; two, or a rule in the customer's own letters, are enough.
+  const bool ascii_raw = !has_outline_letters(raw);
+  const bool top_shares =
+      top.kw || shares_a_word(ranking, scorer, top, words) ||
+      (!ascii_raw &&
+       (top.set_size >= 2 || has_outline_letters(field_view(*top.faq, "question", scratch))));
   if (cands.size() == 1) {
     if (top_shares && (top.kw || top.cover >= 0.5 || top.set_size >= 2)) return open_rule(*top.faq);
     Understanding u = answer("ask");
@@ -477,13 +545,14 @@ Understanding understand(const Json& d, std::string_view text,
   // get equal answers, so marking positions marks the words themselves.
   std::vector<char> top_words, liked;
   ranking.words_like_matched(scorer, top, top_words);
-  // The message words inside a keyword the first candidate hits are its own
-  // words too: a word merely like one of them elsewhere is no extra word.
+  // A first candidate that hits a keyword owns the words of all its keywords: a
+  // word merely like one of them elsewhere is no extra word, nor is one another
+  // rule hits that its own phrases hold ("cash on delivery" and "delivery" in
+  // "can I give cash to the delivery guy").
   if (top.kw) {
-    std::string kscratch, lowered, folded;
+    std::string kscratch, lowered;
     any_keyword(field_view(*top.faq, "keywords", kscratch), lowered, [&](std::string_view k) {
-      if (!keyword_hits_folded(k, low, folded)) return false;
-      for (const std::string& kw : norm_words(folded))
+      for (const std::string& kw : norm_words(k))
         for (std::size_t j = 0; j < words.size() && j < top_words.size(); ++j)
           if (words[j].word.text == kw) top_words[j] = 1;
       return false;
@@ -509,9 +578,18 @@ Understanding understand(const Json& d, std::string_view text,
           liked[j] && !top_words[j] &&
           (!top_shares || !ascii_raw || shares_word(ranking, scorer, cands[i], words[j].word.text));
   }
-  const bool ahead = top.score > cands[1].score ||
-                     (top.score == cands[1].score && top.kw_words > cands[1].kw_words);
-  if (top_shares && (top.cover >= 0.99 || top.kw) && !others_extra && ahead)
+  // Both level on score and keyword hit, the first is ahead when the message
+  // holds its whole question and only part of the other's ("Cash", "Delivery /
+  // service areas"); without keywords a tie is still asked about.
+  const bool ahead =
+      top.score > cands[1].score ||
+      (top.score == cands[1].score &&
+       (top.kw_words > cands[1].kw_words || (top.kw && top.kw_words == cands[1].kw_words &&
+                                             top.cover >= 0.99 && cands[1].cover < 0.99)));
+  // A rule that meets two words or more and scores twice any other wins as
+  // clearly as a whole question does ("ऑर्डर कैसे करें" and "ऑर्डर / बुकिंग कैसे करें").
+  const bool leads = top.set_size >= 2 && top.score >= 2 * cands[1].score;
+  if (top_shares && (top.cover >= 0.99 || top.kw || leads) && !others_extra && ahead)
     return open_rule(*top.faq);
   Understanding u = answer("ask");
   for (std::size_t i = 0; i < cands.size() && i < 5; ++i) u.options.push_back(*cands[i].faq);

@@ -282,6 +282,66 @@ TEST(Understand, RulesAreComparedWithoutScriptTroubles) {
   EXPECT_EQ(shop.read("ڈیلیوری چارجز").faq["id"], "d1");
 }
 
+// Asking for the menu or the price list in any words shows the main menu; a rule
+// the shop named so, by a keyword or its whole question, answers instead.
+TEST(Understand, RequestsForTheMenu) {
+  Shop shop{rule("z", "Zinger Burger", "zinger burger"), rule("c", "Card payment", "card, visa"),
+            rule("m", "Medicine Price"), rule("r", "Raita")};
+  struct Case {
+    const char* text;
+    const char* kind;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"send me the menu", "menu", ""},
+      {"pls send menu card pic", "menu", ""},  // not the card payment
+      {"price list?", "menu", ""},             // not "Medicine Price"
+      {"menu card ki pic bhej do", "menu", ""},
+      {"ریٹ لسٹ بھیجیں", "menu", ""},  // not "Raita"
+      {"मेन्यू कार्ड की फोटो भेज दो", "menu", ""},
+      {"ابي اشوف الاسعار", "menu", ""},
+      {"zinger burger price", "open", "z"},
+      {"card?", "open", "c"},
+      {"medicine price", "open", "m"},
+  };
+  for (const auto& c : cases) {
+    Understanding u = shop.read(c.text);
+    EXPECT_EQ(u.kind, c.kind) << c.text;
+    if (*c.id) EXPECT_EQ(u.faq.value("id", ""), c.id) << c.text;
+  }
+  Shop own{rule("p", "Our rates", "price list"), rule("q", "قیمت")};
+  EXPECT_EQ(own.read("price list bhejo").faq.value("id", ""), "p");
+  EXPECT_EQ(own.read("قیمت").faq.value("id", ""), "q");
+}
+
+// A word in Urdu or Devanagari letters is read as its outline: one such word
+// like a rule in Latin letters is offered, not opened; two are enough. An
+// emoji makes no Latin message an outline.
+TEST(Understand, OutlineLikenessAcrossScripts) {
+  Shop shop{rule("k", "Shami Kabab"), rule("p", "Chicken Pulao"), rule("x", "Contact us")};
+  EXPECT_NE(shop.read("دکان کب کھلتی ہے").kind, "open");
+  EXPECT_EQ(shop.read("شامی کباب").faq.value("id", ""), "k");
+  EXPECT_NE(shop.read("you people sent me expired product 😡").kind, "open");
+  EXPECT_EQ(shop.read("chicken pulao 😋").faq.value("id", ""), "p");
+}
+
+// Two entries hit, the first owns the other's word in its own phrases; a rule
+// meeting three words clearly ahead of the rest opens without a keyword.
+TEST(Understand, ClearWinnersAmongEntries) {
+  Shop shop{rule("buy", "Buying from us"),
+            rule("cash", "Cash", "cash, cash on delivery, pay on delivery", "buy"),
+            rule("areas", "Delivery / service areas", "delivery, home delivery", "buy"),
+            rule("how", "ऑर्डर / बुकिंग कैसे करें", "", "buy"),
+            rule("cancel", "ऑर्डर रद्द / बदलें", "", "buy")};
+  Understanding u = shop.read("can i give cash to the delivery guy");
+  EXPECT_EQ(u.kind, "open");
+  EXPECT_EQ(u.faq.value("id", ""), "cash");
+  EXPECT_EQ(shop.read("delivery to gulberg?").faq.value("id", ""), "areas");
+  u = shop.read("ऑर्डर कैसे करें");
+  EXPECT_EQ(u.kind, "open");
+  EXPECT_EQ(u.faq.value("id", ""), "how");
+}
+
 // Random mixes of Latin, Urdu, Devanagari, digits of every script, emoji, controls
 // and broken UTF-8: every message gets one of the defined answers.
 TEST(Understand, AnyBytesGiveADefinedAnswer) {

@@ -143,6 +143,8 @@ class BotBrain : public AccountService {
   void step_direct_value(Json& d, Turn& t);
   void step_waiting_rule(Json& d, Turn& t);
   Step step_menu_word(Json& d, Turn& t);
+  // The main menu, any input or complaint wait ended (a menu word, a request for the menu).
+  Step main_menu_reply(Json& d, Turn& t);
   // Acting on the understanding.
   Step step_understand(Json& d, Turn& t);
 

@@ -90,6 +90,7 @@ BotBrain::Step BotBrain::step_understand(Json& d, Turn& t) {
   if (u.kind != "open")
     u = understand_for(cd, t.text, t.level(cd), t.ctx, t.jid, cart_count(t.jid));
 
+  if (u.kind == "menu") return main_menu_reply(d, t);
   if (u.kind == "token") {
     bump_stat(d, "replies");
     return reply(t.mark_read, parts_.cart->extra_token(d, t.jid, u.token, t.delay, t.channel));

@@ -104,6 +104,10 @@ void BotBrain::step_waiting_rule(Json&, Turn& t) {
 
 BotBrain::Step BotBrain::step_menu_word(Json& d, Turn& t) {
   if (!t.is_menu_word()) return std::nullopt;
+  return main_menu_reply(d, t);
+}
+
+BotBrain::Step BotBrain::main_menu_reply(Json& d, Turn& t) {
   trackers([&](Trackers& tr) {
     tr.waiting_input.erase(t.jid);
     tr.complaint_wait.erase(t.jid);
