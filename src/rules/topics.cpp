@@ -392,22 +392,39 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "closed, closing time, khula, khuli, khulta, khulte, khulti, khulega, khulla, khulli, kab "
          "khulte, kab tak, kab band, band kab, band hota, band karte, band hoti, baje, bje, bajy, "
          "kitne baje, auqat, shop timing, wht time, which time, r u open, u open, close time, "
-         "timmings, kab khulta, kab khulti, kab khulega, khulne ka time, subah kitne, raat kitne",
-         "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک",
-         "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक",
+         "timmings, kab khulta, kab khulti, kab khulega, khulne ka time, subah kitne, raat kitne, "
+         "time kya hai, kya time hai, timing kya, opening time, open hours, shop hours, store "
+         "hours, khultay, khulta hai, khulti hai, band hoti hai, chutti, chhutti, off day, "
+         "holiday, 24 hours, 24 hrs, 24/7, auqaat, kitne bje, kitny baje, kis waqt khul",
+         "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
+         "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
+         "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے",
+         "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक, खुलेगी, खुले, खुला है, खुलती है, कब "
+         "खुलते, छुट्टी, बंद रहती, बंद होती, टाइम क्या, कितने बजे, 24 घंटे, चौबीस घंटे, ओपन, टाइमिंग्स, दुकान का "
+         "टाइम",
          "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
-         "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى"},
+         "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى, ساعات "
+         "الدوام, اوقات العمل, أوقات العمل, أوقات الدوام, اوقات الدوام, متى تسكرون, متى تقفلون, "
+         "مفتوح الحين, فاتحين الحين, فاتحين اليوم, تفتحوا, بتفتحوا, امتى تفتحوا, إمتى بتفتحوا, "
+         "امتى بتقفلوا, عطلة, إجازة, اجازة, 24 ساعة, مواعيد العمل, مواعيد الفتح"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
          "is, where "
          "can i find you, how do i reach, reach your shop, which area are you, kahan, kahaan, "
          "kahan ho, kahan hai, kidhar, kidhar hai, kidr, kis area, kis jagah, pata, pata kya, shop "
-         "kahan, dukaan kahan, dukan kahan",
-         "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ",
-         "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह",
+         "kahan, dukaan kahan, dukan kahan, exact location, location pin, pin location, send "
+         "location, share location, directions, landmark, nishani, pohanch, pohanchna, pohnchna, "
+         "kaise aayen, kaise pohanch, kidhar hai, shop address, store address, where exactly, "
+         "which area, jagah, kis taraf",
+         "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, جگہ, نشانی, "
+         "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر",
+         "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, जगह, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे "
+         "पहुँचें, पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो",
          "العنوان, عنوان, عنوانكم, الموقع, موقع, موقعكم, لوكيشن, اللوكيشن, وين, وينكم, فين, اين, "
-         "أين, مكانكم, كيف اوصل"},
+         "أين, مكانكم, كيف اوصل, وين محلكم, وين المحل, وين مكانكم, فين المحل, فين مكانكم, اين "
+         "المحل, أين المحل, اين تقع, أين تقع, ارسل الموقع, ارسل اللوكيشن, كيف اجيكم, كيف أوصل لكم, "
+         "كيف اوصلكم, معلم, الوصف"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -416,14 +433,17 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "phone, phone number, phone no, fone number, contact, contact number, contact no, contact "
          "details, call, call number, whatsapp number, whatsapp no, mobile number, mobile no, cell "
          "number, landline, helpline, your number, ur number, apna number, shop ka number, rabta, "
-         "rabta number",
+         "rabta number, phone no., call karna, call kar sakta, phone karna, mobile, cell no, "
+         "contact info, reach you, get in touch, whatsapp no., ptcl",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
-         "نمبر, اپنا نمبر, دکان کا نمبر",
+         "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
-         "अपना नंबर, दुकान का नंबर",
+         "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, "
-         "التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, اكلمكم"}}},
+         "التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, اكلمكم, رقم جوالكم, "
+         "الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, كيف أتواصل, تلفون, "
+         "التلفون"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -431,28 +451,48 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "place an order, ordering, booking, book, how to book, booking kaise, order karna, order "
          "dena, order krna, order lagana, mangwana, mangwaun, how to buy, how do i buy, kharidna, "
          "khareedun, order process, process to order, steps to order, order procedure, ordering "
-         "process",
+         "process, how to purchase, how can i buy, how do i purchase, order online, online order, "
+         "order on whatsapp, whatsapp order, order kaise karein, order kaise karun, order kesy, "
+         "kaise order, kese order, order ka tareeqa, order karne ka tareeqa, mangwane ka tareeqa, "
+         "order procedure, how does it work, how it works, want to order, i want to order, can i "
+         "order",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
-         "خریدنا, خریدوں",
-         "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं",
+         "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
+         "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
+         "خرید",
+         "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं, "
+         "ऑर्डर कैसे करें, ऑर्डर कैसे करना, ऑर्डर कैसे प्लेस, ऑर्डर का तरीका, ऑर्डर करने का तरीका, मँगवाने का तरीका, "
+         "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे",
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
-         "خطوات الطلب, طريقة الحجز, اشتري"},
+         "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
+         "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
+         "اشتري, شلون اطلب"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
          "delivary, dilevery, delivery ke paise, delivery kitne, delivery ka kitna, ghar tak, ghar "
          "pe delivery, delivery fees, delivery price, delivery rate, delivery charjes, delivery ka "
-         "kiraya",
+         "kiraya, deliver to, delivery to, ship to, shipping to, courier, tcs, leopard, delivery "
+         "milegi, delivery hoti, delivery available, delivery service, deliver karte, outside "
+         "city, other city, shehar se bahar, charges, charge, delivery charges kitne, charges "
+         "kitne, rider charges, rider ke charges, shipping charges, shipping cost, shipping fee, "
+         "courier charges, free shipping",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, "
          "مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا ریٹ, ڈیلیوری "
-         "کتنے, گھر تک",
+         "کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے ہیں, کوریئر, "
+         "کورئیر, ٹی سی ایس, شپنگ, شپنگ چارجز, چارجز, چارجز کتنے, رائیڈر کے چارجز, شہر سے باہر, "
+         "دوسرے شہر, گھر پر منگوا",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
-         "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक",
+         "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
+         "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
+         "चार्ज कितने, चार्जेस, शहर के बाहर, दूसरे शहर, घर पर मंगवा",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة "
          "التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق التوصيل, التوصيل "
-         "بكم, كم التوصيل"},
+         "بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, ترسلون, ترسلوا, شحن, "
+         "الشحن, الشحن بكم, رسوم الشحن, سعر الشحن, تكلفة الشحن, المندوب بكم, توصيل للبيت, خارج "
+         "المدينة, ديليفري"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how much time, how soon, how fast, how quickly, eta, kitna "
          "time, kitni der, kitna waqt, kab tak aayega, kab tak ayega, kab tak aa, kab aayega, kab "
@@ -460,16 +500,30 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "delivery mein der, time kitna, order kab, when will my order, where is my order, when "
          "will you deliver, how many minutes, kitne minute, kitni jaldi, kitni dair, kab aaye, kab "
          "hogi, kab tak pohnchega, kitna lagay, intezar, when will it, delivery timing, deleviry "
-         "time",
+         "time, how many days, how many hours, kitne din, kitne dino, kitne ghante, same day, next "
+         "day, today delivery, aaj delivery, kal tak, by tonight, deliver tonight, aaj raat tak, "
+         "when will i get, when will i receive, when will it arrive, when will it reach, will it "
+         "arrive, kab tak mil, kab tak milega, kab milay ga, kab pohanch, kab tak pohanch, jaldi "
+         "mil, jaldi milega, urgent, fast delivery, express delivery, quick delivery, when can you "
+         "deliver, time lagega, kitna time lagega, kitna time lagta, din lagte, din lagenge",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے "
-         "گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, انتظار",
+         "گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, انتظار, کتنے "
+         "دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی مل, ارجنٹ, کب "
+         "تک مل, کب ملے, کب تک پہنچے گا, کب پہنچے گا, کتنا ٹائم لگے, کتنا وقت لگے, ٹائم لگے گا, دن "
+         "لگتے, دن لگیں",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब "
-         "आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, डिलीवरी कब, इंतज़ार",
+         "आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, डिलीवरी कब, इंतज़ार, कितने दिन, "
+         "कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल तक, रात तक, जल्दी मिल, अर्जेंट, कब "
+         "तक मिल, कब तक पहुँचेगा, कब पहुँचेगा, कितना टाइम लगेगा, कितना समय लगेगा, टाइम लगेगा, दिन लगते, दिन "
+         "लगेंगे",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, "
-         "كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم يحتاج, كم باقي"},
+         "كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم يحتاج, كم باقي, كم يوم, "
+         "كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, مستعجل, بسرعة, متى أستلم, "
+         "متى استلم, متى يوصل الطلب, امتى يوصل, إمتى يوصل, امتى بيوصل, إمتى بيوصل, امتى هيوصل, مدة "
+         "الشحن, الشحن كم يوم, كم يوم الشحن"},
         {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
          "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel",
@@ -478,14 +532,21 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "cancel kaise, order edit, edit karna, cancel order, "
          "order cancel, cancel my order, change order, order change, change my order, modify "
          "order, edit order, edit my order, update my order, remove my order, stop my order, dont "
-         "send, order badalna, badalni, radd, order rok, order khatam, order wapas, mat bhejna",
+         "send, order badalna, badalni, radd, order rok, order khatam, order wapas, mat bhejna, "
+         "how to cancel, cancel karna, cancel karni, cancel kar do, cancel krdo, cancel ho sakta, "
+         "cancel kar sakte, cancellation, order cancel karna, booking cancel karni, galti se "
+         "order, by mistake, order hatao, nahi chahiye",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل کیسے, تبدیل, تبدیلی, بدلنا, "
          "بدلنی, چینج, آرڈر روک, آرڈر "
-         "ختم, مت بھیجنا, واپس لے",
+         "ختم, مت بھیجنا, واپس لے, کینسل کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, "
+         "غلطی سے آرڈر, نہیں چاہیے",
          "रद्द, कैंसिल, बुकिंग कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, बदलाव, चेंज, ऑर्डर रोक, ऑर्डर "
          "खत्म, मत "
-         "भेजना, वापस ले",
-         "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا"}}},
+         "भेजना, वापस ले, कैंसिल करना, कैंसिल करनी, कैंसिल कर दो, रद्द करनी, रद्द कर दो, गलती से ऑर्डर, नहीं "
+         "चाहिए",
+         "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
+         "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
+         "ابيه, ما أبيه, مش عايز"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -494,34 +555,53 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "payment, delivery "
          "par paise, delivery pe paise, pay at door, pay at doorstep, pay when it arrives, cash "
          "de, "
-         "pay at delivery, pay the rider, pay to rider, pay when i receive, cash to rider",
+         "pay at delivery, pay the rider, pay to rider, pay when i receive, cash to rider, cash on "
+         "arrival, pay in cash, cash accept, cash chalega, cash lete, pay after delivery, pay on "
+         "receiving, milne pe payment, milne par payment, order milne pe, paise baad mein, rider "
+         "ko paise, delivery boy ko paise, ko paise, cash to delivery, cod available",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, "
          "ڈیلیوری پر ادائیگی, نقد "
-         "ادائیگی",
+         "ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, کیش قبول, کیش چلے گا, ملنے پر ادائیگی, "
+         "ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے کو پیسے, کو پیسے, نقد پیسے",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, "
-         "डिलीवरी पर भुगतान",
+         "डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर भुगतान, लेकर पेमेंट, को "
+         "पैसे, को कैश, कैश में",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
-         "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل"},
+         "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
+         "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
+         "يوصل الطلب, كاش للمندوب, ادفع نقدا, الدفع نقدا, نقداً"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
-         "sada pay, nayapay, naya pay, raast",
-         "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ",
+         "sada pay, nayapay, naya pay, raast, jazzcash payment, easypaisa payment, jazzcash pe, "
+         "easypaisa pe, mobile account, wallet payment, e-wallet, ewallet, upi, upi payment, "
+         "paytm, gpay, google pay, phonepe, qr code, stc pay, stcpay, apple pay, mada, benefit "
+         "pay, benefitpay, urpay, fawry, vodafone cash, instapay",
+         "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
+         "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
-         "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट",
+         "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
+         "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से",
          "stc pay, stcpay, apple pay, mada, اس تي سي باي, اس تي سي, ابل باي, أبل باي, مدى, بمدى, "
-         "محفظة"},
+         "محفظة, stc, المحفظة, المحفظة الإلكترونية, محفظة إلكترونية, بنفت, بنفت باي, رقم بنفت, يور "
+         "باي, فوري, فودافون كاش, انستا باي, إنستاباي, آبل باي, شبكة مدى"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
          "transfer, "
-         "meezan, hbl, ifsc, neft, imps, net banking",
-         "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی",
-         "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग",
+         "meezan, hbl, ifsc, neft, imps, net banking, bank account, bank account number, acc "
+         "number, a/c, iban number, transfer karun, transfer kar dun, online payment, online "
+         "banking, bank me, bank mein, deposit, meezan bank, ubl, mcb, sbi, hdfc, icici, rtgs",
+         "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
+         "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں",
+         "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग, बैंक अकाउंट, "
+         "अकाउंट डिटेल, खाता, खाता नंबर, खाते में, जमा करवा, ऑनलाइन ट्रांसफर, ऑनलाइन पेमेंट, बैंक में",
          "بنك, البنك, البنكي, بنكي, بنكية, تحويل, التحويل, احول, الايبان, ايبان, رقم الحساب, "
-         "الحساب, حسابكم, الراجحي"},
+         "الحساب, حسابكم, الراجحي, الآيبان, آيبان, الأيبان, أيبان, رقم الآيبان, رقم الايبان, حساب "
+         "بنكي, الحساب البنكي, رقم حسابكم, عالحساب, على الحساب, الأهلي, الاهلي, الإنماء, حوالة, "
+         "حوالة بنكية, أحول, احوّل, أحوّل"},
         {"💳", "ti_card", "ta_card", "card, debit card, credit card, visa, mastercard", "کارڈ",
          "कार्ड", "بطاقة, فيزا"},
         {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed", "رسید",
@@ -533,16 +613,30 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "aya, late, wrong order, wrong item, bad service, not received, not happy, refund, rude, "
          "kisi se rabta, rabta karwa, call karo, badtameezi, somebody, anyone, customer support, "
          "support team, representative, insaan, insan, shikayt, order late, order galat, order was "
-         "late, still not here, bad order, order mein masla",
+         "late, still not here, bad order, order mein masla, real person, human agent, live agent, "
+         "live chat, talk to someone, speak to, speak with, connect me, team member, your team, "
+         "kisi se baat, bande se baat, owner se baat, manager se baat, not a bot, bot nahi, call "
+         "back, callback, complaint against, complain against, khilaf, bad experience, worst, "
+         "pathetic, disappointed, missing, items missing, damaged, broken, expired, stale, basi, "
+         "cold food, thanda, wrong delivery, refund chahiye, paise wapas, money back, never "
+         "arrived, delivery boy ne, rider ne, rider was rude",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, "
-         "کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں ملا, نہیں آیا, ٹھنڈا, ہیلپ",
+         "کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر "
+         "نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے بات, مینیجر سے بات, مالک سے بات, بات کروائیں, "
+         "بات کرنی, خلاف, بدتمیزی, بیکار, گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے "
+         "واپس, ریفنڈ",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, "
-         "गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा",
+         "गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से "
+         "बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात करवाइए, बात करनी, खिलाफ, बदतमीज़ी, बेकार, "
+         "घटिया, टूटा, एक्सपायर, बासी, कम है, पैसे वापस, रिफंड, लेट आया",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, "
-         "شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, اتصلوا"}}},
+         "شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, اتصلوا, شخص, "
+         "المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, ممثل, مو آلي, "
+         "مو بوت, شكوى على, وقح, سيء, زفت, ناقص, ناقصة, مكسور, منتهي, منتهية الصلاحية, بايت, "
+         "استرجاع, استرداد, تأخير"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -54,21 +54,24 @@ const std::array<RomanRow, 63> DEVA_ROMAN{{
     {U"\u092B\u093C"sv, "f"},  {U"\u0921\u093C"sv, "r"},  {U"\u0922\u093C"sv, "rh"},
 }};
 
-const std::array<std::string_view, 123> STOP_WORDS{
-    "a",      "aap",     "about",  "an",      "and",    "ap",      "apka",   "apke",  "apki",
-    "are",    "aur",     "bata",   "bataein", "bataen", "batao",   "be",     "bhae",  "bhai",
-    "bhi",    "btao",    "can",    "chahiye", "chahta", "chahti",  "chahye", "chaye", "de",
-    "dedo",   "dein",    "den",    "dena",    "dikha",  "dikhado", "dikhao", "do",    "for",
-    "g",      "give",    "h",      "hai",     "hain",   "hamara",  "hamari", "he",    "hi",
-    "ho",     "hon",     "hun",    "i",       "is",     "iss",     "jara",   "jee",   "ji",
-    "ka",     "kar",     "kardo",  "karein",  "karen",  "karna",   "karo",   "ke",    "khol",
-    "kholdo", "kholein", "kholna", "kholo",   "ki",     "kia",     "kijiye", "kijye", "kiya",
-    "ko",     "koi",     "kr",     "krdo",    "krna",   "kuch",    "kya",    "madam", "mai",
-    "main",   "me",      "mein",   "men",     "mera",   "mere",    "meri",   "mjh",   "mjhe",
-    "mjhy",   "mujhe",   "mujhy",  "my",      "na",     "nahi",    "need",   "nhi",   "of",
-    "open",   "or",      "please", "pls",     "plz",    "se",      "show",   "sir",   "tell",
-    "tha",    "the",     "thi",    "to",      "us",     "uss",     "want",   "wo",    "woh",
-    "yaar",   "yar",     "ye",     "yeh",     "you",    "zara",
+const std::array<std::string_view, 152> STOP_WORDS{
+    "a",      "aap",    "about", "al",    "an",     "and",     "aor",     "ap",     "apka",
+    "apke",   "apki",   "are",   "aur",   "bata",   "bataein", "bataen",  "batao",  "be",
+    "bhae",   "bhai",   "bhee",  "bhi",   "btao",   "can",     "chahiye", "chahta", "chahti",
+    "chahye", "chaye",  "de",    "dedo",  "dein",   "den",     "dena",    "dikha",  "dikhado",
+    "dikhao", "do",     "fi",    "for",   "g",      "ga",      "ge",      "gee",    "gi",
+    "give",   "h",      "hai",   "hain",  "hamara", "hamari",  "he",      "hi",     "hin",
+    "ho",     "hon",    "hoon",  "hun",   "i",      "ia",      "ih",      "is",     "iss",
+    "jara",   "jee",    "ji",    "ka",    "kar",    "kardo",   "karein",  "karen",  "karna",
+    "karo",   "ke",     "kee",   "khol",  "kholdo", "kholein", "kholna",  "kholo",  "ki",
+    "kia",    "kijiye", "kijye", "kiya",  "ko",     "koi",     "kr",      "krdo",   "kren",
+    "krin",   "krna",   "krnee", "krni",  "kro",    "krta",    "krte",    "kuch",   "kya",
+    "l",      "lo",     "ma",    "madam", "mai",    "main",    "me",      "mein",   "men",
+    "mera",   "mere",   "meri",  "mjh",   "mjhe",   "mjhy",    "mn",      "mujhe",  "mujhy",
+    "my",     "na",     "nahi",  "ne",    "need",   "nhi",     "of",      "open",   "or",
+    "please", "pls",    "plz",   "se",    "show",   "sir",     "tell",    "tha",    "the",
+    "thee",   "thi",    "to",    "us",    "uss",    "vh",      "want",    "wo",     "woh",
+    "yaar",   "yar",    "ye",    "yeh",   "yh",     "you",     "za",      "zara",
 };
 
 bool is_stop_word(std::string_view w) {

@@ -205,6 +205,36 @@ TEST_F(TopicQuestionsTest, EachSetKnowsItsOwnWallets) {
   EXPECT_NE(entry_title("wallet").find("STC Pay"), std::string::npos) << entry_title("wallet");
 }
 
+// Whole sentences asking for the menu show the main menu in every language.
+TEST_F(TopicQuestionsTest, RequestsForTheMenuShowIt) {
+  for (const Case& c : std::vector<Case>{{"en", "restaurant", "menu", "pls send menu card pic"},
+                                         {"ro", "grocery", "menu", "menu card ki pic bhej do"},
+                                         {"ur", "restaurant", "menu", "ریٹ لسٹ بھیجیں"},
+                                         {"hi", "pharmacy", "menu", "मेन्यू कार्ड की फोटो भेज दो"},
+                                         {"ar", "cafe", "menu", "ابي اشوف الاسعار"},
+                                         {"ar", "bakery", "menu", "كم الاسعار"}}) {
+    std::string seen;
+    EXPECT_EQ(judge(c, &seen), Outcome::hit)
+        << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
+  }
+}
+
+// Delivery times asked in days, hours or "the same day" are the delivery time,
+// not the areas; a complaint about the rider is no delivery question.
+TEST_F(TopicQuestionsTest, DaysHoursAndRidersFindTheirEntries) {
+  expect_opens({{"en", "grocery", "delivery_time", "how many days for delivery to peshawar"},
+                {"en", "pharmacy", "delivery_time", "is same day delivery possible"},
+                {"ro", "pharmacy", "delivery_time", "kitne din mein delivery hogi"},
+                {"ur", "restaurant", "delivery_time", "کتنے دن میں ڈیلیوری ہو گی"},
+                {"hi", "grocery", "delivery_time", "कितने दिन में डिलीवरी होगी"},
+                {"ar", "cafe", "delivery_time", "فيه توصيل بنفس اليوم؟"},
+                {"ro", "restaurant", "cash", "delivery boy ko paise de dein?"},
+                {"en", "restaurant", "cash", "can i give cash to the delivery guy"},
+                {"hi", "restaurant", "complaint", "डिलीवरी बॉय ने बदतमीजी की"},
+                {"ur", "restaurant", "cancel", "بکنگ کینسل کرنی ہے"},
+                {"ar", "grocery", "bank", "رقم الايبان"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
@@ -223,9 +253,9 @@ TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
     const long good = t.n.count(Outcome::hit) ? t.n.at(Outcome::hit) : 0;
     const long asked = t.n.count(Outcome::ask_listed) ? t.n.at(Outcome::ask_listed) : 0;
     const long wrong = t.n.count(Outcome::wrong) ? t.n.at(Outcome::wrong) : 0;
-    EXPECT_GE(100 * good, 82 * t.total) << tally_line(lang, t);
-    EXPECT_GE(100 * (good + asked), 87 * t.total) << tally_line(lang, t);
-    EXPECT_LE(100 * wrong, 3 * t.total) << tally_line(lang, t);
+    EXPECT_GE(100 * good, 88 * t.total) << tally_line(lang, t);
+    EXPECT_GE(100 * (good + asked), 92 * t.total) << tally_line(lang, t);
+    EXPECT_LE(100 * wrong, 2 * t.total) << tally_line(lang, t);
   }
 }
 

@@ -32,7 +32,8 @@ TEST(Matching, TablesHaveTheirRowsOnce) {
             7);
   for (const auto& k : urdu) EXPECT_FALSE(deva.count(k));
   EXPECT_TRUE(std::is_sorted(STOP_WORDS.begin(), STOP_WORDS.end()));
-  EXPECT_EQ(std::set<std::string_view>(STOP_WORDS.begin(), STOP_WORDS.end()).size(), 123u);
+  EXPECT_EQ(std::set<std::string_view>(STOP_WORDS.begin(), STOP_WORDS.end()).size(),
+            STOP_WORDS.size());
   EXPECT_TRUE(is_stop_word("kya"));
   EXPECT_FALSE(is_stop_word("order"));
 }
