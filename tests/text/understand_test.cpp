@@ -307,7 +307,9 @@ TEST(Understand, RequestsForTheMenu) {
   for (const auto& c : cases) {
     Understanding u = shop.read(c.text);
     EXPECT_EQ(u.kind, c.kind) << c.text;
-    if (*c.id) EXPECT_EQ(u.faq.value("id", ""), c.id) << c.text;
+    if (*c.id) {
+      EXPECT_EQ(u.faq.value("id", ""), c.id) << c.text;
+    }
   }
   Shop own{rule("p", "Our rates", "price list"), rule("q", "قیمت")};
   EXPECT_EQ(own.read("price list bhejo").faq.value("id", ""), "p");
