@@ -494,18 +494,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الشحن, الشحن بكم, رسوم الشحن, سعر الشحن, تكلفة الشحن, المندوب بكم, توصيل للبيت, خارج "
          "المدينة, ديليفري"},
         {"⏱️", "ti_time", "ta_time",
-         "delivery time, how long, how much time, how soon, how fast, how quickly, eta, kitna "
-         "time, kitni der, kitna waqt, kab tak aayega, kab tak ayega, kab tak aa, kab aayega, kab "
+         "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
+         "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
+         "kitni der, kitna waqt, kab tak aayega, kab tak ayega, kab tak aa, kab aayega, kab "
          "milega, kab pohnch, kab pahunch, delivery kab, delivery ka time, delivery ka waqt, "
          "delivery mein der, time kitna, order kab, when will my order, where is my order, when "
          "will you deliver, how many minutes, kitne minute, kitni jaldi, kitni dair, kab aaye, kab "
          "hogi, kab tak pohnchega, kitna lagay, intezar, when will it, delivery timing, deleviry "
-         "time, how many days, how many hours, kitne din, kitne dino, kitne ghante, same day, next "
-         "day, today delivery, aaj delivery, kal tak, by tonight, deliver tonight, aaj raat tak, "
-         "when will i get, when will i receive, when will it arrive, when will it reach, will it "
-         "arrive, kab tak mil, kab tak milega, kab milay ga, kab pohanch, kab tak pohanch, jaldi "
-         "mil, jaldi milega, urgent, fast delivery, express delivery, quick delivery, when can you "
-         "deliver, time lagega, kitna time lagega, kitna time lagta, din lagte, din lagenge",
+         "time, how many days, how many hours, kitne dino, kitne ghante, today delivery, aaj "
+         "delivery, by tonight, deliver tonight, aaj raat tak, when will i get, when will i "
+         "receive, when will it arrive, when will it reach, will it arrive, kab tak milega, kab "
+         "milay ga, kab pohanch, kab tak pohanch, jaldi milega, fast delivery, express delivery, "
+         "quick delivery, when can you deliver, time lagega, kitna time lagega, kitna time lagta, "
+         "din lagte, din lagenge",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے "
          "گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, انتظار, کتنے "
@@ -528,22 +529,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel",
          "cancel, cancle, booking cancel, cancel booking, cancel my booking, booking badalni, "
-         "order cancel kaise, "
-         "cancel kaise, order edit, edit karna, cancel order, "
-         "order cancel, cancel my order, change order, order change, change my order, modify "
-         "order, edit order, edit my order, update my order, remove my order, stop my order, dont "
-         "send, order badalna, badalni, radd, order rok, order khatam, order wapas, mat bhejna, "
-         "how to cancel, cancel karna, cancel karni, cancel kar do, cancel krdo, cancel ho sakta, "
-         "cancel kar sakte, cancellation, order cancel karna, booking cancel karni, galti se "
-         "order, by mistake, order hatao, nahi chahiye",
-         "منسوخ, کینسل, بکنگ کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل کیسے, تبدیل, تبدیلی, بدلنا, "
-         "بدلنی, چینج, آرڈر روک, آرڈر "
-         "ختم, مت بھیجنا, واپس لے, کینسل کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, "
-         "غلطی سے آرڈر, نہیں چاہیے",
-         "रद्द, कैंसिल, बुकिंग कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, बदलाव, चेंज, ऑर्डर रोक, ऑर्डर "
-         "खत्म, मत "
-         "भेजना, वापस ले, कैंसिल करना, कैंसिल करनी, कैंसिल कर दो, रद्द करनी, रद्द कर दो, गलती से ऑर्डर, नहीं "
-         "चाहिए",
+         "booking kaise cancel, kaise cancel, order cancel kaise, cancel kaise, order edit, edit "
+         "karna, cancel order, order cancel, cancel my order, change order, order change, change "
+         "my order, modify order, edit order, edit my order, update my order, remove my order, "
+         "stop my order, dont send, order badalna, badalni, radd, order rok, order khatam, order "
+         "wapas, mat bhejna, how to cancel, cancel karna, cancel karni, cancel kar do, cancel "
+         "krdo, cancel ho sakta, cancel kar sakte, cancellation, order cancel karna, booking "
+         "cancel karni, galti se order, by mistake, order hatao, nahi chahiye",
+         "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
+         "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
+         "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے",
+         "रद्द, कैंसिल, बुकिंग कैंसिल, बुकिंग कैसे कैंसिल, कैसे कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, "
+         "बदलाव, चेंज, ऑर्डर रोक, ऑर्डर खत्म, मत भेजना, वापस ले, कैंसिल करना, कैंसिल करनी, कैंसिल कर दो, रद्द "
+         "करनी, रद्द कर दो, गलती से ऑर्डर, नहीं चाहिए",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
          "ابيه, ما أبيه, مش عايز"}}},
@@ -552,13 +550,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
        {{"💵", "ti_cash", "ta_cash",
          "cash, cash on delivery, cash on delivry, cash on dilevery, cod, naqad, naqd, nakad, pay "
          "on delivery, payment on delivery, pay cash, cash payment, paise delivery pe, delivery pe "
-         "payment, delivery "
-         "par paise, delivery pe paise, pay at door, pay at doorstep, pay when it arrives, cash "
-         "de, "
-         "pay at delivery, pay the rider, pay to rider, pay when i receive, cash to rider, cash on "
-         "arrival, pay in cash, cash accept, cash chalega, cash lete, pay after delivery, pay on "
-         "receiving, milne pe payment, milne par payment, order milne pe, paise baad mein, rider "
-         "ko paise, delivery boy ko paise, ko paise, cash to delivery, cod available",
+         "payment, delivery par paise, delivery pe paise, pay at door, pay at doorstep, pay when "
+         "it arrives, cash de, pay at delivery, pay the rider, pay to rider, pay when i receive, "
+         "cash to rider, cash on arrival, cash at delivery, pay cash at, pay in cash, cash accept, "
+         "cash chalega, cash lete, pay after delivery, pay on receiving, milne pe payment, milne "
+         "par payment, order milne pe, paise baad mein, rider ko paise, delivery boy ko paise, ko "
+         "paise, cash to delivery, cod available",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, "
          "ڈیلیوری پر ادائیگی, نقد "
@@ -616,21 +613,20 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "late, still not here, bad order, order mein masla, real person, human agent, live agent, "
          "live chat, talk to someone, speak to, speak with, connect me, team member, your team, "
          "kisi se baat, bande se baat, owner se baat, manager se baat, not a bot, bot nahi, call "
-         "back, callback, complaint against, complain against, khilaf, bad experience, worst, "
-         "pathetic, disappointed, missing, items missing, damaged, broken, expired, stale, basi, "
-         "cold food, thanda, wrong delivery, refund chahiye, paise wapas, money back, never "
+         "back, callback, complaint against, complain against, khilaf, ke khilaf, bad experience, "
+         "worst, pathetic, disappointed, missing, items missing, damaged, broken, expired, stale, "
+         "basi, cold food, thanda, wrong delivery, refund chahiye, paise wapas, money back, never "
          "arrived, delivery boy ne, rider ne, rider was rude",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
-         "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, "
-         "کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر "
-         "نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے بات, مینیجر سے بات, مالک سے بات, بات کروائیں, "
-         "بات کرنی, خلاف, بدتمیزی, بیکار, گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے "
-         "واپس, ریفنڈ",
+         "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
+         "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
+         "بات, مینیجر سے بات, مالک سے بات, بات کروائیں, بات کرنی, خلاف, کے خلاف, بدتمیزی, بیکار, "
+         "گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے واپس, ریفنڈ",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
-         "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, "
-         "गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से "
-         "बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात करवाइए, बात करनी, खिलाफ, बदतमीज़ी, बेकार, "
-         "घटिया, टूटा, एक्सपायर, बासी, कम है, पैसे वापस, रिफंड, लेट आया",
+         "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
+         "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
+         "करवाइए, बात करनी, खिलाफ, के खिलाफ, बदतमीज़ी, बेकार, घटिया, टूटा, एक्सपायर, बासी, कम है, पैसे "
+         "वापस, रिफंड, लेट आया",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, "
          "شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, اتصلوا, شخص, "

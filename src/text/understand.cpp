@@ -112,10 +112,16 @@ class OptionScorer {
     // "cancel order" from one that only hits "order".
     hit_kw_ = false;
     kw_words_ = 0;
+    longest_.clear();
     any_keyword(keywords, lowered_, [&](std::string_view k) {
       if (!keyword_hits_folded(k, raw_lower_, folded_)) return false;
       hit_kw_ = true;
-      kw_words_ = std::max(kw_words_, std::max<std::size_t>(1, norm_words(folded_).size()));
+      std::vector<std::string> hit = norm_words(folded_);
+      if (hit.empty()) hit.emplace_back(folded_);
+      if (hit.size() > kw_words_) {
+        kw_words_ = hit.size();
+        longest_ = std::move(hit);
+      }
       return false;
     });
   }
@@ -123,6 +129,7 @@ class OptionScorer {
   std::size_t q_size() const { return q_size_; }
   bool hit_kw() const { return hit_kw_; }
   std::size_t kw_words() const { return kw_words_; }
+  const std::vector<std::string>& longest_hit() const { return longest_; }
   std::string_view text(std::uint32_t id) const { return ids_.word(id); }
 
   // Which message words are like this question word (message word first), one
@@ -161,7 +168,8 @@ class OptionScorer {
   std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
-  std::size_t kw_words_ = 0;  // words of the longest keyword hit
+  std::size_t kw_words_ = 0;          // words of the longest keyword hit
+  std::vector<std::string> longest_;  // that keyword's words
   std::string folded_;
 };
 
@@ -226,6 +234,7 @@ struct RuleCandidate {
   double score = 0.0;
   bool kw = false;
   std::size_t kw_words = 0;                 // words of its longest keyword hit
+  std::vector<std::string> longest;         // that keyword's words
   std::size_t set_begin = 0, set_size = 0;  // distinct matched words in Ranking::words
 };
 
@@ -247,6 +256,7 @@ struct Ranking {
     c.faq = f;
     c.kw = kw;
     c.kw_words = kw ? scorer.kw_words() : 0;
+    if (kw) c.longest = scorer.longest_hit();
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
     // A keyword hit earns 2, and 1 for each further word it holds.
@@ -271,6 +281,26 @@ struct Ranking {
                        if (a.kw_words != b.kw_words) return a.kw_words > b.kw_words;
                        return a.cover > b.cover;
                      });
+  }
+
+  // Moves to the front a candidate whose longest keyword hit holds the first
+  // candidate's longest hit and more words; true when one moved.
+  bool put_first_a_hit_holding_the_first() {
+    if (cands.size() < 2 || !cands.front().kw) return false;
+    const std::vector<std::string>& part = cands.front().longest;
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < cands.size(); ++i) {
+      const RuleCandidate& c = cands[i];
+      if (!c.kw || c.kw_words <= part.size() || (best && c.kw_words <= cands[best].kw_words) ||
+          std::search(c.longest.begin(), c.longest.end(), part.begin(), part.end()) ==
+              c.longest.end())
+        continue;
+      best = i;
+    }
+    if (!best) return false;
+    std::rotate(cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(best),
+                cands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    return true;
   }
 
   // Marks (in `out`, one per message word) the message words like one of the
@@ -506,6 +536,9 @@ Understanding understand(const Json& d, std::string_view text,
       if (!in_level.equal(f, id)) ranking.add(&f, question, keywords, scorer, 0.0);
     }
   ranking.sort();
+  // A longer keyword hit wins over its parts ("booking kaise cancel" over
+  // "booking kaise"), whatever the question words add to the shorter one.
+  const bool holds_top = ranking.put_first_a_hit_holding_the_first();
   const std::vector<RuleCandidate>& cands = ranking.cands;
 
   // "menu card bhej do", "price list?": the main menu, unless a rule is named
@@ -582,7 +615,7 @@ Understanding understand(const Json& d, std::string_view text,
   // holds its whole question and only part of the other's ("Cash", "Delivery /
   // service areas"); without keywords a tie is still asked about.
   const bool ahead =
-      top.score > cands[1].score ||
+      holds_top || top.score > cands[1].score ||
       (top.score == cands[1].score &&
        (top.kw_words > cands[1].kw_words || (top.kw && top.kw_words == cands[1].kw_words &&
                                              top.cover >= 0.99 && cands[1].cover < 0.99)));

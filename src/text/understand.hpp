@@ -40,14 +40,14 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 53> MENU_ASK_WORDS{
-    "menu",     "menue",    "manu",   "mnu",      "menus",   "catalogue", "catalog",  "pricelist",
-    "ratelist", "price",    "prices", "rate",     "rates",   "items",     "products", "list",
-    "مینو",     "مینیو",    "ریٹ",    "ریٹس",     "قیمت",    "قیمتیں",    "لسٹ",      "فہرست",
-    "آئٹمز",    "کیٹلاگ",   "मेन्यू",    "मेनू",       "मेनु",      "रेट",        "रेट्स",      "कीमत",
-    "कीमतें",     "दाम",      "लिस्ट",   "सूची",      "आइटम",    "कैटलॉग",     "المنيو",   "منيو",
-    "المينيو",  "القائمة",  "قائمة",  "الأسعار",  "الاسعار", "أسعار",     "اسعار",    "الأصناف",
-    "الاصناف",  "المنتجات", "منتجات", "والاسعار", "والأسعار"};
+inline constexpr std::array<std::string_view, 54> MENU_ASK_WORDS{
+    "menu",     "menue",    "manu",   "mnu",      "menus",    "catalogue", "catalog",  "pricelist",
+    "ratelist", "price",    "prices", "rate",     "rates",    "items",     "products", "list",
+    "مینو",     "مینیو",    "ریٹ",    "ریٹس",     "قیمت",     "قیمتیں",    "لسٹ",      "فہرست",
+    "آئٹمز",    "کیٹلاگ",   "मेन्यू",    "मेनू",       "मेनु",       "रेट",        "रेट्स",      "कीमत",
+    "कीमतें",     "दाम",      "लिस्ट",   "सूची",      "आइटम",     "कैटलॉग",     "المنيو",   "منيو",
+    "المينيو",  "القائمة",  "قائمة",  "الأسعار",  "الاسعار",  "أسعار",     "اسعار",    "الأصناف",
+    "الاصناف",  "المنتجات", "منتجات", "والاسعار", "والأسعار", "والمنتجات"};
 inline constexpr std::array<std::string_view, 142> MENU_ASK_FILLERS{
     "send",    "sent",   "share",    "give",     "see",      "view",     "check",   "get",
     "have",    "full",   "complete", "all",      "whole",    "your",     "ur",      "u",

@@ -342,6 +342,15 @@ TEST(Understand, ClearWinnersAmongEntries) {
   u = shop.read("ऑर्डर कैसे करें");
   EXPECT_EQ(u.kind, "open");
   EXPECT_EQ(u.faq.value("id", ""), "how");
+
+  // A longer keyword hit wins over the part another rule hits, though that
+  // rule's question meets more of the message.
+  Shop order{rule("how", "Booking kaise karein", "booking kaise"),
+             rule("cancel", "Cancel order", "booking kaise cancel")};
+  u = order.read("booking kaise cancel karein");
+  EXPECT_EQ(u.kind, "open");
+  EXPECT_EQ(u.faq.value("id", ""), "cancel");
+  EXPECT_EQ(order.read("booking kaise karein").faq.value("id", ""), "how");
 }
 
 // Random mixes of Latin, Urdu, Devanagari, digits of every script, emoji, controls
