@@ -399,6 +399,15 @@ bool has_outline_letters(std::string_view s) {
   return found;
 }
 
+// Some rule of faqs has the rule of id `id` for its parent.
+bool has_children(const Json& faqs, std::string_view id) {
+  if (id.empty() || !faqs.is_array()) return false;
+  std::string scratch;
+  return std::any_of(faqs.begin(), faqs.end(), [&](const Json& f) {
+    return f.is_object() && field_view(f, "parent", scratch) == id;
+  });
+}
+
 Understanding answer(std::string kind) {
   Understanding u;
   u.kind = std::move(kind);
@@ -567,8 +576,17 @@ Understanding understand(const Json& d, std::string_view text,
       top.kw || shares_a_word(ranking, scorer, top, words) ||
       (!ascii_raw &&
        (top.set_size >= 2 || has_outline_letters(field_view(*top.faq, "question", scratch))));
+  // A menu met by its title alone while the message says more ("is your shop
+  // in Gulshan?" and "Shop info") is offered: its entries may hold the answer
+  // or not.
+  std::vector<char> top_words, liked;
+  ranking.words_like_matched(scorer, top, top_words);
+  const bool menu_guess = !top.kw &&
+                          std::find(top_words.begin(), top_words.end(), 0) != top_words.end() &&
+                          has_children(faqs, field_view(*top.faq, "id", scratch));
   if (cands.size() == 1) {
-    if (top_shares && (top.kw || top.cover >= 0.5 || top.set_size >= 2)) return open_rule(*top.faq);
+    if (top_shares && !menu_guess && (top.kw || top.cover >= 0.5 || top.set_size >= 2))
+      return open_rule(*top.faq);
     Understanding u = answer("ask");
     u.options.push_back(*top.faq);
     return u;
@@ -576,8 +594,6 @@ Understanding understand(const Json& d, std::string_view text,
 
   // 12. Several: open the first only when it clearly wins. Equal message words
   // get equal answers, so marking positions marks the words themselves.
-  std::vector<char> top_words, liked;
-  ranking.words_like_matched(scorer, top, top_words);
   // A first candidate that hits a keyword owns the words of all its keywords: a
   // word merely like one of them elsewhere is no extra word, nor is one another
   // rule hits that its own phrases hold ("cash on delivery" and "delivery" in
@@ -622,7 +638,7 @@ Understanding understand(const Json& d, std::string_view text,
   // A rule that meets two words or more and scores twice any other wins as
   // clearly as a whole question does ("ऑर्डर कैसे करें" and "ऑर्डर / बुकिंग कैसे करें").
   const bool leads = top.set_size >= 2 && top.score >= 2 * cands[1].score;
-  if (top_shares && (top.cover >= 0.99 || top.kw || leads) && !others_extra && ahead)
+  if (top_shares && !menu_guess && (top.cover >= 0.99 || top.kw || leads) && !others_extra && ahead)
     return open_rule(*top.faq);
   Understanding u = answer("ask");
   for (std::size_t i = 0; i < cands.size() && i < 5; ++i) u.options.push_back(*cands[i].faq);

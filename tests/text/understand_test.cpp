@@ -327,6 +327,18 @@ TEST(Understand, OutlineLikenessAcrossScripts) {
   EXPECT_EQ(shop.read("chicken pulao 😋").faq.value("id", ""), "p");
 }
 
+// A menu met by its title's words alone opens when that is all the message
+// says; with more words its entries may not hold the answer, so it is offered.
+TEST(Understand, MenuByItsTitleAlone) {
+  Shop shop{rule("info", "Shop info"), rule("addr", "Address", "address", "info"),
+            rule("bbq", "BBQ"), rule("tikka", "Chicken Tikka", "", "bbq")};
+  EXPECT_EQ(shop.read("shop info").faq.value("id", ""), "info");
+  EXPECT_EQ(shop.read("bbq").faq.value("id", ""), "bbq");
+  EXPECT_EQ(shop.read("is your shop in gulshan or johar?").kind, "ask");
+  EXPECT_EQ(shop.read("bbq kab tak milegi").kind, "ask");
+  EXPECT_EQ(shop.read("shop address?").faq.value("id", ""), "addr");
+}
+
 // Two entries hit, the first owns the other's word in its own phrases; a rule
 // meeting three words clearly ahead of the rest opens without a keyword.
 TEST(Understand, ClearWinnersAmongEntries) {
