@@ -455,18 +455,20 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order on whatsapp, whatsapp order, order kaise karein, order kaise karun, order kesy, "
          "kaise order, kese order, order ka tareeqa, order karne ka tareeqa, mangwane ka tareeqa, "
          "order procedure, how does it work, how it works, want to order, i want to order, can i "
-         "order",
+         "order, order ka process, process kya hai, kya process hai, ordering ka tareeqa, order "
+         "kaise hota",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
-         "خرید",
+         "خرید, طریقہ کار, آرڈر کا پروسیس, آرڈر کیسے ہوتا",
          "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं, "
          "ऑर्डर कैसे करें, ऑर्डर कैसे करना, ऑर्डर कैसे प्लेस, ऑर्डर का तरीका, ऑर्डर करने का तरीका, मँगवाने का तरीका, "
-         "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे",
+         "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे, ऑर्डर "
+         "का प्रोसेस, ऑर्डर कैसे होता, प्रोसेस क्या",
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
          "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
          "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
-         "اشتري, شلون اطلب"},
+         "اشتري, شلون اطلب, خطوات الشراء, الطريقة للطلب, طريقة الطلب ايش"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -555,20 +557,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "cash to rider, cash on arrival, cash at delivery, pay cash at, pay in cash, cash accept, "
          "cash chalega, cash lete, pay after delivery, pay on receiving, milne pe payment, milne "
          "par payment, order milne pe, paise baad mein, rider ko paise, delivery boy ko paise, ko "
-         "paise, cash to delivery, cod available",
+         "paise, cash to delivery, cod available, order aane par paise, aane par paise, aane pe "
+         "paise, milne par paise",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
-         "ڈیلیوری پر پیسے, "
-         "ڈیلیوری پر ادائیگی, نقد "
-         "ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, کیش قبول, کیش چلے گا, ملنے پر ادائیگی, "
-         "ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے کو پیسے, کو پیسے, نقد پیسے",
+         "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
+         "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
+         "کو پیسے, کو پیسے, نقد پیسے, آنے پر پیسے, ملنے پر پیسے",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
-         "डिलीवरी पर पैसे, "
-         "डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर भुगतान, लेकर पेमेंट, को "
-         "पैसे, को कैश, कैश में",
+         "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
+         "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
-         "يوصل الطلب, كاش للمندوب, ادفع نقدا, الدفع نقدا, نقداً"},
+         "يوصل الطلب, كاش للمندوب, ادفع نقدا, الدفع نقدا, نقداً, لما يوصل ادفع"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "

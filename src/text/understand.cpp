@@ -635,9 +635,13 @@ Understanding understand(const Json& d, std::string_view text,
       (top.score == cands[1].score &&
        (top.kw_words > cands[1].kw_words || (top.kw && top.kw_words == cands[1].kw_words &&
                                              top.cover >= 0.99 && cands[1].cover < 0.99)));
-  // A rule that meets two words or more and scores twice any other wins as
-  // clearly as a whole question does ("ऑर्डर कैसे करें" and "ऑर्डर / बुकिंग कैसे करें").
-  const bool leads = top.set_size >= 2 && top.score >= 2 * cands[1].score;
+  // A rule that meets two words or more and scores twice any other (the menu
+  // holding it aside) wins as clearly as a whole question does ("ऑर्डर कैसे
+  // करें" and "ऑर्डर / बुकिंग कैसे करें").
+  bool leads = top.set_size >= 2;
+  for (std::size_t i = 1; i < cands.size() && leads; ++i)
+    if (top_parent.empty() || field_view(*cands[i].faq, "id", scratch) != top_parent)
+      leads = top.score >= 2 * cands[i].score;
   if (top_shares && !menu_guess && (top.cover >= 0.99 || top.kw || leads) && !others_extra && ahead)
     return open_rule(*top.faq);
   Understanding u = answer("ask");

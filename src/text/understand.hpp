@@ -40,33 +40,37 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 54> MENU_ASK_WORDS{
-    "menu",     "menue",    "manu",   "mnu",      "menus",    "catalogue", "catalog",  "pricelist",
-    "ratelist", "price",    "prices", "rate",     "rates",    "items",     "products", "list",
-    "مینو",     "مینیو",    "ریٹ",    "ریٹس",     "قیمت",     "قیمتیں",    "لسٹ",      "فہرست",
-    "آئٹمز",    "کیٹلاگ",   "मेन्यू",    "मेनू",       "मेनु",       "रेट",        "रेट्स",      "कीमत",
-    "कीमतें",     "दाम",      "लिस्ट",   "सूची",      "आइटम",     "कैटलॉग",     "المنيو",   "منيو",
-    "المينيو",  "القائمة",  "قائمة",  "الأسعار",  "الاسعار",  "أسعار",     "اسعار",    "الأصناف",
-    "الاصناف",  "المنتجات", "منتجات", "والاسعار", "والأسعار", "والمنتجات"};
-inline constexpr std::array<std::string_view, 142> MENU_ASK_FILLERS{
-    "send",    "sent",   "share",    "give",     "see",      "view",     "check",   "get",
-    "have",    "full",   "complete", "all",      "whole",    "your",     "ur",      "u",
-    "with",    "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",
-    "picture", "image",  "pdf",      "card",     "wala",     "wali",     "hello",   "hey",
-    "hii",     "salam",  "aoa",      "assalam",  "asalam",   "alaikum",  "alaykum", "walaikum",
-    "kindly",  "dear",   "plzz",     "thanks",   "bhej",     "bhejo",    "bhejain", "bhejein",
-    "bhejen",  "bhejna", "bhijwa",   "dikhayen", "dikhaein", "dijiye",   "dijye",   "sakta",
-    "sakte",   "sakti",  "apna",     "apni",     "apne",     "aapka",    "aapki",   "dain",
-    "dy",      "aaj",    "aj",       "current",  "bhejdo",   "bhejdein", "bhejiye", "بھیج",
-    "بھیجیں",  "بھیجو",  "دیں",      "دو",       "کریں",     "پلیز",     "مجھے",    "اپنا",
-    "اپنی",    "تصویر",  "شیئر",     "دکھائیں",  "سلام",     "السلام",   "علیکم",   "پورا",
-    "مکمل",    "کارڈ",   "ساتھ",     "اور",      "भेज",       "भेजो",      "भेजिए",    "भेजें",
-    "दिखाओ",   "दिखाइए", "दीजिए",    "दें",        "मुझे",       "अपना",     "फोटो",    "शेयर",
-    "की",      "का",     "के",        "दो",       "करो",      "नमस्ते",     "पूरा",     "कार्ड",
-    "प्लीज",    "أرسل",   "ارسل",     "ابي",      "أبي",      "ابغى",     "أبغى",    "ممكن",
-    "لو",      "سمحت",   "شوف",      "أشوف",     "اشوف",     "صورة",     "عليكم",   "مرحبا",
-    "فضلك",    "كامل",   "كاملة",    "مع",       "كم",       "بكم",      "what",    "how",
-    "much",    "kitne",  "kitna",    "ابعت",     "ابعث",     "بليز"};
+inline constexpr std::array<std::string_view, 70> MENU_ASK_WORDS{
+    "menu",      "menue",    "manu",     "mnu",     "menus",     "catalogue", "catalog",
+    "pricelist", "ratelist", "price",    "prices",  "rate",      "rates",     "items",
+    "products",  "list",     "have",     "qeemat",  "qeematein", "qeematen",  "keemat",
+    "sell",      "selling",  "milta",    "milti",   "ملتا",      "ملتی",      "मिलता",
+    "मिलती",     "عندكم",    "لديكم",    "تبيعون",  "مینو",      "مینیو",     "ریٹ",
+    "ریٹس",      "قیمت",     "قیمتیں",   "لسٹ",     "فہرست",     "آئٹمز",     "کیٹلاگ",
+    "मेन्यू",       "मेनू",       "मेनु",       "रेट",      "रेट्स",       "कीमत",      "कीमतें",
+    "दाम",       "लिस्ट",     "सूची",      "आइटम",    "कैटलॉग",     "المنيو",    "منيو",
+    "المينيو",   "القائمة",  "قائمة",    "الأسعار", "الاسعار",   "أسعار",     "اسعار",
+    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",  "والاسعار",  "والأسعار",  "والمنتجات"};
+inline constexpr std::array<std::string_view, 147> MENU_ASK_FILLERS{
+    "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
+    "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
+    "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
+    "image",  "pdf",      "card",     "wala",     "wali",     "hello",   "hey",      "hii",
+    "salam",  "aoa",      "assalam",  "asalam",   "alaikum",  "alaykum", "walaikum", "kindly",
+    "dear",   "plzz",     "thanks",   "bhej",     "bhejo",    "bhejain", "bhejein",  "bhejen",
+    "bhejna", "bhijwa",   "dikhayen", "dikhaein", "dijiye",   "dijye",   "sakta",    "sakte",
+    "sakti",  "apna",     "apni",     "apne",     "aapka",    "aapki",   "dain",     "dy",
+    "aaj",    "aj",       "current",  "bhejdo",   "bhejdein", "bhejiye", "بھیج",     "بھیجیں",
+    "بھیجو",  "دیں",      "دو",       "کریں",     "پلیز",     "مجھے",    "اپنا",     "اپنی",
+    "تصویر",  "شیئر",     "دکھائیں",  "سلام",     "السلام",   "علیکم",   "پورا",     "مکمل",
+    "کارڈ",   "ساتھ",     "اور",      "भेज",       "भेजो",      "भेजिए",    "भेजें",       "दिखाओ",
+    "दिखाइए", "दीजिए",    "दें",        "मुझे",       "अपना",     "फोटो",    "शेयर",      "की",
+    "का",     "के",        "दो",       "करो",      "नमस्ते",     "पूरा",     "कार्ड",     "प्लीज",
+    "أرسل",   "ارسل",     "ابي",      "أبي",      "ابغى",     "أبغى",    "ممكن",     "لو",
+    "سمحت",   "شوف",      "أشوف",     "اشوف",     "صورة",     "عليكم",   "مرحبا",    "فضلك",
+    "كامل",   "كاملة",    "مع",       "كم",       "بكم",      "what",    "how",      "much",
+    "kitne",  "kitna",    "ابعت",     "ابعث",     "بليز",     "وش",      "شو",       "ايش",
+    "ماذا",   "kya",      "kia"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

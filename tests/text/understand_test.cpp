@@ -300,6 +300,10 @@ TEST(Understand, RequestsForTheMenu) {
       {"ریٹ لسٹ بھیجیں", "menu", ""},  // not "Raita"
       {"मेन्यू कार्ड की फोटो भेज दो", "menu", ""},
       {"ابي اشوف الاسعار", "menu", ""},
+      {"what do you have?", "menu", ""},
+      {"kya kya milta hai", "menu", ""},
+      {"وش عندكم", "menu", ""},
+      {"do you have raita", "open", "r"},
       {"zinger burger price", "open", "z"},
       {"card?", "open", "c"},
       {"medicine price", "open", "m"},
