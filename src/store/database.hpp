@@ -388,6 +388,29 @@ class Database {
   std::mutex fold_run_mu_;  // one fold at a time
 };
 
+// What the files of one document hold, read as Database::saved_state reads them,
+// for checks that look after every change (the tests): while the document file's
+// bytes stay as they were, only the journal records past those replayed at the
+// last read are parsed and applied.
+class SavedStateReader {
+ public:
+  explicit SavedStateReader(std::filesystem::path file);
+  // The state the files hold, or nullptr without a document; valid until the next
+  // read. Throws as saved_state does.
+  const Json* read();
+  // The state of the last read, moved out.
+  Json take() && { return std::move(state_); }
+
+ private:
+  std::filesystem::path file_;
+  bool known_ = false;     // state_ was read from doc_bytes_
+  std::string doc_bytes_;  // the document file as last read
+  std::uint32_t doc_crc_ = 0;
+  Json state_;                      // its state with the records in tried_ replayed
+  std::vector<std::string> tried_;  // the records replayed, in order, the failed one last
+  bool stopped_ = false;            // the last in tried_ failed: the replay stops there
+};
+
 template <class F>
 auto Database::tx(F&& fn) -> std::invoke_result_t<F, Json&> {
   using R = std::invoke_result_t<F, Json&>;

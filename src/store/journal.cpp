@@ -563,30 +563,62 @@ void Database::replay_journal(Json& doc, const std::string* bytes, const std::st
 }
 
 std::optional<Json> Database::saved_state(const fs::path& file) {
-  fs::path jp = file;
+  SavedStateReader reader(file);
+  if (!reader.read()) return std::nullopt;
+  return std::move(reader).take();
+}
+
+SavedStateReader::SavedStateReader(fs::path file) : file_(std::move(file)) {}
+
+const Json* SavedStateReader::read() {
+  fs::path jp = file_;
   jp += ".journal";
   // A whole save going on may swap the two files between the reads: read again.
   for (int attempt = 0;; ++attempt) {
-    auto bytes = read_bytes(file);
-    if (!bytes) return std::nullopt;
-    auto journal = read_bytes(jp);
-    Json doc = Json::parse(*bytes);
-    if (!journal || journal->empty()) return doc;
-    JournalScan scan = scan_journal(*journal, bytes->size(), crc_of(*bytes));
-    if ((!scan.header_ok || !scan.matches) && attempt < 20) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      continue;
+    auto bytes = read_bytes(file_);
+    if (!bytes) {
+      known_ = false;
+      return nullptr;
     }
-    // As a load replays them: each record whole, up to the first that fails.
-    if (scan.header_ok && scan.matches)
-      for (auto& [seq, payload] : scan.ops) {
-        try {
-          apply_ops(doc, std::move(Json::parse(payload).at("ops")));
-        } catch (const std::exception&) {
-          break;
-        }
+    auto journal = read_bytes(jp);
+    if (!known_ || *bytes != doc_bytes_) {
+      known_ = false;
+      state_ = Json::parse(*bytes);
+      doc_bytes_ = std::move(*bytes);
+      doc_crc_ = crc_of(doc_bytes_);
+      tried_.clear();
+      stopped_ = false;
+      known_ = true;
+    }
+    // The records to replay, as a load replays them: each whole, up to the first
+    // that fails; none when the journal is not this document's.
+    std::vector<std::pair<std::uint64_t, std::string>> ops;
+    if (journal && !journal->empty()) {
+      JournalScan scan = scan_journal(*journal, doc_bytes_.size(), doc_crc_);
+      if ((!scan.header_ok || !scan.matches) && attempt < 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
       }
-    return doc;
+      if (scan.header_ok && scan.matches) ops = std::move(scan.ops);
+    }
+    // What was replayed last time must begin the records now, or the document
+    // is read again from its bytes.
+    bool prefix = tried_.size() <= ops.size();
+    for (std::size_t i = 0; prefix && i < tried_.size(); ++i) prefix = tried_[i] == ops[i].second;
+    if (!prefix) {
+      state_ = Json::parse(doc_bytes_);
+      tried_.clear();
+      stopped_ = false;
+    }
+    for (std::size_t i = tried_.size(); !stopped_ && i < ops.size(); ++i) {
+      tried_.push_back(std::move(ops[i].second));
+      try {
+        apply_ops(state_, std::move(Json::parse(tried_.back()).at("ops")));
+      } catch (const std::exception&) {
+        stopped_ = true;
+      }
+    }
+    return &state_;
   }
 }
 

@@ -62,6 +62,10 @@ inline void account_files_agree(qv::Database& db) {
   // What the files hold follows from their bytes alone, and most requests leave
   // both the files and memory as an earlier check found them: that check stands.
   static std::optional<std::pair<AccountFiles, qv::Json>> agreed;
+  // The files as the store reads them: while the document file stays the same,
+  // only the journal's new records are read.
+  static std::optional<std::pair<std::filesystem::path, qv::SavedStateReader>> reader;
+  if (!reader || reader->first != db.path()) reader.emplace(db.path(), db.path());
   AccountFiles files;
   for (int attempt = 0;; ++attempt) {
     bool agree = false;
@@ -72,7 +76,7 @@ inline void account_files_agree(qv::Database& db) {
         agree = true;
         return;
       }
-      auto saved = qv::Database::saved_state(db.path());
+      const qv::Json* saved = reader->second.read();
       agree = saved && *saved == d;
       if (saved && !agree) shown_saved = qvfuzz::shown(qv::Json::diff(*saved, d));
       if (!agree) return;

@@ -153,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<Database> db;
   db.emplace(file);
+  qv::SavedStateReader files(file);
   for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
     const int kind = in.ConsumeIntegralInRange(0, 9);
     // What a failed block and a reload are compared with; the other steps need no copy.
@@ -220,14 +221,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception& e) {
       qvfuzz::fail("a transaction step threw", e.what());
     }
-    const Json now = db->snapshot();
-    if (threw)
-      qvfuzz::check(now == before, "a failed block left changes",
-                    [&] { return qvfuzz::shown(now); });
-    auto saved = Database::saved_state(file);
-    qvfuzz::check(saved && *saved == now, "files on disk differ from memory", [&] {
-      return "step " + std::to_string(step) + " kind " + std::to_string(kind) + "\n" +
-             (saved ? qvfuzz::shown(*saved) : "none") + "\n----\n" + qvfuzz::shown(now);
+    const Json* saved = files.read();
+    db->read([&](const Json& now) {
+      if (threw)
+        qvfuzz::check(now == before, "a failed block left changes",
+                      [&] { return qvfuzz::shown(now); });
+      qvfuzz::check(saved && *saved == now, "files on disk differ from memory", [&] {
+        return "step " + std::to_string(step) + " kind " + std::to_string(kind) + "\n" +
+               (saved ? qvfuzz::shown(*saved) : "none") + "\n----\n" + qvfuzz::shown(now);
+      });
     });
   }
   return 0;

@@ -383,4 +383,56 @@ TEST_F(Store, FoldsComeOncePerJournalAsLargeAsTheBound) {
   expect_file_matches(db);
 }
 
+// A reader that follows the files reads what saved_state reads after every change:
+// records appended, folds, a whole replacement, a failed block's take-back, a
+// journal cut short and one that no longer belongs to the document.
+TEST_F(Store, AReaderFollowingTheFilesReadsWhatALoadWould) {
+  Database db(doc());
+  qv::SavedStateReader reader(doc());
+  auto agree = [&](const char* after) {
+    const Json* read = reader.read();
+    ASSERT_TRUE(read) << after;
+    EXPECT_EQ(*read, saved()) << after;
+    EXPECT_EQ(*read, db.snapshot()) << after;
+  };
+  agree("the first save");
+  for (int i = 0; i < 5; ++i) {
+    db.tx([&](Json& d) { d["stats"]["n" + std::to_string(i)] = i; });
+    agree("a change");
+  }
+  try {
+    db.tx([&](Json& d) {
+      d["stats"]["lost"] = true;
+      throw std::runtime_error("no");
+    });
+  } catch (const std::runtime_error&) {
+  }
+  agree("a failed block");
+  db.fold();
+  agree("a fold");
+  db.tx([&](Json& d) { d["registered_users"].push_back({{"jid", "1@lid"}}); });
+  agree("a change after the fold");
+  db.replace_all(Json{{"stats", {{"x", 1}}}});
+  agree("a whole replacement");
+  db.tx([&](Json& d) { d["stats"]["y"] = 2; });
+  db.tx([&](Json& d) { d["stats"]["z"] = 3; });
+  agree("two more changes");
+
+  // The files changed from outside: the reader goes by the files alone.
+  const std::string j = qvtest::read_file(journal());
+  const std::string doc_text = file();
+  db.fold();
+  for (const auto& [document, journal_text] :
+       {std::pair{doc_text, j.substr(0, j.size() - 1)}, std::pair{doc_text, j},
+        std::pair{doc_text, std::string()}, std::pair{doc_text, j}}) {
+    put(document);
+    qvtest::write_file(journal(), journal_text);
+    const Json* read = reader.read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, saved()) << journal_text.size() << " bytes of journal";
+  }
+  fs::remove(doc());
+  EXPECT_EQ(reader.read(), nullptr);
+}
+
 }  // namespace
