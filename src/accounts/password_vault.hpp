@@ -137,6 +137,9 @@ class PasswordVault {
   void save_vault();
   void try_save_vault();  // under lock; logs instead of throwing
   bool unreadable() const { return unreadable_; }
+  // Under lock: no wrong password counted over the website, for any user or door
+  // (the tests start each case from there).
+  bool web_guard_clear() const { return remote_.empty(); }
 
   mutable std::recursive_mutex lock;
   Json data;  // the document; read and changed only under `lock`

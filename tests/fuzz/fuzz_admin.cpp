@@ -236,8 +236,8 @@ void clear_folder(const std::filesystem::path& dir) {
 // session is new or reused changes nothing a request sees, as its reveal flag is
 // set before each request and its user record is read afresh by every request.
 // Set when the user store was written back (a session carries its user's
-// password stamp), and after a request that may have typed a wrong password:
-// the count of those is kept beside the store and only a sign-in clears it, so
+// password stamp), and after an input that left a wrong password counted: the
+// count of those is kept beside the store and only a sign-in clears it, so
 // every input meets the guard as the run began. Every one is signed in afresh then.
 bool& sessions_stale() {
   static bool b = false;
@@ -275,7 +275,31 @@ void restore(Setup& s) {
       sessions_stale() = true;
     }
   }
-  if (s.acc->db().snapshot() != s.baseline) s.acc->db().replace_all(s.baseline);
+  // The top-level values a request changed are put back by one transaction; a
+  // document whose keys differ (or stand in another order) is replaced whole.
+  qv::Database& db = s.acc->db();
+  bool same_keys = true;
+  std::vector<std::string> changed;
+  db.read([&](const Json& d) {
+    const auto& now = d.get_ref<const Json::object_t&>().entries();
+    const auto& base = s.baseline.get_ref<const Json::object_t&>().entries();
+    same_keys = now.size() == base.size();
+    for (std::size_t i = 0; same_keys && i < now.size(); ++i) {
+      same_keys = now[i].first == base[i].first;
+      if (same_keys && now[i].second != base[i].second) changed.push_back(now[i].first);
+    }
+  });
+  if (!same_keys) {
+    db.replace_all(s.baseline);
+  } else if (!changed.empty()) {
+    db.tx([&](Json& d) {
+      for (const auto& key : changed) d[key] = s.baseline[key];
+    });
+    db.read([&](const Json& d) {
+      qvfuzz::check(d == s.baseline, "the account was not put back as the run began",
+                    [&] { return qvfuzz::shown(Json::diff(s.baseline, d)); });
+    });
+  }
   qvfuzz::forget_damaged_copies();
   clear_folder(qv::paths().BACKUP_DIR);
 }
@@ -299,6 +323,27 @@ std::optional<std::string> rules_refusal(int who, bool revealed, const Json& bod
   if (!revealed && (action == "plugin_install" || (action == "log_file" && hidden_log)))
     return qv::tr("m_protected_need");
   return std::nullopt;
+}
+
+// The user store's copies load to what memory holds. A load gives the same
+// verdict for the same bytes: only copies not loaded before, or a memory that
+// changed since, are loaded again.
+void user_store_agrees() {
+  std::lock_guard lk(qv::VAULT().lock);
+  using Copies = std::vector<std::optional<std::string>>;
+  static std::optional<std::pair<Copies, Json>> agreed;
+  Copies copies;
+  for (const auto& path : qv::PasswordVault::vault_file_paths()) {
+    std::error_code ec;
+    copies.push_back(std::filesystem::is_regular_file(path, ec)
+                         ? std::optional<std::string>(qvfuzz::read_file(path))
+                         : std::nullopt);
+  }
+  if (agreed && agreed->first == copies && agreed->second == qv::VAULT().data) return;
+  qv::PasswordVault copy(false);
+  qvfuzz::check(copy.data == qv::VAULT().data, "user store copies differ from memory",
+                [&] { return qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)); });
+  agreed.emplace(std::move(copies), qv::VAULT().data);
 }
 
 struct Sender {
@@ -388,12 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qvfuzz::check(answer.is_object(), "JSON route answered something else", resp.body);
     }
     qvfuzz::account_files_agree(setup.acc->db());
-    {
-      std::lock_guard lk(qv::VAULT().lock);
-      qv::PasswordVault copy(false);
-      qvfuzz::check(copy.data == qv::VAULT().data, "user store copies differ from memory",
-                    [&] { return qvfuzz::shown(Json::diff(copy.data, qv::VAULT().data)); });
-    }
+    user_store_agrees();
     const bool may_change =
         from.cookie && from.csrf && (user == kMaster || std::string_view(user) == "staff");
     if (!may_change && changes) {
@@ -445,7 +485,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                body.substr(0, 300) + "\n-> " + resp.body.substr(0, 300);
                       });
       }
-  // Only the state and the pictures never take a password.
-  if (route.door != Door::state && route.door != Door::media) sessions_stale() = true;
+  // A wrong password counted over the website stays until its user signs in.
+  {
+    std::lock_guard lk(qv::VAULT().lock);
+    if (!qv::VAULT().web_guard_clear()) sessions_stale() = true;
+  }
   return 0;
 }
