@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include "base/unicode.hpp"
 #include "text/match_chars.hpp"
@@ -85,6 +86,65 @@ void question_words(const Json& f, std::string& buf, std::vector<std::string_vie
   std::erase_if(out, [](std::string_view w) { return is_stop_word(w) || all_ascii_digits(w); });
 }
 
+// One keyword of a rule as the matcher tries it: lower-cased, and in Latin
+// letters when it is written in Urdu or Devanagari letters (else empty), each
+// with its words (the keyword itself when it has none).
+struct ReadKeyword {
+  std::string lowered, folded;
+  std::vector<std::string> words, folded_words;
+};
+
+std::vector<std::string> words_or_whole(const std::string& k) {
+  std::vector<std::string> w = norm_words(k);
+  if (w.empty()) w.push_back(k);
+  return w;
+}
+
+// What `make` derives from a rule's text, worked out once per thread: the same
+// texts come with every message. The reference is valid until the next call.
+struct TextHash {
+  using is_transparent = void;  // found by string_view, no copy
+  std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+};
+
+template <class T, class Make>
+const T& per_thread(std::string_view text, Make&& make) {
+  thread_local std::unordered_map<std::string, T, TextHash, std::equal_to<>> cache;
+  if (auto it = cache.find(text); it != cache.end()) return it->second;
+  if (cache.size() >= 4096) cache.clear();  // rules edited over a long run
+  return cache.emplace(std::string(text), make(text)).first->second;
+}
+
+// The keywords of a keywords text (folding letters is most of the work of
+// trying them).
+const std::vector<ReadKeyword>& read_keywords(std::string_view keywords) {
+  return per_thread<std::vector<ReadKeyword>>(keywords, [](std::string_view text) {
+    std::vector<ReadKeyword> out;
+    std::string lowered;
+    any_keyword(text, lowered, [&](std::string_view k) {
+      ReadKeyword r;
+      r.lowered.assign(k);
+      r.words = words_or_whole(r.lowered);
+      if (!is_ascii(k)) {
+        std::string folded = lower_text(to_roman(k));
+        if (folded != k) {
+          r.folded = std::move(folded);
+          r.folded_words = words_or_whole(r.folded);
+        }
+      }
+      out.push_back(std::move(r));
+      return false;
+    });
+    return out;
+  });
+}
+
+// The words of a rule's question, as norm_words reads them.
+const std::vector<std::string>& question_words_of(std::string_view question) {
+  return per_thread<std::vector<std::string>>(question,
+                                              [](std::string_view q) { return norm_words(q); });
+}
+
 // score_option for many rules against one message. Question words are known by
 // their number in this call; what each is against the message (its Kind) is
 // worked out once however many rules use it, and kept in its note.
@@ -96,10 +156,9 @@ class OptionScorer {
   // Scores one rule; matched() holds its matched question words (repeats kept)
   // until the next call.
   void scan(std::string_view question, std::string_view keywords) {
-    norm_words_into(question, buf_, all_words_);
     matched_.clear();
     q_size_ = 0;
-    for (std::string_view x : all_words_) {
+    for (std::string_view x : question_words_of(question)) {
       bool fresh = false;
       WordIds::Entry& e = ids_.entry(x, fresh);
       if (fresh) e.note = static_cast<std::uint32_t>(add(x));
@@ -113,17 +172,19 @@ class OptionScorer {
     hit_kw_ = false;
     kw_words_ = 0;
     longest_.clear();
-    any_keyword(keywords, lowered_, [&](std::string_view k) {
-      if (!keyword_hits_folded(k, raw_lower_, folded_)) return false;
+    for (const ReadKeyword& k : read_keywords(keywords)) {
+      const std::vector<std::string>* hit = nullptr;
+      if (keyword_hits(k.lowered, raw_lower_))
+        hit = &k.words;
+      else if (!k.folded.empty() && keyword_hits(k.folded, raw_lower_))
+        hit = &k.folded_words;
+      if (!hit) continue;
       hit_kw_ = true;
-      std::vector<std::string> hit = norm_words(folded_);
-      if (hit.empty()) hit.emplace_back(folded_);
-      if (hit.size() > kw_words_) {
-        kw_words_ = hit.size();
-        longest_ = std::move(hit);
+      if (hit->size() > kw_words_) {
+        kw_words_ = hit->size();
+        longest_ = *hit;
       }
-      return false;
-    });
+    }
   }
   const std::vector<std::uint32_t>& matched() const { return matched_; }
   std::size_t q_size() const { return q_size_; }
@@ -163,14 +224,11 @@ class OptionScorer {
   WordIds ids_;                                   // notes: the Kind
   LikeWord prepared_;                             // scratch of add()
   mutable std::vector<std::vector<char>> liked_;  // per word number, when asked for
-  std::string buf_, lowered_;
-  std::vector<std::string_view> all_words_;
   std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
   std::size_t kw_words_ = 0;          // words of the longest keyword hit
   std::vector<std::string> longest_;  // that keyword's words
-  std::string folded_;
 };
 
 std::vector<LikeWord> prepare(const std::vector<std::string>& words) {
