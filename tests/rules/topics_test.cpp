@@ -710,17 +710,25 @@ TEST_F(TopicExampleTest, ManyThreadsLookUpWhileTopicsSwitch) {
 // --- the information entries against what customers type ---
 
 // What a customer at the main menu of a fresh example tree gets for `text`.
-Understanding read_main(const Json& rules, const std::string& text) {
-  static thread_local Json doc;
-  doc = Json{{"faqs", rules}};
+// The main menu of a rule tree, made once for the many messages read at it.
+struct MainMenu {
+  Json doc;
   std::vector<const Json*> level;
   MenuView menu;
-  for (const Json& f : doc["faqs"])
-    if (f.value("parent", "") == "") {
-      level.push_back(&f);
-      menu.tokens.push_back("#r:" + f.value("id", ""));
-    }
-  return understand(doc, text, level, menu);
+
+  explicit MainMenu(const Json& rules) : doc(Json{{"faqs", rules}}) {
+    for (const Json& f : doc["faqs"])
+      if (f.value("parent", "") == "") {
+        level.push_back(&f);
+        menu.tokens.push_back("#r:" + f.value("id", ""));
+      }
+  }
+  MainMenu(const MainMenu&) = delete;  // level points into doc
+  Understanding read(const std::string& text) const { return understand(doc, text, level, menu); }
+};
+
+Understanding read_main(const Json& rules, const std::string& text) {
+  return MainMenu(rules).read(text);
 }
 
 std::string outcome(const Understanding& u) {
@@ -781,6 +789,7 @@ TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
     }
     for (const TopicTemplate& t : TOPICS()) {
       const Json rules = build_topic_rules(shop("PKR"), t.key);
+      const MainMenu main(rules);
       for (const TopicInfoMenu& m : TOPIC_INFO()) {
         const OptionWords menu_words = option_words(Json{{"question", tr(m.title)}});
         const Json first = Json{{"question", tr(m.entries.front().question)},
@@ -797,7 +806,7 @@ TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
             start = comma + 1;
             if (w.empty()) continue;
             ++tried;
-            const Understanding u = read_main(rules, w);
+            const Understanding u = main.read(w);
             if (u.kind == "open" && u.faq.value("question", "") == tr(e.question)) continue;
             // The shop's own rule that the customer named ("Home Delivery" of a
             // grocery for "home delivery") may answer instead, or be offered
