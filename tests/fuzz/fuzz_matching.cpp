@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const qv::Understanding u = qv::understand(d, text, level, menu);
   static const std::set<std::string> kinds = {
-      "none", "open", "token", "complaint", "complaint_detail", "ask"};
+      "none", "open", "token", "complaint", "complaint_detail", "ask", "menu"};
   qvfuzz::check(kinds.count(u.kind) == 1, "unknown answer kind", u.kind);
   if (u.kind == "ask")
     qvfuzz::check(!u.options.empty() && u.options.size() <= 5, "ask without 1 to 5 options",

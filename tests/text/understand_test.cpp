@@ -372,16 +372,17 @@ TEST(Understand, ClearWinnersAmongEntries) {
 // Random mixes of Latin, Urdu, Devanagari, digits of every script, emoji, controls
 // and broken UTF-8: every message gets one of the defined answers.
 TEST(Understand, AnyBytesGiveADefinedAnswer) {
-  const char* const pieces[] = {"pizza", " ",    "ڈیلیوری",  "क़ीमत",      "۳", "३",      "١",
-                                "😀",     "\xff", "\xe0\xa4", "\x01",      "#", "option", "shikayat",
-                                ",",     "\t",   "İ",        "my orders", "ऑ", "ـ"};
+  const char* const pieces[] = {"pizza",  " ",        "ڈیلیوری",   "क़ीमत",     "۳",    "३",
+                                "١",      "😀",        "\xff",      "\xe0\xa4", "\x01", "#",
+                                "option", "shikayat", ",",         "\t",       "İ",    "my orders",
+                                "ऑ",      "ـ",        "price list"};
   Shop shop{rule("a1", "Pizza deal", "deal, ڈیل"), rule("a2", "Delivery time"),
             rule("b1", "Large pizza", "", "a1")};
   shop.extra = {"#c", "#o"};
   shop.orders_on = shop.complaints_on = true;
   std::mt19937 rng(3);
   const std::set<std::string> kinds{"none", "open", "token", "complaint", "complaint_detail",
-                                    "ask"};
+                                    "ask",  "menu"};
   for (int n = 0; n < 2000; ++n) {
     std::string text;
     for (std::size_t k = rng() % 8; k > 0; --k) text += pieces[rng() % std::size(pieces)];
