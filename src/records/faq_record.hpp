@@ -129,7 +129,7 @@ Json clean_faq_input(const Json& data);
 
 // The longest keywords text a rule keeps, in characters: a ready rule's words
 // in the set's own script, Roman Urdu and English together need about this much.
-inline constexpr std::size_t KEYWORDS_MAX = 1000;
+inline constexpr std::size_t KEYWORDS_MAX = 3000;
 
 // A fresh id (8 lower-case hex characters from the system's random source) that
 // no rule of `faqs` has. Store it in the same transaction.

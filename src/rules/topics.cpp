@@ -410,21 +410,34 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
-         "is, where "
-         "can i find you, how do i reach, reach your shop, which area are you, kahan, kahaan, "
-         "kahan ho, kahan hai, kidhar, kidhar hai, kidr, kis area, kis jagah, pata, pata kya, shop "
-         "kahan, dukaan kahan, dukan kahan, exact location, location pin, pin location, send "
-         "location, share location, directions, landmark, nishani, pohanch, pohanchna, pohnchna, "
-         "kaise aayen, kaise pohanch, kidhar hai, shop address, store address, where exactly, "
-         "which area, jagah, kis taraf",
+         "is, where can i find you, how do i reach, reach your shop, which area are you, kahan, "
+         "kahaan, kahan ho, kahan hai, kidhar, kidhar hai, kidr, kis area, kis jagah, pata, pata "
+         "kya, shop kahan, dukaan kahan, dukan kahan, exact location, location pin, pin location, "
+         "send location, share location, directions, landmark, nishani, pohanch, pohanchna, "
+         "pohnchna, kaise aayen, kaise pohanch, kidhar hai, shop address, store address, where "
+         "exactly, which area, jagah, kis taraf, rasta, rasta bata, rasta bataen, kis "
+         "market, kis building, kis gali, kis ilake, kis ilaqe, kis mohalle, kaise aana, kaise "
+         "aaun, kaise ayen, kaise pohanchun, kaise pohnchun, kaise pahunchu, kaise pahunchun, "
+         "kaise pohnchein, physical shop, physical store, walk in, visit your shop, visit your "
+         "store, visit the shop, come to your shop, come to the shop, come to your store, which "
+         "street, which road, which building, which market, which plaza, which mall, find your "
+         "shop, find your store, find the shop, can't find you, cant find you, get to your shop, "
+         "get to your store, get to you, shop nahi mil, dukan nahi mil, dukaan nahi mil, "
+         "directions to, your outlet, outlet kahan",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, جگہ, نشانی, "
-         "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر",
+         "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان "
+         "کدھر, راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, "
+         "کیسے آئیں, دکان نہیں مل, شاپ نہیں مل, آؤٹ لیٹ",
          "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, जगह, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे "
-         "पहुँचें, पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो",
+         "पहुँचें, पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो, रास्ता, रास्ता "
+         "बताइए, किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, "
+         "दुकान नहीं मिल, शॉप नहीं मिल, किस मोहल्ले",
          "العنوان, عنوان, عنوانكم, الموقع, موقع, موقعكم, لوكيشن, اللوكيشن, وين, وينكم, فين, اين, "
          "أين, مكانكم, كيف اوصل, وين محلكم, وين المحل, وين مكانكم, فين المحل, فين مكانكم, اين "
          "المحل, أين المحل, اين تقع, أين تقع, ارسل الموقع, ارسل اللوكيشن, كيف اجيكم, كيف أوصل لكم, "
-         "كيف اوصلكم, معلم, الوصف"},
+         "كيف اوصلكم, معلم, الوصف, أي حي, اي حي, في أي حي, أي عمارة, اي عمارة, أي مول, اي مول, "
+         "معرض, معرضكم, محلكم فين, المحل فين, المحل وين, محلكم وين, عنوان المحل, كيف أجيكم, "
+         "ازوركم, أزوركم, أجيكم"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -434,16 +447,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "details, call, call number, whatsapp number, whatsapp no, mobile number, mobile no, cell "
          "number, landline, helpline, your number, ur number, apna number, shop ka number, rabta, "
          "rabta number, phone no., call karna, call kar sakta, phone karna, mobile, cell no, "
-         "contact info, reach you, get in touch, whatsapp no., ptcl",
+         "contact info, reach you, get in touch, whatsapp no., ptcl, customer care number, "
+         "helpline number, customer care no, care number, another "
+         "number, other number, number nahi lag, not reachable",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
-         "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے",
+         "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر "
+         "نہیں لگ, کسٹمر کیئر نمبر",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
-         "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे",
+         "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर "
+         "केयर नंबर",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
-         "الواتساب, اتواصل, "
-         "التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, اكلمكم, رقم جوالكم, "
-         "الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, كيف أتواصل, تلفون, "
-         "التلفون"}}},
+         "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
+         "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
+         "كيف أتواصل, تلفون, التلفون"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -480,21 +496,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kitne, rider charges, rider ke charges, shipping charges, shipping cost, shipping fee, "
          "courier charges, free shipping",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
-         "ڈیلیوری کے پیسے, "
-         "مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا ریٹ, ڈیلیوری "
-         "کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے ہیں, کوریئر, "
-         "کورئیر, ٹی سی ایس, شپنگ, شپنگ چارجز, چارجز, چارجز کتنے, رائیڈر کے چارجز, شہر سے باہر, "
-         "دوسرے شہر, گھر پر منگوا",
+         "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
+         "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
+         "ہیں, کوریئر, کورئیر, ٹی سی ایس, شپنگ, شپنگ چارجز, چارجز, چارجز کتنے, رائیڈر کے چارجز, "
+         "شہر سے باہر, دوسرے شہر, گھر پر منگوا",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
          "चार्ज कितने, चार्जेस, शहर के बाहर, दूसरे शहर, घर पर मंगवा",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
-         "التوصيل, تكلفة "
-         "التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق التوصيل, التوصيل "
-         "بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, ترسلون, ترسلوا, شحن, "
-         "الشحن, الشحن بكم, رسوم الشحن, سعر الشحن, تكلفة الشحن, المندوب بكم, توصيل للبيت, خارج "
-         "المدينة, ديليفري"},
+         "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
+         "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
+         "ترسلون, ترسلوا, شحن, الشحن, الشحن بكم, رسوم الشحن, سعر الشحن, تكلفة الشحن, المندوب بكم, "
+         "توصيل للبيت, خارج المدينة, ديليفري, tawseel, twseel, btwasslo"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -508,25 +522,30 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "receive, when will it arrive, when will it reach, will it arrive, kab tak milega, kab "
          "milay ga, kab pohanch, kab tak pohanch, jaldi milega, fast delivery, express delivery, "
          "quick delivery, when can you deliver, time lagega, kitna time lagega, kitna time lagta, "
-         "din lagte, din lagenge",
+         "din lagte, din lagenge, kab tak pohnche, kab tak pohanche, kab tak pahunche, kab tak "
+         "aaye, kab tak aaega, kitne roz, kitne din mein, estimated time, estimated delivery, "
+         "delivery duration, delivery time kya, delivery time kya hai, delivery ka time kya, how "
+         "many days will, how long will, how long does, how long it take, when will the rider, "
+         "when will rider, rider kab, kab tak deliver, by when, receive it, get it today, today "
+         "mil, aaj mil, aaj hi mil, kitne roz mein",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
-         "آئے, کب ملے "
-         "گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, انتظار, کتنے "
-         "دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی مل, ارجنٹ, کب "
-         "تک مل, کب ملے, کب تک پہنچے گا, کب پہنچے گا, کتنا ٹائم لگے, کتنا وقت لگے, ٹائم لگے گا, دن "
-         "لگتے, دن لگیں",
+         "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
+         "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
+         "مل, ارجنٹ, کب تک مل, کب ملے, کب تک پہنچے گا, کب پہنچے گا, کتنا ٹائم لگے, کتنا وقت لگے, "
+         "ٹائم لگے گا, دن لگتے, دن لگیں, کتنے روز, ڈیلیوری ٹائم کیا, ڈیلیوری کا ٹائم کیا, کب تک "
+         "ملے گا, رائیڈر کب",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
-         "वक्त, कितने मिनट, कब तक आ, कब "
-         "आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, डिलीवरी कब, इंतज़ार, कितने दिन, "
-         "कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल तक, रात तक, जल्दी मिल, अर्जेंट, कब "
-         "तक मिल, कब तक पहुँचेगा, कब पहुँचेगा, कितना टाइम लगेगा, कितना समय लगेगा, टाइम लगेगा, दिन लगते, दिन "
-         "लगेंगे",
+         "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
+         "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
+         "तक, रात तक, जल्दी मिल, अर्जेंट, कब तक मिल, कब तक पहुँचेगा, कब पहुँचेगा, कितना टाइम लगेगा, कितना समय "
+         "लगेगा, टाइम लगेगा, दिन लगते, दिन लगेंगे, कितने रोज़, डिलीवरी टाइम क्या, कब तक मिलेगा, राइडर कब, "
+         "कितने दिन में",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
-         "كم يستغرق, متى بيوصل, "
-         "كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم يحتاج, كم باقي, كم يوم, "
-         "كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, مستعجل, بسرعة, متى أستلم, "
-         "متى استلم, متى يوصل الطلب, امتى يوصل, إمتى يوصل, امتى بيوصل, إمتى بيوصل, امتى هيوصل, مدة "
-         "الشحن, الشحن كم يوم, كم يوم الشحن"},
+         "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
+         "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
+         "مستعجل, بسرعة, متى أستلم, متى استلم, متى يوصل الطلب, امتى يوصل, إمتى يوصل, امتى بيوصل, "
+         "إمتى بيوصل, امتى هيوصل, مدة الشحن, الشحن كم يوم, كم يوم الشحن, يوصل اليوم, توصل اليوم, "
+         "كم يوم يوصل, متى يوصلني, المندوب متى, متى المندوب, ياخد قد ايه, بياخد قد ايه, كام يوم"},
         {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
          "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel",
@@ -558,25 +577,30 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "cash chalega, cash lete, pay after delivery, pay on receiving, milne pe payment, milne "
          "par payment, order milne pe, paise baad mein, rider ko paise, delivery boy ko paise, ko "
          "paise, cash to delivery, cod available, order aane par paise, aane par paise, aane pe "
-         "paise, milne par paise",
+         "paise, milne par paise, cod kar, cod chalega, delivery pe dena, delivery pe pay, pay at "
+         "the door, ya delivery pe, ya delivery par",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
-         "کو پیسے, کو پیسے, نقد پیسے, آنے پر پیسے, ملنے پر پیسے",
+         "کو پیسے, کو پیسے, نقد پیسے, آنے پر پیسے, ملنے پر پیسے, پیسے ڈلیوری پر, ڈلیوری پر دے, "
+         "ڈلیوری پر, یا ڈیلیوری پر",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
-         "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे",
+         "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
+         "डिलीवरी पर दे",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
-         "يوصل الطلب, كاش للمندوب, ادفع نقدا, الدفع نقدا, نقداً, لما يوصل ادفع"},
+         "يوصل الطلب, كاش للمندوب, ادفع نقدا, الدفع نقدا, نقداً, لما يوصل ادفع, دفع عند التوصيل, "
+         "فيه دفع عند, كاش لما يوصل"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
          "sada pay, nayapay, naya pay, raast, jazzcash payment, easypaisa payment, jazzcash pe, "
          "easypaisa pe, mobile account, wallet payment, e-wallet, ewallet, upi, upi payment, "
          "paytm, gpay, google pay, phonepe, qr code, stc pay, stcpay, apple pay, mada, benefit "
-         "pay, benefitpay, urpay, fawry, vodafone cash, instapay",
+         "pay, benefitpay, urpay, fawry, vodafone cash, instapay, jaz cash, jazz, mobile accounts, "
+         "mobile wallets, wallets",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
          "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
@@ -584,7 +608,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से",
          "stc pay, stcpay, apple pay, mada, اس تي سي باي, اس تي سي, ابل باي, أبل باي, مدى, بمدى, "
          "محفظة, stc, المحفظة, المحفظة الإلكترونية, محفظة إلكترونية, بنفت, بنفت باي, رقم بنفت, يور "
-         "باي, فوري, فودافون كاش, انستا باي, إنستاباي, آبل باي, شبكة مدى"},
+         "باي, فوري, فودافون كاش, انستا باي, إنستاباي, آبل باي, شبكة مدى, انستاباي, الانستاباي, "
+         "انستا, instapay, vodafone cash, فودافون, محافظ, urpay, يورباي"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -617,23 +642,35 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "back, callback, complaint against, complain against, khilaf, ke khilaf, bad experience, "
          "worst, pathetic, disappointed, missing, items missing, damaged, broken, expired, stale, "
          "basi, cold food, thanda, wrong delivery, refund chahiye, paise wapas, money back, never "
-         "arrived, delivery boy ne, rider ne, rider was rude",
+         "arrived, delivery boy ne, rider ne, rider was rude, galat cheez, galat item, galat "
+         "saman, ghalat, toota hua, toota, tuta hua, tooti hui, double paise, extra paise, zyada "
+         "paise, paise kaat, bakwas, bakwas service, ghatiya, fazool, dhoka, cheating, cheated, "
+         "fraud, wapas karo, refund karo, packet khula, khula hua tha, open packet, seal toot, "
+         "spoiled, rotten, smells bad, not fresh, not what i ordered, wrong size, wrong colour, "
+         "wrong color, someone else's order, kisi aur ka, overcharged, charged extra, charged me, "
+         "terrible, horrible, unacceptable, ridiculous, very bad, bohat bura, bura haal, akalem, "
+         "modeer, mowazaf, badtameez, badtameezi ki",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
          "بات, مینیجر سے بات, مالک سے بات, بات کروائیں, بات کرنی, خلاف, کے خلاف, بدتمیزی, بیکار, "
-         "گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے واپس, ریفنڈ",
+         "گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے واپس, ریفنڈ, غلط چیز, ٹوٹا ہوا, ٹوٹی "
+         "ہوئی, ڈبل پیسے, زیادہ پیسے, پیسے کاٹ, بکواس, فضول, دھوکہ, دھوکا, کھلا ہوا تھا, کھلا ہوا, "
+         "پیکٹ کھلا, ایجنٹ, نمائندہ, گندا, بدبو, واپس کریں",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
          "करवाइए, बात करनी, खिलाफ, के खिलाफ, बदतमीज़ी, बेकार, घटिया, टूटा, एक्सपायर, बासी, कम है, पैसे "
-         "वापस, रिफंड, लेट आया",
+         "वापस, रिफंड, लेट आया, गलत चीज़, गलत सामान, टूटा हुआ, टूटी हुई, डबल पैसे, ज़्यादा पैसे, पैसे काट, बकवास, "
+         "फालतू, धोखा, खुला हुआ था, खुला हुआ, पैकेट खुला, बदतमीज़, बदतमीज, बदबू, सड़ा, वापस करो",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
-         "العملاء, احد, "
-         "شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, اتصلوا, شخص, "
-         "المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, ممثل, مو آلي, "
-         "مو بوت, شكوى على, وقح, سيء, زفت, ناقص, ناقصة, مكسور, منتهي, منتهية الصلاحية, بايت, "
-         "استرجاع, استرداد, تأخير"}}},
+         "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
+         "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
+         "ممثل, مو آلي, مو بوت, شكوى على, وقح, سيء, زفت, ناقص, ناقصة, مكسور, منتهي, منتهية "
+         "الصلاحية, بايت, استرجاع, استرداد, تأخير, مدير, المالك, صاحب المحل, حد حقيقي, حدا حقيقي, "
+         "في حد, فيه حد, أتواصل مع المسؤول, اتواصل مع المسؤول, أحكي مع, احكي مع, بدي احكي, عايز "
+         "أكلم, عايز اكلم, وصلني, مفتوح لما وصل, كان مفتوح, الكيس كان, خربانة, بايظ, بايظة, فلوسي, "
+         "رجعولي, ارجعوا, نصب, غالي زيادة, زيادة في الفاتورة"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

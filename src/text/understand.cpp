@@ -27,19 +27,41 @@ char32_t code_point_before(std::string_view s, std::size_t pos) {
 
 char32_t code_point_at(std::string_view s, std::size_t pos) { return next_code_point(s, pos); }
 
-// k is the whole text, or (from 3 characters) a whole word of it: no word
-// character touches it on either side. Matched literally.
-bool keyword_hits(std::string_view k, std::string_view raw_lower) {
-  if (k == raw_lower) return true;
-  if (char_len(k) < 3) return false;
+// The word from byte `pos` on is letters only, at most `most` of them.
+bool short_ending_at(std::string_view s, std::size_t pos, std::size_t most) {
+  std::size_t n = 0;
+  while (pos < s.size()) {
+    const char32_t c = next_code_point(s, pos);
+    if (!is_word_char(c)) break;
+    if (c == U'_' || (c >= U'0' && c <= U'9') || ++n > most) return false;
+  }
+  return true;
+}
+
+// How keyword k meets the message: 2 when it is the whole text, or (from 3
+// characters) a whole word of it, no word character touching it on either
+// side; matched literally. 1 when its last word, of 5 characters or more, is
+// met with an ending of up to 4 ("pohnch" in "pohnchega", "deliver" in
+// "delivers"): customers bend words, keywords cannot list every form. 0 else.
+int keyword_hit(std::string_view k, std::string_view raw_lower) {
+  if (k == raw_lower) return 2;
+  if (char_len(k) < 3) return 0;
+  const std::size_t last_space = k.rfind(' ');
+  const bool bends =
+      char_len(last_space == std::string_view::npos ? k : k.substr(last_space + 1)) >= 5;
+  int hit = 0;
   for (std::size_t pos = raw_lower.find(k); pos != std::string_view::npos;
        pos = raw_lower.find(k, pos + 1)) {
     std::size_t end = pos + k.size();
     if (pos > 0 && is_word_char(code_point_before(raw_lower, pos))) continue;
-    if (end < raw_lower.size() && is_word_char(code_point_at(raw_lower, end))) continue;
-    return true;
+    if (end == raw_lower.size() || !is_word_char(code_point_at(raw_lower, end))) return 2;
+    if (bends && short_ending_at(raw_lower, end, 4)) hit = 1;
   }
-  return false;
+  return hit;
+}
+
+bool keyword_hits(std::string_view k, std::string_view raw_lower) {
+  return keyword_hit(k, raw_lower) != 0;
 }
 
 // keyword_hits for a keyword as written, or else for a keyword in Urdu or
@@ -169,27 +191,37 @@ class OptionScorer {
     }
     // Every keyword is tried: the longest hit (in words) tells a rule named by
     // "cancel order" from one that only hits "order".
+    // Of equal lengths a keyword met as written is ahead of one met bent.
     hit_kw_ = false;
     kw_words_ = 0;
+    longest_bent_ = false;
     longest_.clear();
     for (const ReadKeyword& k : read_keywords(keywords)) {
-      const std::vector<std::string>* hit = nullptr;
-      if (keyword_hits(k.lowered, raw_lower_))
-        hit = &k.words;
-      else if (!k.folded.empty() && keyword_hits(k.folded, raw_lower_))
-        hit = &k.folded_words;
-      if (!hit) continue;
-      hit_kw_ = true;
-      if (hit->size() > kw_words_) {
+      const std::vector<std::string>* hit = &k.words;
+      int how = keyword_hit(k.lowered, raw_lower_);
+      if (how < 2 && !k.folded.empty()) {
+        const int folded = keyword_hit(k.folded, raw_lower_);
+        if (folded > how) {
+          how = folded;
+          hit = &k.folded_words;
+        }
+      }
+      if (how == 0) continue;
+      const bool bent = how == 1;
+      if (!hit_kw_ || hit->size() > kw_words_ ||
+          (hit->size() == kw_words_ && longest_bent_ && !bent)) {
         kw_words_ = hit->size();
+        longest_bent_ = bent;
         longest_ = *hit;
       }
+      hit_kw_ = true;
     }
   }
   const std::vector<std::uint32_t>& matched() const { return matched_; }
   std::size_t q_size() const { return q_size_; }
   bool hit_kw() const { return hit_kw_; }
   std::size_t kw_words() const { return kw_words_; }
+  bool longest_bent() const { return longest_bent_; }
   const std::vector<std::string>& longest_hit() const { return longest_; }
   std::string_view text(std::uint32_t id) const { return ids_.word(id); }
 
@@ -228,6 +260,7 @@ class OptionScorer {
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
   std::size_t kw_words_ = 0;          // words of the longest keyword hit
+  bool longest_bent_ = false;         // that hit met only with an ending
   std::vector<std::string> longest_;  // that keyword's words
 };
 
@@ -292,6 +325,7 @@ struct RuleCandidate {
   double score = 0.0;
   bool kw = false;
   std::size_t kw_words = 0;                 // words of its longest keyword hit
+  bool bent = false;                        // that hit met only with an ending
   std::vector<std::string> longest;         // that keyword's words
   std::size_t set_begin = 0, set_size = 0;  // distinct matched words in Ranking::words
 };
@@ -314,12 +348,17 @@ struct Ranking {
     c.faq = f;
     c.kw = kw;
     c.kw_words = kw ? scorer.kw_words() : 0;
+    c.bent = kw && scorer.longest_bent();
     if (kw) c.longest = scorer.longest_hit();
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
-    // A keyword hit earns 2, and 1 for each further word it holds.
-    c.score = static_cast<double>(matched.size()) +
-              (kw ? 1.0 + static_cast<double>(scorer.kw_words()) : 0.0) + bonus;
+    // A keyword hit earns 2, and 1 for each further word it holds; a point
+    // less when met only with an ending.
+    c.score =
+        static_cast<double>(matched.size()) +
+        (kw ? 1.0 + static_cast<double>(scorer.kw_words()) - (scorer.longest_bent() ? 1.0 : 0.0)
+            : 0.0) +
+        bonus;
     c.set_begin = words.size();
     for (std::uint32_t m : matched)
       if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==
@@ -330,13 +369,14 @@ struct Ranking {
   }
 
   // Best first: score, then the longer keyword hit ("booking cancel" over
-  // "booking"), then cover; equal ones keep their order (this level's rules
-  // first, each group in rule order).
+  // "booking"), then a keyword met as written, then cover; equal ones keep their order (this
+  // level's rules first, each group in rule order).
   void sort() {
     std::stable_sort(cands.begin(), cands.end(),
                      [](const RuleCandidate& a, const RuleCandidate& b) {
                        if (a.score != b.score) return a.score > b.score;
                        if (a.kw_words != b.kw_words) return a.kw_words > b.kw_words;
+                       if (a.kw && b.kw && a.bent != b.bent) return b.bent;
                        return a.cover > b.cover;
                      });
   }
@@ -687,12 +727,14 @@ Understanding understand(const Json& d, std::string_view text,
   }
   // Both level on score and keyword hit, the first is ahead when the message
   // holds its whole question and only part of the other's ("Cash", "Delivery /
-  // service areas"); without keywords a tie is still asked about.
+  // service areas"), or met its keyword as written and the other only bent;
+  // without keywords a tie is still asked about.
   const bool ahead =
       holds_top || top.score > cands[1].score ||
       (top.score == cands[1].score &&
-       (top.kw_words > cands[1].kw_words || (top.kw && top.kw_words == cands[1].kw_words &&
-                                             top.cover >= 0.99 && cands[1].cover < 0.99)));
+       (top.kw_words > cands[1].kw_words ||
+        (top.kw && top.kw_words == cands[1].kw_words &&
+         ((top.cover >= 0.99 && cands[1].cover < 0.99) || (!top.bent && cands[1].bent)))));
   // A rule that meets two words or more and scores twice any other (the menu
   // holding it aside) wins as clearly as a whole question does ("ऑर्डर कैसे
   // करें" and "ऑर्डर / बुकिंग कैसे करें").

@@ -40,7 +40,7 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 70> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 115> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",     "menus",     "catalogue", "catalog",
     "pricelist", "ratelist", "price",    "prices",  "rate",      "rates",     "items",
     "products",  "list",     "have",     "qeemat",  "qeematein", "qeematen",  "keemat",
@@ -50,8 +50,15 @@ inline constexpr std::array<std::string_view, 70> MENU_ASK_WORDS{
     "मेन्यू",       "मेनू",       "मेनु",       "रेट",      "रेट्स",       "कीमत",      "कीमतें",
     "दाम",       "लिस्ट",     "सूची",      "आइटम",    "कैटलॉग",     "المنيو",    "منيو",
     "المينيو",   "القائمة",  "قائمة",    "الأسعار", "الاسعار",   "أسعار",     "اسعار",
-    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",  "والاسعار",  "والأسعار",  "والمنتجات"};
-inline constexpr std::array<std::string_view, 147> MENU_ASK_FILLERS{
+    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",  "والاسعار",  "والأسعار",  "والمنتجات",
+    "available", "product",  "item",     "stock",   "daam",      "saman",     "samaan",
+    "cheezen",   "cheezein", "banate",   "bechte",  "brochure",  "بیچتے",     "دستیاب",
+    "پروڈکٹس",   "پروڈکٹ",   "چیزیں",    "چیزوں",   "نرخ",       "آئٹم",      "قیمتوں",
+    "سامان",     "बेचते",      "उपलब्ध",    "प्रोडक्ट्स", "प्रोडक्ट",    "चीज़ें",       "चीजें",
+    "सामान",     "आइटम्स",    "बनाते",     "أصناف",   "اصناف",     "المتوفرة",  "متوفر",
+    "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات", "منتجاتكم",  "بضاعة",     "البضاعة",
+    "تبيعوا",    "بتبيعوا",  "تبيع"};
+inline constexpr std::array<std::string_view, 186> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
@@ -70,7 +77,12 @@ inline constexpr std::array<std::string_view, 147> MENU_ASK_FILLERS{
     "سمحت",   "شوف",      "أشوف",     "اشوف",     "صورة",     "عليكم",   "مرحبا",    "فضلك",
     "كامل",   "كاملة",    "مع",       "كم",       "بكم",      "what",    "how",      "much",
     "kitne",  "kitna",    "ابعت",     "ابعث",     "بليز",     "وش",      "شو",       "ايش",
-    "ماذا",   "kya",      "kia"};
+    "ماذا",   "kya",      "kia",      "guys",     "kind",     "things",  "stuff",    "offer",
+    "buy",    "yahan",    "yahaan",   "paas",     "pas",      "hain",    "kon",      "kaun",
+    "si",     "konsi",    "کون",      "سی",       "رکھتے",    "دکھا",    "آج",       "نامہ",
+    "कौन",    "सी",       "रखते",      "आपके",      "पास",      "यहाँ",     "यहां",      "दिखा",
+    "إيش",    "ابعتلي",   "وريني",    "اللي",     "هي",       "ما",      "الطعام",   "عندك",
+    "بدي",    "s"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

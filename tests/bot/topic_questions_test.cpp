@@ -235,6 +235,26 @@ TEST_F(TopicQuestionsTest, DaysHoursAndRidersFindTheirEntries) {
                 {"ar", "grocery", "bank", "رقم الايبان"}});
 }
 
+// Words the entries did not list: bent forms, the way to the shop, complaints
+// that never say "complaint", requests for what the shop sells.
+TEST_F(TopicQuestionsTest, UnlistedFormsFindTheirEntries) {
+  expect_opens({{"ro", "restaurant", "delivery_time", "order kab tak pohnchegi"},
+                {"ro", "grocery", "delivery_time", "delivery kitne roz mein hogi"},
+                {"ur", "restaurant", "delivery_time", "ڈیلیوری ٹائم کیا ہے"},
+                {"ro", "restaurant", "address", "main road se aap ki taraf kaise aana hai"},
+                {"hi", "grocery", "address", "आपकी दुकान किस गली में है"},
+                {"ro", "restaurant", "complaint", "mera parcel toota hua mila"},
+                {"ur", "grocery", "complaint", "آپ نے ڈبل پیسے کاٹ لیے"},
+                {"en", "pharmacy", "complaint", "this is cheating, you overcharged me"},
+                {"ar", "restaurant", "menu", "إيش تبيعون"},
+                {"ur", "restaurant", "menu", "آپ کیا بیچتے ہیں"},
+                {"hi", "grocery", "menu", "आप क्या बेचते हो"},
+                {"en", "grocery", "menu", "what's available today"},
+                {"ro", "restaurant", "wallet", "jaz cash se payment ho jaye gi?"},
+                {"ar", "grocery", "wallet", "ينفع ادفع انستاباي"},
+                {"en", "grocery", "contact", "customer care number please"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =

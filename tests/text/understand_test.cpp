@@ -84,7 +84,10 @@ TEST(UnderstandOptions, ScoreMatchesQuestionWordsAndKeywords) {
       {"deals_x", false},  // the underscore is a word character
       {"pizza-deals!", true},
       {"pizza deal", true},
-      {"pizza dealer", false},
+      {"pizza dealer", false},     // a last word under 5 letters never bends
+      {"koi dealsss hain", true},  // one of 5 letters takes an ending of up to 4
+      {"dealsabcde", false},
+      {"deals2", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(score_option({}, c.raw_lower, f).hit_kw, c.hit) << c.raw_lower;
