@@ -395,7 +395,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "timmings, kab khulta, kab khulti, kab khulega, khulne ka time, subah kitne, raat kitne, "
          "time kya hai, kya time hai, timing kya, opening time, open hours, shop hours, store "
          "hours, khultay, khulta hai, khulti hai, band hoti hai, chutti, chhutti, off day, "
-         "holiday, 24 hours, 24 hrs, 24/7, auqaat, kitne bje, kitny baje, kis waqt khul",
+         "holiday, 24 hours, 24 hrs, 24/7, auqaat, kitne bje, kitny baje, kis waqt khul, khule, "
+         "khule ho, khule hain, public holiday, public holidays",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے",
@@ -406,7 +407,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى, ساعات "
          "الدوام, اوقات العمل, أوقات العمل, أوقات الدوام, اوقات الدوام, متى تسكرون, متى تقفلون, "
          "مفتوح الحين, فاتحين الحين, فاتحين اليوم, تفتحوا, بتفتحوا, امتى تفتحوا, إمتى بتفتحوا, "
-         "امتى بتقفلوا, عطلة, إجازة, اجازة, 24 ساعة, مواعيد العمل, مواعيد الفتح"},
+         "امتى بتقفلوا, عطلة, إجازة, اجازة, 24 ساعة, مواعيد العمل, مواعيد الفتح, المواعيد, العطل, "
+         "العطل الرسمية, الإجازات"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -415,15 +417,15 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kya, shop kahan, dukaan kahan, dukan kahan, exact location, location pin, pin location, "
          "send location, share location, directions, landmark, nishani, pohanch, pohanchna, "
          "pohnchna, kaise aayen, kaise pohanch, kidhar hai, shop address, store address, where "
-         "exactly, which area, jagah, kis taraf, rasta, rasta bata, rasta bataen, kis "
-         "market, kis building, kis gali, kis ilake, kis ilaqe, kis mohalle, kaise aana, kaise "
-         "aaun, kaise ayen, kaise pohanchun, kaise pohnchun, kaise pahunchu, kaise pahunchun, "
-         "kaise pohnchein, physical shop, physical store, walk in, visit your shop, visit your "
-         "store, visit the shop, come to your shop, come to the shop, come to your store, which "
-         "street, which road, which building, which market, which plaza, which mall, find your "
-         "shop, find your store, find the shop, can't find you, cant find you, get to your shop, "
-         "get to your store, get to you, shop nahi mil, dukan nahi mil, dukaan nahi mil, "
-         "directions to, your outlet, outlet kahan",
+         "exactly, which area, jagah, kis taraf, rasta, rasta bata, rasta bataen, kis market, kis "
+         "building, kis gali, kis ilake, kis ilaqe, kis mohalle, kaise aana, kaise aaun, kaise "
+         "ayen, kaise pohanchun, kaise pohnchun, kaise pahunchu, kaise pahunchun, kaise pohnchein, "
+         "physical shop, physical store, walk in, visit your shop, visit your store, visit the "
+         "shop, come to your shop, come to the shop, come to your store, which street, which road, "
+         "which building, which market, which plaza, which mall, find your shop, find your store, "
+         "find the shop, can't find you, cant find you, get to your shop, get to your store, get "
+         "to you, shop nahi mil, dukan nahi mil, dukaan nahi mil, directions to, your outlet, "
+         "outlet kahan",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, جگہ, نشانی, "
          "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان "
          "کدھر, راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, "
@@ -437,7 +439,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "المحل, أين المحل, اين تقع, أين تقع, ارسل الموقع, ارسل اللوكيشن, كيف اجيكم, كيف أوصل لكم, "
          "كيف اوصلكم, معلم, الوصف, أي حي, اي حي, في أي حي, أي عمارة, اي عمارة, أي مول, اي مول, "
          "معرض, معرضكم, محلكم فين, المحل فين, المحل وين, محلكم وين, عنوان المحل, كيف أجيكم, "
-         "ازوركم, أزوركم, أجيكم"},
+         "ازوركم, أزوركم, أجيكم, أوصل للمحل, اوصل للمحل, للمحل بالسيارة"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -472,7 +474,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kaise order, kese order, order ka tareeqa, order karne ka tareeqa, mangwane ka tareeqa, "
          "order procedure, how does it work, how it works, want to order, i want to order, can i "
          "order, order ka process, process kya hai, kya process hai, ordering ka tareeqa, order "
-         "kaise hota",
+         "kaise hota, khareedna hai, khareedna, kharidna hai, want to buy, i want to buy, process "
+         "to buy, buy something, kya karna hoga, kaise khareed, kaise kharid",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -494,21 +497,26 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "milegi, delivery hoti, delivery available, delivery service, deliver karte, outside "
          "city, other city, shehar se bahar, charges, charge, delivery charges kitne, charges "
          "kitne, rider charges, rider ke charges, shipping charges, shipping cost, shipping fee, "
-         "courier charges, free shipping",
+         "courier charges, free shipping, send it home, send to my home, send it to my, send the "
+         "order to, deliver to my, ghar pe bhej, ghar bhej, ghar par bhej, ghar tak bhej, doosre "
+         "shehar, dusre shehar, rider fee, rider ki fee, rider ke paise, rider charge",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
          "ہیں, کوریئر, کورئیر, ٹی سی ایس, شپنگ, شپنگ چارجز, چارجز, چارجز کتنے, رائیڈر کے چارجز, "
-         "شہر سے باہر, دوسرے شہر, گھر پر منگوا",
+         "شہر سے باہر, دوسرے شہر, گھر پر منگوا, گھر بھیج, گھر پر بھیج, گھر پہ بھیج, رائیڈر کے "
+         "پیسے, رائیڈر کی فیس",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
-         "चार्ज कितने, चार्जेस, शहर के बाहर, दूसरे शहर, घर पर मंगवा",
+         "चार्ज कितने, चार्जेस, शहर के बाहर, दूसरे शहर, घर पर मंगवा, घर भेज, घर पे भेज, घर पर भेज, राइडर के पैसे, "
+         "राइडर की फीस",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
          "ترسلون, ترسلوا, شحن, الشحن, الشحن بكم, رسوم الشحن, سعر الشحن, تكلفة الشحن, المندوب بكم, "
-         "توصيل للبيت, خارج المدينة, ديليفري, tawseel, twseel, btwasslo"},
+         "توصيل للبيت, خارج المدينة, ديليفري, tawseel, twseel, btwasslo, بتبعتوا, تبعتوا, على "
+         "البيت, عالبيت, بتوصلو, توصلو, حق المندوب, حق التوصيل"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -527,25 +535,27 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "delivery duration, delivery time kya, delivery time kya hai, delivery ka time kya, how "
          "many days will, how long will, how long does, how long it take, when will the rider, "
          "when will rider, rider kab, kab tak deliver, by when, receive it, get it today, today "
-         "mil, aaj mil, aaj hi mil, kitne roz mein",
+         "mil, aaj mil, aaj hi mil, kitne roz mein, kab tak aye, before the "
+         "weekend, weekend se pehle, ek ghante mein, within an hour, in one hour",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
          "مل, ارجنٹ, کب تک مل, کب ملے, کب تک پہنچے گا, کب پہنچے گا, کتنا ٹائم لگے, کتنا وقت لگے, "
          "ٹائم لگے گا, دن لگتے, دن لگیں, کتنے روز, ڈیلیوری ٹائم کیا, ڈیلیوری کا ٹائم کیا, کب تک "
-         "ملے گا, رائیڈر کب",
+         "ملے گا, رائیڈر کب, ایک گھنٹے میں, کتنی جلدی, ویک اینڈ سے پہلے",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
          "तक, रात तक, जल्दी मिल, अर्जेंट, कब तक मिल, कब तक पहुँचेगा, कब पहुँचेगा, कितना टाइम लगेगा, कितना समय "
          "लगेगा, टाइम लगेगा, दिन लगते, दिन लगेंगे, कितने रोज़, डिलीवरी टाइम क्या, कब तक मिलेगा, राइडर कब, "
-         "कितने दिन में",
+         "कितने दिन में, एक घंटे में, कितनी जल्दी, वीकेंड से पहले",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
          "مستعجل, بسرعة, متى أستلم, متى استلم, متى يوصل الطلب, امتى يوصل, إمتى يوصل, امتى بيوصل, "
          "إمتى بيوصل, امتى هيوصل, مدة الشحن, الشحن كم يوم, كم يوم الشحن, يوصل اليوم, توصل اليوم, "
-         "كم يوم يوصل, متى يوصلني, المندوب متى, متى المندوب, ياخد قد ايه, بياخد قد ايه, كام يوم"},
+         "كم يوم يوصل, متى يوصلني, المندوب متى, متى المندوب, ياخد قد ايه, بياخد قد ايه, كام يوم, "
+         "هيوصل امتى, يوصل امتى, الطلب هيوصل, قبل الويكند, بيوصل قبل, خلال ساعة"},
         {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
          "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel",
@@ -578,12 +588,13 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "par payment, order milne pe, paise baad mein, rider ko paise, delivery boy ko paise, ko "
          "paise, cash to delivery, cod available, order aane par paise, aane par paise, aane pe "
          "paise, milne par paise, cod kar, cod chalega, delivery pe dena, delivery pe pay, pay at "
-         "the door, ya delivery pe, ya delivery par",
+         "the door, ya delivery pe, ya delivery par, pay after receiving, after receiving the "
+         "order, receive karke, milne ke baad paise, milne ke baad payment",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
          "کو پیسے, کو پیسے, نقد پیسے, آنے پر پیسے, ملنے پر پیسے, پیسے ڈلیوری پر, ڈلیوری پر دے, "
-         "ڈلیوری پر, یا ڈیلیوری پر",
+         "ڈلیوری پر, یا ڈیلیوری پر, وصولی پر, ملنے کے بعد پیسے",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
@@ -602,7 +613,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pay, benefitpay, urpay, fawry, vodafone cash, instapay, jaz cash, jazz, mobile accounts, "
          "mobile wallets, wallets",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
-         "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے",
+         "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से",
@@ -613,10 +624,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
-         "transfer, "
-         "meezan, hbl, ifsc, neft, imps, net banking, bank account, bank account number, acc "
-         "number, a/c, iban number, transfer karun, transfer kar dun, online payment, online "
-         "banking, bank me, bank mein, deposit, meezan bank, ubl, mcb, sbi, hdfc, icici, rtgs",
+         "transfer, meezan, hbl, ifsc, neft, imps, net banking, bank account, bank account number, "
+         "acc number, a/c, iban number, transfer karun, transfer kar dun, online payment, online "
+         "banking, bank me, bank mein, deposit, meezan bank, ubl, mcb, sbi, hdfc, icici, rtgs, "
+         "account detail, acc detail, account details bhej",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں",
          "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग, बैंक अकाउंट, "
@@ -649,20 +660,25 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "spoiled, rotten, smells bad, not fresh, not what i ordered, wrong size, wrong colour, "
          "wrong color, someone else's order, kisi aur ka, overcharged, charged extra, charged me, "
          "terrible, horrible, unacceptable, ridiculous, very bad, bohat bura, bura haal, akalem, "
-         "modeer, mowazaf, badtameez, badtameezi ki",
+         "modeer, mowazaf, badtameez, badtameezi ki, abhi tak nahi aaya, abhi tak nahi aya, ghante "
+         "ho gaye, charged twice, charged me twice, deducted twice, packet was open, was open "
+         "when, kam aaye, kam aaya, kam aayi, items kam, defective, return this, kuch aur tha, "
+         "mila kuch aur, not working",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
          "بات, مینیجر سے بات, مالک سے بات, بات کروائیں, بات کرنی, خلاف, کے خلاف, بدتمیزی, بیکار, "
          "گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے واپس, ریفنڈ, غلط چیز, ٹوٹا ہوا, ٹوٹی "
          "ہوئی, ڈبل پیسے, زیادہ پیسے, پیسے کاٹ, بکواس, فضول, دھوکہ, دھوکا, کھلا ہوا تھا, کھلا ہوا, "
-         "پیکٹ کھلا, ایجنٹ, نمائندہ, گندا, بدبو, واپس کریں",
+         "پیکٹ کھلا, ایجنٹ, نمائندہ, گندا, بدبو, واپس کریں, ایجنٹ سے, کم آئی, کم آئے, کم آیا, ابھی "
+         "تک نہیں آیا, دو بار پیسے",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
          "करवाइए, बात करनी, खिलाफ, के खिलाफ, बदतमीज़ी, बेकार, घटिया, टूटा, एक्सपायर, बासी, कम है, पैसे "
          "वापस, रिफंड, लेट आया, गलत चीज़, गलत सामान, टूटा हुआ, टूटी हुई, डबल पैसे, ज़्यादा पैसे, पैसे काट, बकवास, "
-         "फालतू, धोखा, खुला हुआ था, खुला हुआ, पैकेट खुला, बदतमीज़, बदतमीज, बदबू, सड़ा, वापस करो",
+         "फालतू, धोखा, खुला हुआ था, खुला हुआ, पैकेट खुला, बदतमीज़, बदतमीज, बदबू, सड़ा, वापस करो, एजेंट से, कम "
+         "आए, कम आई, कम आया, अभी तक नहीं आया, दो बार पैसे",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -670,7 +686,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الصلاحية, بايت, استرجاع, استرداد, تأخير, مدير, المالك, صاحب المحل, حد حقيقي, حدا حقيقي, "
          "في حد, فيه حد, أتواصل مع المسؤول, اتواصل مع المسؤول, أحكي مع, احكي مع, بدي احكي, عايز "
          "أكلم, عايز اكلم, وصلني, مفتوح لما وصل, كان مفتوح, الكيس كان, خربانة, بايظ, بايظة, فلوسي, "
-         "رجعولي, ارجعوا, نصب, غالي زيادة, زيادة في الفاتورة"}}},
+         "رجعولي, ارجعوا, نصب, غالي زيادة, زيادة في الفاتورة, تالف, وصل تالف, فلوس زيادة, طلب "
+         "فلوس, مرتين, انخصم, الباقي, ناقص الطلب"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -252,7 +252,12 @@ TEST_F(TopicQuestionsTest, UnlistedFormsFindTheirEntries) {
                 {"en", "grocery", "menu", "what's available today"},
                 {"ro", "restaurant", "wallet", "jaz cash se payment ho jaye gi?"},
                 {"ar", "grocery", "wallet", "ينفع ادفع انستاباي"},
-                {"en", "grocery", "contact", "customer care number please"}});
+                {"en", "grocery", "contact", "customer care number please"},
+                {"en", "pharmacy", "delivery", "can you send it home, i am sick"},
+                {"ar", "restaurant", "hours", "المواعيد من فضلك"},
+                {"ro", "grocery", "complaint", "teen ghante ho gaye abhi tak nahi aaya"},
+                {"hi", "grocery", "complaint", "मेरे ऑर्डर में दो चीज़ें कम आई"},
+                {"en", "restaurant", "how_order", "hi, i want to buy, how does it work"}});
 }
 
 // A fixed slice of the corpus: every language, a few topics, whole messages.
