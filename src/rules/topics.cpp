@@ -425,7 +425,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "which building, which market, which plaza, which mall, find your shop, find your store, "
          "find the shop, can't find you, cant find you, get to your shop, get to your store, get "
          "to you, shop nahi mil, dukan nahi mil, dukaan nahi mil, directions to, your outlet, "
-         "outlet kahan",
+         "outlet kahan, where's the shop, where's your shop, where's the store, where's your "
+         "store, wheres the shop, wheres your shop",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, جگہ, نشانی, "
          "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان "
          "کدھر, راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, "
@@ -475,7 +476,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order procedure, how does it work, how it works, want to order, i want to order, can i "
          "order, order ka process, process kya hai, kya process hai, ordering ka tareeqa, order "
          "kaise hota, khareedna hai, khareedna, kharidna hai, want to buy, i want to buy, process "
-         "to buy, buy something, kya karna hoga, kaise khareed, kaise kharid",
+         "to buy, buy something, kya karna hoga, kaise khareed, kaise kharid, make an order, make "
+         "order, make a booking",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -487,7 +489,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
          "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
          "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
-         "اشتري, شلون اطلب, خطوات الشراء, الطريقة للطلب, طريقة الطلب ايش"},
+         "اشتري, شلون اطلب, خطوات الشراء, الطريقة للطلب, طريقة الطلب ايش, أعمل أوردر, اعمل اوردر, "
+         "إزاي أعمل, ازاي اعمل"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -535,8 +538,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "delivery duration, delivery time kya, delivery time kya hai, delivery ka time kya, how "
          "many days will, how long will, how long does, how long it take, when will the rider, "
          "when will rider, rider kab, kab tak deliver, by when, receive it, get it today, today "
-         "mil, aaj mil, aaj hi mil, kitne roz mein, kab tak aye, before the "
-         "weekend, weekend se pehle, ek ghante mein, within an hour, in one hour",
+         "mil, aaj mil, aaj hi mil, kitne roz mein, kab tak aye, before the weekend, weekend se "
+         "pehle, ek ghante mein, within an hour, in one hour, order reach, will the order reach, "
+         "will my order reach, reach me",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -575,7 +579,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "करनी, रद्द कर दो, गलती से ऑर्डर, नहीं चाहिए",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
-         "ابيه, ما أبيه, مش عايز"}}},
+         "ابيه, ما أبيه, مش عايز, مش عايزه, مش عاوز, ما بدي ياه"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -687,7 +691,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "في حد, فيه حد, أتواصل مع المسؤول, اتواصل مع المسؤول, أحكي مع, احكي مع, بدي احكي, عايز "
          "أكلم, عايز اكلم, وصلني, مفتوح لما وصل, كان مفتوح, الكيس كان, خربانة, بايظ, بايظة, فلوسي, "
          "رجعولي, ارجعوا, نصب, غالي زيادة, زيادة في الفاتورة, تالف, وصل تالف, فلوس زيادة, طلب "
-         "فلوس, مرتين, انخصم, الباقي, ناقص الطلب"}}},
+         "فلوس, مرتين, انخصم, الباقي, ناقص الطلب, أوردر حد تاني, اوردر حد تاني, طلب حد ثاني, طلب "
+         "شخص ثاني"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }
