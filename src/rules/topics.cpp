@@ -396,7 +396,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "time kya hai, kya time hai, timing kya, opening time, open hours, shop hours, store "
          "hours, khultay, khulta hai, khulti hai, band hoti hai, chutti, chhutti, off day, "
          "holiday, 24 hours, 24 hrs, 24/7, auqaat, kitne bje, kitny baje, kis waqt khul, khule, "
-         "khule ho, khule hain, public holiday, public holidays",
+         "khule ho, khule hain, public holiday, public holidays, business hrs, ur hrs, your hrs, "
+         "working hrs",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے",
@@ -426,11 +427,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "find the shop, can't find you, cant find you, get to your shop, get to your store, get "
          "to you, shop nahi mil, dukan nahi mil, dukaan nahi mil, directions to, your outlet, "
          "outlet kahan, where's the shop, where's your shop, where's the store, where's your "
-         "store, wheres the shop, wheres your shop",
+         "store, wheres the shop, wheres your shop, come to your place, how to come, dukan hai "
+         "jahan, shop hai jahan",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, جگہ, نشانی, "
          "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان "
          "کدھر, راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, "
-         "کیسے آئیں, دکان نہیں مل, شاپ نہیں مل, آؤٹ لیٹ",
+         "کیسے آئیں, دکان نہیں مل, شاپ نہیں مل, آؤٹ لیٹ, دکان ہے جہاں, جہاں آ سکیں",
          "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, जगह, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे "
          "पहुँचें, पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो, रास्ता, रास्ता "
          "बताइए, किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, "
@@ -451,14 +453,14 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "number, landline, helpline, your number, ur number, apna number, shop ka number, rabta, "
          "rabta number, phone no., call karna, call kar sakta, phone karna, mobile, cell no, "
          "contact info, reach you, get in touch, whatsapp no., ptcl, customer care number, "
-         "helpline number, customer care no, care number, another "
-         "number, other number, number nahi lag, not reachable",
+         "helpline number, customer care no, care number, another number, other number, number "
+         "nahi lag, not reachable, correct number, right number, nobody picked "
+         "up, phone nahi lag, nahi lag raha, call nahi lag",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
-         "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر "
-         "نہیں لگ, کسٹمر کیئر نمبر",
+         "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
+         "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
-         "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर "
-         "केयर नंबर",
+         "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर केयर नंबर",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
          "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
@@ -477,7 +479,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order, order ka process, process kya hai, kya process hai, ordering ka tareeqa, order "
          "kaise hota, khareedna hai, khareedna, kharidna hai, want to buy, i want to buy, process "
          "to buy, buy something, kya karna hoga, kaise khareed, kaise kharid, make an order, make "
-         "order, make a booking",
+         "order, make a booking, mangwane ka tareeka, tareeka kya, order ka tareeka kya",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -502,13 +504,14 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kitne, rider charges, rider ke charges, shipping charges, shipping cost, shipping fee, "
          "courier charges, free shipping, send it home, send to my home, send it to my, send the "
          "order to, deliver to my, ghar pe bhej, ghar bhej, ghar par bhej, ghar tak bhej, doosre "
-         "shehar, dusre shehar, rider fee, rider ki fee, rider ke paise, rider charge",
+         "shehar, dusre shehar, rider fee, rider ki fee, rider ke paise, rider charge, ship all "
+         "over, all over pakistan, deliver all over, mohalle mein aata, rider aata, ghar baithe",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
          "ہیں, کوریئر, کورئیر, ٹی سی ایس, شپنگ, شپنگ چارجز, چارجز, چارجز کتنے, رائیڈر کے چارجز, "
          "شہر سے باہر, دوسرے شہر, گھر پر منگوا, گھر بھیج, گھر پر بھیج, گھر پہ بھیج, رائیڈر کے "
-         "پیسے, رائیڈر کی فیس",
+         "پیسے, رائیڈر کی فیس, گھر بیٹھے, گھر بیٹھے منگوا, رائیڈر آتا",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -540,13 +543,16 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "when will rider, rider kab, kab tak deliver, by when, receive it, get it today, today "
          "mil, aaj mil, aaj hi mil, kitne roz mein, kab tak aye, before the weekend, weekend se "
          "pehle, ek ghante mein, within an hour, in one hour, order reach, will the order reach, "
-         "will my order reach, reach me",
+         "will my order reach, reach me, delivered today, be delivered today, will u deliver, will "
+         "you deliver it, wen will, shaam tak, shaam tak deliver, deliver ho jayega, tomorrow "
+         "morning",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
          "مل, ارجنٹ, کب تک مل, کب ملے, کب تک پہنچے گا, کب پہنچے گا, کتنا ٹائم لگے, کتنا وقت لگے, "
          "ٹائم لگے گا, دن لگتے, دن لگیں, کتنے روز, ڈیلیوری ٹائم کیا, ڈیلیوری کا ٹائم کیا, کب تک "
-         "ملے گا, رائیڈر کب, ایک گھنٹے میں, کتنی جلدی, ویک اینڈ سے پہلے",
+         "ملے گا, رائیڈر کب, ایک گھنٹے میں, کتنی جلدی, ویک اینڈ سے پہلے, ڈلیوری کب, ڈلیوری کب "
+         "ہوگی, کب تک پہنچا",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
@@ -593,12 +599,13 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "paise, cash to delivery, cod available, order aane par paise, aane par paise, aane pe "
          "paise, milne par paise, cod kar, cod chalega, delivery pe dena, delivery pe pay, pay at "
          "the door, ya delivery pe, ya delivery par, pay after receiving, after receiving the "
-         "order, receive karke, milne ke baad paise, milne ke baad payment",
+         "order, receive karke, milne ke baad paise, milne ke baad payment, cod option, aake "
+         "paise, aa kar paise, paise le lenge, dekh kar paise, dekh ke paise",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
          "کو پیسے, کو پیسے, نقد پیسے, آنے پر پیسے, ملنے پر پیسے, پیسے ڈلیوری پر, ڈلیوری پر دے, "
-         "ڈلیوری پر, یا ڈیلیوری پر, وصولی پر, ملنے کے بعد پیسے",
+         "ڈلیوری پر, یا ڈیلیوری پر, وصولی پر, ملنے کے بعد پیسے, آ کر پیسے, دیکھ کر پیسے, آکر پیسے",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
@@ -615,7 +622,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "easypaisa pe, mobile account, wallet payment, e-wallet, ewallet, upi, upi payment, "
          "paytm, gpay, google pay, phonepe, qr code, stc pay, stcpay, apple pay, mada, benefit "
          "pay, benefitpay, urpay, fawry, vodafone cash, instapay, jaz cash, jazz, mobile accounts, "
-         "mobile wallets, wallets",
+         "mobile wallets, wallets, sadapay pe, nayapay pe, easypaisa par, jazzcash par",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
          "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
@@ -631,7 +638,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "transfer, meezan, hbl, ifsc, neft, imps, net banking, bank account, bank account number, "
          "acc number, a/c, iban number, transfer karun, transfer kar dun, online payment, online "
          "banking, bank me, bank mein, deposit, meezan bank, ubl, mcb, sbi, hdfc, icici, rtgs, "
-         "account detail, acc detail, account details bhej",
+         "account detail, acc detail, account details bhej, kis account mein, jama karwaun, jama "
+         "karwa, jama karana",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں",
          "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग, बैंक अकाउंट, "
@@ -667,7 +675,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "modeer, mowazaf, badtameez, badtameezi ki, abhi tak nahi aaya, abhi tak nahi aya, ghante "
          "ho gaye, charged twice, charged me twice, deducted twice, packet was open, was open "
          "when, kam aaye, kam aaya, kam aayi, items kam, defective, return this, kuch aur tha, "
-         "mila kuch aur, not working",
+         "mila kuch aur, not working, real human, human kahan, saman kam, cheezein kam, cheezen "
+         "kam, not satisfied, kaisi service, zyada le liye, paise zyada",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -675,7 +684,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے واپس, ریفنڈ, غلط چیز, ٹوٹا ہوا, ٹوٹی "
          "ہوئی, ڈبل پیسے, زیادہ پیسے, پیسے کاٹ, بکواس, فضول, دھوکہ, دھوکا, کھلا ہوا تھا, کھلا ہوا, "
          "پیکٹ کھلا, ایجنٹ, نمائندہ, گندا, بدبو, واپس کریں, ایجنٹ سے, کم آئی, کم آئے, کم آیا, ابھی "
-         "تک نہیں آیا, دو بار پیسے",
+         "تک نہیں آیا, دو بار پیسے, سامان کم, کیسی سروس, زیادہ لے لیے, پیسے زیادہ",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
