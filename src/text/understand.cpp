@@ -354,11 +354,8 @@ struct Ranking {
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
     // A keyword hit earns 2, and 1 for each further word it holds; a point
     // less when met only with an ending.
-    c.score =
-        static_cast<double>(matched.size()) +
-        (kw ? 1.0 + static_cast<double>(scorer.kw_words()) - (scorer.longest_bent() ? 1.0 : 0.0)
-            : 0.0) +
-        bonus;
+    c.score = static_cast<double>(matched.size()) +
+              (kw ? 1.0 + static_cast<double>(c.kw_words) - (c.bent ? 1.0 : 0.0) : 0.0) + bonus;
     c.set_begin = words.size();
     for (std::uint32_t m : matched)
       if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==
@@ -369,8 +366,8 @@ struct Ranking {
   }
 
   // Best first: score, then the longer keyword hit ("booking cancel" over
-  // "booking"), then a keyword met as written, then cover; equal ones keep their order (this
-  // level's rules first, each group in rule order).
+  // "booking"), then a keyword met as written, then cover; equal ones keep
+  // their order (this level's rules first, each group in rule order).
   void sort() {
     std::stable_sort(cands.begin(), cands.end(),
                      [](const RuleCandidate& a, const RuleCandidate& b) {
