@@ -3,6 +3,7 @@
 // every step the files on disk (the document plus its journal) equal memory, and
 // member lookups through the index agree with a walk of every record.
 #include <optional>
+#include <utility>
 
 #include "base/unicode.hpp"
 #include "fuzz_account.hpp"
@@ -154,8 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<Database> db;
   db.emplace(file);
   qv::SavedStateReader files(file);
+  // One reopen an input: the fuzzer favoured inputs that reopen four times and
+  // more, and a reopen (load, repair, whole save, read back) costs as much as
+  // twenty other steps. A later reopen folds instead.
+  bool reopened = false;
   for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step) {
-    const int kind = in.ConsumeIntegralInRange(0, 9);
+    int kind = in.ConsumeIntegralInRange(0, 9);
+    if (kind == 7 && std::exchange(reopened, true)) kind = 6;
     // What a failed block and a reload are compared with; the other steps need no copy.
     const Json before = kind == 4 || kind == 5 || kind == 7 ? db->snapshot() : Json();
     bool threw = false;
