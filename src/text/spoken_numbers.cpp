@@ -92,6 +92,31 @@ std::string number_text(std::string_view text) {
   return trim_unicode(lower_text(out));
 }
 
+bool is_ordinal_ending(std::string_view w) {
+  return w == "st" || w == "nd" || w == "rd" || w == "th";
+}
+
+// The digits of a word that stands as a number: digits alone, with an ordinal
+// ending ("2nd") or after a cue ("no3"); else none. Digits inside a word are
+// letters of Arabic written in Latin ("3andkom", "btefta7o").
+std::string_view number_run(std::string_view w) {
+  std::size_t first = w.size(), last = 0;
+  std::size_t pos = 0;
+  while (pos < w.size()) {
+    std::size_t start = pos;
+    char32_t c = next_code_point(w, pos);
+    if (digit_value(c) < 0) continue;
+    if (first != w.size() && start != last) return {};  // two runs: "a1b2"
+    if (first == w.size()) first = start;
+    last = pos;
+  }
+  if (first == w.size()) return {};
+  const std::string_view before = w.substr(0, first), after = w.substr(last);
+  if (!after.empty() && !is_ordinal_ending(after)) return {};
+  if (!before.empty() && !is_cue(before)) return {};
+  return w.substr(first, last - first);
+}
+
 }  // namespace
 
 int num_lookup(std::string_view form) {
@@ -105,30 +130,19 @@ std::size_t num_lookup_size() { return lookup_table().size(); }
 std::optional<int> spoken_number(std::string_view text, int count) {
   const std::string raw = number_text(text);
 
-  // Digit runs of any script: each run cut into pieces of three from the left.
-  std::vector<int> digits;
-  std::size_t bare_digits = 0, chars = 0;
+  // One to three digits alone.
   {
-    int value = 0, len = 0;
-    auto flush = [&] {
-      if (len) digits.push_back(value);
-      value = len = 0;
-    };
+    std::size_t chars = 0, bare = 0;
+    int value = 0;
     for_each_code_point(raw, [&](char32_t c) {
       ++chars;
-      int v = digit_value(c);
-      if (v < 0) {
-        flush();
-        return;
+      if (int v = digit_value(c); v >= 0) {
+        ++bare;
+        value = value * 10 + v;
       }
-      ++bare_digits;
-      if (len == 3) flush();
-      value = value * 10 + v;
-      ++len;
     });
-    flush();
+    if (chars >= 1 && chars <= 3 && bare == chars) return value;
   }
-  if (chars >= 1 && chars <= 3 && bare_digits == chars) return digits.front();
 
   // Words in their own script: punctuation, symbols and separators break words.
   std::vector<std::string> words;
@@ -145,6 +159,23 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     if (!cur.empty()) words.push_back(std::move(cur));
   }
   const std::vector<std::string> rom = norm_words(raw);
+
+  // Digit runs of any script that stand as a number, each cut into pieces of
+  // three from the left.
+  std::vector<int> digits;
+  for (const auto& w : words) {
+    std::string_view run = number_run(w);
+    int value = 0, len = 0;
+    for_each_code_point(run, [&](char32_t c) {
+      if (len == 3) {
+        digits.push_back(value);
+        value = len = 0;
+      }
+      value = value * 10 + digit_value(c);
+      ++len;
+    });
+    if (len) digits.push_back(value);
+  }
 
   bool cue = std::any_of(words.begin(), words.end(), [](const auto& w) { return is_cue(w); }) ||
              std::any_of(rom.begin(), rom.end(), [](const auto& w) { return is_cue(w); });
@@ -169,9 +200,14 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     // A form that is an everyday word too ("do": give) is a number only in a
     // message that is a choice and nothing else: "jazzcash number do" asks for
     // a number, "number do" picks one.
-    if (is_everyday_word(to_lower(to_roman(first_form))))
-      for (const auto& w : rom)
-        if (!is_cue(w) && !num_lookup(w) && !is_choice_filler(w)) return std::nullopt;
+    // Any other number word is one beside a few other words ("mujhe dusra wala
+    // chahiye"), not in a sentence ("yeh number nahi lag raha, doosra number hai?").
+    const bool everyday = is_everyday_word(to_lower(to_roman(first_form)));
+    int others = 0;
+    for (const auto& w : rom)
+      if (!is_cue(w) && !num_lookup(w) && !is_choice_filler(w) && (everyday || !is_stop_word(w)))
+        ++others;
+    if (others > (everyday ? 0 : 2)) return std::nullopt;
     n = nums.front();
   } else {
     return std::nullopt;

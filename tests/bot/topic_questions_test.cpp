@@ -260,6 +260,30 @@ TEST_F(TopicQuestionsTest, UnlistedFormsFindTheirEntries) {
                 {"en", "restaurant", "how_order", "hi, i want to buy, how does it work"}});
 }
 
+// Arabic written in Latin uses digits for letters ("3andkom": 3 is ain), and an
+// ordinal inside a sentence names no menu item: neither opens the main menu's.
+TEST_F(TopicQuestionsTest, DigitLettersAndOrdinalsInSentencesPickNoItem) {
+  expect_opens(
+      {{"ar", "restaurant", "delivery", "3andkom tawseel?"},
+       {"ar", "grocery", "delivery", "3andkom tawseel lel beit?"},
+       {"ar", "restaurant", "delivery_time", "kam youm el tawseel?"},
+       {"ro", "restaurant", "contact", "yeh number call pe nahi lag raha, doosra number hai?"},
+       {"ur", "grocery", "contact", "یہ نمبر کال پر نہیں لگ رہا، دوسرا نمبر ہے؟"},
+       {"hi", "pharmacy", "contact", "यह नंबर कॉल पर नहीं लग रहा, दूसरा नंबर है?"},
+       {"en", "restaurant", "cancel", "can you call off my order"},
+       {"ar", "cafe", "contact", "عندكم خط ساخن؟"},
+       {"ro", "bakery", "hours", "dukaan kholne ka waqt kya hai"}});
+  // Neither "shu 3andkom?" ("what do you have") nor "emta btefta7o?" ("when do
+  // you open") is a menu number, whatever else they meet.
+  for (const Case& c : std::vector<Case>{{"ar", "restaurant", "menu", "shu 3andkom?"},
+                                         {"ar", "restaurant", "hours", "emta btefta7o?"},
+                                         {"ar", "restaurant", "menu", "ab3atli el menu"}}) {
+    std::string seen;
+    const Outcome o = judge(c, &seen);
+    EXPECT_NE(o, Outcome::wrong) << c.text << "\n  -> " << seen;
+  }
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
