@@ -397,19 +397,20 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "hours, khultay, khulta hai, khulti hai, band hoti hai, chutti, chhutti, off day, "
          "holiday, 24 hours, 24 hrs, 24/7, auqaat, kitne bje, kitny baje, kis waqt khul, khule, "
          "khule ho, khule hain, public holiday, public holidays, business hrs, ur hrs, your hrs, "
-         "working hrs",
+         "working hrs, kholne, kholte, kholta, kholti, kholne ka waqt, kab kholte, dukaan kholte, "
+         "shop kholte",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
-         "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے",
+         "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم",
          "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक, खुलेगी, खुले, खुला है, खुलती है, कब "
          "खुलते, छुट्टी, बंद रहती, बंद होती, टाइम क्या, कितने बजे, 24 घंटे, चौबीस घंटे, ओपन, टाइमिंग्स, दुकान का "
-         "टाइम",
+         "टाइम, खुलने का समय, खुलने, खुलने का टाइम",
          "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
          "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى, ساعات "
          "الدوام, اوقات العمل, أوقات العمل, أوقات الدوام, اوقات الدوام, متى تسكرون, متى تقفلون, "
          "مفتوح الحين, فاتحين الحين, فاتحين اليوم, تفتحوا, بتفتحوا, امتى تفتحوا, إمتى بتفتحوا, "
          "امتى بتقفلوا, عطلة, إجازة, اجازة, 24 ساعة, مواعيد العمل, مواعيد الفتح, المواعيد, العطل, "
-         "العطل الرسمية, الإجازات"},
+         "العطل الرسمية, الإجازات, كم يوم تفتحون, في الأسبوع, أيام الأسبوع, ايام الاسبوع"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -464,7 +465,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
          "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
-         "كيف أتواصل, تلفون, التلفون"}}},
+         "كيف أتواصل, تلفون, التلفون, خط ساخن, الخط الساخن, رقم ساخن"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -505,7 +506,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "courier charges, free shipping, send it home, send to my home, send it to my, send the "
          "order to, deliver to my, ghar pe bhej, ghar bhej, ghar par bhej, ghar tak bhej, doosre "
          "shehar, dusre shehar, rider fee, rider ki fee, rider ke paise, rider charge, ship all "
-         "over, all over pakistan, deliver all over, mohalle mein aata, rider aata, ghar baithe",
+         "over, all over pakistan, deliver all over, mohalle mein aata, rider aata, ghar baithe, "
+         "twasloon, twaslon, btwasloon, twasilo",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -545,7 +547,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pehle, ek ghante mein, within an hour, in one hour, order reach, will the order reach, "
          "will my order reach, reach me, delivered today, be delivered today, will u deliver, will "
          "you deliver it, wen will, shaam tak, shaam tak deliver, deliver ho jayega, tomorrow "
-         "morning",
+         "morning, kam youm, kam yom, kam yoom, byakhod, beyakhod",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -558,14 +560,17 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
          "तक, रात तक, जल्दी मिल, अर्जेंट, कब तक मिल, कब तक पहुँचेगा, कब पहुँचेगा, कितना टाइम लगेगा, कितना समय "
          "लगेगा, टाइम लगेगा, दिन लगते, दिन लगेंगे, कितने रोज़, डिलीवरी टाइम क्या, कब तक मिलेगा, राइडर कब, "
-         "कितने दिन में, एक घंटे में, कितनी जल्दी, वीकेंड से पहले",
+         "कितने दिन में, एक घंटे में, कितनी जल्दी, वीकेंड से पहले, डिलिवरी कब, डिलिवरी कब होगी, डिलीवरी कब "
+         "होगी",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
          "مستعجل, بسرعة, متى أستلم, متى استلم, متى يوصل الطلب, امتى يوصل, إمتى يوصل, امتى بيوصل, "
          "إمتى بيوصل, امتى هيوصل, مدة الشحن, الشحن كم يوم, كم يوم الشحن, يوصل اليوم, توصل اليوم, "
          "كم يوم يوصل, متى يوصلني, المندوب متى, متى المندوب, ياخد قد ايه, بياخد قد ايه, كام يوم, "
-         "هيوصل امتى, يوصل امتى, الطلب هيوصل, قبل الويكند, بيوصل قبل, خلال ساعة"},
+         "هيوصل امتى, يوصل امتى, الطلب هيوصل, قبل الويكند, بيوصل قبل, خلال ساعة, المدة, المدة "
+         "المتوقعة, مدة الوصول, لوصول, مدة وصول, قديش بياخد, بياخد قد إيه, قبل "
+         "المغرب, قبل العشاء"},
         {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
          "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel",
@@ -576,7 +581,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "stop my order, dont send, order badalna, badalni, radd, order rok, order khatam, order "
          "wapas, mat bhejna, how to cancel, cancel karna, cancel karni, cancel kar do, cancel "
          "krdo, cancel ho sakta, cancel kar sakte, cancellation, order cancel karna, booking "
-         "cancel karni, galti se order, by mistake, order hatao, nahi chahiye",
+         "cancel karni, galti se order, by mistake, order hatao, nahi chahiye, call off, call off "
+         "my order, call it off",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے",
@@ -600,7 +606,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "paise, milne par paise, cod kar, cod chalega, delivery pe dena, delivery pe pay, pay at "
          "the door, ya delivery pe, ya delivery par, pay after receiving, after receiving the "
          "order, receive karke, milne ke baad paise, milne ke baad payment, cod option, aake "
-         "paise, aa kar paise, paise le lenge, dekh kar paise, dekh ke paise",
+         "paise, aa kar paise, paise le lenge, dekh kar paise, dekh ke paise, kash on delivery, "
+         "kash on delivry",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -609,7 +616,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
-         "डिलीवरी पर दे",
+         "डिलीवरी पर दे, लेते समय पेमेंट, लेते समय पैसे, पार्सल लेते, लेने पर पेमेंट, डिलीवरी के समय पेमेंट, कैश पेमेंट, के "
+         "टाइम कैश",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
@@ -622,7 +630,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "easypaisa pe, mobile account, wallet payment, e-wallet, ewallet, upi, upi payment, "
          "paytm, gpay, google pay, phonepe, qr code, stc pay, stcpay, apple pay, mada, benefit "
          "pay, benefitpay, urpay, fawry, vodafone cash, instapay, jaz cash, jazz, mobile accounts, "
-         "mobile wallets, wallets, sadapay pe, nayapay pe, easypaisa par, jazzcash par",
+         "mobile wallets, wallets, sadapay pe, nayapay pe, easypaisa par, jazzcash par, via "
+         "sadapay, via nayapay, via jazzcash, via easypaisa, through jazzcash, through easypaisa, "
+         "through sadapay",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
          "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
@@ -631,7 +641,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "stc pay, stcpay, apple pay, mada, اس تي سي باي, اس تي سي, ابل باي, أبل باي, مدى, بمدى, "
          "محفظة, stc, المحفظة, المحفظة الإلكترونية, محفظة إلكترونية, بنفت, بنفت باي, رقم بنفت, يور "
          "باي, فوري, فودافون كاش, انستا باي, إنستاباي, آبل باي, شبكة مدى, انستاباي, الانستاباي, "
-         "انستا, instapay, vodafone cash, فودافون, محافظ, urpay, يورباي"},
+         "انستا, instapay, vodafone cash, فودافون, محافظ, urpay, يورباي, عنوان انستاباي, انستاباي "
+         "بتاعكم"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -676,7 +687,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ho gaye, charged twice, charged me twice, deducted twice, packet was open, was open "
          "when, kam aaye, kam aaya, kam aayi, items kam, defective, return this, kuch aur tha, "
          "mila kuch aur, not working, real human, human kahan, saman kam, cheezein kam, cheezen "
-         "kam, not satisfied, kaisi service, zyada le liye, paise zyada",
+         "kam, not satisfied, kaisi service, zyada le liye, paise zyada, khula hua",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -701,7 +712,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أكلم, عايز اكلم, وصلني, مفتوح لما وصل, كان مفتوح, الكيس كان, خربانة, بايظ, بايظة, فلوسي, "
          "رجعولي, ارجعوا, نصب, غالي زيادة, زيادة في الفاتورة, تالف, وصل تالف, فلوس زيادة, طلب "
          "فلوس, مرتين, انخصم, الباقي, ناقص الطلب, أوردر حد تاني, اوردر حد تاني, طلب حد ثاني, طلب "
-         "شخص ثاني"}}},
+         "شخص ثاني, وصل مفتوح, الكيس مفتوح, الكيس وصل, بني آدم, بني ادم, ردود آلية, ردود الية"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }
