@@ -136,10 +136,7 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     int value = 0;
     for_each_code_point(raw, [&](char32_t c) {
       ++chars;
-      if (int v = digit_value(c); v >= 0) {
-        ++bare;
-        value = value * 10 + v;
-      }
+      if (int v = digit_value(c); v >= 0 && ++bare <= 3) value = value * 10 + v;
     });
     if (chars >= 1 && chars <= 3 && bare == chars) return value;
   }
