@@ -419,7 +419,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kya, shop kahan, dukaan kahan, dukan kahan, exact location, location pin, pin location, "
          "send location, share location, directions, landmark, nishani, pohanch, pohanchna, "
          "pohnchna, kaise aayen, kaise pohanch, kidhar hai, shop address, store address, where "
-         "exactly, which area, jagah, kis taraf, rasta, rasta bata, rasta bataen, kis market, kis "
+         "exactly, which area, kis taraf, rasta, rasta bata, rasta bataen, kis market, kis "
          "building, kis gali, kis ilake, kis ilaqe, kis mohalle, kaise aana, kaise aaun, kaise "
          "ayen, kaise pohanchun, kaise pohnchun, kaise pahunchu, kaise pahunchun, kaise pohnchein, "
          "physical shop, physical store, walk in, visit your shop, visit your store, visit the "
@@ -430,14 +430,15 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "outlet kahan, where's the shop, where's your shop, where's the store, where's your "
          "store, wheres the shop, wheres your shop, come to your place, how to come, dukan hai "
          "jahan, shop hai jahan",
-         "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, جگہ, نشانی, "
+         "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, "
          "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان "
          "کدھر, راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, "
-         "کیسے آئیں, دکان نہیں مل, شاپ نہیں مل, آؤٹ لیٹ, دکان ہے جہاں, جہاں آ سکیں",
-         "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, जगह, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे "
+         "کیسے آئیں, دکان نہیں مل, شاپ نہیں مل, آؤٹ لیٹ, دکان ہے جہاں, جہاں آ سکیں, مین روڈ, گلی "
+         "میں",
+         "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे "
          "पहुँचें, पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो, रास्ता, रास्ता "
          "बताइए, किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, "
-         "दुकान नहीं मिल, शॉप नहीं मिल, किस मोहल्ले",
+         "दुकान नहीं मिल, शॉप नहीं मिल, किस मोहल्ले, मेन रोड, गली में",
          "العنوان, عنوان, عنوانكم, الموقع, موقع, موقعكم, لوكيشن, اللوكيشن, وين, وينكم, فين, اين, "
          "أين, مكانكم, كيف اوصل, وين محلكم, وين المحل, وين مكانكم, فين المحل, فين مكانكم, اين "
          "المحل, أين المحل, اين تقع, أين تقع, ارسل الموقع, ارسل اللوكيشن, كيف اجيكم, كيف أوصل لكم, "
@@ -456,16 +457,20 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "contact info, reach you, get in touch, whatsapp no., ptcl, customer care number, "
          "helpline number, customer care no, care number, another number, other number, number "
          "nahi lag, not reachable, correct number, right number, nobody picked "
-         "up, phone nahi lag, nahi lag raha, call nahi lag",
+         "up, phone nahi lag, nahi lag raha, call nahi lag, branch ka number, branch number, "
+         "branch ka no, branch ka contact, outlet ka number, outlet number, outlet ka no, ph no, "
+         "ph number",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
-         "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا",
+         "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
+         "نمبر, آؤٹ لیٹ کا نمبر, آؤٹ لیٹ نمبر",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
-         "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर केयर नंबर",
+         "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर केयर नंबर, "
+         "ब्रांच का नंबर, ब्रांच नंबर, कस्टमर केयर का नंबर, कस्टमर केयर नंबर, आउटलेट का नंबर",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
          "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
-         "كيف أتواصل, تلفون, التلفون, خط ساخن, الخط الساخن, رقم ساخن"}}},
+         "كيف أتواصل, تلفون, التلفون, خط ساخن, الخط الساخن, رقم ساخن, رقم فرع, رقم الفرع"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -480,7 +485,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order, order ka process, process kya hai, kya process hai, ordering ka tareeqa, order "
          "kaise hota, khareedna hai, khareedna, kharidna hai, want to buy, i want to buy, process "
          "to buy, buy something, kya karna hoga, kaise khareed, kaise kharid, make an order, make "
-         "order, make a booking, mangwane ka tareeka, tareeka kya, order ka tareeka kya",
+         "order, make a booking, mangwane ka tareeka, tareeka kya, order ka tareeka kya, "
+         "screenshot bhej kar order, screenshot se order, screenshot bhej, ezay atlob, azay atlob",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -493,7 +499,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
          "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
          "اشتري, شلون اطلب, خطوات الشراء, الطريقة للطلب, طريقة الطلب ايش, أعمل أوردر, اعمل اوردر, "
-         "إزاي أعمل, ازاي اعمل"},
+         "إزاي أعمل, ازاي اعمل, من الموقع, الطلب من الموقع"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -507,24 +513,29 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order to, deliver to my, ghar pe bhej, ghar bhej, ghar par bhej, ghar tak bhej, doosre "
          "shehar, dusre shehar, rider fee, rider ki fee, rider ke paise, rider charge, ship all "
          "over, all over pakistan, deliver all over, mohalle mein aata, rider aata, ghar baithe, "
-         "twasloon, twaslon, btwasloon, twasilo",
+         "twasloon, twaslon, btwasloon, twasilo, pohncha dein, pahuncha dein, pohncha denge, "
+         "office pohncha, office deliver, rider bhejte, bhejte ho, bahar mulk, dusre mulk, abroad, "
+         "ship abroad, nationwide, ship nationwide, international shipping, other country, other "
+         "countries",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
          "ہیں, کوریئر, کورئیر, ٹی سی ایس, شپنگ, شپنگ چارجز, چارجز, چارجز کتنے, رائیڈر کے چارجز, "
          "شہر سے باہر, دوسرے شہر, گھر پر منگوا, گھر بھیج, گھر پر بھیج, گھر پہ بھیج, رائیڈر کے "
-         "پیسے, رائیڈر کی فیس, گھر بیٹھے, گھر بیٹھے منگوا, رائیڈر آتا",
+         "پیسے, رائیڈر کی فیس, گھر بیٹھے, گھر بیٹھے منگوا, رائیڈر آتا, پہنچا دیں, دفتر پہنچا, "
+         "پہنچا دیں گے, آفس پہنچا, بیرون ملک, باہر ملک, دوسرے ملک",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
          "चार्ज कितने, चार्जेस, शहर के बाहर, दूसरे शहर, घर पर मंगवा, घर भेज, घर पे भेज, घर पर भेज, राइडर के पैसे, "
-         "राइडर की फीस",
+         "राइडर की फीस, पहुंचा देंगे, पहुँचा दोगे, पहुंचा दो, ऑफिस पहुंचा, घर मंगवा, मंगवा सकते, विदेश, दूसरे देश, "
+         "भेजने के पैसे, भेजने के कितने, कितने पैसे लगेंगे",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
          "ترسلون, ترسلوا, شحن, الشحن, الشحن بكم, رسوم الشحن, سعر الشحن, تكلفة الشحن, المندوب بكم, "
          "توصيل للبيت, خارج المدينة, ديليفري, tawseel, twseel, btwasslo, بتبعتوا, تبعتوا, على "
-         "البيت, عالبيت, بتوصلو, توصلو, حق المندوب, حق التوصيل"},
+         "البيت, عالبيت, بتوصلو, توصلو, حق المندوب, حق التوصيل, على المشوار, المشوار بكم"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -547,21 +558,27 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pehle, ek ghante mein, within an hour, in one hour, order reach, will the order reach, "
          "will my order reach, reach me, delivered today, be delivered today, will u deliver, will "
          "you deliver it, wen will, shaam tak, shaam tak deliver, deliver ho jayega, tomorrow "
-         "morning, kam youm, kam yom, kam yoom, byakhod, beyakhod",
+         "morning, kam youm, kam yom, kam yoom, byakhod, beyakhod, kitne time mein, kitne time me, "
+         "before iftar, iftar se pehle, kam yakhid, kam yakhod, kab deliver, deliver kab, kab "
+         "deliver hoga, kab deliver hogi, kab deliver karenge, days or more, se pehle mil, pehle "
+         "mil jayega, before saturday, before friday, before sunday, by "
+         "saturday, by friday, by tomorrow, ghanta lagega, ghante lagenge, aadha ghanta, dispatch, "
+         "dispatch kab, get it by, will i get it",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
          "مل, ارجنٹ, کب تک مل, کب ملے, کب تک پہنچے گا, کب پہنچے گا, کتنا ٹائم لگے, کتنا وقت لگے, "
          "ٹائم لگے گا, دن لگتے, دن لگیں, کتنے روز, ڈیلیوری ٹائم کیا, ڈیلیوری کا ٹائم کیا, کب تک "
          "ملے گا, رائیڈر کب, ایک گھنٹے میں, کتنی جلدی, ویک اینڈ سے پہلے, ڈلیوری کب, ڈلیوری کب "
-         "ہوگی, کب تک پہنچا",
+         "ہوگی, کب تک پہنچا, افطار سے پہلے, افطاری سے پہلے, سے پہلے مل, ڈسپیچ, ملے گا "
+         "کب",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
          "तक, रात तक, जल्दी मिल, अर्जेंट, कब तक मिल, कब तक पहुँचेगा, कब पहुँचेगा, कितना टाइम लगेगा, कितना समय "
          "लगेगा, टाइम लगेगा, दिन लगते, दिन लगेंगे, कितने रोज़, डिलीवरी टाइम क्या, कब तक मिलेगा, राइडर कब, "
          "कितने दिन में, एक घंटे में, कितनी जल्दी, वीकेंड से पहले, डिलिवरी कब, डिलिवरी कब होगी, डिलीवरी कब "
-         "होगी",
+         "होगी, इफ्तार से पहले, कितने टाइम में, से पहले मिल, डिस्पैच, मिलेगा कब",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
@@ -570,9 +587,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "كم يوم يوصل, متى يوصلني, المندوب متى, متى المندوب, ياخد قد ايه, بياخد قد ايه, كام يوم, "
          "هيوصل امتى, يوصل امتى, الطلب هيوصل, قبل الويكند, بيوصل قبل, خلال ساعة, المدة, المدة "
          "المتوقعة, مدة الوصول, لوصول, مدة وصول, قديش بياخد, بياخد قد إيه, قبل "
-         "المغرب, قبل العشاء"},
-        {"📅", "ti_advance", "ta_advance", "advance booking, advance", "ایڈوانس", "एडवांस",
-         "حجز مسبق, مسبق"},
+         "المغرب, قبل العشاء, قبل الفطور, قبل الإفطار, قبل الافطار"},
+        {"📅", "ti_advance", "ta_advance",
+         "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
+         "pehle se booking",
+         "ایڈوانس بکنگ, پہلے سے بکنگ", "एडवांस बुकिंग, पहले से बुकिंग", "حجز مسبق, مسبق"},
         {"❌", "ti_cancel", "ta_cancel",
          "cancel, cancle, booking cancel, cancel booking, cancel my booking, booking badalni, "
          "booking kaise cancel, kaise cancel, order cancel kaise, cancel kaise, order edit, edit "
@@ -582,16 +601,21 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wapas, mat bhejna, how to cancel, cancel karna, cancel karni, cancel kar do, cancel "
          "krdo, cancel ho sakta, cancel kar sakte, cancellation, order cancel karna, booking "
          "cancel karni, galti se order, by mistake, order hatao, nahi chahiye, call off, call off "
-         "my order, call it off",
+         "my order, call it off, ki jagah, ke bajaye, ki bajaye, address change, "
+         "change address, change the address, address badal, address badalna, change quantity, "
+         "quantity change, quantity badal",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
-         "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے",
+         "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
+         "جگہ, کے بجائے, کی بجائے, ایڈریس بدل, پتا بدل",
          "रद्द, कैंसिल, बुकिंग कैंसिल, बुकिंग कैसे कैंसिल, कैसे कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, "
          "बदलाव, चेंज, ऑर्डर रोक, ऑर्डर खत्म, मत भेजना, वापस ले, कैंसिल करना, कैंसिल करनी, कैंसिल कर दो, रद्द "
-         "करनी, रद्द कर दो, गलती से ऑर्डर, नहीं चाहिए",
+         "करनी, रद्द कर दो, गलती से ऑर्डर, नहीं चाहिए, कैंसिल हो जाएगा, कैंसिल हो सकता, की जगह, के बजाय, की "
+         "बजाय, पता बदल, एड्रेस बदल",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
-         "ابيه, ما أبيه, مش عايز, مش عايزه, مش عاوز, ما بدي ياه"}}},
+         "ابيه, ما أبيه, مش عايز, مش عايزه, مش عاوز, ما بدي ياه, غيرلي, غير لي, بدلي, بدل لي, ابي "
+         "اغير, أبغى أغير, غير العنوان"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -607,17 +631,21 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "the door, ya delivery pe, ya delivery par, pay after receiving, after receiving the "
          "order, receive karke, milne ke baad paise, milne ke baad payment, cod option, aake "
          "paise, aa kar paise, paise le lenge, dekh kar paise, dekh ke paise, kash on delivery, "
-         "kash on delivry",
+         "kash on delivry, cash bhi, ya cash, or cash, cash also, delivery boy paise, rider paise "
+         "le, paise le lega, paise le lenge, cod ya, ya cod, aane pe de, aane par de, saman aane, "
+         "pay after checking, after checking, check karke paise",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
          "کو پیسے, کو پیسے, نقد پیسے, آنے پر پیسے, ملنے پر پیسے, پیسے ڈلیوری پر, ڈلیوری پر دے, "
-         "ڈلیوری پر, یا ڈیلیوری پر, وصولی پر, ملنے کے بعد پیسے, آ کر پیسے, دیکھ کر پیسے, آکر پیسے",
+         "ڈلیوری پر, یا ڈیلیوری پر, وصولی پر, ملنے کے بعد پیسے, آ کر پیسے, دیکھ کر پیسے, آکر پیسے, "
+         "کیش بھی, یا کیش, بوائے پیسے, پیسے لے لے گا, پیسے لے لیں گے, ڈیلیوری کے وقت, وقت ادائیگی, "
+         "کے وقت ادائیگی",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
          "डिलीवरी पर दे, लेते समय पेमेंट, लेते समय पैसे, पार्सल लेते, लेने पर पेमेंट, डिलीवरी के समय पेमेंट, कैश पेमेंट, के "
-         "टाइम कैश",
+         "टाइम कैश, कैश भी, या कैश, बॉय पैसे, पैसे ले लेगा, पैसे ले लेंगे, घर पर पैसे, पैसे दे देंगे",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
@@ -632,9 +660,14 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pay, benefitpay, urpay, fawry, vodafone cash, instapay, jaz cash, jazz, mobile accounts, "
          "mobile wallets, wallets, sadapay pe, nayapay pe, easypaisa par, jazzcash par, via "
          "sadapay, via nayapay, via jazzcash, via easypaisa, through jazzcash, through easypaisa, "
-         "through sadapay",
+         "through sadapay, from sadapay, from jazzcash, from easypaisa, from nayapay, sadapay se, "
+         "jazzcash se, easypaisa se, nayapay se, mobile account mein, mobile account me, raast se, "
+         "raast transfer, raast pe, jazzcash transfer, easypaisa transfer, sadapay transfer, "
+         "nayapay transfer, raast id, raast account, raast se transfer, jazzcash se transfer, "
+         "easypaisa se transfer, sadapay se transfer",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
-         "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے",
+         "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے, راست آئی ڈی, "
+         "راست پر, راست سے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से",
@@ -650,15 +683,16 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "acc number, a/c, iban number, transfer karun, transfer kar dun, online payment, online "
          "banking, bank me, bank mein, deposit, meezan bank, ubl, mcb, sbi, hdfc, icici, rtgs, "
          "account detail, acc detail, account details bhej, kis account mein, jama karwaun, jama "
-         "karwa, jama karana",
+         "karwa, jama karana, kis account, account me paise, account mein paise",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
-         "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں",
+         "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
+         "بین, آئی بان",
          "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग, बैंक अकाउंट, "
          "अकाउंट डिटेल, खाता, खाता नंबर, खाते में, जमा करवा, ऑनलाइन ट्रांसफर, ऑनलाइन पेमेंट, बैंक में",
          "بنك, البنك, البنكي, بنكي, بنكية, تحويل, التحويل, احول, الايبان, ايبان, رقم الحساب, "
          "الحساب, حسابكم, الراجحي, الآيبان, آيبان, الأيبان, أيبان, رقم الآيبان, رقم الايبان, حساب "
          "بنكي, الحساب البنكي, رقم حسابكم, عالحساب, على الحساب, الأهلي, الاهلي, الإنماء, حوالة, "
-         "حوالة بنكية, أحول, احوّل, أحوّل"},
+         "حوالة بنكية, أحول, احوّل, أحوّل, عالحساب, على الحساب, أحوّل, احوّل, احول لكم"},
         {"💳", "ti_card", "ta_card", "card, debit card, credit card, visa, mastercard", "کارڈ",
          "कार्ड", "بطاقة, فيزا"},
         {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed", "رسید",
@@ -687,7 +721,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ho gaye, charged twice, charged me twice, deducted twice, packet was open, was open "
          "when, kam aaye, kam aaya, kam aayi, items kam, defective, return this, kuch aur tha, "
          "mila kuch aur, not working, real human, human kahan, saman kam, cheezein kam, cheezen "
-         "kam, not satisfied, kaisi service, zyada le liye, paise zyada, khula hua",
+         "kam, not satisfied, kaisi service, zyada le liye, paise zyada, khula hua, paise kat "
+         "gaye, paise kaat liye, aaya hi nahi, twice, do dafa, do baar, very rude, was rude, so "
+         "rude, mujhe call, call kare, call karein, call karo mujhe, hi nahi tha, charged twice "
+         "for, kaat liye, kat gaye, dafa kaat, fee twice, charge twice, charges twice, jala hua, "
+         "jal gaya, burnt, different from, totally different, se alag, was opened, box "
+         "was open, opened when, was cold, size galat, galat size",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -695,14 +734,17 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "گھٹیا, خراب آیا, ٹوٹا, ایکسپائر, باسی, کم ہیں, پیسے واپس, ریفنڈ, غلط چیز, ٹوٹا ہوا, ٹوٹی "
          "ہوئی, ڈبل پیسے, زیادہ پیسے, پیسے کاٹ, بکواس, فضول, دھوکہ, دھوکا, کھلا ہوا تھا, کھلا ہوا, "
          "پیکٹ کھلا, ایجنٹ, نمائندہ, گندا, بدبو, واپس کریں, ایجنٹ سے, کم آئی, کم آئے, کم آیا, ابھی "
-         "تک نہیں آیا, دو بار پیسے, سامان کم, کیسی سروس, زیادہ لے لیے, پیسے زیادہ",
+         "تک نہیں آیا, دو بار پیسے, سامان کم, کیسی سروس, زیادہ لے لیے, پیسے زیادہ, دو دفعہ, دو "
+         "بار, ہی نہیں تھا, بدتمیز تھا, چیز کم, ایک چیز کم, جلا ہوا, زائد المیعاد, ایکسپائر, مختلف "
+         "ہے, سے الگ",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
          "करवाइए, बात करनी, खिलाफ, के खिलाफ, बदतमीज़ी, बेकार, घटिया, टूटा, एक्सपायर, बासी, कम है, पैसे "
          "वापस, रिफंड, लेट आया, गलत चीज़, गलत सामान, टूटा हुआ, टूटी हुई, डबल पैसे, ज़्यादा पैसे, पैसे काट, बकवास, "
          "फालतू, धोखा, खुला हुआ था, खुला हुआ, पैकेट खुला, बदतमीज़, बदतमीज, बदबू, सड़ा, वापस करो, एजेंट से, कम "
-         "आए, कम आई, कम आया, अभी तक नहीं आया, दो बार पैसे",
+         "आए, कम आई, कम आया, अभी तक नहीं आया, दो बार पैसे, पैसे कट गए, आया ही नहीं, दो बार, दो दफा, ही "
+         "नहीं था, बहुत रूड, चीज़ कम, एक चीज़ कम, जला हुआ, से अलग",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -712,7 +754,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أكلم, عايز اكلم, وصلني, مفتوح لما وصل, كان مفتوح, الكيس كان, خربانة, بايظ, بايظة, فلوسي, "
          "رجعولي, ارجعوا, نصب, غالي زيادة, زيادة في الفاتورة, تالف, وصل تالف, فلوس زيادة, طلب "
          "فلوس, مرتين, انخصم, الباقي, ناقص الطلب, أوردر حد تاني, اوردر حد تاني, طلب حد ثاني, طلب "
-         "شخص ثاني, وصل مفتوح, الكيس مفتوح, الكيس وصل, بني آدم, بني ادم, ردود آلية, ردود الية"}}},
+         "شخص ثاني, وصل مفتوح, الكيس مفتوح, الكيس وصل, بني آدم, بني ادم, ردود آلية, ردود الية, ما "
+         "استلمت, ما وصلني, ما وصلني شي, ما استلمت شي, وصلت مفتوحة, وصلتني مفتوحة, العلبة مفتوحة, "
+         "مع موظف, موظف, أكلم موظف, اكلم موظف, مع مسؤول, مرتين"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -40,26 +40,27 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 124> MENU_ASK_WORDS{
-    "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue", "catalog",
-    "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",     "items",
-    "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",  "keemat",
-    "sell",      "selling",  "milta",    "milti",    "ملتا",      "ملتی",      "मिलता",
-    "मिलती",     "عندكم",    "لديكم",    "تبيعون",   "مینو",      "مینیو",     "ریٹ",
-    "ریٹس",      "قیمت",     "قیمتیں",   "لسٹ",      "فہرست",     "آئٹمز",     "کیٹلاگ",
-    "मेन्यू",       "मेनू",       "मेनु",       "रेट",       "रेट्स",       "कीमत",      "कीमतें",
-    "दाम",       "लिस्ट",     "सूची",      "आइटम",     "कैटलॉग",     "المنيو",    "منيو",
-    "المينيو",   "القائمة",  "قائمة",    "الأسعار",  "الاسعار",   "أسعار",     "اسعار",
-    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",   "والاسعار",  "والأسعار",  "والمنتجات",
-    "available", "product",  "item",     "stock",    "daam",      "saman",     "samaan",
-    "cheezen",   "cheezein", "banate",   "bechte",   "brochure",  "بیچتے",     "دستیاب",
-    "پروڈکٹس",   "پروڈکٹ",   "چیزیں",    "چیزوں",    "نرخ",       "آئٹم",      "قیمتوں",
-    "سامان",     "बेचते",      "उपलब्ध",    "प्रोडक्ट्स",  "प्रोडक्ट",    "चीज़ें",       "चीजें",
-    "सामान",     "आइटम्स",    "बनाते",     "أصناف",    "اصناف",     "المتوفرة",  "متوفر",
-    "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",  "منتجاتكم",  "بضاعة",     "البضاعة",
-    "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",      "चीजों",
-    "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها"};
-inline constexpr std::array<std::string_view, 201> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 129> MENU_ASK_WORDS{
+    "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
+    "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
+    "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
+    "sell",      "selling",  "milta",    "milti",    "ملتا",      "ملتی",       "मिलता",
+    "मिलती",     "عندكم",    "لديكم",    "تبيعون",   "مینو",      "مینیو",      "ریٹ",
+    "ریٹس",      "قیمت",     "قیمتیں",   "لسٹ",      "فہرست",     "آئٹمز",      "کیٹلاگ",
+    "मेन्यू",       "मेनू",       "मेनु",       "रेट",       "रेट्स",       "कीमत",       "कीमतें",
+    "दाम",       "लिस्ट",     "सूची",      "आइटम",     "कैटलॉग",     "المنيو",     "منيو",
+    "المينيو",   "القائمة",  "قائمة",    "الأسعار",  "الاسعار",   "أسعار",      "اسعار",
+    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",   "والاسعار",  "والأسعار",   "والمنتجات",
+    "available", "product",  "item",     "stock",    "daam",      "saman",      "samaan",
+    "cheezen",   "cheezein", "banate",   "bechte",   "brochure",  "بیچتے",      "دستیاب",
+    "پروڈکٹس",   "پروڈکٹ",   "چیزیں",    "چیزوں",    "نرخ",       "آئٹم",       "قیمتوں",
+    "سامان",     "बेचते",      "उपलब्ध",    "प्रोडक्ट्स",  "प्रोडक्ट",    "चीज़ें",        "चीजें",
+    "सामान",     "आइटम्स",    "बनाते",     "أصناف",    "اصناف",     "المتوفرة",   "متوفر",
+    "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",  "منتجاتكم",  "بضاعة",      "البضاعة",
+    "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
+    "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
+    "arrivals",  "کلیکشن",   "कलेक्शन"};
+inline constexpr std::array<std::string_view, 229> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
@@ -85,7 +86,10 @@ inline constexpr std::array<std::string_view, 201> MENU_ASK_FILLERS{
     "ابعتلي", "وريني",    "اللي",     "هي",       "ما",       "الطعام",  "عندك",     "بدي",
     "s",      "bata",     "batao",    "bataen",   "batain",   "dein",    "do",       "بتا",
     "بتائیں", "बता",      "बताओ",     "बताइए",    "النهارده", "اليوم",   "فيه",      "إيه",
-    "ايه"};
+    "ايه",    "sab",      "saari",    "saare",    "sare",     "tamam",   "kis",      "ke",
+    "ka",     "ki",       "सब",       "सारे",      "किस",      "سب",      "سارے",     "تمام",
+    "کس",     "کھانے",    "खाने",      "khane",    "khanay",   "میں",     "में",        "mein",
+    "nayi",   "nai",      "نئی",      "नए",       "آمد"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

@@ -284,6 +284,23 @@ TEST_F(TopicQuestionsTest, DigitLettersAndOrdinalsInSentencesPickNoItem) {
   }
 }
 
+// What a complaint or a change names (the delivery, an item, the address)
+// loses to the complaint or the change, and COD beats "advance".
+TEST_F(TopicQuestionsTest, ComplaintsAndChangesOutrankWhatTheyName) {
+  expect_opens({{"hi", "restaurant", "complaint", "delivery boy was very rude"},
+                {"ar", "pharmacy", "complaint", "مكتوب تم التوصيل وأنا ما استلمت شي"},
+                {"ar", "pharmacy", "complaint", "علبة الدوا وصلت مفتوحة"},
+                {"ur", "restaurant", "cancel", "چکن کی جگہ بیف برگر کر دیں"},
+                {"hi", "fast_food", "cancel", "पनीर की जगह चिकन बर्गर कर दो"},
+                {"ro", "grocery", "cancel", "order ka address badalna hai"},
+                {"en", "pharmacy", "cash", "no advance payment plz, can i do COD"},
+                {"ro", "restaurant", "cash", "delivery boy paise le lega?"},
+                {"ro", "restaurant", "delivery_time", "order #5521 kab deliver hoga"},
+                {"ar", "restaurant", "person", "السلام عليكم، ممكن أتواصل مع موظف؟"},
+                {"hi", "grocery", "menu", "सब चीज़ों के रेट बता दो"},
+                {"ur", "restaurant", "delivery", "میرے دفتر پہنچا دیں گے؟"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
