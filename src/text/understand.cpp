@@ -289,6 +289,11 @@ WordIds latin_words(const Table& table) {
   return WordIds::of(all);
 }
 
+const WordIds& complaint_words() {
+  static const WordIds& w = *new WordIds(latin_words(COMPLAINT_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& menu_ask_words() {
   static const WordIds& w = *new WordIds(latin_words(MENU_ASK_WORDS));  // never destroyed
   return w;
@@ -395,6 +400,20 @@ struct Ranking {
     if (!best) return false;
     std::rotate(cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(best),
                 cands.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    return true;
+  }
+
+  // A complaint goes before what it names: the first rule whose longest keyword
+  // hit holds a complaint word moves ahead of a first rule whose hit holds none.
+  bool put_first_a_complaint(const WordIds& complaint) {
+    auto holds = [&](const RuleCandidate& c) {
+      return c.kw && std::any_of(c.longest.begin(), c.longest.end(),
+                                 [&](const std::string& w) { return complaint.contains(w); });
+    };
+    if (cands.size() < 2 || holds(cands.front())) return false;
+    auto it = std::find_if(cands.begin() + 1, cands.end(), holds);
+    if (it == cands.end()) return false;
+    std::rotate(cands.begin(), it, it + 1);
     return true;
   }
 
@@ -643,6 +662,7 @@ Understanding understand(const Json& d, std::string_view text,
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
+  const bool complaint_top = ranking.put_first_a_complaint(complaint_words());
   const std::vector<RuleCandidate>& cands = ranking.cands;
 
   // "menu card bhej do", "price list?": the main menu, unless a rule is named
@@ -727,7 +747,7 @@ Understanding understand(const Json& d, std::string_view text,
   // service areas"), or met its keyword as written and the other only bent;
   // without keywords a tie is still asked about.
   const bool ahead =
-      holds_top || top.score > cands[1].score ||
+      holds_top || complaint_top || top.score > cands[1].score ||
       (top.score == cands[1].score &&
        (top.kw_words > cands[1].kw_words ||
         (top.kw && top.kw_words == cands[1].kw_words &&

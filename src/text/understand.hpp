@@ -37,6 +37,22 @@ inline constexpr std::array<std::string_view, 7> MY_ORDERS_PHRASES{
 inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint", "shikayat",
                                                                      "shikayt", "complain"};
 
+// Words that make a message a complaint about whatever else it names ("the
+// delivery boy was rude", "you charged the delivery fee twice"): a rule whose
+// keyword hit holds one goes before the rules that only meet the subject.
+// Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 66> COMPLAINT_WORDS{
+    "complaint", "complain", "complained", "shikayat",  "shikayt",      "rude",        "twice",
+    "damaged",   "broken",   "missing",    "expired",   "stale",        "refund",      "cheated",
+    "cheating",  "fraud",    "worst",      "pathetic",  "disappointed", "overcharged", "defective",
+    "rotten",    "spoiled",  "burnt",      "badtameez", "badtameezi",   "dhoka",       "ghatiya",
+    "bakwas",    "toota",    "tuta",       "kharab",    "شکایت",        "کمپلینٹ",     "بدتمیز",
+    "بدتمیزی",   "ٹوٹا",     "خراب",       "ایکسپائر",  "باسی",         "دھوکہ",       "دھوکا",
+    "گھٹیا",     "ریفنڈ",    "शिकायत",     "कंप्लेंट",      "बदतमीज",       "बदतमीज़",      "टूटा",
+    "खराब",      "एक्सपायर",  "बासी",       "धोखा",      "घटिया",        "रिफंड",        "شكوى",
+    "شكوة",      "مكسور",    "تالف",       "منتهي",     "استرجاع",      "استرداد",     "نصب",
+    "مرتين",     "وقح",      "خربان"};
+
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.

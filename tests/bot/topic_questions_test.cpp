@@ -287,7 +287,9 @@ TEST_F(TopicQuestionsTest, DigitLettersAndOrdinalsInSentencesPickNoItem) {
 // What a complaint or a change names (the delivery, an item, the address)
 // loses to the complaint or the change, and COD beats "advance".
 TEST_F(TopicQuestionsTest, ComplaintsAndChangesOutrankWhatTheyName) {
-  expect_opens({{"hi", "restaurant", "complaint", "delivery boy was very rude"},
+  expect_opens({{"en", "restaurant", "complaint", "you charged delivery fee twice"},
+                {"en", "grocery", "complaint", "the delivery guy was rude to my mother"},
+                {"hi", "restaurant", "complaint", "delivery boy was very rude"},
                 {"ar", "pharmacy", "complaint", "مكتوب تم التوصيل وأنا ما استلمت شي"},
                 {"ar", "pharmacy", "complaint", "علبة الدوا وصلت مفتوحة"},
                 {"ur", "restaurant", "cancel", "چکن کی جگہ بیف برگر کر دیں"},
