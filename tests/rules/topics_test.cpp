@@ -771,6 +771,23 @@ TEST(TopicInfo, CommonQuestionsOpenTheirEntry) {
   set_current_lang("en");
 }
 
+// A rule keeps its keywords up to a limit: the words of each entry, in every
+// set, fit it whole, so none written in the table is silently left out.
+TEST(TopicInfoKeywords, EveryEntryKeepsAllItsWordsInEverySet) {
+  for (const TopicInfoMenu& m : TOPIC_INFO())
+    for (const TopicInfoEntry& e : m.entries)
+      for (const char* lang : {"en", "ro", "ur", "hi", "ar"}) {
+        const std::string_view own = std::string_view(lang) == "ur"   ? e.ur
+                                     : std::string_view(lang) == "hi" ? e.hi
+                                     : std::string_view(lang) == "ar" ? e.ar
+                                                                      : std::string_view();
+        const std::string whole =
+            own.empty() ? std::string(e.latin) : std::string(own) + ", " + std::string(e.latin);
+        EXPECT_EQ(topic_info_keywords(e, lang), whole)
+            << e.question << " in " << lang << ": " << char_count(whole) << " characters";
+      }
+}
+
 // Every topic in every language: each keyword of each information entry opens
 // that entry from the main menu, and no menu shares a word with its first entry.
 // One test per language, so the languages run side by side.
