@@ -280,17 +280,21 @@ const std::vector<LikeWord>& complaint_cues() {
   return cues;
 }
 
-// The matcher's Latin form of every word of a table.
-template <class Table>
-WordIds latin_words(const Table& table) {
+// The matcher's Latin form of every word of the tables.
+template <class... Tables>
+WordIds latin_words(const Tables&... tables) {
   std::vector<std::string> all;
-  for (std::string_view w : table)
-    for (std::string& n : norm_words(w)) all.push_back(std::move(n));
+  auto add = [&](const auto& table) {
+    for (std::string_view w : table)
+      for (std::string& n : norm_words(w)) all.push_back(std::move(n));
+  };
+  (add(tables), ...);
   return WordIds::of(all);
 }
 
 const WordIds& complaint_words() {
-  static const WordIds& w = *new WordIds(latin_words(COMPLAINT_WORDS));  // never destroyed
+  static const WordIds& w =
+      *new WordIds(latin_words(COMPLAINT_CUE_WORDS, COMPLAINT_WORDS));  // never destroyed
   return w;
 }
 

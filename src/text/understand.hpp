@@ -37,21 +37,20 @@ inline constexpr std::array<std::string_view, 7> MY_ORDERS_PHRASES{
 inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint", "shikayat",
                                                                      "shikayt", "complain"};
 
-// Words that make a message a complaint about whatever else it names ("the
-// delivery boy was rude", "you charged the delivery fee twice"): a rule whose
-// keyword hit holds one goes before the rules that only meet the subject.
-// Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 66> COMPLAINT_WORDS{
-    "complaint", "complain", "complained", "shikayat",  "shikayt",      "rude",        "twice",
-    "damaged",   "broken",   "missing",    "expired",   "stale",        "refund",      "cheated",
-    "cheating",  "fraud",    "worst",      "pathetic",  "disappointed", "overcharged", "defective",
-    "rotten",    "spoiled",  "burnt",      "badtameez", "badtameezi",   "dhoka",       "ghatiya",
-    "bakwas",    "toota",    "tuta",       "kharab",    "شکایت",        "کمپلینٹ",     "بدتمیز",
-    "بدتمیزی",   "ٹوٹا",     "خراب",       "ایکسپائر",  "باسی",         "دھوکہ",       "دھوکا",
-    "گھٹیا",     "ریفنڈ",    "शिकायत",     "कंप्लेंट",      "बदतमीज",       "बदतमीज़",      "टूटा",
-    "खराब",      "एक्सपायर",  "बासी",       "धोखा",      "घटिया",        "रिफंड",        "شكوى",
-    "شكوة",      "مكسور",    "تالف",       "منتهي",     "استرجاع",      "استرداد",     "نصب",
-    "مرتين",     "وقح",      "خربان"};
+// Words that, beside the cue words above, make a message a complaint about
+// whatever else it names ("the delivery boy was rude", "you charged the
+// delivery fee twice"): a rule whose keyword hit holds one goes before the rules
+// that only meet the subject. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 62> COMPLAINT_WORDS{
+    "complained",   "rude",        "twice",     "damaged",  "broken",  "missing", "expired",
+    "stale",        "refund",      "cheated",   "cheating", "fraud",   "worst",   "pathetic",
+    "disappointed", "overcharged", "defective", "rotten",   "spoiled", "burnt",   "badtameez",
+    "badtameezi",   "dhoka",       "ghatiya",   "bakwas",   "toota",   "tuta",    "kharab",
+    "شکایت",        "کمپلینٹ",     "بدتمیز",    "بدتمیزی",  "ٹوٹا",    "خراب",    "ایکسپائر",
+    "باسی",         "دھوکہ",       "دھوکا",     "گھٹیا",    "ریفنڈ",   "शिकायत",  "कंप्लेंट",
+    "बदतमीज",       "बदतमीज़",      "टूटा",       "खराब",     "एक्सपायर", "बासी",    "धोखा",
+    "घटिया",        "रिफंड",        "شكوى",      "شكوة",     "مكسور",   "تالف",    "منتهي",
+    "استرجاع",      "استرداد",     "نصب",       "مرتين",    "وقح",     "خربان"};
 
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
@@ -76,7 +75,7 @@ inline constexpr std::array<std::string_view, 129> MENU_ASK_WORDS{
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
     "arrivals",  "کلیکشن",   "कलेक्शन"};
-inline constexpr std::array<std::string_view, 229> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 223> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
@@ -102,10 +101,9 @@ inline constexpr std::array<std::string_view, 229> MENU_ASK_FILLERS{
     "ابعتلي", "وريني",    "اللي",     "هي",       "ما",       "الطعام",  "عندك",     "بدي",
     "s",      "bata",     "batao",    "bataen",   "batain",   "dein",    "do",       "بتا",
     "بتائیں", "बता",      "बताओ",     "बताइए",    "النهارده", "اليوم",   "فيه",      "إيه",
-    "ايه",    "sab",      "saari",    "saare",    "sare",     "tamam",   "kis",      "ke",
-    "ka",     "ki",       "सब",       "सारे",      "किस",      "سب",      "سارے",     "تمام",
-    "کس",     "کھانے",    "खाने",      "khane",    "khanay",   "میں",     "में",        "mein",
-    "nayi",   "nai",      "نئی",      "नए",       "آمد"};
+    "ايه",    "sab",      "saari",    "saare",    "sare",     "tamam",   "kis",      "सब",
+    "सारे",    "किस",      "سب",       "سارے",     "تمام",     "کس",      "کھانے",    "खाने",
+    "khane",  "khanay",   "میں",      "nayi",     "nai",      "نئی",     "آمد"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"
