@@ -303,6 +303,21 @@ TEST_F(TopicQuestionsTest, ComplaintsAndChangesOutrankWhatTheyName) {
                 {"ur", "restaurant", "delivery", "میرے دفتر پہنچا دیں گے؟"}});
 }
 
+// A longer phrase of the entry asked for wins over a word another entry owns:
+// the "address" of an email, the "dispatch" of an order to hold, the "phone"
+// that broke, the "banda" who delivers, the "jagah" of a place, the "pata" of
+// an order to correct, a box that came "open", a wallet with no bank account.
+TEST_F(TopicQuestionsTest, ALongerPhraseOutranksAnotherEntrysWord) {
+  expect_opens({{"en", "restaurant", "contact", "whats your email address"},
+                {"en", "pharmacy", "cancel", "please hold my order and don't dispatch it yet"},
+                {"en", "mobile_shop", "complaint", "the charger stopped working in a week"},
+                {"ro", "restaurant", "delivery", "gulshan tak aata hai aap ka rider?"},
+                {"ur", "grocery", "address", "آپ کی جگہ کہاں ہے؟"},
+                {"hi", "restaurant", "cancel", "ऑर्डर में पता ठीक कर दो, गली नंबर गलत है"},
+                {"ar", "pharmacy", "complaint", "العلبة وصلت والكرتونة مفتوحة"},
+                {"ar", "grocery", "wallet", "ما عندي حساب بنكي، ادفع فودافون كاش؟"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
