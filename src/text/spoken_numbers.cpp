@@ -92,6 +92,18 @@ std::string number_text(std::string_view text) {
   return trim_unicode(lower_text(out));
 }
 
+// Words that make the number beside them an hour, a length of time or a weight
+// ("6 bje ke baad", "الساعة 5", "2 kg wala"): no menu choice.
+bool is_unit_after(std::string_view w) {
+  static constexpr std::array<std::string_view, 36> kWords{
+      "bje",  "baje",   "bajay", "bajy",  "bjy",   "pm",    "am",  "ghante", "ghanta",
+      "din",  "minute", "min",   "mins",  "hours", "hour",  "hrs", "days",   "kg",
+      "kilo", "بجے",    "گھنٹے", "منٹ",   "دن",    "کلو",   "बजे",  "घंटे",     "मिनट",
+      "दिन",  "किलो",   "ساعة",  "ساعات", "دقايق", "دقائق", "يوم", "ايام",   "كيلو"};
+  return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+}
+bool is_unit_before(std::string_view w) { return w == "الساعة" || w == "at"; }
+
 bool is_ordinal_ending(std::string_view w) {
   return w == "st" || w == "nd" || w == "rd" || w == "th";
 }
@@ -160,8 +172,14 @@ std::optional<int> spoken_number(std::string_view text, int count) {
   // Digit runs of any script that stand as a number, each cut into pieces of
   // three from the left.
   std::vector<int> digits;
-  for (const auto& w : words) {
-    std::string_view run = number_run(w);
+  // Word i counts hours, days or kilos ("6 bje"), whatever cue stands near.
+  auto counts_units = [&](std::size_t i) {
+    return (i + 1 < words.size() && is_unit_after(words[i + 1])) ||
+           (i > 0 && is_unit_before(words[i - 1]));
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (counts_units(i)) continue;
+    std::string_view run = number_run(words[i]);
     int value = 0, len = 0;
     for_each_code_point(run, [&](char32_t c) {
       if (len == 3) {
@@ -179,9 +197,9 @@ std::optional<int> spoken_number(std::string_view text, int count) {
 
   std::vector<int> nums;
   std::string_view first_form;
-  for (const auto& w : words)
-    if (int n = num_lookup(w)) {
-      if (nums.empty()) first_form = w;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (int n = num_lookup(words[i]); n && !counts_units(i)) {
+      if (nums.empty()) first_form = words[i];
       nums.push_back(n);
     }
   for (const auto& w : rom)

@@ -60,6 +60,14 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"ab3atli el menu", 5, kNone},
       {"item2", 5, kNone},
       {"2a3", 5, kNone},
+      // a number with an hour, a length of time or a weight beside it
+      {"6 bje ke baad kis number pe rabta karun", 9, kNone},
+      {"kal 5 bje wali appointment cancel", 9, kNone},
+      {"5 baje?", 9, kNone},
+      {"2 kg wala", 9, kNone},
+      {"موعد بكرة الساعة 5", 9, kNone},
+      {"کل 5 بجے والا", 9, kNone},
+      {"number 5 wala", 9, 5},
       // number words
       {"dusra", 5, 2},
       {"dusra wala", 5, 2},
