@@ -55,7 +55,7 @@ inline constexpr std::array<std::string_view, 62> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 129> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 131> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -74,8 +74,8 @@ inline constexpr std::array<std::string_view, 129> MENU_ASK_WORDS{
     "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",  "منتجاتكم",  "بضاعة",      "البضاعة",
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
-    "arrivals",  "کلیکشن",   "कलेक्शन"};
-inline constexpr std::array<std::string_view, 223> MENU_ASK_FILLERS{
+    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار"};
+inline constexpr std::array<std::string_view, 233> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
@@ -103,7 +103,9 @@ inline constexpr std::array<std::string_view, 223> MENU_ASK_FILLERS{
     "بتائیں", "बता",      "बताओ",     "बताइए",    "النهارده", "اليوم",   "فيه",      "إيه",
     "ايه",    "sab",      "saari",    "saare",    "sare",     "tamam",   "kis",      "सब",
     "सारे",    "किस",      "سب",       "سارے",     "تمام",     "کس",      "کھانے",    "खाने",
-    "khane",  "khanay",   "میں",      "nayi",     "nai",      "نئی",     "آمد"};
+    "khane",  "khanay",   "میں",      "nayi",     "nai",      "نئی",     "آمد",      "wht",
+    "r",      "any",      "poora",    "pura",     "saath",    "sath",    "kr",       "el",
+    "law"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

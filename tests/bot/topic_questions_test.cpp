@@ -207,12 +207,17 @@ TEST_F(TopicQuestionsTest, EachSetKnowsItsOwnWallets) {
 
 // Whole sentences asking for the menu show the main menu in every language.
 TEST_F(TopicQuestionsTest, RequestsForTheMenuShowIt) {
-  for (const Case& c : std::vector<Case>{{"en", "restaurant", "menu", "pls send menu card pic"},
-                                         {"ro", "grocery", "menu", "menu card ki pic bhej do"},
-                                         {"ur", "restaurant", "menu", "ریٹ لسٹ بھیجیں"},
-                                         {"hi", "pharmacy", "menu", "मेन्यू कार्ड की फोटो भेज दो"},
-                                         {"ar", "cafe", "menu", "ابي اشوف الاسعار"},
-                                         {"ar", "bakery", "menu", "كم الاسعار"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"en", "restaurant", "menu", "pls send menu card pic"},
+                         {"ro", "grocery", "menu", "menu card ki pic bhej do"},
+                         {"ur", "restaurant", "menu", "ریٹ لسٹ بھیجیں"},
+                         {"hi", "pharmacy", "menu", "मेन्यू कार्ड की फोटो भेज दो"},
+                         {"ar", "cafe", "menu", "ابي اشوف الاسعار"},
+                         {"ar", "bakery", "menu", "كم الاسعار"},
+                         {"en", "grocery", "menu", "wht r ur prices"},
+                         {"en", "boutique", "menu", "any new arrivals?"},
+                         {"ro", "restaurant", "menu", "pura menu rates ke sath bhej do"},
+                         {"ar", "restaurant", "menu", "ممكن المنيو بالأسعار"}}) {
     std::string seen;
     EXPECT_EQ(judge(c, &seen), Outcome::hit)
         << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
