@@ -92,14 +92,15 @@ std::string number_text(std::string_view text) {
   return trim_unicode(lower_text(out));
 }
 
-// Words that make the number beside them an hour, a length of time or a weight
-// ("6 bje ke baad", "الساعة 5", "2 kg wala"): no menu choice.
+// Words that make the number beside them an hour, a length of time, a weight or
+// a size ("6 bje ke baad", "الساعة 5", "2 kg wala", "3 seater"): no menu choice.
 bool is_unit_after(std::string_view w) {
-  static constexpr std::array<std::string_view, 36> kWords{
-      "bje",  "baje",   "bajay", "bajy",  "bjy",   "pm",    "am",  "ghante", "ghanta",
-      "din",  "minute", "min",   "mins",  "hours", "hour",  "hrs", "days",   "kg",
-      "kilo", "بجے",    "گھنٹے", "منٹ",   "دن",    "کلو",   "बजे",  "घंटे",     "मिनट",
-      "दिन",  "किलो",   "ساعة",  "ساعات", "دقايق", "دقائق", "يوم", "ايام",   "كيلو"};
+  static constexpr std::array<std::string_view, 45> kWords{
+      "bje",   "baje",   "bajay", "bajy",  "bjy",    "pm",    "am",   "ghante", "ghanta",
+      "din",   "minute", "min",   "mins",  "hours",  "hour",  "hrs",  "days",   "kg",
+      "kilo",  "بجے",    "گھنٹے", "منٹ",   "دن",     "کلو",   "बजे",   "घंटे",     "मिनट",
+      "दिन",   "किलो",   "ساعة",  "ساعات", "دقايق",  "دقائق", "يوم",  "ايام",   "كيلو",
+      "piece", "pieces", "pc",    "pcs",   "seater", "سیٹر",  "सीटर", "पीस",    "پیس"};
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 bool is_unit_before(std::string_view w) { return w == "الساعة" || w == "at"; }
@@ -172,7 +173,7 @@ std::optional<int> spoken_number(std::string_view text, int count) {
   // Digit runs of any script that stand as a number, each cut into pieces of
   // three from the left.
   std::vector<int> digits;
-  // Word i counts hours, days or kilos ("6 bje"), whatever cue stands near.
+  // Word i counts hours, days, kilos or pieces ("6 bje"), whatever cue stands near.
   auto counts_units = [&](std::size_t i) {
     return (i + 1 < words.size() && is_unit_after(words[i + 1])) ||
            (i > 0 && is_unit_before(words[i - 1]));

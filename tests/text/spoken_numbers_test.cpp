@@ -65,6 +65,8 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"kal 5 bje wali appointment cancel", 9, kNone},
       {"5 baje?", 9, kNone},
       {"2 kg wala", 9, kNone},
+      {"3 सीटर सोफा चाहिए, क्या ऑप्शन हैं", 9, kNone},
+      {"3 piece suit wala", 9, kNone},
       {"موعد بكرة الساعة 5", 9, kNone},
       {"کل 5 بجے والا", 9, kNone},
       {"number 5 wala", 9, 5},
