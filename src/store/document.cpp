@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -110,13 +111,17 @@ Json default_db() {
 
 Json& Database::repair_document(Json& d, std::vector<std::string>* replaced) {
   if (!d.is_object()) d = Json::object();
-  Json base = default_db();
-
-  for (auto& [key, value] : base.items()) {
+  // The entries a new document has, and their kinds, read once; a new document
+  // (its texts and stamps of now) is built only for an entry that is missing or
+  // of another kind, which a sound document never has.
+  static const Json& kinds = *new Json(default_db());  // never destroyed
+  std::optional<Json> base;
+  for (const auto& [key, kind] : kinds.items()) {
     auto it = d.find(key);
-    if (it != d.end() && !same_kind(*it, value) && replaced && truthy(*it))
-      replaced->push_back(key);
-    if (it == d.end() || !same_kind(*it, value)) d[key] = value;
+    if (it != d.end() && same_kind(*it, kind)) continue;
+    if (it != d.end() && replaced && truthy(*it)) replaced->push_back(key);
+    if (!base) base = default_db();
+    d[key] = std::move((*base)[key]);
   }
 
   Json& settings = d["settings"];
@@ -131,7 +136,7 @@ Json& Database::repair_document(Json& d, std::vector<std::string>* replaced) {
   }
 
   for (const char* key : {"delay_seconds", "spam_delay"})
-    d[key] = clamp_int(d[key], base[key].get<std::int64_t>(), 0, INT64_MAX);
+    d[key] = clamp_int(d[key], kinds[key].get<std::int64_t>(), 0, INT64_MAX);
 
   Json rules = Json::array();
   for (const Json& f : d["faqs"])
