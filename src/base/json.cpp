@@ -22,7 +22,13 @@ void append_indent(std::string& out, std::size_t n) {
   out.append(blanks, 0, n);
 }
 
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+QV_NO_COVERAGE bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The first character from `from` on that needs an escape (the end when none).
+QV_NO_COVERAGE std::size_t next_escape(std::string_view s, std::size_t from) {
+  while (from < s.size() && !needs_escape(static_cast<unsigned char>(s[from]))) ++from;
+  return from;
+}
 
 // \u and four lower-case hexadecimal digits.
 void append_u4(std::string& out, unsigned x) {
@@ -33,9 +39,8 @@ void append_u4(std::string& out, unsigned x) {
 
 void append_escaped(std::string& out, std::string_view s) {
   std::size_t run = 0;  // start of the pending stretch that needs no escape
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = next_escape(s, 0); i < s.size(); i = next_escape(s, i + 1)) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (!needs_escape(c)) continue;
     out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -199,8 +204,7 @@ void append_json_string_inside(std::string& out, std::string_view s, bool ascii)
     append_escaped_ascii(out, s);
     return;
   }
-  bool plain = std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
-  if (plain || is_valid_utf8(s)) {
+  if (is_valid_utf8(s)) {
     append_escaped(out, s);
   } else {
     append_escaped(out, sanitize_utf8(s));
@@ -217,7 +221,7 @@ std::string to_json_text(const Json& v, int indent, bool ascii) {
   return out;
 }
 
-int json_nesting_depth(std::string_view text) {
+QV_NO_COVERAGE int json_nesting_depth(std::string_view text) {
   int depth = 0, deepest = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {

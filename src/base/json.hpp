@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/coverage.hpp"
+
 namespace qv {
 
 // Which entries of one map were reached in a way that may change them, since
@@ -394,7 +396,7 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
   }
   static std::size_t hash_of(std::string_view k) { return std::hash<std::string_view>{}(k); }
 
-  size_type locate(std::string_view key) const {
+  QV_NO_COVERAGE size_type locate(std::string_view key) const {
     if (slots_.empty() || indexed_ != items().size()) {
       for (size_type i = 0; i < items().size(); ++i)
         if (as_view(items()[i].first) == key) return i;
@@ -407,7 +409,7 @@ class JsonMap : public std::deque<std::pair<const Key, T>, Allocator> {
       if (as_view(items()[v - 1].first) == key) return v - 1;
     }
   }
-  void place(size_type pos) {
+  QV_NO_COVERAGE void place(size_type pos) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t s = hash_of(as_view(items()[pos].first)) & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;

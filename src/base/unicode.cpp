@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/coverage.hpp"
+
 namespace qv {
 
 namespace {
@@ -69,15 +71,23 @@ std::u32string to_u32(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Past the plain ASCII from `pos` on, eight bytes at a time.
+QV_NO_COVERAGE std::size_t ascii_end(std::string_view s, std::size_t pos) {
+  std::uint64_t w;
+  while (pos + 8 <= s.size() && (std::memcpy(&w, s.data() + pos, 8), !(w & kHighBits))) pos += 8;
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
     if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      // Plain ASCII is passed eight bytes at a time.
-      std::uint64_t w;
-      while (pos + 8 <= s.size() && (std::memcpy(&w, s.data() + pos, 8), !(w & kHighBits)))
-        pos += 8;
-      if (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+      pos = ascii_end(s, pos);
       continue;
     }
     std::size_t at = pos;
