@@ -1,9 +1,12 @@
 #pragma once
 // Running copies of the real program in private data folders.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,20 +100,52 @@ inline std::string drain(int fd) {
   return out;
 }
 
+// Reads `fd` into `out` up to its end, or until `stop` says so or `until` passes
+// (then false): a test waiting on a child that never finishes fails instead of
+// hanging the run.
+template <class Stop = bool (*)(const std::string&)>
+inline bool drain_until(
+    int fd, std::string& out, std::chrono::steady_clock::time_point until,
+    Stop stop = [](const std::string&) { return false; }) {
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+    if (stop(out)) return true;
+  }
+}
+
 struct RunResult {
   int code = -1;
   std::string out;
 };
 
-// Runs to the end; output (stdout+stderr) captured.
+// Runs to the end, for at most `limit` (then it is killed and the code is -1);
+// output (stdout+stderr) captured.
 inline RunResult run_to_end(const std::vector<std::string>& argv,
-                            std::map<std::string, std::string> env = {}) {
+                            std::map<std::string, std::string> env = {},
+                            std::chrono::milliseconds limit = std::chrono::minutes(5)) {
   auto child = qv::spawn_process(argv, app_options(std::move(env)));
   EXPECT_TRUE(child.has_value());
   RunResult r;
   if (!child) return r;
-  r.out = drain(child->out_fd);
+  const bool ended = drain_until(child->out_fd, r.out, std::chrono::steady_clock::now() + limit);
   close(child->out_fd);
+  if (!ended) {
+    qv::kill_tree(child->pid, SIGKILL);
+    qv::wait_child(child->pid);
+    r.out += "\n[killed: still running after " + std::to_string(limit.count()) + " ms]";
+    return r;
+  }
   r.code = qv::wait_child(child->pid);
   return r;
 }

@@ -32,10 +32,12 @@ class GuiProgram : public ::testing::Test {
         {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"}, opt);
     ASSERT_TRUE(x.has_value());
     xvfb = x->pid;
+    // Its display number, on its first line; a loaded machine may take a while.
     std::string line;
-    char c;
-    while (read(x->out_fd, &c, 1) == 1 && c != '\n') line += c;
+    qvtest::drain_until(x->out_fd, line, std::chrono::steady_clock::now() + 60s,
+                        [](const std::string& got) { return got.find('\n') != std::string::npos; });
     close(x->out_fd);
+    line = line.substr(0, line.find('\n'));
     ASSERT_FALSE(line.empty()) << "Xvfb gave no display";
     display = ":" + line;
     exe = qvtest::install_copy(tmp.path() / "app");
@@ -49,7 +51,10 @@ class GuiProgram : public ::testing::Test {
       }
     if (xvfb > 0) {
       kill(xvfb, SIGTERM);
-      qv::wait_child(xvfb);
+      if (!wait_for([&] { return qv::poll_child(xvfb).has_value(); }, 10s)) {
+        kill(xvfb, SIGKILL);
+        qv::wait_child(xvfb);
+      }
     }
   }
 
@@ -66,7 +71,9 @@ class GuiProgram : public ::testing::Test {
     std::vector<std::string> args{"xdotool", "search"};
     if (only_visible) args.push_back("--onlyvisible");
     args.insert(args.end(), {"--name", part});
-    auto r = qvtest::run_to_end(args, {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}});
+    // A search that hangs (the server busy) counts as none found: the caller polls again.
+    auto r = qvtest::run_to_end(args, {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}}, 20s);
+    if (r.code != 0) return {};
     std::vector<std::string> ids;
     size_t pos = 0;
     while (pos < r.out.size()) {
@@ -106,7 +113,7 @@ TEST_F(GuiProgram, ShowsItsWindowAndASecondStartSaysSoAndExitsZero) {
   EXPECT_FALSE(qv::poll_child(second).has_value());  // waits for the box to be closed
   for (const auto& id : windows("^Quelvane$"))
     qvtest::run_to_end({"xdotool", "key", "--window", id, "Return"},
-                       {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}});
+                       {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}}, 20s);
   std::optional<int> rc;
   ASSERT_TRUE(wait_for([&] { return (rc = qv::poll_child(second)).has_value(); }, 15s));
   EXPECT_EQ(*rc, 0);
