@@ -20,4 +20,10 @@ void curl_common_options(CURL* c, const std::string& url, const HttpLimits& limi
 using CurlHeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 CurlHeaderList curl_header_list(const HttpHeaders& headers);
 
+// What a failed transfer says: curl's own message, without the time it took
+// ("... port 9 after 0 ms: ..."), which differs between tries of one cause and
+// made the same failure read as a new one; curl's description of the code when
+// it wrote none.
+std::string curl_failure_text(CURLcode rc, const char* errbuf);
+
 }  // namespace qv

@@ -110,8 +110,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
 std::string failure_text(CURLcode rc, const char* errbuf, const HttpLimits& limits) {
   if (rc == CURLE_OPERATION_TIMEDOUT)
     return "timed out (no data for " + std::to_string(limits.timeout.count()) + " ms)";
-  std::string msg = errbuf && *errbuf ? trim(errbuf) : curl_easy_strerror(rc);
-  return msg;
+  return curl_failure_text(rc, errbuf);
 }
 
 }  // namespace
@@ -162,6 +161,23 @@ CurlHeaderList curl_header_list(const HttpHeaders& headers) {
   if (!find_header(headers, "Accept-Encoding")) add("Accept-Encoding: identity");
   if (!find_header(headers, "Expect")) add("Expect:");
   return list;
+}
+
+std::string curl_failure_text(CURLcode rc, const char* errbuf) {
+  if (!errbuf || !*errbuf) return curl_easy_strerror(rc);
+  std::string msg = trim(errbuf);
+  static constexpr std::string_view kAfter = " after ";
+  for (std::size_t at = msg.find(kAfter); at != std::string::npos; at = msg.find(kAfter, at + 1)) {
+    std::size_t end = at + kAfter.size();
+    while (end < msg.size() && msg[end] >= '0' && msg[end] <= '9') ++end;
+    const bool unit = msg.compare(end, 3, " ms") == 0 &&
+                      (end + 3 == msg.size() || msg[end + 3] == ':' || msg[end + 3] == ',');
+    if (end > at + kAfter.size() && unit) {
+      msg.erase(at, end + 3 - at);
+      break;
+    }
+  }
+  return msg;
 }
 
 HttpReply http_send(const std::string& method, const std::string& url, const HttpHeaders& headers,

@@ -235,7 +235,7 @@ DownloadResult transfer(const std::string& url, const DownloadOptions& opt, Hop&
       throw HttpFailure("download length is not a number");
     if (rc != CURLE_OK) {
       if (rc == CURLE_OPERATION_TIMEDOUT) throw HttpFailure("download timed out");
-      throw HttpFailure(*errbuf ? trim(errbuf) : curl_easy_strerror(rc));
+      throw HttpFailure(curl_failure_text(rc, errbuf));
     }
     if (h.status >= 300 && h.status < 400 && !h.location.empty()) {
       address = resolve_url(address, h.location);

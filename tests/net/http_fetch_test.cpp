@@ -68,3 +68,20 @@ TEST(HttpDownload, ReturnsTheHashOfWhatItWrote) {
   EXPECT_EQ(ss.str(), body);
   fs::remove_all(dir);
 }
+
+// A failure says what failed, never how long it took (curl's "after 0 ms"): one
+// cause reads the same on every try, and is logged once.
+TEST(HttpFailures, SayTheCauseWithoutTheTimeItTook) {
+  const std::string closed = "http://127.0.0.1:9/x";  // nothing listens on the discard port
+  const fs::path target = fs::temp_directory_path() / ("qv-fail-" + std::to_string(::getpid()));
+  const std::string texts[] = {
+      qvtest::error_of([&] { qv::http_fetch(closed, 100); }),
+      qvtest::error_of([&] { qv::http_download(closed, target); }),
+      qvtest::error_of([&] { qv::http_send("GET", closed, {}, std::nullopt, {}); }),
+  };
+  for (const auto& text : texts) {
+    EXPECT_EQ(text.rfind("Failed to connect to 127.0.0.1 port 9", 0), 0u) << text;
+    EXPECT_EQ(text.find(" ms"), std::string::npos) << text;
+  }
+  fs::remove(target);
+}
