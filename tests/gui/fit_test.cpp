@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTextLayout>
 #include <QToolButton>
+#include <chrono>
 #include <climits>
 
 #include "gui/chrome/emoji_dialog.hpp"
@@ -341,8 +342,9 @@ TEST_F(FitTest, EveryPageFitsAtEachSizeInEnglishAndUrdu) {
             auto rows = qvtest::unfit_texts(w);
             // A background check may have set a text in the last turn (the MySQL
             // finder's): its layout follows at the next, before anything is seen.
-            // On a loaded machine the check's answer may come a few turns later.
-            for (int turn = 0; !rows.empty() && turn < 20; ++turn) {
+            // On a loaded machine the check's answer may come seconds later.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!rows.empty() && std::chrono::steady_clock::now() < until) {
               QApplication::processEvents(QEventLoop::AllEvents, 25);
               settle(w);
               rows = qvtest::unfit_texts(w);
