@@ -1,6 +1,7 @@
 #include "text/understand.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <functional>
 #include <unordered_map>
 
@@ -173,7 +174,7 @@ const std::vector<std::string>& question_words_of(std::string_view question) {
 class OptionScorer {
  public:
   OptionScorer(const std::vector<LikeWord>& words, std::string_view raw_lower)
-      : words_(words), raw_lower_(raw_lower), starts_(kPairs / 64) {
+      : words_(words), raw_lower_(raw_lower) {
     // A keyword meets the message only where no word character comes before it:
     // the first two bytes at each such place tell the many keywords that cannot
     // from the few that may, before the message is searched for any of them.
@@ -181,7 +182,7 @@ class OptionScorer {
     for (std::size_t pos = 0, at = 0; pos < raw_lower.size(); at = pos) {
       const char32_t c = next_code_point(raw_lower, pos);
       if (at + 1 < raw_lower.size() && (at == 0 || !is_word_char(before)))
-        mark(raw_lower[at], raw_lower[at + 1]);
+        starts_.set(pair_of(raw_lower[at], raw_lower[at + 1]));
       before = c;
     }
   }
@@ -253,21 +254,12 @@ class OptionScorer {
  private:
   enum class Kind : std::uint8_t { kNotContent, kContent, kAlike };
 
-  static constexpr std::size_t kPairs = 1 << 16;  // every pair of bytes
   static std::size_t pair_of(char a, char b) {
     return static_cast<std::size_t>(static_cast<unsigned char>(a)) << 8 |
            static_cast<unsigned char>(b);
   }
-  void mark(char a, char b) {
-    const std::size_t p = pair_of(a, b);
-    starts_[p / 64] |= std::uint64_t{1} << (p % 64);
-  }
   // Whether keyword_hit can find `k` at all (a keyword of one byte is always tried).
-  bool may_meet(std::string_view k) const {
-    if (k.size() < 2) return true;
-    const std::size_t p = pair_of(k[0], k[1]);
-    return (starts_[p / 64] >> (p % 64)) & 1;
-  }
+  bool may_meet(std::string_view k) const { return k.size() < 2 || starts_[pair_of(k[0], k[1])]; }
 
   // What a new question word is (kept in its note).
   Kind add(std::string_view x) {
@@ -286,10 +278,10 @@ class OptionScorer {
   std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
-  std::size_t kw_words_ = 0;           // words of the longest keyword hit
-  bool longest_bent_ = false;          // that hit met only with an ending
-  std::vector<std::string> longest_;   // that keyword's words
-  std::vector<std::uint64_t> starts_;  // the byte pairs that begin a place a keyword may meet
+  std::size_t kw_words_ = 0;          // words of the longest keyword hit
+  bool longest_bent_ = false;         // that hit met only with an ending
+  std::vector<std::string> longest_;  // that keyword's words
+  std::bitset<1 << 16> starts_;       // the byte pairs that begin a place a keyword may meet
 };
 
 std::vector<LikeWord> prepare(const std::vector<std::string>& words) {
