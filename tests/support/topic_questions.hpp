@@ -3,6 +3,7 @@
 // business topic: the corpus of tests/bot/data/topic_questions.tsv, the entry
 // each kind of question asks for, and what a reply did with it. The benchmark
 // bench_topic_questions runs all of it over every topic; the bot tests a slice.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -67,6 +68,15 @@ inline std::string entry_of_kind(const std::string& kind) {
   return it == m.end() ? std::string() : it->second;
 }
 
+// The entry a kind asks for and the entries that answer it as well: the map pin
+// and the branch list answer "where are you" as the address does.
+inline std::vector<std::string> entries_of_kind(const std::string& kind) {
+  std::vector<std::string> out{entry_of_kind(kind)};
+  if (out.front().empty()) return {};
+  if (kind == "address") out.insert(out.end(), {"ti_map", "ti_branches"});
+  return out;
+}
+
 // What a reply did for the question asked.
 enum class Outcome { hit, ask_listed, ask_unnumbered, ask_other, none, main_menu, named, wrong };
 inline const char* outcome_name(Outcome o) {
@@ -129,9 +139,14 @@ inline Outcome judge_reply(const qv::Json& d, const qv::Json& faqs, const TopicQ
                            const qv::ReplyResult& r, std::string* seen = nullptr) {
   const std::string text = reply_text(r);
   if (seen) *seen = text;
-  const std::string entry = entry_of_kind(q.kind);
-  const std::string want_q = entry.empty() ? std::string() : qv::tr(entry);
-  const std::string want_a = entry.empty() ? std::string() : qv::tr("ta" + entry.substr(2));
+  std::vector<std::string> want_q, want_a;
+  for (const std::string& entry : entries_of_kind(q.kind)) {
+    want_q.push_back(qv::tr(entry));
+    want_a.push_back(qv::tr("ta" + entry.substr(2)));
+  }
+  auto wanted = [](const std::vector<std::string>& texts, auto&& fits) {
+    return std::any_of(texts.begin(), texts.end(), fits);
+  };
   if (q.kind == "complaint") {
     const std::string prompt = qv::text_of(qv::setting(d, "complaint_prompt_msg"));
     if (!prompt.empty() && text.find(prompt) != std::string::npos) return Outcome::hit;
@@ -142,7 +157,8 @@ inline Outcome judge_reply(const qv::Json& d, const qv::Json& faqs, const TopicQ
         qv::text_of(a.value("menu_level", qv::Json())).empty())
       main_menu = true;
   if (const qv::Json* f = opened_rule(faqs, r, text)) {
-    if (!want_a.empty() && qv::text_of((*f)["answer"]) == want_a) return Outcome::hit;
+    const std::string answer = qv::text_of((*f)["answer"]);
+    if (wanted(want_a, [&](const std::string& a) { return a == answer; })) return Outcome::hit;
     // A shop's own item the message names in full ("home delivery milegi" and a
     // grocery's "Home Delivery") is what was asked for too.
     const std::string kws = qv::text_of(f->value("keywords", qv::Json()));
@@ -161,7 +177,8 @@ inline Outcome judge_reply(const qv::Json& d, const qv::Json& faqs, const TopicQ
     bool listed = false, numbered = true;
     while (std::getline(lines, line)) {
       if (line.empty()) break;
-      if (!want_q.empty() && line.find(want_q) != std::string::npos) listed = true;
+      if (wanted(want_q, [&](const std::string& t) { return line.find(t) != std::string::npos; }))
+        listed = true;
       if (!(line.starts_with("*") && line.find(".*") != std::string::npos)) numbered = false;
     }
     if (!listed) return Outcome::ask_other;
