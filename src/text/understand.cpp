@@ -708,13 +708,12 @@ Understanding understand(const Json& d, std::string_view text,
   // "russian") may be what a misspelling means, or nothing: it is offered, not
   // opened.
   // Urdu and Devanagari words read in Latin letters are outlines already: one
-  // such word like a rule written in Latin letters ("ریٹ" and "Raita") is too
-  // little to go on; two, or a rule in the customer's own letters, are enough.
+  // such word merely like a rule's word is too little to go on, whatever letters
+  // the rule is written in ("ریٹ" and "Raita", "کٹوائے" and "وقت", "मँगाया" and
+  // "टाइमिंग"); two are enough.
   const bool ascii_raw = !has_outline_letters(raw);
   const bool top_shares =
-      top.kw || shares_a_word(ranking, scorer, top, words) ||
-      (!ascii_raw &&
-       (top.set_size >= 2 || has_outline_letters(field_view(*top.faq, "question", scratch))));
+      top.kw || shares_a_word(ranking, scorer, top, words) || (!ascii_raw && top.set_size >= 2);
   // A menu met by its title alone while the message says more ("is your shop
   // in Gulshan?" and "Shop info") is offered: its entries may hold the answer
   // or not.

@@ -103,6 +103,7 @@ TEST_F(TopicQuestionsTest, HoursAddressAndCashOnDelivery) {
                 {"ar", "cafe", "hours", "متى تفتحون"},
                 {"en", "restaurant", "address", "where are you located"},
                 {"ro", "pizza", "address", "aap kahan ho"},
+                {"en", "bakery", "address", "can you send me your location on maps?"},
                 {"en", "fast_food", "cash", "cash on delivery?"},
                 {"ro", "restaurant", "cash", "COD hai?"},
                 {"ur", "grocery", "cash", "cash on delivery hai?"}});
@@ -182,7 +183,12 @@ TEST_F(TopicQuestionsTest, AFuzzyLikenessAloneOpensNoItem) {
                                          {"en", "restaurant", "person", "any person available?"},
                                          {"ro", "restaurant", "person", "malik se baat"},
                                          {"en", "juice", "menu", "rates?"},
-                                         {"en", "restaurant", "menu", "price list"}}) {
+                                         {"en", "restaurant", "menu", "price list"},
+                                         // Outlines alike, words apart: "کٹوائے" and "وقت",
+                                         // "मँगाया" and "टाइमिंग".
+                                         {"ur", "pizza", "complaint", "بال کٹوائے"},
+                                         {"ur", "beauty_parlor", "menu", "ہیئر کٹ"},
+                                         {"hi", "pizza", "complaint", "साइज़ मँगाया था"}}) {
     std::string seen;
     EXPECT_STRNE(outcome_name(judge(c, &seen)), "wrong")
         << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
