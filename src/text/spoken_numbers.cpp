@@ -67,7 +67,7 @@ bool is_everyday_word(std::string_view w) {
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
-// Polite words that may stand beside a choice ("number do please").
+// Polite words that may stand beside a choice ("number 2 please", "dusra wala plz").
 bool is_choice_filler(std::string_view w) {
   static constexpr std::array<std::string_view, 8> kWords{"please", "pls", "plz",  "ji",
                                                           "jee",    "sir", "bhai", "wala"};
@@ -218,10 +218,12 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     // a number, "number do" picks one.
     // Any other number word is one beside a few other words ("mujhe dusra wala
     // chahiye"), not in a sentence ("yeh number nahi lag raha, doosra number hai?").
+    // A polite word makes the everyday form a request ("number do plz": give
+    // the number, please); "do wala" stays a choice, "wala" being a cue word.
     const bool everyday = is_everyday_word(to_lower(to_roman(first_form)));
     int others = 0;
     for (const auto& w : rom)
-      if (!is_cue(w) && !num_lookup(w) && !is_choice_filler(w) && (everyday || !is_stop_word(w)))
+      if (!is_cue(w) && !num_lookup(w) && (everyday || (!is_choice_filler(w) && !is_stop_word(w))))
         ++others;
     if (others > (everyday ? 0 : 2)) return std::nullopt;
     n = nums.front();
