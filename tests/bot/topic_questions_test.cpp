@@ -85,8 +85,12 @@ TEST_F(TopicQuestionsTest, GiveAtTheEndIsNoMenuNumber) {
                 {"ro", "home_kitchen", "wallet", "jazzcash no. bhej do"}});
   EXPECT_EQ(qv::spoken_number("jazzcash number do", 10), std::nullopt);
   EXPECT_EQ(qv::spoken_number("menu bhej do", 10), std::nullopt);
-  for (const char* choice : {"2", "do", "number do", "menu number do", "dusra wala"})
+  for (const char* choice : {"2", "do", "number do", "menu number do", "dusra wala", "do wala"})
     EXPECT_EQ(qv::spoken_number(choice, 10), 2) << choice;
+  // A polite word after it asks for something: "give the number, please".
+  for (const char* ask : {"NUMBER DO PLZ", "number do please", "number do bhai"})
+    EXPECT_EQ(qv::spoken_number(ask, 10), std::nullopt) << ask;
+  expect_opens({{"ro", "pizza", "contact", "NUMBER DO PLZ"}});
   EXPECT_EQ(qv::spoken_number("no 3", 10), 3);
   EXPECT_EQ(qv::spoken_number("number 2 aur 3", 10), 2);
 }
@@ -327,6 +331,19 @@ TEST_F(TopicQuestionsTest, ALongerPhraseOutranksAnotherEntrysWord) {
                 {"hi", "restaurant", "cancel", "ऑर्डर में पता ठीक कर दो, गली नंबर गलत है"},
                 {"ar", "pharmacy", "complaint", "العلبة وصلت والكرتونة مفتوحة"},
                 {"ar", "grocery", "wallet", "ما عندي حساب بنكي، ادفع فودافون كاش؟"}});
+}
+
+// Text-message spellings, arrival by an hour, a wallet named beside "transfer",
+// "can it still be cancelled" and "COD too?" find their entries.
+TEST_F(TopicQuestionsTest, ShortSpellingsAndArrivalsFindTheirEntries) {
+  expect_opens({{"ro", "pizza", "delivery_time", "delivry kb tk hogi"},
+                {"ro", "restaurant", "hours", "yar aaj kitne baje tak aa sakta hun"},
+                {"ur", "bakery", "delivery_time", "کیک شام سات بجے تک پہنچ جائے گا؟"},
+                {"ar", "pizza", "delivery_time", "البيتزا بكم دقيقة توصل؟"},
+                {"hi", "restaurant", "cancel", "डिलीवरी बॉय अभी निकला नहीं, कैंसल हो जाएगा?"},
+                {"hi", "grocery", "cash", "दूसरे शहर के ऑर्डर पर भी COD है?"},
+                {"ro", "grocery", "wallet", "nayapay pe transfer kar dun?"},
+                {"ar", "pharmacy", "wallet", "رقم البنفت حقكم؟"}});
 }
 
 // A fixed slice of the corpus: every language, a few topics, whole messages.
