@@ -755,7 +755,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "through upi, via upi, upi se, upaisa, u paisa, amazon pay, mobikwik, orange money, "
          "etisalat cash, zain cash, bank account nahi, don't have a bank account, dont have a bank "
          "account, no bank account, nayapay pe transfer kar, sadapay pe transfer kar, jazzcash pe "
-         "transfer kar, easypaisa pe transfer kar",
+         "transfer kar, easypaisa pe transfer kar, raast pe transfer kar, raast se transfer kar, "
+         "nayapay se transfer kar, sadapay se transfer kar, jazzcash se transfer kar, easypaisa se "
+         "transfer kar",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
          "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے, راست آئی ڈی, "
          "راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے پر, بینک اکاؤنٹ نہیں, ایزی پیسہ "

@@ -343,6 +343,7 @@ TEST_F(TopicQuestionsTest, ShortSpellingsAndArrivalsFindTheirEntries) {
                 {"hi", "restaurant", "cancel", "डिलीवरी बॉय अभी निकला नहीं, कैंसल हो जाएगा?"},
                 {"hi", "grocery", "cash", "दूसरे शहर के ऑर्डर पर भी COD है?"},
                 {"ro", "grocery", "wallet", "nayapay pe transfer kar dun?"},
+                {"ro", "clinic", "wallet", "raast se transfer kar dun?"},
                 {"ar", "pharmacy", "wallet", "رقم البنفت حقكم؟"}});
 }
 
