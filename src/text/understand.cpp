@@ -407,6 +407,36 @@ struct Ranking {
                      });
   }
 
+  // A message word inside another rule's longer keyword hit of two words or
+  // more belongs to that hit: a question word met there alone earns nothing
+  // ("delivery" of "cash on delivery" is no point for the delivery areas).
+  void drop_words_of_longer_hits(const OptionScorer& scorer, const std::vector<LikeWord>& msg) {
+    std::vector<std::size_t> owned(msg.size(), 0);  // the longest hit holding each word
+    bool any = false;
+    for (const RuleCandidate& o : cands) {
+      if (!o.kw || o.kw_words < 2) continue;
+      for (std::size_t j = 0; j < msg.size(); ++j)
+        if (o.kw_words > owned[j] &&
+            std::find(o.longest.begin(), o.longest.end(), msg[j].word.text) != o.longest.end()) {
+          owned[j] = o.kw_words;
+          any = true;
+        }
+    }
+    if (!any) return;
+    for (RuleCandidate& c : cands) {
+      const std::size_t own = c.kw ? c.kw_words : 0;
+      double drop = 0.0;
+      for (std::size_t k = c.set_begin; k < c.set_begin + c.set_size; ++k) {
+        const std::vector<char>& liked = scorer.liked_by(words[k]);
+        bool elsewhere = false, free = false;
+        for (std::size_t j = 0; j < liked.size() && j < msg.size(); ++j)
+          if (liked[j]) (owned[j] > own ? elsewhere : free) = true;
+        if (elsewhere && !free) drop += 1.0;
+      }
+      c.score -= drop;
+    }
+  }
+
   // Moves to the front a candidate whose longest keyword hit holds the first
   // candidate's longest hit and more words; true when one moved.
   bool put_first_a_hit_holding_the_first() {
@@ -682,6 +712,7 @@ Understanding understand(const Json& d, std::string_view text,
       const auto [id, question, keywords] = field_views(f, kFields, fields_scratch);
       if (!in_level.equal(f, id)) ranking.add(&f, question, keywords, scorer, 0.0);
     }
+  ranking.drop_words_of_longer_hits(scorer, words);
   ranking.sort();
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.

@@ -331,6 +331,14 @@ TEST_F(TopicQuestionsTest, ALongerPhraseOutranksAnotherEntrysWord) {
                 {"hi", "restaurant", "cancel", "ऑर्डर में पता ठीक कर दो, गली नंबर गलत है"},
                 {"ar", "pharmacy", "complaint", "العلبة وصلت والكرتونة مفتوحة"},
                 {"ar", "grocery", "wallet", "ما عندي حساب بنكي، ادفع فودافون كاش؟"}});
+  // A message word inside another entry's longer phrase ("کیش پر", "کیسے آنا") is
+  // the phrase's: the entries merely like it earn no point by it, so the phrase's
+  // entry opens rather than being offered beside them.
+  for (const Case& c : std::vector<Case>{{"ur", "grocery", "cash", "کیش پر آرڈر ہو سکتا ہے"},
+                                         {"ur", "clinic", "address", "آپ کے پاس کیسے آنا ہے"}}) {
+    std::string seen;
+    EXPECT_STREQ(outcome_name(judge(c, &seen)), "hit") << c.text << "\n  -> " << seen;
+  }
 }
 
 // Text-message spellings, arrival by an hour, a wallet named beside "transfer",
