@@ -794,8 +794,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بنكي, الحساب البنكي, رقم حسابكم, عالحساب, على الحساب, الأهلي, الاهلي, الإنماء, حوالة, "
          "حوالة بنكية, أحول, احوّل, أحوّل, احول لكم, اسم صاحب الحساب, صاحب الحساب, الحساب على اسم, "
          "بيانات الحساب, نصيفط الفلوس, اودع, أودع, ايداع, إيداع, بالتحويل, بالتحويل البنكي"},
-        {"💳", "ti_card", "ta_card", "card, debit card, credit card, visa, mastercard", "کارڈ",
-         "कार्ड", "بطاقة, فيزا"},
+        // Paying by card, not a card alone: a printer's customers order visiting
+        // and wedding cards, a mobile shop's buy SIM and memory cards.
+        {"💳", "ti_card", "ta_card",
+         "card payment, card se, card pe, card par, card chalega, card chalta, card accept, "
+         "accept card, accept cards, card lete, by card, with card, pay by card, pay with card, "
+         "card machine, card swipe, swipe card, debit card, credit card, atm card, visa, "
+         "mastercard, master card",
+         "کارڈ سے, کارڈ پر, کارڈ چلے گا, کارڈ چلتا, کارڈ پیمنٹ, کارڈ قبول, کارڈ لیتے, ڈیبٹ کارڈ, "
+         "کریڈٹ کارڈ, اے ٹی ایم کارڈ, کارڈ مشین",
+         "कार्ड से, कार्ड पर, कार्ड चलेगा, कार्ड चलता, कार्ड पेमेंट, कार्ड लेते, कार्ड स्वाइप, डेबिट कार्ड, क्रेडिट "
+         "कार्ड, एटीएम कार्ड, कार्ड मशीन",
+         "بطاقة, بالبطاقة, البطاقة, بطاقة ائتمان, بطاقة بنكية, فيزا, بالفيزا, ماستر كارد, الدفع "
+         "بالبطاقة"},
         {"🧾", "ti_receipt", "ta_receipt", "receipt, payment proof, screenshot, raseed", "رسید",
          "रसीद", "إيصال, ايصال"},
         {"💬", "ti_talk", "ta_talk",

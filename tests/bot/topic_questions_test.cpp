@@ -341,6 +341,27 @@ TEST_F(TopicQuestionsTest, ALongerPhraseOutranksAnotherEntrysWord) {
   }
 }
 
+// Paying by card opens the card entry; a card the shop prints or sells does not.
+TEST_F(TopicQuestionsTest, ACardOpensCardPaymentOnlyWhenPaidWith) {
+  for (const Case& c :
+       std::vector<Case>{{"hi", "printing", "menu", "शादी के कार्ड छापते हो? 300 कार्ड का कितना"},
+                         {"ro", "printing", "menu", "visiting card chhapte ho? 500 kitne ke"},
+                         {"ur", "printing", "menu", "وزیٹنگ کارڈ چھاپتے ہیں؟ پانچ سو کتنے کے"}}) {
+    std::string seen;
+    EXPECT_STRNE(outcome_name(judge(c, &seen)), "wrong") << c.text << "\n  -> " << seen;
+  }
+  const std::vector<std::pair<std::string, std::string>> paying{{"en", "can i pay by card?"},
+                                                                {"ro", "card chalega?"},
+                                                                {"ur", "کارڈ سے پیمنٹ ہو سکتی ہے؟"},
+                                                                {"hi", "क्या कार्ड से पेमेंट होगा?"},
+                                                                {"ar", "ممكن ادفع بالبطاقة؟"}};
+  for (const auto& [lang, text] : paying) {
+    use(lang, "restaurant");
+    const std::string reply = reply_text(first(text));
+    EXPECT_NE(reply.find(qv::tr("ta_card")), std::string::npos) << text << "\n  -> " << reply;
+  }
+}
+
 // Text-message spellings, arrival by an hour, a wallet named beside "transfer",
 // "can it still be cancelled" and "COD too?" find their entries.
 TEST_F(TopicQuestionsTest, ShortSpellingsAndArrivalsFindTheirEntries) {
