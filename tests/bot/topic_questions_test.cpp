@@ -227,7 +227,11 @@ TEST_F(TopicQuestionsTest, RequestsForTheMenuShowIt) {
                          {"en", "grocery", "menu", "wht r ur prices"},
                          {"en", "boutique", "menu", "any new arrivals?"},
                          {"ro", "restaurant", "menu", "pura menu rates ke sath bhej do"},
-                         {"ar", "restaurant", "menu", "ممكن المنيو بالأسعار"}}) {
+                         {"ar", "restaurant", "menu", "ممكن المنيو بالأسعار"},
+                         // "send me", "how much", "I need" beside the menu's words.
+                         {"ar", "grocery", "menu", "أرسل لي قائمة المنتجات والأسعار"},
+                         {"ur", "grocery", "menu", "کیا کیا ملتا ہے اور کتنے کا؟"},
+                         {"hi", "restaurant", "menu", "मेन्यू चाहिए"}}) {
     std::string seen;
     EXPECT_EQ(judge(c, &seen), Outcome::hit)
         << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
