@@ -380,6 +380,22 @@ TEST_F(TopicQuestionsTest, ShortSpellingsAndArrivalsFindTheirEntries) {
                 {"ar", "pharmacy", "wallet", "رقم البنفت حقكم؟"}});
 }
 
+// The shop's time, its city or street, "will you send it", "I didn't like it"
+// and a new quantity, as customers put them.
+TEST_F(TopicQuestionsTest, ShopTimesPlacesAndChangesFindTheirEntries) {
+  expect_opens(
+      {{"ro", "tailor", "hours", "tailor shop ka time bata do plz"},
+       {"ur", "tailor", "hours", "درزی کی دکان کا وقت بتا دیں"},
+       {"en", "tailor", "hours", "Whats the latest I can come to the tailor shop today"},
+       {"ar", "clinic", "hours", "انتو شغالين في الاجازة الرسمية؟"},
+       {"ro", "grocery", "address", "aap ki dukaan kis sheher mein hai"},
+       {"en", "tailor", "address", "What street is your tailor shop on?"},
+       {"en", "clinic", "address", "How do I get to your clinic from Gulberg main boulevard"},
+       {"ro", "restaurant", "delivery", "yar ghar se nahi nikal sakta, order bhej doge?"},
+       {"ur", "beauty_parlor", "complaint", "کل جو بال کٹوائے بالکل پسند نہیں آئے"},
+       {"ar", "grocery", "cancel", "خلي الكمية ٣"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
