@@ -524,20 +524,22 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "add to cart, cart, checkout, take orders, orders on call, order on call, order by phone, "
          "order on phone, call pe order, phone pe order, enroll, enrol, admission kaise, order le "
          "lete, yahan order, what info, first time ordering, pehli dafa order, chat pe order, "
-         "whatsapp pe order, order lagta, kaise dalun, a3mel order, kif batlob, karne ka process",
+         "whatsapp pe order, order lagta, kaise dalun, a3mel order, kif batlob, karne ka process, "
+         "kharidne ka tarika, kharidne ka tareeqa, kharidne ka tariqa, kharidne ka tareeka",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
          "خرید, طریقہ کار, آرڈر کا پروسیس, آرڈر کیسے ہوتا, رجسٹر, سائن اپ, اکاؤنٹ بنانا, ایپ ڈاؤن "
          "لوڈ, ڈاؤن لوڈ, آرڈر فارم, کارٹ, فون پر آرڈر, کال پر آرڈر, یہاں آرڈر, کیا تفصیلات, "
          "تفصیلات چاہئیں, داخلہ کیسے, اپوائنٹمنٹ کیسے, کیسے بک, آرڈر کیسے لگتا, چیٹ پر آرڈر, پہلی "
-         "بار آرڈر",
+         "بار آرڈر, خریدنے کا طریقہ",
          "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं, "
          "ऑर्डर कैसे करें, ऑर्डर कैसे करना, ऑर्डर कैसे प्लेस, ऑर्डर का तरीका, ऑर्डर करने का तरीका, मँगवाने का तरीका, "
          "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे, ऑर्डर "
          "का प्रोसेस, ऑर्डर कैसे होता, प्रोसेस क्या, साइन अप, लॉगिन, रजिस्टर, ऐप डाउनलोड, डाउनलोड, ऑर्डर "
          "फॉर्म, चेकआउट, कार्ट, एडमिशन कैसे, अपॉइंटमेंट कैसे, कैसे बुक, फोन करके ऑर्डर, ऑर्डर लिखवा, यहीं से ऑर्डर, "
-         "ऑर्डर ले लोगे, कैसे लगाऊं, कैसे मंगाऊं, कैसे मंगा, क्या करना होगा, ऑर्डर की प्रक्रिया, आर्डर की प्रक्रिया",
+         "ऑर्डर ले लोगे, कैसे लगाऊं, कैसे मंगाऊं, कैसे मंगा, क्या करना होगा, ऑर्डर की प्रक्रिया, आर्डर की प्रक्रिया, "
+         "खरीदने का तरीका",
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
          "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
          "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
@@ -567,6 +569,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ghar pe mil, tak aata, kiraya, dc kitna, upar free, above how much, free above, shipping "
          "kitna, bhejne ka, courier kharcha, delivery kharcha, ordering from, bhejte hain, bhi "
          "bhejte, free delivery kab, bhej doge, bhej denge, bhijwa doge, rider jata, rider jaata, "
+         "rider bhej, rider bhejo, "
          "bt wasslo, bitwasslo, twasslo",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
@@ -626,7 +629,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wait, delivered in, delivered within, deliver within, parso tak, parson tak, subah mil, "
          "pehle pohanch, pohanch jaye, baje tak aa, bje tak aa, jaldi bhej, ghante mein, hywsal, "
          "yewsal, same day delivery, next day delivery, bya5od, kb tk hogi, kb tk milega, kb tk "
-         "aayega, kab tk hogi, kb tak hogi, kb milega, "
+         "aayega, kab tk hogi, kb tak hogi, kb milega, order kb tk, order kab tk, "
          "kb aayega, kb ayega, kb pohnchega",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
@@ -657,7 +660,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "المغرب, قبل العشاء, قبل الفطور, قبل الإفطار, قبل الافطار, تاني يوم, ثاني يوم, اليوم "
          "التالي, شحال ديال الوقت, ديال الوقت, يوصل الصبح, لسه كام يوم, خلال ساعتين, متى بتوصل, "
          "هتوصل, يوصلني قبل, بياخد وقت, لين يوصل, توصيل تاني يوم, توصيل ثاني يوم, بكم دقيقة, بكم "
-         "ساعة, بكم يوم, في كم دقيقة, في كم يوم, خلال كم"},
+         "ساعة, بكم يوم, في كم دقيقة, في كم يوم, خلال كم, بيوصل إمتى, بيوصل امتى, إيمتى بيوصل, "
+         "ايمتى بيوصل, الأوردر هيوصل, الاوردر هيوصل"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -762,7 +766,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "transfer kar, easypaisa pe transfer kar, raast pe transfer kar, raast se transfer kar, "
          "nayapay se transfer kar, sadapay se transfer kar, jazzcash se transfer kar, easypaisa se "
          "transfer kar",
-         "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, جاز کیش نمبر, ایزی پیسہ نمبر, جاز کیش پر, "
+         "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
+         "ایزی پیسہ نمبر, جاز کیش پر, "
          "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے, راست آئی ڈی, "
          "راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے پر, بینک اکاؤنٹ نہیں, ایزی پیسہ "
          "نمبر دیں, جاز کیش نمبر دیں, ایزی پیسہ نمبر دے دو, جاز کیش نمبر دے دو",
@@ -775,7 +780,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "انستا, instapay, vodafone cash, فودافون, محافظ, urpay, يورباي, عنوان انستاباي, انستاباي "
          "بتاعكم, بمحفظة, محفظة الجوال, بمحفظة الجوال, اتصالات كاش, زين كاش, اورنج موني, أورنج "
          "موني, بأورنج موني, بفودافون كاش, بفودافون, باس تي سي, باس تي سي باي, بجوجل باي, جوجل "
-         "باي, بأبل باي, بابل باي, محفظة رقمية, ما عندي حساب بنكي, البنفت, بالبنفت, بنفت حقكم"},
+         "باي, بأبل باي, بابل باي, محفظة رقمية, ما عندي حساب بنكي, البنفت, بالبنفت, بنفت حقكم, "
+         "بالمحفظة, بالمحفظة الإلكترونية, المحفظة الالكترونية, إس تي سي باي, إس تي سي"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "

@@ -393,7 +393,14 @@ TEST_F(TopicQuestionsTest, ShopTimesPlacesAndChangesFindTheirEntries) {
        {"en", "clinic", "address", "How do I get to your clinic from Gulberg main boulevard"},
        {"ro", "restaurant", "delivery", "yar ghar se nahi nikal sakta, order bhej doge?"},
        {"ur", "beauty_parlor", "complaint", "کل جو بال کٹوائے بالکل پسند نہیں آئے"},
-       {"ar", "grocery", "cancel", "خلي الكمية ٣"}});
+       {"ar", "grocery", "cancel", "خلي الكمية ٣"},
+       {"ro", "boutique", "how_order", "kharidne ka tareeqa kya hai"},
+       {"ur", "boutique", "how_order", "خریدنے کا طریقہ کیا ہے"},
+       {"hi", "boutique", "how_order", "खरीदने का तरीका क्या है"},
+       {"ro", "restaurant", "delivery_time", "order kb tk aye ga"},
+       {"ar", "restaurant", "delivery_time", "إمتى الأوردر هيوصل؟"},
+       {"ur", "grocery", "wallet", "کیا ایزی پیسہ سے ادائیگی ہو سکتی ہے"},
+       {"ar", "grocery", "wallet", "هل يمكن الدفع بالمحفظة الإلكترونية"}});
 }
 
 // A fixed slice of the corpus: every language, a few topics, whole messages.
