@@ -140,6 +140,14 @@ TEST_F(NodeSite, ProgressForAKnownLengthAndADamagedArchive) {
   });
   qvtest::LogCapture log;
   run_job("node");
+  // The job reads as ended before the worker tells the listener so: wait for
+  // that last call before the listener goes.
+  qvtest::wait_for(
+      [&] {
+        std::lock_guard lock(mu);
+        return !seen.empty() && seen.back().second == qv::tr("prog_failed");
+      },
+      std::chrono::seconds(10));
   c.set_listener({});
   auto dl = [](int p) { return qv::tr("prog_downloading", {{"p", std::to_string(p)}}); };
   std::vector<std::pair<int, std::string>> want = {{2, qv::tr("prog_checking")},
@@ -177,6 +185,12 @@ TEST_F(NodeSite, NoProgressWithoutALength) {
     if (key == "node") seen.push_back(j.progress);
   });
   run_job("node");
+  qvtest::wait_for(
+      [&] {
+        std::lock_guard lock(mu);
+        return !seen.empty() && seen.back() == 100;
+      },
+      std::chrono::seconds(10));
   c.set_listener({});
   EXPECT_EQ(seen, (std::vector<int>{2, 82, 100}));
 }
