@@ -568,7 +568,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "cover hota, how much extra, delivery ke extra, bhej bhi dete, bhej dete, bhejwa, bhijwa, "
          "ghar pe mil, tak aata, kiraya, dc kitna, upar free, above how much, free above, shipping "
          "kitna, bhejne ka, courier kharcha, delivery kharcha, ordering from, bhejte hain, bhi "
-         "bhejte, free delivery kab, bhej doge, bhej denge, bhijwa doge, rider jata, rider jaata, "
+         "bhejte, free delivery kab, order bhej doge, order bhej denge, order bhijwa doge, saman "
+         "bhej doge, samaan bhej doge, rider jata, rider jaata, "
          "rider bhej, rider bhejo, "
          "bt wasslo, bitwasslo, twasslo",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "

@@ -75,7 +75,7 @@ inline constexpr std::array<std::string_view, 131> MENU_ASK_WORDS{
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
     "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار"};
-inline constexpr std::array<std::string_view, 256> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 260> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
@@ -107,7 +107,8 @@ inline constexpr std::array<std::string_view, 256> MENU_ASK_FILLERS{
     "r",      "any",      "poora",    "pura",     "saath",    "sath",    "kr",       "el",
     "law",    "sama7t",   "لي",       "أريد",     "اريد",     "الاطلاع", "على",      "عايز",
     "عاوز",   "بغيت",     "نبي",      "ارسلي",    "ارسلولي",  "ابعتولي", "كل",       "جميع",
-    "کتنے",   "کتنا",     "کتنی",     "چاہیے",    "कितने",     "कितना",   "कितनी",    "चाहिए"};
+    "کتنے",   "کتنا",     "کتنی",     "چاہیے",    "कितने",     "कितना",   "कितनी",    "चाहिए",
+    "doge",   "dogi",     "denge",    "dena"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

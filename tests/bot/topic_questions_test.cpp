@@ -400,7 +400,11 @@ TEST_F(TopicQuestionsTest, ShopTimesPlacesAndChangesFindTheirEntries) {
        {"ro", "restaurant", "delivery_time", "order kb tk aye ga"},
        {"ar", "restaurant", "delivery_time", "إمتى الأوردر هيوصل؟"},
        {"ur", "grocery", "wallet", "کیا ایزی پیسہ سے ادائیگی ہو سکتی ہے"},
-       {"ar", "grocery", "wallet", "هل يمكن الدفع بالمحفظة الإلكترونية"}});
+       {"ar", "grocery", "wallet", "هل يمكن الدفع بالمحفظة الإلكترونية"},
+       // "will you send" asks for the delivery only beside what is delivered.
+       {"ro", "restaurant", "address", "location bhej doge?"},
+       {"ro", "grocery", "menu", "menu bhej doge?"},
+       {"ro", "grocery", "menu", "rate list bhej denge?"}});
 }
 
 // A fixed slice of the corpus: every language, a few topics, whole messages.
