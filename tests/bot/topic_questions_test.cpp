@@ -61,12 +61,23 @@ class TopicQuestionsTest : public BotAccountTest {
   // Every case opens the entry its kind asks for, or asks with it among
   // numbered options.
   void expect_opens(const std::vector<Case>& cases) {
+    expect_each(cases, [](Outcome o) { return o == Outcome::hit || o == Outcome::ask_listed; });
+  }
+  // Every case opens its entry outright.
+  void expect_hits(const std::vector<Case>& cases) {
+    expect_each(cases, [](Outcome o) { return o == Outcome::hit; });
+  }
+  // No case opens another entry (asking, or not understanding, is no wrong answer).
+  void expect_never_wrong(const std::vector<Case>& cases) {
+    expect_each(cases, [](Outcome o) { return o != Outcome::wrong; });
+  }
+  template <class Fits>
+  void expect_each(const std::vector<Case>& cases, Fits&& fits) {
     for (const Case& c : cases) {
       std::string seen;
       const Outcome o = judge(c, &seen);
-      EXPECT_TRUE(o == Outcome::hit || o == Outcome::ask_listed)
-          << outcome_name(o) << ": " << c.lang << " " << c.topic << " " << c.kind << ": " << c.text
-          << "\n  -> " << seen;
+      EXPECT_TRUE(fits(o)) << outcome_name(o) << ": " << c.lang << " " << c.topic << " " << c.kind
+                           << ": " << c.text << "\n  -> " << seen;
     }
   }
   std::string entry_title(const std::string& kind) { return qv::tr(entry_of_kind(kind)); }
@@ -145,12 +156,7 @@ TEST_F(TopicQuestionsTest, TheClearFirstEntryOpens) {
                                    {"ro", "restaurant", "person", "kisi se rabta karwa do"},
                                    {"hi", "restaurant", "person", "किसी से संपर्क करवा दो"},
                                    {"ar", "restaurant", "person", "تحويل لموظف"}};
-  for (const Case& c : cases) {
-    std::string seen;
-    const Outcome o = judge(c, &seen);
-    EXPECT_EQ(o, Outcome::hit) << outcome_name(o) << ": " << c.lang << " " << c.topic << ": "
-                               << c.text << "\n  -> " << seen;
-  }
+  expect_hits(cases);
 }
 
 // An ambiguity reply numbers every option, and the digit opens that option.
@@ -182,21 +188,17 @@ TEST_F(TopicQuestionsTest, AnAskNumbersEveryOptionAndTheDigitAnswersIt) {
 
 // A misspelt word that is only like an item's word asks instead of opening it.
 TEST_F(TopicQuestionsTest, AFuzzyLikenessAloneOpensNoItem) {
-  for (const Case& c : std::vector<Case>{{"en", "home_kitchen", "address", "ur adres?"},
-                                         {"en", "restaurant", "person", "real person please"},
-                                         {"en", "restaurant", "person", "any person available?"},
-                                         {"ro", "restaurant", "person", "malik se baat"},
-                                         {"en", "juice", "menu", "rates?"},
-                                         {"en", "restaurant", "menu", "price list"},
-                                         // Outlines alike, words apart: "کٹوائے" and "وقت",
-                                         // "मँगाया" and "टाइमिंग".
-                                         {"ur", "pizza", "complaint", "بال کٹوائے"},
-                                         {"ur", "beauty_parlor", "menu", "ہیئر کٹ"},
-                                         {"hi", "pizza", "complaint", "साइज़ मँगाया था"}}) {
-    std::string seen;
-    EXPECT_STRNE(outcome_name(judge(c, &seen)), "wrong")
-        << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
-  }
+  expect_never_wrong({{"en", "home_kitchen", "address", "ur adres?"},
+                      {"en", "restaurant", "person", "real person please"},
+                      {"en", "restaurant", "person", "any person available?"},
+                      {"ro", "restaurant", "person", "malik se baat"},
+                      {"en", "juice", "menu", "rates?"},
+                      {"en", "restaurant", "menu", "price list"},
+                      // Outlines alike, words apart: "کٹوائے" and "وقت",
+                      // "मँगाया" and "टाइमिंग".
+                      {"ur", "pizza", "complaint", "بال کٹوائے"},
+                      {"ur", "beauty_parlor", "menu", "ہیئر کٹ"},
+                      {"hi", "pizza", "complaint", "साइज़ मँगाया था"}});
 }
 
 // The Hindi and Arabic sets know their own wallets.
@@ -217,25 +219,20 @@ TEST_F(TopicQuestionsTest, EachSetKnowsItsOwnWallets) {
 
 // Whole sentences asking for the menu show the main menu in every language.
 TEST_F(TopicQuestionsTest, RequestsForTheMenuShowIt) {
-  for (const Case& c :
-       std::vector<Case>{{"en", "restaurant", "menu", "pls send menu card pic"},
-                         {"ro", "grocery", "menu", "menu card ki pic bhej do"},
-                         {"ur", "restaurant", "menu", "ریٹ لسٹ بھیجیں"},
-                         {"hi", "pharmacy", "menu", "मेन्यू कार्ड की फोटो भेज दो"},
-                         {"ar", "cafe", "menu", "ابي اشوف الاسعار"},
-                         {"ar", "bakery", "menu", "كم الاسعار"},
-                         {"en", "grocery", "menu", "wht r ur prices"},
-                         {"en", "boutique", "menu", "any new arrivals?"},
-                         {"ro", "restaurant", "menu", "pura menu rates ke sath bhej do"},
-                         {"ar", "restaurant", "menu", "ممكن المنيو بالأسعار"},
-                         // "send me", "how much", "I need" beside the menu's words.
-                         {"ar", "grocery", "menu", "أرسل لي قائمة المنتجات والأسعار"},
-                         {"ur", "grocery", "menu", "کیا کیا ملتا ہے اور کتنے کا؟"},
-                         {"hi", "restaurant", "menu", "मेन्यू चाहिए"}}) {
-    std::string seen;
-    EXPECT_EQ(judge(c, &seen), Outcome::hit)
-        << c.lang << " " << c.topic << ": " << c.text << "\n  -> " << seen;
-  }
+  expect_hits({{"en", "restaurant", "menu", "pls send menu card pic"},
+               {"ro", "grocery", "menu", "menu card ki pic bhej do"},
+               {"ur", "restaurant", "menu", "ریٹ لسٹ بھیجیں"},
+               {"hi", "pharmacy", "menu", "मेन्यू कार्ड की फोटो भेज दो"},
+               {"ar", "cafe", "menu", "ابي اشوف الاسعار"},
+               {"ar", "bakery", "menu", "كم الاسعار"},
+               {"en", "grocery", "menu", "wht r ur prices"},
+               {"en", "boutique", "menu", "any new arrivals?"},
+               {"ro", "restaurant", "menu", "pura menu rates ke sath bhej do"},
+               {"ar", "restaurant", "menu", "ممكن المنيو بالأسعار"},
+               // "send me", "how much", "I need" beside the menu's words.
+               {"ar", "grocery", "menu", "أرسل لي قائمة المنتجات والأسعار"},
+               {"ur", "grocery", "menu", "کیا کیا ملتا ہے اور کتنے کا؟"},
+               {"hi", "restaurant", "menu", "मेन्यू चाहिए"}});
 }
 
 // Delivery times asked in days, hours or "the same day" are the delivery time,
@@ -294,13 +291,9 @@ TEST_F(TopicQuestionsTest, DigitLettersAndOrdinalsInSentencesPickNoItem) {
        {"ro", "bakery", "hours", "dukaan kholne ka waqt kya hai"}});
   // Neither "shu 3andkom?" ("what do you have") nor "emta btefta7o?" ("when do
   // you open") is a menu number, whatever else they meet.
-  for (const Case& c : std::vector<Case>{{"ar", "restaurant", "menu", "shu 3andkom?"},
-                                         {"ar", "restaurant", "hours", "emta btefta7o?"},
-                                         {"ar", "restaurant", "menu", "ab3atli el menu"}}) {
-    std::string seen;
-    const Outcome o = judge(c, &seen);
-    EXPECT_NE(o, Outcome::wrong) << c.text << "\n  -> " << seen;
-  }
+  expect_never_wrong({{"ar", "restaurant", "menu", "shu 3andkom?"},
+                      {"ar", "restaurant", "hours", "emta btefta7o?"},
+                      {"ar", "restaurant", "menu", "ab3atli el menu"}});
 }
 
 // What a complaint or a change names (the delivery, an item, the address)
@@ -338,22 +331,15 @@ TEST_F(TopicQuestionsTest, ALongerPhraseOutranksAnotherEntrysWord) {
   // A message word inside another entry's longer phrase ("کیش پر", "کیسے آنا") is
   // the phrase's: the entries merely like it earn no point by it, so the phrase's
   // entry opens rather than being offered beside them.
-  for (const Case& c : std::vector<Case>{{"ur", "grocery", "cash", "کیش پر آرڈر ہو سکتا ہے"},
-                                         {"ur", "clinic", "address", "آپ کے پاس کیسے آنا ہے"}}) {
-    std::string seen;
-    EXPECT_STREQ(outcome_name(judge(c, &seen)), "hit") << c.text << "\n  -> " << seen;
-  }
+  expect_hits({{"ur", "grocery", "cash", "کیش پر آرڈر ہو سکتا ہے"},
+               {"ur", "clinic", "address", "آپ کے پاس کیسے آنا ہے"}});
 }
 
 // Paying by card opens the card entry; a card the shop prints or sells does not.
 TEST_F(TopicQuestionsTest, ACardOpensCardPaymentOnlyWhenPaidWith) {
-  for (const Case& c :
-       std::vector<Case>{{"hi", "printing", "menu", "शादी के कार्ड छापते हो? 300 कार्ड का कितना"},
-                         {"ro", "printing", "menu", "visiting card chhapte ho? 500 kitne ke"},
-                         {"ur", "printing", "menu", "وزیٹنگ کارڈ چھاپتے ہیں؟ پانچ سو کتنے کے"}}) {
-    std::string seen;
-    EXPECT_STRNE(outcome_name(judge(c, &seen)), "wrong") << c.text << "\n  -> " << seen;
-  }
+  expect_never_wrong({{"hi", "printing", "menu", "शादी के कार्ड छापते हो? 300 कार्ड का कितना"},
+                      {"ro", "printing", "menu", "visiting card chhapte ho? 500 kitne ke"},
+                      {"ur", "printing", "menu", "وزیٹنگ کارڈ چھاپتے ہیں؟ پانچ سو کتنے کے"}});
   const std::vector<std::pair<std::string, std::string>> paying{{"en", "can i pay by card?"},
                                                                 {"ro", "card chalega?"},
                                                                 {"ur", "کارڈ سے پیمنٹ ہو سکتی ہے؟"},
