@@ -118,7 +118,23 @@ Database::Database(fs::path file) : path_(std::move(file)), who_(account_label(p
   // The old file, now the backup copy, held a secret in the clear: the repaired
   // document becomes the backup as well.
   if (plain_secrets_loaded_ && saved) keep_backup_copy(path_);
-  folder_ = std::thread([this] { fold_loop(); });
+  // The folder starts when a fold is first wanted: most stores never outgrow
+  // their journal's bounds between the folds their callers ask for.
+  if (fold_owed_) {
+    std::lock_guard f(fmu_);
+    start_folder_locked();
+  }
+}
+
+void Database::start_folder_locked() {
+  if (folder_.joinable() || stopping_) return;
+  try {
+    folder_ = std::thread([this] { fold_loop(); });
+  } catch (const std::system_error& e) {
+    // Folded later: at the next fold asked for, or at the close.
+    add_log("db", "The journal of " + who_ + " cannot be folded in the background: " + e.what(),
+            "warn");
+  }
 }
 
 Database::~Database() {
@@ -322,6 +338,7 @@ void Database::wait_saved(std::uint64_t ticket) {
     if (fold_due) {
       std::lock_guard f(fmu_);
       fold_wanted_ = true;
+      start_folder_locked();
       fold_cv_.notify_all();
     }
     if (retired >= 0) {

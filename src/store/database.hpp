@@ -311,6 +311,7 @@ class Database {
   // Writes the durable state whole (waits for the writer's turn around the swap).
   void fold_now();
   void fold_loop();
+  void start_folder_locked();  // with fmu_ held; no thread once stopping
   // Takes / gives back the writer's turn (under wmu_); giving it back closes the journal
   // a new document retired, outside the turn.
   void take_turn(std::unique_lock<std::mutex>& w);
@@ -384,7 +385,7 @@ class Database {
   bool fold_wanted_ = false;
   bool stopping_ = false;
   bool fold_owed_ = false;  // the start-up save failed on a full disk: retried now and then
-  std::thread folder_;
+  std::thread folder_;      // started by start_folder_locked, under fmu_
   std::mutex fold_run_mu_;  // one fold at a time
 };
 
