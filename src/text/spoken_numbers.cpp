@@ -74,6 +74,14 @@ bool is_choice_filler(std::string_view w) {
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
+// "Any" beside a number word makes it "another" ("koi dusra number hai?": is
+// there another number), or "any one" ("koi ek number do"): no menu choice.
+bool is_any_word(std::string_view w) {
+  static constexpr std::array<std::string_view, 7> kWords{"koi",  "koyi", "kooi", "koee",
+                                                          "کوئی", "कोई",  "any"};
+  return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+}
+
 // The message as the number reader sees it: the digits of DIGIT_MAP as ASCII,
 // lower-cased, trimmed.
 std::string number_text(std::string_view text) {
@@ -220,6 +228,8 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     // chahiye"), not in a sentence ("yeh number nahi lag raha, doosra number hai?").
     // A polite word makes the everyday form a request ("number do plz": give
     // the number, please); "do wala" stays a choice, "wala" being a cue word.
+    auto any = [](const auto& ws) { return std::any_of(ws.begin(), ws.end(), is_any_word); };
+    if (any(words) || any(rom)) return std::nullopt;
     const bool everyday = is_everyday_word(to_lower(to_roman(first_form)));
     int others = 0;
     for (const auto& w : rom)

@@ -81,6 +81,13 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"yeh number call pe nahi lag raha, doosra number hai?", 5, kNone},
       {"یہ نمبر کال پر نہیں لگ رہا، دوسرا نمبر ہے؟", 5, kNone},
       {"यह नंबर कॉल पर नहीं लग रहा, दूसरा नंबर है?", 5, kNone},
+      // "any" beside a number word: another one, or any one
+      {"dusra koi number hai?", 5, kNone},
+      {"koi dusra number hai", 5, kNone},
+      {"کوئی دوسرا نمبر ہے؟", 5, kNone},
+      {"कोई दूसरा नंबर है?", 5, kNone},
+      {"koi ek number do", 5, kNone},
+      {"any second number?", 5, kNone},
       {"one two", 5, kNone},
       {"number one", 5, 1},
       {"no 3", 5, 3},
