@@ -393,6 +393,31 @@ TEST_F(TopicQuestionsTest, ShopTimesPlacesAndChangesFindTheirEntries) {
        {"ro", "grocery", "menu", "rate list bhej denge?"}});
 }
 
+// "Any other number" is no second menu item; misspelt wallets, change for the
+// rider, "same day", a membership ended and Arabic written in Latin letters
+// find their entries.
+TEST_F(TopicQuestionsTest, AnotherNumberAndEverydayFormsFindTheirEntries) {
+  expect_hits(
+      {{"ro", "restaurant", "contact", "dusra koi number hai?"},
+       {"ur", "pizza", "contact", "کوئی دوسرا نمبر ہے؟"},
+       {"hi", "cafe", "contact", "कोई दूसरा नंबर है?"},
+       {"ur", "grocery", "wallet", "جیز کیش پر پیمنٹ ہو جائے گی؟"},
+       {"ar", "boutique", "wallet", "الدفع بتابي متاح؟"},
+       {"ro", "restaurant", "cash", "paise haath me dene hain rider ko?"},
+       {"ur", "restaurant", "cash", "ڈیلیوری بوائے کے پاس کھلے پیسے ہوں گے؟ پانچ ہزار کا نوٹ ہے"},
+       {"ar", "grocery", "cash", "المندوب معه صرف؟ معي ٥٠٠"},
+       {"ur", "pizza", "delivery_time", "سیم ڈے ڈیلیوری ہے؟"},
+       {"hi", "restaurant", "delivery_time", "अगले दिन डिलीवरी हो जाती है?"},
+       {"ro", "cafe", "delivery_time", "kitny ghanty lagen ge delivery me"},
+       {"en", "bbq", "delivery_time", "When can I expect the delivery of my phone"},
+       {"hi", "gym", "cancel", "जिम की मेंबरशिप बंद करनी है"},
+       {"ar", "restaurant", "contact", "shu ra2amkon"},
+       {"ar", "home_kitchen", "hours", "wa2t el dawam?"},
+       {"ar", "fast_food", "how_order", "فين أحط الأوردر؟"},
+       {"ur", "boutique", "bank", "آپ کا آئی بی اے این کیا ہے"},
+       {"ro", "grocery", "address", "apki shop konse shehar me hai"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
