@@ -336,6 +336,24 @@ bool asks_for_menu(const std::vector<LikeWord>& words) {
   return named;
 }
 
+// The message asks what something costs ("zinger burger kitne ka he", "how
+// much is a large pepperoni", "bkam el shawerma?").
+bool asks_price(std::string_view raw, std::string_view low) {
+  static const WordIds& price = *new WordIds(latin_words(PRICE_ASK_WORDS));  // never destroyed
+  static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS));
+  static const WordIds& of = *new WordIds(latin_words(OF_WORDS));
+  static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
+  const std::vector<std::string> all = norm_words(raw);
+  if (!all.empty() && with_you.size() == 1 &&
+      (all.front() == with_you.front() || all.back() == with_you.front()))
+    return true;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (price.contains(all[i])) return true;
+    if (how_many.contains(all[i]) && i + 1 < all.size() && of.contains(all[i + 1])) return true;
+  }
+  return keyword_hits("how much", low);
+}
+
 // A keyword of f in the message holds one of the menu's words: the shop's own
 // "price list" rule answers rather than the main menu.
 bool keyword_names_menu(const Json& f, std::string_view low) {
@@ -732,8 +750,8 @@ Understanding understand(const Json& d, std::string_view text,
   if (asks_for_menu(words) && std::none_of(cands.begin(), cands.end(), named_menu))
     return answer("menu");
 
-  // 10-11.
-  if (cands.empty()) return answer("none");
+  // 10-11. A price asked of nothing the shop has: the menu shows what it has.
+  if (cands.empty()) return answer(asks_price(raw, low) ? "menu" : "none");
   const RuleCandidate& top = cands.front();
   // A rule met only through likeness ("adres" like "orders", "person" like
   // "russian") may be what a misspelling means, or nothing: it is offered, not
@@ -753,6 +771,8 @@ Understanding understand(const Json& d, std::string_view text,
   const bool menu_guess = !top.kw &&
                           std::find(top_words.begin(), top_words.end(), 0) != top_words.end() &&
                           has_children(faqs, field_view(*top.faq, "id", scratch));
+  // A price asked where the first rule is only like a word of the message.
+  if (!top_shares && asks_price(raw, low)) return answer("menu");
   if (cands.size() == 1) {
     if (top_shares && !menu_guess && (top.kw || top.cover >= 0.5 || top.set_size >= 2))
       return open_rule(*top.faq);

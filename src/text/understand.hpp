@@ -75,6 +75,20 @@ inline constexpr std::array<std::string_view, 131> MENU_ASK_WORDS{
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
     "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار"};
+// A message asks a price when it holds one of these, "how much", or "how
+// many" before "of" ("kitne ka", "कितने की"): a price question that names
+// nothing the shop has is answered with the menu. Compared in the matcher's
+// Latin letters.
+// "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
+// only as the first or the last word ("الشاورما بكم؟").
+inline constexpr std::array<std::string_view, 28> PRICE_ASK_WORDS{
+    "price", "prices", "pricing", "rate", "rates", "cost", "qeemat", "keemat", "qimat", "kimat",
+    "fees",  "bkam",   "bikam",   "قیمت", "ریٹ",   "ریٹس", "فیس",    "قیمتیں", "कीमत",  "दाम",
+    "रेट",    "फीस",    "بكام",    "سعر",  "السعر", "سعره", "بقديش",  "قديش"};
+inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
+    "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
+inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
+                                                          "کے", "का", "की", "के"};
 inline constexpr std::array<std::string_view, 260> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",

@@ -418,6 +418,18 @@ TEST_F(TopicQuestionsTest, AnotherNumberAndEverydayFormsFindTheirEntries) {
        {"ro", "grocery", "address", "apki shop konse shehar me hai"}});
 }
 
+// A price asked of something the shop does not have shows the menu; "بكم" in
+// the middle of a sentence is "with you", no price.
+TEST_F(TopicQuestionsTest, APriceOfNothingTheShopHasShowsTheMenu) {
+  expect_hits({{"ro", "beauty_parlor", "menu", "zinger burger kitne ka he"},
+               {"en", "gym", "menu", "how much is a large pepperoni"},
+               {"ar", "clinic", "menu", "bkam el shawerma?"},
+               {"ur", "gym", "menu", "پیزا کا ریٹ کیا ہے"},
+               {"hi", "restaurant", "menu", "आईफोन 15 की कीमत क्या है"},
+               {"ar", "restaurant", "menu", "كيلو كيك الشوكولاتة بكام؟"}});
+  expect_opens({{"ar", "ac_service", "contact", "هل يمكنني الاتصال بكم هاتفيا"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
