@@ -430,6 +430,17 @@ TEST_F(TopicQuestionsTest, APriceOfNothingTheShopHasShowsTheMenu) {
   expect_opens({{"ar", "ac_service", "contact", "هل يمكنني الاتصال بكم هاتفيا"}});
 }
 
+// "Are you in X or Y" asks where the shop is; a missing half of an order is a
+// complaint.
+TEST_F(TopicQuestionsTest, EitherPlaceAndMissingItemsFindTheirEntries) {
+  expect_hits({{"en", "grocery", "address", "Is your shop in DHA or Clifton"},
+               {"ur", "bakery", "address", "آپ لوگ فیصل آباد میں ہو یا لاہور میں؟"},
+               {"hi", "pharmacy", "address", "आप लोग इंदौर में हो या भोपाल में?"},
+               {"ar", "restaurant", "address", "أنتم في مدينة نصر ولا المعادي؟"},
+               {"ur", "grocery", "complaint", "آدھا سامان آرڈر میں سے غائب ہے"}});
+  expect_opens({{"hi", "pharmacy", "complaint", "आधा सामान ऑर्डर में से गायब है"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
