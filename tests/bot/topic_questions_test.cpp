@@ -438,7 +438,13 @@ TEST_F(TopicQuestionsTest, EitherPlaceAndMissingItemsFindTheirEntries) {
                {"hi", "pharmacy", "address", "आप लोग इंदौर में हो या भोपाल में?"},
                {"ar", "restaurant", "address", "أنتم في مدينة نصر ولا المعادي؟"},
                {"ur", "grocery", "complaint", "آدھا سامان آرڈر میں سے غائب ہے"}});
-  expect_opens({{"hi", "pharmacy", "complaint", "आधा सामान ऑर्डर में से गायब है"}});
+  // So do an hour the delivery must beat, a call back and a wait endured.
+  expect_opens(
+      {{"hi", "pharmacy", "complaint", "आधा सामान ऑर्डर में से गायब है"},
+       {"ur", "restaurant", "delivery_time", "آٹھ بجے سے پہلے ڈیلیور ہو جائے گا؟"},
+       {"hi", "bakery", "delivery_time", "8 बजे से पहले डिलीवर हो जाएगा?"},
+       {"ur", "pizza", "person", "مجھے اس نمبر پر واپس کال کریں"},
+       {"ur", "beauty_parlor", "complaint", "اپائنٹمنٹ کے باوجود چالیس منٹ انتظار کروایا"}});
 }
 
 // A fixed slice of the corpus: every language, a few topics, whole messages.
