@@ -404,7 +404,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tak aa sakte, baje aa sakta, baje aa sakti, kb tk khula, kb tak khula, kb khulta, kb "
          "band, shop ka time, dukan ka time, dukaan ka time, shop ka waqt, dukan ka waqt, dukaan "
          "ka waqt, latest i can come, how late can i come, till when can i come, band to nahi, "
-         "band toh nahi, dawam, el dawam, wa2t el dawam",
+         "band toh nahi, dawam, el dawam, wa2t el dawam, byefta7, btefta7, yefta7, byeftah",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -423,7 +423,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "امتى بتقفلوا, عطلة, إجازة, اجازة, 24 ساعة, مواعيد العمل, مواعيد الفتح, المواعيد, العطل, "
          "العطل الرسمية, الإجازات, كم يوم تفتحون, في الأسبوع, أيام الأسبوع, ايام الاسبوع, مقفول, "
          "مسكر, يسكر, تسكروا, بتسكروا, تقفلوا, بتقفلوا, كتحلو, فوقاش, تشتغلون, بتضلوا, فاتحة, "
-         "تفتحو, بتفتحو, يفتح الجمعة, شغالين, تشتغل, الاجازة الرسمية, الإجازة الرسمية"},
+         "تفتحو, بتفتحو, يفتح الجمعة, شغالين, تشتغل, الاجازة الرسمية, الإجازة الرسمية, يداوم, "
+         "تداومون, يداوموا, بيداوم"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -448,7 +449,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "3enwankom, wen el ma7al, fen el ma7al, branch ka pata, branch ka address, branch "
          "address, kahan pe, kahan par, kis sheher, kis shehar, kis city, which city, what street, "
          "what road, how do i get to, how do i get there, konse shehar, kaunse shehar, me ho ya, "
-         "mein ho ya, main ho ya, is your shop in, are you in, is the shop in, intu fi, entu fi",
+         "mein ho ya, main ho ya, is your shop in, are you in, is the shop in, intu fi, entu fi, "
+         "wher r u, wher are u, wher are you, wer r u, wer are you",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, "
          "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان "
          "کدھر, راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, "
@@ -461,7 +463,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "बताइए, किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, "
          "दुकान नहीं मिल, शॉप नहीं मिल, किस मोहल्ले, मेन रोड, गली में, कौन सी मंज़िल, मंज़िल पर, मंजिल, कितना "
          "दूर, कितनी दूर, अंदर हो या बाहर, बगल वाली, के बगल, स्थित, पिन भेज, आने का रास्ता, किस कटरे, ब्रांच "
-         "का पता, कोई दुकान है, कौन से शहर, किस शहर, में हो या, में हैं या",
+         "का पता, कोई दुकान है, कौन से शहर, किस शहर, में हो या, में हैं या, कौन से फ्लोर, फ्लोर पर, कौन सी "
+         "मंजिल",
          "العنوان, عنوان, عنوانكم, الموقع, موقع, موقعكم, لوكيشن, اللوكيشن, وين, وينكم, فين, اين, "
          "أين, مكانكم, كيف اوصل, وين محلكم, وين المحل, وين مكانكم, فين المحل, فين مكانكم, اين "
          "المحل, أين المحل, اين تقع, أين تقع, ارسل الموقع, ارسل اللوكيشن, كيف اجيكم, كيف أوصل لكم, "
@@ -470,7 +473,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ازوركم, أزوركم, أجيكم, أوصل للمحل, اوصل للمحل, للمحل بالسيارة, بأي طابق, اي طابق, أي "
          "طابق, طابق, الطابق, ازاي اوصلكم, ازاي اوصل, إزاي أوصل, منين, وين بالضبط, وين المكان, فين "
          "جات, اونلاين بس, أونلاين بس, العنوان بالتفصيل, اسم الشارع, بأي حي, أنتم في, انتم في, "
-         "انتو في, إنتو في, انتوا في"},
+         "انتو في, إنتو في, انتوا في, أي شارع, اي شارع, بأي شارع, باي شارع"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -489,17 +492,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "insta page, insta id, facebook page, fb page, social media, customer care ka number, "
          "number of your, koi aur number, call nahi uthata, pick up calls, telegram, toll free, "
          "raqam, rakam, email id kya, ra2am, ra2amkon, ra2amkom, ra2mkom, ra2m, ra2am el, nimrt, "
-         "nomrtk",
+         "nomrtk, visiting card pe, visiting card par, visiting card wala, card pe jo number, card "
+         "par jo number",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
          "نمبر, آؤٹ لیٹ کا نمبر, آؤٹ لیٹ نمبر, ای میل, ایمیل, انسٹا, فیس بک, فیس بک پیج, کوئی اور "
          "نمبر, ہیلپ لائن نمبر, سیل نمبر, پی ٹی سی ایل, لینڈ لائن, کال نہیں اٹھاتا, نمبر دیں, نمبر "
-         "دے دو",
+         "دے دو, وزٹنگ کارڈ پر, کارڈ پر جو نمبر",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
          "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर केयर नंबर, "
          "ब्रांच का नंबर, ब्रांच नंबर, कस्टमर केयर का नंबर, आउटलेट का नंबर, ईमेल, ई-मेल, मेल भेजना, इंस्टा, फेसबुक, "
-         "फेसबुक पेज, टेलीग्राम, टोल फ्री, लैंडलाइन, किस नंबर, कोई नंबर",
+         "फेसबुक पेज, टेलीग्राम, टोल फ्री, लैंडलाइन, किस नंबर, कोई नंबर, विज़िटिंग कार्ड पर, विजिटिंग कार्ड पर, "
+         "कार्ड पर जो नंबर",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
          "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
@@ -577,7 +582,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "bhejte, free delivery kab, order bhej doge, order bhej denge, order bhijwa doge, saman "
          "bhej doge, samaan bhej doge, rider jata, rider jaata, "
          "rider bhej, rider bhejo, "
-         "bt wasslo, bitwasslo, twasslo, btwaslo, 3al bet, twaslo",
+         "bt wasslo, bitwasslo, twasslo, btwaslo, 3al bet, twaslo, can you ship, do you ship, you "
+         "ship, wahan aate, udhar aate, wahan aata",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -594,7 +600,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "राइडर की फीस, पहुंचा देंगे, पहुँचा दोगे, पहुंचा दो, ऑफिस पहुंचा, घर मंगवा, मंगवा सकते, विदेश, दूसरे देश, "
          "भेजने के पैसे, भेजने के कितने, कितने पैसे लगेंगे, डिलीवर करते, डिलीवर, भेज दोगे, भेजते हो, पहुंचाते, पहुंचा सकते, "
          "घर बैठे, डिलीवरी एरिया, भिजवाना, भिजवा, डोर स्टेप, कितना लोगे, एक्स्ट्रा चार्ज, ऊपर फ्री, मुफ्त, भेजने "
-         "का, खर्चा, शिपिंग जुड़ी, ऊपर से देना, कूरियर का पैसा, सर्विस वहाँ तक",
+         "का, खर्चा, शिपिंग जुड़ी, ऊपर से देना, कूरियर का पैसा, सर्विस वहाँ तक, वहाँ आते, वहां आते, शिप करते, शिप "
+         "करोगे",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
@@ -779,7 +786,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "account, no bank account, nayapay pe transfer kar, sadapay pe transfer kar, jazzcash pe "
          "transfer kar, easypaisa pe transfer kar, raast pe transfer kar, raast se transfer kar, "
          "nayapay se transfer kar, sadapay se transfer kar, jazzcash se transfer kar, easypaisa se "
-         "transfer kar",
+         "transfer kar, jc no, jc number, jc account, jc pe, jc par, ep no, ep number, ep account, "
+         "ep pe, ep par",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, "
          "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے, راست آئی ڈی, "

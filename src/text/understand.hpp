@@ -81,15 +81,16 @@ inline constexpr std::array<std::string_view, 131> MENU_ASK_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 28> PRICE_ASK_WORDS{
-    "price", "prices", "pricing", "rate", "rates", "cost", "qeemat", "keemat", "qimat", "kimat",
-    "fees",  "bkam",   "bikam",   "قیمت", "ریٹ",   "ریٹس", "فیس",    "قیمتیں", "कीमत",  "दाम",
-    "रेट",    "फीस",    "بكام",    "سعر",  "السعر", "سعره", "بقديش",  "قديش"};
+inline constexpr std::array<std::string_view, 39> PRICE_ASK_WORDS{
+    "price", "prices", "pricing", "rate",  "rates", "cost",  "qeemat", "keemat", "qimat", "kimat",
+    "fees",  "bkam",   "bikam",   "قیمت",  "ریٹ",   "ریٹس",  "فیس",    "قیمتیں", "कीमत",  "दाम",
+    "रेट",    "फीस",    "بكام",    "سعر",   "السعر", "سعره",  "بقديش",  "قديش",   "پرائس", "प्राइस",
+    "भाव",   "بھاؤ",   "bhao",    "bhaav", "bhav",  "as3ar", "s3r",    "وبكم",   "وبكام"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 260> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 269> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
@@ -122,7 +123,8 @@ inline constexpr std::array<std::string_view, 260> MENU_ASK_FILLERS{
     "law",    "sama7t",   "لي",       "أريد",     "اريد",     "الاطلاع", "على",      "عايز",
     "عاوز",   "بغيت",     "نبي",      "ارسلي",    "ارسلولي",  "ابعتولي", "كل",       "جميع",
     "کتنے",   "کتنا",     "کتنی",     "چاہیے",    "कितने",     "कितना",   "कितनी",    "चाहिए",
-    "doge",   "dogi",     "denge",    "dena"};
+    "doge",   "dogi",     "denge",    "dena",     "whats",    "wats",    "whts",     "on",
+    "could",  "can",      "would",    "موجود",    "موجودة"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

@@ -447,6 +447,23 @@ TEST_F(TopicQuestionsTest, EitherPlaceAndMissingItemsFindTheirEntries) {
        {"ur", "beauty_parlor", "complaint", "اپائنٹمنٹ کے باوجود چالیس منٹ انتظار کروایا"}});
 }
 
+// Shortened wallets, loan words for a price, a floor of the mall, a visiting
+// card's number and Arabic written in Latin letters find their entries.
+TEST_F(TopicQuestionsTest, ShortFormsAndLoanWordsFindTheirEntries) {
+  expect_hits({{"ro", "grocery", "wallet", "JC no?"},
+               {"en", "restaurant", "menu", "whats on the menu today"},
+               {"ur", "restaurant", "menu", "لیب ٹیسٹ کی پرائس لسٹ"},
+               {"hi", "restaurant", "menu", "आज सब्ज़ी का भाव क्या है"},
+               {"ar", "cafe", "menu", "kam el as3ar?"},
+               {"ar", "boutique", "hours", "el ma7al byefta7 emta?"},
+               {"ar", "clinic", "hours", "الدكتور متى يداوم في العيادة؟"},
+               {"ar", "pharmacy", "address", "محلكم في أي شارع؟"},
+               {"en", "bakery", "address", "wher r u"},
+               {"hi", "grocery", "delivery", "मेरा एरिया मालवीय नगर है, वहाँ आते हो?"}});
+  expect_opens({{"hi", "mobile_shop", "contact", "विज़िटिंग कार्ड पर जो नंबर है वही है ना?"},
+                {"en", "boutique", "delivery", "Can you ship the suit to Lahore? I'm in Karachi"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
