@@ -404,7 +404,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tak aa sakte, baje aa sakta, baje aa sakti, kb tk khula, kb tak khula, kb khulta, kb "
          "band, shop ka time, dukan ka time, dukaan ka time, shop ka waqt, dukan ka waqt, dukaan "
          "ka waqt, latest i can come, how late can i come, till when can i come, band to nahi, "
-         "band toh nahi, dawam, el dawam, wa2t el dawam, byefta7, btefta7, yefta7, byeftah",
+         "band toh nahi, dawam, el dawam, wa2t el dawam, byefta7, btefta7, yefta7, byeftah, wat "
+         "time, wot time, wat tym, what tym",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -892,7 +893,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ہے, سے الگ, بوٹ, روبوٹ, خودکار جواب, دکاندار, اصلی بندہ, آدمی سے, عملے, سیلز والے, لیٹ "
          "ہے, آرڈر لیٹ, ایکسپائر تھا, بال تھا, افسوس, جلا دیے, اچھے نہیں, ٹھنڈا آیا, آیا ہی نہیں, "
          "خراب ہو گیا, چھوٹا بھیج, غلط بھیج, پیسے مانگ, سے انتظار, منگوایا تھا, پسند نہیں آئے, "
-         "پسند نہیں آیا, پسند نہیں آئی, غائب, واپس کال, انتظار کروایا",
+         "پسند نہیں آیا, پسند نہیں آئی, غائب, واپس کال, انتظار کروایا, کچا تھا, کچی تھی",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "

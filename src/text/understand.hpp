@@ -55,7 +55,7 @@ inline constexpr std::array<std::string_view, 62> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 131> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 133> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -74,57 +74,60 @@ inline constexpr std::array<std::string_view, 131> MENU_ASK_WORDS{
     "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",  "منتجاتكم",  "بضاعة",      "البضاعة",
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
-    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار"};
+    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن"};
 // A message asks a price when it holds one of these, "how much", or "how
 // many" before "of" ("kitne ka", "कितने की"): a price question that names
 // nothing the shop has is answered with the menu. Compared in the matcher's
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 39> PRICE_ASK_WORDS{
-    "price", "prices", "pricing", "rate",  "rates", "cost",  "qeemat", "keemat", "qimat", "kimat",
-    "fees",  "bkam",   "bikam",   "قیمت",  "ریٹ",   "ریٹس",  "فیس",    "قیمتیں", "कीमत",  "दाम",
-    "रेट",    "फीस",    "بكام",    "سعر",   "السعر", "سعره",  "بقديش",  "قديش",   "پرائس", "प्राइस",
-    "भाव",   "بھاؤ",   "bhao",    "bhaav", "bhav",  "as3ar", "s3r",    "وبكم",   "وبكام"};
+inline constexpr std::array<std::string_view, 43> PRICE_ASK_WORDS{
+    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat", "keemat", "qimat",
+    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",   "فیس",    "قیمتیں",
+    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",  "سعره",   "بقديش",
+    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",  "bhav",   "as3ar",
+    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 269> MENU_ASK_FILLERS{
-    "send",   "sent",     "share",    "give",     "see",      "view",    "check",    "get",
-    "full",   "complete", "all",      "whole",    "your",     "ur",      "u",        "with",
-    "and",    "latest",   "new",      "today",    "pic",      "pics",    "photo",    "picture",
-    "image",  "pdf",      "card",     "wala",     "wali",     "hello",   "hey",      "hii",
-    "salam",  "aoa",      "assalam",  "asalam",   "alaikum",  "alaykum", "walaikum", "kindly",
-    "dear",   "plzz",     "thanks",   "bhej",     "bhejo",    "bhejain", "bhejein",  "bhejen",
-    "bhejna", "bhijwa",   "dikhayen", "dikhaein", "dijiye",   "dijye",   "sakta",    "sakte",
-    "sakti",  "apna",     "apni",     "apne",     "aapka",    "aapki",   "dain",     "dy",
-    "aaj",    "aj",       "current",  "bhejdo",   "bhejdein", "bhejiye", "بھیج",     "بھیجیں",
-    "بھیجو",  "دیں",      "دو",       "کریں",     "پلیز",     "مجھے",    "اپنا",     "اپنی",
-    "تصویر",  "شیئر",     "دکھائیں",  "سلام",     "السلام",   "علیکم",   "پورا",     "مکمل",
-    "کارڈ",   "ساتھ",     "اور",      "भेज",       "भेजो",      "भेजिए",    "भेजें",       "दिखाओ",
-    "दिखाइए", "दीजिए",    "दें",        "मुझे",       "अपना",     "फोटो",    "शेयर",      "की",
-    "का",     "के",        "दो",       "करो",      "नमस्ते",     "पूरा",     "कार्ड",     "प्लीज",
-    "أرسل",   "ارسل",     "ابي",      "أبي",      "ابغى",     "أبغى",    "ممكن",     "لو",
-    "سمحت",   "شوف",      "أشوف",     "اشوف",     "صورة",     "عليكم",   "مرحبا",    "فضلك",
-    "كامل",   "كاملة",    "مع",       "كم",       "بكم",      "what",    "how",      "much",
-    "kitne",  "kitna",    "ابعت",     "ابعث",     "بليز",     "وش",      "شو",       "ايش",
-    "ماذا",   "kya",      "kia",      "guys",     "kind",     "things",  "stuff",    "buy",
-    "yahan",  "yahaan",   "paas",     "pas",      "hain",     "kon",     "kaun",     "si",
-    "konsi",  "کون",      "سی",       "رکھتے",    "دکھا",     "آج",      "نامہ",     "कौन",
-    "सी",     "रखते",      "आपके",      "पास",      "यहाँ",      "यहां",     "दिखा",     "إيش",
-    "ابعتلي", "وريني",    "اللي",     "هي",       "ما",       "الطعام",  "عندك",     "بدي",
-    "s",      "bata",     "batao",    "bataen",   "batain",   "dein",    "do",       "بتا",
-    "بتائیں", "बता",      "बताओ",     "बताइए",    "النهارده", "اليوم",   "فيه",      "إيه",
-    "ايه",    "sab",      "saari",    "saare",    "sare",     "tamam",   "kis",      "सब",
-    "सारे",    "किस",      "سب",       "سارے",     "تمام",     "کس",      "کھانے",    "खाने",
-    "khane",  "khanay",   "میں",      "nayi",     "nai",      "نئی",     "آمد",      "wht",
-    "r",      "any",      "poora",    "pura",     "saath",    "sath",    "kr",       "el",
-    "law",    "sama7t",   "لي",       "أريد",     "اريد",     "الاطلاع", "على",      "عايز",
-    "عاوز",   "بغيت",     "نبي",      "ارسلي",    "ارسلولي",  "ابعتولي", "كل",       "جميع",
-    "کتنے",   "کتنا",     "کتنی",     "چاہیے",    "कितने",     "कितना",   "कितनी",    "चाहिए",
-    "doge",   "dogi",     "denge",    "dena",     "whats",    "wats",    "whts",     "on",
-    "could",  "can",      "would",    "موجود",    "موجودة"};
+inline constexpr std::array<std::string_view, 288> MENU_ASK_FILLERS{
+    "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
+    "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
+    "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
+    "image",  "pdf",      "card",     "wala",     "wali",     "hello",     "hey",      "hii",
+    "salam",  "aoa",      "assalam",  "asalam",   "alaikum",  "alaykum",   "walaikum", "kindly",
+    "dear",   "plzz",     "thanks",   "bhej",     "bhejo",    "bhejain",   "bhejein",  "bhejen",
+    "bhejna", "bhijwa",   "dikhayen", "dikhaein", "dijiye",   "dijye",     "sakta",    "sakte",
+    "sakti",  "apna",     "apni",     "apne",     "aapka",    "aapki",     "dain",     "dy",
+    "aaj",    "aj",       "current",  "bhejdo",   "bhejdein", "bhejiye",   "بھیج",     "بھیجیں",
+    "بھیجو",  "دیں",      "دو",       "کریں",     "پلیز",     "مجھے",      "اپنا",     "اپنی",
+    "تصویر",  "شیئر",     "دکھائیں",  "سلام",     "السلام",   "علیکم",     "پورا",     "مکمل",
+    "کارڈ",   "ساتھ",     "اور",      "भेज",       "भेजो",      "भेजिए",      "भेजें",       "दिखाओ",
+    "दिखाइए", "दीजिए",    "दें",        "मुझे",       "अपना",     "फोटो",      "शेयर",      "की",
+    "का",     "के",        "दो",       "करो",      "नमस्ते",     "पूरा",       "कार्ड",     "प्लीज",
+    "أرسل",   "ارسل",     "ابي",      "أبي",      "ابغى",     "أبغى",      "ممكن",     "لو",
+    "سمحت",   "شوف",      "أشوف",     "اشوف",     "صورة",     "عليكم",     "مرحبا",    "فضلك",
+    "كامل",   "كاملة",    "مع",       "كم",       "بكم",      "what",      "how",      "much",
+    "kitne",  "kitna",    "ابعت",     "ابعث",     "بليز",     "وش",        "شو",       "ايش",
+    "ماذا",   "kya",      "kia",      "guys",     "kind",     "things",    "stuff",    "buy",
+    "yahan",  "yahaan",   "paas",     "pas",      "hain",     "kon",       "kaun",     "si",
+    "konsi",  "کون",      "سی",       "رکھتے",    "دکھا",     "آج",        "نامہ",     "कौन",
+    "सी",     "रखते",      "आपके",      "पास",      "यहाँ",      "यहां",       "दिखा",     "إيش",
+    "ابعتلي", "وريني",    "اللي",     "هي",       "ما",       "الطعام",    "عندك",     "بدي",
+    "s",      "bata",     "batao",    "bataen",   "batain",   "dein",      "do",       "بتا",
+    "بتائیں", "बता",      "बताओ",     "बताइए",    "النهارده", "اليوم",     "فيه",      "إيه",
+    "ايه",    "sab",      "saari",    "saare",    "sare",     "tamam",     "kis",      "सब",
+    "सारे",    "किस",      "سب",       "سارے",     "تمام",     "کس",        "کھانے",    "खाने",
+    "khane",  "khanay",   "میں",      "nayi",     "nai",      "نئی",       "آمد",      "wht",
+    "r",      "any",      "poora",    "pura",     "saath",    "sath",      "kr",       "el",
+    "law",    "sama7t",   "لي",       "أريد",     "اريد",     "الاطلاع",   "على",      "عايز",
+    "عاوز",   "بغيت",     "نبي",      "ارسلي",    "ارسلولي",  "ابعتولي",   "كل",       "جميع",
+    "کتنے",   "کتنا",     "کتنی",     "چاہیے",    "कितने",     "कितना",     "कितनी",    "चाहिए",
+    "doge",   "dogi",     "denge",    "dena",     "whats",    "wats",      "whts",     "on",
+    "could",  "can",      "would",    "موجود",    "موجودة",   "الجديد",    "الجديدة",  "naya",
+    "naye",   "نیا",      "नया",      "नए",       "أكل",      "اكل",       "الأكل",    "الاكل",
+    "food",   "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

@@ -459,7 +459,13 @@ TEST_F(TopicQuestionsTest, ShortFormsAndLoanWordsFindTheirEntries) {
                {"ar", "clinic", "hours", "الدكتور متى يداوم في العيادة؟"},
                {"ar", "pharmacy", "address", "محلكم في أي شارع؟"},
                {"en", "bakery", "address", "wher r u"},
-               {"hi", "grocery", "delivery", "मेरा एरिया मालवीय नगर है, वहाँ आते हो?"}});
+               {"hi", "grocery", "delivery", "मेरा एरिया मालवीय नगर है, वहाँ आते हो?"},
+               // the food a shop has, a new collection, a time misspelt, raw food
+               {"ar", "restaurant", "menu", "شو عندكم أكل؟"},
+               {"en", "restaurant", "menu", "what all dishes do u have for dinner"},
+               {"ar", "boutique", "menu", "ابعتلي الكولكشن الجديد"},
+               {"en", "pharmacy", "hours", "wat time ur pharmacy shuts"},
+               {"ur", "fast_food", "complaint", "برگر اندر سے کچا تھا"}});
   expect_opens({{"hi", "mobile_shop", "contact", "विज़िटिंग कार्ड पर जो नंबर है वही है ना?"},
                 {"en", "boutique", "delivery", "Can you ship the suit to Lahore? I'm in Karachi"}});
 }
