@@ -323,17 +323,23 @@ const WordIds& menu_ask_words() {
   return w;
 }
 
-// Every message word asks for the menu, one at least names it.
-bool asks_for_menu(const std::vector<LikeWord>& words) {
+// Every message word asks for the menu, one at least names it. With `one_more`,
+// one word may name what the menu should hold when another names the menu
+// itself ("lawn ka naya collection bhejo").
+bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   static const WordIds& fillers = *new WordIds(latin_words(MENU_ASK_FILLERS));  // never destroyed
-  bool named = false;
+  static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));
+  bool named = false, whole = false;
+  int other = 0;
   for (const LikeWord& w : words) {
-    if (menu_ask_words().contains(w.word.text))
+    if (menu_ask_words().contains(w.word.text)) {
       named = true;
-    else if (!fillers.contains(w.word.text))
+      whole = whole || itself.contains(w.word.text);
+    } else if (!fillers.contains(w.word.text) && ++other > (one_more ? 1 : 0)) {
       return false;
+    }
   }
-  return named;
+  return named && (other == 0 || whole);
 }
 
 // The message asks what something costs ("zinger burger kitne ka he", "how
@@ -747,7 +753,9 @@ Understanding understand(const Json& d, std::string_view text,
       if (menu_ask_words().contains(scorer.text(ranking.words[k]))) return true;
     return false;
   };
-  if (asks_for_menu(words) && std::none_of(cands.begin(), cands.end(), named_menu))
+  const bool any_kw =
+      std::any_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; });
+  if (asks_for_menu(words, !any_kw) && std::none_of(cands.begin(), cands.end(), named_menu))
     return answer("menu");
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.

@@ -75,6 +75,11 @@ inline constexpr std::array<std::string_view, 133> MENU_ASK_WORDS{
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
     "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن"};
+// Of the words above, those that name the menu or the price list itself.
+inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
+    "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
+    "collection", "collections", "مینو",  "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
+    "मेनू",         "कैटलॉग",       "कलेक्शन", "المنيو",    "منيو",    "الكولكشن"};
 // A message asks a price when it holds one of these, "how much", or "how
 // many" before "of" ("kitne ka", "कितने की"): a price question that names
 // nothing the shop has is answered with the menu. Compared in the matcher's

@@ -470,6 +470,16 @@ TEST_F(TopicQuestionsTest, ShortFormsAndLoanWordsFindTheirEntries) {
                 {"en", "boutique", "delivery", "Can you ship the suit to Lahore? I'm in Karachi"}});
 }
 
+// A request for the menu or the collection may name what it should hold; a
+// word that opens another entry still does ("cancel" beside "menu").
+TEST_F(TopicQuestionsTest, AMenuAskedForWithWhatItHoldsShowsTheMenu) {
+  expect_hits({{"ro", "restaurant", "menu", "lawn ka naya collection bhejo"},
+               {"ur", "grocery", "menu", "لان کا نیا کلیکشن بھیجیں"},
+               {"hi", "pharmacy", "menu", "नया कलेक्शन भेजो साड़ियों का"},
+               {"en", "bakery", "menu", "send the eid collection"}});
+  expect_opens({{"en", "restaurant", "cancel", "cancel my order from the menu"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
