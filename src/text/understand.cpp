@@ -343,13 +343,13 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
 }
 
 // The message asks what something costs ("zinger burger kitne ka he", "how
-// much is a large pepperoni", "bkam el shawerma?").
-bool asks_price(std::string_view raw, std::string_view low) {
+// much is a large pepperoni", "bkam el shawerma?"); `all` is every word of it,
+// stop words too.
+bool asks_price(const std::vector<std::string>& all, std::string_view low) {
   static const WordIds& price = *new WordIds(latin_words(PRICE_ASK_WORDS));  // never destroyed
   static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS));
   static const WordIds& of = *new WordIds(latin_words(OF_WORDS));
   static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
-  const std::vector<std::string> all = norm_words(raw);
   if (!all.empty() && with_you.size() == 1 &&
       (all.front() == with_you.front() || all.back() == with_you.front()))
     return true;
@@ -704,7 +704,8 @@ Understanding understand(const Json& d, std::string_view text,
 
   // 7. Message words.
   std::vector<LikeWord> words;
-  for (const std::string& w : norm_words(raw))
+  const std::vector<std::string> all_words = norm_words(raw);
+  for (const std::string& w : all_words)
     if (!is_stop_word(w)) words.push_back(like_word(w));
 
   // 8. Complaint.
@@ -759,7 +760,7 @@ Understanding understand(const Json& d, std::string_view text,
     return answer("menu");
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
-  if (cands.empty()) return answer(asks_price(raw, low) ? "menu" : "none");
+  if (cands.empty()) return answer(asks_price(all_words, low) ? "menu" : "none");
   const RuleCandidate& top = cands.front();
   // A rule met only through likeness ("adres" like "orders", "person" like
   // "russian") may be what a misspelling means, or nothing: it is offered, not
@@ -780,7 +781,7 @@ Understanding understand(const Json& d, std::string_view text,
                           std::find(top_words.begin(), top_words.end(), 0) != top_words.end() &&
                           has_children(faqs, field_view(*top.faq, "id", scratch));
   // A price asked where the first rule is only like a word of the message.
-  if (!top_shares && asks_price(raw, low)) return answer("menu");
+  if (!top_shares && asks_price(all_words, low)) return answer("menu");
   if (cands.size() == 1) {
     if (top_shares && !menu_guess && (top.kw || top.cover >= 0.5 || top.set_size >= 2))
       return open_rule(*top.faq);
