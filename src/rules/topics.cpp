@@ -405,18 +405,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "band, shop ka time, dukan ka time, dukaan ka time, shop ka waqt, dukan ka waqt, dukaan "
          "ka waqt, latest i can come, how late can i come, till when can i come, band to nahi, "
          "band toh nahi, dawam, el dawam, wa2t el dawam, byefta7, btefta7, yefta7, byeftah, wat "
-         "time, wot time, wat tym, what tym",
+         "time, wot time, wat tym, what tym, taking orders, orders till, last order, bt2felo, "
+         "bt2fel, btsakro, bti2falo, fat7een",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
          "کیوں, کس دن بند, کھلی رہے, کھلا رہتا, کھلے رہتے, کھلی رہتی, بند ہوتا, بند کب, کس دن بند "
          "ہوتا, بیٹھتے, بیٹھتی, بجے تک آ سکتا, بجے تک آ سکتی, بجے آ سکتا, دکان کا وقت, دکان کا "
-         "ٹائم, شاپ کا ٹائم, بند تو نہیں",
+         "ٹائم, شاپ کا ٹائم, بند تو نہیں, اوپن ہوگی, اوپن ہو گی, شاپ اوپن, دکان اوپن, چھٹی کس دن",
          "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक, खुलेगी, खुले, खुला है, खुलती है, कब "
          "खुलते, छुट्टी, बंद रहती, बंद होती, टाइम क्या, कितने बजे, 24 घंटे, चौबीस घंटे, ओपन, टाइमिंग्स, दुकान का "
          "टाइम, खुलने का समय, खुलने, खुलने का टाइम, कब बंद, बंद रहता, छुट्टी रहती, खुले रहोगे, खुले हो, खुली रहेगी, "
          "खुला रहेगा, ओपन हो, बंद होता, किस दिन बंद, किस दिन छुट्टी, बैठते, बैठती, बजे तक आ सकता, बजे तक आ "
-         "सकती, बजे आ सकता, बंद तो नहीं",
+         "सकती, बजे आ सकता, बंद तो नहीं, अवकाश, साप्ताहिक छुट्टी, छुट्टी किस दिन, ओपन होगी, दुकान ओपन",
          "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
          "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى, ساعات "
          "الدوام, اوقات العمل, أوقات العمل, أوقات الدوام, اوقات الدوام, متى تسكرون, متى تقفلون, "
@@ -425,7 +426,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "العطل الرسمية, الإجازات, كم يوم تفتحون, في الأسبوع, أيام الأسبوع, ايام الاسبوع, مقفول, "
          "مسكر, يسكر, تسكروا, بتسكروا, تقفلوا, بتقفلوا, كتحلو, فوقاش, تشتغلون, بتضلوا, فاتحة, "
          "تفتحو, بتفتحو, يفتح الجمعة, شغالين, تشتغل, الاجازة الرسمية, الإجازة الرسمية, يداوم, "
-         "تداومون, يداوموا, بيداوم"},
+         "تداومون, يداوموا, بيداوم, فاتحين بدري"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -451,21 +452,23 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "address, kahan pe, kahan par, kis sheher, kis shehar, kis city, which city, what street, "
          "what road, how do i get to, how do i get there, konse shehar, kaunse shehar, me ho ya, "
          "mein ho ya, main ho ya, is your shop in, are you in, is the shop in, intu fi, entu fi, "
-         "wher r u, wher are u, wher are you, wer r u, wer are you",
-         "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, "
-         "لینڈ مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان "
-         "کدھر, راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, "
-         "کیسے آئیں, دکان نہیں مل, شاپ نہیں مل, آؤٹ لیٹ, دکان ہے جہاں, جہاں آ سکیں, مین روڈ, گلی "
-         "میں, کس منزل, کون سی منزل, منزل پر, کتنی دور, کتنا دور, اندر ہیں یا باہر, کس بازار, پن "
-         "بھیج, کون سی گلی, مڑنا, واقع, جگہ کہاں, کی جگہ کہاں, برانچ کا پتہ, برانچ کا پتا, کوئی "
-         "دکان ہے, کون سے شہر, کس شہر, میں ہو یا, میں ہیں یا",
-         "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे "
-         "पहुँचें, पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो, रास्ता, रास्ता "
-         "बताइए, किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, "
-         "दुकान नहीं मिल, शॉप नहीं मिल, किस मोहल्ले, मेन रोड, गली में, कौन सी मंज़िल, मंज़िल पर, मंजिल, कितना "
-         "दूर, कितनी दूर, अंदर हो या बाहर, बगल वाली, के बगल, स्थित, पिन भेज, आने का रास्ता, किस कटरे, ब्रांच "
-         "का पता, कोई दुकान है, कौन से शहर, किस शहर, में हो या, में हैं या, कौन से फ्लोर, फ्लोर पर, कौन सी "
-         "मंजिल",
+         "wher r u, wher are u, wher are you, wer r u, wer are you, kis side, building kaun, kaun "
+         "si building, konsi building, pahunch gaya, pohanch gaya, pohnch gaya",
+         "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
+         "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
+         "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
+         "آئیں, دکان نہیں مل, شاپ نہیں مل, آؤٹ لیٹ, دکان ہے جہاں, جہاں آ سکیں, مین روڈ, گلی میں, "
+         "کس منزل, کون سی منزل, منزل پر, کتنی دور, کتنا دور, اندر ہیں یا باہر, کس بازار, پن بھیج, "
+         "کون سی گلی, مڑنا, واقع, جگہ کہاں, کی جگہ کہاں, برانچ کا پتہ, برانچ کا پتا, کوئی دکان ہے, "
+         "کون سے شہر, کس شہر, میں ہو یا, میں ہیں یا, کس سائیڈ, کون سی بلڈنگ, پہنچ گیا ہوں, پہنچ "
+         "گئی ہوں, کونسی منزل",
+         "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे पहुँचें, "
+         "पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो, रास्ता, रास्ता बताइए, "
+         "किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, दुकान नहीं "
+         "मिल, शॉप नहीं मिल, किस मोहल्ले, मेन रोड, गली में, कौन सी मंज़िल, मंज़िल पर, मंजिल, कितना दूर, कितनी "
+         "दूर, अंदर हो या बाहर, बगल वाली, के बगल, स्थित, पिन भेज, आने का रास्ता, किस कटरे, ब्रांच का पता, "
+         "कोई दुकान है, कौन से शहर, किस शहर, में हो या, में हैं या, कौन से फ्लोर, फ्लोर पर, कौन सी मंजिल, किस "
+         "साइड, किस तरफ, कौन सी बिल्डिंग, पहुँच गया हूँ, पहुंच गया हूं, पहुँच गई हूँ",
          "العنوان, عنوان, عنوانكم, الموقع, موقع, موقعكم, لوكيشن, اللوكيشن, وين, وينكم, فين, اين, "
          "أين, مكانكم, كيف اوصل, وين محلكم, وين المحل, وين مكانكم, فين المحل, فين مكانكم, اين "
          "المحل, أين المحل, اين تقع, أين تقع, ارسل الموقع, ارسل اللوكيشن, كيف اجيكم, كيف أوصل لكم, "
@@ -474,7 +477,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ازوركم, أزوركم, أجيكم, أوصل للمحل, اوصل للمحل, للمحل بالسيارة, بأي طابق, اي طابق, أي "
          "طابق, طابق, الطابق, ازاي اوصلكم, ازاي اوصل, إزاي أوصل, منين, وين بالضبط, وين المكان, فين "
          "جات, اونلاين بس, أونلاين بس, العنوان بالتفصيل, اسم الشارع, بأي حي, أنتم في, انتم في, "
-         "انتو في, إنتو في, انتوا في, أي شارع, اي شارع, بأي شارع, باي شارع"},
+         "انتو في, إنتو في, انتوا في, أي شارع, اي شارع, بأي شارع, باي شارع, أي مدينة, اي مدينة, أي "
+         "دور, اي دور, وصلت وين, وصلت فين"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -536,21 +540,22 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "lete, yahan order, what info, first time ordering, pehli dafa order, chat pe order, "
          "whatsapp pe order, order lagta, kaise dalun, a3mel order, kif batlob, karne ka process, "
          "kharidne ka tarika, kharidne ka tareeqa, kharidne ka tariqa, kharidne ka tareeka, kya "
-         "procedure, procedure kya, procedure, join karna, join kaise, kaise join",
+         "procedure, procedure kya, procedure, join karna, join kaise, kaise join, kaise lun, "
+         "kaise loon, kese lun, kya process",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
          "خرید, طریقہ کار, آرڈر کا پروسیس, آرڈر کیسے ہوتا, رجسٹر, سائن اپ, اکاؤنٹ بنانا, ایپ ڈاؤن "
          "لوڈ, ڈاؤن لوڈ, آرڈر فارم, کارٹ, فون پر آرڈر, کال پر آرڈر, یہاں آرڈر, کیا تفصیلات, "
          "تفصیلات چاہئیں, داخلہ کیسے, اپوائنٹمنٹ کیسے, کیسے بک, آرڈر کیسے لگتا, چیٹ پر آرڈر, پہلی "
-         "بار آرڈر, خریدنے کا طریقہ",
+         "بار آرڈر, خریدنے کا طریقہ, کیسے لوں, جوائن کرنا, جوائن کیسے, کیا پروسیس",
          "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं, "
          "ऑर्डर कैसे करें, ऑर्डर कैसे करना, ऑर्डर कैसे प्लेस, ऑर्डर का तरीका, ऑर्डर करने का तरीका, मँगवाने का तरीका, "
          "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे, ऑर्डर "
          "का प्रोसेस, ऑर्डर कैसे होता, प्रोसेस क्या, साइन अप, लॉगिन, रजिस्टर, ऐप डाउनलोड, डाउनलोड, ऑर्डर "
          "फॉर्म, चेकआउट, कार्ट, एडमिशन कैसे, अपॉइंटमेंट कैसे, कैसे बुक, फोन करके ऑर्डर, ऑर्डर लिखवा, यहीं से ऑर्डर, "
          "ऑर्डर ले लोगे, कैसे लगाऊं, कैसे मंगाऊं, कैसे मंगा, क्या करना होगा, ऑर्डर की प्रक्रिया, आर्डर की प्रक्रिया, "
-         "खरीदने का तरीका",
+         "खरीदने का तरीका, कैसे लूँ, कैसे लूं, क्या प्रोसेस, जॉइन करना, जॉइन कैसे, ऑर्डर हो जाता",
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
          "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
          "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
@@ -558,7 +563,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "إزاي أعمل, ازاي اعمل, من الموقع, الطلب من الموقع, كيف بشتري, بشتري, اعمل ايه, بتاخدوا "
          "طلبات, تاخدوا طلبات, كيفاش نطلب, اسجل, التسجيل, بدون حساب, اسوي حساب, السلة, للسلة, انزل "
          "التطبيق, احجز موعد, كيف احجز, اطلبه, اطلب بالتليفون, أحط الأوردر, احط الاوردر, أحط "
-         "الطلب, احط الطلب, إيه الخطوات, ايه الخطوات, الخطوات, أشترك, اشترك"},
+         "الطلب, احط الطلب, إيه الخطوات, ايه الخطوات, الخطوات, أشترك, اشترك, وش أسوي, وش اسوي, ايش "
+         "اسوي, إيش أسوي, شو لازم اعمل, شو بعمل"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -581,10 +587,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ghar pe mil, tak aata, kiraya, dc kitna, upar free, above how much, free above, shipping "
          "kitna, bhejne ka, courier kharcha, delivery kharcha, ordering from, bhejte hain, bhi "
          "bhejte, free delivery kab, order bhej doge, order bhej denge, order bhijwa doge, saman "
-         "bhej doge, samaan bhej doge, rider jata, rider jaata, "
-         "rider bhej, rider bhejo, "
-         "bt wasslo, bitwasslo, twasslo, btwaslo, 3al bet, twaslo, can you ship, do you ship, you "
-         "ship, wahan aate, udhar aate, wahan aata",
+         "bhej doge, samaan bhej doge, rider jata, rider jaata, rider bhej, rider bhejo, bt "
+         "wasslo, bitwasslo, twasslo, btwaslo, 3al bet, twaslo, can you ship, do you ship, you "
+         "ship, wahan aate, udhar aate, wahan aata, ghr pe bhj, ghr bhej, to my home, to my house, "
+         "deliver to my home, home pe bhej, ghar pohancha, ghar pahuncha, pohncha doge, pahuncha "
+         "doge, tewsalon, btwasslo, btwasel",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -593,7 +600,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "پیسے, رائیڈر کی فیس, گھر بیٹھے, گھر بیٹھے منگوا, رائیڈر آتا, پہنچا دیں, دفتر پہنچا, "
          "پہنچا دیں گے, آفس پہنچا, بیرون ملک, باہر ملک, دوسرے ملک, بھجوا, گھر بھجوا, بھیج دیتے, "
          "بھیج بھی دیتے, خود لینے, کور ہوتا, علاقہ کور, تک آتا, کرایہ, اوپر فری, فری ڈیلیوری, کتنا "
-         "اضافی, اضافی لگے, بھیجنے کا, کتنا چارج, فری ڈیلیوری کب",
+         "اضافی, اضافی لگے, بھیجنے کا, کتنا چارج, فری ڈیلیوری کب, گھر پر مل, گھر پہنچا, تک سامان "
+         "پہنچا, پہنچا سکتے, پہنچا دو گے",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -602,7 +610,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "भेजने के पैसे, भेजने के कितने, कितने पैसे लगेंगे, डिलीवर करते, डिलीवर, भेज दोगे, भेजते हो, पहुंचाते, पहुंचा सकते, "
          "घर बैठे, डिलीवरी एरिया, भिजवाना, भिजवा, डोर स्टेप, कितना लोगे, एक्स्ट्रा चार्ज, ऊपर फ्री, मुफ्त, भेजने "
          "का, खर्चा, शिपिंग जुड़ी, ऊपर से देना, कूरियर का पैसा, सर्विस वहाँ तक, वहाँ आते, वहां आते, शिप करते, शिप "
-         "करोगे",
+         "करोगे, घर पर मिल, घर पहुँचा, घर पहुंचा, पहुँचा सकते",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
@@ -610,7 +618,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "توصيل للبيت, خارج المدينة, ديليفري, tawseel, twseel, btwasslo, بتبعتوا, تبعتوا, على "
          "البيت, عالبيت, بتوصلو, توصلو, حق المندوب, حق التوصيل, على المشوار, المشوار بكم, بتشحنوا, "
          "تشحنوا, تشحنون, للمحافظات, دولي, شحن دولي, استلم بنفسي, اجي استلم, للبيت, التوصيل متوفر, "
-         "كتوصلو, رسوم إضافية, رسوم اضافية, للتوصيل, بتوصلوا على البيت"},
+         "كتوصلو, رسوم إضافية, رسوم اضافية, للتوصيل, بتوصلوا على البيت, توصلولي, بتوصلولي"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -632,21 +640,23 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "mil, aaj mil, aaj hi mil, kitne roz mein, kab tak aye, before the weekend, weekend se "
          "pehle, ek ghante mein, within an hour, in one hour, order reach, will the order reach, "
          "will my order reach, reach me, delivered today, be delivered today, will u deliver, will "
-         "you deliver it, wen will, shaam tak, shaam tak deliver, tomorrow "
-         "morning, kam youm, kam yom, kam yoom, byakhod, beyakhod, kitne time mein, kitne time me, "
-         "before iftar, iftar se pehle, kam yakhid, kam yakhod, kab deliver, deliver kab, kab "
-         "deliver hoga, kab deliver hogi, kab deliver karenge, days or more, se pehle mil, pehle "
-         "mil jayega, before saturday, before friday, before sunday, by saturday, by friday, by "
-         "tomorrow, ghanta lagega, ghante lagenge, aadha ghanta, dispatch, dispatch kab, get it "
-         "by, will i get it, when will my, parcel reach, my parcel, reach by, arrive by, working "
-         "days, does it take, take to deliver, today or tomorrow, take to reach, after ordering, "
-         "how many mins, many mins, kitne mins, will it come, more days, how many more, should i "
-         "wait, delivered in, delivered within, deliver within, parso tak, parson tak, subah mil, "
-         "pehle pohanch, pohanch jaye, baje tak aa, bje tak aa, jaldi bhej, ghante mein, hywsal, "
-         "yewsal, same day delivery, next day delivery, bya5od, kb tk hogi, kb tk milega, kb tk "
-         "aayega, kab tk hogi, kb tak hogi, kb milega, order kb tk, order kab tk, "
-         "kb aayega, kb ayega, kb pohnchega, kitny ghanty, ghanty, ghante lagen, ghanty lagen, "
-         "lagen ge delivery, expect the delivery",
+         "you deliver it, wen will, shaam tak, shaam tak deliver, tomorrow morning, kam youm, kam "
+         "yom, kam yoom, byakhod, beyakhod, kitne time mein, kitne time me, before iftar, iftar se "
+         "pehle, kam yakhid, kam yakhod, kab deliver, deliver kab, kab deliver hoga, kab deliver "
+         "hogi, kab deliver karenge, days or more, se pehle mil, pehle mil jayega, before "
+         "saturday, before friday, before sunday, by saturday, by friday, by tomorrow, ghanta "
+         "lagega, ghante lagenge, aadha ghanta, dispatch, dispatch kab, get it by, will i get it, "
+         "when will my, parcel reach, my parcel, reach by, arrive by, working days, does it take, "
+         "take to deliver, today or tomorrow, take to reach, after ordering, how many mins, many "
+         "mins, kitne mins, will it come, more days, how many more, should i wait, delivered in, "
+         "delivered within, deliver within, parso tak, parson tak, subah mil, pehle pohanch, "
+         "pohanch jaye, baje tak aa, bje tak aa, jaldi bhej, ghante mein, hywsal, yewsal, same day "
+         "delivery, next day delivery, bya5od, kb tk hogi, kb tk milega, kb tk aayega, kab tk "
+         "hogi, kb tak hogi, kb milega, order kb tk, order kab tk, kb aayega, kb ayega, kb "
+         "pohnchega, kitny ghanty, ghanty, ghante lagen, ghanty lagen, lagen ge delivery, expect "
+         "the delivery, tak mil jaye, tak mil jaye ga, tak mil jayega, tak mil jaega, tak mil "
+         "jayegi, tak mil jaye gi, me aa sakta, mein aa sakta, ghante me aa, ghante mein aa, tak "
+         "pohanch, tak pahunch jaye",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -654,18 +664,19 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ٹائم لگے گا, دن لگتے, دن لگیں, کتنے روز, ڈیلیوری ٹائم کیا, ڈیلیوری کا ٹائم کیا, کب تک "
          "ملے گا, رائیڈر کب, ایک گھنٹے میں, کتنی جلدی, ویک اینڈ سے پہلے, ڈلیوری کب, ڈلیوری کب "
          "ہوگی, کب تک پہنچا, افطار سے پہلے, افطاری سے پہلے, سے پہلے مل, ڈسپیچ, ملے گا کب, پرسوں "
-         "تک, آج ملے, صبح مل, پہلے پہنچ, تک آ جائے, اگلے دن, ورکنگ ڈیز, گھنٹے میں, ملے گا یا کل, "
-         "اگلے دن ڈیلیوری, تک پہنچ جائے, پہنچ جائے گا, پہنچ جائے گی, سیم ڈے, گھنٹے لگیں, بجے سے "
-         "پہلے ڈیلیور",
+         "تک, آج ملے, صبح مل, پہلے پہنچ, اگلے دن, ورکنگ ڈیز, گھنٹے میں, ملے گا یا کل, اگلے دن "
+         "ڈیلیوری, تک پہنچ جائے, پہنچ جائے گا, پہنچ جائے گی, سیم ڈے, گھنٹے لگیں, بجے سے پہلے "
+         "ڈیلیور, تک مل جائے, تک مل جائے گا, تک مل جائے گی, تک مل جاۓ گا, میں آ سکتا",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
          "तक, रात तक, जल्दी मिल, अर्जेंट, कब तक मिल, कब तक पहुँचेगा, कब पहुँचेगा, कितना टाइम लगेगा, कितना समय "
          "लगेगा, टाइम लगेगा, दिन लगते, दिन लगेंगे, कितने रोज़, डिलीवरी टाइम क्या, कब तक मिलेगा, राइडर कब, "
          "कितने दिन में, एक घंटे में, कितनी जल्दी, वीकेंड से पहले, डिलिवरी कब, डिलिवरी कब होगी, डिलीवरी कब "
-         "होगी, इफ्तार से पहले, कितने टाइम में, से पहले मिल, डिस्पैच, मिलेगा कब, कब तक डिलीवर, बजे तक आ, तक आ "
-         "जाएगा, घंटे में, मिनट में, हफ्ता लगेगा, और लगेगा, टाइम पर आ, तक पहुंच, सुबह तक आ, परसों तक, कितनी "
-         "जल्दी पहुंचा, बजे तक आएगा, अगले दिन, घंटे लगेंगे, बजे से पहले डिलीवर",
+         "होगी, इफ्तार से पहले, कितने टाइम में, से पहले मिल, डिस्पैच, मिलेगा कब, कब तक डिलीवर, बजे तक आ, घंटे में, "
+         "मिनट में, हफ्ता लगेगा, और लगेगा, टाइम पर आ, तक पहुंच, सुबह तक आ, परसों तक, कितनी जल्दी पहुंचा, बजे तक "
+         "आएगा, अगले दिन, घंटे लगेंगे, बजे से पहले डिलीवर, तक मिल जाएगा, तक मिल जाएगी, तक मिल जायेगा, में आ "
+         "सकता, तक पहुँच जाएगा",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
@@ -673,12 +684,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "إمتى بيوصل, امتى هيوصل, مدة الشحن, الشحن كم يوم, كم يوم الشحن, يوصل اليوم, توصل اليوم, "
          "كم يوم يوصل, متى يوصلني, المندوب متى, متى المندوب, ياخد قد ايه, بياخد قد ايه, كام يوم, "
          "هيوصل امتى, يوصل امتى, الطلب هيوصل, قبل الويكند, بيوصل قبل, خلال ساعة, المدة, المدة "
-         "المتوقعة, مدة الوصول, لوصول, مدة وصول, قديش بياخد, بياخد قد إيه, قبل "
-         "المغرب, قبل العشاء, قبل الفطور, قبل الإفطار, قبل الافطار, تاني يوم, ثاني يوم, اليوم "
-         "التالي, شحال ديال الوقت, ديال الوقت, يوصل الصبح, لسه كام يوم, خلال ساعتين, متى بتوصل, "
-         "هتوصل, يوصلني قبل, بياخد وقت, لين يوصل, توصيل تاني يوم, توصيل ثاني يوم, بكم دقيقة, بكم "
-         "ساعة, بكم يوم, في كم دقيقة, في كم يوم, خلال كم, بيوصل إمتى, بيوصل امتى, إيمتى بيوصل, "
-         "ايمتى بيوصل, الأوردر هيوصل, الاوردر هيوصل"},
+         "المتوقعة, مدة الوصول, لوصول, مدة وصول, قديش بياخد, بياخد قد إيه, قبل المغرب, قبل العشاء, "
+         "قبل الفطور, قبل الإفطار, قبل الافطار, تاني يوم, ثاني يوم, اليوم التالي, شحال ديال الوقت, "
+         "ديال الوقت, يوصل الصبح, لسه كام يوم, خلال ساعتين, متى بتوصل, هتوصل, يوصلني قبل, بياخد "
+         "وقت, لين يوصل, توصيل تاني يوم, توصيل ثاني يوم, بكم دقيقة, بكم ساعة, بكم يوم, في كم "
+         "دقيقة, في كم يوم, خلال كم, بيوصل إمتى, بيوصل امتى, إيمتى بيوصل, ايمتى بيوصل, الأوردر "
+         "هيوصل, الاوردر هيوصل, هيوصل, بيوصل, إمتى هيوصل, يوصل قبل, توصل قبل"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -713,7 +724,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "करनी, रद्द कर दो, गलती से ऑर्डर, नहीं चाहिए, कैंसिल हो जाएगा, कैंसिल हो सकता, की जगह, के बजाय, की "
          "बजाय, पता बदल, एड्रेस बदल, हटा दो, से हटा, और जोड़, पता ठीक, होल्ड, होल्ड पर, डिस्पैच मत, "
          "डिलीवरी मत, साइज बदल, कैंसल हो जाएगा, कैंसल हो सकता, कैंसल हो जायेगा, कैंसल कर दो, कैंसल करो, "
-         "मेंबरशिप बंद, मेंबरशिप खत्म, मेंबरशिप कैंसल, बंद करनी है, खत्म करनी",
+         "मेंबरशिप बंद, मेंबरशिप खत्म, मेंबरशिप कैंसल, बंद करनी है, खत्म करनी, बुकिंग कैंसल, बुकिंग रद्द, कैंसल करनी, "
+         "कैंसल करना",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
          "ابيه, ما أبيه, مش عايز, مش عايزه, مش عاوز, ما بدي ياه, غيرلي, غير لي, بدلي, بدل لي, ابي "
@@ -738,14 +750,15 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order, receive karke, milne ke baad paise, milne ke baad payment, cod option, aake "
          "paise, aa kar paise, paise le lenge, dekh kar paise, dekh ke paise, kash on delivery, "
          "kash on delivry, cash bhi, ya cash, or cash, cash also, delivery boy paise, rider paise "
-         "le, paise le lega, cod ya, ya cod, aane pe de, aane par de, saman aane, "
-         "pay after checking, after checking, check karke paise, no online banking, don't have "
-         "online banking, dont have online banking, online banking nahi, at my door, pay after i "
-         "check, time of delivery, at the time of delivery, when it's delivered, when its "
-         "delivered, cash when, don't have a card, dont have a card, card nahi hai, delivery boy "
-         "ko, boy ko payment, rider ko payment, receive karne pe, receive karne par, phir paise, "
-         "exact change, cod milti, adfa3 cash, bhi cod, cod bhi, cod hai, haath me, haath mein, "
-         "hath me, paise haath, rider ko dene, khulle paise, khule paise, change hoga, chutte",
+         "le, paise le lega, cod ya, ya cod, aane pe de, aane par de, saman aane, pay after "
+         "checking, after checking, check karke paise, no online banking, don't have online "
+         "banking, dont have online banking, online banking nahi, at my door, pay after i check, "
+         "time of delivery, at the time of delivery, when it's delivered, when its delivered, cash "
+         "when, don't have a card, dont have a card, card nahi hai, delivery boy ko, boy ko "
+         "payment, rider ko payment, receive karne pe, receive karne par, phir paise, exact "
+         "change, cod milti, adfa3 cash, bhi cod, cod bhi, cod hai, haath me, haath mein, hath me, "
+         "paise haath, rider ko dene, khulle paise, khule paise, change hoga, chutte, milne pe "
+         "paise, saman milne pe, milne pe pay, milne par pay",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -753,14 +766,15 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ڈلیوری پر, یا ڈیلیوری پر, وصولی پر, ملنے کے بعد پیسے, آ کر پیسے, دیکھ کر پیسے, آکر پیسے, "
          "کیش بھی, یا کیش, بوائے پیسے, پیسے لے لے گا, پیسے لے لیں گے, ڈیلیوری کے وقت, وقت ادائیگی, "
          "کے وقت ادائیگی, آن لائن بینکنگ نہیں, کارڈ نہیں ہے, پھر پیسے, پہنچنے پر پیسے, وصول کرنے "
-         "پر, ڈیلیوری بوائے کو, بوائے کو, کو ہی پیمنٹ, کھلے پیسے, ہاتھ میں, ڈیلیوری بوائے کو پیسے",
+         "پر, ڈیلیوری بوائے کو, بوائے کو, کو ہی پیمنٹ, کھلے پیسے, ہاتھ میں, ڈیلیوری بوائے کو پیسے, "
+         "ملنے پہ پیسے",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
          "डिलीवरी पर दे, लेते समय पेमेंट, लेते समय पैसे, पार्सल लेते, लेने पर पेमेंट, डिलीवरी के समय पेमेंट, कैश पेमेंट, के "
          "टाइम कैश, कैश भी, या कैश, बॉय पैसे, पैसे ले लेगा, पैसे ले लेंगे, घर पर पैसे, पैसे दे देंगे, ऑनलाइन कुछ नहीं, घर "
          "आने के बाद, के टाइम पेमेंट, टाइम पेमेंट, छुट्टे पैसे, छुट्टे, रिसीव करने के बाद, रिसीव करने, फिर पैसे, कार्ड "
-         "नहीं है, भी cod, cod भी, खुले पैसे, हाथ में, पैसे हाथ, डिलीवरी वाले को पैसे",
+         "नहीं है, भी cod, cod भी, खुले पैसे, हाथ में, पैसे हाथ, डिलीवरी वाले को पैसे, मिलने पे पैसे",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
@@ -788,12 +802,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "transfer kar, easypaisa pe transfer kar, raast pe transfer kar, raast se transfer kar, "
          "nayapay se transfer kar, sadapay se transfer kar, jazzcash se transfer kar, easypaisa se "
          "transfer kar, jc no, jc number, jc account, jc pe, jc par, ep no, ep number, ep account, "
-         "ep pe, ep par",
+         "ep pe, ep par, tabby, tamara",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
-         "ایزی پیسہ نمبر, جاز کیش پر, "
-         "ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, صدا پے, سادا پے, راست آئی ڈی, "
-         "راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے پر, بینک اکاؤنٹ نہیں, ایزی پیسہ "
-         "نمبر دیں, جاز کیش نمبر دیں, ایزی پیسہ نمبر دے دو, جاز کیش نمبر دے دو, جیز کیش, جیزکیش",
+         "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
+         "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
+         "پر, بینک اکاؤنٹ نہیں, ایزی پیسہ نمبر دیں, جاز کیش نمبر دیں, ایزی پیسہ نمبر دے دو, جاز "
+         "کیش نمبر دے دو, جیز کیش, جیزکیش, نیاپے, سدا پے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से, मोबाइल वॉलेट, स्कैनर, मोबिक्विक, अमेज़न पे, अमेजन पे",
@@ -805,7 +819,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "موني, بأورنج موني, بفودافون كاش, بفودافون, باس تي سي, باس تي سي باي, بجوجل باي, جوجل "
          "باي, بأبل باي, بابل باي, محفظة رقمية, ما عندي حساب بنكي, البنفت, بالبنفت, بنفت حقكم, "
          "بالمحفظة, بالمحفظة الإلكترونية, المحفظة الالكترونية, إس تي سي باي, إس تي سي, بتابي, "
-         "تابي, تمارا, بتمارا"},
+         "تابي, تمارا, بتمارا, تقسيط"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -816,16 +830,16 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "karwa, jama karana, kis account, account me paise, account mein paise, which account, "
          "send the payment to, bank deposit, deposit kar, swift code, el 7esab, 7esab, branch ja "
          "ke, branch ja kar, kis naam pe, kis naam par, kis naam se, account kis naam, account "
-         "title kya",
+         "title kya, acc num, account num, acc details",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
          "ٹائٹل, سوئفٹ, برانچ جا کر, اکاؤنٹ نمبر دیں, اکاؤنٹ نمبر دے دو, آئی بی اے این, کس نام پر, "
-         "کس نام پہ",
+         "کس نام پہ, ایچ بی ایل, یو بی ایل, میزان بینک, الائیڈ بینک, ایم سی بی, بینک الفلاح",
          "बैंक, ट्रांसफ़र, ट्रांसफर, अकाउंट नंबर, अकाउंट, आईएफएससी, एनईएफटी, आईएमपीएस, नेट बैंकिंग, बैंक अकाउंट, "
          "अकाउंट डिटेल, खाता, खाता नंबर, खाते में, जमा करवा, ऑनलाइन ट्रांसफर, ऑनलाइन पेमेंट, बैंक में, किस खाते, "
          "खाते में जमा, खाता संख्या, बैंक डिटेल्स, बैंक डिटेल, स्विफ्ट कोड, करंट अकाउंट, ब्रांच में जाकर, किस नाम पर, "
-         "किस नाम से, आईबैन",
+         "किस नाम से, आईबैन, एसबीआई, एचडीएफसी, आईसीआईसीआई",
          "بنك, البنك, البنكي, بنكي, بنكية, تحويل, التحويل, احول, الايبان, ايبان, رقم الحساب, "
          "الحساب, حسابكم, الراجحي, الآيبان, آيبان, الأيبان, أيبان, رقم الآيبان, رقم الايبان, حساب "
          "بنكي, الحساب البنكي, رقم حسابكم, عالحساب, على الحساب, الأهلي, الاهلي, الإنماء, حوالة, "
@@ -874,13 +888,15 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "gaye, paise kaat liye, aaya hi nahi, twice, do dafa, do baar, very rude, was rude, so "
          "rude, mujhe call, call kare, call karein, call karo mujhe, hi nahi tha, charged twice "
          "for, kaat liye, kat gaye, dafa kaat, fee twice, charge twice, charges twice, jala hua, "
-         "jal gaya, burnt, different from, totally different, se alag, was opened, box "
-         "was open, opened when, was cold, size galat, galat size, bot, chatbot, robot, automatic "
-         "replies, automatic reply, auto reply, automatic jawab, transfer me, shopkeeper, "
-         "dukandar, dukaan wale, sales wale, admi se, chat with, never came, not acceptable, poor "
-         "quality, stopped working, replace karo, came cold, a mess, soggy, extra money, wapis "
-         "chahiye, acha nahi, expire tha, baal tha, afsos, jala diye, chota bhej, galat bhej, se "
-         "intezar, bilkul alag",
+         "jal gaya, burnt, different from, totally different, se alag, was opened, box was open, "
+         "opened when, was cold, size galat, galat size, bot, chatbot, robot, automatic replies, "
+         "automatic reply, auto reply, automatic jawab, transfer me, shopkeeper, dukandar, dukaan "
+         "wale, sales wale, admi se, chat with, never came, not acceptable, poor quality, stopped "
+         "working, replace karo, came cold, a mess, soggy, extra money, wapis chahiye, acha nahi, "
+         "expire tha, baal tha, afsos, jala diye, chota bhej, galat bhej, se intezar, bilkul alag, "
+         "murjhaye, murjhaya, murjha, hair in it, hair in the, dead when, flat tyre, flat tire, "
+         "was not working, wasnt working, wasn't working, paise zaya, paise barbaad, paise barbad, "
+         "dabil, dabel, etasel 3alaya, ettasel 3alaya, kalemni, kallemni, e7ki ma3i",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -889,11 +905,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ہوئی, ڈبل پیسے, زیادہ پیسے, پیسے کاٹ, بکواس, فضول, دھوکہ, دھوکا, کھلا ہوا تھا, کھلا ہوا, "
          "پیکٹ کھلا, ایجنٹ, نمائندہ, گندا, بدبو, واپس کریں, ایجنٹ سے, کم آئی, کم آئے, کم آیا, ابھی "
          "تک نہیں آیا, دو بار پیسے, سامان کم, کیسی سروس, زیادہ لے لیے, پیسے زیادہ, دو دفعہ, دو "
-         "بار, ہی نہیں تھا, بدتمیز تھا, چیز کم, ایک چیز کم, جلا ہوا, زائد المیعاد, مختلف "
-         "ہے, سے الگ, بوٹ, روبوٹ, خودکار جواب, دکاندار, اصلی بندہ, آدمی سے, عملے, سیلز والے, لیٹ "
-         "ہے, آرڈر لیٹ, ایکسپائر تھا, بال تھا, افسوس, جلا دیے, اچھے نہیں, ٹھنڈا آیا, آیا ہی نہیں, "
-         "خراب ہو گیا, چھوٹا بھیج, غلط بھیج, پیسے مانگ, سے انتظار, منگوایا تھا, پسند نہیں آئے, "
-         "پسند نہیں آیا, پسند نہیں آئی, غائب, واپس کال, انتظار کروایا, کچا تھا, کچی تھی",
+         "بار, ہی نہیں تھا, بدتمیز تھا, چیز کم, ایک چیز کم, جلا ہوا, زائد المیعاد, مختلف ہے, سے "
+         "الگ, بوٹ, روبوٹ, خودکار جواب, دکاندار, اصلی بندہ, آدمی سے, عملے, سیلز والے, لیٹ ہے, آرڈر "
+         "لیٹ, ایکسپائر تھا, بال تھا, افسوس, جلا دیے, اچھے نہیں, ٹھنڈا آیا, آیا ہی نہیں, خراب ہو "
+         "گیا, چھوٹا بھیج, غلط بھیج, پیسے مانگ, سے انتظار, منگوایا تھا, پسند نہیں آئے, پسند نہیں "
+         "آیا, پسند نہیں آئی, غائب, واپس کال, انتظار کروایا, کچا تھا, کچی تھی, مرجھائے, مرجھا, "
+         "پیسے ضائع, پیسے برباد",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -905,7 +922,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "असली बंदा, आदमी चाहिए, कोई ऑनलाइन, ज़िम्मेदार व्यक्ति, व्यक्ति से, सेठ जी, ओनर, हैंग, रिप्लेस, कीड़ा, "
          "फटा हुआ, दबा हुआ, रेगुलर भेज, गलत भेज, ज़्यादा जोड़, ज्यादा जोड़, रंग छोड़, लेट आते, मांग रहा, सील टूटी, "
          "पुराना माल, ठीक से नहीं, मशीन से, से जोड़ दो, मशीन ही, कोई रिप्लाई, से इंतज़ार, कम हैं, आइटम कम, "
-         "बिलकुल अलग, बिल्कुल अलग, मँगाया था, गायब",
+         "बिलकुल अलग, बिल्कुल अलग, मँगाया था, गायब, मुरझा, मुरझाए, पैसे बर्बाद, पैसे बरबाद",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -919,7 +936,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "استلمت, ما وصلني, ما وصلني شي, ما استلمت شي, وصلت مفتوحة, وصلتني مفتوحة, العلبة مفتوحة, "
          "مع موظف, مع مسؤول, بوت, البوت, روبوت, الروبوت, رد آلي, الرد الآلي, حد يرد, نهضر, حرقت, "
          "مقرف, شعرة, مستعمل, متأخر, باظ, انفتقت, رديئة, وصلني غلط, الكرتونة مفتوحة, والكرتونة "
-         "مفتوحة"}}},
+         "مفتوحة, يحكي معي, يحكي معاي, حدا موجود, حد موجود, احكي معي, اتصل علي, اتصلوا علي, مالح, "
+         "الكمية قليلة, كمية قليلة, ذابل, ذابلة, خرب, خربت, تعطل, تعطلت, وخرب, وخربت, وتعطل, "
+         "وتعطلت, خرب بعد"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

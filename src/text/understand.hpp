@@ -96,7 +96,7 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 288> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 296> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -132,7 +132,8 @@ inline constexpr std::array<std::string_view, 288> MENU_ASK_FILLERS{
     "doge",   "dogi",     "denge",    "dena",     "whats",    "wats",      "whts",     "on",
     "could",  "can",      "would",    "موجود",    "موجودة",   "الجديد",    "الجديدة",  "naya",
     "naye",   "نیا",      "नया",      "नए",       "أكل",      "اكل",       "الأكل",    "الاكل",
-    "food",   "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which"};
+    "food",   "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which",
+    "of",     "for",      "shu",      "fi",       "3andkom",  "3ndkom",    "3andkum",  "andkom"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

@@ -480,6 +480,32 @@ TEST_F(TopicQuestionsTest, AMenuAskedForWithWhatItHoldsShowsTheMenu) {
   expect_opens({{"en", "restaurant", "cancel", "cancel my order from the menu"}});
 }
 
+// A booking cancelled in Hindi, "talk to me" and "is anyone there" in Levantine
+// Arabic, flowers that wilted, a pay-later app, "I have arrived, which
+// building", "by Thursday will I get it", an account number shortened, a home
+// delivery for someone ill, cash paid on arrival and a menu asked for in Arabic
+// written in Latin letters find their entries.
+TEST_F(TopicQuestionsTest, EverydayRequestsOfEachEntryFindThem) {
+  expect_hits({{"hi", "barber", "cancel", "5 बजे वाली बुकिंग कैंसल"},
+               {"hi", "beauty_parlor", "cancel", "सैलून की बुकिंग कैंसल करनी है, कुछ काम आ गया"},
+               {"ar", "clinic", "person", "في حدا موجود يحكي معي؟"},
+               {"ro", "flower_shop", "complaint", "phool murjhaye hue aaye"},
+               {"en", "flower_shop", "complaint", "the flowers were dead when they arrived"},
+               {"ur", "restaurant", "address", "میں پہنچ گیا ہوں، کون سی بلڈنگ ہے؟"},
+               {"ro", "bakery", "delivery_time", "jumeraat tak mil jaye ga na?"},
+               {"ro", "grocery", "bank", "acc num dena zara"},
+               {"ur", "pharmacy", "delivery", "دوائی گھر پر مل سکتی ہے؟ امی بیمار ہیں"},
+               {"ro", "grocery", "cash", "saman milne pe paise dun ga theek hai?"},
+               {"ar", "cafe", "menu", "shu fi 3andkom menu"},
+               {"ar", "grocery", "wallet", "ممكن ادفع بتابي؟"}});
+  // "ye kya tareeqa hai" is a complaint, not a question of how to order; a
+  // phone that broke again is listed beside the phone number; a place reached
+  // "tak" is no delivery time.
+  expect_opens({{"ro", "restaurant", "complaint", "order 1 ghanta late hai ye kya tareeqa hai"},
+                {"ar", "mobile_repair", "complaint", "صلحت الجوال عندكم وخرب بعد يومين"}});
+  expect_never_wrong({{"ro", "restaurant", "delivery", "Saddar tak aa jayega order?"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
