@@ -406,18 +406,21 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ka waqt, latest i can come, how late can i come, till when can i come, band to nahi, "
          "band toh nahi, dawam, el dawam, wa2t el dawam, byefta7, btefta7, yefta7, byeftah, wat "
          "time, wot time, wat tym, what tym, taking orders, orders till, last order, bt2felo, "
-         "bt2fel, btsakro, bti2falo, fat7een",
+         "bt2fel, btsakro, bti2falo, fat7een, tak khuli, der tak khuli, tak khula, der tak khula, "
+         "khuli rehti, tak khuli rehti, tak khula rehta",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
          "کیوں, کس دن بند, کھلی رہے, کھلا رہتا, کھلے رہتے, کھلی رہتی, بند ہوتا, بند کب, کس دن بند "
          "ہوتا, بیٹھتے, بیٹھتی, بجے تک آ سکتا, بجے تک آ سکتی, بجے آ سکتا, دکان کا وقت, دکان کا "
-         "ٹائم, شاپ کا ٹائم, بند تو نہیں, اوپن ہوگی, اوپن ہو گی, شاپ اوپن, دکان اوپن, چھٹی کس دن",
+         "ٹائم, شاپ کا ٹائم, بند تو نہیں, اوپن ہوگی, اوپن ہو گی, شاپ اوپن, دکان اوپن, چھٹی کس دن, "
+         "تک کھلی, دیر تک کھلی, تک کھلا, دیر تک کھلا",
          "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक, खुलेगी, खुले, खुला है, खुलती है, कब "
          "खुलते, छुट्टी, बंद रहती, बंद होती, टाइम क्या, कितने बजे, 24 घंटे, चौबीस घंटे, ओपन, टाइमिंग्स, दुकान का "
          "टाइम, खुलने का समय, खुलने, खुलने का टाइम, कब बंद, बंद रहता, छुट्टी रहती, खुले रहोगे, खुले हो, खुली रहेगी, "
          "खुला रहेगा, ओपन हो, बंद होता, किस दिन बंद, किस दिन छुट्टी, बैठते, बैठती, बजे तक आ सकता, बजे तक आ "
-         "सकती, बजे आ सकता, बंद तो नहीं, अवकाश, साप्ताहिक छुट्टी, छुट्टी किस दिन, ओपन होगी, दुकान ओपन",
+         "सकती, बजे आ सकता, बंद तो नहीं, अवकाश, साप्ताहिक छुट्टी, छुट्टी किस दिन, ओपन होगी, दुकान ओपन, तक "
+         "खुली, देर तक खुली, तक खुला, देर तक खुला, खुली रहती, खुला रहता",
          "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
          "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى, ساعات "
          "الدوام, اوقات العمل, أوقات العمل, أوقات الدوام, اوقات الدوام, متى تسكرون, متى تقفلون, "
@@ -426,7 +429,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "العطل الرسمية, الإجازات, كم يوم تفتحون, في الأسبوع, أيام الأسبوع, ايام الاسبوع, مقفول, "
          "مسكر, يسكر, تسكروا, بتسكروا, تقفلوا, بتقفلوا, كتحلو, فوقاش, تشتغلون, بتضلوا, فاتحة, "
          "تفتحو, بتفتحو, يفتح الجمعة, شغالين, تشتغل, الاجازة الرسمية, الإجازة الرسمية, يداوم, "
-         "تداومون, يداوموا, بيداوم, فاتحين بدري"},
+         "تداومون, يداوموا, بيداوم, فاتحين بدري, مسكرين, تكونون مسكرين, بيفتح امتى, بيفتح إمتى, "
+         "بتفتحوا امتى"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -453,7 +457,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "what road, how do i get to, how do i get there, konse shehar, kaunse shehar, me ho ya, "
          "mein ho ya, main ho ya, is your shop in, are you in, is the shop in, intu fi, entu fi, "
          "wher r u, wher are u, wher are you, wer r u, wer are you, kis side, building kaun, kaun "
-         "si building, konsi building, pahunch gaya, pohanch gaya, pohnch gaya",
+         "si building, konsi building, pahunch gaya, pohanch gaya, pohnch gaya, mawqe3kom, mawqe3, "
+         "mawq3kom, mawqa3kom, wain mawqe3, wen mawqe3, wein mawqe3",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -490,26 +495,26 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "rabta number, phone no., call karna, call kar sakta, phone karna, mobile, cell no, "
          "contact info, reach you, get in touch, whatsapp no., ptcl, customer care number, "
          "helpline number, customer care no, care number, another number, other number, number "
-         "nahi lag, not reachable, correct number, right number, nobody picked "
-         "up, phone nahi lag, nahi lag raha, call nahi lag, branch ka number, branch number, "
-         "branch ka no, branch ka contact, outlet ka number, outlet number, outlet ka no, ph no, "
-         "ph number, email, email address, e-mail, email id, mail id, official email, instagram, "
-         "insta page, insta id, facebook page, fb page, social media, customer care ka number, "
-         "number of your, koi aur number, call nahi uthata, pick up calls, telegram, toll free, "
-         "raqam, rakam, email id kya, ra2am, ra2amkon, ra2amkom, ra2mkom, ra2m, ra2am el, nimrt, "
-         "nomrtk, visiting card pe, visiting card par, visiting card wala, card pe jo number, card "
-         "par jo number",
+         "nahi lag, not reachable, correct number, right number, nobody picked up, phone nahi lag, "
+         "nahi lag raha, call nahi lag, branch ka number, branch number, branch ka no, branch ka "
+         "contact, outlet ka number, outlet number, outlet ka no, ph no, ph number, email, email "
+         "address, e-mail, email id, mail id, official email, instagram, insta page, insta id, "
+         "facebook page, fb page, social media, customer care ka number, number of your, koi aur "
+         "number, call nahi uthata, pick up calls, telegram, toll free, raqam, rakam, email id "
+         "kya, ra2am, ra2amkon, ra2amkom, ra2mkom, ra2m, ra2am el, nimrt, nomrtk, visiting card "
+         "pe, visiting card par, visiting card wala, card pe jo number, card par jo number, kis "
+         "number pe, kis number par, number pe call, number par call, kis number pr",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
          "نمبر, آؤٹ لیٹ کا نمبر, آؤٹ لیٹ نمبر, ای میل, ایمیل, انسٹا, فیس بک, فیس بک پیج, کوئی اور "
          "نمبر, ہیلپ لائن نمبر, سیل نمبر, پی ٹی سی ایل, لینڈ لائن, کال نہیں اٹھاتا, نمبر دیں, نمبر "
-         "دے دو, وزٹنگ کارڈ پر, کارڈ پر جو نمبر",
+         "دے دو, وزٹنگ کارڈ پر, کارڈ پر جو نمبر, کس نمبر پر, کس نمبر پہ, نمبر پر کال",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
          "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर केयर नंबर, "
          "ब्रांच का नंबर, ब्रांच नंबर, कस्टमर केयर का नंबर, आउटलेट का नंबर, ईमेल, ई-मेल, मेल भेजना, इंस्टा, फेसबुक, "
          "फेसबुक पेज, टेलीग्राम, टोल फ्री, लैंडलाइन, किस नंबर, कोई नंबर, विज़िटिंग कार्ड पर, विजिटिंग कार्ड पर, "
-         "कार्ड पर जो नंबर",
+         "कार्ड पर जो नंबर, किस नंबर पर, किस नंबर पे, नंबर पर कॉल",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
          "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
@@ -591,7 +596,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wasslo, bitwasslo, twasslo, btwaslo, 3al bet, twaslo, can you ship, do you ship, you "
          "ship, wahan aate, udhar aate, wahan aata, ghr pe bhj, ghr bhej, to my home, to my house, "
          "deliver to my home, home pe bhej, ghar pohancha, ghar pahuncha, pohncha doge, pahuncha "
-         "doge, tewsalon, btwasslo, btwasel",
+         "doge, tewsalon, btwasslo, btwasel, ghar pe mangwa, ghar mangwa, ghar par mangwa, ghr pe "
+         "mangwa",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -601,7 +607,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "پہنچا دیں گے, آفس پہنچا, بیرون ملک, باہر ملک, دوسرے ملک, بھجوا, گھر بھجوا, بھیج دیتے, "
          "بھیج بھی دیتے, خود لینے, کور ہوتا, علاقہ کور, تک آتا, کرایہ, اوپر فری, فری ڈیلیوری, کتنا "
          "اضافی, اضافی لگے, بھیجنے کا, کتنا چارج, فری ڈیلیوری کب, گھر پر مل, گھر پہنچا, تک سامان "
-         "پہنچا, پہنچا سکتے, پہنچا دو گے",
+         "پہنچا, پہنچا سکتے, پہنچا دو گے, گھر پر سامان بھیج",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -610,7 +616,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "भेजने के पैसे, भेजने के कितने, कितने पैसे लगेंगे, डिलीवर करते, डिलीवर, भेज दोगे, भेजते हो, पहुंचाते, पहुंचा सकते, "
          "घर बैठे, डिलीवरी एरिया, भिजवाना, भिजवा, डोर स्टेप, कितना लोगे, एक्स्ट्रा चार्ज, ऊपर फ्री, मुफ्त, भेजने "
          "का, खर्चा, शिपिंग जुड़ी, ऊपर से देना, कूरियर का पैसा, सर्विस वहाँ तक, वहाँ आते, वहां आते, शिप करते, शिप "
-         "करोगे, घर पर मिल, घर पहुँचा, घर पहुंचा, पहुँचा सकते",
+         "करोगे, घर पर मिल, घर पहुँचा, घर पहुंचा, पहुँचा सकते, घर पर सामान भेज",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
@@ -656,7 +662,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pohnchega, kitny ghanty, ghanty, ghante lagen, ghanty lagen, lagen ge delivery, expect "
          "the delivery, tak mil jaye, tak mil jaye ga, tak mil jayega, tak mil jaega, tak mil "
          "jayegi, tak mil jaye gi, me aa sakta, mein aa sakta, ghante me aa, ghante mein aa, tak "
-         "pohanch, tak pahunch jaye",
+         "pohanch, tak pahunch jaye, 2adesh byekhod, adesh byekhod, 2adeh byakhod, ade eh byakhod, "
+         "time batao delivery, delivery ka time batao, delivery time batao, will rider reach, "
+         "rider reach, what time will rider, what time will it reach, will it reach, when is it "
+         "coming, is it coming, order status, my order status, mins delivery, min delivery, "
+         "minutes delivery, or longer",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -666,7 +676,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ہوگی, کب تک پہنچا, افطار سے پہلے, افطاری سے پہلے, سے پہلے مل, ڈسپیچ, ملے گا کب, پرسوں "
          "تک, آج ملے, صبح مل, پہلے پہنچ, اگلے دن, ورکنگ ڈیز, گھنٹے میں, ملے گا یا کل, اگلے دن "
          "ڈیلیوری, تک پہنچ جائے, پہنچ جائے گا, پہنچ جائے گی, سیم ڈے, گھنٹے لگیں, بجے سے پہلے "
-         "ڈیلیور, تک مل جائے, تک مل جائے گا, تک مل جائے گی, تک مل جاۓ گا, میں آ سکتا",
+         "ڈیلیور, تک مل جائے, تک مل جائے گا, تک مل جائے گی, تک مل جاۓ گا, میں آ سکتا, ڈیلیوری کا "
+         "ٹائم بتائیں, ایک ہی دن, ایک دن میں, آرڈر اسٹیٹس",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
@@ -676,7 +687,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "होगी, इफ्तार से पहले, कितने टाइम में, से पहले मिल, डिस्पैच, मिलेगा कब, कब तक डिलीवर, बजे तक आ, घंटे में, "
          "मिनट में, हफ्ता लगेगा, और लगेगा, टाइम पर आ, तक पहुंच, सुबह तक आ, परसों तक, कितनी जल्दी पहुंचा, बजे तक "
          "आएगा, अगले दिन, घंटे लगेंगे, बजे से पहले डिलीवर, तक मिल जाएगा, तक मिल जाएगी, तक मिल जायेगा, में आ "
-         "सकता, तक पहुँच जाएगा",
+         "सकता, तक पहुँच जाएगा, डिलीवरी का टाइम बताओ, एक ही दिन, एक दिन में, ऑर्डर स्टेटस",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
@@ -689,7 +700,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ديال الوقت, يوصل الصبح, لسه كام يوم, خلال ساعتين, متى بتوصل, هتوصل, يوصلني قبل, بياخد "
          "وقت, لين يوصل, توصيل تاني يوم, توصيل ثاني يوم, بكم دقيقة, بكم ساعة, بكم يوم, في كم "
          "دقيقة, في كم يوم, خلال كم, بيوصل إمتى, بيوصل امتى, إيمتى بيوصل, ايمتى بيوصل, الأوردر "
-         "هيوصل, الاوردر هيوصل, هيوصل, بيوصل, إمتى هيوصل, يوصل قبل, توصل قبل"},
+         "هيوصل, الاوردر هيوصل, هيوصل, بيوصل, إمتى هيوصل, يوصل قبل, توصل قبل, يوم ولا يومين, ساعة "
+         "ولا ساعتين, نص ساعة ولا, متى توصل, ومتى توصل, متى تطلع, امتى يوصلني, إمتى يوصلني, قبل "
+         "الخميس, قبل الجمعة, قبل السبت, قبل الأحد, قبل الاحد, قبل الاثنين, قبل الإثنين, قبل "
+         "الثلاثاء, قبل الأربعاء, قبل الاربعاء"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -703,16 +717,17 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wapas, mat bhejna, how to cancel, cancel karna, cancel karni, cancel kar do, cancel "
          "krdo, cancel ho sakta, cancel kar sakte, cancellation, order cancel karna, booking "
          "cancel karni, galti se order, by mistake, order hatao, nahi chahiye, call off, call off "
-         "my order, call it off, ki jagah, ke bajaye, ki bajaye, address change, "
-         "change address, change the address, address badal, address badalna, change quantity, "
-         "quantity change, quantity badal, change the delivery address, change delivery address, "
-         "remove one item, remove item, remove from my order, hold my order, hold the order, don't "
-         "dispatch, dont dispatch, don't send, change the colour, change the color, change the "
-         "size, items to the order, items to my order, add to my order, modify my order, cancel "
-         "it, don't deliver, dont deliver, cancel the booking, se nikal, nikal dein, nikal do, aur "
-         "add, add kr dein, add kar dein, deliver na karein, dispatch na, rok lein, kaise cancel "
-         "hota, cancel hota hai, appointment cancel, alghi, membership khatam, membership cancel, "
-         "membership band, khatam karni, khatam karna",
+         "my order, call it off, ki jagah, ke bajaye, ki bajaye, address change, change address, "
+         "change the address, address badal, address badalna, change quantity, quantity change, "
+         "quantity badal, change the delivery address, change delivery address, remove one item, "
+         "remove item, remove from my order, hold my order, hold the order, don't dispatch, dont "
+         "dispatch, don't send, change the colour, change the color, change the size, items to the "
+         "order, items to my order, add to my order, modify my order, cancel it, don't deliver, "
+         "dont deliver, cancel the booking, se nikal, nikal dein, nikal do, aur add, add kr dein, "
+         "add kar dein, deliver na karein, dispatch na, rok lein, kaise cancel hota, cancel hota "
+         "hai, appointment cancel, alghi, membership khatam, membership cancel, membership band, "
+         "khatam karni, khatam karna, a2lghy, alghy, 2alghy, elghy, a3ayar, a3'ayar, aghayar, "
+         "ghayer el order, ghayyer el order, bde ghayer, baddi ghayer",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -733,7 +748,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الغوها, الغوا, لغيت, نلغي, الكوموند, وقفوا الشحنة, لا ترسلوها, لا تبعتوا, ملغي, غيرت "
          "رأيي, ما تجيبوه, الإلغاء, تلغولي, تلغولي موعد, الغي الموعد, الغاء الموعد, الغاء موعد, "
          "غير اللون, اغير اللون, فالغوا, فالغي, خلي الكمية, غير الكمية, عدل الكمية, لغيلي, الغيلي, "
-         "إلغيلي, ألغيلي, الغي الحجز, لغي الحجز"}}},
+         "إلغيلي, ألغيلي, الغي الحجز, لغي الحجز, غير المقاس, اغير المقاس, أغير المقاس, بدي غير"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -758,7 +773,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "payment, rider ko payment, receive karne pe, receive karne par, phir paise, exact "
          "change, cod milti, adfa3 cash, bhi cod, cod bhi, cod hai, haath me, haath mein, hath me, "
          "paise haath, rider ko dene, khulle paise, khule paise, change hoga, chutte, milne pe "
-         "paise, saman milne pe, milne pe pay, milne par pay",
+         "paise, saman milne pe, milne pe pay, milne par pay, naqad adaigi, naqad adaygi, adaigi "
+         "delivery pe, naqad delivery pe, delivery pe naqad, cash adaigi",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -767,21 +783,23 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کیش بھی, یا کیش, بوائے پیسے, پیسے لے لے گا, پیسے لے لیں گے, ڈیلیوری کے وقت, وقت ادائیگی, "
          "کے وقت ادائیگی, آن لائن بینکنگ نہیں, کارڈ نہیں ہے, پھر پیسے, پہنچنے پر پیسے, وصول کرنے "
          "پر, ڈیلیوری بوائے کو, بوائے کو, کو ہی پیمنٹ, کھلے پیسے, ہاتھ میں, ڈیلیوری بوائے کو پیسے, "
-         "ملنے پہ پیسے",
+         "ملنے پہ پیسے, ادائیگی ڈیلیوری پر, ڈیلیوری پر نقد",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
          "डिलीवरी पर दे, लेते समय पेमेंट, लेते समय पैसे, पार्सल लेते, लेने पर पेमेंट, डिलीवरी के समय पेमेंट, कैश पेमेंट, के "
          "टाइम कैश, कैश भी, या कैश, बॉय पैसे, पैसे ले लेगा, पैसे ले लेंगे, घर पर पैसे, पैसे दे देंगे, ऑनलाइन कुछ नहीं, घर "
          "आने के बाद, के टाइम पेमेंट, टाइम पेमेंट, छुट्टे पैसे, छुट्टे, रिसीव करने के बाद, रिसीव करने, फिर पैसे, कार्ड "
-         "नहीं है, भी cod, cod भी, खुले पैसे, हाथ में, पैसे हाथ, डिलीवरी वाले को पैसे, मिलने पे पैसे",
+         "नहीं है, भी cod, cod भी, खुले पैसे, हाथ में, पैसे हाथ, डिलीवरी वाले को पैसे, मिलने पे पैसे, नकद भुगतान, "
+         "डिलीवरी पर नकद, नगद भुगतान",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
          "يوصل الطلب, كاش للمندوب, ادفع نقدا, الدفع نقدا, نقداً, لما يوصل ادفع, دفع عند التوصيل, "
          "فيه دفع عند, كاش لما يوصل, ما عندي بطاقة, ماعنديش كارط, كارط, ادفع وقت, وقت ما يوصل, "
          "وبعدين ادفع, بعدين ادفع, الخلاص عند, نخلص كاش, كاش للدليفري, كاش للشوفير, للشوفير, "
-         "أدفعها للمندوب, ادفعها للمندوب, أدفع للمندوب, للمندوب, معه صرف, معاه فكة, فكة, صرف"},
+         "أدفعها للمندوب, ادفعها للمندوب, أدفع للمندوب, للمندوب, معه صرف, معاه فكة, فكة, صرف, كاش "
+         "وقت التوصيل, كاش لما توصل, كاش عند الاستلام, ادفع كاش وقت, أدفع حقها كاش"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -802,7 +820,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "transfer kar, easypaisa pe transfer kar, raast pe transfer kar, raast se transfer kar, "
          "nayapay se transfer kar, sadapay se transfer kar, jazzcash se transfer kar, easypaisa se "
          "transfer kar, jc no, jc number, jc account, jc pe, jc par, ep no, ep number, ep account, "
-         "ep pe, ep par, tabby, tamara",
+         "ep pe, ep par, tabby, tamara, insta pay, sadapay card, sadapay card se, nayapay card, "
+         "nayapay card se, sadapay ka card",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
@@ -819,7 +838,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "موني, بأورنج موني, بفودافون كاش, بفودافون, باس تي سي, باس تي سي باي, بجوجل باي, جوجل "
          "باي, بأبل باي, بابل باي, محفظة رقمية, ما عندي حساب بنكي, البنفت, بالبنفت, بنفت حقكم, "
          "بالمحفظة, بالمحفظة الإلكترونية, المحفظة الالكترونية, إس تي سي باي, إس تي سي, بتابي, "
-         "تابي, تمارا, بتمارا, تقسيط"},
+         "تابي, تمارا, بتمارا, تقسيط, إنستا باي, على المحفظة"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -896,7 +915,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "expire tha, baal tha, afsos, jala diye, chota bhej, galat bhej, se intezar, bilkul alag, "
          "murjhaye, murjhaya, murjha, hair in it, hair in the, dead when, flat tyre, flat tire, "
          "was not working, wasnt working, wasn't working, paise zaya, paise barbaad, paise barbad, "
-         "dabil, dabel, etasel 3alaya, ettasel 3alaya, kalemni, kallemni, e7ki ma3i",
+         "dabil, dabel, etasel 3alaya, ettasel 3alaya, kalemni, kallemni, e7ki ma3i, bared, "
+         "metakhar, mit2akhar, mt2akhr, shakwa, shakwah, 3andi shakwa, ashtki, no delivery yet, "
+         "and no delivery, still no delivery, ye kya tareeqa, yeh kya tareeqa, ye kia tareeqa",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -910,7 +931,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "لیٹ, ایکسپائر تھا, بال تھا, افسوس, جلا دیے, اچھے نہیں, ٹھنڈا آیا, آیا ہی نہیں, خراب ہو "
          "گیا, چھوٹا بھیج, غلط بھیج, پیسے مانگ, سے انتظار, منگوایا تھا, پسند نہیں آئے, پسند نہیں "
          "آیا, پسند نہیں آئی, غائب, واپس کال, انتظار کروایا, کچا تھا, کچی تھی, مرجھائے, مرجھا, "
-         "پیسے ضائع, پیسے برباد",
+         "پیسے ضائع, پیسے برباد, اضافی پیسے, یہ کیا طریقہ",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -922,7 +943,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "असली बंदा, आदमी चाहिए, कोई ऑनलाइन, ज़िम्मेदार व्यक्ति, व्यक्ति से, सेठ जी, ओनर, हैंग, रिप्लेस, कीड़ा, "
          "फटा हुआ, दबा हुआ, रेगुलर भेज, गलत भेज, ज़्यादा जोड़, ज्यादा जोड़, रंग छोड़, लेट आते, मांग रहा, सील टूटी, "
          "पुराना माल, ठीक से नहीं, मशीन से, से जोड़ दो, मशीन ही, कोई रिप्लाई, से इंतज़ार, कम हैं, आइटम कम, "
-         "बिलकुल अलग, बिल्कुल अलग, मँगाया था, गायब, मुरझा, मुरझाए, पैसे बर्बाद, पैसे बरबाद",
+         "बिलकुल अलग, बिल्कुल अलग, मँगाया था, गायब, मुरझा, मुरझाए, पैसे बर्बाद, पैसे बरबाद, ये क्या तरीका, यह "
+         "क्या तरीका, एक्स्ट्रा पैसे",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -937,8 +959,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "مع موظف, مع مسؤول, بوت, البوت, روبوت, الروبوت, رد آلي, الرد الآلي, حد يرد, نهضر, حرقت, "
          "مقرف, شعرة, مستعمل, متأخر, باظ, انفتقت, رديئة, وصلني غلط, الكرتونة مفتوحة, والكرتونة "
          "مفتوحة, يحكي معي, يحكي معاي, حدا موجود, حد موجود, احكي معي, اتصل علي, اتصلوا علي, مالح, "
-         "الكمية قليلة, كمية قليلة, ذابل, ذابلة, خرب, خربت, تعطل, تعطلت, وخرب, وخربت, وتعطل, "
-         "وتعطلت, خرب بعد"}}},
+         "الكمية قليلة, كمية قليلة, ذابل, ذابلة, خرب, خربت, تعطل, تعطلت, وتعطلت, خرب بعد, أسوأ, "
+         "اسوأ, أسوء, اسوء, بايتة, كانت مفتوحة, مش مقبول, غير مقبول, نيء, ني من جوا, قليل أدب, "
+         "قليل ادب, ما عجبتني, ما عجبني, مو عاجبني, زعلان, وأرسلتوا, ارسلتوا غلط, راح من أول غسلة, "
+         "كانت وقحة, وخرب, وخربت, وتعطل"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -82,6 +82,15 @@ bool is_any_word(std::string_view w) {
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
+// "Which" before a cue word asks for a number ("raat 9 ke baad kis number pe
+// call karun": which number do I call after 9): no menu choice.
+bool is_which_word(std::string_view w) {
+  static constexpr std::array<std::string_view, 13> kWords{
+      "kis", "konsa", "kaunsa", "konsay", "which", "کس",    "کونسا",
+      "किस", "कौनसा", "कौन",    "أي",     "اي",    "konsey"};
+  return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+}
+
 // The message as the number reader sees it: the digits of DIGIT_MAP as ASCII,
 // lower-cased, trimmed.
 std::string number_text(std::string_view text) {
@@ -177,6 +186,8 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     if (!cur.empty()) words.push_back(std::move(cur));
   }
   const std::vector<std::string> rom = norm_words(raw);
+  for (std::size_t i = 0; i + 1 < words.size(); ++i)
+    if (is_which_word(words[i]) && is_cue(words[i + 1])) return std::nullopt;
 
   // Digit runs of any script that stand as a number, each cut into pieces of
   // three from the left.

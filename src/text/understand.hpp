@@ -55,7 +55,7 @@ inline constexpr std::array<std::string_view, 62> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 133> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 137> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -74,7 +74,8 @@ inline constexpr std::array<std::string_view, 133> MENU_ASK_WORDS{
     "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",  "منتجاتكم",  "بضاعة",      "البضاعة",
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
-    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن"};
+    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن",
+    "3andkom",   "3ndkom",   "3andkum",  "andkom"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -96,7 +97,7 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 296> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 293> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -133,7 +134,7 @@ inline constexpr std::array<std::string_view, 296> MENU_ASK_FILLERS{
     "could",  "can",      "would",    "موجود",    "موجودة",   "الجديد",    "الجديدة",  "naya",
     "naye",   "نیا",      "नया",      "नए",       "أكل",      "اكل",       "الأكل",    "الاكل",
     "food",   "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which",
-    "of",     "for",      "shu",      "fi",       "3andkom",  "3ndkom",    "3andkum",  "andkom"};
+    "of",     "for",      "shu",      "fi",       "بكل"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

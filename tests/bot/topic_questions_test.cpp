@@ -506,6 +506,32 @@ TEST_F(TopicQuestionsTest, EverydayRequestsOfEachEntryFindThem) {
   expect_never_wrong({{"ro", "restaurant", "delivery", "Saddar tak aa jayega order?"}});
 }
 
+// Egyptian wallets and Arabic written in Latin letters (a cancel, a complaint,
+// the location, "what do you have"), a complaint's everyday Arabic words, cash
+// "when it is delivered", "how late are you open", "which number do I call",
+// "cash payment on delivery", the rider's arrival, a delivery that never came
+// and delivery the same day find their entries.
+TEST_F(TopicQuestionsTest, ArabicAndRomanFormsOfEachEntryFindThem) {
+  expect_hits(
+      {{"ar", "grocery", "wallet", "ممكن ادفع انستاباي؟"},
+       {"ar", "restaurant", "cancel", "3ayez a2lghy el order"},
+       {"ar", "restaurant", "complaint", "el akl kan bared w metakhar"},
+       {"ar", "bakery", "complaint", "الكيكة كانت بايتة 😡"},
+       {"ar", "pharmacy", "complaint", "علبة الدواء كانت مفتوحة"},
+       {"ar", "restaurant", "complaint", "أسوأ خدمة شفتها"},
+       {"ar", "restaurant", "cash", "أبغى أدفع كاش وقت التوصيل، ينفع؟"},
+       {"ar", "cafe", "address", "wain mawqe3kom?"},
+       {"ar", "cafe", "menu", "shu 3andkom?"},
+       {"ar", "grocery", "menu", "قائمة بكل المنتجات"},
+       {"ar", "boutique", "delivery_time", "التوصيل يوم ولا يومين؟"},
+       {"ro", "pharmacy", "hours", "AoA, pharmacy raat ko kitni der tak khuli rehti hai"},
+       {"ro", "restaurant", "contact", "raat 9 ke baad kis number pe call karun"},
+       {"ro", "grocery", "cash", "naqad adaigi delivery pe ho sakti hai?"},
+       {"en", "fast_food", "delivery_time", "order placed at 2pm, what time will rider reach"},
+       {"en", "fast_food", "complaint", "its been 2 hours and no delivery, this is ridiculous"},
+       {"ur", "grocery", "delivery_time", "ایک ہی دن میں ڈیلیوری ہوتی ہے؟"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =

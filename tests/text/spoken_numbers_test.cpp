@@ -88,6 +88,11 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"कोई दूसरा नंबर है?", 5, kNone},
       {"koi ek number do", 5, kNone},
       {"any second number?", 5, kNone},
+      // "which" before a cue asks for a number
+      {"raat 9 ke baad kis number pe call karun", 12, kNone},
+      {"which number 2 call?", 5, kNone},
+      {"رات 9 کے بعد کس نمبر پر کال کروں", 12, kNone},
+      {"रात 9 के बाद किस नंबर पर कॉल करूँ", 12, kNone},
       {"one two", 5, kNone},
       {"number one", 5, 1},
       {"no 3", 5, 3},
