@@ -458,7 +458,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "mein ho ya, main ho ya, is your shop in, are you in, is the shop in, intu fi, entu fi, "
          "wher r u, wher are u, wher are you, wer r u, wer are you, kis side, building kaun, kaun "
          "si building, konsi building, pahunch gaya, pohanch gaya, pohnch gaya, mawqe3kom, mawqe3, "
-         "mawq3kom, mawqa3kom, wain mawqe3, wen mawqe3, wein mawqe3",
+         "mawq3kom, mawqa3kom, wain mawqe3, wen mawqe3, wein mawqe3, konsi floor, kon si floor, "
+         "konsi manzil, kaunsi floor",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -503,7 +504,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "number, call nahi uthata, pick up calls, telegram, toll free, raqam, rakam, email id "
          "kya, ra2am, ra2amkon, ra2amkom, ra2mkom, ra2m, ra2am el, nimrt, nomrtk, visiting card "
          "pe, visiting card par, visiting card wala, card pe jo number, card par jo number, kis "
-         "number pe, kis number par, number pe call, number par call, kis number pr",
+         "number pe, kis number par, number pe call, number par call, kis number pr, raabta kaise, "
+         "rabta kaise, raabta karun, rabta karun, raabta karoon",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -546,21 +548,23 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "whatsapp pe order, order lagta, kaise dalun, a3mel order, kif batlob, karne ka process, "
          "kharidne ka tarika, kharidne ka tareeqa, kharidne ka tariqa, kharidne ka tareeka, kya "
          "procedure, procedure kya, procedure, join karna, join kaise, kaise join, kaise lun, "
-         "kaise loon, kese lun, kya process",
+         "kaise loon, kese lun, kya process, mangwane ka tarika, mangwane ka tariqa, mangane ka "
+         "tarika",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
          "خرید, طریقہ کار, آرڈر کا پروسیس, آرڈر کیسے ہوتا, رجسٹر, سائن اپ, اکاؤنٹ بنانا, ایپ ڈاؤن "
          "لوڈ, ڈاؤن لوڈ, آرڈر فارم, کارٹ, فون پر آرڈر, کال پر آرڈر, یہاں آرڈر, کیا تفصیلات, "
          "تفصیلات چاہئیں, داخلہ کیسے, اپوائنٹمنٹ کیسے, کیسے بک, آرڈر کیسے لگتا, چیٹ پر آرڈر, پہلی "
-         "بار آرڈر, خریدنے کا طریقہ, کیسے لوں, جوائن کرنا, جوائن کیسے, کیا پروسیس",
+         "بار آرڈر, خریدنے کا طریقہ, کیسے لوں, جوائن کرنا, جوائن کیسے, کیا پروسیس, منگانے کا طریقہ",
          "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं, "
          "ऑर्डर कैसे करें, ऑर्डर कैसे करना, ऑर्डर कैसे प्लेस, ऑर्डर का तरीका, ऑर्डर करने का तरीका, मँगवाने का तरीका, "
          "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे, ऑर्डर "
          "का प्रोसेस, ऑर्डर कैसे होता, प्रोसेस क्या, साइन अप, लॉगिन, रजिस्टर, ऐप डाउनलोड, डाउनलोड, ऑर्डर "
          "फॉर्म, चेकआउट, कार्ट, एडमिशन कैसे, अपॉइंटमेंट कैसे, कैसे बुक, फोन करके ऑर्डर, ऑर्डर लिखवा, यहीं से ऑर्डर, "
          "ऑर्डर ले लोगे, कैसे लगाऊं, कैसे मंगाऊं, कैसे मंगा, क्या करना होगा, ऑर्डर की प्रक्रिया, आर्डर की प्रक्रिया, "
-         "खरीदने का तरीका, कैसे लूँ, कैसे लूं, क्या प्रोसेस, जॉइन करना, जॉइन कैसे, ऑर्डर हो जाता",
+         "खरीदने का तरीका, कैसे लूँ, कैसे लूं, क्या प्रोसेस, जॉइन करना, जॉइन कैसे, ऑर्डर हो जाता, मँगाने का तरीका, "
+         "मंगाने का तरीका",
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
          "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
          "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
@@ -597,7 +601,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ship, wahan aate, udhar aate, wahan aata, ghr pe bhj, ghr bhej, to my home, to my house, "
          "deliver to my home, home pe bhej, ghar pohancha, ghar pahuncha, pohncha doge, pahuncha "
          "doge, tewsalon, btwasslo, btwasel, ghar pe mangwa, ghar mangwa, ghar par mangwa, ghr pe "
-         "mangwa",
+         "mangwa, ghar pe samaan bhej, ghar pe saman bhej, ghar par samaan bhej, ghar par saman "
+         "bhej, alag se kitne paise, rider ko kitne paise, alag se paise, rider ko alag se",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -666,7 +671,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "time batao delivery, delivery ka time batao, delivery time batao, will rider reach, "
          "rider reach, what time will rider, what time will it reach, will it reach, when is it "
          "coming, is it coming, order status, my order status, mins delivery, min delivery, "
-         "minutes delivery, or longer",
+         "minutes delivery, or longer, kab deliver ho ga, deliver kab hoga, "
+         "pehle deliver ho, deliver ho jaye ga, deliver ho jayega, deliver ho jaega",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -677,7 +683,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تک, آج ملے, صبح مل, پہلے پہنچ, اگلے دن, ورکنگ ڈیز, گھنٹے میں, ملے گا یا کل, اگلے دن "
          "ڈیلیوری, تک پہنچ جائے, پہنچ جائے گا, پہنچ جائے گی, سیم ڈے, گھنٹے لگیں, بجے سے پہلے "
          "ڈیلیور, تک مل جائے, تک مل جائے گا, تک مل جائے گی, تک مل جاۓ گا, میں آ سکتا, ڈیلیوری کا "
-         "ٹائم بتائیں, ایک ہی دن, ایک دن میں, آرڈر اسٹیٹس",
+         "ٹائم بتائیں, ایک ہی دن, ایک دن میں, آرڈر اسٹیٹس, کب ڈیلیور ہوگا, کب ڈیلیور, آدھا گھنٹہ "
+         "لگے گا, گھنٹہ لگے گا",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
@@ -687,7 +694,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "होगी, इफ्तार से पहले, कितने टाइम में, से पहले मिल, डिस्पैच, मिलेगा कब, कब तक डिलीवर, बजे तक आ, घंटे में, "
          "मिनट में, हफ्ता लगेगा, और लगेगा, टाइम पर आ, तक पहुंच, सुबह तक आ, परसों तक, कितनी जल्दी पहुंचा, बजे तक "
          "आएगा, अगले दिन, घंटे लगेंगे, बजे से पहले डिलीवर, तक मिल जाएगा, तक मिल जाएगी, तक मिल जायेगा, में आ "
-         "सकता, तक पहुँच जाएगा, डिलीवरी का टाइम बताओ, एक ही दिन, एक दिन में, ऑर्डर स्टेटस",
+         "सकता, तक पहुँच जाएगा, डिलीवरी का टाइम बताओ, एक ही दिन, एक दिन में, ऑर्डर स्टेटस, कब डिलीवर "
+         "होगा, कब डिलीवर, डिलीवर कब होगा, आधा घंटा लगेगा, घंटा लगेगा",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
@@ -774,7 +782,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "change, cod milti, adfa3 cash, bhi cod, cod bhi, cod hai, haath me, haath mein, hath me, "
          "paise haath, rider ko dene, khulle paise, khule paise, change hoga, chutte, milne pe "
          "paise, saman milne pe, milne pe pay, milne par pay, naqad adaigi, naqad adaygi, adaigi "
-         "delivery pe, naqad delivery pe, delivery pe naqad, cash adaigi",
+         "delivery pe, naqad delivery pe, delivery pe naqad, cash adaigi, payment delivery ke "
+         "time, delivery ke time payment, delivery ke waqt payment, milne ke bad payment, check "
+         "kar ke payment, check karke payment, delivery pe paisay, delivery pe paise de, delivery "
+         "par paise de, delivery pe paise dun",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -783,7 +794,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کیش بھی, یا کیش, بوائے پیسے, پیسے لے لے گا, پیسے لے لیں گے, ڈیلیوری کے وقت, وقت ادائیگی, "
          "کے وقت ادائیگی, آن لائن بینکنگ نہیں, کارڈ نہیں ہے, پھر پیسے, پہنچنے پر پیسے, وصول کرنے "
          "پر, ڈیلیوری بوائے کو, بوائے کو, کو ہی پیمنٹ, کھلے پیسے, ہاتھ میں, ڈیلیوری بوائے کو پیسے, "
-         "ملنے پہ پیسے, ادائیگی ڈیلیوری پر, ڈیلیوری پر نقد",
+         "ملنے پہ پیسے, ادائیگی ڈیلیوری پر, ڈیلیوری پر نقد, ڈیلیوری کے وقت ادائیگی, ڈیلیوری کے وقت "
+         "پیمنٹ, ملنے کے بعد پیمنٹ, ملنے کے بعد ادائیگی, چیک کر کے پیمنٹ",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
@@ -791,7 +803,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "टाइम कैश, कैश भी, या कैश, बॉय पैसे, पैसे ले लेगा, पैसे ले लेंगे, घर पर पैसे, पैसे दे देंगे, ऑनलाइन कुछ नहीं, घर "
          "आने के बाद, के टाइम पेमेंट, टाइम पेमेंट, छुट्टे पैसे, छुट्टे, रिसीव करने के बाद, रिसीव करने, फिर पैसे, कार्ड "
          "नहीं है, भी cod, cod भी, खुले पैसे, हाथ में, पैसे हाथ, डिलीवरी वाले को पैसे, मिलने पे पैसे, नकद भुगतान, "
-         "डिलीवरी पर नकद, नगद भुगतान",
+         "डिलीवरी पर नकद, नगद भुगतान, भुगतान डिलीवरी के समय, डिलीवरी के समय भुगतान, मिलने के बाद पेमेंट, "
+         "मिलने के बाद भुगतान, चेक करके पेमेंट, खुल्ले",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
@@ -821,15 +834,16 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "nayapay se transfer kar, sadapay se transfer kar, jazzcash se transfer kar, easypaisa se "
          "transfer kar, jc no, jc number, jc account, jc pe, jc par, ep no, ep number, ep account, "
          "ep pe, ep par, tabby, tamara, insta pay, sadapay card, sadapay card se, nayapay card, "
-         "nayapay card se, sadapay ka card",
+         "nayapay card se, sadapay ka card, qr code bhej, scanner bhej",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
          "پر, بینک اکاؤنٹ نہیں, ایزی پیسہ نمبر دیں, جاز کیش نمبر دیں, ایزی پیسہ نمبر دے دو, جاز "
-         "کیش نمبر دے دو, جیز کیش, جیزکیش, نیاپے, سدا پے",
+         "کیش نمبر دے دو, جیز کیش, جیزکیش, نیاپے, سدا پے, کیو آر کوڈ, qr کوڈ",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
-         "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से, मोबाइल वॉलेट, स्कैनर, मोबिक्विक, अमेज़न पे, अमेजन पे",
+         "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से, मोबाइल वॉलेट, स्कैनर, मोबिक्विक, अमेज़न पे, अमेजन पे, qr कोड, स्कैनर "
+         "भेज",
          "stc pay, stcpay, apple pay, mada, اس تي سي باي, اس تي سي, ابل باي, أبل باي, مدى, بمدى, "
          "محفظة, stc, المحفظة, المحفظة الإلكترونية, محفظة إلكترونية, بنفت, بنفت باي, رقم بنفت, يور "
          "باي, فوري, فودافون كاش, انستا باي, إنستاباي, آبل باي, شبكة مدى, انستاباي, الانستاباي, "
@@ -849,7 +863,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "karwa, jama karana, kis account, account me paise, account mein paise, which account, "
          "send the payment to, bank deposit, deposit kar, swift code, el 7esab, 7esab, branch ja "
          "ke, branch ja kar, kis naam pe, kis naam par, kis naam se, account kis naam, account "
-         "title kya, acc num, account num, acc details",
+         "title kya, acc num, account num, acc details, akaunt number, akaunt no, akount number, "
+         "acount no",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -917,7 +932,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "was not working, wasnt working, wasn't working, paise zaya, paise barbaad, paise barbad, "
          "dabil, dabel, etasel 3alaya, ettasel 3alaya, kalemni, kallemni, e7ki ma3i, bared, "
          "metakhar, mit2akhar, mt2akhr, shakwa, shakwah, 3andi shakwa, ashtki, no delivery yet, "
-         "and no delivery, still no delivery, ye kya tareeqa, yeh kya tareeqa, ye kia tareeqa",
+         "and no delivery, still no delivery, ye kya tareeqa, yeh kya tareeqa, ye kia tareeqa, "
+         "connect karo, connect karein, connect kar do, wapas call karo, wapas call, delivery nahi "
+         "hui, abhi tak delivery nahi, saman kam tha, kam tha, rang utar, pehli dhulai, dhulai me, "
+         "dhulai mein, kaam nahi kar raha, tyre flat, flat tha, intezar karaya, intezar karwaya, "
+         "intezaar karwaya, expire thi, bad tameezi, bad tameez, kacha tha, kachi thi",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -931,7 +950,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "لیٹ, ایکسپائر تھا, بال تھا, افسوس, جلا دیے, اچھے نہیں, ٹھنڈا آیا, آیا ہی نہیں, خراب ہو "
          "گیا, چھوٹا بھیج, غلط بھیج, پیسے مانگ, سے انتظار, منگوایا تھا, پسند نہیں آئے, پسند نہیں "
          "آیا, پسند نہیں آئی, غائب, واپس کال, انتظار کروایا, کچا تھا, کچی تھی, مرجھائے, مرجھا, "
-         "پیسے ضائع, پیسے برباد, اضافی پیسے, یہ کیا طریقہ",
+         "پیسے ضائع, پیسے برباد, اضافی پیسے, یہ کیا طریقہ, کسٹمر سروس, کنیکٹ کریں, کنیکٹ کرو, واپس "
+         "کال کریں, ڈیلیوری نہیں ہوئی, ابھی تک ڈیلیوری نہیں, گھنٹے ہو گئے, سامان کم تھا, کم تھا, "
+         "رنگ اتر, پہلی دھلائی",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -944,7 +965,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "फटा हुआ, दबा हुआ, रेगुलर भेज, गलत भेज, ज़्यादा जोड़, ज्यादा जोड़, रंग छोड़, लेट आते, मांग रहा, सील टूटी, "
          "पुराना माल, ठीक से नहीं, मशीन से, से जोड़ दो, मशीन ही, कोई रिप्लाई, से इंतज़ार, कम हैं, आइटम कम, "
          "बिलकुल अलग, बिल्कुल अलग, मँगाया था, गायब, मुरझा, मुरझाए, पैसे बर्बाद, पैसे बरबाद, ये क्या तरीका, यह "
-         "क्या तरीका, एक्स्ट्रा पैसे",
+         "क्या तरीका, एक्स्ट्रा पैसे, कस्टमर सर्विस, कनेक्ट करो, कनेक्ट करें, कनेक्ट कर दो, से कनेक्ट, वापस कॉल, वापस "
+         "कॉल करो, कॉल बैक, डिलीवरी नहीं हुई, अभी तक डिलीवरी नहीं, घंटे हो गए, सामान कम था, कम था, रंग "
+         "उतर, पहली धुलाई, इंतज़ार करवाया, इंतजार करवाया",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "

@@ -532,6 +532,28 @@ TEST_F(TopicQuestionsTest, ArabicAndRomanFormsOfEachEntryFindThem) {
        {"ur", "grocery", "delivery_time", "ایک ہی دن میں ڈیلیوری ہوتی ہے؟"}});
 }
 
+// Hindi and Roman Urdu forms: a QR code to pay, customer service, "when will
+// it be delivered", a delivery not yet come, less than was ordered, paying at
+// the time of delivery or after the parcel comes, "how do I get in touch", an
+// account number misspelt and a floor asked for find their entries.
+TEST_F(TopicQuestionsTest, HindiAndRomanFormsOfEachEntryFindThem) {
+  expect_hits({{"hi", "grocery", "wallet", "QR कोड भेजिए पेमेंट के लिए"},
+               {"hi", "grocery", "person", "कस्टमर सर्विस से कनेक्ट करो"},
+               {"hi", "grocery", "delivery_time", "ऑर्डर नंबर 5521 कब डिलीवर होगा"},
+               {"hi", "grocery", "complaint", "2 घंटे हो गए अभी तक डिलीवरी नहीं हुई"},
+               {"hi", "grocery", "complaint", "राशन के ऑर्डर में सामान कम था"},
+               {"hi", "grocery", "cash", "पार्सल मिलने के बाद पेमेंट कर सकते हैं?"},
+               {"ro", "grocery", "cash", "cash me payment delivery ke time ho jayega?"},
+               {"ro", "restaurant", "contact", "raabta kaise karun aap se"},
+               {"ro", "grocery", "bank", "akaunt number kya he"},
+               {"ro", "clothing_men", "complaint", "kapre ka rang pehli dhulai me utar gaya"},
+               {"ro", "bakery", "delivery_time", "8 baje se pehle deliver ho jaye ga?"},
+               {"ro", "shoes", "address", "Hafeez Centre mein konsi floor pe ho"}});
+  // Charges asked "before the order" are no delivery time.
+  expect_hits({{"ro", "restaurant", "delivery_charges",
+                "salam, order se pehle delivery charges pata karna tha"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
