@@ -407,7 +407,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "band toh nahi, dawam, el dawam, wa2t el dawam, byefta7, btefta7, yefta7, byeftah, wat "
          "time, wot time, wat tym, what tym, taking orders, orders till, last order, bt2felo, "
          "bt2fel, btsakro, bti2falo, fat7een, tak khuli, der tak khuli, tak khula, der tak khula, "
-         "khuli rehti, tak khuli rehti, tak khula rehta",
+         "khuli rehti, tak khuli rehti, tak khula rehta, shut the kitchen, kitchen close, kitchen "
+         "closes, still come at, can i still come",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -459,7 +460,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wher r u, wher are u, wher are you, wer r u, wer are you, kis side, building kaun, kaun "
          "si building, konsi building, pahunch gaya, pohanch gaya, pohnch gaya, mawqe3kom, mawqe3, "
          "mawq3kom, mawqa3kom, wain mawqe3, wen mawqe3, wein mawqe3, konsi floor, kon si floor, "
-         "konsi manzil, kaunsi floor",
+         "konsi manzil, kaunsi floor, best way to reach, street name, "
+         "coming from the airport",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -505,7 +507,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kya, ra2am, ra2amkon, ra2amkom, ra2mkom, ra2m, ra2am el, nimrt, nomrtk, visiting card "
          "pe, visiting card par, visiting card wala, card pe jo number, card par jo number, kis "
          "number pe, kis number par, number pe call, number par call, kis number pr, raabta kaise, "
-         "rabta kaise, raabta karun, rabta karun, raabta karoon",
+         "rabta kaise, raabta karun, rabta karun, raabta karoon, whatsapp for business, business "
+         "whatsapp, your whatsapp, ur whatsapp",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -602,7 +605,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "deliver to my home, home pe bhej, ghar pohancha, ghar pahuncha, pohncha doge, pahuncha "
          "doge, tewsalon, btwasslo, btwasel, ghar pe mangwa, ghar mangwa, ghar par mangwa, ghr pe "
          "mangwa, ghar pe samaan bhej, ghar pe saman bhej, ghar par samaan bhej, ghar par saman "
-         "bhej, alag se kitne paise, rider ko kitne paise, alag se paise, rider ko alag se",
+         "bhej, alag se kitne paise, rider ko kitne paise, alag se paise, rider ko alag se, riders "
+         "who go, rider go to, rider come to, ur rider come, your rider come, send my medicines "
+         "home, send medicines home, medicines home, send home",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -671,8 +676,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "time batao delivery, delivery ka time batao, delivery time batao, will rider reach, "
          "rider reach, what time will rider, what time will it reach, will it reach, when is it "
          "coming, is it coming, order status, my order status, mins delivery, min delivery, "
-         "minutes delivery, or longer, kab deliver ho ga, deliver kab hoga, "
-         "pehle deliver ho, deliver ho jaye ga, deliver ho jayega, deliver ho jaega",
+         "minutes delivery, or longer, kab deliver ho ga, deliver kab hoga, pehle deliver ho, "
+         "deliver ho jaye ga, deliver ho jayega, deliver ho jaega, how much longer, how long more, "
+         "by what time will, what time will my, will my order come, order come by",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -936,7 +942,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "connect karo, connect karein, connect kar do, wapas call karo, wapas call, delivery nahi "
          "hui, abhi tak delivery nahi, saman kam tha, kam tha, rang utar, pehli dhulai, dhulai me, "
          "dhulai mein, kaam nahi kar raha, tyre flat, flat tha, intezar karaya, intezar karwaya, "
-         "intezaar karwaya, expire thi, bad tameezi, bad tameez, kacha tha, kachi thi",
+         "intezaar karwaya, expire thi, bad tameezi, bad tameez, kacha tha, kachi thi, raw from "
+         "inside, unhygienic, totally wrong, stitching is wrong, sleeves are short, colour faded, "
+         "color faded, faded after, after one wash, never showed up, didnt show up, did not show "
+         "up, blurry, too salty, quantity was less, very unhappy, unhappy with, but got, "
+         "please fix this, fix this",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "

@@ -554,6 +554,26 @@ TEST_F(TopicQuestionsTest, HindiAndRomanFormsOfEachEntryFindThem) {
                 "salam, order se pehle delivery charges pata karna tha"}});
 }
 
+// English forms: "how much longer", a rider who goes to an area, a kitchen
+// that shuts, the business WhatsApp, the way from the
+// airport and complaints of raw, faded, salty or missing things find their
+// entries; reaching the shop "by phone" is its number, not its address.
+TEST_F(TopicQuestionsTest, EnglishFormsOfEachEntryFindThem) {
+  expect_hits(
+      {{"en", "fast_food", "delivery_time",
+        "ordered 20 minutes ago, how much longer will it take?"},
+       {"en", "grocery", "delivery", "Do you have riders who go to Model Town?"},
+       {"en", "restaurant", "hours", "hey when do u shut the kitchen, can i still come at 10:30"},
+       {"en", "boutique", "contact", "what's your whatsapp for business"},
+       {"en", "barber", "address",
+        "Hello! I'm coming from the airport, what's the best way to reach your salon?"},
+       {"en", "fast_food", "complaint", "the burger was raw from inside, very unhygienic"},
+       {"en", "clothing_men", "complaint", "Bad quality product, the colour faded after one wash"},
+       {"en", "restaurant", "complaint", "biryani was too salty and the quantity was less"},
+       {"en", "grocery", "complaint", "I ordered 3 but got 2, please fix this"}});
+  expect_hits({{"en", "restaurant", "contact", "how to reach you by phone"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
