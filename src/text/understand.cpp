@@ -342,6 +342,32 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   return named && (other == 0 || whole);
 }
 
+// The message asks what the shop has, naming one thing at most (WHICH_WORDS);
+// `all` is every word of it, stop words too.
+bool asks_what_is_had(const std::vector<std::string>& all, const std::vector<LikeWord>& words) {
+  static const WordIds& which = *new WordIds(latin_words(WHICH_WORDS));  // never destroyed
+  static const WordIds& have = *new WordIds(latin_words(HAVE_WORDS));
+  static const WordIds& fillers = *new WordIds(latin_words(MENU_ASK_FILLERS));
+  bool asked = false, had = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!which.contains(all[i])) continue;
+    asked = true;
+    if (i + 1 < all.size() && all[i + 1] == all[i]) had = true;  // "kaun kaun", "کیا کیا"
+  }
+  if (!asked) return false;
+  had = had ||
+        std::any_of(all.begin(), all.end(), [](const std::string& w) { return have.contains(w); });
+  if (!had) return false;
+  int other = 0;
+  for (const LikeWord& w : words) {
+    const std::string& t = w.word.text;
+    if (!which.contains(t) && !have.contains(t) && !fillers.contains(t) &&
+        !menu_ask_words().contains(t) && ++other > 1)
+      return false;
+  }
+  return true;
+}
+
 // The message asks what something costs ("zinger burger kitne ka he", "how
 // much is a large pepperoni", "bkam el shawerma?"); `all` is every word of it,
 // stop words too.
@@ -757,6 +783,11 @@ Understanding understand(const Json& d, std::string_view text,
   const bool any_kw =
       std::any_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; });
   if (asks_for_menu(words, !any_kw) && std::none_of(cands.begin(), cands.end(), named_menu))
+    return answer("menu");
+
+  // "what cakes do you have": the menu, unless a rule holds the thing named.
+  if (!any_kw && asks_what_is_had(all_words, words) &&
+      (cands.empty() || !shares_a_word(ranking, scorer, cands.front(), words)))
     return answer("menu");
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.

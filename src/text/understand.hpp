@@ -41,7 +41,7 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // whatever else it names ("the delivery boy was rude", "you charged the
 // delivery fee twice"): a rule whose keyword hit holds one goes before the rules
 // that only meet the subject. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 62> COMPLAINT_WORDS{
+inline constexpr std::array<std::string_view, 67> COMPLAINT_WORDS{
     "complained",   "rude",        "twice",     "damaged",  "broken",  "missing", "expired",
     "stale",        "refund",      "cheated",   "cheating", "fraud",   "worst",   "pathetic",
     "disappointed", "overcharged", "defective", "rotten",   "spoiled", "burnt",   "badtameez",
@@ -50,12 +50,13 @@ inline constexpr std::array<std::string_view, 62> COMPLAINT_WORDS{
     "باسی",         "دھوکہ",       "دھوکا",     "گھٹیا",    "ریفنڈ",   "शिकायत",  "कंप्लेंट",
     "बदतमीज",       "बदतमीज़",      "टूटा",       "खराब",     "एक्सपायर", "बासी",    "धोखा",
     "घटिया",        "रिफंड",        "شكوى",      "شكوة",     "مكسور",   "تالف",    "منتهي",
-    "استرجاع",      "استرداد",     "نصب",       "مرتين",    "وقح",     "خربان"};
+    "استرجاع",      "استرداد",     "نصب",       "مرتين",    "وقح",     "خربان",   "बदतमीज़ी",
+    "बदतमीजी",      "گڑبڑ",        "مقطوع",     "wa7esh"};
 
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 137> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 139> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -75,29 +76,43 @@ inline constexpr std::array<std::string_view, 137> MENU_ASK_WORDS{
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
     "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن",
-    "3andkom",   "3ndkom",   "3andkum",  "andkom"};
+    "3andkom",   "3ndkom",   "3andkum",  "andkom",   "اسٹاک",     "स्टॉक"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
     "collection", "collections", "مینو",  "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
     "मेनू",         "कैटलॉग",       "कलेक्शन", "المنيو",    "منيو",    "الكولكشن"};
+// A message asks what the shop has ("what cakes do you have", "cake kaun kaun
+// se hain", "وش عندكم كيك؟") when one of the first list stands doubled or beside
+// one of the second, and its other words but one ask for the menu: unless a rule
+// holds that one word, the menu answers. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 22> WHICH_WORDS{
+    "what", "which", "kaun", "kon", "kya", "kia", "konsa", "konsi", "konse", "کون", "کیا",
+    "कौन",  "क्या",   "ايش",  "إيش", "وش",  "شو",  "ايه",   "إيه",   "ماذا",  "eh",  "shu"};
+inline constexpr std::array<std::string_view, 41> HAVE_WORDS{
+    "have",   "sell",    "selling",  "stock",   "available", "milta",    "milti",
+    "milte",  "paas",    "pas",      "پاس",     "पास",       "ملتا",     "ملتی",
+    "ملتے",   "मिलता",   "मिलती",    "मिलते",    "بیچتے",     "बेचते",      "رکھتے",
+    "रखते",    "دستیاب",  "उपलब्ध",    "عندكم",   "عندك",      "لديكم",    "تبيعون",
+    "تبيعوا", "بتبيعوا", "تبيع",     "متوفر",   "المتوفر",   "المتوفرة", "موجود",
+    "موجودة", "الموجود", "الموجودة", "3andkom", "3ndkom",    "3andkum"};
 // A message asks a price when it holds one of these, "how much", or "how
 // many" before "of" ("kitne ka", "कितने की"): a price question that names
 // nothing the shop has is answered with the menu. Compared in the matcher's
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 43> PRICE_ASK_WORDS{
-    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat", "keemat", "qimat",
-    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",   "فیس",    "قیمتیں",
-    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",  "سعره",   "بقديش",
-    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",  "bhav",   "as3ar",
-    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار"};
+inline constexpr std::array<std::string_view, 45> PRICE_ASK_WORDS{
+    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
+    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
+    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
+    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
+    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 293> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 304> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -134,7 +149,8 @@ inline constexpr std::array<std::string_view, 293> MENU_ASK_FILLERS{
     "could",  "can",      "would",    "موجود",    "موجودة",   "الجديد",    "الجديدة",  "naya",
     "naye",   "نیا",      "नया",      "नए",       "أكل",      "اكل",       "الأكل",    "الاكل",
     "food",   "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which",
-    "of",     "for",      "shu",      "fi",       "بكل"};
+    "of",     "for",      "shu",      "fi",       "بكل",      "in",        "الموجودة", "الموجود",
+    "درکار",  "سینڈ",     "تصویریں",  "تصاویر",   "pictures", "photos",    "اعرض",     "علي"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

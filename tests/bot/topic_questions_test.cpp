@@ -574,6 +574,34 @@ TEST_F(TopicQuestionsTest, EnglishFormsOfEachEntryFindThem) {
   expect_hits({{"en", "restaurant", "contact", "how to reach you by phone"}});
 }
 
+// What the shop has, naming one thing ("what cakes do you have", "کون کون سے کیک
+// ہیں"), is the menu; paying through an app, on arrival, the time a parcel takes
+// in days and the hours a shop works find their entries in every language.
+TEST_F(TopicQuestionsTest, WhatTheShopHasAndOtherEverydayFormsFindThem) {
+  expect_hits({{"en", "restaurant", "menu", "what cakes do you have?"},
+               {"en", "grocery", "menu", "what do you have in stock today"},
+               {"en", "fast_food", "delivery_time", "when does my order get delivered?"},
+               {"en", "boutique", "wallet", "can i pay thru app"},
+               {"en", "restaurant", "hours", "wat r ur working hrs"},
+               {"en", "pharmacy", "cash", "can I pay on arrival?"},
+               {"en", "grocery", "address", "loc?"},
+               {"ro", "restaurant", "menu", "cake kaun kaun se hain"},
+               {"ro", "restaurant", "hours", "closing kab hoti hai"},
+               {"ro", "grocery", "delivery_time", "kitna tym lagega"},
+               {"ro", "boutique", "wallet", "app se payment ho sakti hai?"},
+               {"ur", "bakery", "menu", "کون کون سے کیک ہیں"},
+               {"ur", "grocery", "delivery_time", "دو دن میں آ جائے گا؟"},
+               {"ur", "boutique", "wallet", "ایپ سے ادائیگی ہو جائے گی؟"},
+               {"hi", "bakery", "menu", "कौन कौन सी मिठाइयाँ हैं"},
+               {"hi", "restaurant", "complaint", "डिलीवरी वाले ने बदतमीज़ी की"},
+               {"hi", "grocery", "cash", "डिलीवरी पर पेमेंट कर सकता हूँ?"},
+               {"ar", "bakery", "menu", "وش عندكم كيك؟"},
+               {"ar", "pharmacy", "wallet", "بينفت باي متوفر؟"},
+               {"ar", "restaurant", "delivery_charges", "الديليفري بكام؟"},
+               {"ar", "barber", "hours", "الصالون شغال اليوم؟"},
+               {"ar", "fast_food", "cash", "الدفع بعد الاستلام مسموح؟"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =

@@ -306,6 +306,15 @@ TEST(Understand, RequestsForTheMenu) {
       {"what do you have?", "menu", ""},
       {"kya kya milta hai", "menu", ""},
       {"وش عندكم", "menu", ""},
+      // What the shop has, naming one thing the shop has no rule for.
+      {"what cakes do you have", "menu", ""},
+      {"what do you have in stock", "menu", ""},
+      {"cake kaun kaun se hain", "menu", ""},
+      {"کون کون سے کیک ہیں", "menu", ""},
+      {"कौन कौन सी मिठाइयाँ हैं", "menu", ""},
+      {"وش عندكم كيك؟", "menu", ""},
+      {"which burgers do you have", "open", "z"},  // a rule holds the thing named
+      {"which cards do you take", "open", "c"},    // a keyword hit is no menu ask
       {"do you have raita", "open", "r"},
       {"zinger burger price", "open", "z"},
       {"card?", "open", "c"},
