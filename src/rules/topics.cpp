@@ -512,7 +512,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "number pe, kis number par, number pe call, number par call, kis number pr, raabta kaise, "
          "rabta kaise, raabta karun, rabta karun, raabta karoon, whatsapp for business, business "
          "whatsapp, your whatsapp, ur whatsapp, by phone, wtsp number, wtsp, watsap number, number "
-         "nahi lagta",
+         "nahi lagta, you by phone",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -563,7 +563,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "خرید, طریقہ کار, آرڈر کا پروسیس, آرڈر کیسے ہوتا, رجسٹر, سائن اپ, اکاؤنٹ بنانا, ایپ ڈاؤن "
          "لوڈ, ڈاؤن لوڈ, آرڈر فارم, کارٹ, فون پر آرڈر, کال پر آرڈر, یہاں آرڈر, کیا تفصیلات, "
          "تفصیلات چاہئیں, داخلہ کیسے, اپوائنٹمنٹ کیسے, کیسے بک, آرڈر کیسے لگتا, چیٹ پر آرڈر, پہلی "
-         "بار آرڈر, خریدنے کا طریقہ, کیسے لوں, جوائن کرنا, جوائن کیسے, کیا پروسیس, منگانے کا طریقہ",
+         "بار آرڈر, خریدنے کا طریقہ, کیسے لوں, جوائن کرنا, جوائن کیسے, کیا پروسیس, منگانے کا "
+         "طریقہ, کہاں لکھواؤں, لکھواؤں",
          "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं, "
          "ऑर्डर कैसे करें, ऑर्डर कैसे करना, ऑर्डर कैसे प्लेस, ऑर्डर का तरीका, ऑर्डर करने का तरीका, मँगवाने का तरीका, "
          "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे, ऑर्डर "
@@ -890,7 +891,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "send the payment to, bank deposit, deposit kar, swift code, el 7esab, 7esab, branch ja "
          "ke, branch ja kar, kis naam pe, kis naam par, kis naam se, account kis naam, account "
          "title kya, acc num, account num, acc details, akaunt number, akaunt no, akount number, "
-         "acount no",
+         "acount no, wire the money, wire money, wire it, account mein bhej, account me bhej",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "

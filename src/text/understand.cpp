@@ -344,28 +344,46 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
 
 // The message asks what the shop has, naming one thing at most (WHICH_WORDS);
 // `all` is every word of it, stop words too.
-bool asks_what_is_had(const std::vector<std::string>& all, const std::vector<LikeWord>& words) {
+struct WhatIsHad {
+  bool asks = false;
+  bool plainly = false;  // as goods (SELL_WORDS)
+  std::string named;     // the one thing named, if any
+};
+
+WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
+                           const std::vector<LikeWord>& words) {
   static const WordIds& which = *new WordIds(latin_words(WHICH_WORDS));  // never destroyed
   static const WordIds& have = *new WordIds(latin_words(HAVE_WORDS));
+  static const WordIds& sell = *new WordIds(latin_words(SELL_WORDS));
+  static const WordIds& fresh = *new WordIds(latin_words(NEW_WORDS));
+  static const WordIds& picture = *new WordIds(latin_words(PICTURE_WORDS));
   static const WordIds& fillers = *new WordIds(latin_words(MENU_ASK_FILLERS));
-  bool asked = false, had = false;
+  auto any = [&](const WordIds& set) {
+    return std::any_of(all.begin(), all.end(),
+                       [&](const std::string& w) { return set.contains(w); });
+  };
+  WhatIsHad out;
+  bool asked = false, doubled = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!which.contains(all[i])) continue;
     asked = true;
-    if (i + 1 < all.size() && all[i + 1] == all[i]) had = true;  // "kaun kaun", "کیا کیا"
+    if (i + 1 < all.size() && all[i + 1] == all[i]) doubled = true;  // "kaun kaun", "کیا کیا"
   }
-  if (!asked) return false;
-  had = had ||
-        std::any_of(all.begin(), all.end(), [](const std::string& w) { return have.contains(w); });
-  if (!had) return false;
-  int other = 0;
+  const bool pictures_of_new = any(fresh) && any(picture);
+  const bool had = any(have) || any(sell);
+  if (!(asked && doubled) && !had && !any(picture)) return out;
+  int named = 0;
   for (const LikeWord& w : words) {
     const std::string& t = w.word.text;
-    if (!which.contains(t) && !have.contains(t) && !fillers.contains(t) &&
-        !menu_ask_words().contains(t) && ++other > 1)
-      return false;
+    if (which.contains(t) || have.contains(t) || sell.contains(t) || fillers.contains(t) ||
+        fresh.contains(t) || picture.contains(t) || menu_ask_words().contains(t))
+      continue;
+    if (++named > 2) return out;  // "do you sell baby diapers", no more
+    out.named = t;
   }
-  return true;
+  out.asks = true;
+  out.plainly = named <= 1 && (doubled || pictures_of_new || any(sell));
+  return out;
 }
 
 // The message asks what something costs ("zinger burger kitne ka he", "how
@@ -785,10 +803,21 @@ Understanding understand(const Json& d, std::string_view text,
   if (asks_for_menu(words, !any_kw) && std::none_of(cands.begin(), cands.end(), named_menu))
     return answer("menu");
 
-  // "what cakes do you have": the menu, unless a rule holds the thing named.
-  if (!any_kw && asks_what_is_had(all_words, words) &&
-      (cands.empty() || !shares_a_word(ranking, scorer, cands.front(), words)))
-    return answer("menu");
+  // "what cakes do you have": the menu, unless a rule holds the thing named. A
+  // plain ask for goods names them even where an entry's keyword is that word
+  // ("what kind of phones do you sell").
+  if (const WhatIsHad had = asks_what_is_had(all_words, words); had.asks) {
+    auto only_the_goods = [&](const RuleCandidate& c) {
+      return !c.kw || (had.plainly && c.kw_words == 1 && c.longest.size() == 1 &&
+                       same_word(had.named, c.longest.front()));
+    };
+    auto holds_them = [&](const RuleCandidate& c) {
+      return !c.kw && shares_a_word(ranking, scorer, c, words);
+    };
+    if (std::all_of(cands.begin(), cands.end(), only_the_goods) &&
+        std::none_of(cands.begin(), cands.end(), holds_them))
+      return answer("menu");
+  }
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
   if (cands.empty()) return answer(asks_price(all_words, low) ? "menu" : "none");

@@ -56,7 +56,7 @@ inline constexpr std::array<std::string_view, 67> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 139> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 150> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -76,7 +76,9 @@ inline constexpr std::array<std::string_view, 139> MENU_ASK_WORDS{
     "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
     "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
     "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن",
-    "3andkom",   "3ndkom",   "3andkum",  "andkom",   "اسٹاک",     "स्टॉक"};
+    "3andkom",   "3ndkom",   "3andkum",  "andkom",   "اسٹاک",     "स्टॉक",       "deal",
+    "deals",     "ڈیل",      "ڈیلز",     "डील",      "डील्स",      "ऑफर",        "ऑफ़र",
+    "offers",    "عروض",     "العروض"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -86,9 +88,10 @@ inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
 // se hain", "وش عندكم كيك؟") when one of the first list stands doubled or beside
 // one of the second, and its other words but one ask for the menu: unless a rule
 // holds that one word, the menu answers. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 22> WHICH_WORDS{
-    "what", "which", "kaun", "kon", "kya", "kia", "konsa", "konsi", "konse", "کون", "کیا",
-    "कौन",  "क्या",   "ايش",  "إيش", "وش",  "شو",  "ايه",   "إيه",   "ماذا",  "eh",  "shu"};
+inline constexpr std::array<std::string_view, 27> WHICH_WORDS{
+    "what", "which", "kaun", "kon", "kya", "kia", "konsa", "konsi", "konse",
+    "کون",  "کیا",   "कौन",  "क्या", "ايش", "إيش", "وش",    "شو",    "ايه",
+    "إيه",  "ماذا",  "eh",   "shu", "kis", "کس",  "किस",   "أي",    "اي"};
 inline constexpr std::array<std::string_view, 41> HAVE_WORDS{
     "have",   "sell",    "selling",  "stock",   "available", "milta",    "milti",
     "milte",  "paas",    "pas",      "پاس",     "पास",       "ملتا",     "ملتی",
@@ -96,6 +99,20 @@ inline constexpr std::array<std::string_view, 41> HAVE_WORDS{
     "रखते",    "دستیاب",  "उपलब्ध",    "عندكم",   "عندك",      "لديكم",    "تبيعون",
     "تبيعوا", "بتبيعوا", "تبيع",     "متوفر",   "المتوفر",   "المتوفرة", "موجود",
     "موجودة", "الموجود", "الموجودة", "3andkom", "3ndkom",    "3andkum"};
+// Of the words above, those that plainly ask for goods ("what kind of phones do
+// you sell"): the one thing named is asked about as goods even where it is an
+// entry's keyword too. So does a request for pictures of what is new ("नई
+// साड़ियों की फोटो भेजो").
+inline constexpr std::array<std::string_view, 22> SELL_WORDS{
+    "sell",   "selling", "stock",  "kind",    "kinds", "type",   "types",  "بیچتے",
+    "बेचते",    "تبيعون",  "تبيعوا", "بتبيعوا", "تبيع",  "brand",  "brands", "model",
+    "models", "برانڈ",   "ब्रांड",   "ماركات",  "ماركة", "موديلات"};
+inline constexpr std::array<std::string_view, 15> NEW_WORDS{
+    "new", "latest", "nayi", "naye", "naya",   "نئی",     "نیا",  "نئے",
+    "नई",  "नया",    "नए",   "جديد", "الجديد", "الجديدة", "جديدة"};
+inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
+    "photo",  "photos", "pic",  "pics",  "picture", "pictures", "تصویر", "تصویریں",
+    "تصاویر", "फोटो",   "फ़ोटो", "तस्वीरें", "صور",     "صورة",     "الصور"};
 // A message asks a price when it holds one of these, "how much", or "how
 // many" before "of" ("kitne ka", "कितने की"): a price question that names
 // nothing the shop has is answered with the menu. Compared in the matcher's
@@ -112,7 +129,7 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 304> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 316> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -150,7 +167,9 @@ inline constexpr std::array<std::string_view, 304> MENU_ASK_FILLERS{
     "naye",   "نیا",      "नया",      "नए",       "أكل",      "اكل",       "الأكل",    "الاكل",
     "food",   "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which",
     "of",     "for",      "shu",      "fi",       "بكل",      "in",        "الموجودة", "الموجود",
-    "درکار",  "سینڈ",     "تصویریں",  "تصاویر",   "pictures", "photos",    "اعرض",     "علي"};
+    "درکار",  "سینڈ",     "تصویریں",  "تصاویر",   "pictures", "photos",    "اعرض",     "علي",
+    "chal",   "rahi",     "raha",     "چل",       "رہی",      "رہا",       "चल",       "रही",
+    "रहा",    "koi",      "کوئی",     "कोई"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

@@ -313,6 +313,9 @@ TEST(Understand, RequestsForTheMenu) {
       {"کون کون سے کیک ہیں", "menu", ""},
       {"कौन कौन सी मिठाइयाँ हैं", "menu", ""},
       {"وش عندكم كيك؟", "menu", ""},
+      {"do you sell baby diapers", "menu", ""},
+      {"کیکس کی تصویریں بھیج سکتے ہیں", "menu", ""},
+      {"koi deal chal rahi hai?", "menu", ""},
       {"which burgers do you have", "open", "z"},  // a rule holds the thing named
       {"which cards do you take", "open", "c"},    // a keyword hit is no menu ask
       {"do you have raita", "open", "r"},
@@ -327,6 +330,12 @@ TEST(Understand, RequestsForTheMenu) {
       EXPECT_EQ(u.faq.value("id", ""), c.id) << c.text;
     }
   }
+  // Goods asked for plainly are goods, though an entry's keyword names them.
+  Shop phones{rule("p", "Contact number", "phone, mobile, number")};
+  EXPECT_EQ(phones.read("what kind of phones do you sell").kind, "menu");
+  EXPECT_EQ(phones.read("mobile kis kis brand ke hain").kind, "menu");
+  EXPECT_EQ(phones.read("which number do you have").faq.value("id", ""), "p");
+  EXPECT_EQ(phones.read("what is your phone number").faq.value("id", ""), "p");
   Shop own{rule("p", "Our rates", "price list"), rule("q", "قیمت")};
   EXPECT_EQ(own.read("price list bhejo").faq.value("id", ""), "p");
   EXPECT_EQ(own.read("قیمت").faq.value("id", ""), "q");
