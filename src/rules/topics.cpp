@@ -512,7 +512,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "number pe, kis number par, number pe call, number par call, kis number pr, raabta kaise, "
          "rabta kaise, raabta karun, rabta karun, raabta karoon, whatsapp for business, business "
          "whatsapp, your whatsapp, ur whatsapp, by phone, wtsp number, wtsp, watsap number, number "
-         "nahi lagta, you by phone",
+         "nahi lagta, you by phone, ra8am, ra8am el jawal, raqam el jawal",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -688,7 +688,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "by what time will, what time will my, will my order come, order come by, delivery "
          "coming, delivery date, expected delivery, should i expect, expect it, get delivered, "
          "kitna tym, kitna tyme, tym lagega, din mein aa, din me aa, dino mein aa, mata yosal, "
-         "yosal talabi",
+         "yosal talabi, kal subah tak",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -700,7 +700,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ڈیلیوری, تک پہنچ جائے, پہنچ جائے گا, پہنچ جائے گی, سیم ڈے, گھنٹے لگیں, بجے سے پہلے "
          "ڈیلیور, تک مل جائے, تک مل جائے گا, تک مل جائے گی, تک مل جاۓ گا, میں آ سکتا, ڈیلیوری کا "
          "ٹائم بتائیں, ایک ہی دن, ایک دن میں, آرڈر اسٹیٹس, کب ڈیلیور ہوگا, کب ڈیلیور, آدھا گھنٹہ "
-         "لگے گا, گھنٹہ لگے گا, دن میں آ جائے, متوقع تاریخ, تاریخ ترسیل",
+         "لگے گا, گھنٹہ لگے گا, دن میں آ جائے, متوقع تاریخ, تاریخ ترسیل, آج مل جائے, صبح تک",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
@@ -712,7 +712,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "आएगा, अगले दिन, घंटे लगेंगे, बजे से पहले डिलीवर, तक मिल जाएगा, तक मिल जाएगी, तक मिल जायेगा, में आ "
          "सकता, तक पहुँच जाएगा, डिलीवरी का टाइम बताओ, एक ही दिन, एक दिन में, ऑर्डर स्टेटस, कब डिलीवर "
          "होगा, कब डिलीवर, डिलीवर कब होगा, आधा घंटा लगेगा, घंटा लगेगा, दिन में आ जाएगा, दिन में आ, डिलीवरी "
-         "डेट, एक्सपेक्टेड डिलीवरी, कब तक पहुंचेगा",
+         "डेट, एक्सपेक्टेड डिलीवरी, कब तक पहुंचेगा, सुबह तक",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
@@ -752,7 +752,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "add kar dein, deliver na karein, dispatch na, rok lein, kaise cancel hota, cancel hota "
          "hai, appointment cancel, alghi, membership khatam, membership cancel, membership band, "
          "khatam karni, khatam karna, a2lghy, alghy, 2alghy, elghy, a3ayar, a3'ayar, aghayar, "
-         "ghayer el order, ghayyer el order, bde ghayer, baddi ghayer, el8y, el8i",
+         "ghayer el order, ghayyer el order, bde ghayer, baddi ghayer, el8y, el8i, quantity kar do",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -865,7 +865,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
          "پر, بینک اکاؤنٹ نہیں, ایزی پیسہ نمبر دیں, جاز کیش نمبر دیں, ایزی پیسہ نمبر دے دو, جاز "
          "کیش نمبر دے دو, جیز کیش, جیزکیش, نیاپے, سدا پے, کیو آر کوڈ, qr کوڈ, ایپ سے ادائیگی, ایپ "
-         "سے پیمنٹ, ایپ کے ذریعے",
+         "سے پیمنٹ, ایپ کے ذریعے, راست کے ذریعے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से, मोबाइल वॉलेट, स्कैनर, मोबिक्विक, अमेज़न पे, अमेजन पे, qr कोड, स्कैनर "
@@ -968,7 +968,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "color faded, faded after, after one wash, never showed up, didnt show up, did not show "
          "up, blurry, too salty, quantity was less, very unhappy, unhappy with, but got, please "
          "fix this, fix this, phata hua, phati hui, ghayab hai, gayab hai, kuch aur bhej, "
-         "different phone, sent me a different, wrong phone, kan wa7esh",
+         "different phone, sent me a different, wrong phone, kan wa7esh, 7ke ma3, a7ki ma3, akalim "
+         "shakhs, shakhs 7a8i8i",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1018,7 +1019,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "اسوأ, أسوء, اسوء, بايتة, كانت مفتوحة, مش مقبول, غير مقبول, نيء, ني من جوا, قليل أدب, "
          "قليل ادب, ما عجبتني, ما عجبني, مو عاجبني, زعلان, وأرسلتوا, ارسلتوا غلط, راح من أول غسلة, "
          "كانت وقحة, وخرب, وخربت, وتعطل, مندوب خدمة, حد من الستاف, الستاف, شي ثاني, مقطوع, سجل "
-         "شكوتي, شكوتي, اتأخر, مش معقول"}}},
+         "شكوتي, شكوتي, اتأخر, مش معقول, حدا يرد, يرد علي, حد من الفريق, أكلمها"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

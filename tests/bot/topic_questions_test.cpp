@@ -600,6 +600,14 @@ TEST_F(TopicQuestionsTest, WhatTheShopHasAndOtherEverydayFormsFindThem) {
                {"ar", "restaurant", "delivery_charges", "الديليفري بكام؟"},
                {"ar", "barber", "hours", "الصالون شغال اليوم؟"},
                {"ar", "fast_food", "cash", "الدفع بعد الاستلام مسموح؟"}});
+  // Pay by Raast, a cake by tomorrow morning, a real person in Levantine
+  // Arabizi, a changed quantity.
+  expect_hits({{"ur", "bakery", "wallet", "راست کے ذریعے پیمنٹ ہو جائے گی؟"},
+               {"ro", "bakery", "delivery_time", "kal subah tak cake mil jayega?"},
+               {"ur", "bakery", "delivery_time", "کل صبح تک کیک مل جائے گا؟"},
+               {"ar", "pharmacy", "person", "bde 7ke ma3 7ada mn el mwazafin"},
+               {"ar", "restaurant", "person", "في حدا يرد علي؟"},
+               {"ro", "grocery", "cancel", "quantity change karni hai order ki"}});
 }
 
 // A fixed slice of the corpus: every language, a few topics, whole messages.
