@@ -56,7 +56,7 @@ inline constexpr std::array<std::string_view, 67> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 151> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 155> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -78,7 +78,8 @@ inline constexpr std::array<std::string_view, 151> MENU_ASK_WORDS{
     "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن",
     "3andkom",   "3ndkom",   "3andkum",  "andkom",   "اسٹاک",     "स्टॉक",       "deal",
     "deals",     "ڈیل",      "ڈیلز",     "डील",      "डील्स",      "ऑफर",        "ऑफ़र",
-    "offers",    "عروض",     "العروض",   "services"};
+    "offers",    "عروض",     "العروض",   "services", "پیکجز",     "पैकेज",        "الباقات",
+    "باقات"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",

@@ -601,13 +601,16 @@ TEST_F(TopicQuestionsTest, WhatTheShopHasAndOtherEverydayFormsFindThem) {
                {"ar", "barber", "hours", "الصالون شغال اليوم؟"},
                {"ar", "fast_food", "cash", "الدفع بعد الاستلام مسموح؟"}});
   // Pay by Raast, a cake by tomorrow morning, a real person in Levantine
-  // Arabizi, a changed quantity.
+  // Arabizi, a changed quantity, what the rider is paid, medicine to be brought.
   expect_hits({{"ur", "bakery", "wallet", "راست کے ذریعے پیمنٹ ہو جائے گی؟"},
                {"ro", "bakery", "delivery_time", "kal subah tak cake mil jayega?"},
                {"ur", "bakery", "delivery_time", "کل صبح تک کیک مل جائے گا؟"},
                {"ar", "pharmacy", "person", "bde 7ke ma3 7ada mn el mwazafin"},
                {"ar", "restaurant", "person", "في حدا يرد علي؟"},
-               {"ro", "grocery", "cancel", "quantity change karni hai order ki"}});
+               {"ro", "grocery", "cancel", "quantity change karni hai order ki"},
+               {"ar", "restaurant", "delivery_charges", "كم ادفع للمندوب على التوصيل لحي النرجس؟"},
+               {"ur", "pharmacy", "how_order", "دوائی منگوانی ہے، کیسے ہوگا؟"},
+               {"hi", "pharmacy", "how_order", "दवाई मंगवानी है, क्या करना होगा"}});
 }
 
 // A fixed slice of the corpus: every language, a few topics, whole messages.
