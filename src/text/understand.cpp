@@ -342,12 +342,12 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   return named && (other == 0 || whole);
 }
 
-// The message asks what the shop has, naming one thing at most (WHICH_WORDS);
+// The message asks what the shop has, naming two things at most (WHICH_WORDS);
 // `all` is every word of it, stop words too.
 struct WhatIsHad {
   bool asks = false;
   bool plainly = false;  // as goods (SELL_WORDS)
-  std::string named;     // the one thing named, if any
+  std::string named;     // the last thing named, if any
 };
 
 WhatIsHad asks_what_is_had(const std::vector<std::string>& all,

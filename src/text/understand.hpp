@@ -86,9 +86,10 @@ inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "collection", "collections", "مینو",  "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
     "मेनू",         "कैटलॉग",       "कलेक्शन", "المنيو",    "منيو",    "الكولكشن"};
 // A message asks what the shop has ("what cakes do you have", "cake kaun kaun
-// se hain", "وش عندكم كيك؟") when one of the first list stands doubled or beside
-// one of the second, and its other words but one ask for the menu: unless a rule
-// holds that one word, the menu answers. Compared in the matcher's Latin letters.
+// se hain", "وش عندكم كيك؟", "do you sell baby diapers") when a word of the first
+// list stands doubled or the message holds a word of having, selling or pictures,
+// and two of its other words at most do not ask for the menu: unless a rule holds
+// one of those, the menu answers. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 27> WHICH_WORDS{
     "what", "which", "kaun", "kon", "kya", "kia", "konsa", "konsi", "konse",
     "کون",  "کیا",   "कौन",  "क्या", "ايش", "إيش", "وش",    "شو",    "ايه",
@@ -100,10 +101,10 @@ inline constexpr std::array<std::string_view, 41> HAVE_WORDS{
     "रखते",    "دستیاب",  "उपलब्ध",    "عندكم",   "عندك",      "لديكم",    "تبيعون",
     "تبيعوا", "بتبيعوا", "تبيع",     "متوفر",   "المتوفر",   "المتوفرة", "موجود",
     "موجودة", "الموجود", "الموجودة", "3andkom", "3ndkom",    "3andkum"};
-// Of the words above, those that plainly ask for goods ("what kind of phones do
-// you sell"): the one thing named is asked about as goods even where it is an
-// entry's keyword too. So does a request for pictures of what is new ("नई
-// साड़ियों की फोटो भेजो").
+// Words that plainly ask for goods: selling, kinds, brands ("what kind of phones
+// do you sell"). With one of them, a doubled question word or pictures of what is
+// new ("नई साड़ियों की फोटो भेजो"), the one thing named is asked about as goods
+// even where it is an entry's keyword too.
 inline constexpr std::array<std::string_view, 22> SELL_WORDS{
     "sell",   "selling", "stock",  "kind",    "kinds", "type",   "types",  "بیچتے",
     "बेचते",    "تبيعون",  "تبيعوا", "بتبيعوا", "تبيع",  "brand",  "brands", "model",
