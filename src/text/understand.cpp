@@ -363,15 +363,11 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
                        [&](const std::string& w) { return set.contains(w); });
   };
   WhatIsHad out;
-  bool asked = false, doubled = false;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!which.contains(all[i])) continue;
-    asked = true;
-    if (i + 1 < all.size() && all[i + 1] == all[i]) doubled = true;  // "kaun kaun", "کیا کیا"
-  }
+  bool doubled = false;  // "kaun kaun", "کیا کیا"
+  for (std::size_t i = 0; i + 1 < all.size(); ++i)
+    doubled = doubled || (which.contains(all[i]) && all[i + 1] == all[i]);
   const bool pictures_of_new = any(fresh) && any(picture);
-  const bool had = any(have) || any(sell);
-  if (!(asked && doubled) && !had && !any(picture)) return out;
+  if (!doubled && !any(have) && !any(sell) && !any(picture)) return out;
   int named = 0;
   for (const LikeWord& w : words) {
     const std::string& t = w.word.text;
