@@ -323,11 +323,16 @@ const WordIds& menu_ask_words() {
   return w;
 }
 
+const WordIds& menu_ask_fillers() {
+  static const WordIds& w = *new WordIds(latin_words(MENU_ASK_FILLERS));  // never destroyed
+  return w;
+}
+
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo").
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
-  static const WordIds& fillers = *new WordIds(latin_words(MENU_ASK_FILLERS));  // never destroyed
+  const WordIds& fillers = menu_ask_fillers();
   static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));
   bool named = false, whole = false;
   int other = 0;
@@ -357,7 +362,7 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
   static const WordIds& sell = *new WordIds(latin_words(SELL_WORDS));
   static const WordIds& fresh = *new WordIds(latin_words(NEW_WORDS));
   static const WordIds& picture = *new WordIds(latin_words(PICTURE_WORDS));
-  static const WordIds& fillers = *new WordIds(latin_words(MENU_ASK_FILLERS));
+  const WordIds& fillers = menu_ask_fillers();
   auto any = [&](const WordIds& set) {
     return std::any_of(all.begin(), all.end(),
                        [&](const std::string& w) { return set.contains(w); });
