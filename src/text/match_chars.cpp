@@ -51,6 +51,21 @@ bool is_punct_symbol_separator(char32_t c) {
   return (mask & (U_GC_P_MASK | U_GC_S_MASK | U_GC_Z_MASK)) != 0;
 }
 
+std::vector<std::string> script_words(std::string_view s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for_each_code_point(s, [&](char32_t c) {
+    if (space_char(c) || is_punct_symbol_separator(c)) {
+      if (!cur.empty()) out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      append_utf8(cur, c);
+    }
+  });
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
 bool is_digit_char(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9';
   int type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);

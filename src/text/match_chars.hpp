@@ -73,6 +73,9 @@ inline bool is_word_char(char32_t c) {
 }
 // Punctuation, symbol or separator (categories P, S, Z).
 bool is_punct_symbol_separator(char32_t c);
+// The words of `s` as written, in their own script: cut at white space,
+// punctuation, symbols and separators.
+std::vector<std::string> script_words(std::string_view s);
 // Numeric type decimal or digit (Python's str.isdigit for one character).
 bool is_digit_char(char32_t c);
 // Every character is a digit in that sense (false for the empty text).

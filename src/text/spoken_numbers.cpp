@@ -91,6 +91,20 @@ bool is_which_word(std::string_view w) {
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
+// Words go on after a question or an exclamation ends ("dusra number hai? ye
+// wala call nahi uthata"): a question or a story, never a choice. A full stop
+// ends no sentence here ("no. 3").
+bool several_sentences(std::string_view text) {
+  bool ended = false, after = false;
+  for_each_code_point(text, [&](char32_t c) {
+    if (c == '?' || c == '!' || c == 0x061F || c == 0x06D4 || c == 0x0964)
+      ended = true;
+    else if (ended && is_word_char(c) && !is_digit_char(c))
+      after = true;
+  });
+  return after;
+}
+
 // The message as the number reader sees it: the digits of DIGIT_MAP as ASCII,
 // lower-cased, trimmed.
 std::string number_text(std::string_view text) {
@@ -172,19 +186,7 @@ std::optional<int> spoken_number(std::string_view text, int count) {
   }
 
   // Words in their own script: punctuation, symbols and separators break words.
-  std::vector<std::string> words;
-  {
-    std::string cur;
-    for_each_code_point(raw, [&](char32_t c) {
-      if (is_space(c) || is_punct_symbol_separator(c)) {
-        if (!cur.empty()) words.push_back(std::move(cur));
-        cur.clear();
-      } else {
-        append_utf8(cur, c);
-      }
-    });
-    if (!cur.empty()) words.push_back(std::move(cur));
-  }
+  const std::vector<std::string> words = script_words(raw);
   const std::vector<std::string> rom = norm_words(raw);
   for (std::size_t i = 0; i + 1 < words.size(); ++i)
     if (is_which_word(words[i]) && is_cue(words[i + 1])) return std::nullopt;
@@ -240,7 +242,7 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     // A polite word makes the everyday form a request ("number do plz": give
     // the number, please); "do wala" stays a choice, "wala" being a cue word.
     auto any = [](const auto& ws) { return std::any_of(ws.begin(), ws.end(), is_any_word); };
-    if (any(words) || any(rom)) return std::nullopt;
+    if (any(words) || any(rom) || several_sentences(raw)) return std::nullopt;
     const bool everyday = is_everyday_word(to_lower(to_roman(first_form)));
     int others = 0;
     for (const auto& w : rom)

@@ -328,19 +328,30 @@ const WordIds& menu_ask_fillers() {
   return w;
 }
 
+const WordIds& price_ask_words() {
+  static const WordIds& w = *new WordIds(latin_words(PRICE_ASK_WORDS));  // never destroyed
+  return w;
+}
+
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
-// itself ("lawn ka naya collection bhejo").
+// itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
+// beside a list word names it too).
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   const WordIds& fillers = menu_ask_fillers();
   static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));
+  static const WordIds& list = *new WordIds(latin_words(LIST_WORDS));  // never destroyed
   bool named = false, whole = false;
   int other = 0;
-  for (const LikeWord& w : words) {
-    if (menu_ask_words().contains(w.word.text)) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& t = words[i].word.text;
+    if (menu_ask_words().contains(t)) {
       named = true;
-      whole = whole || itself.contains(w.word.text);
-    } else if (!fillers.contains(w.word.text) && ++other > (one_more ? 1 : 0)) {
+      whole = whole || itself.contains(t) ||
+              (list.contains(t) &&
+               ((i > 0 && price_ask_words().contains(words[i - 1].word.text)) ||
+                (i + 1 < words.size() && price_ask_words().contains(words[i + 1].word.text))));
+    } else if (!fillers.contains(t) && ++other > (one_more ? 1 : 0)) {
       return false;
     }
   }
@@ -391,7 +402,7 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
 // much is a large pepperoni", "bkam el shawerma?"); `all` is every word of it,
 // stop words too.
 bool asks_price(const std::vector<std::string>& all, std::string_view low) {
-  static const WordIds& price = *new WordIds(latin_words(PRICE_ASK_WORDS));  // never destroyed
+  const WordIds& price = price_ask_words();
   static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS));
   static const WordIds& of = *new WordIds(latin_words(OF_WORDS));
   static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
@@ -403,6 +414,52 @@ bool asks_price(const std::vector<std::string>& all, std::string_view low) {
     if (how_many.contains(all[i]) && i + 1 < all.size() && of.contains(all[i + 1])) return true;
   }
   return keyword_hits("how much", low);
+}
+
+// Rule f sells something: it is priced or can be ordered.
+bool sells(const Json& f) {
+  for (const char* key : {"price_on", "orderable"}) {
+    auto it = f.find(key);
+    if (it != f.end() && it->is_boolean() && it->get<bool>()) return true;
+  }
+  return false;
+}
+
+template <class Table>
+bool in_table(const Table& table, std::string_view w) {
+  return std::find(table.begin(), table.end(), w) != table.end();
+}
+
+// A price word as written, not in the matcher's Latin letters, where "صار"
+// reads as "سعر" and "فیس بک" holds "فیس": one of PRICE_ASK_WORDS but those as
+// often paid as asked ("fee": "can I pay the tutor fee on JazzCash") or asking
+// how long ("قديش بتضلوا فاتحين").
+bool price_word_as_written(std::string_view w) {
+  static constexpr std::array<std::string_view, 7> kNotAlways{"fee",  "fees", "فیس", "फीस",
+                                                              "رسوم", "قديش", "بكم"};
+  return in_table(PRICE_ASK_WORDS, w) && !in_table(kNotAlways, w);
+}
+
+// The message asks a price in words as written: a price word, "بكم" first or
+// last, "how many" before "of", or "how much".
+bool asks_price_as_written(std::string_view raw, std::string_view low) {
+  const std::vector<std::string> all = script_words(lower_text(raw));
+  if (!all.empty() && (all.front() == "بكم" || all.back() == "بكم")) return true;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (price_word_as_written(all[i])) return true;
+    if (in_table(HOW_MANY_WORDS, all[i]) && i + 1 < all.size() && in_table(OF_WORDS, all[i + 1]))
+      return true;
+  }
+  return keyword_hits("how much", low);
+}
+
+// A keyword of f holds a price word as written ("delivery ka rate").
+bool keywords_ask_price(const Json& f) {
+  std::string scratch, lowered;
+  return any_keyword(field_view(f, "keywords", scratch), lowered, [](std::string_view k) {
+    const std::vector<std::string> kw = script_words(k);
+    return std::any_of(kw.begin(), kw.end(), price_word_as_written);
+  });
 }
 
 // A keyword of f in the message holds one of the menu's words: the shop's own
@@ -799,9 +856,11 @@ Understanding understand(const Json& d, std::string_view text,
       if (menu_ask_words().contains(scorer.text(ranking.words[k]))) return true;
     return false;
   };
-  const bool any_kw =
-      std::any_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; });
-  if (asks_for_menu(words, !any_kw) && std::none_of(cands.begin(), cands.end(), named_menu))
+  // One word beside the menu's own name may be a keyword of one word ("mobiles
+  // ki price list" and the contact number's "mobile"): what the list should hold.
+  const bool long_kw = std::any_of(cands.begin(), cands.end(),
+                                   [](const RuleCandidate& c) { return c.kw && c.kw_words > 1; });
+  if (asks_for_menu(words, !long_kw) && std::none_of(cands.begin(), cands.end(), named_menu))
     return answer("menu");
 
   // "what cakes do you have": the menu, unless a rule holds the thing named. A
@@ -821,8 +880,30 @@ Understanding understand(const Json& d, std::string_view text,
   }
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
-  if (cands.empty()) return answer(asks_price(all_words, low) ? "menu" : "none");
+  const bool price_asked = asks_price(all_words, low);
+  if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
+  std::vector<char> top_words, liked;
+  ranking.words_like_matched(scorer, top, top_words);
+  // A price asked of a rule that sells nothing and speaks of no price, met by
+  // one word only, while the message names something more, is asked of goods:
+  // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka
+  // rate" and "Card payment", "بكم تغيير زيت" and "change".
+  if (price_asked && (top.kw ? top.kw_words == 1 : top.set_size == 1) && !sells(*top.faq) &&
+      !keywords_ask_price(*top.faq) && asks_price_as_written(raw, low)) {
+    static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS, OF_WORDS));
+    bool more = false;
+    for (std::size_t j = 0; j < words.size() && !more; ++j) {
+      const std::string& t = words[j].word.text;
+      if (top_words[j] || all_ascii_digits(t) || price_ask_words().contains(t) ||
+          how_many.contains(t) || menu_ask_fillers().contains(t) || menu_ask_words().contains(t))
+        continue;
+      more = std::none_of(top.longest.begin(), top.longest.end(), [&](const std::string& k) {
+        return same_word(t, k) || t.starts_with(k);
+      });
+    }
+    if (more) return answer("menu");
+  }
   // A rule met only through likeness ("adres" like "orders", "person" like
   // "russian") may be what a misspelling means, or nothing: it is offered, not
   // opened.
@@ -836,13 +917,11 @@ Understanding understand(const Json& d, std::string_view text,
   // A menu met by its title alone while the message says more ("is your shop
   // in Gulshan?" and "Shop info") is offered: its entries may hold the answer
   // or not.
-  std::vector<char> top_words, liked;
-  ranking.words_like_matched(scorer, top, top_words);
   const bool menu_guess = !top.kw &&
                           std::find(top_words.begin(), top_words.end(), 0) != top_words.end() &&
                           has_children(faqs, field_view(*top.faq, "id", scratch));
   // A price asked where the first rule is only like a word of the message.
-  if (!top_shares && asks_price(all_words, low)) return answer("menu");
+  if (!top_shares && price_asked) return answer("menu");
   if (cands.size() == 1) {
     if (top_shares && !menu_guess && (top.kw || top.cover >= 0.5 || top.set_size >= 2))
       return open_rule(*top.faq);

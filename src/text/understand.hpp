@@ -56,7 +56,7 @@ inline constexpr std::array<std::string_view, 67> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 155> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 162> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -79,12 +79,17 @@ inline constexpr std::array<std::string_view, 155> MENU_ASK_WORDS{
     "3andkom",   "3ndkom",   "3andkum",  "andkom",   "اسٹاک",     "स्टॉक",       "deal",
     "deals",     "ڈیل",      "ڈیلز",     "डील",      "डील्स",      "ऑफर",        "ऑफ़र",
     "offers",    "عروض",     "العروض",   "services", "پیکجز",     "पैकेज",        "الباقات",
-    "باقات"};
+    "باقات",     "special",  "specials", "स्पेशल",     "اسپیشل",    "سپیشل",      "اليومي",
+    "خاص"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
     "collection", "collections", "مینو",  "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
     "मेनू",         "कैटलॉग",       "कलेक्शन", "المنيو",    "منيو",    "الكولكشن"};
+// Words of a list: beside a price word ("price list", "قائمة أسعار") they name
+// the price list itself. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 7> LIST_WORDS{"list", "لسٹ",   "فہرست",  "लिस्ट",
+                                                            "सूची",  "قائمة", "القائمة"};
 // A message asks what the shop has ("what cakes do you have", "cake kaun kaun
 // se hain", "وش عندكم كيك؟", "do you sell baby diapers") when a word of the first
 // list stands doubled or the message holds a word of having, selling or pictures,
@@ -131,7 +136,7 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 316> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 327> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -171,7 +176,8 @@ inline constexpr std::array<std::string_view, 316> MENU_ASK_FILLERS{
     "of",     "for",      "shu",      "fi",       "بكل",      "in",        "الموجودة", "الموجود",
     "درکار",  "سینڈ",     "تصویریں",  "تصاویر",   "pictures", "photos",    "اعرض",     "علي",
     "chal",   "rahi",     "raha",     "چل",       "رہی",      "رہا",       "चल",       "रही",
-    "रहा",    "koi",      "کوئی",     "कोई"};
+    "रहा",    "koi",      "کوئی",     "कोई",      "रहे",       "رہے",       "rahe",     "مساء",
+    "الخير",  "صباح",     "evening",  "morning",  "good",     "الطبق",     "ڈش"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

@@ -613,6 +613,51 @@ TEST_F(TopicQuestionsTest, WhatTheShopHasAndOtherEverydayFormsFindThem) {
                {"hi", "pharmacy", "how_order", "दवाई मंगवानी है, क्या करना होगा"}});
 }
 
+// A price list of goods named by an entry's word ("mobile" and the contact
+// number) is the menu; so is the price of goods where the one word an entry
+// knows means something else there (rent, change, card, phone). A price asked
+// of the delivery, or a fee paid by wallet, keeps its entry.
+TEST_F(TopicQuestionsTest, PricesOfGoodsNamedByAnEntrysWordShowTheMenu) {
+  expect_hits({{"ro", "restaurant", "menu", "laptops aur mobiles ki price list bhejo"},
+               {"ro", "grocery", "menu", "mobiles ki rate list"},
+               {"en", "bakery", "menu", "send me the price list of mobiles"},
+               {"ur", "grocery", "menu", "موبائلز کی ریٹ لسٹ"},
+               {"hi", "pharmacy", "menu", "मोबाइल की रेट लिस्ट भेजो"},
+               {"ar", "restaurant", "menu", "قائمة اسعار الجوالات"},
+               {"ro", "restaurant", "menu", "iPhone 14 ki qeemat kya hai"},
+               {"ur", "bakery", "menu", "آئی فون 14 کی قیمت کیا ہے"},
+               {"ro", "bakery", "menu", "business cards ka rate kya hai"},
+               {"ar", "restaurant", "menu", "بكم تغيير الشاشة؟"},
+               {"ar", "grocery", "menu", "سعر الغرفة الليلة؟"}});
+  expect_hits({{"ro", "restaurant", "delivery_charges", "delivery ka rate kya hai"},
+               {"en", "academy", "wallet", "can i pay the tuition fee on jazzcash"},
+               {"hi", "gym", "wallet", "जिम की फीस यूपीआई पर हो जाएगी?"}});
+  // "Another number? this one is off": a question, no menu choice.
+  expect_opens({{"ro", "restaurant", "contact", "dusra number hai? ye wala call nahi uthata"},
+                {"ur", "restaurant", "contact", "دوسرا نمبر ہے؟ یہ والا نہیں لگ رہا"}});
+}
+
+// An hour the delivery must beat, cash handed to the courier, a wallet named
+// in its own script, the sales team, a building one cannot find and "cancel
+// it" in Gulf Arabic find their entries, not the nearest word's.
+TEST_F(TopicQuestionsTest, HoursToBeatCouriersWalletsAndTeamsFindTheirEntries) {
+  expect_hits({{"hi", "bakery", "delivery_time", "केक 6 बजे तक पहुँचा दोगे?"},
+               {"ur", "bakery", "delivery_time", "کیک چھ بجے تک پہنچا دیں گے؟"},
+               {"ar", "grocery", "delivery_time", "شحال كياخد الطلب؟"},
+               {"ar", "boutique", "delivery_time", "متى تشحنون الطلبية؟"},
+               {"ur", "boutique", "cash", "ٹی سی ایس والے کو کیش دے دوں؟"},
+               {"hi", "grocery", "cash", "पे ऑन डिलीवरी है?"},
+               {"ar", "fast_food", "cash", "ادفع لما استلم الطلب؟"},
+               {"ur", "grocery", "wallet", "راست نمبر بھیج دیں"},
+               {"hi", "restaurant", "wallet", "गूगल पे किस नंबर पर भेजूँ"},
+               {"ar", "grocery", "wallet", "تقبلون اورنج كاش؟"},
+               {"ro", "mobile_shop", "person", "sales team se baat karwa dein"},
+               {"hi", "grocery", "person", "सेल्स टीम से जोड़ दो"},
+               {"en", "hotel", "address", "we are outside, which gate?"},
+               {"ar", "restaurant", "cancel", "ما عاد ابيه كنسلوه"},
+               {"ro", "grocery", "cash", "pehli baar order hai, COD hai ya nahi?"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =

@@ -81,6 +81,14 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"yeh number call pe nahi lag raha, doosra number hai?", 5, kNone},
       {"یہ نمبر کال پر نہیں لگ رہا، دوسرا نمبر ہے؟", 5, kNone},
       {"यह नंबर कॉल पर नहीं लग रहा, दूसरा नंबर है?", 5, kNone},
+      // words after a question or an exclamation: a question or a story
+      {"dusra number hai? ye wala call nahi uthata", 5, kNone},
+      {"doosra number hai? ye nahi lagta", 5, kNone},
+      {"دوسرا نمبر ہے؟ یہ والا بند ہے", 5, kNone},
+      {"दूसरा नंबर है? ये वाला बंद है", 5, kNone},
+      {"teesra wala! jaldi", 5, kNone},
+      {"dusra wala?", 5, 2},
+      {"no. 3", 5, 3},
       // "any" beside a number word: another one, or any one
       {"dusra koi number hai?", 5, kNone},
       {"koi dusra number hai", 5, kNone},
