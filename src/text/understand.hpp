@@ -56,7 +56,7 @@ inline constexpr std::array<std::string_view, 67> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 162> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 171> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -80,7 +80,8 @@ inline constexpr std::array<std::string_view, 162> MENU_ASK_WORDS{
     "deals",     "ڈیل",      "ڈیلز",     "डील",      "डील्स",      "ऑफर",        "ऑफ़र",
     "offers",    "عروض",     "العروض",   "services", "پیکجز",     "पैकेज",        "الباقات",
     "باقات",     "special",  "specials", "स्पेशल",     "اسپیشل",    "سپیشل",      "اليومي",
-    "خاص"};
+    "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",   "الخدمات",   "packages",   "package",
+    "پیکج",      "liste",    "prix"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -126,17 +127,17 @@ inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 45> PRICE_ASK_WORDS{
-    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
-    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
-    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
-    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
-    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم"};
+inline constexpr std::array<std::string_view, 50> PRICE_ASK_WORDS{
+    "price", "prices",  "pricing", "rate",  "rates", "cost",  "qeemat", "keemat", "qimat", "kimat",
+    "fees",  "bkam",    "bikam",   "قیمت",  "ریٹ",   "ریٹس",  "فیس",    "قیمتیں", "कीमत",  "दाम",
+    "रेट",    "फीस",     "بكام",    "سعر",   "السعر", "سعره",  "بقديش",  "قديش",   "پرائس", "प्राइस",
+    "भाव",   "بھاؤ",    "bhao",    "bhaav", "bhav",  "as3ar", "s3r",    "وبكم",   "وبكام", "أسعار",
+    "اسعار", "الأسعار", "الاسعار", "fee",   "رسوم",  "السوم", "الثمن",  "ثمن",    "prix",  "بشحال"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 327> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 337> MENU_ASK_FILLERS{
     "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -177,7 +178,9 @@ inline constexpr std::array<std::string_view, 327> MENU_ASK_FILLERS{
     "درکار",  "سینڈ",     "تصویریں",  "تصاویر",   "pictures", "photos",    "اعرض",     "علي",
     "chal",   "rahi",     "raha",     "چل",       "رہی",      "رہا",       "चल",       "रही",
     "रहा",    "koi",      "کوئی",     "कोई",      "रहे",       "رہے",       "rahe",     "مساء",
-    "الخير",  "صباح",     "evening",  "morning",  "good",     "الطبق",     "ڈش"};
+    "الخير",  "صباح",     "evening",  "morning",  "good",     "الطبق",     "ڈش",       "بنا",
+    "बना",    "bana",     "थाली",     "الكارط",   "الماكلة",  "des",       "vous",     "avez",
+    "une"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

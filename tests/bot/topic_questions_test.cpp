@@ -658,6 +658,32 @@ TEST_F(TopicQuestionsTest, HoursToBeatCouriersWalletsAndTeamsFindTheirEntries) {
                {"ro", "grocery", "cash", "pehli baar order hai, COD hai ya nahi?"}});
 }
 
+// Service businesses and regional speech: a visit home, a booking moved to
+// another day, a stain after the laundry, pay after the work, a lunch break,
+// Maghrebi and French forms find their entries.
+TEST_F(TopicQuestionsTest, VisitsHomeMovedBookingsAndRegionalFormsFindTheirEntries) {
+  expect_hits(
+      {{"en", "laboratory", "delivery", "can someone come home for the blood sample collection?"},
+       {"ro", "academy", "delivery", "teacher ghar aa ke parha sakte hain?"},
+       {"hi", "ac_service", "delivery", "मिस्त्री घर आ सकता है क्या?"},
+       {"ar", "plumber", "delivery", "ممكن الفني يجي البيت اليوم؟"},
+       {"en", "dental", "cancel", "can i reschedule my appointment to friday"},
+       {"ro", "barber", "cancel", "booking kal pe shift kar dein"},
+       {"hi", "clinic", "cancel", "तीन बजे वाला टाइम पाँच बजे कर दो"},
+       {"ar", "clinic", "cancel", "ممكن أأجل الموعد لبكرة؟"},
+       {"en", "laundry", "complaint", "my shirt came back with stains"},
+       {"ur", "laundry", "complaint", "کپڑوں پر داغ رہ گئے ہیں"},
+       {"ro", "mechanic", "cash", "kaam hone ke baad paise de dun?"},
+       {"hi", "electrician", "cash", "काम होने के बाद पैसे दूँ?"},
+       {"ar", "mechanic", "cash", "أدفع بعد ما يخلص الشغل؟"},
+       {"ur", "clinic", "hours", "دوپہر کو بریک ہوتا ہے؟"},
+       {"ar", "grocery", "hours", "وقتاش تسكرو اليوم؟"},
+       {"ar", "restaurant", "person", "نحب نهدر مع مول المحل"},
+       {"ar", "pizza", "cancel", "je veux annuler ma commande svp"},
+       {"ar", "boutique", "delivery", "vous livrez à Casablanca?"},
+       {"ur", "tailor", "delivery_time", "کپڑے کب تک واپس ملیں گے"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
