@@ -126,12 +126,14 @@ std::string number_text(std::string_view text) {
 // Words that make the number beside them an hour, a length of time, a weight or
 // a size ("6 bje ke baad", "الساعة 5", "2 kg wala", "3 seater"): no menu choice.
 bool is_unit_after(std::string_view w) {
-  static constexpr std::array<std::string_view, 45> kWords{
-      "bje",   "baje",   "bajay", "bajy",  "bjy",    "pm",    "am",   "ghante", "ghanta",
-      "din",   "minute", "min",   "mins",  "hours",  "hour",  "hrs",  "days",   "kg",
-      "kilo",  "بجے",    "گھنٹے", "منٹ",   "دن",     "کلو",   "बजे",   "घंटे",     "मिनट",
-      "दिन",   "किलो",   "ساعة",  "ساعات", "دقايق",  "دقائق", "يوم",  "ايام",   "كيلو",
-      "piece", "pieces", "pc",    "pcs",   "seater", "سیٹر",  "सीटर", "पीस",    "پیس"};
+  static constexpr std::array<std::string_view, 63> kWords{
+      "bje",    "baje",    "bajay", "bajy",  "bjy",    "pm",    "am",     "ghante", "ghanta",
+      "din",    "minute",  "min",   "mins",  "hours",  "hour",  "hrs",    "days",   "kg",
+      "kilo",   "بجے",     "گھنٹے", "منٹ",   "دن",     "کلو",   "बजे",     "घंटे",     "मिनट",
+      "दिन",    "किलो",    "ساعة",  "ساعات", "دقايق",  "دقائق", "يوم",    "ايام",   "كيلو",
+      "piece",  "pieces",  "pc",    "pcs",   "seater", "سیٹر",  "सीटर",   "पीस",    "پیس",
+      "people", "persons", "log",   "logon", "afraad", "plate", "plates", "لوگ",    "لوگوں",
+      "افراد",  "پلیٹ",    "लोग",   "लोगों",  "प्लेट",    "أشخاص", "اشخاص",  "أفراد",  "نفر"};
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 bool is_unit_before(std::string_view w) { return w == "الساعة" || w == "at"; }

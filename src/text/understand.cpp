@@ -328,6 +328,11 @@ const WordIds& menu_ask_fillers() {
   return w;
 }
 
+const WordIds& order_wish_words() {
+  static const WordIds& w = *new WordIds(latin_words(ORDER_WISH_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& price_ask_words() {
   static const WordIds& w = *new WordIds(latin_words(PRICE_ASK_WORDS));  // never destroyed
   return w;
@@ -336,12 +341,13 @@ const WordIds& price_ask_words() {
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
-// beside a list word names it too).
+// beside a list word names it too). A wish to order asks for nothing more
+// beside the menu's own name ("menu card bhej dein, aaj raat mangwana hai").
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   const WordIds& fillers = menu_ask_fillers();
   static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));
   static const WordIds& list = *new WordIds(latin_words(LIST_WORDS));  // never destroyed
-  bool named = false, whole = false;
+  bool named = false, whole = false, wished = false;
   int other = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& t = words[i].word.text;
@@ -351,19 +357,21 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
               (list.contains(t) &&
                ((i > 0 && price_ask_words().contains(words[i - 1].word.text)) ||
                 (i + 1 < words.size() && price_ask_words().contains(words[i + 1].word.text))));
-    } else if (!fillers.contains(t) && ++other > (one_more ? 1 : 0)) {
+    } else if (order_wish_words().contains(t) && !fillers.contains(t)) {
+      wished = true;
+    } else if (!fillers.contains(t) && !all_ascii_digits(t) && ++other > (one_more ? 1 : 0)) {
       return false;
     }
   }
-  return named && (other == 0 || whole);
+  return named && ((other == 0 && !wished) || whole);
 }
 
 // The message asks what the shop has, naming two things at most (WHICH_WORDS);
 // `all` is every word of it, stop words too.
 struct WhatIsHad {
   bool asks = false;
-  bool plainly = false;  // as goods (SELL_WORDS)
-  std::string named;     // the last thing named, if any
+  bool plainly = false;            // as goods (SELL_WORDS)
+  std::vector<std::string> named;  // the things named, two at most
 };
 
 WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
@@ -371,6 +379,7 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
   static const WordIds& which = *new WordIds(latin_words(WHICH_WORDS));  // never destroyed
   static const WordIds& have = *new WordIds(latin_words(HAVE_WORDS));
   static const WordIds& sell = *new WordIds(latin_words(SELL_WORDS));
+  static const WordIds& selling = *new WordIds(latin_words(SELLING_WORDS));
   static const WordIds& fresh = *new WordIds(latin_words(NEW_WORDS));
   static const WordIds& picture = *new WordIds(latin_words(PICTURE_WORDS));
   const WordIds& fillers = menu_ask_fillers();
@@ -391,10 +400,10 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
         fresh.contains(t) || picture.contains(t) || menu_ask_words().contains(t))
       continue;
     if (++named > 2) return out;  // "do you sell baby diapers", no more
-    out.named = t;
+    out.named.push_back(t);
   }
   out.asks = true;
-  out.plainly = named <= 1 && (doubled || pictures_of_new || any(sell));
+  out.plainly = (named <= 1 && (doubled || pictures_of_new || any(sell))) || any(selling);
   return out;
 }
 
@@ -595,6 +604,27 @@ struct Ranking {
     if (it == cands.end()) return false;
     std::rotate(cands.begin(), it, it + 1);
     return true;
+  }
+
+  // A wish to order ("want to order", "mangwana hai", "ابي اطلب") goes after
+  // what the message asks beside it ("... delivery to Jeddah bkam?"): the first
+  // rule whose longest keyword hit holds words of the wish alone gives way to
+  // the first whose hit, met as written, holds more. The rule that gave way, or
+  // nullptr.
+  const Json* put_first_what_a_wish_to_order_asks(const WordIds& wish) {
+    auto wish_only = [&](const RuleCandidate& c) {
+      return c.kw && !c.longest.empty() &&
+             std::all_of(c.longest.begin(), c.longest.end(),
+                         [&](const std::string& w) { return wish.contains(w); });
+    };
+    if (cands.size() < 2 || !wish_only(cands.front())) return nullptr;
+    auto it = std::find_if(cands.begin() + 1, cands.end(), [&](const RuleCandidate& c) {
+      return c.kw && !c.bent && !wish_only(c);
+    });
+    if (it == cands.end()) return nullptr;
+    const Json* gave_way = cands.front().faq;
+    std::rotate(cands.begin(), it, it + 1);
+    return gave_way;
   }
 
   // Marks (in `out`, one per message word) the message words like one of the
@@ -845,6 +875,9 @@ Understanding understand(const Json& d, std::string_view text,
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
   const bool complaint_top = ranking.put_first_a_complaint(complaint_words());
+  const Json* wished = holds_top || complaint_top
+                           ? nullptr
+                           : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());
   const std::vector<RuleCandidate>& cands = ranking.cands;
 
   // "menu card bhej do", "price list?": the main menu, unless a rule is named
@@ -869,10 +902,15 @@ Understanding understand(const Json& d, std::string_view text,
   if (const WhatIsHad had = asks_what_is_had(all_words, words); had.asks) {
     auto only_the_goods = [&](const RuleCandidate& c) {
       return !c.kw || (had.plainly && c.kw_words == 1 && c.longest.size() == 1 &&
-                       same_word(had.named, c.longest.front()));
+                       std::any_of(had.named.begin(), had.named.end(), [&](const std::string& n) {
+                         return same_word(n, c.longest.front());
+                       }));
     };
+    // Goods asked for plainly are held by a rule the message names whole
+    // ("do you sell cakes" and "Cakes"), not by one sharing a word ("sirf
+    // mobile hain ya tablet bhi bechte ho" and "Mobile Balance").
     auto holds_them = [&](const RuleCandidate& c) {
-      return !c.kw && shares_a_word(ranking, scorer, c, words);
+      return !c.kw && (!had.plainly || c.cover >= 0.99) && shares_a_word(ranking, scorer, c, words);
     };
     if (std::all_of(cands.begin(), cands.end(), only_the_goods) &&
         std::none_of(cands.begin(), cands.end(), holds_them))
@@ -950,6 +988,7 @@ Understanding understand(const Json& d, std::string_view text,
   const std::string top_parent(field_view(*top.faq, "parent", scratch));
   bool others_extra = false;
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
+    if (cands[i].faq == wished) continue;
     if (top.kw && !top_parent.empty() && field_view(*cands[i].faq, "id", scratch) == top_parent)
       continue;
     // A rule that hits none of the keywords and scores half of a first
@@ -970,7 +1009,7 @@ Understanding understand(const Json& d, std::string_view text,
   // service areas"), or met its keyword as written and the other only bent;
   // without keywords a tie is still asked about.
   const bool ahead =
-      holds_top || complaint_top || top.score > cands[1].score ||
+      holds_top || complaint_top || wished || top.score > cands[1].score ||
       (top.score == cands[1].score &&
        (top.kw_words > cands[1].kw_words ||
         (top.kw && top.kw_words == cands[1].kw_words &&

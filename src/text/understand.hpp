@@ -115,6 +115,11 @@ inline constexpr std::array<std::string_view, 22> SELL_WORDS{
     "sell",   "selling", "stock",  "kind",    "kinds", "type",   "types",  "بیچتے",
     "बेचते",    "تبيعون",  "تبيعوا", "بتبيعوا", "تبيع",  "brand",  "brands", "model",
     "models", "برانڈ",   "ब्रांड",   "ماركات",  "ماركة", "موديلات"};
+// Of those, the words of selling itself: they name even two things as goods
+// ("sirf mobile hain ya laptop bhi bechte ho"), where a kind or a model may be
+// a place ("Model Town mein delivery").
+inline constexpr std::array<std::string_view, 10> SELLING_WORDS{
+    "sell", "selling", "stock", "بیچتے", "बेचते", "تبيعون", "تبيعوا", "بتبيعوا", "تبيع", "sells"};
 inline constexpr std::array<std::string_view, 15> NEW_WORDS{
     "new", "latest", "nayi", "naye", "naya",   "نئی",     "نیا",  "نئے",
     "नई",  "नया",    "नए",   "جديد", "الجديد", "الجديدة", "جديدة"};
@@ -137,50 +142,69 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 337> MENU_ASK_FILLERS{
-    "send",   "sent",     "share",    "give",     "see",      "view",      "check",    "get",
-    "full",   "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
-    "and",    "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
-    "image",  "pdf",      "card",     "wala",     "wali",     "hello",     "hey",      "hii",
-    "salam",  "aoa",      "assalam",  "asalam",   "alaikum",  "alaykum",   "walaikum", "kindly",
-    "dear",   "plzz",     "thanks",   "bhej",     "bhejo",    "bhejain",   "bhejein",  "bhejen",
-    "bhejna", "bhijwa",   "dikhayen", "dikhaein", "dijiye",   "dijye",     "sakta",    "sakte",
-    "sakti",  "apna",     "apni",     "apne",     "aapka",    "aapki",     "dain",     "dy",
-    "aaj",    "aj",       "current",  "bhejdo",   "bhejdein", "bhejiye",   "بھیج",     "بھیجیں",
-    "بھیجو",  "دیں",      "دو",       "کریں",     "پلیز",     "مجھے",      "اپنا",     "اپنی",
-    "تصویر",  "شیئر",     "دکھائیں",  "سلام",     "السلام",   "علیکم",     "پورا",     "مکمل",
-    "کارڈ",   "ساتھ",     "اور",      "भेज",       "भेजो",      "भेजिए",      "भेजें",       "दिखाओ",
-    "दिखाइए", "दीजिए",    "दें",        "मुझे",       "अपना",     "फोटो",      "शेयर",      "की",
-    "का",     "के",        "दो",       "करो",      "नमस्ते",     "पूरा",       "कार्ड",     "प्लीज",
-    "أرسل",   "ارسل",     "ابي",      "أبي",      "ابغى",     "أبغى",      "ممكن",     "لو",
-    "سمحت",   "شوف",      "أشوف",     "اشوف",     "صورة",     "عليكم",     "مرحبا",    "فضلك",
-    "كامل",   "كاملة",    "مع",       "كم",       "بكم",      "what",      "how",      "much",
-    "kitne",  "kitna",    "ابعت",     "ابعث",     "بليز",     "وش",        "شو",       "ايش",
-    "ماذا",   "kya",      "kia",      "guys",     "kind",     "things",    "stuff",    "buy",
-    "yahan",  "yahaan",   "paas",     "pas",      "hain",     "kon",       "kaun",     "si",
-    "konsi",  "کون",      "سی",       "رکھتے",    "دکھا",     "آج",        "نامہ",     "कौन",
-    "सी",     "रखते",      "आपके",      "पास",      "यहाँ",      "यहां",       "दिखा",     "إيش",
-    "ابعتلي", "وريني",    "اللي",     "هي",       "ما",       "الطعام",    "عندك",     "بدي",
-    "s",      "bata",     "batao",    "bataen",   "batain",   "dein",      "do",       "بتا",
-    "بتائیں", "बता",      "बताओ",     "बताइए",    "النهارده", "اليوم",     "فيه",      "إيه",
-    "ايه",    "sab",      "saari",    "saare",    "sare",     "tamam",     "kis",      "सब",
-    "सारे",    "किस",      "سب",       "سارے",     "تمام",     "کس",        "کھانے",    "खाने",
-    "khane",  "khanay",   "میں",      "nayi",     "nai",      "نئی",       "آمد",      "wht",
-    "r",      "any",      "poora",    "pura",     "saath",    "sath",      "kr",       "el",
-    "law",    "sama7t",   "لي",       "أريد",     "اريد",     "الاطلاع",   "على",      "عايز",
-    "عاوز",   "بغيت",     "نبي",      "ارسلي",    "ارسلولي",  "ابعتولي",   "كل",       "جميع",
-    "کتنے",   "کتنا",     "کتنی",     "چاہیے",    "कितने",     "कितना",     "कितनी",    "चाहिए",
-    "doge",   "dogi",     "denge",    "dena",     "whats",    "wats",      "whts",     "on",
-    "could",  "can",      "would",    "موجود",    "موجودة",   "الجديد",    "الجديدة",  "naya",
-    "naye",   "نیا",      "नया",      "नए",       "أكل",      "اكل",       "الأكل",    "الاكل",
-    "food",   "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which",
-    "of",     "for",      "shu",      "fi",       "بكل",      "in",        "الموجودة", "الموجود",
-    "درکار",  "سینڈ",     "تصویریں",  "تصاویر",   "pictures", "photos",    "اعرض",     "علي",
-    "chal",   "rahi",     "raha",     "چل",       "رہی",      "رہا",       "चल",       "रही",
-    "रहा",    "koi",      "کوئی",     "कोई",      "रहे",       "رہے",       "rahe",     "مساء",
-    "الخير",  "صباح",     "evening",  "morning",  "good",     "الطبق",     "ڈش",       "بنا",
-    "बना",    "bana",     "थाली",     "الكارط",   "الماكلة",  "des",       "vous",     "avez",
-    "une"};
+inline constexpr std::array<std::string_view, 386> MENU_ASK_FILLERS{
+    "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
+    "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
+    "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
+    "image",   "pdf",      "card",     "wala",     "wali",     "hello",     "hey",      "hii",
+    "salam",   "aoa",      "assalam",  "asalam",   "alaikum",  "alaykum",   "walaikum", "kindly",
+    "dear",    "plzz",     "thanks",   "bhej",     "bhejo",    "bhejain",   "bhejein",  "bhejen",
+    "bhejna",  "bhijwa",   "dikhayen", "dikhaein", "dijiye",   "dijye",     "sakta",    "sakte",
+    "sakti",   "apna",     "apni",     "apne",     "aapka",    "aapki",     "dain",     "dy",
+    "aaj",     "aj",       "current",  "bhejdo",   "bhejdein", "bhejiye",   "بھیج",     "بھیجیں",
+    "بھیجو",   "دیں",      "دو",       "کریں",     "پلیز",     "مجھے",      "اپنا",     "اپنی",
+    "تصویر",   "شیئر",     "دکھائیں",  "سلام",     "السلام",   "علیکم",     "پورا",     "مکمل",
+    "کارڈ",    "ساتھ",     "اور",      "भेज",       "भेजो",      "भेजिए",      "भेजें",       "दिखाओ",
+    "दिखाइए",  "दीजिए",    "दें",        "मुझे",       "अपना",     "फोटो",      "शेयर",      "की",
+    "का",      "के",        "दो",       "करो",      "नमस्ते",     "पूरा",       "कार्ड",     "प्लीज",
+    "أرسل",    "ارسل",     "ابي",      "أبي",      "ابغى",     "أبغى",      "ممكن",     "لو",
+    "سمحت",    "شوف",      "أشوف",     "اشوف",     "صورة",     "عليكم",     "مرحبا",    "فضلك",
+    "كامل",    "كاملة",    "مع",       "كم",       "بكم",      "what",      "how",      "much",
+    "kitne",   "kitna",    "ابعت",     "ابعث",     "بليز",     "وش",        "شو",       "ايش",
+    "ماذا",    "kya",      "kia",      "guys",     "kind",     "things",    "stuff",    "buy",
+    "yahan",   "yahaan",   "paas",     "pas",      "hain",     "kon",       "kaun",     "si",
+    "konsi",   "کون",      "سی",       "رکھتے",    "دکھا",     "آج",        "نامہ",     "कौन",
+    "सी",      "रखते",      "आपके",      "पास",      "यहाँ",      "यहां",       "दिखा",     "إيش",
+    "ابعتلي",  "وريني",    "اللي",     "هي",       "ما",       "الطعام",    "عندك",     "بدي",
+    "s",       "bata",     "batao",    "bataen",   "batain",   "dein",      "do",       "بتا",
+    "بتائیں",  "बता",      "बताओ",     "बताइए",    "النهارده", "اليوم",     "فيه",      "إيه",
+    "ايه",     "sab",      "saari",    "saare",    "sare",     "tamam",     "kis",      "सब",
+    "सारे",     "किस",      "سب",       "سارے",     "تمام",     "کس",        "کھانے",    "खाने",
+    "khane",   "khanay",   "میں",      "nayi",     "nai",      "نئی",       "آمد",      "wht",
+    "r",       "any",      "poora",    "pura",     "saath",    "sath",      "kr",       "el",
+    "law",     "sama7t",   "لي",       "أريد",     "اريد",     "الاطلاع",   "على",      "عايز",
+    "عاوز",    "بغيت",     "نبي",      "ارسلي",    "ارسلولي",  "ابعتولي",   "كل",       "جميع",
+    "کتنے",    "کتنا",     "کتنی",     "چاہیے",    "कितने",     "कितना",     "कितनी",    "चाहिए",
+    "doge",    "dogi",     "denge",    "dena",     "whats",    "wats",      "whts",     "on",
+    "could",   "can",      "would",    "موجود",    "موجودة",   "الجديد",    "الجديدة",  "naya",
+    "naye",    "نیا",      "नया",      "नए",       "أكل",      "اكل",       "الأكل",    "الاكل",
+    "food",    "dishes",   "dish",     "dinner",   "lunch",    "breakfast", "brands",   "which",
+    "of",      "for",      "shu",      "fi",       "بكل",      "in",        "الموجودة", "الموجود",
+    "درکار",   "سینڈ",     "تصویریں",  "تصاویر",   "pictures", "photos",    "اعرض",     "علي",
+    "chal",    "rahi",     "raha",     "چل",       "رہی",      "رہا",       "चल",       "रही",
+    "रहा",     "koi",      "کوئی",     "कोई",      "रहे",       "رہے",       "rahe",     "مساء",
+    "الخير",   "صباح",     "evening",  "morning",  "good",     "الطبق",     "ڈش",       "بنا",
+    "बना",     "bana",     "थाली",     "الكارط",   "الماكلة",  "des",       "vous",     "avez",
+    "une",     "tonight",  "people",   "persons",  "whatsapp", "واٹس",      "ایپ",      "लोगों",
+    "व्हाट्सएप", "لوگوں",    "بالواتس",  "الواتس",   "اشخاص",    "أشخاص",     "raat",     "رات",
+    "रात",     "only",     "also",     "sirf",     "bhi",      "صرف",       "بھی",      "सिर्फ",
+    "भी",      "or",       "ya",       "یا",       "या",       "logon",     "log",      "logo",
+    "afraad",  "افراد",    "عشا",      "عشاء",     "khana",    "کھانا",     "खाना",     "pe",
+    "par",     "liye",     "lie",      "پر",       "लिए",      "पर",        "کے",       "لیے",
+    "we",      "us"};
+
+// A wish to order: a keyword hit of these words alone ("want to order",
+// "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside
+// a request for the menu they ask for nothing else ("menu card bhej dein, aaj
+// raat mangwana hai"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 51> ORDER_WISH_WORDS{
+    "order",   "orders",  "mangwana", "mangwani", "mangwane", "mangana", "mangani", "منگوانا",
+    "منگوانی", "منگوانے", "منگانا",   "آرڈر",     "ऑर्डर",     "आर्डर",    "मंगाना",   "मंगवाना",
+    "मंगानी",   "मंगवानी",  "اطلب",     "أطلب",     "نطلب",     "want",    "wanna",   "karna",
+    "karni",   "کرنا",    "کرنی",     "करना",     "करनी",     "chahta",  "chahti",  "چاہتا",
+    "چاہتی",   "चाहता",   "चाहती",    "चाहते",     "place",    "we",      "i",       "ابي",
+    "أبي",     "ابغى",    "أبغى",     "بدي",      "عايز",     "نبي",     "بغيت",    "hai",
+    "ہے",      "to",      "a"};
 
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"

@@ -684,6 +684,23 @@ TEST_F(TopicQuestionsTest, VisitsHomeMovedBookingsAndRegionalFormsFindTheirEntri
        {"ur", "tailor", "delivery_time", "کپڑے کب تک واپس ملیں گے"}});
 }
 
+// A wish to order gives way to what the message asks beside it, and stands
+// beside a request for the menu; people counted are no menu choice; selling
+// names two goods; the way to the shop is no wallet.
+TEST_F(TopicQuestionsTest, AWishToOrderGivesWayToWhatIsAsked) {
+  expect_hits({{"ro", "restaurant", "menu", "menu bhej dein, aaj raat mangwana hai"},
+               {"en", "restaurant", "menu", "send your menu card please, we want to order tonight"},
+               {"ro", "restaurant", "menu", "whatsapp pe menu hai? 8 logon ke liye mangwana hai"},
+               {"hi", "restaurant", "menu", "मेनू भेजो, आज रात 6 लोगों का खाना मंगाना है"},
+               {"hi", "grocery", "cash", "मैं ऑर्डर करना चाहती हूँ पर ऐप यूज़ नहीं करती, कैश चलेगा?"},
+               {"ro", "mobile_shop", "menu", "sirf mobile hain ya tablet bhi bechte ho?"},
+               {"ro", "grocery", "address", "raasta samjha dein"},
+               {"ro", "grocery", "wallet", "mobile number pe raast kar dun?"}});
+  expect_opens({{"ar", "grocery", "delivery_charges", "ابي اطلب من عندكم، الشحن لجدة بكم؟"}});
+  expect_hits({{"en", "restaurant", "how_order", "I want to order"},
+               {"ro", "restaurant", "how_order", "order karna hai"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
