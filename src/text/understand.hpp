@@ -56,7 +56,7 @@ inline constexpr std::array<std::string_view, 67> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 171> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 172> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -81,7 +81,7 @@ inline constexpr std::array<std::string_view, 171> MENU_ASK_WORDS{
     "offers",    "عروض",     "العروض",   "services", "پیکجز",     "पैकेज",        "الباقات",
     "باقات",     "special",  "specials", "स्पेशल",     "اسپیشل",    "سپیشل",      "اليومي",
     "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",   "الخدمات",   "packages",   "package",
-    "پیکج",      "liste",    "prix"};
+    "پیکج",      "liste",    "prix",     "جدول"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -89,8 +89,8 @@ inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "मेनू",         "कैटलॉग",       "कलेक्शन", "المنيو",    "منيو",    "الكولكشن"};
 // Words of a list: beside a price word ("price list", "قائمة أسعار") they name
 // the price list itself. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 7> LIST_WORDS{"list", "لسٹ",   "فہرست",  "लिस्ट",
-                                                            "सूची",  "قائمة", "القائمة"};
+inline constexpr std::array<std::string_view, 8> LIST_WORDS{"list", "لسٹ",   "فہرست",   "लिस्ट",
+                                                            "सूची",  "قائمة", "القائمة", "جدول"};
 // A message asks what the shop has ("what cakes do you have", "cake kaun kaun
 // se hain", "وش عندكم كيك؟", "do you sell baby diapers") when a word of the first
 // list stands doubled or the message holds a word of having, selling or pictures,

@@ -701,6 +701,26 @@ TEST_F(TopicQuestionsTest, AWishToOrderGivesWayToWhatIsAsked) {
                {"ro", "restaurant", "how_order", "order karna hai"}});
 }
 
+// Arabic heh written for the tied t, a bank or a station as landmarks, a date
+// or colour changed, a wallet's number asked, a branch's own number and a
+// call arranged with a person find their entries.
+TEST_F(TopicQuestionsTest, LandmarksChangesAndLooseSpellingsFindTheirEntries) {
+  expect_hits({{"ar", "restaurant", "delivery_time", "مده التوصيل كم؟"},
+               {"ar", "pizza", "delivery_time", "التوصيل كم ساعه"},
+               {"en", "gym", "address", "is your gym near the bank on main road?"},
+               {"en", "hotel", "address", "is the hotel close to the railway station?"},
+               {"en", "wedding_hall", "cancel", "can i change the date of my booking"},
+               {"ro", "wedding_hall", "cancel", "hall booking ki date badal sakte hain?"},
+               {"en", "mobile_shop", "cancel", "can i swap the colour in my order"},
+               {"ro", "grocery", "wallet", "raast pe kis number pe bhejun"},
+               {"ur", "grocery", "wallet", "راست پر کس نمبر پر بھیجوں"},
+               {"ro", "restaurant", "contact", "Lahore branch ka alag number hai?"},
+               {"hi", "academy", "person", "प्रिंसिपल सर से कॉल करवा दीजिए"},
+               {"en", "grocery", "complaint", "my order hasn't arrived yet, it's been 2 hours"},
+               {"ro", "restaurant", "delivery_time", "ek ghante ke andar deliver ho sakta hai?"},
+               {"ur", "restaurant", "delivery_time", "ایک گھنٹے کے اندر ڈیلیوری ہو سکتی ہے؟"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =

@@ -25,7 +25,7 @@ TEST(Matching, TablesHaveTheirRowsOnce) {
     urdu.insert(r.key);
   }
   for (const auto& r : DEVA_ROMAN) deva.insert(r.key);
-  EXPECT_EQ(urdu.size(), 52u);
+  EXPECT_EQ(urdu.size(), 54u);
   EXPECT_EQ(deva.size(), 63u);
   EXPECT_EQ(std::count_if(DEVA_ROMAN.begin(), DEVA_ROMAN.end(),
                           [](const RomanRow& r) { return r.key.size() == 2; }),
@@ -55,7 +55,8 @@ TEST(Matching, ToRomanFoldsLettersAndDigits) {
       {"मेरा ऑर्डर", "mera ऑrdr"},         // U+0911 has no row and stays
       {"Order ۲ KAB?", "Order 2 KAB?"},  // case is kept
       {"\u0958", "\u0958"},              // precomposed nukta letter: no row
-      {"ہ ه", "h ه"},                    // Arabic heh U+0647 has no row
+      {"ہ ه ة", "h h h"},                // Arabic heh reads as the tied t it stands for
+      {"إيش أيش", "aish aish"},          // alef with hamza below as above
       {"pizza 🍕", "pizza 🍕"},
       {"ok \xff", "ok \uFFFD"},  // invalid byte: replaced, no crash
   };
