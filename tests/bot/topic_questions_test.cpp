@@ -721,6 +721,26 @@ TEST_F(TopicQuestionsTest, LandmarksChangesAndLooseSpellingsFindTheirEntries) {
                {"ur", "restaurant", "delivery_time", "ایک گھنٹے کے اندر ڈیلیوری ہو سکتی ہے؟"}});
 }
 
+// Hurried spellings and short forms: by ear ("lokeshan", "apoitment",
+// "canasl"), a rider asked for, cash once the order comes, riders and stains,
+// Hindi and Arabic everyday forms.
+TEST_F(TopicQuestionsTest, HurriedSpellingsAndShortFormsFindTheirEntries) {
+  expect_hits({{"ro", "grocery", "address", "lokeshan bhejo"},
+               {"ro", "clinic", "how_order", "apoitment leni hai"},
+               {"ro", "barber", "cancel", "booking canasl kr do"},
+               {"en", "pharmacy", "delivery", "do u have riders"},
+               {"ro", "grocery", "cash", "mil jaye to paise dunga"},
+               {"ur", "grocery", "cash", "سامان مل جائے تو پیسے دوں گا"},
+               {"hi", "grocery", "cash", "सामान मिल जाए तो पैसे दूंगा"},
+               {"en", "laundry", "complaint", "my shirt came back with a stain"},
+               {"hi", "grocery", "wallet", "यू पी आई आईडी भेजो"},
+               {"hi", "clinic", "person", "इंचार्ज से मिलाओ"},
+               {"ar", "grocery", "delivery", "فيه مندوب؟"},
+               {"ar", "restaurant", "complaint", "الكاشير كان يصارخ علي"},
+               {"en", "boutique", "bank", "whose name is the account in"},
+               {"ro", "courier", "delivery_time", "kitny din mein ayega"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
