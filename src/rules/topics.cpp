@@ -414,7 +414,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kat7ello, kat7lo, c'est ouvert, vous ouvrez, horaires, heures d'ouverture, khulay hotay, "
          "khulay, ke baad b khulay, ke baad bhi khule, tym, days you guys are off, which days you, "
          "days off, opn, are you opn, kab khulty, khulty, band kb, band kb karte, kis time aate, "
-         "ko kaam karti, ko kaam karte, aaj band hai, band hai kya",
+         "ko kaam karti, ko kaam karte, aaj band hai, band hai kya, tiftahoon, bey2fel",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -441,7 +441,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تداومون, يداوموا, بيداوم, فاتحين بدري, مسكرين, تكونون مسكرين, بيفتح امتى, بيفتح إمتى, "
          "بتفتحوا امتى, ايام الاجازة, أيام الإجازة, بيقفل, يقفل الساعة, شغال اليوم, شغالين اليوم, "
          "حالين, واش حالين, دوامكم, بعد التراويح, وقتاش, تسكرو, محلول, المحل محلول, الساعة كام, "
-         "تحلو"},
+         "تحلو, وقت للسيدات, للسيدات, يفتح الساعة كم, الساعة كم الصبح, بمواعيد العمل, تسكر الساعة "
+         "كم, تسكر الساعة, بريك الضهر, بريك, الدوام تبعكن, بتفتحون, متى يكون موجود, يكون موجود"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -482,7 +483,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "me how to reach, how to reach, where the shop is, inside the mall, which shop number, "
          "lokeshan, kon si manzil, kis ilaky, kis cheez ke pas, purani jaga, pin bhejo, konsi "
          "market, konsa area, ground floor pe, hospital ke saamne, ke saamne hi, shop kaha, kaha "
-         "hai",
+         "hai, fein el, fein, far3 fi, far3",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -516,7 +517,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "دور, اي دور, وصلت وين, وصلت فين, وصفلي الطريق, وصف الطريق, في أي منطقة, قريبة من ايش, "
          "قريب من ايش, قريبين من ايش, قريبة من وين, قريب من وين, كيفاش نوصل, كيف بوصل, لعندكم, "
          "لادريسة, الادريسة, أنهي شارع, انهي شارع, بأي منطقة, باي منطقة, رقم المحل كم, جنب البنك, "
-         "بجانب البنك, ما لقيتكم, وين انتم بالضبط"},
+         "بجانب البنك, ما لقيتكم, وين انتم بالضبط, طريق قاعة, أعرف طريق, داخل المول, بعيد عن "
+         "الحرم, بعيد عن, مقابل المستشفى, مقابل"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -563,7 +565,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الايميل, ايميل, إيميل, البريد الإلكتروني, انستقرام, انستغرام, الانستقرام, فيسبوك, فيس "
          "بوك, رقم تاني, رقم ثاني, رقم آخر, رقم اخر, النمرة, نمرة, التيليفون, التليفون, تليفون, "
          "معلومات الاتصال, وسائل التواصل, رقمكون, النيمرو, نيمرو, عندكم واتساب, رقم مختلف, رقم "
-         "طوارئ, نمرتكم, نمبر"}}},
+         "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -595,7 +597,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "leni, appointment chahiye, do i need an appointment, comment passer commande, passer "
          "commande, email the file, file email, file kahan bhejun, file kahan bhejni, file bhejun, "
          "apoitment, apoitment leni, what do i need to send, kya bhejna hoga, silwane ke liye, "
-         "nuskha bhej, nuskha, ezay a7gez, a7gez",
+         "nuskha bhej, nuskha, ezay a7gez, a7gez, kaif a7jez, ezay, at6lob, al6reqa",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -626,7 +628,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "التطبيق, احجز موعد, كيف احجز, اطلبه, اطلب بالتليفون, أحط الأوردر, احط الاوردر, أحط "
          "الطلب, احط الطلب, إيه الخطوات, ايه الخطوات, الخطوات, أشترك, اشترك, وش أسوي, وش اسوي, ايش "
          "اسوي, إيش أسوي, شو لازم اعمل, شو بعمل, طريقة حجز, نعمل كوموند, كوموند, كيفاش نسجل, نسجل, "
-         "ناخد موعد, ناخذ موعد, تطبيق أو موقع للطلب, موقع للطلب, تطبيق للطلب"},
+         "ناخد موعد, ناخذ موعد, تطبيق أو موقع للطلب, موقع للطلب, تطبيق للطلب, عشان تفصلون, تفصلون, "
+         "تجهزونها, كيف نحجز, نحجز, أرسل الوصفة, الوصفة وأطلب, طريقة طلب, كيف الطريقة, الحجز ازاي, "
+         "ازاي, كيف نطلب, اسجل في الموقع"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -670,7 +674,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "for, pe deliver ho jayega, tawsloon, charge, have riders, have a rider, rider hai, "
          "riders, ghr tak, ghar tak dete, bhej do ge ghar, ghar se kapre, ghar se sample, sample "
          "lete, kapre utha, utha lete, shipping for, how much is shipping, bhejne ke kitne, kitne "
-         "extra, pickup from home",
+         "extra, pickup from home, rusoom shi7n, shi7n, lel bait, delivery lel bait",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -709,7 +713,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "البيت, كلفة الديليفري, الديليفري بكام, الديليفري, أجرة المندوب, اجرة المندوب, كم أدفع "
          "للمندوب, كم ادفع للمندوب, المندوب ياخذ كم, ييجي البيت, يجي البيت, يجي للدار, للدار, "
          "تبعثو, تبعثوا, من البيت, بالبيت, زيارة منزلية, الزيارة المنزلية, الكشف المنزلي, "
-         "الليفريزون, ليفريزون, مصاريف الشحن, فيه مندوب, فى دليفرى, دليفرى"},
+         "الليفريزون, ليفريزون, مصاريف الشحن, فيه مندوب, فى دليفرى, دليفرى, فلوس زيادة على "
+         "التوصيل, زيادة على التوصيل, كم زيادة, رسوم على الاستلام, زيادة على الخدمة المنزلية, على "
+         "الكيلو, رسوم توصيل, عندكم مندوب, خدمة منزلية, الخدمة المنزلية, شركة شحن, ارامكس, سمسا"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -771,7 +777,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tak, kab tak milenge, how quick, kitna wait, wait karna parega, kitny din, aj mil jaye, "
          "aaj mil jaye, aj mil jayega, aaj mil jayega, aaj hi aa jayega, kal subha mil, kal subah "
          "mil, minute mein ajaye, will they come today, come today, tym pe ajaye, yoosal, mata "
-         "yoosal, yoosal alyom",
+         "yoosal, yoosal alyom, byakhod ad eh, bya5od ad eh, ad eh",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -822,7 +828,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "شحال كياخد, متى تشحنون, متى تشحنوا, امتى تشحنوا, هتاخد قد ايه, بيلحق يوصل, يلحق يوصل, "
          "قداش يلزم, يلزم باش توصل, ياخو, قداش ياخو, كام دقيقة, بياخد كام دقيقة, فوقاش يوصل, فوقاش "
          "توصل, توصل بالوقت, بالوقت, خلال نص ساعة, بعد قد إيه, بعد قد ايه, بمدة التوصيل, مدة "
-         "التوصيل المتوقعة"},
+         "التوصيل المتوقعة, توصل بكرة, توصيل في نفس اليوم, كم يوم عمل, يوم عمل, متى "
+         "تجهز, متى ترجع, يوصل بعد كم, ياخذ كم وقت, كم وقت, يوصل بكره, كم يوم ياخذ, كم يوم بياخد, "
+         "بياخد الشحن"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -856,7 +864,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kr do, date badal, change the date, date change, booking ki date, shift ho sakti, modify "
          "my, modify, swap the, swap, badal sakte, tabdeeli, order mein tabdeeli, canasl, move my, "
          "another day, kisi aur din, date aage, aage kr do, shift kar sakte, time change ho sakta, "
-         "booking canasl, booking cancle, order cancle",
+         "booking canasl, booking cancle, order cancle, a8ayar el maw3ed, a8ayar, algi el talab, "
+         "algi",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -885,7 +894,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "إلغيلي, ألغيلي, الغي الحجز, لغي الحجز, غير المقاس, اغير المقاس, أغير المقاس, بدي غير, "
          "الغولي, كنسلوه, كنسلو, ما عاد أبيه, ما عاد ابيه, نانولي, الريزرفاسيون, نبدل الموعد, "
          "أأجل, أجل الموعد, غيّر الموعد, غير الموعد, أغير العنوان, اغير العنوان, الغو الموعد, الغوا "
-         "الموعد"}}},
+         "الموعد, نغير تاريخ, تاريخ حجز, للأسبوع الجاي, أعدل على طلبي, أعدل, تتنقل ليوم, ليوم "
+         "ثاني, أغير لون, أضيف شي على الطلب, أضيف, أغير عنوان التوصيل, يلغي موعد, يلغي"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -924,7 +934,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "is dafa cod, cod chahiye, pohanch ke payment, pahunch ke payment, aa ke payment, naqad "
          "de dun, pay wen recieve, wen recieve, pay when i get it, when i get it, ghar pe dun, "
          "paise ghar pe, pesy dunga, mil jaye to pesy, mil jaye to paise, delivery ke waqt dun, "
-         "pesy delivery ke waqt, check kr ke payment, parcel check kr, after the parcel reaches",
+         "pesy delivery ke waqt, check kr ke payment, parcel check kr, after the parcel reaches, "
+         "daf3 3and el istilam, 3and el istilam, 3ind el istilam",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -964,7 +975,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "يجي الطلب, بدفع لما, الدفع بعد الاستلام, بعد الاستلام, ادفع لما استلم, لما استلم, أدفع "
          "لما, ادفع لما, بعد ما يخلص, بعد ما تخلص, نخلص من بعد, من بعد الخدمة, بعد الخدمة, كي "
          "توصل, نخلص كي, بعد ما يصلح, ادفع كاش عندكم, ما ادفع اونلاين, ينفع كاش, كاش ولا بطاقة, "
-         "بعد ما أستلم, بعد ما استلم"},
+         "بعد ما أستلم, بعد ما استلم, عند الوصول, ندفع لهم نقدا"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -990,7 +1001,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "through an app, via app, by app, app se payment, app se pay, app se paise, app payment, "
          "payment app, ez paisa, ezpaisa, jc or ep, through raast, raast kar dun, raast kar du, pe "
          "raast, par raast, jazzcash account number, easypaisa account number, jazzcash acc "
-         "number, pay through raast, raast using, jaaz cash, raast pe kis number, raast pe kis",
+         "number, pay through raast, raast using, jaaz cash, raast pe kis number, raast pe kis, "
+         "instapay address, yourpay",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
@@ -1014,7 +1026,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بالمحفظة, بالمحفظة الإلكترونية, المحفظة الالكترونية, إس تي سي باي, إس تي سي, بتابي, "
          "تابي, تمارا, بتمارا, تقسيط, إنستا باي, على المحفظة, من تطبيق, بالتطبيق, تطبيق على "
          "الجوال, المحافظ, بينفت, بينفت باي, اورنج كاش, orange cash, بفوري, fawry, tabby, tamara, "
-         "أورانج موني, اورانج موني, عالمحفظة, بحوّل عالمحفظة, على urpay, عبر urpay, ببنفت باي"},
+         "أورانج موني, اورانج موني, عالمحفظة, بحوّل عالمحفظة, على urpay, عبر urpay, ببنفت باي, بيور "
+         "باي, بإنستاباي, حساب إنستاباي, للانستاباي, بالانستاباي, بطاقة مدى"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -1048,7 +1061,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "حوالة بنكية, أحول, احوّل, أحوّل, احول لكم, اسم صاحب الحساب, صاحب الحساب, الحساب على اسم, "
          "بيانات الحساب, نصيفط الفلوس, اودع, أودع, ايداع, إيداع, بالتحويل, بالتحويل البنكي, الـ "
          "RIB, على أي حساب, على اي حساب, حوّل عالبنك, حول عالبنك, أحوّل عالحساب, احول عالحساب, أحول "
-         "عالحساب, فالبنكة, البنكة, نحول ليكم"},
+         "عالحساب, فالبنكة, البنكة, نحول ليكم, بتحويل بنكي, تحويل بنكي, الحساب باسم مين, باسم مين, "
+         "من حسابه"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",
@@ -1128,7 +1142,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "bad experince, haircut is bad, with a stain, stain, was shouting, shouting, allergic "
          "reaction, allergy, seems incorrect, incharge, ye wo nahi, wo nahi jo, cheez nahi di, "
          "pese le liye, daagh, khrab nikli, bekar service, expire hai, leak kar raha, namak zyada, "
-         "bura experience",
+         "bura experience, fi 7ad hena, 7ad hena, sayi2a, tajruba, weqe7, wesel 8alat, 8alat",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1192,7 +1206,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "معاه, شي واحد, نهدر مع, مول المحل, حدا يتصل, يتصل فيي, عيط لي, بنادم, ماشي روبو, روبو, "
          "مش عايز اتكلم مع مكنه, مكنه, مكينة, حد من الموظفين, رجع ما يبرد, محد يرد, شاشته فيها "
          "مشكلة, فيها مشكلة, ما ابي رد الي, رد الي, فيها بقعه, بقعه, بقعة, يصارخ, مو زين, الشغل مو "
-         "زين, mota2a5er, khidma sy2a, sy2a, الكاشير كان, كان يصارخ"}}},
+         "زين, mota2a5er, khidma sy2a, sy2a, الكاشير كان, كان يصارخ, أحد من فريقكم, من فريقكم, "
+         "صاحبة البوتيك, تحويلي إلى المدير, تحويلي, حولني, حولني لخدمة العملاء, رجع يخر, يخر, "
+         "حساسية, مو راضي, راضي عن, تجربه سيئه, طلع لون ثاني, لون ثاني غير, جوده زفت, مو زي "
+         "الصوره"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -56,7 +56,7 @@ inline constexpr std::array<std::string_view, 67> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 176> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 179> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
@@ -82,7 +82,7 @@ inline constexpr std::array<std::string_view, 176> MENU_ASK_WORDS{
     "باقات",     "special",  "specials", "स्पेशल",     "اسپیشل",    "سپیشل",      "اليومي",
     "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",   "الخدمات",   "packages",   "package",
     "پیکج",      "liste",    "prix",     "جدول",     "reet",      "ऑफ़र्स",       "ऑफर्स",
-    "shno"};
+    "shno",      "التشكيلة", "تصاميم",   "بالكتالوج"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -143,7 +143,7 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 398> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -193,7 +193,7 @@ inline constexpr std::array<std::string_view, 398> MENU_ASK_FILLERS{
     "afraad",  "افراد",    "عشا",      "عشاء",     "khana",    "کھانا",     "खाना",     "pe",
     "par",     "liye",     "lie",      "پر",       "लिए",      "पर",        "کے",       "لیے",
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
-    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "فैमिली"};
+    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "فैमिली",     "تزويدي",   "أرجو"};
 
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside

@@ -741,6 +741,25 @@ TEST_F(TopicQuestionsTest, HurriedSpellingsAndShortFormsFindTheirEntries) {
                {"ro", "courier", "delivery_time", "kitny din mein ayega"}});
 }
 
+// Gulf, Egyptian and formal Arabic, and Arabic in Latin letters: a wallet by
+// name, a transfer to the manager, same-day delivery, a doctor's visit
+// cancelled, a landmark across the road, a home service, pay on arrival.
+TEST_F(TopicQuestionsTest, ArabicDialectsAndFormalFormsFindTheirEntries) {
+  expect_hits({{"ar", "bakery", "wallet", "ينفع أدفع بيور باي؟"},
+               {"ar", "boutique", "person", "أرجو تحويلي إلى المدير"},
+               {"ar", "grocery", "delivery_time", "عندكم توصيل في نفس اليوم؟"},
+               {"ar", "clinic", "cancel", "أبوي يبي يلغي موعد الدكتور"},
+               {"ar", "pharmacy", "address", "الصيدلية مقابل المستشفى صح؟"},
+               {"ar", "beauty_parlor", "delivery", "عندكم خدمة منزلية للعروس؟"},
+               {"ar", "hotel", "cash", "ممكن أدفع عند الوصول للفندق؟"},
+               {"ar", "laundry", "delivery_time", "الملابس لو سلمتها اليوم متى ترجع؟"},
+               {"ar", "gym", "hours", "النادي فيه وقت للسيدات؟"},
+               {"ar", "wedding_hall", "how_order", "كيف نحجز القاعة للعرس؟"},
+               {"ar", "restaurant", "hours", "Mata tiftahoon bukra?"},
+               {"ar", "grocery", "cash", "El daf3 3and el istilam mota7?"}});
+  expect_opens({{"ar", "restaurant", "hours", "فاتحين بكرة الصبح؟"}});
+}
+
 // A fixed slice of the corpus: every language, a few topics, whole messages.
 TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
   const std::vector<TopicQuestion> all =
