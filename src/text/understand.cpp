@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/unicode.hpp"
+#include "base/values.hpp"
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
 #include "text/spoken_numbers.hpp"
@@ -407,31 +408,46 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
   return out;
 }
 
-// The message asks what something costs ("zinger burger kitne ka he", "how
-// much is a large pepperoni", "bkam el shawerma?"); `all` is every word of it,
-// stop words too.
-bool asks_price(const std::vector<std::string>& all, std::string_view low) {
-  const WordIds& price = price_ask_words();
-  static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS));
-  static const WordIds& of = *new WordIds(latin_words(OF_WORDS));
-  static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
-  if (!all.empty() && with_you.size() == 1 &&
-      (all.front() == with_you.front() || all.back() == with_you.front()))
+const WordIds& how_many_words() {
+  static const WordIds& w = *new WordIds(latin_words(HOW_MANY_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& of_words() {
+  static const WordIds& w = *new WordIds(latin_words(OF_WORDS));  // never destroyed
+  return w;
+}
+
+// The words `all` ask a price: a price word, `with_you` ("بكم": as often "with
+// you" as "for how much") as the first or the last word, "how many" before
+// "of" ("kitne ka", "कितने की"), or "how much" in `low`.
+template <class Price, class HowMany, class Of>
+bool price_asked_in(const std::vector<std::string>& all, std::string_view with_you,
+                    std::string_view low, Price&& price, HowMany&& how_many, Of&& of) {
+  if (!all.empty() && !with_you.empty() && (all.front() == with_you || all.back() == with_you))
     return true;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (price.contains(all[i])) return true;
-    if (how_many.contains(all[i]) && i + 1 < all.size() && of.contains(all[i + 1])) return true;
+    if (price(all[i])) return true;
+    if (how_many(all[i]) && i + 1 < all.size() && of(all[i + 1])) return true;
   }
   return keyword_hits("how much", low);
 }
 
+// The message asks what something costs ("zinger burger kitne ka he", "how
+// much is a large pepperoni", "bkam el shawerma?"); `all` is every word of it,
+// stop words too, in the matcher's Latin letters.
+bool asks_price(const std::vector<std::string>& all, std::string_view low) {
+  static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
+  auto in = [](const WordIds& set) {
+    return [&set](const std::string& w) { return set.contains(w); };
+  };
+  return price_asked_in(all, with_you.size() == 1 ? std::string_view(with_you.front()) : "", low,
+                        in(price_ask_words()), in(how_many_words()), in(of_words()));
+}
+
 // Rule f sells something: it is priced or can be ordered.
 bool sells(const Json& f) {
-  for (const char* key : {"price_on", "orderable"}) {
-    auto it = f.find(key);
-    if (it != f.end() && it->is_boolean() && it->get<bool>()) return true;
-  }
-  return false;
+  return truthy(member_or_null(f, "price_on")) || truthy(member_or_null(f, "orderable"));
 }
 
 template <class Table>
@@ -449,17 +465,13 @@ bool price_word_as_written(std::string_view w) {
   return in_table(PRICE_ASK_WORDS, w) && !in_table(kNotAlways, w);
 }
 
-// The message asks a price in words as written: a price word, "بكم" first or
-// last, "how many" before "of", or "how much".
+// asks_price for the message's words as written.
 bool asks_price_as_written(std::string_view raw, std::string_view low) {
-  const std::vector<std::string> all = script_words(lower_text(raw));
-  if (!all.empty() && (all.front() == "بكم" || all.back() == "بكم")) return true;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (price_word_as_written(all[i])) return true;
-    if (in_table(HOW_MANY_WORDS, all[i]) && i + 1 < all.size() && in_table(OF_WORDS, all[i + 1]))
-      return true;
-  }
-  return keyword_hits("how much", low);
+  auto in = [](const auto& table) {
+    return [&table](const std::string& w) { return in_table(table, w); };
+  };
+  return price_asked_in(script_words(lower_text(raw)), "بكم", low, price_word_as_written,
+                        in(HOW_MANY_WORDS), in(OF_WORDS));
 }
 
 // A keyword of f holds a price word as written ("delivery ka rate").
@@ -929,12 +941,12 @@ Understanding understand(const Json& d, std::string_view text,
   // rate" and "Card payment", "بكم تغيير زيت" and "change".
   if (price_asked && (top.kw ? top.kw_words == 1 : top.set_size == 1) && !sells(*top.faq) &&
       !keywords_ask_price(*top.faq) && asks_price_as_written(raw, low)) {
-    static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS, OF_WORDS));
     bool more = false;
     for (std::size_t j = 0; j < words.size() && !more; ++j) {
       const std::string& t = words[j].word.text;
       if (top_words[j] || all_ascii_digits(t) || price_ask_words().contains(t) ||
-          how_many.contains(t) || menu_ask_fillers().contains(t) || menu_ask_words().contains(t))
+          how_many_words().contains(t) || of_words().contains(t) ||
+          menu_ask_fillers().contains(t) || menu_ask_words().contains(t))
         continue;
       more = std::none_of(top.longest.begin(), top.longest.end(), [&](const std::string& k) {
         return same_word(t, k) || t.starts_with(k);

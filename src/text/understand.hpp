@@ -143,7 +143,7 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 399> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -193,7 +193,7 @@ inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
     "afraad",  "افراد",    "عشا",      "عشاء",     "khana",    "کھانا",     "खाना",     "pe",
     "par",     "liye",     "lie",      "پر",       "लिए",      "पर",        "کے",       "لیے",
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
-    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "فैमिली",     "تزويدي",   "أرجو"};
+    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو"};
 
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside
