@@ -209,6 +209,7 @@ class OptionScorer {
     kw_words_ = 0;
     longest_bent_ = false;
     longest_.clear();
+    hit_words_.clear();
     for (const ReadKeyword& k : read_keywords(keywords)) {
       const std::vector<std::string>* hit = &k.words;
       int how = may_meet(k.lowered) ? keyword_hit(k.lowered, raw_lower_) : 0;
@@ -221,6 +222,10 @@ class OptionScorer {
       }
       if (how == 0) continue;
       const bool bent = how == 1;
+      if (!bent)
+        for (const std::string& w : *hit)
+          if (std::find(hit_words_.begin(), hit_words_.end(), w) == hit_words_.end())
+            hit_words_.push_back(w);
       if (!hit_kw_ || hit->size() > kw_words_ ||
           (hit->size() == kw_words_ && longest_bent_ && !bent)) {
         kw_words_ = hit->size();
@@ -236,6 +241,7 @@ class OptionScorer {
   std::size_t kw_words() const { return kw_words_; }
   bool longest_bent() const { return longest_bent_; }
   const std::vector<std::string>& longest_hit() const { return longest_; }
+  std::size_t hit_words() const { return hit_words_.size(); }
   std::string_view text(std::uint32_t id) const { return ids_.word(id); }
 
   // Which message words are like this question word (message word first), one
@@ -279,10 +285,11 @@ class OptionScorer {
   std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
-  std::size_t kw_words_ = 0;          // words of the longest keyword hit
-  bool longest_bent_ = false;         // that hit met only with an ending
-  std::vector<std::string> longest_;  // that keyword's words
-  std::bitset<1 << 16> starts_;       // the byte pairs that begin a place a keyword may meet
+  std::size_t kw_words_ = 0;            // words of the longest keyword hit
+  bool longest_bent_ = false;           // that hit met only with an ending
+  std::vector<std::string> longest_;    // that keyword's words
+  std::vector<std::string> hit_words_;  // distinct words of the hits met as written
+  std::bitset<1 << 16> starts_;         // the byte pairs that begin a place a keyword may meet
 };
 
 std::vector<LikeWord> prepare(const std::vector<std::string>& words) {
@@ -504,6 +511,7 @@ struct RuleCandidate {
   bool bent = false;                        // that hit met only with an ending
   std::vector<std::string> longest;         // that keyword's words
   std::size_t set_begin = 0, set_size = 0;  // distinct matched words in Ranking::words
+  std::size_t hit_words = 0;                // distinct words of its keyword hits met as written
 };
 
 // The candidates of one message, with their matched words in one shared list.
@@ -526,12 +534,16 @@ struct Ranking {
     c.kw_words = kw ? scorer.kw_words() : 0;
     c.bent = kw && scorer.longest_bent();
     if (kw) c.longest = scorer.longest_hit();
+    c.hit_words = kw ? scorer.hit_words() : 0;
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
-    // A keyword hit earns 2, and 1 for each further word it holds; a point
-    // less when met only with an ending.
+    // A keyword hit earns 2, and 1 for each further word it holds (a point less
+    // when met only with an ending), or as many as the distinct words of all its
+    // hits met as written where those are more: "what time ... open" asks the
+    // hours more than "tomorrow morning" asks a delivery's time.
+    const std::size_t longest = c.kw_words - (c.bent ? 1 : 0);
     c.score = static_cast<double>(matched.size()) +
-              (kw ? 1.0 + static_cast<double>(c.kw_words) - (c.bent ? 1.0 : 0.0) : 0.0) + bonus;
+              (kw ? 1.0 + static_cast<double>(std::max(longest, c.hit_words)) : 0.0) + bonus;
     c.set_begin = words.size();
     for (std::uint32_t m : matched)
       if (std::find(words.begin() + static_cast<std::ptrdiff_t>(c.set_begin), words.end(), m) ==

@@ -785,3 +785,15 @@ TEST_F(TopicQuestionsTest, CorpusSliceOpensTheRightEntries) {
 }
 
 }  // namespace
+
+// An entry met by more of the message's words goes first, all its keyword hits
+// counted: the hours' "what time" and "open" before a delivery's "tomorrow
+// morning", a complaint's "late" and "unacceptable" before an order's word.
+TEST_F(TopicQuestionsTest, AnEntryMetByMoreOfItsWordsGoesFirst) {
+  expect_hits(
+      {{"en", "restaurant", "complaint", "my order came 3 hours late, this is unacceptable"},
+       {"hi", "grocery", "cash", "सिर्फ ऑनलाइन पेमेंट है या कैश भी"},
+       {"ar", "grocery", "delivery", "تشحنون لكل مدن المملكة عن طريق ارامكس او سمسا؟"},
+       {"ur", "clinic", "cancel", "اپوائنٹمنٹ اگلے ہفتے کر سکتے ہیں؟ اس ہفتے شہر سے باہر ہوں"}});
+  expect_opens({{"en", "restaurant", "hours", "what time do you open tomorrow morning"}});
+}
