@@ -336,6 +336,11 @@ const WordIds& menu_ask_fillers() {
   return w;
 }
 
+const WordIds& payment_names() {
+  static const WordIds& w = *new WordIds(latin_words(PAYMENT_NAMES));  // never destroyed
+  return w;
+}
+
 const WordIds& order_wish_words() {
   static const WordIds& w = *new WordIds(latin_words(ORDER_WISH_WORDS));  // never destroyed
   return w;
@@ -616,13 +621,17 @@ struct Ranking {
     return true;
   }
 
-  // A complaint goes before what it names: the first rule whose longest keyword
-  // hit holds a complaint word moves ahead of a first rule whose hit holds none.
-  bool put_first_a_complaint(const WordIds& complaint) {
-    auto holds = [&](const RuleCandidate& c) {
-      return c.kw && std::any_of(c.longest.begin(), c.longest.end(),
-                                 [&](const std::string& w) { return complaint.contains(w); });
-    };
+  // The first rule whose longest keyword hit holds one of `marks` (with
+  // `as_written`, met so: "raast" bent is "raasta") moves ahead of a first rule
+  // whose hit holds none: a complaint goes before what it names, a wallet named
+  // ("phonepe", "jazzcash") before the words around it ("kis number pe").
+  static bool holds_one_of(const RuleCandidate& c, const WordIds& marks, bool as_written) {
+    return c.kw && !(as_written && c.bent) &&
+           std::any_of(c.longest.begin(), c.longest.end(),
+                       [&](const std::string& w) { return marks.contains(w); });
+  }
+  bool put_first_a_hit_holding(const WordIds& marks, bool as_written) {
+    auto holds = [&](const RuleCandidate& c) { return holds_one_of(c, marks, as_written); };
     if (cands.size() < 2 || holds(cands.front())) return false;
     auto it = std::find_if(cands.begin() + 1, cands.end(), holds);
     if (it == cands.end()) return false;
@@ -635,12 +644,13 @@ struct Ranking {
   // rule whose longest keyword hit holds words of the wish alone gives way to
   // the first whose hit, met as written, holds more. The rule that gave way, or
   // nullptr.
+  static bool hit_only_of(const RuleCandidate& c, const WordIds& wish) {
+    return c.kw && !c.longest.empty() &&
+           std::all_of(c.longest.begin(), c.longest.end(),
+                       [&](const std::string& w) { return wish.contains(w); });
+  }
   const Json* put_first_what_a_wish_to_order_asks(const WordIds& wish) {
-    auto wish_only = [&](const RuleCandidate& c) {
-      return c.kw && !c.longest.empty() &&
-             std::all_of(c.longest.begin(), c.longest.end(),
-                         [&](const std::string& w) { return wish.contains(w); });
-    };
+    auto wish_only = [&](const RuleCandidate& c) { return hit_only_of(c, wish); };
     if (cands.size() < 2 || !wish_only(cands.front())) return nullptr;
     auto it = std::find_if(cands.begin() + 1, cands.end(), [&](const RuleCandidate& c) {
       return c.kw && !c.bent && !wish_only(c);
@@ -898,8 +908,10 @@ Understanding understand(const Json& d, std::string_view text,
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
-  const bool complaint_top = ranking.put_first_a_complaint(complaint_words());
-  const Json* wished = holds_top || complaint_top
+  const bool complaint_top = ranking.put_first_a_hit_holding(complaint_words(), false);
+  const bool named_top =
+      !holds_top && !complaint_top && ranking.put_first_a_hit_holding(payment_names(), true);
+  const Json* wished = holds_top || complaint_top || named_top
                            ? nullptr
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());
   const std::vector<RuleCandidate>& cands = ranking.cands;
@@ -1019,6 +1031,14 @@ Understanding understand(const Json& d, std::string_view text,
     // candidate that hits one, or less, is outweighed ("how to cancel order" and "How to
     // order", "naqad payment" and "Card payment").
     if (top.kw && !cands[i].kw && top.score >= 2 * cands[i].score) continue;
+    // Nor is one that a first candidate hitting a keyword leads by two points:
+    // a word of context ("tomorrow morning" beside "what time do you open")
+    // does not make the message ask two things. A wish to order leads nothing
+    // ("is doorstep delivery possible for the phone I want to buy").
+    if (top.kw && top.score >= cands[i].score + 2 && !Ranking::hit_only_of(top, order_wish_words()))
+      continue;
+    // A wallet named owns the words around its name.
+    if (named_top && !Ranking::holds_one_of(cands[i], payment_names(), true)) continue;
     ranking.words_like_matched(scorer, cands[i], liked);
     // A word another rule meets only through likeness ("accept" and "receipt",
     // "take" and "tikka") does not hold back a first candidate that shares its
@@ -1033,7 +1053,7 @@ Understanding understand(const Json& d, std::string_view text,
   // service areas"), or met its keyword as written and the other only bent;
   // without keywords a tie is still asked about.
   const bool ahead =
-      holds_top || complaint_top || wished || top.score > cands[1].score ||
+      holds_top || complaint_top || named_top || wished || top.score > cands[1].score ||
       (top.score == cands[1].score &&
        (top.kw_words > cands[1].kw_words ||
         (top.kw && top.kw_words == cands[1].kw_words &&

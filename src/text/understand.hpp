@@ -195,6 +195,17 @@ inline constexpr std::array<std::string_view, 399> MENU_ASK_FILLERS{
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
     "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو"};
 
+// Names of wallets and payment apps, one word each: a rule whose keyword hit
+// holds one is what the message asks about, whatever words stand around the
+// name ("phonepe kis number pe karun"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 37> PAYMENT_NAMES{
+    "jazzcash", "jazcash",  "easypaisa", "easypesa", "easypaise",  "sadapay", "nayapay",
+    "upaisa",   "upi",      "paytm",     "gpay",     "phonepe",    "bhim",    "mobikwik",
+    "stcpay",   "urpay",    "fawry",     "instapay", "benefitpay", "جازکیش",  "جیزکیش",
+    "ایزی",     "یوپیسہ",   "نیاپے",     "यूपीआई",    "पेटीएम",      "फोनपे",    "फ़ोनपे",
+    "जीपे",      "मोबिक्विक", "انستاباي",  "إنستاباي", "يورباي",     "بنفت",    "بينفت",
+    "paypal",   "raast"};
+
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside
 // a request for the menu they ask for nothing else ("menu card bhej dein, aaj

@@ -797,3 +797,18 @@ TEST_F(TopicQuestionsTest, AnEntryMetByMoreOfItsWordsGoesFirst) {
        {"ur", "clinic", "cancel", "اپوائنٹمنٹ اگلے ہفتے کر سکتے ہیں؟ اس ہفتے شہر سے باہر ہوں"}});
   expect_opens({{"en", "restaurant", "hours", "what time do you open tomorrow morning"}});
 }
+
+// An entry that leads the next by two points is not held back by a word of
+// context the other meets ("ordering a phone", "for namaz break"), and a
+// wallet or payment app named owns the words around it ("kis number pe").
+TEST_F(TopicQuestionsTest, ALeadOrAWalletNamedOpensItsEntry) {
+  expect_hits(
+      {{"en", "mobile_shop", "cash", "is there cash on delivery? ordering a phone from your store"},
+       {"en", "restaurant", "hours", "are you open right now or closed for namaz break?"},
+       {"ur", "hotel", "bank", "کمرے کی بکنگ کا ایڈوانس بینک ٹرانسفر سے لے لیتے ہیں؟"},
+       {"ar", "beauty_parlor", "cash", "ابي احجز موعد بس ما ادفع اونلاين، ادفع كاش عندكم يمشي؟"},
+       {"hi", "pizza", "wallet", "फोनपे किस नंबर पे करूं"},
+       {"hi", "pizza", "wallet", "पेटीएम किस नंबर पर भेजूं"},
+       {"ro", "grocery", "wallet", "jazzcash kis number pe karun"},
+       {"ro", "grocery", "address", "raasta samjha dein"}});
+}
