@@ -224,8 +224,9 @@ class OptionScorer {
       const bool bent = how == 1;
       if (!bent)
         for (const std::string& w : *hit)
-          if (std::find(hit_words_.begin(), hit_words_.end(), w) == hit_words_.end())
-            hit_words_.push_back(w);
+          if (std::none_of(hit_words_.begin(), hit_words_.end(),
+                           [&](const std::string* h) { return *h == w; }))
+            hit_words_.push_back(&w);
       if (!hit_kw_ || hit->size() > kw_words_ ||
           (hit->size() == kw_words_ && longest_bent_ && !bent)) {
         kw_words_ = hit->size();
@@ -285,11 +286,13 @@ class OptionScorer {
   std::vector<std::uint32_t> matched_;
   std::size_t q_size_ = 0;
   bool hit_kw_ = false;
-  std::size_t kw_words_ = 0;            // words of the longest keyword hit
-  bool longest_bent_ = false;           // that hit met only with an ending
-  std::vector<std::string> longest_;    // that keyword's words
-  std::vector<std::string> hit_words_;  // distinct words of the hits met as written
-  std::bitset<1 << 16> starts_;         // the byte pairs that begin a place a keyword may meet
+  std::size_t kw_words_ = 0;          // words of the longest keyword hit
+  bool longest_bent_ = false;         // that hit met only with an ending
+  std::vector<std::string> longest_;  // that keyword's words
+  // Distinct words of the hits met as written, in read_keywords' lists (valid
+  // through one scan; only their count is kept).
+  std::vector<const std::string*> hit_words_;
+  std::bitset<1 << 16> starts_;  // the byte pairs that begin a place a keyword may meet
 };
 
 std::vector<LikeWord> prepare(const std::vector<std::string>& words) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/regex.hpp"
@@ -790,21 +791,24 @@ TEST(TopicInfoKeywords, EveryEntryKeepsAllItsWordsInEverySet) {
 
 // Every topic in every language: each keyword of each information entry opens
 // that entry from the main menu, and no menu shares a word with its first entry.
-// One test per language, so the languages run side by side.
-class TopicInfoWords : public ::testing::TestWithParam<const char*> {};
+// One test per language and quarter of the topics, so they run side by side
+// (each is some 150,000 messages, slow in a sanitizer build).
+constexpr std::size_t kTopicShards = 4;
+class TopicInfoWords : public ::testing::TestWithParam<std::tuple<const char*, std::size_t>> {};
 
 TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
   std::vector<std::string> wrong;
   std::size_t tried = 0;
   {
-    const char* lang = GetParam();
+    const auto [lang, shard] = GetParam();
     set_current_lang(lang);
     std::set<std::string> info_questions;
     for (const TopicInfoMenu& m : TOPIC_INFO()) {
       info_questions.insert(tr(m.title));
       for (const TopicInfoEntry& e : m.entries) info_questions.insert(tr(e.question));
     }
-    for (const TopicTemplate& t : TOPICS()) {
+    for (std::size_t ti = shard; ti < TOPICS().size(); ti += kTopicShards) {
+      const TopicTemplate& t = TOPICS()[ti];
       const Json rules = build_topic_rules(shop("PKR"), t.key);
       const MainMenu main(rules);
       for (const TopicInfoMenu& m : TOPIC_INFO()) {
@@ -856,17 +860,19 @@ TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
     }
   }
   set_current_lang("en");
-  EXPECT_GT(tried, 106u * 16u * 2u);
+  EXPECT_GT(tried, 106u / kTopicShards * 16u * 2u);
   std::string shown;
   for (std::size_t i = 0; i < wrong.size(); i += 1 + wrong.size() / 60) shown += wrong[i] + "\n";
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong answers, the first ones:\n" << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLanguage, TopicInfoWords,
-                         ::testing::Values("en", "ro", "ur", "hi", "ar"),
-                         [](const ::testing::TestParamInfo<const char*>& p) {
-                           return std::string(p.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryLanguage, TopicInfoWords,
+    ::testing::Combine(::testing::Values("en", "ro", "ur", "hi", "ar"),
+                       ::testing::Range<std::size_t>(0, kTopicShards)),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, std::size_t>>& p) {
+      return std::string(std::get<0>(p.param)) + "_" + std::to_string(std::get<1>(p.param));
+    });
 
 }  // namespace
 }  // namespace qv
