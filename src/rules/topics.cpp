@@ -414,7 +414,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kat7ello, kat7lo, c'est ouvert, vous ouvrez, horaires, heures d'ouverture, khulay hotay, "
          "khulay, ke baad b khulay, ke baad bhi khule, tym, days you guys are off, which days you, "
          "days off, opn, are you opn, kab khulty, khulty, band kb, band kb karte, kis time aate, "
-         "ko kaam karti, ko kaam karte, aaj band hai, band hai kya, tiftahoon, bey2fel",
+         "ko kaam karti, ko kaam karte, aaj band hai, band hai kya, tiftahoon, bey2fel, taraweeh, "
+         "tarawih, after taraweeh, taraweeh ke baad, ramzan timing, ramzan timings, ramadan "
+         "timing, ramadan timings, ramzan mein khul, ramzan me khul, namaz break, namaz ka waqfa, "
+         "namaz ke waqt band, prayer break, abhi khuli, abhi khula, abhi khule, abhi open",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -422,14 +425,17 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ہوتا, بیٹھتے, بیٹھتی, بجے تک آ سکتا, بجے تک آ سکتی, بجے آ سکتا, دکان کا وقت, دکان کا "
          "ٹائم, شاپ کا ٹائم, بند تو نہیں, اوپن ہوگی, اوپن ہو گی, شاپ اوپن, دکان اوپن, چھٹی کس دن, "
          "تک کھلی, دیر تک کھلی, تک کھلا, دیر تک کھلا, کس وقت ہوتی, کس وقت ہوتے, کس وقت ہوتا, اوپن "
-         "کب, کب اوپن, ہاف ڈے, بریک ہوتا, لنچ بریک, بریک ٹائم, کو کام کرتی, کو کام کرتے",
+         "کب, کب اوپن, ہاف ڈے, بریک ہوتا, لنچ بریک, بریک ٹائم, کو کام کرتی, کو کام کرتے, تراویح, "
+         "تراویح کے بعد, رمضان میں کھل, رمضان ٹائمنگ, نماز کا وقفہ, نماز کے وقت بند, ابھی کھلی, "
+         "ابھی کھلا, ابھی کھلے",
          "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक, खुलेगी, खुले, खुला है, खुलती है, कब "
          "खुलते, छुट्टी, बंद रहती, बंद होती, टाइम क्या, कितने बजे, 24 घंटे, चौबीस घंटे, ओपन, टाइमिंग्स, दुकान का "
          "टाइम, खुलने का समय, खुलने, खुलने का टाइम, कब बंद, बंद रहता, छुट्टी रहती, खुले रहोगे, खुले हो, खुली रहेगी, "
          "खुला रहेगा, ओपन हो, बंद होता, किस दिन बंद, किस दिन छुट्टी, बैठते, बैठती, बजे तक आ सकता, बजे तक आ "
          "सकती, बजे आ सकता, बंद तो नहीं, अवकाश, साप्ताहिक छुट्टी, छुट्टी किस दिन, ओपन होगी, दुकान ओपन, तक "
          "खुली, देर तक खुली, तक खुला, देर तक खुला, खुली रहती, खुला रहता, दुकान का समय, हाफ डे, लंच ब्रेक, ब्रेक "
-         "होता, ब्रेक टाइम, टाईम क्या, को काम करता, को काम करती",
+         "होता, ब्रेक टाइम, टाईम क्या, को काम करता, को काम करती, तरावीह, रमज़ान टाइमिंग, रमजान टाइमिंग, "
+         "नमाज़ ब्रेक, नमाज ब्रेक, अभी खुली, अभी खुला, अभी खुले",
          "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
          "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى, ساعات "
          "الدوام, اوقات العمل, أوقات العمل, أوقات الدوام, اوقات الدوام, متى تسكرون, متى تقفلون, "
@@ -442,7 +448,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بتفتحوا امتى, ايام الاجازة, أيام الإجازة, بيقفل, يقفل الساعة, شغال اليوم, شغالين اليوم, "
          "حالين, واش حالين, دوامكم, بعد التراويح, وقتاش, تسكرو, محلول, المحل محلول, الساعة كام, "
          "تحلو, وقت للسيدات, للسيدات, يفتح الساعة كم, الساعة كم الصبح, بمواعيد العمل, تسكر الساعة "
-         "كم, تسكر الساعة, بريك الضهر, بريك, الدوام تبعكن, بتفتحون, متى يكون موجود, يكون موجود"},
+         "كم, تسكر الساعة, بريك الضهر, بريك, الدوام تبعكن, بتفتحون, متى يكون موجود, يكون موجود, "
+         "التراويح, قبل التراويح, مواعيد رمضان, دوام رمضان, اوقات رمضان, أوقات رمضان, وقت الصلاة "
+         "تسكرون, تسكرون وقت الصلاة"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -483,7 +491,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "me how to reach, how to reach, where the shop is, inside the mall, which shop number, "
          "lokeshan, kon si manzil, kis ilaky, kis cheez ke pas, purani jaga, pin bhejo, konsi "
          "market, konsa area, ground floor pe, hospital ke saamne, ke saamne hi, shop kaha, kaha "
-         "hai, fein el, fein, far3 fi, far3",
+         "hai, fein el, fein, far3 fi, far3, plaza, plaza ka naam",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -494,7 +502,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "گئی ہوں, کونسی منزل, جگہ بتا, مشہور جگہ, سیکٹر, مارکیٹ کے پاس, اڈریس, کس ایریا, کس فلور, "
          "پیٹرول پمپ کے قریب, اندر ہے یا باہر, گھر میں ہے یا مارکیٹ, کے آس پاس, بینک کے پاس, بینک "
          "کے ساتھ, کونسی دکان, کون سی دکان, کس چیز کے پاس, کس علاکے, کونسی مارکیٹ, پرانی جگہ, "
-         "ہسپتال کے سامنے, کے سامنے ہی, کونسے ایریا, گراؤنڈ فلور",
+         "ہسپتال کے سامنے, کے سامنے ہی, کونسے ایریا, گراؤنڈ فلور, پلازہ, پلازے",
          "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे पहुँचें, "
          "पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो, रास्ता, रास्ता बताइए, "
          "किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, दुकान नहीं "
@@ -504,7 +512,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "साइड, किस तरफ, कौन सी बिल्डिंग, पहुँच गया हूँ, पहुंच गया हूं, पहुँच गई हूँ, जगह बताओ, जगह बता, के पास "
          "हो, पिकअप के लिए, मार्केट के पास, बिल्डिंग कौन सी, पेट्रोल पंप के पास, अंदर है या बाहर, घर में है या "
          "मार्केट, बैंक के पास, बैंक के साथ, पुरानी जगह, शिफ्ट हो गए, दुकान कहा, कहा है, कौन से मार्केट, किसके "
-         "पास, अस्पताल के सामने, के सामने ही, मॉल के अंदर, कौन सा आउटलेट, किस बाज़ार, कौन से एरिया",
+         "पास, अस्पताल के सामने, के सामने ही, मॉल के अंदर, कौन सा आउटलेट, किस बाज़ार, कौन से एरिया, प्लाज़ा, "
+         "प्लाजा",
          "العنوان, عنوان, عنوانكم, الموقع, موقع, موقعكم, لوكيشن, اللوكيشن, وين, وينكم, فين, اين, "
          "أين, مكانكم, كيف اوصل, وين محلكم, وين المحل, وين مكانكم, فين المحل, فين مكانكم, اين "
          "المحل, أين المحل, اين تقع, أين تقع, ارسل الموقع, ارسل اللوكيشن, كيف اجيكم, كيف أوصل لكم, "
@@ -545,19 +554,21 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "reach you on phone, reach you by call, customer service number, number chahiye shop ka, "
          "ra2mkon, ra9m, ra9m el jawal, votre numéro, numéro de téléphone, reception ka number, "
          "reception number, reception's number, call pe baat, separate number, alag number, office "
-         "ka number, akount nmbr, ragamkom, raqamkom",
+         "ka number, akount nmbr, ragamkom, raqamkom, call kaise, call kaise karun, call kaise "
+         "karoon",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
          "نمبر, آؤٹ لیٹ کا نمبر, آؤٹ لیٹ نمبر, ای میل, ایمیل, انسٹا, فیس بک, فیس بک پیج, کوئی اور "
          "نمبر, ہیلپ لائن نمبر, سیل نمبر, پی ٹی سی ایل, لینڈ لائن, کال نہیں اٹھاتا, نمبر دیں, نمبر "
          "دے دو, وزٹنگ کارڈ پر, کارڈ پر جو نمبر, کس نمبر پر, کس نمبر پہ, نمبر پر کال, ریسیپشن کا "
-         "نمبر, الگ نمبر, والا نمبر ہے",
+         "نمبر, الگ نمبر, والا نمبر ہے, کال کیسے, کال کیسے کروں",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
          "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर केयर नंबर, "
          "ब्रांच का नंबर, ब्रांच नंबर, कस्टमर केयर का नंबर, आउटलेट का नंबर, ईमेल, ई-मेल, मेल भेजना, इंस्टा, फेसबुक, "
          "फेसबुक पेज, टेलीग्राम, टोल फ्री, लैंडलाइन, किस नंबर, कोई नंबर, विज़िटिंग कार्ड पर, विजिटिंग कार्ड पर, "
-         "कार्ड पर जो नंबर, किस नंबर पर, किस नंबर पे, नंबर पर कॉल, रिसेप्शन का नंबर, अलग नंबर, वाला नंबर है",
+         "कार्ड पर जो नंबर, किस नंबर पर, किस नंबर पे, नंबर पर कॉल, रिसेप्शन का नंबर, अलग नंबर, वाला नंबर है, "
+         "कॉल कैसे, कॉल कैसे करूँ, कॉल कैसे करूं",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
          "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
@@ -565,7 +576,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الايميل, ايميل, إيميل, البريد الإلكتروني, انستقرام, انستغرام, الانستقرام, فيسبوك, فيس "
          "بوك, رقم تاني, رقم ثاني, رقم آخر, رقم اخر, النمرة, نمرة, التيليفون, التليفون, تليفون, "
          "معلومات الاتصال, وسائل التواصل, رقمكون, النيمرو, نيمرو, عندكم واتساب, رقم مختلف, رقم "
-         "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر"}}},
+         "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر, كيف اتصل, كيف أتصل"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -630,7 +641,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "اسوي, إيش أسوي, شو لازم اعمل, شو بعمل, طريقة حجز, نعمل كوموند, كوموند, كيفاش نسجل, نسجل, "
          "ناخد موعد, ناخذ موعد, تطبيق أو موقع للطلب, موقع للطلب, تطبيق للطلب, عشان تفصلون, تفصلون, "
          "تجهزونها, كيف نحجز, نحجز, أرسل الوصفة, الوصفة وأطلب, طريقة طلب, كيف الطريقة, الحجز ازاي, "
-         "ازاي, كيف نطلب, اسجل في الموقع"},
+         "ازاي, كيف نطلب, اسجل في الموقع, الطلب عن طريق, عن طريق الواتساب, اطلب عن طريق"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -638,26 +649,26 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pe delivery, delivery fees, delivery price, delivery rate, delivery charjes, delivery ka "
          "kiraya, deliver to, delivery to, ship to, shipping to, courier, tcs, leopard, delivery "
          "milegi, delivery hoti, delivery available, delivery service, deliver karte, outside "
-         "city, other city, shehar se bahar, charges, delivery charges kitne, charges "
-         "kitne, rider charges, rider ke charges, shipping charges, shipping cost, shipping fee, "
-         "courier charges, free shipping, send it home, send to my home, send it to my, send the "
-         "order to, deliver to my, ghar pe bhej, ghar bhej, ghar par bhej, ghar tak bhej, doosre "
-         "shehar, dusre shehar, rider fee, rider ki fee, rider ke paise, rider charge, ship all "
-         "over, all over pakistan, deliver all over, mohalle mein aata, rider aata, ghar baithe, "
-         "twasloon, twaslon, btwasloon, twasilo, pohncha dein, pahuncha dein, pohncha denge, "
-         "office pohncha, office deliver, rider bhejte, bhejte ho, bahar mulk, dusre mulk, abroad, "
-         "ship abroad, nationwide, ship nationwide, international shipping, other country, other "
-         "countries, sent to my home, be sent to, internationally, ship internationally, pickup "
-         "only, only pickup, pickup hi, takeaway only, only takeaway, cover my area, area cover, "
-         "cover hota, how much extra, delivery ke extra, bhej bhi dete, bhej dete, bhejwa, bhijwa, "
-         "ghar pe mil, tak aata, kiraya, dc kitna, upar free, above how much, free above, shipping "
-         "kitna, bhejne ka, courier kharcha, delivery kharcha, ordering from, bhejte hain, bhi "
-         "bhejte, free delivery kab, order bhej doge, order bhej denge, order bhijwa doge, saman "
-         "bhej doge, samaan bhej doge, rider jata, rider jaata, rider bhej, rider bhejo, bt "
-         "wasslo, bitwasslo, twasslo, btwaslo, 3al bet, twaslo, can you ship, do you ship, you "
-         "ship, wahan aate, udhar aate, wahan aata, ghr pe bhj, ghr bhej, to my home, to my house, "
-         "deliver to my home, home pe bhej, ghar pohancha, ghar pahuncha, pohncha doge, pahuncha "
-         "doge, tewsalon, btwasslo, btwasel, ghar pe mangwa, ghar mangwa, ghar par mangwa, ghr pe "
+         "city, other city, shehar se bahar, charges, delivery charges kitne, charges kitne, rider "
+         "charges, rider ke charges, shipping charges, shipping cost, shipping fee, courier "
+         "charges, free shipping, send it home, send to my home, send it to my, send the order to, "
+         "deliver to my, ghar pe bhej, ghar bhej, ghar par bhej, ghar tak bhej, doosre shehar, "
+         "dusre shehar, rider fee, rider ki fee, rider ke paise, rider charge, ship all over, all "
+         "over pakistan, deliver all over, mohalle mein aata, rider aata, ghar baithe, twasloon, "
+         "twaslon, btwasloon, twasilo, pohncha dein, pahuncha dein, pohncha denge, office pohncha, "
+         "office deliver, rider bhejte, bhejte ho, bahar mulk, dusre mulk, abroad, ship abroad, "
+         "nationwide, ship nationwide, international shipping, other country, other countries, "
+         "sent to my home, be sent to, internationally, ship internationally, pickup only, only "
+         "pickup, pickup hi, takeaway only, only takeaway, cover my area, area cover, cover hota, "
+         "how much extra, delivery ke extra, bhej bhi dete, bhej dete, bhejwa, bhijwa, ghar pe "
+         "mil, tak aata, kiraya, dc kitna, upar free, above how much, free above, shipping kitna, "
+         "bhejne ka, courier kharcha, delivery kharcha, ordering from, bhejte hain, bhi bhejte, "
+         "free delivery kab, order bhej doge, order bhej denge, order bhijwa doge, saman bhej "
+         "doge, samaan bhej doge, rider jata, rider jaata, rider bhej, rider bhejo, bt wasslo, "
+         "bitwasslo, twasslo, btwaslo, 3al bet, twaslo, can you ship, do you ship, you ship, wahan "
+         "aate, udhar aate, wahan aata, ghr pe bhj, ghr bhej, to my home, to my house, deliver to "
+         "my home, home pe bhej, ghar pohancha, ghar pahuncha, pohncha doge, pahuncha doge, "
+         "tewsalon, btwasslo, btwasel, ghar pe mangwa, ghar mangwa, ghar par mangwa, ghr pe "
          "mangwa, ghar pe samaan bhej, ghar pe saman bhej, ghar par samaan bhej, ghar par saman "
          "bhej, alag se kitne paise, rider ko kitne paise, alag se paise, rider ko alag se, riders "
          "who go, rider go to, rider come to, ur rider come, your rider come, send my medicines "
@@ -674,7 +685,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "for, pe deliver ho jayega, tawsloon, charge, have riders, have a rider, rider hai, "
          "riders, ghr tak, ghar tak dete, bhej do ge ghar, ghar se kapre, ghar se sample, sample "
          "lete, kapre utha, utha lete, shipping for, how much is shipping, bhejne ke kitne, kitne "
-         "extra, pickup from home, rusoom shi7n, shi7n, lel bait, delivery lel bait",
+         "extra, pickup from home, rusoom shi7n, shi7n, lel bait, delivery lel bait, pahuncha "
+         "sakte, wahan pohncha, pure pakistan, poore pakistan",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -689,7 +701,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کے کتنے, ترسیل کی فیس, ترسیل, گھر آ کر, گھر آ کے, گھر پر سروس, گھر سے اٹھا, یہاں آتے "
          "ہیں, میرا ایریا, پک اینڈ ڈراپ, وزٹ فیس, ڈیلیوری کے اضافی, ہوم سروس کے اضافی, ہوم سروس, "
          "کوریر کرتے, رائڈر ہے, رائیڈر ہے, گھر سے نمونہ, نمونہ لیتے, تحفہ بھیجنا, پہنچانے کا خرچہ, "
-         "فی کلومیٹر",
+         "فی کلومیٹر, پورے پاکستان, پاکستان بھر",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -777,7 +789,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tak, kab tak milenge, how quick, kitna wait, wait karna parega, kitny din, aj mil jaye, "
          "aaj mil jaye, aj mil jayega, aaj mil jayega, aaj hi aa jayega, kal subha mil, kal subah "
          "mil, minute mein ajaye, will they come today, come today, tym pe ajaye, yoosal, mata "
-         "yoosal, yoosal alyom, byakhod ad eh, bya5od ad eh, ad eh",
+         "yoosal, yoosal alyom, byakhod ad eh, bya5od ad eh, ad eh, within 1 hour, within 2 hours, "
+         "within one hour, when will the clothes",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -895,7 +908,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الغولي, كنسلوه, كنسلو, ما عاد أبيه, ما عاد ابيه, نانولي, الريزرفاسيون, نبدل الموعد, "
          "أأجل, أجل الموعد, غيّر الموعد, غير الموعد, أغير العنوان, اغير العنوان, الغو الموعد, الغوا "
          "الموعد, نغير تاريخ, تاريخ حجز, للأسبوع الجاي, أعدل على طلبي, أعدل, تتنقل ليوم, ليوم "
-         "ثاني, أغير لون, أضيف شي على الطلب, أضيف, أغير عنوان التوصيل, يلغي موعد, يلغي"}}},
+         "ثاني, أغير لون, أضيف شي على الطلب, أضيف, أغير عنوان التوصيل, يلغي موعد, يلغي, الغ, ألغ, "
+         "ألغوا, الغ الحجز, الغ حجز"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -963,7 +977,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "डिलीवरी पर पेमेंट, पहुँचने पर भुगतान, पहुंचने पर भुगतान, रिसीव करके पेमेंट, रिसीव करके, पे ऑन डिलीवरी, चेक "
          "करके पैसे, खोल कर चेक, खोलकर चेक, खुल्ले पैसे, काम होने के बाद, होने के बाद पैसे, बाद में दे दूँ, बाद में पैसे, "
          "मिलने के बाद पैसे, भी सीओडी, कैश दे सकती, कैश दे सकता, गेट पर ही पैसे, वाले को गेट पर, डिलीवरी पे पेमेंट, "
-         "मिल जाए तो पैसे, पैसे घर पे, घर पे दूंगा, कैस पे, पहुँचकर पेमेंट, नगद में भुगतान, नगद",
+         "मिल जाए तो पैसे, पैसे घर पे, घर पे दूंगा, कैस पे, पहुँचकर पेमेंट, नगद में भुगतान, नगद, कैश लेगा, कैश लेंगे, कैश दे "
+         "दूँ, कैश दे दूं, कैश दूँ",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
@@ -975,7 +990,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "يجي الطلب, بدفع لما, الدفع بعد الاستلام, بعد الاستلام, ادفع لما استلم, لما استلم, أدفع "
          "لما, ادفع لما, بعد ما يخلص, بعد ما تخلص, نخلص من بعد, من بعد الخدمة, بعد الخدمة, كي "
          "توصل, نخلص كي, بعد ما يصلح, ادفع كاش عندكم, ما ادفع اونلاين, ينفع كاش, كاش ولا بطاقة, "
-         "بعد ما أستلم, بعد ما استلم, عند الوصول, ندفع لهم نقدا"},
+         "بعد ما أستلم, بعد ما استلم, عند الوصول, ندفع لهم نقدا, هدفع كاش, حدفع كاش, ادفعلكم كاش, "
+         "ادفع نقد"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1043,7 +1059,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "account holder, account holder ka naam, rib, branch code, account kis ke naam, kis ke "
          "naam pe, account mein dalna, owner's name, ra2am el hesab, el hesab, hesab banky, acc "
          "title, title and number, account title and number, akount, acount, raqam al7sab, al7sab, "
-         "whose name, whose name is the account, और ifsc, ifsc भेज",
+         "whose name, whose name is the account, और ifsc, ifsc भेज, 7sab, el 7sab, rqm el 7sab, "
+         "ra2m el 7esab",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -1126,23 +1143,24 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "up, blurry, too salty, quantity was less, very unhappy, unhappy with, but got, please "
          "fix this, fix this, phata hua, phati hui, ghayab hai, gayab hai, kuch aur bhej, "
          "different phone, sent me a different, wrong phone, kan wa7esh, 7ke ma3, a7ki ma3, akalim "
-         "shakhs, shakhs 7a8i8i, arrived cold, different size, "
-         "different item, very poor, was ruined, very upset, wilted, khush nahi, "
-         "item kam, ganda tha, bekar tha, sales team, do dafa kaat, scratch, galat order, put me "
-         "through, receptionist, got a rash, rash, with stains, stains, daag, nothing "
-         "like what was promised, same noise, awaaz aa rahi, ruined my, report is wrong, pucha hi "
-         "nahi, waisi nahi thi, koi farq nahi, farq nahi para, daane nikal, never comes on time, "
-         "time pe nahi aate, didn't agree, still not delivered, not delivered, was "
-         "not found, service nul, pas content, automatic message, khud mujhe reply, manager khud, "
-         "been waiting, intezar kar raha, waiting 3 days, waiting for days, been waiting for, to "
-         "human, transfer to human, transfer to agent, a representative, representative contact, "
-         "se call karwa, call karwa dein, mujhe call kar, koi mujhe call, its been, it's been, "
-         "nothing came, not fair, hasn't arrived, has not arrived, again not, nobody is picking, "
-         "is poor, quality is poor, still not recieved, not recieved, didnt get what i ordered, "
-         "bad experince, haircut is bad, with a stain, stain, was shouting, shouting, allergic "
-         "reaction, allergy, seems incorrect, incharge, ye wo nahi, wo nahi jo, cheez nahi di, "
-         "pese le liye, daagh, khrab nikli, bekar service, expire hai, leak kar raha, namak zyada, "
-         "bura experience, fi 7ad hena, 7ad hena, sayi2a, tajruba, weqe7, wesel 8alat, 8alat",
+         "shakhs, shakhs 7a8i8i, arrived cold, different size, different item, very poor, was "
+         "ruined, very upset, wilted, khush nahi, item kam, ganda tha, bekar tha, sales team, do "
+         "dafa kaat, scratch, galat order, put me through, receptionist, got a rash, rash, with "
+         "stains, stains, daag, nothing like what was promised, same noise, awaaz aa rahi, ruined "
+         "my, report is wrong, pucha hi nahi, waisi nahi thi, koi farq nahi, farq nahi para, daane "
+         "nikal, never comes on time, time pe nahi aate, didn't agree, still not delivered, not "
+         "delivered, was not found, service nul, pas content, automatic message, khud mujhe reply, "
+         "manager khud, been waiting, intezar kar raha, waiting 3 days, waiting for days, been "
+         "waiting for, to human, transfer to human, transfer to agent, a representative, "
+         "representative contact, se call karwa, call karwa dein, mujhe call kar, koi mujhe call, "
+         "its been, it's been, nothing came, not fair, hasn't arrived, has not arrived, again not, "
+         "nobody is picking, is poor, quality is poor, still not recieved, not recieved, didnt get "
+         "what i ordered, bad experince, haircut is bad, with a stain, stain, was shouting, "
+         "shouting, allergic reaction, allergy, seems incorrect, incharge, ye wo nahi, wo nahi jo, "
+         "cheez nahi di, pese le liye, daagh, khrab nikli, bekar service, expire hai, leak kar "
+         "raha, namak zyada, bura experience, fi 7ad hena, 7ad hena, sayi2a, tajruba, weqe7, wesel "
+         "8alat, 8alat, real agent, asli agent, forward me to, forward kar dein, forward kar do, "
+         "transfer me to, wrong",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1162,7 +1180,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "سے رابطہ, خوش نہیں, داغ, آواز آ رہی, ایکسٹرا پیسے ڈال, پوچھا ہی نہیں, فرق نہیں پڑا, دانے "
          "نکل, ویسی نہیں, ریڈی میڈ جواب, خود مجھے جواب, منیجر خود, سے کال کروا, کال کروا دیں, اونر "
          "کو بلاؤ, اونر, انچارج, کام اچھا نہیں, اچھا نہیں ہوا, چلا رہا تھا, چیز نہیں دی, الرجی, "
-         "لیک کر رہا",
+         "لیک کر رہا, اصلی ایجنٹ, اصل ایجنٹ, فارورڈ کر دیں, بکواس سروس",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -1181,7 +1199,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "आवाज़, आवाज़ आ रही, सड़ी हुई, खुश नहीं, दाग, पूछा ही नहीं, फ़र्क नहीं पड़ा, फर्क नहीं पड़ा, दाने निकल, "
          "सर्विस के बाद भी, रेडीमेड जवाब, खुद मुझे रिप्लाई, मैनेजर खुद, से कॉल करवा, कॉल करवा दीजिए, स्क्रीन में "
          "दिक्कत, दिक्कत है, इंचार्ज, इंचार्ज से, सामान नहीं दिया, काम अच्छा नहीं, अच्छा नहीं हुआ, चिल्ला रहा, "
-         "कमपलेंट, ऑर्डर लेट, लेट है, नमक ज़्यादा, अच्छे नहीं कटे, एलर्जी, लीक कर रहा",
+         "कमपलेंट, ऑर्डर लेट, लेट है, नमक ज़्यादा, अच्छे नहीं कटे, एलर्जी, लीक कर रहा, असली एजेंट, फॉरवर्ड कर "
+         "दीजिए, फॉरवर्ड कर दो, बेकार सर्विस",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -1209,7 +1228,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "زين, mota2a5er, khidma sy2a, sy2a, الكاشير كان, كان يصارخ, أحد من فريقكم, من فريقكم, "
          "صاحبة البوتيك, تحويلي إلى المدير, تحويلي, حولني, حولني لخدمة العملاء, رجع يخر, يخر, "
          "حساسية, مو راضي, راضي عن, تجربه سيئه, طلع لون ثاني, لون ثاني غير, جوده زفت, مو زي "
-         "الصوره"}}},
+         "الصوره, خدمة سيئة, ما يشحن, مو شغال, ما يشتغل"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -812,3 +812,20 @@ TEST_F(TopicQuestionsTest, ALeadOrAWalletNamedOpensItsEntry) {
        {"ro", "grocery", "wallet", "jazzcash kis number pe karun"},
        {"ro", "grocery", "address", "raasta samjha dein"}});
 }
+
+// Ramadan and prayer-time hours, a call asked how, a parcel taken there, a
+// real agent, "bakwas service" and its kin as complaints, cash to the rider,
+// a booking cancelled in the imperative, an account number in Latin Arabic.
+TEST_F(TopicQuestionsTest, RamadanHoursRidersAndBluntComplaintsFindTheirEntries) {
+  expect_hits(
+      {{"ro", "restaurant", "hours", "Ramzan mein iftar se pehle khulte ho ya taraweeh ke baad?"},
+       {"ro", "restaurant", "hours", "branch abhi khuli hai ya namaz ka waqfa?"},
+       {"ro", "restaurant", "contact", "call kaise karun? order ke baare mein baat karni hai"},
+       {"hi", "grocery", "cash", "डिलीवरी वाला कैश लेगा?"},
+       {"hi", "grocery", "complaint", "बकवास सर्विस, दो घंटे से डिलीवरी का इंतज़ार"},
+       {"ar", "beauty_parlor", "cancel", "الغ حجزي اليوم لو سمحت"},
+       {"ar", "restaurant", "bank", "rqm el 7sab law sama7t"}});
+  expect_opens(
+      {{"ar", "restaurant", "complaint", "أسوأ خدمة، ساعتين انتظر التوصيل"},
+       {"ro", "restaurant", "delivery", "Clifton pe ghar hai, parcel wahan pohncha sakte ho?"}});
+}
