@@ -28,16 +28,26 @@ class GuiProgram : public ::testing::Test {
     qv::SpawnOptions opt;
     opt.capture_output = true;
     opt.discard_stderr = true;
-    auto x = qv::spawn_process(
-        {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"}, opt);
-    ASSERT_TRUE(x.has_value());
-    xvfb = x->pid;
     // Its display number, on its first line; a loaded machine may take a while.
+    // Two servers started side by side may reach for one display, and the one
+    // that loses exits at once: it is started again.
     std::string line;
-    qvtest::drain_until(x->out_fd, line, std::chrono::steady_clock::now() + 60s,
-                        [](const std::string& got) { return got.find('\n') != std::string::npos; });
-    close(x->out_fd);
-    line = line.substr(0, line.find('\n'));
+    for (int attempt = 0; attempt < 5 && line.empty(); ++attempt) {
+      auto x = qv::spawn_process(
+          {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"}, opt);
+      ASSERT_TRUE(x.has_value());
+      qvtest::drain_until(
+          x->out_fd, line, std::chrono::steady_clock::now() + 60s,
+          [](const std::string& got) { return got.find('\n') != std::string::npos; });
+      close(x->out_fd);
+      line = line.substr(0, line.find('\n'));
+      if (line.empty()) {
+        kill(x->pid, SIGKILL);
+        qv::wait_child(x->pid);
+      } else {
+        xvfb = x->pid;
+      }
+    }
     ASSERT_FALSE(line.empty()) << "Xvfb gave no display";
     display = ":" + line;
     exe = qvtest::install_copy(tmp.path() / "app");
