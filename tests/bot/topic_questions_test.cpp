@@ -829,3 +829,17 @@ TEST_F(TopicQuestionsTest, RamadanHoursRidersAndBluntComplaintsFindTheirEntries)
       {{"ar", "restaurant", "complaint", "أسوأ خدمة، ساعتين انتظر التوصيل"},
        {"ro", "restaurant", "delivery", "Clifton pe ghar hai, parcel wahan pohncha sakte ho?"}});
 }
+
+// Short forms: "hw many days", "ab nahi mangwana", "jc nmbr", a repair that
+// did not hold, cash on delivery spelt with a candra e, "where do I order" in
+// Gulf Arabic, a cake that will be delivered, delivery within two days.
+TEST_F(TopicQuestionsTest, ShortFormsAndRepairsNotHeldFindTheirEntries) {
+  expect_hits({{"en", "restaurant", "delivery_time", "HW MANY DAYS 2 DELIVER TO MULTAN"},
+               {"ro", "restaurant", "cancel", "ab nahi mangwana bhai"},
+               {"ro", "restaurant", "wallet", "jc nmbr bhej do"},
+               {"hi", "mobile_repair", "complaint", "मोबाइल ठीक नहीं हुआ अभी तक"},
+               {"hi", "grocery", "cash", "कॅश ऑन डिलिवरी?"},
+               {"ur", "bakery", "delivery", "کیک ڈیلیور ہوگا؟"},
+               {"ar", "grocery", "how_order", "وين اطلب؟"}});
+  expect_opens({{"ar", "grocery", "delivery_time", "يوصل خلال يومين للدمام؟"}});
+}
