@@ -843,3 +843,13 @@ TEST_F(TopicQuestionsTest, ShortFormsAndRepairsNotHeldFindTheirEntries) {
                {"ar", "grocery", "how_order", "وين اطلب؟"}});
   expect_opens({{"ar", "grocery", "delivery_time", "يوصل خلال يومين للدمام؟"}});
 }
+
+// A phone that will not charge and a press that burnt out are complaints, not
+// delivery charges; "until it arrives" asks the time; a free pickup and drop
+// asks the delivery's charges.
+TEST_F(TopicQuestionsTest, ChargingFaultsAndPickupsFindTheirEntries) {
+  expect_hits({{"ro", "mobile_shop", "complaint", "parson jo Samsung liya tha charge nahi ho raha"},
+               {"hi", "electronics", "complaint", "जो प्रेस ख़रीदी थी दो दिन में जल गया"},
+               {"ar", "pizza", "delivery_time", "لو طلبت الحين كم تاخذ لين توصل البيت؟"},
+               {"ro", "laundry", "delivery_charges", "laundry ki pickup drop free hai?"}});
+}
