@@ -450,7 +450,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تحلو, وقت للسيدات, للسيدات, يفتح الساعة كم, الساعة كم الصبح, بمواعيد العمل, تسكر الساعة "
          "كم, تسكر الساعة, بريك الضهر, بريك, الدوام تبعكن, بتفتحون, متى يكون موجود, يكون موجود, "
          "التراويح, قبل التراويح, مواعيد رمضان, دوام رمضان, اوقات رمضان, أوقات رمضان, وقت الصلاة "
-         "تسكرون, تسكرون وقت الصلاة"},
+         "تسكرون, تسكرون وقت الصلاة, تفتحون متى, بعد العشاء, بعد المغرب, بعد العشا"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -491,7 +491,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "me how to reach, how to reach, where the shop is, inside the mall, which shop number, "
          "lokeshan, kon si manzil, kis ilaky, kis cheez ke pas, purani jaga, pin bhejo, konsi "
          "market, konsa area, ground floor pe, hospital ke saamne, ke saamne hi, shop kaha, kaha "
-         "hai, fein el, fein, far3 fi, far3, plaza, plaza ka naam",
+         "hai, fein el, fein, far3 fi, far3, plaza, plaza ka naam, lokation, lokation send, "
+         "lokation bhejo, locaton, loction",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -608,7 +609,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "leni, appointment chahiye, do i need an appointment, comment passer commande, passer "
          "commande, email the file, file email, file kahan bhejun, file kahan bhejni, file bhejun, "
          "apoitment, apoitment leni, what do i need to send, kya bhejna hoga, silwane ke liye, "
-         "nuskha bhej, nuskha, ezay a7gez, a7gez, kaif a7jez, ezay, at6lob, al6reqa",
+         "nuskha bhej, nuskha, ezay a7gez, a7gez, kaif a7jez, ezay, at6lob, al6reqa, hw do i "
+         "order, hw to order, hw 2 order, hw can i order, kaise mangwaon, kaise mangwaun, kese "
+         "mangwaun, kaise mangwaen",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -688,7 +691,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "lete, kapre utha, utha lete, shipping for, how much is shipping, bhejne ke kitne, kitne "
          "extra, pickup from home, rusoom shi7n, shi7n, lel bait, delivery lel bait, pahuncha "
          "sakte, wahan pohncha, pure pakistan, poore pakistan, alag paise, pickup drop free, pick "
-         "and drop free, pickup free, pick drop free",
+         "and drop free, pickup free, pick drop free, dlvry chrg, dlvry charges, dlvry charge, del "
+         "charges, delivery chrg, dlvry fee, delivery free, dlvry free",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -703,7 +707,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کی فیس, ترسیل, گھر آ کر, گھر آ کے, گھر پر سروس, گھر سے اٹھا, یہاں آتے ہیں, میرا ایریا, "
          "پک اینڈ ڈراپ, وزٹ فیس, ڈیلیوری کے اضافی, ہوم سروس کے اضافی, ہوم سروس, کوریر کرتے, رائڈر "
          "ہے, رائیڈر ہے, گھر سے نمونہ, نمونہ لیتے, تحفہ بھیجنا, پہنچانے کا خرچہ, فی کلومیٹر, پورے "
-         "پاکستان, پاکستان بھر, ڈیلیور ہوگا, الگ سے پیسے, الگ پیسے",
+         "پاکستان, پاکستان بھر, ڈیلیور ہوگا, الگ سے پیسے, الگ پیسے, ڈلیوری فری",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -715,7 +719,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "करोगे, घर पर मिल, घर पहुँचा, घर पहुंचा, पहुँचा सकते, घर पर सामान भेज, एरिया में आते, घर आकर, घर आ "
          "कर, घर आ सकता, घर से पिकअप, पिकअप कर, मेरा एरिया, यहाँ आते हो, पिक एंड ड्रॉप, विज़िट फीस, विजिट "
          "फीस, डिलीवरी के एक्स्ट्रा, होम सर्विस के एक्स्ट्रा, होम सर्विस, पार्सल भेज सकते, घर से सैंपल, सैंपल लेते, "
-         "पिकअप और ड्रॉप, कैटरिंग पहुँचाने, प्रति किलोमीटर, अलग से पैसे, पिकअप ड्रॉप फ्री, पिकअप फ्री",
+         "पिकअप और ड्रॉप, कैटरिंग पहुँचाने, प्रति किलोमीटर, अलग से पैसे, पिकअप ड्रॉप फ्री, पिकअप फ्री, डिलेवरी "
+         "फ्री, डिलीवरी फ्री, डिलिवरी फ्री",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
@@ -729,7 +734,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تبعثو, تبعثوا, من البيت, بالبيت, زيارة منزلية, الزيارة المنزلية, الكشف المنزلي, "
          "الليفريزون, ليفريزون, مصاريف الشحن, فيه مندوب, فى دليفرى, دليفرى, فلوس زيادة على "
          "التوصيل, زيادة على التوصيل, كم زيادة, رسوم على الاستلام, زيادة على الخدمة المنزلية, على "
-         "الكيلو, رسوم توصيل, عندكم مندوب, خدمة منزلية, الخدمة المنزلية, شركة شحن, ارامكس, سمسا"},
+         "الكيلو, رسوم توصيل, عندكم مندوب, خدمة منزلية, الخدمة المنزلية, شركة شحن, ارامكس, سمسا, "
+         "يتوصل, توصيل للمنزل"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -826,7 +832,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "वर्किंग डेज़, वर्किंग डेज, कब तक वापस, वापस मिलेंगे, नेक्स्ट डे, सुबह मिल जाएगा, टाइम पर मिल जाएगा, से "
          "पहले डिलीवरी हो, पहले डिलीवरी हो जाएगी, टाइम पर मिल जाए, घंटे के अंदर, के अंदर डिलीवरी, डिलीवरी "
          "का टाईम, आज मिल जाएगा, शाम तक मिल, कितना वेट, वेट करना, वापस कब मिलेंगे, कब मिलेंगे, तक पहुंच "
-         "जाएगा",
+         "जाएगा, कितने दिनों में",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم دقيقة, "
          "كم يستغرق, متى بيوصل, كم المدة, متى يجي, سرعة التوصيل, سريع, كم تاخذون وقت, بعد كم, كم "
          "يحتاج, كم باقي, كم يوم, كم ساعة يوصل, بنفس اليوم, نفس اليوم, الليلة, بكرة, بكره, غدا, "
@@ -849,7 +855,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "التوصيل المتوقعة, توصل بكرة, توصيل في نفس اليوم, كم يوم عمل, يوم عمل, متى "
          "تجهز, متى ترجع, يوصل بعد كم, ياخذ كم وقت, كم وقت, يوصل بكره, كم يوم ياخذ, كم يوم بياخد, "
          "بياخد الشحن, خلال يومين, خلال يوم, خلال ساعه, خلال كم يوم, لين توصل, لحد ما يوصل, على ما "
-         "يوصل, لين تجي"},
+         "يوصل, لين تجي, بكرة يوصل, بعد بكرة, بكره يوصل"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -884,7 +890,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "my, modify, swap the, swap, badal sakte, tabdeeli, order mein tabdeeli, canasl, move my, "
          "another day, kisi aur din, date aage, aage kr do, shift kar sakte, time change ho sakta, "
          "booking canasl, booking cancle, order cancle, a8ayar el maw3ed, a8ayar, algi el talab, "
-         "algi, nahi mangwana, ab nahi mangwana, nahi mangwani, nahi chahiye ab, ab nahi chahiye",
+         "algi, nahi mangwana, ab nahi mangwana, nahi mangwani, nahi chahiye ab, ab nahi chahiye, "
+         "cancl, cncl, cncel, cansel, canceel, cncl krdo, cancl plz",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -1034,7 +1041,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کیش نمبر دے دو, جیز کیش, جیزکیش, نیاپے, سدا پے, کیو آر کوڈ, qr کوڈ, ایپ سے ادائیگی, ایپ "
          "سے پیمنٹ, ایپ کے ذریعے, راست کے ذریعے, راست والا, راست نمبر, پر راست کر, راست کر دوں, "
          "jazzcash اکاؤنٹ نمبر, جاز کیش اکاؤنٹ نمبر, ایزی پیسہ اکاؤنٹ نمبر, راست پر کس نمبر, راست "
-         "پر کس, ایزی پیسا اکاؤنٹ, ایزی پیسہ اکاؤنٹ",
+         "پر کس, ایزی پیسا اکاؤنٹ, ایزی پیسہ اکاؤنٹ, ایزیپیسہ",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से, मोबाइल वॉलेट, स्कैनर, मोबिक्विक, अमेज़न पे, अमेजन पे, qr कोड, स्कैनर "
@@ -1169,7 +1176,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "raha, namak zyada, bura experience, fi 7ad hena, 7ad hena, sayi2a, tajruba, weqe7, wesel "
          "8alat, 8alat, real agent, asli agent, forward me to, forward kar dein, forward kar do, "
          "transfer me to, wrong, theek nahi hua, thik nahi hua, theek nahi hui, abhi bhi awaz, ab "
-         "bhi kharab, charge nahi ho raha, charge nahi hota, charge nahi horaha, jal gya",
+         "bhi kharab, charge nahi ho raha, charge nahi hota, charge nahi horaha, jal gya, bura "
+         "tajurba",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1190,7 +1198,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "نکل, ویسی نہیں, ریڈی میڈ جواب, خود مجھے جواب, منیجر خود, سے کال کروا, کال کروا دیں, اونر "
          "کو بلاؤ, اونر, انچارج, کام اچھا نہیں, اچھا نہیں ہوا, چلا رہا تھا, چیز نہیں دی, الرجی, "
          "لیک کر رہا, اصلی ایجنٹ, اصل ایجنٹ, فارورڈ کر دیں, بکواس سروس, ٹھیک نہیں ہوا, ٹھیک نہیں "
-         "ہوئی, ابھی بھی آواز, اب بھی خراب, چارج نہیں ہو رہا, چارج نہیں ہوتا, جل گیا",
+         "ہوئی, ابھی بھی آواز, اب بھی خراب, چارج نہیں ہو رہا, چارج نہیں ہوتا, جل گیا, برا تجربہ",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -1211,7 +1219,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "दिक्कत, दिक्कत है, इंचार्ज, इंचार्ज से, सामान नहीं दिया, काम अच्छा नहीं, अच्छा नहीं हुआ, चिल्ला रहा, "
          "कमपलेंट, ऑर्डर लेट, लेट है, नमक ज़्यादा, अच्छे नहीं कटे, एलर्जी, लीक कर रहा, असली एजेंट, फॉरवर्ड कर "
          "दीजिए, फॉरवर्ड कर दो, बेकार सर्विस, ठीक नहीं हुआ, ठीक नहीं हुई, अभी भी आवाज़, अभी भी आवाज, चार्ज "
-         "नहीं हो रहा, चार्ज नहीं होता, जल गया",
+         "नहीं हो रहा, चार्ज नहीं होता, जल गया, बुरा अनुभव",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -1240,7 +1248,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "صاحبة البوتيك, تحويلي إلى المدير, تحويلي, حولني, حولني لخدمة العملاء, رجع يخر, يخر, "
          "حساسية, مو راضي, راضي عن, تجربه سيئه, طلع لون ثاني, لون ثاني غير, جوده زفت, مو زي "
          "الصوره, خدمة سيئة, ما يشحن, مو شغال, ما يشتغل, ما تصلح, ما انصلح, ما اتصلح, ما تصلحت, "
-         "لسه بايظ, لسا خربان"}}},
+         "لسه بايظ, لسا خربان, تجربة سيئة"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

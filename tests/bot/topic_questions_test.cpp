@@ -853,3 +853,17 @@ TEST_F(TopicQuestionsTest, ChargingFaultsAndPickupsFindTheirEntries) {
                {"ar", "pizza", "delivery_time", "لو طلبت الحين كم تاخذ لين توصل البيت؟"},
                {"ro", "laundry", "delivery_charges", "laundry ki pickup drop free hai?"}});
 }
+
+// Textspeak an entry is only like, asked instead of opened until now: "hw 2
+// order", "dlvry chrg", "kaise mangwaon", "lokation", a bad experience, late
+// hours and the day after tomorrow in Gulf Arabic, EasyPaisa run together.
+TEST_F(TopicQuestionsTest, TextspeakOpensTheEntryItIsLike) {
+  expect_hits({{"en", "restaurant", "how_order", "hw 2 order from u"},
+               {"en", "restaurant", "delivery_charges", "dlvry chrg kitna?"},
+               {"ro", "grocery", "how_order", "kaise mangwaon saman"},
+               {"ro", "grocery", "address", "lokation bhejo"},
+               {"hi", "restaurant", "complaint", "बहुत बुरा अनुभव रहा आज"},
+               {"ar", "bakery", "hours", "بعد العشاء فاتحين؟"},
+               {"ar", "bakery", "delivery_time", "بعد بكرة يوصل؟"},
+               {"ur", "grocery", "wallet", "ایزیپیسہ چلے گا؟"}});
+}
