@@ -417,7 +417,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ko kaam karti, ko kaam karte, aaj band hai, band hai kya, tiftahoon, bey2fel, taraweeh, "
          "tarawih, after taraweeh, taraweeh ke baad, ramzan timing, ramzan timings, ramadan "
          "timing, ramadan timings, ramzan mein khul, ramzan me khul, namaz break, namaz ka waqfa, "
-         "namaz ke waqt band, prayer break, abhi khuli, abhi khula, abhi khule, abhi open",
+         "namaz ke waqt band, prayer break, abhi khuli, abhi khula, abhi khule, abhi open, "
+         "beyeftah",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -450,7 +451,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تحلو, وقت للسيدات, للسيدات, يفتح الساعة كم, الساعة كم الصبح, بمواعيد العمل, تسكر الساعة "
          "كم, تسكر الساعة, بريك الضهر, بريك, الدوام تبعكن, بتفتحون, متى يكون موجود, يكون موجود, "
          "التراويح, قبل التراويح, مواعيد رمضان, دوام رمضان, اوقات رمضان, أوقات رمضان, وقت الصلاة "
-         "تسكرون, تسكرون وقت الصلاة, تفتحون متى, بعد العشاء, بعد المغرب, بعد العشا"},
+         "تسكرون, تسكرون وقت الصلاة, تفتحون متى, بعد العشاء, بعد المغرب, بعد العشا, لسه فاتح, لسا "
+         "فاتح, لسه فاتحين, العيادة المسائية, الفترة المسائية, الفترة الصباحية, يداوم العصر, تفتح "
+         "يوم الجمعة, تفتحون الجمعة"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -492,7 +495,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "lokeshan, kon si manzil, kis ilaky, kis cheez ke pas, purani jaga, pin bhejo, konsi "
          "market, konsa area, ground floor pe, hospital ke saamne, ke saamne hi, shop kaha, kaha "
          "hai, fein el, fein, far3 fi, far3, plaza, plaza ka naam, lokation, lokation send, "
-         "lokation bhejo, locaton, loction",
+         "lokation bhejo, locaton, loction, wen bil zabt, wein bil zabt, fr3",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -528,7 +531,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "قريب من ايش, قريبين من ايش, قريبة من وين, قريب من وين, كيفاش نوصل, كيف بوصل, لعندكم, "
          "لادريسة, الادريسة, أنهي شارع, انهي شارع, بأي منطقة, باي منطقة, رقم المحل كم, جنب البنك, "
          "بجانب البنك, ما لقيتكم, وين انتم بالضبط, طريق قاعة, أعرف طريق, داخل المول, بعيد عن "
-         "الحرم, بعيد عن, مقابل المستشفى, مقابل"},
+         "الحرم, بعيد عن, مقابل المستشفى, مقابل, ورا, وراء, على الشارع العام, داخل الحي, عطني "
+         "علامة, علامة مميزة, نقلتوا المحل, نقلتوا, الدور الكام"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -556,7 +560,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ra2mkon, ra9m, ra9m el jawal, votre numéro, numéro de téléphone, reception ka number, "
          "reception number, reception's number, call pe baat, separate number, alag number, office "
          "ka number, akount nmbr, ragamkom, raqamkom, call kaise, call kaise karun, call kaise "
-         "karoon",
+         "karoon, rqmkom, rqmkom kam",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -577,7 +581,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الايميل, ايميل, إيميل, البريد الإلكتروني, انستقرام, انستغرام, الانستقرام, فيسبوك, فيس "
          "بوك, رقم تاني, رقم ثاني, رقم آخر, رقم اخر, النمرة, نمرة, التيليفون, التليفون, تليفون, "
          "معلومات الاتصال, وسائل التواصل, رقمكون, النيمرو, نيمرو, عندكم واتساب, رقم مختلف, رقم "
-         "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر, كيف اتصل, كيف أتصل"}}},
+         "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر, كيف اتصل, كيف أتصل, كم رقمكم, رقمكم "
+         "كم"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -611,7 +616,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "apoitment, apoitment leni, what do i need to send, kya bhejna hoga, silwane ke liye, "
          "nuskha bhej, nuskha, ezay a7gez, a7gez, kaif a7jez, ezay, at6lob, al6reqa, hw do i "
          "order, hw to order, hw 2 order, hw can i order, kaise mangwaon, kaise mangwaun, kese "
-         "mangwaun, kaise mangwaen",
+         "mangwaun, kaise mangwaen, kifach ndir commande, ndir commande, kifach ncommandi",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -645,7 +650,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ناخد موعد, ناخذ موعد, تطبيق أو موقع للطلب, موقع للطلب, تطبيق للطلب, عشان تفصلون, تفصلون, "
          "تجهزونها, كيف نحجز, نحجز, أرسل الوصفة, الوصفة وأطلب, طريقة طلب, كيف الطريقة, الحجز ازاي, "
          "ازاي, كيف نطلب, اسجل في الموقع, الطلب عن طريق, عن طريق الواتساب, اطلب عن طريق, وين اطلب, "
-         "من وين اطلب, فين اطلب, منين اطلب"},
+         "من وين اطلب, فين اطلب, منين اطلب, وش الطريقة, شو الطريقة, ارسل القائمة هنا, ارسلها هنا"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -735,7 +740,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الليفريزون, ليفريزون, مصاريف الشحن, فيه مندوب, فى دليفرى, دليفرى, فلوس زيادة على "
          "التوصيل, زيادة على التوصيل, كم زيادة, رسوم على الاستلام, زيادة على الخدمة المنزلية, على "
          "الكيلو, رسوم توصيل, عندكم مندوب, خدمة منزلية, الخدمة المنزلية, شركة شحن, ارامكس, سمسا, "
-         "يتوصل, توصيل للمنزل"},
+         "يتوصل, توصيل للمنزل, هتبعتوا, هتبعتوه, لكل السعودية, لكل المدن, تقدرون توصلون, تاخذ "
+         "الثياب, وترجعها, الشحن مجاني, شحن بكم"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -800,7 +806,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "yoosal, yoosal alyom, byakhod ad eh, bya5od ad eh, ad eh, within 1 hour, within 2 hours, "
          "within one hour, when will the clothes, hw many days, hw fast, hw long, days to ship, "
          "days to deliver, days 2 deliver, when delivery arrive, when will delivery arrive, "
-         "delivery arrive, kitne din lagenge, tak pohnch jayega",
+         "delivery arrive, kitne din lagenge, tak pohnch jayega, lwa9t, bach tleh9, bach yleh9",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -855,7 +861,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "التوصيل المتوقعة, توصل بكرة, توصيل في نفس اليوم, كم يوم عمل, يوم عمل, متى "
          "تجهز, متى ترجع, يوصل بعد كم, ياخذ كم وقت, كم وقت, يوصل بكره, كم يوم ياخذ, كم يوم بياخد, "
          "بياخد الشحن, خلال يومين, خلال يوم, خلال ساعه, خلال كم يوم, لين توصل, لحد ما يوصل, على ما "
-         "يوصل, لين تجي, بكرة يوصل, بعد بكرة, بكره يوصل"},
+         "يوصل, لين تجي, بكرة يوصل, بعد بكرة, بكره يوصل, بسرعة يوصل, قد ايش بسرعة, يوصلني, توصلني "
+         "الخميس"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -891,7 +898,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "another day, kisi aur din, date aage, aage kr do, shift kar sakte, time change ho sakta, "
          "booking canasl, booking cancle, order cancle, a8ayar el maw3ed, a8ayar, algi el talab, "
          "algi, nahi mangwana, ab nahi mangwana, nahi mangwani, nahi chahiye ab, ab nahi chahiye, "
-         "cancl, cncl, cncel, cansel, canceel, cncl krdo, cancl plz",
+         "cancl, cncl, cncel, cansel, canceel, cncl krdo, cancl plz, el3'i, al3'i",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -923,7 +930,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أأجل, أجل الموعد, غيّر الموعد, غير الموعد, أغير العنوان, اغير العنوان, الغو الموعد, الغوا "
          "الموعد, نغير تاريخ, تاريخ حجز, للأسبوع الجاي, أعدل على طلبي, أعدل, تتنقل ليوم, ليوم "
          "ثاني, أغير لون, أضيف شي على الطلب, أضيف, أغير عنوان التوصيل, يلغي موعد, يلغي, الغ, ألغ, "
-         "ألغوا, الغ الحجز, الغ حجز"}}},
+         "ألغوا, الغ الحجز, الغ حجز, الغوا التوصيل, ابي الغي, أبي ألغي, ابغى الغي"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -1006,7 +1013,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "لما, ادفع لما, بعد ما يخلص, بعد ما تخلص, نخلص من بعد, من بعد الخدمة, بعد الخدمة, كي "
          "توصل, نخلص كي, بعد ما يصلح, ادفع كاش عندكم, ما ادفع اونلاين, ينفع كاش, كاش ولا بطاقة, "
          "بعد ما أستلم, بعد ما استلم, عند الوصول, ندفع لهم نقدا, هدفع كاش, حدفع كاش, ادفعلكم كاش, "
-         "ادفع نقد"},
+         "ادفع نقد, ادفع كاش في, اخلص كاش, كاش ملي"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1058,7 +1065,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تابي, تمارا, بتمارا, تقسيط, إنستا باي, على المحفظة, من تطبيق, بالتطبيق, تطبيق على "
          "الجوال, المحافظ, بينفت, بينفت باي, اورنج كاش, orange cash, بفوري, fawry, tabby, tamara, "
          "أورانج موني, اورانج موني, عالمحفظة, بحوّل عالمحفظة, على urpay, عبر urpay, ببنفت باي, بيور "
-         "باي, بإنستاباي, حساب إنستاباي, للانستاباي, بالانستاباي, بطاقة مدى"},
+         "باي, بإنستاباي, حساب إنستاباي, للانستاباي, بالانستاباي, بطاقة مدى, بآبل باي, يقبل مدى, "
+         "تقبلون مدى"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -1177,7 +1185,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "8alat, 8alat, real agent, asli agent, forward me to, forward kar dein, forward kar do, "
          "transfer me to, wrong, theek nahi hua, thik nahi hua, theek nahi hui, abhi bhi awaz, ab "
          "bhi kharab, charge nahi ho raha, charge nahi hota, charge nahi horaha, jal gya, bura "
-         "tajurba",
+         "tajurba, bnadem, chi bnadem, nhder m3ah, mesh ma2bool, ma2bool, m3ttla",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1248,7 +1256,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "صاحبة البوتيك, تحويلي إلى المدير, تحويلي, حولني, حولني لخدمة العملاء, رجع يخر, يخر, "
          "حساسية, مو راضي, راضي عن, تجربه سيئه, طلع لون ثاني, لون ثاني غير, جوده زفت, مو زي "
          "الصوره, خدمة سيئة, ما يشحن, مو شغال, ما يشتغل, ما تصلح, ما انصلح, ما اتصلح, ما تصلحت, "
-         "لسه بايظ, لسا خربان, تجربة سيئة"}}},
+         "لسه بايظ, لسا خربان, تجربة سيئة, وصلت باردة, وصل بارد, باردة, ناقصها, ناقصه, احترق, "
+         "احترقت, قلة ذوق, بقلة ذوق, ما يبرد, زعلت, ما وصل للحين"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -867,3 +867,16 @@ TEST_F(TopicQuestionsTest, TextspeakOpensTheEntryItIsLike) {
                {"ar", "bakery", "delivery_time", "بعد بكرة يوصل؟"},
                {"ur", "grocery", "wallet", "ایزیپیسہ چلے گا؟"}});
 }
+
+// Gulf, Egyptian and Maghrebi forms the entries did not know: a number asked
+// in Latin letters, the main road as a landmark, Apple Pay with its "with",
+// "what is the way", a person in Darija; and "how much is the account number"
+// stays the bank's.
+TEST_F(TopicQuestionsTest, RegionalArabicFormsFindTheirEntries) {
+  expect_hits({{"ar", "mobile_shop", "contact", "rqmkom kam law sm7t"},
+               {"ar", "pharmacy", "address", "الصيدلية على الشارع العام؟"},
+               {"ar", "gym", "wallet", "الاشتراك ينفع بآبل باي؟"},
+               {"ar", "gym", "how_order", "وش الطريقة للاشتراك؟"},
+               {"ar", "restaurant", "person", "wach kayn chi bnadem nhder m3ah?"},
+               {"ar", "restaurant", "bank", "كم رقم الحساب؟"}});
+}
