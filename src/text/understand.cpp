@@ -642,16 +642,18 @@ struct Ranking {
     return true;
   }
 
+  // Candidate c's longest keyword hit is made of `words` alone.
+  static bool hit_only_of(const RuleCandidate& c, const WordIds& words) {
+    return c.kw && !c.longest.empty() &&
+           std::all_of(c.longest.begin(), c.longest.end(),
+                       [&](const std::string& w) { return words.contains(w); });
+  }
+
   // A wish to order ("want to order", "mangwana hai", "ابي اطلب") goes after
   // what the message asks beside it ("... delivery to Jeddah bkam?"): the first
   // rule whose longest keyword hit holds words of the wish alone gives way to
   // the first whose hit, met as written, holds more. The rule that gave way, or
   // nullptr.
-  static bool hit_only_of(const RuleCandidate& c, const WordIds& wish) {
-    return c.kw && !c.longest.empty() &&
-           std::all_of(c.longest.begin(), c.longest.end(),
-                       [&](const std::string& w) { return wish.contains(w); });
-  }
   const Json* put_first_what_a_wish_to_order_asks(const WordIds& wish) {
     auto wish_only = [&](const RuleCandidate& c) { return hit_only_of(c, wish); };
     if (cands.size() < 2 || !wish_only(cands.front())) return nullptr;
