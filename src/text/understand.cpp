@@ -542,7 +542,7 @@ struct Ranking {
     c.kw_words = kw ? scorer.kw_words() : 0;
     c.bent = kw && scorer.longest_bent();
     if (kw) c.longest = scorer.longest_hit();
-    c.hit_words = kw ? scorer.hit_words() : 0;
+    c.hit_words = scorer.hit_words();  // none without a keyword hit
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
     // A keyword hit earns 2, and 1 for each further word it holds (a point less
@@ -1028,6 +1028,7 @@ Understanding understand(const Json& d, std::string_view text,
   // ("where is your shop" and the "Shop info" menu): its words add nothing.
   const std::string top_parent(field_view(*top.faq, "parent", scratch));
   bool others_extra = false;
+  const bool top_only_wishes = Ranking::hit_only_of(top, order_wish_words());
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (cands[i].faq == wished) continue;
     if (top.kw && !top_parent.empty() && field_view(*cands[i].faq, "id", scratch) == top_parent)
@@ -1040,8 +1041,7 @@ Understanding understand(const Json& d, std::string_view text,
     // a word of context ("tomorrow morning" beside "what time do you open")
     // does not make the message ask two things. A wish to order leads nothing
     // ("is doorstep delivery possible for the phone I want to buy").
-    if (top.kw && top.score >= cands[i].score + 2 && !Ranking::hit_only_of(top, order_wish_words()))
-      continue;
+    if (top.kw && top.score >= cands[i].score + 2 && !top_only_wishes) continue;
     // A wallet named owns the words around its name.
     if (named_top && !Ranking::holds_one_of(cands[i], payment_names(), true)) continue;
     ranking.words_like_matched(scorer, cands[i], liked);
