@@ -57,33 +57,33 @@ inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 179> MENU_ASK_WORDS{
-    "menu",      "menue",    "manu",     "mnu",      "menus",     "catalogue",  "catalog",
-    "pricelist", "ratelist", "price",    "prices",   "rate",      "rates",      "items",
-    "products",  "list",     "have",     "qeemat",   "qeematein", "qeematen",   "keemat",
-    "sell",      "selling",  "milta",    "milti",    "ملتا",      "ملتی",       "मिलता",
-    "मिलती",     "عندكم",    "لديكم",    "تبيعون",   "مینو",      "مینیو",      "ریٹ",
-    "ریٹس",      "قیمت",     "قیمتیں",   "لسٹ",      "فہرست",     "آئٹمز",      "کیٹلاگ",
-    "मेन्यू",       "मेनू",       "मेनु",       "रेट",       "रेट्स",       "कीमत",       "कीमतें",
-    "दाम",       "लिस्ट",     "सूची",      "आइटम",     "कैटलॉग",     "المنيو",     "منيو",
-    "المينيو",   "القائمة",  "قائمة",    "الأسعار",  "الاسعار",   "أسعار",      "اسعار",
-    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",   "والاسعار",  "والأسعار",   "والمنتجات",
-    "available", "product",  "item",     "stock",    "daam",      "saman",      "samaan",
-    "cheezen",   "cheezein", "banate",   "bechte",   "brochure",  "بیچتے",      "دستیاب",
-    "پروڈکٹس",   "پروڈکٹ",   "چیزیں",    "چیزوں",    "نرخ",       "آئٹم",       "قیمتوں",
-    "سامان",     "बेचते",      "उपलब्ध",    "प्रोडक्ट्स",  "प्रोडक्ट",    "चीज़ें",        "चीजें",
-    "सामान",     "आइटम्स",    "बनाते",     "أصناف",    "اصناف",     "المتوفرة",   "متوفر",
-    "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",  "منتجاتكم",  "بضاعة",      "البضاعة",
-    "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",    "cheezon",   "चीज़ों",       "चीजों",
-    "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها", "اسعارها",   "collection", "collections",
-    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار", "بالاسعار",  "الكولكشن",   "كولكشن",
-    "3andkom",   "3ndkom",   "3andkum",  "andkom",   "اسٹاک",     "स्टॉक",       "deal",
-    "deals",     "ڈیل",      "ڈیلز",     "डील",      "डील्स",      "ऑफर",        "ऑफ़र",
-    "offers",    "عروض",     "العروض",   "services", "پیکجز",     "पैकेज",        "الباقات",
-    "باقات",     "special",  "specials", "स्पेशल",     "اسپیشل",    "سپیشل",      "اليومي",
-    "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",   "الخدمات",   "packages",   "package",
-    "پیکج",      "liste",    "prix",     "جدول",     "reet",      "ऑफ़र्स",       "ऑफर्स",
-    "shno",      "التشكيلة", "تصاميم",   "بالكتالوج"};
+inline constexpr std::array<std::string_view, 181> MENU_ASK_WORDS{
+    "menu",      "menue",    "manu",     "mnu",       "menus",     "catalogue",  "catalog",
+    "pricelist", "ratelist", "price",    "prices",    "rate",      "rates",      "items",
+    "products",  "list",     "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
+    "sell",      "selling",  "milta",    "milti",     "ملتا",      "ملتی",       "मिलता",
+    "मिलती",     "عندكم",    "لديكم",    "تبيعون",    "مینو",      "مینیو",      "ریٹ",
+    "ریٹس",      "قیمت",     "قیمتیں",   "لسٹ",       "فہرست",     "آئٹمز",      "کیٹلاگ",
+    "मेन्यू",       "मेनू",       "मेनु",       "रेट",        "रेट्स",       "कीमत",       "कीमतें",
+    "दाम",       "लिस्ट",     "सूची",      "आइटम",      "कैटलॉग",     "المنيو",     "منيو",
+    "المينيو",   "القائمة",  "قائمة",    "الأسعار",   "الاسعار",   "أسعار",      "اسعار",
+    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",    "والاسعار",  "والأسعار",   "والمنتجات",
+    "available", "product",  "item",     "stock",     "daam",      "saman",      "samaan",
+    "cheezen",   "cheezein", "banate",   "bechte",    "brochure",  "بیچتے",      "دستیاب",
+    "پروڈکٹس",   "پروڈکٹ",   "چیزیں",    "چیزوں",     "نرخ",       "آئٹم",       "قیمتوں",
+    "سامان",     "बेचते",      "उपलब्ध",    "प्रोडक्ट्स",   "प्रोडक्ट",    "चीज़ें",        "चीजें",
+    "सामान",     "आइटम्स",    "बनाते",     "أصناف",     "اصناف",     "المتوفرة",   "متوفر",
+    "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",   "منتجاتكم",  "بضاعة",      "البضاعة",
+    "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",     "cheezon",   "चीज़ों",       "चीजों",
+    "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها",  "اسعارها",   "collection", "collections",
+    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار",  "بالاسعار",  "الكولكشن",   "كولكشن",
+    "3andkom",   "3ndkom",   "3andkum",  "andkom",    "اسٹاک",     "स्टॉक",       "deal",
+    "deals",     "ڈیل",      "ڈیلز",     "डील",       "डील्स",      "ऑफर",        "ऑफ़र",
+    "offers",    "عروض",     "العروض",   "services",  "پیکجز",     "पैकेज",        "الباقات",
+    "باقات",     "special",  "specials", "स्पेशल",      "اسپیشل",    "سپیشل",      "اليومي",
+    "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",    "الخدمات",   "packages",   "package",
+    "پیکج",      "liste",    "prix",     "جدول",      "reet",      "ऑफ़र्स",       "ऑफर्स",
+    "shno",      "التشكيلة", "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -134,12 +134,13 @@ inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 50> PRICE_ASK_WORDS{
-    "price", "prices",  "pricing", "rate",  "rates", "cost",  "qeemat", "keemat", "qimat", "kimat",
-    "fees",  "bkam",    "bikam",   "قیمت",  "ریٹ",   "ریٹس",  "فیس",    "قیمتیں", "कीमत",  "दाम",
-    "रेट",    "फीस",     "بكام",    "سعر",   "السعر", "سعره",  "بقديش",  "قديش",   "پرائس", "प्राइस",
-    "भाव",   "بھاؤ",    "bhao",    "bhaav", "bhav",  "as3ar", "s3r",    "وبكم",   "وبكام", "أسعار",
-    "اسعار", "الأسعار", "الاسعار", "fee",   "رسوم",  "السوم", "الثمن",  "ثمن",    "prix",  "بشحال"};
+inline constexpr std::array<std::string_view, 54> PRICE_ASK_WORDS{
+    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
+    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
+    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
+    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
+    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم",
+    "السوم", "الثمن",  "ثمن",     "prix",  "بشحال", "kiraya",  "kiraaya", "کرایہ",  "किराया"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
@@ -196,16 +197,17 @@ inline constexpr std::array<std::string_view, 399> MENU_ASK_FILLERS{
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
     "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو"};
 
-// Names of wallets and payment apps, one word each: a rule whose keyword hit
-// holds one is what the message asks about, whatever words stand around the
-// name ("phonepe kis number pe karun"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 37> PAYMENT_NAMES{
+// Names of wallets, payment and pay-later apps and of cash on delivery ("cod"),
+// one word each: a rule whose keyword hit holds one is what the message asks
+// about, whatever words stand around the name ("phonepe kis number pe karun",
+// "shehar se bahar bhi COD hai?"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 42> PAYMENT_NAMES{
     "jazzcash", "jazcash",  "easypaisa", "easypesa", "easypaise",  "sadapay", "nayapay",
     "upaisa",   "upi",      "paytm",     "gpay",     "phonepe",    "bhim",    "mobikwik",
     "stcpay",   "urpay",    "fawry",     "instapay", "benefitpay", "جازکیش",  "جیزکیش",
     "ایزی",     "یوپیسہ",   "نیاپے",     "यूपीआई",    "पेटीएम",      "फोनपे",    "फ़ोनपे",
     "जीपे",      "मोबिक्विक", "انستاباي",  "إنستاباي", "يورباي",     "بنفت",    "بينفت",
-    "paypal",   "raast"};
+    "paypal",   "raast",    "cod",       "tabby",    "tamara",     "تابي",    "تمارا"};
 
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside

@@ -880,3 +880,18 @@ TEST_F(TopicQuestionsTest, RegionalArabicFormsFindTheirEntries) {
                {"ar", "restaurant", "person", "wach kayn chi bnadem nhder m3ah?"},
                {"ar", "restaurant", "bank", "كم رقم الحساب؟"}});
 }
+
+// Cash on delivery and pay-later apps are named payments: they own the words
+// around them ("outside the city"); a branch's number is the contact number; a
+// price list asked for in Urdu or Devanagari shows the menu, whatever goods it
+// names; coming to the shop by a time asks the hours.
+TEST_F(TopicQuestionsTest, NamedPaymentsBranchNumbersAndPriceListsFindTheirEntries) {
+  expect_hits({{"ro", "grocery", "cash", "shehar se bahar bhi COD hoti hai?"},
+               {"en", "mobile_shop", "contact", "number of the branch in Gulberg?"},
+               {"en", "pharmacy", "contact", "whats the number for your DHA branch"},
+               {"ar", "electronics", "wallet", "ابي اقسط الجوال الجديد على تمارا"},
+               {"ur", "mobile_shop", "menu", "موبائلز کی پرائس لسٹ بھیج دیں"},
+               {"hi", "mobile_shop", "menu", "मोबाइल की प्राइस लिस्ट भेजो"},
+               {"hi", "bakery", "hours", "सुबह कितने बजे खोलते हो? 11 बजे तक आ जाऊं?"},
+               {"ro", "restaurant", "delivery_time", "jaldi aa jayega?"}});
+}
