@@ -418,7 +418,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tarawih, after taraweeh, taraweeh ke baad, ramzan timing, ramzan timings, ramadan "
          "timing, ramadan timings, ramzan mein khul, ramzan me khul, namaz break, namaz ka waqfa, "
          "namaz ke waqt band, prayer break, abhi khuli, abhi khula, abhi khule, abhi open, "
-         "beyeftah, baje tak aa jaun, tak aa jaun, tak aa jaoon, tak aa jaon",
+         "beyeftah, baje tak aa jaun, tak aa jaun, tak aa jaoon, tak aa jaon, mein aa sakta hu, "
+         "mein aa sakta hoon, mein aa sakti hoon, mein aa sakti hu",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -438,7 +439,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "खुली, देर तक खुली, तक खुला, देर तक खुला, खुली रहती, खुला रहता, दुकान का समय, हाफ डे, लंच ब्रेक, ब्रेक "
          "होता, ब्रेक टाइम, टाईम क्या, को काम करता, को काम करती, तरावीह, रमज़ान टाइमिंग, रमजान टाइमिंग, "
          "नमाज़ ब्रेक, नमाज ब्रेक, अभी खुली, अभी खुला, अभी खुले, का समय, समय, बजे तक आ जाऊँ, बजे तक आ जाऊं, तक "
-         "आ जाऊँ, तक आ जाऊं",
+         "आ जाऊँ, तक आ जाऊं, छुट्टी होती, की छुट्टी",
          "مواعيد, مواعيدكم, ساعات العمل, الدوام, دوام, وقت الدوام, تفتحون, تفتح, يفتح, مفتوح, "
          "مفتوحين, مفتوحة, فاتحين, فاتح, تسكرون, تقفلون, تغلقون, متى تفتحون, لين متى, ساعات "
          "الدوام, اوقات العمل, أوقات العمل, أوقات الدوام, اوقات الدوام, متى تسكرون, متى تقفلون, "
@@ -563,20 +564,23 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "reception number, reception's number, call pe baat, separate number, alag number, office "
          "ka number, akount nmbr, ragamkom, raqamkom, call kaise, call kaise karun, call kaise "
          "karoon, rqmkom, rqmkom kam, number of the branch, number of your branch, number for the, "
-         "number for your",
+         "number for your, number mil sakta, manager ka number, owner ka number, malik ka number, "
+         "alternate number, alternative number, number should i ring, number should i call, which "
+         "number should i, number i can reach, number i can call",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
          "نمبر, آؤٹ لیٹ کا نمبر, آؤٹ لیٹ نمبر, ای میل, ایمیل, انسٹا, فیس بک, فیس بک پیج, کوئی اور "
          "نمبر, ہیلپ لائن نمبر, سیل نمبر, پی ٹی سی ایل, لینڈ لائن, کال نہیں اٹھاتا, نمبر دیں, نمبر "
          "دے دو, وزٹنگ کارڈ پر, کارڈ پر جو نمبر, کس نمبر پر, کس نمبر پہ, نمبر پر کال, ریسیپشن کا "
-         "نمبر, الگ نمبر, والا نمبر ہے, کال کیسے, کال کیسے کروں",
+         "نمبر, الگ نمبر, والا نمبر ہے, کال کیسے, کال کیسے کروں, نمبر مل سکتا, مینیجر کا نمبر, "
+         "مالک کا نمبر, متبادل نمبر",
          "फ़ोन, फोन, फोन नंबर, फ़ोन नंबर, संपर्क, व्हाट्सएप नंबर, मोबाइल नंबर, कॉन्टैक्ट, हेल्पलाइन, आपका नंबर, "
          "अपना नंबर, दुकान का नंबर, कॉल, कॉल कर, फोन कर, मोबाइल, संपर्क कैसे, नंबर नहीं लग, कस्टमर केयर नंबर, "
          "ब्रांच का नंबर, ब्रांच नंबर, कस्टमर केयर का नंबर, आउटलेट का नंबर, ईमेल, ई-मेल, मेल भेजना, इंस्टा, फेसबुक, "
          "फेसबुक पेज, टेलीग्राम, टोल फ्री, लैंडलाइन, किस नंबर, कोई नंबर, विज़िटिंग कार्ड पर, विजिटिंग कार्ड पर, "
          "कार्ड पर जो नंबर, किस नंबर पर, किस नंबर पे, नंबर पर कॉल, रिसेप्शन का नंबर, अलग नंबर, वाला नंबर है, "
-         "कॉल कैसे, कॉल कैसे करूँ, कॉल कैसे करूं",
+         "कॉल कैसे, कॉल कैसे करूँ, कॉल कैसे करूं, नंबर मिल सकता, मैनेजर का नंबर, मालिक का नंबर",
          "هاتف, الهاتف, اتصال, رقم خدمة العملاء, رقم الجوال, رقم التواصل, رقمكم, رقم الهاتف, رقم "
          "الواتساب, اتواصل, التواصل, رقم التلفون, الرقم, رقم المحل, جوال المحل, رقم للتواصل, "
          "اكلمكم, رقم جوالكم, الجوال, جوال, الموبايل, موبايل, اتصل, أتصل, اتصل عليكم, كيف اتواصل, "
@@ -619,7 +623,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "apoitment, apoitment leni, what do i need to send, kya bhejna hoga, silwane ke liye, "
          "nuskha bhej, nuskha, ezay a7gez, a7gez, kaif a7jez, ezay, at6lob, al6reqa, hw do i "
          "order, hw to order, hw 2 order, hw can i order, kaise mangwaon, kaise mangwaun, kese "
-         "mangwaun, kaise mangwaen, kifach ndir commande, ndir commande, kifach ncommandi",
+         "mangwaun, kaise mangwaen, kifach ndir commande, ndir commande, kifach ncommandi, order "
+         "through, order de doon, order de dun, call kar ke order, ya message pe",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -701,7 +706,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wahan pohncha, pure pakistan, poore pakistan, alag paise, pickup drop free, pick and "
          "drop free, pickup free, pick drop free, dlvry chrg, dlvry charges, dlvry charge, del "
          "charges, delivery chrg, dlvry fee, delivery free, dlvry free, charges, charge, tak ka "
-         "kiraya, tak ke kiraye, tak kiraya, rider ka kiraya, rider kiraya, kiraya",
+         "kiraya, tak ke kiraye, tak kiraya, rider ka kiraya, rider kiraya, kiraya, extra charge, "
+         "extra charges, kitne rs, kitne rupay, kitne rupees, kitne dene, delivery ke kitne, ghar "
+         "mangwana, ghar pe mangwana, ghar aayega, ghar aaye ga, pohancha de, pohncha de",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -717,7 +724,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "وزٹ فیس, ڈیلیوری کے اضافی, ہوم سروس کے اضافی, ہوم سروس, کوریر کرتے, رائڈر ہے, رائیڈر ہے, "
          "گھر سے نمونہ, نمونہ لیتے, تحفہ بھیجنا, پہنچانے کا خرچہ, فی کلومیٹر, پورے پاکستان, "
          "پاکستان بھر, ڈیلیور ہوگا, الگ سے پیسے, الگ پیسے, ڈلیوری فری, تک کا کرایہ, رائیڈر کا "
-         "کرایہ, کرایہ",
+         "کرایہ, کرایہ, کتنے دینے, ڈیلیوری کے کتنے, گھر منگوانا, گھر آئے گا",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -730,7 +737,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "कर, घर आ सकता, घर से पिकअप, पिकअप कर, मेरा एरिया, यहाँ आते हो, पिक एंड ड्रॉप, विज़िट फीस, विजिट "
          "फीस, डिलीवरी के एक्स्ट्रा, होम सर्विस के एक्स्ट्रा, होम सर्विस, पार्सल भेज सकते, घर से सैंपल, सैंपल लेते, "
          "पिकअप और ड्रॉप, कैटरिंग पहुँचाने, प्रति किलोमीटर, अलग से पैसे, पिकअप ड्रॉप फ्री, पिकअप फ्री, डिलेवरी "
-         "फ्री, डिलीवरी फ्री, डिलिवरी फ्री, तक का किराया",
+         "फ्री, डिलीवरी फ्री, डिलिवरी फ्री, तक का किराया, घर आएगा, कितने देने",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
@@ -811,7 +818,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "hour, within 2 hours, within one hour, when will the clothes, hw many days, hw fast, hw "
          "long, days to ship, days to deliver, days 2 deliver, when delivery arrive, when will "
          "delivery arrive, delivery arrive, kitne din lagenge, tak pohnch jayega, lwa9t, bach "
-         "tleh9, bach yleh9, jaldi aa jayega, jaldi aa jaye ga",
+         "tleh9, bach yleh9, jaldi aa jayega, jaldi aa jaye ga, baje tak aye ga, baje tak aayega, "
+         "baje tak ayega, kab tak mile ga, kab mile ga, tak mile ga, milne ki umeed, kab tak "
+         "reach, reach karega, deliver today, delivered by, rider kab aayega, rider kab ayega, "
+         "jaldi kab tak",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -827,7 +837,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تک پہنچا, بجے تک پہنچا دیں, کب تک واپس, واپس ملیں گے, نیکسٹ ڈے, نیکسٹ ڈے ڈیلیوری, کب تک "
          "ڈیلیور, تک ڈیلیور ہو, کتنے دن میں آتے, دن میں آتے, ٹائم پر مل جائے, کب تک آۓ, گھنٹے کے "
          "اندر, کے اندر ڈیلیوری, ڈلیوری کا ٹایم, کتنے دن لگتے, آج مل جاۓ, شام تک مل, واپس کب ملیں, "
-         "کب ملیں گے, تک پہنچ جائے گا",
+         "کب ملیں گے, تک پہنچ جائے گا, بجے تک آئے گا, کتنے بجے تک آئے گا",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
@@ -903,7 +913,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "another day, kisi aur din, date aage, aage kr do, shift kar sakte, time change ho sakta, "
          "booking canasl, booking cancle, order cancle, a8ayar el maw3ed, a8ayar, algi el talab, "
          "algi, nahi mangwana, ab nahi mangwana, nahi mangwani, nahi chahiye ab, ab nahi chahiye, "
-         "cancl, cncl, cncel, cansel, canceel, cncl krdo, cancl plz, el3'i, al3'i",
+         "cancl, cncl, cncel, cansel, canceel, cncl krdo, cancl plz, el3'i, al3'i, mat bhejiye, "
+         "mat bhejo, na bhejein, hata dein, ek hata, booking radd, radd kar",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -935,7 +946,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أأجل, أجل الموعد, غيّر الموعد, غير الموعد, أغير العنوان, اغير العنوان, الغو الموعد, الغوا "
          "الموعد, نغير تاريخ, تاريخ حجز, للأسبوع الجاي, أعدل على طلبي, أعدل, تتنقل ليوم, ليوم "
          "ثاني, أغير لون, أضيف شي على الطلب, أضيف, أغير عنوان التوصيل, يلغي موعد, يلغي, الغ, ألغ, "
-         "ألغوا, الغ الحجز, الغ حجز, الغوا التوصيل, ابي الغي, أبي ألغي, ابغى الغي"}}},
+         "ألغوا, الغ الحجز, الغ حجز, الغوا التوصيل, ابي الغي, أبي ألغي, ابغى الغي, لا توصلون"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -975,7 +986,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "de dun, pay wen recieve, wen recieve, pay when i get it, when i get it, ghar pe dun, "
          "paise ghar pe, pesy dunga, mil jaye to pesy, mil jaye to paise, delivery ke waqt dun, "
          "pesy delivery ke waqt, check kr ke payment, parcel check kr, after the parcel reaches, "
-         "daf3 3and el istilam, 3and el istilam, 3ind el istilam",
+         "daf3 3and el istilam, 3and el istilam, 3ind el istilam, payment delivery pe, delivery "
+         "par payment, paisay delivery pe, delivery pe de, have change for, change for, ka khula "
+         "hoga, khula hoga rider, payment cash, cash me ho, cash mein ho",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -1018,7 +1031,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "لما, ادفع لما, بعد ما يخلص, بعد ما تخلص, نخلص من بعد, من بعد الخدمة, بعد الخدمة, كي "
          "توصل, نخلص كي, بعد ما يصلح, ادفع كاش عندكم, ما ادفع اونلاين, ينفع كاش, كاش ولا بطاقة, "
          "بعد ما أستلم, بعد ما استلم, عند الوصول, ندفع لهم نقدا, هدفع كاش, حدفع كاش, ادفعلكم كاش, "
-         "ادفع نقد, ادفع كاش في, اخلص كاش, كاش ملي"},
+         "ادفع نقد, ادفع كاش في, اخلص كاش, كاش ملي, للدليفري كاش"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1045,7 +1058,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "payment app, ez paisa, ezpaisa, jc or ep, through raast, raast kar dun, raast kar du, pe "
          "raast, par raast, jazzcash account number, easypaisa account number, jazzcash acc "
          "number, pay through raast, raast using, jaaz cash, raast pe kis number, raast pe kis, "
-         "instapay address, yourpay, jc, jc nmbr",
+         "instapay address, yourpay, jc, jc nmbr, wallet number, wallet no",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
@@ -1053,12 +1066,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کیش نمبر دے دو, جیز کیش, جیزکیش, نیاپے, سدا پے, کیو آر کوڈ, qr کوڈ, ایپ سے ادائیگی, ایپ "
          "سے پیمنٹ, ایپ کے ذریعے, راست کے ذریعے, راست والا, راست نمبر, پر راست کر, راست کر دوں, "
          "jazzcash اکاؤنٹ نمبر, جاز کیش اکاؤنٹ نمبر, ایزی پیسہ اکاؤنٹ نمبر, راست پر کس نمبر, راست "
-         "پر کس, ایزی پیسا اکاؤنٹ, ایزی پیسہ اکاؤنٹ, ایزیپیسہ",
+         "پر کس, ایزی پیسا اکاؤنٹ, ایزی پیسہ اکاؤنٹ, ایزیپیسہ, والٹ نمبر, صداپے",
          "upi, upi id, paytm, gpay, g pay, google pay, phonepe, phone pe, bhim, qr code, यूपीआई, "
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से, मोबाइल वॉलेट, स्कैनर, मोबिक्विक, अमेज़न पे, अमेजन पे, qr कोड, स्कैनर "
          "भेज, ऐप से पेमेंट, ऐप से भुगतान, ऑनलाइन ऐप, गूगल पे किस नंबर, पे किस नंबर पर, यू पी आई, यू पी आई आईडी, "
-         "जी पे किस नाम",
+         "जी पे किस नाम, वॉलेट नंबर",
          "stc pay, stcpay, apple pay, mada, اس تي سي باي, اس تي سي, ابل باي, أبل باي, مدى, بمدى, "
          "محفظة, stc, المحفظة, المحفظة الإلكترونية, محفظة إلكترونية, بنفت, بنفت باي, رقم بنفت, يور "
          "باي, فوري, فودافون كاش, انستا باي, إنستاباي, آبل باي, شبكة مدى, انستاباي, الانستاباي, "
@@ -1088,7 +1101,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "naam pe, account mein dalna, owner's name, ra2am el hesab, el hesab, hesab banky, acc "
          "title, title and number, account title and number, akount, acount, raqam al7sab, al7sab, "
          "whose name, whose name is the account, और ifsc, ifsc भेज, 7sab, el 7sab, rqm el 7sab, "
-         "ra2m el 7esab",
+         "ra2m el 7esab, mobile banking, aapke account, account do, account de do",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -1190,7 +1203,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "8alat, 8alat, real agent, asli agent, forward me to, forward kar dein, forward kar do, "
          "transfer me to, wrong, theek nahi hua, thik nahi hua, theek nahi hui, abhi bhi awaz, ab "
          "bhi kharab, charge nahi ho raha, charge nahi hota, charge nahi horaha, jal gya, bura "
-         "tajurba, bnadem, chi bnadem, nhder m3ah, mesh ma2bool, ma2bool, m3ttla",
+         "tajurba, bnadem, chi bnadem, nhder m3ah, mesh ma2bool, ma2bool, m3ttla, ye galat hai, "
+         "yeh galat hai, never ordering again, never order again, so slow, poocha tak nahi, kisi "
+         "ne poocha, gaali di, gali di, unprofessional, very unprofessional",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1211,7 +1226,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "نکل, ویسی نہیں, ریڈی میڈ جواب, خود مجھے جواب, منیجر خود, سے کال کروا, کال کروا دیں, اونر "
          "کو بلاؤ, اونر, انچارج, کام اچھا نہیں, اچھا نہیں ہوا, چلا رہا تھا, چیز نہیں دی, الرجی, "
          "لیک کر رہا, اصلی ایجنٹ, اصل ایجنٹ, فارورڈ کر دیں, بکواس سروس, ٹھیک نہیں ہوا, ٹھیک نہیں "
-         "ہوئی, ابھی بھی آواز, اب بھی خراب, چارج نہیں ہو رہا, چارج نہیں ہوتا, جل گیا, برا تجربہ",
+         "ہوئی, ابھی بھی آواز, اب بھی خراب, چارج نہیں ہو رہا, چارج نہیں ہوتا, جل گیا, برا تجربہ, "
+         "یہ غلط ہے, گالی دی, کسی نے پوچھا تک نہیں",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -1232,7 +1248,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "दिक्कत, दिक्कत है, इंचार्ज, इंचार्ज से, सामान नहीं दिया, काम अच्छा नहीं, अच्छा नहीं हुआ, चिल्ला रहा, "
          "कमपलेंट, ऑर्डर लेट, लेट है, नमक ज़्यादा, अच्छे नहीं कटे, एलर्जी, लीक कर रहा, असली एजेंट, फॉरवर्ड कर "
          "दीजिए, फॉरवर्ड कर दो, बेकार सर्विस, ठीक नहीं हुआ, ठीक नहीं हुई, अभी भी आवाज़, अभी भी आवाज, चार्ज "
-         "नहीं हो रहा, चार्ज नहीं होता, जल गया, बुरा अनुभव",
+         "नहीं हो रहा, चार्ज नहीं होता, जल गया, बुरा अनुभव, ये गलत है, यह गलत है, गाली दी, किसी ने पूछा तक "
+         "नहीं",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -1262,7 +1279,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "حساسية, مو راضي, راضي عن, تجربه سيئه, طلع لون ثاني, لون ثاني غير, جوده زفت, مو زي "
          "الصوره, خدمة سيئة, ما يشحن, مو شغال, ما يشتغل, ما تصلح, ما انصلح, ما اتصلح, ما تصلحت, "
          "لسه بايظ, لسا خربان, تجربة سيئة, وصلت باردة, وصل بارد, باردة, ناقصها, ناقصه, احترق, "
-         "احترقت, قلة ذوق, بقلة ذوق, ما يبرد, زعلت, ما وصل للحين"}}},
+         "احترقت, قلة ذوق, بقلة ذوق, ما يبرد, زعلت, ما وصل للحين, مش عاجبني, مش عاجبنى"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -357,18 +357,20 @@ const WordIds& price_ask_words() {
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
-// beside a list word names it too). A wish to order asks for nothing more
-// beside the menu's own name ("menu card bhej dein, aaj raat mangwana hai").
+// beside a list word names it too, as does what a list holds: "services ki list"). A wish to order
+// asks for nothing more beside the menu's own name ("menu card bhej dein, aaj raat mangwana hai").
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   const WordIds& fillers = menu_ask_fillers();
   static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));
   static const WordIds& list = *new WordIds(latin_words(LIST_WORDS));  // never destroyed
-  bool named = false, whole = false, wished = false;
+  bool named = false, whole = false, wished = false, a_list = false, listed = false;
   int other = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& t = words[i].word.text;
     if (menu_ask_words().contains(t)) {
       named = true;
+      a_list = a_list || list.contains(t);
+      listed = listed || !list.contains(t);
       whole = whole || itself.contains(t) ||
               (list.contains(t) &&
                ((i > 0 && price_ask_words().contains(words[i - 1].word.text)) ||
@@ -379,6 +381,8 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
       return false;
     }
   }
+  // A list with what it lists names the list too ("services ki list aur charges").
+  whole = whole || (a_list && listed);
   return named && ((other == 0 && !wished) || whole);
 }
 
@@ -914,8 +918,11 @@ Understanding understand(const Json& d, std::string_view text,
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
   const bool complaint_top = ranking.put_first_a_hit_holding(complaint_words(), false);
-  const bool named_top =
-      !holds_top && !complaint_top && ranking.put_first_a_hit_holding(payment_names(), true);
+  // A wallet named leads whether it moved ahead or stood first already.
+  const bool named_top = !holds_top && !complaint_top &&
+                         (ranking.put_first_a_hit_holding(payment_names(), true) ||
+                          (!ranking.cands.empty() &&
+                           Ranking::holds_one_of(ranking.cands.front(), payment_names(), true)));
   const Json* wished = holds_top || complaint_top || named_top
                            ? nullptr
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());

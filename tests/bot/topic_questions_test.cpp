@@ -895,3 +895,21 @@ TEST_F(TopicQuestionsTest, NamedPaymentsBranchNumbersAndPriceListsFindTheirEntri
                {"hi", "bakery", "hours", "सुबह कितने बजे खोलते हो? 11 बजे तक आ जाऊं?"},
                {"ro", "restaurant", "delivery_time", "jaldi aa jayega?"}});
 }
+
+// Blunt complaints, the manager's number, orders not to send, a list of
+// services with their charges, coming to the shop by a time, and payments
+// named in Urdu find their entries, not the words of delivery around them.
+TEST_F(TopicQuestionsTest, BluntWordsListsAndStopOrdersFindTheirEntries) {
+  expect_hits({{"en", "restaurant", "complaint", "waited an hour, never ordering again"},
+               {"ro", "restaurant", "complaint", "rider ne gaali di aur parcel phenk diya"},
+               {"ro", "beauty_parlor", "contact", "owner ka number mil sakta hai?"},
+               {"ro", "grocery", "cancel", "kal ka order mat bhejiye, hum ghar pe nahi"},
+               {"ro", "clinic", "cancel", "booking radd kar do please"},
+               {"ur", "restaurant", "delivery", "آن لائن منگوایا تو گھر آئے گا؟"},
+               {"hi", "grocery", "hours", "रविवार को आपकी दुकान की छुट्टी होती है?"},
+               {"ro", "tailor", "menu", "apni services ki list aur charges bhej dein"},
+               {"ro", "tailor", "hours", "shaam mein aa sakta hoon? timing kya hai"},
+               {"en", "bakery", "delivery_time", "can it be delivered by 5pm today?"},
+               {"ur", "boutique", "wallet", "صدا پے سے پیسے ٹرانسفر کر دوں؟"},
+               {"ro", "restaurant", "cash", "paisay delivery pe de dunga chalega?"}});
+}
