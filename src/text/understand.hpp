@@ -145,7 +145,7 @@ inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
-inline constexpr std::array<std::string_view, 399> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -195,20 +195,21 @@ inline constexpr std::array<std::string_view, 399> MENU_ASK_FILLERS{
     "afraad",  "افراد",    "عشا",      "عشاء",     "khana",    "کھانا",     "खाना",     "pe",
     "par",     "liye",     "lie",      "پر",       "लिए",      "पर",        "کے",       "لیے",
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
-    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو"};
+    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو",     "o"};
 
 // Names of wallets, payment and pay-later apps and of cash on delivery ("cod"),
 // one word each: a rule whose keyword hit holds one is what the message asks
 // about, whatever words stand around the name ("phonepe kis number pe karun",
 // "shehar se bahar bhi COD hai?"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 44> PAYMENT_NAMES{
+inline constexpr std::array<std::string_view, 52> PAYMENT_NAMES{
     "jazzcash", "jazcash",  "easypaisa", "easypesa", "easypaise",  "sadapay", "nayapay",
     "upaisa",   "upi",      "paytm",     "gpay",     "phonepe",    "bhim",    "mobikwik",
     "stcpay",   "urpay",    "fawry",     "instapay", "benefitpay", "جازکیش",  "جیزکیش",
     "ایزی",     "یوپیسہ",   "نیاپے",     "यूपीआई",    "पेटीएम",      "फोनपे",    "फ़ोनपे",
     "जीपे",      "मोबिक्विक", "انستاباي",  "إنستاباي", "يورباي",     "بنفت",    "بينفت",
     "paypal",   "raast",    "cod",       "tabby",    "tamara",     "تابي",    "تمارا",
-    "راست",     "صدا"};
+    "راست",     "صدا",      "wallet",    "wallets",  "ewallet",    "والٹ",    "वॉलेट",
+    "محفظة",    "المحفظة",  "بمحفظة"};
 
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside

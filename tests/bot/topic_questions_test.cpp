@@ -913,3 +913,22 @@ TEST_F(TopicQuestionsTest, BluntWordsListsAndStopOrdersFindTheirEntries) {
                {"ur", "boutique", "wallet", "صدا پے سے پیسے ٹرانسفر کر دوں؟"},
                {"ro", "restaurant", "cash", "paisay delivery pe de dunga chalega?"}});
 }
+
+// "Not here yet, when?" asks the time, not the staff; an advance, change for a
+// note and the rider paid in hand are cash; a number that is off asks for
+// another; a wallet or an app asked by name opens the wallets.
+TEST_F(TopicQuestionsTest, LateArrivalsChangeAndAppsFindTheirEntries) {
+  expect_hits(
+      {{"hi", "grocery", "delivery_time", "सामान अभी तक नहीं आया कब आएगा"},
+       {"ur", "clinic", "cash", "ایڈوانس دینا ضروری ہے یا بعد میں دے دوں؟"},
+       {"hi", "electronics", "cash", "डिलीवरी वाले के पास 500 का छुट्टा होगा?"},
+       {"ar", "restaurant", "cash", "بتقبلوا كاش عند الباب؟"},
+       {"ur", "mobile_shop", "contact", "کوئی دوسرا نمبر ہے؟ یہ والا بند ہے"},
+       {"ar", "pharmacy", "contact", "اي رقم اكلم لو عندي استفسار؟"},
+       {"ar", "restaurant", "complaint", "المندوب رمى الكيس على الباب"},
+       {"ar", "grocery", "wallet", "اي تطبيق دفع تقبلون؟"},
+       {"ur", "restaurant", "wallet", "والٹ نمبر بھیج دیں"},
+       {"hi", "restaurant", "delivery", "ऑर्डर घर आएगा या लेने आना पड़ेगा?"},
+       {"ro", "beauty_parlor", "menu", "Assalam o alaikum, services ki list aur charges bhej dein"},
+       {"ro", "restaurant", "cancel", "order bhej diya? ab bhi cancel hoga?"}});
+}
