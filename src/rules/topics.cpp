@@ -419,7 +419,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "timing, ramadan timings, ramzan mein khul, ramzan me khul, namaz break, namaz ka waqfa, "
          "namaz ke waqt band, prayer break, abhi khuli, abhi khula, abhi khule, abhi open, "
          "beyeftah, baje tak aa jaun, tak aa jaun, tak aa jaoon, tak aa jaon, mein aa sakta hu, "
-         "mein aa sakta hoon, mein aa sakti hoon, mein aa sakti hu",
+         "mein aa sakta hoon, mein aa sakti hoon, mein aa sakti hu, aji ba3d, tefta7on, mata "
+         "tefta7on, m7lolin, 3amlin l7ad, l7ad emta, latest i can drop by, drop by today, kon se "
+         "din band, din band rehte",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -430,7 +432,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کب, کب اوپن, ہاف ڈے, بریک ہوتا, لنچ بریک, بریک ٹائم, کو کام کرتی, کو کام کرتے, تراویح, "
          "تراویح کے بعد, رمضان میں کھل, رمضان ٹائمنگ, نماز کا وقفہ, نماز کے وقت بند, ابھی کھلی, "
          "ابھی کھلا, ابھی کھلے, اپنے اوقات, اوقات بتا دیں, اوقات بتائیں, عصر کے بعد, مغرب کے بعد, "
-         "بجے تک آ جاؤں, تک آ جاؤں",
+         "بجے تک آ جاؤں, تک آ جاؤں, کس وقت سے کام, کام شروع ہوتا",
          "टाइमिंग, समय क्या, खुली, खुलता, खुलते, खुलती, खुलेगा, बंद, बजे, कब तक, खुलेगी, खुले, खुला है, खुलती है, कब "
          "खुलते, छुट्टी, बंद रहती, बंद होती, टाइम क्या, कितने बजे, 24 घंटे, चौबीस घंटे, ओपन, टाइमिंग्स, दुकान का "
          "टाइम, खुलने का समय, खुलने, खुलने का टाइम, कब बंद, बंद रहता, छुट्टी रहती, खुले रहोगे, खुले हो, खुली रहेगी, "
@@ -456,7 +458,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "التراويح, قبل التراويح, مواعيد رمضان, دوام رمضان, اوقات رمضان, أوقات رمضان, وقت الصلاة "
          "تسكرون, تسكرون وقت الصلاة, تفتحون متى, بعد العشاء, بعد المغرب, بعد العشا, لسه فاتح, لسا "
          "فاتح, لسه فاتحين, العيادة المسائية, الفترة المسائية, الفترة الصباحية, يداوم العصر, تفتح "
-         "يوم الجمعة, تفتحون الجمعة"},
+         "يوم الجمعة, تفتحون الجمعة, أجي الساعة, اجي الساعة, ممكن أجي"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -498,7 +500,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "lokeshan, kon si manzil, kis ilaky, kis cheez ke pas, purani jaga, pin bhejo, konsi "
          "market, konsa area, ground floor pe, hospital ke saamne, ke saamne hi, shop kaha, kaha "
          "hai, fein el, fein, far3 fi, far3, plaza, plaza ka naam, lokation, lokation send, "
-         "lokation bhejo, locaton, loction, wen bil zabt, wein bil zabt, fr3",
+         "lokation bhejo, locaton, loction, wen bil zabt, wein bil zabt, fr3, kif bousal, bousal "
+         "la 3andkon, wein el ma7al, el ma7al wein, which side is your shop, kis road, kis road "
+         "par, old place, did you shift, shift ho gaye, me bhi dukaan, mein bhi dukaan, store in, "
+         "a store in, kaunsi building, wing bata, nearest metro, exactly where, where your shop is",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -509,7 +514,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "گئی ہوں, کونسی منزل, جگہ بتا, مشہور جگہ, سیکٹر, مارکیٹ کے پاس, اڈریس, کس ایریا, کس فلور, "
          "پیٹرول پمپ کے قریب, اندر ہے یا باہر, گھر میں ہے یا مارکیٹ, کے آس پاس, بینک کے پاس, بینک "
          "کے ساتھ, کونسی دکان, کون سی دکان, کس چیز کے پاس, کس علاکے, کونسی مارکیٹ, پرانی جگہ, "
-         "ہسپتال کے سامنے, کے سامنے ہی, کونسے ایریا, گراؤنڈ فلور, پلازہ, پلازے",
+         "ہسپتال کے سامنے, کے سامنے ہی, کونسے ایریا, گراؤنڈ فلور, پلازہ, پلازے, نقشے پر پن, پن "
+         "ڈراپ",
          "पता, एड्रेस, लोकेशन, कहाँ, कहां, किस एरिया, किस जगह, पता क्या, लैंडमार्क, निशानी, कैसे पहुंचे, कैसे पहुँचें, "
          "पहुँचना, पहुंचना, लोकेशन भेजो, लोकेशन पिन, किधर, कहाँ है, दुकान कहाँ, एड्रेस भेजो, रास्ता, रास्ता बताइए, "
          "किस गली, किस इलाके, किस मार्केट, किस बिल्डिंग, कैसे पहुँचूँ, कैसे पहुंचूं, कैसे आना, कैसे आऊं, कैसे आएं, दुकान नहीं "
@@ -567,7 +573,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "number for your, number mil sakta, manager ka number, owner ka number, malik ka number, "
          "alternate number, alternative number, number should i ring, number should i call, which "
          "number should i, number i can reach, number i can call, koi dusra number, number band, "
-         "customer care helpline",
+         "customer care helpline, numéro dyal, 3tini numéro, nmra dyalkom, 3tini nmra, nmra, shu "
+         "raqmak, raqmak, 2ettesil, another no, calls r not going, calls not going",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -591,7 +598,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بوك, رقم تاني, رقم ثاني, رقم آخر, رقم اخر, النمرة, نمرة, التيليفون, التليفون, تليفون, "
          "معلومات الاتصال, وسائل التواصل, رقمكون, النيمرو, نيمرو, عندكم واتساب, رقم مختلف, رقم "
          "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر, كيف اتصل, كيف أتصل, كم رقمكم, رقمكم "
-         "كم, أي رقم أكلم, اي رقم اكلم, رقم أكلم, رقم اكلم"}}},
+         "كم, أي رقم أكلم, اي رقم اكلم, رقم أكلم, رقم اكلم, شو رقمكن, رقمكن"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -626,7 +633,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "nuskha bhej, nuskha, ezay a7gez, a7gez, kaif a7jez, ezay, at6lob, al6reqa, hw do i "
          "order, hw to order, hw 2 order, hw can i order, kaise mangwaon, kaise mangwaun, kese "
          "mangwaun, kaise mangwaen, kifach ndir commande, ndir commande, kifach ncommandi, order "
-         "through, order de doon, order de dun, call kar ke order, ya message pe",
+         "through, order de doon, order de dun, call kar ke order, ya message pe, el 5atawat, shu "
+         "lazem a3mel, lazem a3mel, n3mel commande, kifach n3mel, appointment lena, kaise milega, "
+         "send you a list, send you the list, list bhej dun, form fill, direct message karun, slot "
+         "reserve",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -637,7 +647,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "طریقہ, کہاں لکھواؤں, لکھواؤں, منگوانی ہے, منگوانا ہے, ویب سائٹ سے آرڈر, آرڈر کے لیے کیا "
          "بھیجوں, بک کرنا ہے, کیا کرنا ہوگا, لینا ہے کیا کرنا, داخلے کا طریقہ, داخلہ, اپائنٹمنٹ "
          "لینی, اپائنٹمنٹ چاہیے, بک کروانا ہے, اپوئنٹمنٹ, نسخہ بھیج, کیا بھیجنا ہو گا, جوائن کرنے "
-         "کا, بک کرنے کا طریقہ",
+         "کا, بک کرنے کا طریقہ, لسٹ بھیج دوں",
          "ऑर्डर कैसे करूं, कैसे ऑर्डर, ऑर्डर करना, ऑर्डर देना, बुकिंग, बुकिंग कैसे, मंगवाना, मंगवाऊं, खरीदना, खरीदूं, "
          "ऑर्डर कैसे करें, ऑर्डर कैसे करना, ऑर्डर कैसे प्लेस, ऑर्डर का तरीका, ऑर्डर करने का तरीका, मँगवाने का तरीका, "
          "मंगवाने का तरीका, ऑनलाइन ऑर्डर, व्हाट्सएप पर ऑर्डर, कैसे मँगवा, कैसे मंगवा, कैसे खरीद, आर्डर कैसे, ऑर्डर "
@@ -647,7 +657,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "खरीदने का तरीका, कैसे लूँ, कैसे लूं, क्या प्रोसेस, जॉइन करना, जॉइन कैसे, ऑर्डर हो जाता, मँगाने का तरीका, "
          "मंगाने का तरीका, बुक करना है, प्रोसेस समझा, प्रक्रिया, मंगवानी है, मंगवाना है, ऑर्डर करने का प्रोसेस, ऐप "
          "से ऑर्डर, ऑर्डर के लिए क्या भेजूँ, अपॉइंटमेंट लेनी, अपॉइंटमेंट चाहिए, पर्ची भेजकर, जॉइन करने का, बुक करने का "
-         "तरीका",
+         "तरीका, लिस्ट भेज दूँ, लिस्ट भेज दूं",
          "اطلب, احجز, كيف اطلب, طريقة الطلب, ابي اطلب, ابغى اطلب, اسوي طلب, الطلب كيف, كيف الطلب, "
          "خطوات الطلب, طريقة الحجز, اشتري, كيف أطلب, كيف اطلب منكم, طريقة الشراء, كيف اشتري, كيف "
          "أشتري, أبي أطلب, أبغى أطلب, اطلب اونلاين, الطلب اونلاين, ازاي اطلب, إزاي أطلب, ازاي "
@@ -660,7 +670,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ناخد موعد, ناخذ موعد, تطبيق أو موقع للطلب, موقع للطلب, تطبيق للطلب, عشان تفصلون, تفصلون, "
          "تجهزونها, كيف نحجز, نحجز, أرسل الوصفة, الوصفة وأطلب, طريقة طلب, كيف الطريقة, الحجز ازاي, "
          "ازاي, كيف نطلب, اسجل في الموقع, الطلب عن طريق, عن طريق الواتساب, اطلب عن طريق, وين اطلب, "
-         "من وين اطلب, فين اطلب, منين اطلب, وش الطريقة, شو الطريقة, ارسل القائمة هنا, ارسلها هنا"},
+         "من وين اطلب, فين اطلب, منين اطلب, وش الطريقة, شو الطريقة, ارسل القائمة هنا, ارسلها هنا, "
+         "أرسل لكم القائمة, ارسل لكم القائمة, وتجهزونها"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -712,7 +723,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "extra charges, kitne rs, kitne rupay, kitne rupees, kitne dene, delivery ke kitne, ghar "
          "mangwana, ghar pe mangwana, ghar aayega, ghar aaye ga, pohancha de, pohncha de, extra "
          "kitne, extra kitna, extra kam, drop it home, order ghar aayega, order ghar aaye ga, "
-         "order ghar aa jayega",
+         "order ghar aa jayega, send a driver, betwasalo, katlivriw, katwasslo, livraison l, ya5od "
+         "kam, el mandoob ya5od, tewaslo, parcel jata hai, tak parcel jata, ship karte, cover "
+         "karte ho, cover karte, send to my, parcel bhej sakte, counter pickup, sirf pickup, cost "
+         "to send, send to another city, el tawseel bkam, tawseel bkam, kitna loge, tak kitna loge",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -728,7 +742,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "وزٹ فیس, ڈیلیوری کے اضافی, ہوم سروس کے اضافی, ہوم سروس, کوریر کرتے, رائڈر ہے, رائیڈر ہے, "
          "گھر سے نمونہ, نمونہ لیتے, تحفہ بھیجنا, پہنچانے کا خرچہ, فی کلومیٹر, پورے پاکستان, "
          "پاکستان بھر, ڈیلیور ہوگا, الگ سے پیسے, الگ پیسے, ڈلیوری فری, تک کا کرایہ, رائیڈر کا "
-         "کرایہ, کرایہ, کتنے دینے, ڈیلیوری کے کتنے, گھر منگوانا, گھر آئے گا, آرڈر گھر آئے گا",
+         "کرایہ, کرایہ, کتنے دینے, ڈیلیوری کے کتنے, گھر منگوانا, گھر آئے گا, آرڈر گھر آئے گا, تک "
+         "بھیج دو گے, بھیج دو گے, آپ بھیج دیں گے, پھر بھی فیس, فیس لگے گی, آرڈر پر بھی چارج, کتنا "
+         "لیں گے",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -741,7 +757,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "कर, घर आ सकता, घर से पिकअप, पिकअप कर, मेरा एरिया, यहाँ आते हो, पिक एंड ड्रॉप, विज़िट फीस, विजिट "
          "फीस, डिलीवरी के एक्स्ट्रा, होम सर्विस के एक्स्ट्रा, होम सर्विस, पार्सल भेज सकते, घर से सैंपल, सैंपल लेते, "
          "पिकअप और ड्रॉप, कैटरिंग पहुँचाने, प्रति किलोमीटर, अलग से पैसे, पिकअप ड्रॉप फ्री, पिकअप फ्री, डिलेवरी "
-         "फ्री, डिलीवरी फ्री, डिलिवरी फ्री, तक का किराया, घर आएगा, कितने देने, ऑर्डर घर आएगा",
+         "फ्री, डिलीवरी फ्री, डिलिवरी फ्री, तक का किराया, घर आएगा, कितने देने, ऑर्डर घर आएगा, तक कितना "
+         "लोगे, फिर भी फीस, फीस लगेगी",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
@@ -826,7 +843,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "baje tak ayega, kab tak mile ga, kab mile ga, tak mile ga, milne ki umeed, kab tak "
          "reach, reach karega, deliver today, delivered by, rider kab aayega, rider kab ayega, "
          "jaldi kab tak, nahi aya kab, nahi aaya kab, still not here when, aaj hi deliver, aaj hi "
-         "deliver ho, today deliver ho, tak nahi aaya kab, tak nahi aya kab",
+         "deliver ho, today deliver ho, tak nahi aaya kab, tak nahi aya kab, mawsalsh, imta ywsal, "
+         "ywsal, kam sa3a ya5od, ch7al d lwe9t, bach ywsal, when it'll arrive, when it will "
+         "arrive, still come tonight, come tonight, kam wa2t el tawseel, wa2t el tawseel, minute "
+         "mein aa jayega, express option, kal morning tak, aaj hi bhej, kab receive hoga, receive "
+         "hoga, pahunch jayega, dliverytime, hw many hrs, how many hrs",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -843,7 +864,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ڈیلیور, تک ڈیلیور ہو, کتنے دن میں آتے, دن میں آتے, ٹائم پر مل جائے, کب تک آۓ, گھنٹے کے "
          "اندر, کے اندر ڈیلیوری, ڈلیوری کا ٹایم, کتنے دن لگتے, آج مل جاۓ, شام تک مل, واپس کب ملیں, "
          "کب ملیں گے, تک پہنچ جائے گا, بجے تک آئے گا, کتنے بجے تک آئے گا, نہیں آیا کب, تک نہیں آیا "
-         "کب",
+         "کب, کب روانہ",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
@@ -883,7 +904,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تجهز, متى ترجع, يوصل بعد كم, ياخذ كم وقت, كم وقت, يوصل بكره, كم يوم ياخذ, كم يوم بياخد, "
          "بياخد الشحن, خلال يومين, خلال يوم, خلال ساعه, خلال كم يوم, لين توصل, لحد ما يوصل, على ما "
          "يوصل, لين تجي, بكرة يوصل, بعد بكرة, بكره يوصل, بسرعة يوصل, قد ايش بسرعة, يوصلني, توصلني "
-         "الخميس"},
+         "الخميس, لسه ما وصلت, ما وصلت, باقي كثير, المندوب طلع"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -921,7 +942,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "algi, nahi mangwana, ab nahi mangwana, nahi mangwani, nahi chahiye ab, ab nahi chahiye, "
          "cancl, cncl, cncel, cansel, canceel, cncl krdo, cancl plz, el3'i, al3'i, mat bhejiye, "
          "mat bhejo, na bhejein, hata dein, ek hata, booking radd, radd kar, cancel hoga, phir bhi "
-         "cancel, elgho, elghih, elghi",
+         "cancel, elgho, elghih, elghi, nannuler, annuler la commande, telghi, tlghi, reservation "
+         "khatam, dont want it anymore, don't want it anymore, i dont want it",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -997,7 +1019,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "par payment, paisay delivery pe, delivery pe de, have change for, change for, ka khula "
          "hoga, khula hoga rider, payment cash, cash me ho, cash mein ho, advance dena zaroori, "
          "advance zaroori, bina advance, no advance, chutta hoga, chutte honge, paiement 3and, "
-         "cash 3and livraison",
+         "cash 3and livraison, adfa3 mo2adam, mo2adam, 3and el estilam, 3and el 2estilam, el daf3 "
+         "3and, fakka, ma3ah fakka, pay when the order arrives, when the order arrives, jab saman "
+         "aaye, jab saman aayega, pehle payment karni, order aane pe, aane pe hi payment, ghar pe "
+         "hi paise",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -1014,7 +1039,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "پیمنٹ, کام ہونے کے بعد, ہونے کے بعد پیسے, بعد میں دے دوں, لیتے وقت پیسے, بعد میں پیسے, "
          "پیسے گھر پہ, گھر پہ دوں, مل جاۓ تو پیسے, مل جائے تو پیسے, پہنچ کر ادائیگی, ڈیلیوری پہ "
          "پیمنٹ, گھر پہ پیمنٹ, گھر پر پیمنٹ, ایڈوانس دینا ضروری, بغیر ایڈوانس, ڈیلیوری پر دینی, "
-         "ڈیلیوری پر دے, ادائیگی نقد, چھٹا ہوگا, چھٹے ہوں گے",
+         "ڈیلیوری پر دے, ادائیگی نقد, چھٹا ہوگا, چھٹے ہوں گے, کا کھلا ہوگا",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
@@ -1043,7 +1068,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "توصل, نخلص كي, بعد ما يصلح, ادفع كاش عندكم, ما ادفع اونلاين, ينفع كاش, كاش ولا بطاقة, "
          "بعد ما أستلم, بعد ما استلم, عند الوصول, ندفع لهم نقدا, هدفع كاش, حدفع كاش, ادفعلكم كاش, "
          "ادفع نقد, ادفع كاش في, اخلص كاش, كاش ملي, للدليفري كاش, تقبلوا كاش, بتقبلوا كاش, تقبلون "
-         "كاش"},
+         "كاش, أدفع مقدم, ادفع مقدم, الدفع مقدم, دفع مقدم, قبل ما أدفع, قبل ما ادفع, يسلمها "
+         "للسواق, الفلوس للسواق"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1070,7 +1096,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "payment app, ez paisa, ezpaisa, jc or ep, through raast, raast kar dun, raast kar du, pe "
          "raast, par raast, jazzcash account number, easypaisa account number, jazzcash acc "
          "number, pay through raast, raast using, jaaz cash, raast pe kis number, raast pe kis, "
-         "instapay address, yourpay, jc, jc nmbr, wallet number, wallet no",
+         "instapay address, yourpay, jc, jc nmbr, wallet number, wallet no, bhim app",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
@@ -1113,7 +1139,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "naam pe, account mein dalna, owner's name, ra2am el hesab, el hesab, hesab banky, acc "
          "title, title and number, account title and number, akount, acount, raqam al7sab, al7sab, "
          "whose name, whose name is the account, और ifsc, ifsc भेज, 7sab, el 7sab, rqm el 7sab, "
-         "ra2m el 7esab, mobile banking, aapke account, account do, account de do",
+         "ra2m el 7esab, mobile banking, aapke account, account do, account de do, numéro dyal l "
+         "compte, l compte, virement bancaire, virement, ac no, a/c no, ac number",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -1132,7 +1159,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بيانات الحساب, نصيفط الفلوس, اودع, أودع, ايداع, إيداع, بالتحويل, بالتحويل البنكي, الـ "
          "RIB, على أي حساب, على اي حساب, حوّل عالبنك, حول عالبنك, أحوّل عالحساب, احول عالحساب, أحول "
          "عالحساب, فالبنكة, البنكة, نحول ليكم, بتحويل بنكي, تحويل بنكي, الحساب باسم مين, باسم مين, "
-         "من حسابه"},
+         "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",
@@ -1174,51 +1201,55 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "mila kuch aur, not working, real human, human kahan, saman kam, cheezein kam, cheezen "
          "kam, not satisfied, kaisi service, zyada le liye, paise zyada, khula hua, paise kat "
          "gaye, paise kaat liye, aaya hi nahi, twice, do dafa, do baar, very rude, was rude, so "
-         "rude, mujhe call, call kare, call karein, call karo mujhe, hi nahi tha, charged twice "
-         "for, kaat liye, kat gaye, dafa kaat, fee twice, charge twice, charges twice, jala hua, "
-         "jal gaya, burnt, different from, totally different, se alag, was opened, box was open, "
-         "opened when, was cold, size galat, galat size, bot, chatbot, robot, automatic replies, "
-         "automatic reply, auto reply, automatic jawab, transfer me, shopkeeper, dukandar, dukaan "
-         "wale, sales wale, admi se, chat with, never came, not acceptable, poor quality, stopped "
-         "working, replace karo, came cold, a mess, soggy, extra money, wapis chahiye, acha nahi, "
-         "expire tha, baal tha, afsos, jala diye, chota bhej, galat bhej, se intezar, bilkul alag, "
-         "murjhaye, murjhaya, murjha, hair in it, hair in the, dead when, flat tyre, flat tire, "
-         "was not working, wasnt working, wasn't working, paise zaya, paise barbaad, paise barbad, "
-         "dabil, dabel, etasel 3alaya, ettasel 3alaya, kalemni, kallemni, e7ki ma3i, bared, "
-         "metakhar, mit2akhar, mt2akhr, shakwa, shakwah, 3andi shakwa, ashtki, no delivery yet, "
-         "and no delivery, still no delivery, ye kya tareeqa, yeh kya tareeqa, ye kia tareeqa, "
-         "connect karo, connect karein, connect kar do, wapas call karo, wapas call, delivery nahi "
-         "hui, abhi tak delivery nahi, saman kam tha, kam tha, rang utar, pehli dhulai, dhulai me, "
-         "dhulai mein, kaam nahi kar raha, tyre flat, flat tha, intezar karaya, intezar karwaya, "
-         "intezaar karwaya, expire thi, bad tameezi, bad tameez, kacha tha, kachi thi, raw from "
-         "inside, unhygienic, totally wrong, stitching is wrong, sleeves are short, colour faded, "
-         "color faded, faded after, after one wash, never showed up, didnt show up, did not show "
-         "up, blurry, too salty, quantity was less, very unhappy, unhappy with, but got, please "
-         "fix this, fix this, phata hua, phati hui, ghayab hai, gayab hai, kuch aur bhej, "
-         "different phone, sent me a different, wrong phone, kan wa7esh, 7ke ma3, a7ki ma3, akalim "
-         "shakhs, shakhs 7a8i8i, arrived cold, different size, different item, very poor, was "
-         "ruined, very upset, wilted, khush nahi, item kam, ganda tha, bekar tha, sales team, do "
-         "dafa kaat, scratch, galat order, put me through, receptionist, got a rash, rash, with "
-         "stains, stains, daag, nothing like what was promised, same noise, awaaz aa rahi, ruined "
-         "my, report is wrong, pucha hi nahi, waisi nahi thi, koi farq nahi, farq nahi para, daane "
-         "nikal, never comes on time, time pe nahi aate, didn't agree, still not delivered, not "
-         "delivered, was not found, service nul, pas content, automatic message, khud mujhe reply, "
-         "manager khud, been waiting, intezar kar raha, waiting 3 days, waiting for days, been "
-         "waiting for, to human, transfer to human, transfer to agent, a representative, "
-         "representative contact, se call karwa, call karwa dein, mujhe call kar, koi mujhe call, "
-         "its been, it's been, nothing came, not fair, hasn't arrived, has not arrived, again not, "
-         "nobody is picking, is poor, quality is poor, still not recieved, not recieved, didnt get "
-         "what i ordered, bad experince, haircut is bad, with a stain, stain, was shouting, "
-         "shouting, allergic reaction, allergy, seems incorrect, incharge, ye wo nahi, wo nahi jo, "
-         "cheez nahi di, pese le liye, daagh, khrab nikli, bekar service, expire hai, leak kar "
-         "raha, namak zyada, bura experience, fi 7ad hena, 7ad hena, sayi2a, tajruba, weqe7, wesel "
-         "8alat, 8alat, real agent, asli agent, forward me to, forward kar dein, forward kar do, "
-         "transfer me to, wrong, theek nahi hua, thik nahi hua, theek nahi hui, abhi bhi awaz, ab "
-         "bhi kharab, charge nahi ho raha, charge nahi hota, charge nahi horaha, jal gya, bura "
-         "tajurba, bnadem, chi bnadem, nhder m3ah, mesh ma2bool, ma2bool, m3ttla, ye galat hai, "
-         "yeh galat hai, never ordering again, never order again, so slow, poocha tak nahi, kisi "
-         "ne poocha, gaali di, gali di, unprofessional, very unprofessional, threw the parcel, "
-         "phenk diya",
+         "rude, mujhe call, call kare, call karein, call karo mujhe, hi nahi tha, kaat liye, kat "
+         "gaye, dafa kaat, charge twice, charges twice, jala hua, jal gaya, burnt, different from, "
+         "totally different, se alag, was opened, box was open, opened when, was cold, size galat, "
+         "galat size, bot, chatbot, robot, automatic replies, automatic reply, auto reply, "
+         "automatic jawab, transfer me, shopkeeper, dukandar, dukaan wale, sales wale, admi se, "
+         "chat with, never came, not acceptable, poor quality, stopped working, replace karo, came "
+         "cold, a mess, soggy, extra money, wapis chahiye, acha nahi, expire tha, baal tha, afsos, "
+         "jala diye, chota bhej, galat bhej, se intezar, bilkul alag, murjhaye, murjhaya, murjha, "
+         "hair in it, hair in the, dead when, flat tyre, flat tire, was not working, wasnt "
+         "working, wasn't working, paise zaya, paise barbaad, paise barbad, dabil, dabel, etasel "
+         "3alaya, ettasel 3alaya, kalemni, kallemni, e7ki ma3i, bared, metakhar, mit2akhar, "
+         "mt2akhr, shakwa, shakwah, 3andi shakwa, ashtki, no delivery yet, and no delivery, still "
+         "no delivery, ye kya tareeqa, yeh kya tareeqa, ye kia tareeqa, connect karo, connect "
+         "karein, connect kar do, wapas call karo, wapas call, delivery nahi hui, abhi tak "
+         "delivery nahi, saman kam tha, kam tha, rang utar, pehli dhulai, dhulai me, dhulai mein, "
+         "kaam nahi kar raha, tyre flat, flat tha, intezar karaya, intezar karwaya, intezaar "
+         "karwaya, expire thi, bad tameezi, bad tameez, kacha tha, kachi thi, raw from inside, "
+         "unhygienic, totally wrong, stitching is wrong, sleeves are short, colour faded, color "
+         "faded, faded after, after one wash, never showed up, didnt show up, did not show up, "
+         "blurry, too salty, quantity was less, very unhappy, unhappy with, but got, please fix "
+         "this, fix this, phata hua, phati hui, ghayab hai, gayab hai, kuch aur bhej, different "
+         "phone, sent me a different, wrong phone, kan wa7esh, 7ke ma3, a7ki ma3, akalim shakhs, "
+         "shakhs 7a8i8i, arrived cold, different size, different item, very poor, was ruined, very "
+         "upset, wilted, khush nahi, item kam, ganda tha, bekar tha, sales team, scratch, galat "
+         "order, put me through, receptionist, got a rash, rash, with stains, stains, daag, "
+         "nothing like what was promised, same noise, awaaz aa rahi, ruined my, report is wrong, "
+         "pucha hi nahi, waisi nahi thi, koi farq nahi, farq nahi para, daane nikal, never comes "
+         "on time, time pe nahi aate, didn't agree, still not delivered, not delivered, was not "
+         "found, service nul, pas content, automatic message, khud mujhe reply, manager khud, been "
+         "waiting, intezar kar raha, waiting 3 days, waiting for days, to human, transfer to "
+         "agent, representative contact, se call karwa, call karwa dein, mujhe call kar, koi mujhe "
+         "call, nothing came, not fair, hasn't arrived, has not arrived, nobody is picking, is "
+         "poor, quality is poor, still not recieved, not recieved, didnt get what i ordered, bad "
+         "experince, haircut is bad, with a stain, stain, was shouting, shouting, allergic "
+         "reaction, allergy, seems incorrect, incharge, ye wo nahi, wo nahi jo, cheez nahi di, "
+         "pese le liye, daagh, khrab nikli, bekar service, expire hai, leak kar raha, namak zyada, "
+         "bura experience, fi 7ad hena, 7ad hena, sayi2a, tajruba, weqe7, wesel 8alat, 8alat, real "
+         "agent, asli agent, forward me to, forward kar dein, forward kar do, transfer me to, "
+         "wrong, theek nahi hua, thik nahi hua, theek nahi hui, abhi bhi awaz, ab bhi kharab, "
+         "charge nahi ho raha, charge nahi hota, charge nahi horaha, jal gya, bura tajurba, "
+         "bnadem, chi bnadem, nhder m3ah, mesh ma2bool, ma2bool, m3ttla, ye galat hai, yeh galat "
+         "hai, never ordering again, never order again, so slow, poocha tak nahi, gaali di, "
+         "unprofessional, threw the parcel, phenk diya, na2sa, sayyi2a, mkharba, ghalta, mesh "
+         "ma2boul, zift, khayba, khayb, 7a2i2i, y7ki ma3i, overcharge, bill doesn't match, "
+         "packaging was torn, was torn, spilled, unhappy, kaam adhoora, adhoora chhod, ziada paise "
+         "le liye, zyada paise le liye, sharam karo, not recommended, achi nahi thi, kya mazaq "
+         "hai, phenk ke, update nahi ho rahi, duplicate bheja, original nahi hai, leaking, ruined, "
+         "zyada laga diye, expiry wali, very unprofessional, fee twice, again not, its been, it's "
+         "been",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1240,7 +1271,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "کو بلاؤ, اونر, انچارج, کام اچھا نہیں, اچھا نہیں ہوا, چلا رہا تھا, چیز نہیں دی, الرجی, "
          "لیک کر رہا, اصلی ایجنٹ, اصل ایجنٹ, فارورڈ کر دیں, بکواس سروس, ٹھیک نہیں ہوا, ٹھیک نہیں "
          "ہوئی, ابھی بھی آواز, اب بھی خراب, چارج نہیں ہو رہا, چارج نہیں ہوتا, جل گیا, برا تجربہ, "
-         "یہ غلط ہے, گالی دی, کسی نے پوچھا تک نہیں, پھینک دیا",
+         "یہ غلط ہے, گالی دی, کسی نے پوچھا تک نہیں, پھینک دیا, پیکنگ پھٹی, پھٹی ہوئی, سب گر گیا",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -1262,7 +1293,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "कमपलेंट, ऑर्डर लेट, लेट है, नमक ज़्यादा, अच्छे नहीं कटे, एलर्जी, लीक कर रहा, असली एजेंट, फॉरवर्ड कर "
          "दीजिए, फॉरवर्ड कर दो, बेकार सर्विस, ठीक नहीं हुआ, ठीक नहीं हुई, अभी भी आवाज़, अभी भी आवाज, चार्ज "
          "नहीं हो रहा, चार्ज नहीं होता, जल गया, बुरा अनुभव, ये गलत है, यह गलत है, गाली दी, किसी ने पूछा तक "
-         "नहीं, फेंक दिया, में ही खराब",
+         "नहीं, फेंक दिया, में ही खराब, पैकिंग फटी, फटी हुई, बिखर गया",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "
@@ -1293,7 +1324,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الصوره, خدمة سيئة, ما يشحن, مو شغال, ما يشتغل, ما تصلح, ما انصلح, ما اتصلح, ما تصلحت, "
          "لسه بايظ, لسا خربان, تجربة سيئة, وصلت باردة, وصل بارد, باردة, ناقصها, ناقصه, احترق, "
          "احترقت, قلة ذوق, بقلة ذوق, ما يبرد, زعلت, ما وصل للحين, مش عاجبني, مش عاجبنى, رمى الطلب, "
-         "رمى"}}},
+         "رمى, عبرني, مش متل الصورة, مش مثل الصورة, خايبة, خايب, وقحة, حسبتوا علي زيادة, سيء "
+         "جدا"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

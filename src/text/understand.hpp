@@ -57,7 +57,7 @@ inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 181> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 185> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",       "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",    "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
@@ -83,7 +83,8 @@ inline constexpr std::array<std::string_view, 181> MENU_ASK_WORDS{
     "باقات",     "special",  "specials", "स्पेशल",      "اسپیشل",    "سپیشل",      "اليومي",
     "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",    "الخدمات",   "packages",   "package",
     "پیکج",      "liste",    "prix",     "جدول",      "reet",      "ऑफ़र्स",       "ऑफर्स",
-    "shno",      "التشكيلة", "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस"};
+    "shno",      "التشكيلة", "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस",      "3orood",
+    "3orod",     "3andkon",  "hav"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -102,13 +103,13 @@ inline constexpr std::array<std::string_view, 27> WHICH_WORDS{
     "what", "which", "kaun", "kon", "kya", "kia", "konsa", "konsi", "konse",
     "کون",  "کیا",   "कौन",  "क्या", "ايش", "إيش", "وش",    "شو",    "ايه",
     "إيه",  "ماذا",  "eh",   "shu", "kis", "کس",  "किस",   "أي",    "اي"};
-inline constexpr std::array<std::string_view, 41> HAVE_WORDS{
-    "have",   "sell",    "selling",  "stock",   "available", "milta",    "milti",
-    "milte",  "paas",    "pas",      "پاس",     "पास",       "ملتا",     "ملتی",
-    "ملتے",   "मिलता",   "मिलती",    "मिलते",    "بیچتے",     "बेचते",      "رکھتے",
-    "रखते",    "دستیاب",  "उपलब्ध",    "عندكم",   "عندك",      "لديكم",    "تبيعون",
-    "تبيعوا", "بتبيعوا", "تبيع",     "متوفر",   "المتوفر",   "المتوفرة", "موجود",
-    "موجودة", "الموجود", "الموجودة", "3andkom", "3ndkom",    "3andkum"};
+inline constexpr std::array<std::string_view, 43> HAVE_WORDS{
+    "have",    "sell",     "selling", "stock",  "available", "milta",    "milti",   "milte",
+    "paas",    "pas",      "پاس",     "पास",    "ملتا",      "ملتی",     "ملتے",    "मिलता",
+    "मिलती",   "मिलते",     "بیچتے",   "बेचते",    "رکھتے",     "रखते",      "دستیاب",  "उपलब्ध",
+    "عندكم",   "عندك",     "لديكم",   "تبيعون", "تبيعوا",    "بتبيعوا",  "تبيع",    "متوفر",
+    "المتوفر", "المتوفرة", "موجود",   "موجودة", "الموجود",   "الموجودة", "3andkom", "3ndkom",
+    "3andkum", "3andkon",  "hav"};
 // Words that plainly ask for goods: selling, kinds, brands ("what kind of phones
 // do you sell"). With one of them, a doubled question word or pictures of what is
 // new ("नई साड़ियों की फोटो भेजो"), the one thing named is asked about as goods
@@ -134,13 +135,14 @@ inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 54> PRICE_ASK_WORDS{
-    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
-    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
-    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
-    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
-    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم",
-    "السوم", "الثمن",  "ثمن",     "prix",  "بشحال", "kiraya",  "kiraaya", "کرایہ",  "किराया"};
+inline constexpr std::array<std::string_view, 56> PRICE_ASK_WORDS{
+    "price", "prices",  "pricing", "rate",    "rates", "cost",   "qeemat", "keemat",
+    "qimat", "kimat",   "fees",    "bkam",    "bikam", "قیمت",   "ریٹ",    "ریٹس",
+    "فیس",   "قیمتیں",  "कीमत",    "दाम",     "रेट",    "फीस",    "بكام",   "سعر",
+    "السعر", "سعره",    "بقديش",   "قديش",    "پرائس", "प्राइस",  "भाव",    "بھاؤ",
+    "bhao",  "bhaav",   "bhav",    "as3ar",   "s3r",   "وبكم",   "وبكام",  "أسعار",
+    "اسعار", "الأسعار", "الاسعار", "fee",     "رسوم",  "السوم",  "الثمن",  "ثمن",
+    "prix",  "بشحال",   "kiraya",  "kiraaya", "کرایہ", "किराया", "taman",  "2addeh"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",

@@ -932,3 +932,23 @@ TEST_F(TopicQuestionsTest, LateArrivalsChangeAndAppsFindTheirEntries) {
        {"ro", "beauty_parlor", "menu", "Assalam o alaikum, services ki list aur charges bhej dein"},
        {"ro", "restaurant", "cancel", "order bhej diya? ab bhi cancel hoga?"}});
 }
+
+// Arabizi and Darija with French words, Levantine and Gulf forms, and
+// everyday complaints, places and arrivals no entry knew: each finds its
+// entry instead of "I did not understand".
+TEST_F(TopicQuestionsTest, ArabiziDarijaAndEverydayFormsFindTheirEntries) {
+  expect_hits({{"ar", "grocery", "cash", "lazem adfa3 mo2adam wala 3and el estilam?"},
+               {"ar", "restaurant", "complaint", "el akl wasal bared w na2sa"},
+               {"ar", "grocery", "contact", "3tini nmra dyalkom 3afak"},
+               {"ar", "electronics", "bank", "virement bancaire mumkin?"},
+               {"ar", "restaurant", "cancel", "bghit nannuler la commande dyali"},
+               {"ar", "clinic", "hours", "mata tefta7on el sob7?"},
+               {"ar", "restaurant", "complaint", "طلبت من ساعة ومحدش عبرني"},
+               {"ar", "grocery", "cash", "لازم ادفع مقدم ولا عند الاستلام؟"},
+               {"en", "grocery", "cash", "can I pay when the order arrives?"},
+               {"ro", "grocery", "delivery", "Multan tak parcel jata hai?"},
+               {"ur", "grocery", "delivery_charges", "ماڈل ٹاؤن تک کتنا لیں گے؟"},
+               {"en", "restaurant", "complaint", "the bag was leaking and the rice is ruined"},
+               {"hi", "grocery", "complaint", "पैकिंग फटी हुई आई है"},
+               {"en", "clinic", "address", "are you still at the old place?"}});
+}
