@@ -5,11 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/json.hpp"
+#include "targets.hpp"
 #include "text/offline_assistant.hpp"
 #include "text/understand.hpp"
 
@@ -124,3 +126,23 @@ void BM_MatchRatioWords(benchmark::State& state) {
 BENCHMARK(BM_MatchRatioWords);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  qvbench::Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  const double matcher = c.time("BM_Understand/600") / 1e3;
+  const double both = c.time("BM_UnderstandAndChooser/600") / 1e3;
+  const double both_3000 = c.time("BM_UnderstandAndChooser/3000") / 1e3;
+  std::printf("\n");
+  if (matcher > 0)
+    qvbench::print_target("matcher, 8-word message at 600 rules (us)", matcher, "<= 200",
+                          matcher <= 200);
+  if (both > 0)
+    qvbench::print_target("matcher and chooser, the same message at 600 rules (us)", both, "<= 200",
+                          both <= 200);
+  if (both > 0 && both_3000 > 0)
+    qvbench::print_target("matcher and chooser at 3,000 rules / at 600", both_3000 / both,
+                          "<= 5, linear", both_3000 / both <= 5);
+  benchmark::Shutdown();
+}
