@@ -952,3 +952,17 @@ TEST_F(TopicQuestionsTest, ArabiziDarijaAndEverydayFormsFindTheirEntries) {
                {"hi", "grocery", "complaint", "पैकिंग फटी हुई आई है"},
                {"en", "clinic", "address", "are you still at the old place?"}});
 }
+
+// Steps, forms and appointments asked for, the market a shop is in, an
+// operator, and Ufone's wallet written in two words.
+TEST_F(TopicQuestionsTest, StepsMarketsOperatorsAndSplitWalletsFindTheirEntries) {
+  expect_hits({{"ro", "clinic", "how_order", "step by step samjha dein please"},
+               {"hi", "school", "how_order", "एडमिशन के लिए फॉर्म भरना पड़ेगा क्या?"},
+               {"ur", "clinic", "how_order", "ڈاکٹر صاحب کی اپائنٹمنٹ لینے کا طریقہ بتائیں"},
+               {"ur", "boutique", "address", "آپ کی دکان کون سی مارکیٹ میں ہے؟"},
+               {"hi", "boutique", "address", "आपकी दुकान कौन सी मार्केट में है?"},
+               {"ur", "restaurant", "person", "کوئی آپریٹر ہے؟"},
+               {"ur", "grocery", "wallet", "یو پیسہ سے پیمنٹ ہو جائے گی؟"},
+               {"ro", "grocery", "delivery", "Sialkot parcel bhej do ge?"},
+               {"ro", "bakery", "delivery_time", "cake aj hi mil jayega?"}});
+}
