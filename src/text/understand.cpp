@@ -354,6 +354,11 @@ const WordIds& price_ask_words() {
   return w;
 }
 
+const WordIds& hire_words() {
+  static const WordIds& w = *new WordIds(latin_words(HIRE_WORDS));  // never destroyed
+  return w;
+}
+
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
@@ -990,6 +995,13 @@ Understanding understand(const Json& d, std::string_view text,
     }
     if (more) return answer("menu");
   }
+  // A price word that the first rule holds alone, beside a thing hired or the
+  // span of a hire, asks what the stay or the hire costs: "kamre ka kiraya" is
+  // no rider's fare.
+  if (top.kw && top.longest.size() == 1 && price_ask_words().contains(top.longest.front()) &&
+      std::any_of(words.begin(), words.end(),
+                  [](const LikeWord& w) { return hire_words().contains(w.word.text); }))
+    return answer("menu");
   // A rule met only through likeness ("adres" like "orders", "person" like
   // "russian") may be what a misspelling means, or nothing: it is offered, not
   // opened.

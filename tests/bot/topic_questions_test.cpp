@@ -966,3 +966,13 @@ TEST_F(TopicQuestionsTest, StepsMarketsOperatorsAndSplitWalletsFindTheirEntries)
                {"ro", "grocery", "delivery", "Sialkot parcel bhej do ge?"},
                {"ro", "bakery", "delivery_time", "cake aj hi mil jayega?"}});
 }
+
+// "kiraya" beside a room, a car or a night is what a stay or a hire costs (the
+// menu), and up to a place it is still the rider's fare.
+TEST_F(TopicQuestionsTest, ARentIsAPriceAndAFareIsTheDelivery) {
+  expect_hits({{"ro", "hotel", "menu", "double room ka kiraya per night kitna hai?"},
+               {"ur", "rent_a_car", "menu", "گاڑی کا ایک دن کا کرایہ؟"},
+               {"hi", "guest_house", "menu", "एक रात का कमरे का किराया बताइए"},
+               {"ro", "grocery", "delivery_charges", "Johar Town tak ka kiraya kitna lagega?"},
+               {"ur", "grocery", "delivery_charges", "ڈیلیوری کا کرایہ کتنا ہے؟"}});
+}
