@@ -5,6 +5,7 @@
 
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
+#include "text/per_thread.hpp"
 
 namespace qv {
 
@@ -34,6 +35,18 @@ std::vector<std::string> unique_rule_tokens(const Json& faq) {
   return unique;
 }
 
+// A rule text's normalised words: the same texts come with every message. One
+// cache per field, so that 3,000 rules' questions and keywords fit side by side.
+template <int Field>
+const std::vector<std::string>& norm_words_of(std::string_view text) {
+  return per_thread<std::vector<std::string>>(text, [](std::string_view t) {
+    std::string buf;
+    std::vector<std::string_view> words;
+    offline::norm_split_into(t, buf, words);
+    return std::vector<std::string>(words.begin(), words.end());
+  });
+}
+
 // What one distinct normalised content word is worth against the message, worked
 // out once per call: its concepts, its best likeness as a rule word (rule word
 // first, with the concept credit) and each message word's likeness to it (message
@@ -53,15 +66,15 @@ class Scorer {
     worths_.clear();
     static constexpr std::array<std::string_view, 2> kFields{"question", "keywords"};
     const auto [question, keywords] = matchchars::field_views(faq, kFields, scratch_);
-    add_words(question);
-    add_words(keywords);
+    add_words<0>(question);
+    add_words<1>(keywords);
     return score_collected();
   }
 
  private:
+  template <int Field>
   void add_words(std::string_view text) {
-    offline::norm_split_into(text, buf_, words_);
-    for (std::string_view w : words_) {
+    for (std::string_view w : norm_words_of<Field>(text)) {
       bool fresh = false;
       WordIds::Entry& e = ids_.entry(w, fresh);
       if (fresh) e.note = add(w) ? 1 : 0;
@@ -102,7 +115,9 @@ class Scorer {
     const bool content = !offline::is_stop(word) &&
                          (matchchars::char_len(word) >= 2 || matchchars::all_digit_chars(word));
     if (!content) return false;
-    Token t = offline::make_token(word);
+    // A word's token depends on the word alone: worked out once per thread.
+    const Token& t =
+        per_thread<Token>(word, [](std::string_view w) { return offline::make_token(w); });
     worth.concepts = t.concepts;
     double* from_message = from_message_.data() + from_message_.size() - msg_.size();
     double best = 0.0;
@@ -123,8 +138,6 @@ class Scorer {
   std::vector<double> from_message_;   // per word number, one per message word
   std::vector<std::uint32_t> worths_;  // the rule's content words, first occurrences
   std::vector<double> best_;           // scratch of score_collected()
-  std::string buf_;
-  std::vector<std::string_view> words_;
   std::array<std::string, 2> scratch_;
 };
 

@@ -9,6 +9,7 @@
 #include "base/values.hpp"
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
+#include "text/per_thread.hpp"
 #include "text/spoken_numbers.hpp"
 
 namespace qv {
@@ -122,21 +123,6 @@ std::vector<std::string> words_or_whole(const std::string& k) {
   std::vector<std::string> w = norm_words(k);
   if (w.empty()) w.push_back(k);
   return w;
-}
-
-// What `make` derives from a rule's text, worked out once per thread: the same
-// texts come with every message. The reference is valid until the next call.
-struct TextHash {
-  using is_transparent = void;  // found by string_view, no copy
-  std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
-};
-
-template <class T, class Make>
-const T& per_thread(std::string_view text, Make&& make) {
-  thread_local std::unordered_map<std::string, T, TextHash, std::equal_to<>> cache;
-  if (auto it = cache.find(text); it != cache.end()) return it->second;
-  if (cache.size() >= 4096) cache.clear();  // rules edited over a long run
-  return cache.emplace(std::string(text), make(text)).first->second;
 }
 
 // The keywords of a keywords text (folding letters is most of the work of
