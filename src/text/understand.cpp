@@ -348,8 +348,9 @@ const WordIds& hire_words() {
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
-// beside a list word names it too, as does what a list holds: "services ki list"). A wish to order
-// asks for nothing more beside the menu's own name ("menu card bhej dein, aaj raat mangwana hai").
+// beside a list word names it too, as does what the list holds, "services ki
+// list"). A wish to order asks for nothing more beside the menu's own name
+// ("menu card bhej dein, aaj raat mangwana hai").
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   const WordIds& fillers = menu_ask_fillers();
   static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));

@@ -976,3 +976,16 @@ TEST_F(TopicQuestionsTest, ARentIsAPriceAndAFareIsTheDelivery) {
                {"ro", "grocery", "delivery_charges", "Johar Town tak ka kiraya kitna lagega?"},
                {"ur", "grocery", "delivery_charges", "ڈیلیوری کا کرایہ کتنا ہے؟"}});
 }
+
+// Words of asking a price that fit goods as well as a delivery ("kitne rupay",
+// "kitna loge"), of keeping something ("store in the fridge"), changing it or
+// sending the menu open none of the information entries.
+TEST_F(TopicQuestionsTest, PricesOfGoodsAndChangesOpenNoDeliveryEntry) {
+  expect_never_wrong({{"ro", "other", "menu", "large pizza kitne rupay ka hai?"},
+                      {"ro", "other", "menu", "extra cheese kitna lagega?"},
+                      {"ro", "other", "menu", "ek plate biryani kitna loge?"},
+                      {"ur", "other", "menu", "ایک پلیٹ بریانی کا کتنا لیں گے؟"},
+                      {"en", "other", "menu", "can I store in the fridge overnight?"},
+                      {"en", "other", "cancel", "I want to change for a bigger size"},
+                      {"en", "other", "menu", "pls send to my whatsapp the menu"}});
+}
