@@ -989,3 +989,15 @@ TEST_F(TopicQuestionsTest, PricesOfGoodsAndChangesOpenNoDeliveryEntry) {
                       {"en", "other", "cancel", "I want to change for a bigger size"},
                       {"en", "other", "menu", "pls send to my whatsapp the menu"}});
 }
+
+// Things left at the door and brought back, the rider's share, a way to have
+// something made, a sector's market, and a person to chat with.
+TEST_F(TopicQuestionsTest, DropsFaresMadeToOrderAndChatsFindTheirEntries) {
+  expect_hits({{"ro", "pharmacy", "delivery", "medicine ghar pe de jate ho kya?"},
+               {"hi", "laundry", "delivery", "कपड़े धोकर वापस दे जाएंगे?"},
+               {"ur", "grocery", "delivery_charges", "رائیڈر کے کتنے پیسے لگیں گے؟"},
+               {"ro", "other", "how_order", "apni pasand ka design banwane ka tareeqa kya hai?"},
+               {"ur", "academy", "address", "اکیڈمی کس مرکز میں ہے؟"},
+               {"ro", "real_estate", "person", "plot ke baare mein kisi se chat ho sakti hai?"},
+               {"en", "grocery", "delivery_time", "if I order now when will they reach?"}});
+}
