@@ -504,7 +504,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "la 3andkon, wein el ma7al, el ma7al wein, which side is your shop, kis road, kis road "
          "par, old place, did you shift, shift ho gaye, me bhi dukaan, mein bhi dukaan, a store "
          "in, kaunsi building, wing bata, nearest metro, exactly where, where your shop is, ur "
-         "store in, your store in, kis markaz, where's your office, whr is ur, ke peeche wali",
+         "store in, your store in, kis markaz, where's your office, ke peeche wali, whr is ur "
+         "shop, whr is ur store, whr is ur office",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -730,8 +731,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "livraison l, el mandoob ya5od, tewaslo, parcel jata hai, tak parcel jata, ship karte, "
          "cover karte ho, cover karte, parcel bhej sakte, counter pickup, sirf pickup, cost to "
          "send, send to another city, el tawseel bkam, tawseel bkam, tak kitna loge, bhej do gy, "
-         "bhej do ge, extra kitne, extra kitna, extra kam, de jate ho, de jaate ho, wapas de "
-         "jayen, rider ke kitne, add for delivery, how much will you add",
+         "bhej do ge, extra kitne, extra kitna, extra kam, wapas de jayen, rider ke kitne, add for "
+         "delivery, how much will you add, ghar pe de jate, ghar de jate, ghar par de jate",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -749,8 +750,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "پاکستان بھر, ڈیلیور ہوگا, الگ سے پیسے, الگ پیسے, ڈلیوری فری, تک کا کرایہ, رائیڈر کا "
          "کرایہ, کرایہ, کتنے دینے, ڈیلیوری کے کتنے, گھر منگوانا, گھر آئے گا, آرڈر گھر آئے گا, تک "
          "بھیج دو گے, بھیج دو گے, آپ بھیج دیں گے, پھر بھی فیس, فیس لگے گی, آرڈر پر بھی چارج, تک "
-         "آتے ہیں, آپ کا رائیڈر, تک کتنا لیں گے, دے جاتے ہیں, واپس دے جائیں, رائیڈر کے کتنے, اضافی "
-         "کتنے",
+         "آتے ہیں, آپ کا رائیڈر, تک کتنا لیں گے, واپس دے جائیں, رائیڈر کے کتنے, اضافی کتنے, گھر پر "
+         "دے جاتے",
          "डिलीवरी, डिलिवरी, होम डिलीवरी, डिलीवरी चार्ज, डिलीवरी चार्जेस, डिलीवरी फीस, डिलीवरी के पैसे, "
          "फ्री डिलीवरी, डिलीवरी शुल्क, डिलीवरी का खर्चा, डिलीवरी का रेट, डिलीवरी कितने, घर तक, डिलीवरी "
          "करते, डिलीवरी होती, डिलीवरी मिलेगी, डिलीवरी देते, कूरियर, कुरियर, शिपिंग, शिपिंग चार्ज, चार्ज, "
@@ -764,7 +765,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "फीस, डिलीवरी के एक्स्ट्रा, होम सर्विस के एक्स्ट्रा, होम सर्विस, पार्सल भेज सकते, घर से सैंपल, सैंपल लेते, "
          "पिकअप और ड्रॉप, कैटरिंग पहुँचाने, प्रति किलोमीटर, अलग से पैसे, पिकअप ड्रॉप फ्री, पिकअप फ्री, डिलेवरी "
          "फ्री, डिलीवरी फ्री, डिलिवरी फ्री, तक का किराया, घर आएगा, कितने देने, ऑर्डर घर आएगा, तक कितना "
-         "लोगे, फिर भी फीस, फीस लगेगी, दे जाते हो, दे जाते हैं, वापस दे जाएंगे, अलग पैसे",
+         "लोगे, फिर भी फीस, फीस लगेगी, वापस दे जाएंगे, अलग पैसे, घर पर दे जाते",
          "توصيل, التوصيل, توصلون, توصل, يوصل, يوصل البيت, دليفري, الدليفري, رسوم التوصيل, سعر "
          "التوصيل, تكلفة التوصيل, التوصيل مجاني, توصيل مجاني, اجرة التوصيل, قيمة التوصيل, مناطق "
          "التوصيل, التوصيل بكم, كم التوصيل, توصلوا, بتوصلوا, فيه توصيل, في توصيل, عندكم توصيل, "
@@ -853,8 +854,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ywsal, kam sa3a ya5od, ch7al d lwe9t, bach ywsal, when it'll arrive, when it will "
          "arrive, kam wa2t el tawseel, wa2t el tawseel, minute mein aa jayega, express option, kal "
          "morning tak, aaj hi bhej, kab receive hoga, receive hoga, pahunch jayega, dliverytime, "
-         "hw many hrs, how many hrs, aj hi mil, when will they reach, will they reach, kab milen "
-         "ge, kab milenge",
+         "hw many hrs, how many hrs, aj hi mil, when will they reach, will they reach, wapas kab "
+         "milen",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "

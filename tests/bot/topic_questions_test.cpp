@@ -1000,4 +1000,7 @@ TEST_F(TopicQuestionsTest, DropsFaresMadeToOrderAndChatsFindTheirEntries) {
                {"ur", "academy", "address", "اکیڈمی کس مرکز میں ہے؟"},
                {"ro", "real_estate", "person", "plot ke baare mein kisi se chat ho sakti hai?"},
                {"en", "grocery", "delivery_time", "if I order now when will they reach?"}});
+  // The menu asked for around such words is still the menu.
+  expect_hits({{"en", "restaurant", "menu", "whr is ur menu"},
+               {"ro", "restaurant", "menu", "menu de jate ho?"}});
 }
