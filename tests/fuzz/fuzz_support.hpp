@@ -23,19 +23,22 @@ namespace fs = std::filesystem;
 
 // A private folder for the whole run, removed at a normal exit (scripts/fuzz
 // hands each run a folder it removes itself: QV_FUZZ_SCRATCH).
+// The path is never destroyed: the exit handler, registered before a static
+// path's destructor would be, runs after it and still reads the path.
 inline const fs::path& scratch() {
-  static const fs::path dir = [] {
+  static const fs::path& dir = *[] {
     const char* env = std::getenv("QV_FUZZ_SCRATCH");
     fs::path base = env && *env              ? fs::path(env)
                     : fs::exists("/dev/shm") ? fs::path("/dev/shm")
                                              : fs::temp_directory_path();
     std::string tmpl = (base / "qvfuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
+    const auto* made = new fs::path(tmpl);
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(scratch(), ec);
     });
-    return fs::path(tmpl);
+    return made;
   }();
   return dir;
 }
