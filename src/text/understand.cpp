@@ -361,10 +361,11 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
     const std::string& t = words[i].word.text;
     if (menu_ask_words().contains(t)) {
       named = true;
-      a_list = a_list || list.contains(t);
-      listed = listed || !list.contains(t);
+      const bool a_list_word = list.contains(t);
+      a_list = a_list || a_list_word;
+      listed = listed || !a_list_word;
       whole = whole || itself.contains(t) ||
-              (list.contains(t) &&
+              (a_list_word &&
                ((i > 0 && price_ask_words().contains(words[i - 1].word.text)) ||
                 (i + 1 < words.size() && price_ask_words().contains(words[i + 1].word.text))));
     } else if (order_wish_words().contains(t) && !fillers.contains(t)) {
@@ -911,10 +912,9 @@ Understanding understand(const Json& d, std::string_view text,
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
   const bool complaint_top = ranking.put_first_a_hit_holding(complaint_words(), false);
   // A wallet named leads whether it moved ahead or stood first already.
-  const bool named_top = !holds_top && !complaint_top &&
-                         (ranking.put_first_a_hit_holding(payment_names(), true) ||
-                          (!ranking.cands.empty() &&
-                           Ranking::holds_one_of(ranking.cands.front(), payment_names(), true)));
+  if (!holds_top && !complaint_top) ranking.put_first_a_hit_holding(payment_names(), true);
+  const bool named_top = !holds_top && !complaint_top && !ranking.cands.empty() &&
+                         Ranking::holds_one_of(ranking.cands.front(), payment_names(), true);
   const Json* wished = holds_top || complaint_top || named_top
                            ? nullptr
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());

@@ -143,6 +143,10 @@ inline constexpr std::array<std::string_view, 56> PRICE_ASK_WORDS{
     "bhao",  "bhaav",   "bhav",    "as3ar",   "s3r",   "وبكم",   "وبكام",  "أسعار",
     "اسعار", "الأسعار", "الاسعار", "fee",     "رسوم",  "السوم",  "الثمن",  "ثمن",
     "prix",  "بشحال",   "kiraya",  "kiraaya", "کرایہ", "किराया", "taman",  "2addeh"};
+inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
+    "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
+inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
+                                                          "کے", "का", "की", "के"};
 // Things hired and the spans they are hired for: beside a price word that an
 // entry holds alone ("kiraya", the rider's fare), they ask the price of a stay
 // or a hire ("kamre ka kiraya", "ek din ka kiraya"). Compared in the
@@ -153,10 +157,6 @@ inline constexpr std::array<std::string_view, 44> HIRE_WORDS{
     "week",  "کمرہ",  "کمرے",   "کمرا",  "گاڑی",   "فلیٹ",   "رات",    "دن",    "مہینے",
     "مہینہ", "कमरा",  "कमरे",    "रूम",    "गाड़ी",   "फ्लैट",    "रात",    "दिन",   "महीने",
     "महीना", "غرفة",  "الغرفة", "شقة",   "سيارة",  "ليلة",   "يوم",    "شهر"};
-inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
-    "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
-inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
-                                                          "کے", "का", "की", "के"};
 inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
