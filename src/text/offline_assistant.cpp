@@ -1,11 +1,13 @@
 #include "text/offline_assistant.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "text/match_chars.hpp"
 #include "text/matching.hpp"
-#include "text/per_thread.hpp"
 
 namespace qv {
 
@@ -35,22 +37,113 @@ std::vector<std::string> unique_rule_tokens(const Json& faq) {
   return unique;
 }
 
-// A rule text's normalised words: the same texts come with every message. One
-// cache per field, so that 3,000 rules' questions and keywords fit side by side.
-template <int Field>
-const std::vector<std::string>& norm_words_of(std::string_view text) {
-  return per_thread<std::vector<std::string>>(text, [](std::string_view t) {
-    std::string buf;
-    std::vector<std::string_view> words;
-    offline::norm_split_into(t, buf, words);
-    return std::vector<std::string>(words.begin(), words.end());
-  });
+// This thread's words of rule texts, each numbered once with what the chooser
+// needs of the word alone: whether it is a content word, and its token.
+struct ThreadWords {
+  WordIds ids;
+  std::vector<Token> tokens;         // per number; empty for a stop word
+  std::vector<char> content;         // per number
+  std::vector<std::uint32_t> marks;  // per number: the last fill that took it
+  std::uint32_t fills = 0;
+  std::uint64_t generation = 0;  // moves on when the table is emptied
+
+  std::uint32_t number(std::string_view w) {
+    bool fresh = false;
+    const std::uint32_t id = ids.id(w, fresh);
+    if (fresh) {
+      const bool is_content =
+          !offline::is_stop(w) && (matchchars::char_len(w) >= 2 || matchchars::all_digit_chars(w));
+      content.push_back(is_content ? 1 : 0);
+      tokens.push_back(is_content ? offline::make_token(w) : Token{});
+      marks.push_back(0);
+    }
+    return id;
+  }
+  // Rules edited over a long run leave words no rule has: start afresh now and
+  // then, between messages only (a message's numbers must hold while it runs).
+  void trim() {
+    if (tokens.size() < (1u << 17)) return;
+    const std::uint64_t next = generation + 1;
+    *this = ThreadWords{};
+    generation = next;
+  }
+};
+
+ThreadWords& thread_words() {
+  thread_local ThreadWords words;
+  return words;
 }
 
-// What one distinct normalised content word is worth against the message, worked
-// out once per call: its concepts, its best likeness as a rule word (rule word
-// first, with the concept credit) and each message word's likeness to it (message
-// word first, in Scorer::from_message_).
+// One rule's distinct content words (question, then keywords; first occurrences)
+// as numbers of this thread's table, beside the texts they came from: a rule
+// list met again costs a comparison of its texts, not their hashing and
+// splitting.
+struct RuleWords {
+  std::string question;
+  std::string keywords;
+  std::uint64_t generation = ~std::uint64_t{0};
+  std::vector<std::uint32_t> words;
+};
+
+void add_rule_words(std::string_view text, ThreadWords& tw, RuleWords& out, std::string& buf,
+                    std::vector<std::string_view>& split) {
+  offline::norm_split_into(text, buf, split);
+  for (std::string_view w : split) {
+    const std::uint32_t id = tw.number(w);
+    if (!tw.content[id] || tw.marks[id] == tw.fills) continue;
+    tw.marks[id] = tw.fills;
+    out.words.push_back(id);
+  }
+}
+
+// `r` for the rule `faq`, worked out again when the rule's texts changed.
+const RuleWords& fill(RuleWords& r, const Json& faq) {
+  static constexpr std::array<std::string_view, 2> kFields{"question", "keywords"};
+  thread_local std::array<std::string, 2> scratch;
+  const auto [question, keywords] = matchchars::field_views(faq, kFields, scratch);
+  ThreadWords& tw = thread_words();
+  if (r.generation == tw.generation && r.question == question && r.keywords == keywords) return r;
+  r.question.assign(question);
+  r.keywords.assign(keywords);
+  r.generation = tw.generation;
+  r.words.clear();
+  ++tw.fills;
+  thread_local std::string buf;
+  thread_local std::vector<std::string_view> split;
+  add_rule_words(question, tw, r, buf, split);
+  add_rule_words(keywords, tw, r, buf, split);
+  return r;
+}
+
+// The rule lists this thread met last. A list is known by its address; a list
+// copied elsewhere is known by its length and checked rule by rule anyway.
+std::vector<RuleWords>& list_words(const Json& faqs) {
+  struct List {
+    const Json* list = nullptr;
+    std::vector<RuleWords> rules;
+  };
+  thread_local std::array<List, 4> lists;
+  thread_local std::size_t next = 0;
+  List* pick = nullptr;
+  for (List& l : lists)
+    if (l.list == &faqs) pick = &l;
+  if (!pick)
+    for (List& l : lists)
+      if (!pick && l.list && l.rules.size() == faqs.size()) pick = &l;
+  if (!pick) {
+    pick = &lists[next];
+    next = (next + 1) % lists.size();
+    pick->rules.clear();
+  }
+  pick->list = &faqs;
+  pick->rules.resize(faqs.size());
+  return pick->rules;
+}
+
+// What one distinct content word is worth against the message, worked out once
+// per call: its concepts, its best likeness as a rule word (rule word first, with
+// the concept credit) and each message word's likeness to it (message word
+// first, in Scorer::from_message_).
 struct WordWorth {
   ConceptSet concepts = 0;
   double as_rule_word = 0.0;
@@ -61,28 +154,20 @@ class Scorer {
   Scorer(const std::vector<Token>& msg, ConceptSet msg_concepts)
       : msg_(msg), msg_concepts_(msg_concepts) {}
 
-  double score(const Json& faq) {
+  double score(const RuleWords& rule) {
     if (msg_.empty()) return 0.0;
+    const ThreadWords& tw = thread_words();
     worths_.clear();
-    static constexpr std::array<std::string_view, 2> kFields{"question", "keywords"};
-    const auto [question, keywords] = matchchars::field_views(faq, kFields, scratch_);
-    add_words<0>(question);
-    add_words<1>(keywords);
+    for (std::uint32_t word : rule.words) {
+      if (word >= local_.size()) local_.resize(tw.tokens.size(), WordIds::kNone);
+      std::uint32_t& local = local_[word];
+      if (local == WordIds::kNone) local = add(tw.tokens[word]);
+      worths_.push_back(local);
+    }
     return score_collected();
   }
 
  private:
-  template <int Field>
-  void add_words(std::string_view text) {
-    for (std::string_view w : norm_words_of<Field>(text)) {
-      bool fresh = false;
-      WordIds::Entry& e = ids_.entry(w, fresh);
-      if (fresh) e.note = add(w) ? 1 : 0;
-      if (e.note && std::find(worths_.begin(), worths_.end(), e.id) == worths_.end())
-        worths_.push_back(e.id);
-    }
-  }
-
   double score_collected() {
     if (worths_.empty()) return 0.0;
     ConceptSet rule_concepts = 0;
@@ -108,16 +193,11 @@ class Scorer {
     return 2 * precision * recall / (precision + recall);
   }
 
-  // Works out a new word (the next number); true for a content word.
-  bool add(std::string_view word) {
+  // Works out a content word met first in this call; its number in this call.
+  std::uint32_t add(const Token& t) {
+    const auto id = static_cast<std::uint32_t>(worth_.size());
     WordWorth& worth = worth_.emplace_back();
     from_message_.resize(from_message_.size() + msg_.size(), 0.0);
-    const bool content = !offline::is_stop(word) &&
-                         (matchchars::char_len(word) >= 2 || matchchars::all_digit_chars(word));
-    if (!content) return false;
-    // A word's token depends on the word alone: worked out once per thread.
-    const Token& t =
-        per_thread<Token>(word, [](std::string_view w) { return offline::make_token(w); });
     worth.concepts = t.concepts;
     double* from_message = from_message_.data() + from_message_.size() - msg_.size();
     double best = 0.0;
@@ -128,17 +208,16 @@ class Scorer {
     }
     if (best == 0.0 && (t.concepts & msg_concepts_)) best = 0.75;
     worth.as_rule_word = best;
-    return true;
+    return id;
   }
 
   const std::vector<Token>& msg_;
   ConceptSet msg_concepts_;
-  WordIds ids_;                        // notes: 1 for a content word
-  std::vector<WordWorth> worth_;       // per word number
-  std::vector<double> from_message_;   // per word number, one per message word
-  std::vector<std::uint32_t> worths_;  // the rule's content words, first occurrences
+  std::vector<std::uint32_t> local_;   // per thread word number: this call's, or kNone
+  std::vector<WordWorth> worth_;       // per number of this call
+  std::vector<double> from_message_;   // per number of this call, one per message word
+  std::vector<std::uint32_t> worths_;  // the rule's content words
   std::vector<double> best_;           // scratch of score_collected()
-  std::array<std::string, 2> scratch_;
 };
 
 // Some message word is one word with a word of the rule (same_word), or means
@@ -183,7 +262,9 @@ std::vector<std::string> OfflineAssistant::rule_tokens(const Json& faq) const {
 double OfflineAssistant::score(const std::vector<std::string>& msg_tokens, ConceptSet msg_concepts,
                                const Json& faq) const {
   const std::vector<Token> msg = prepare(msg_tokens);
-  return Scorer(msg, msg_concepts).score(faq);
+  thread_words().trim();
+  RuleWords words;
+  return Scorer(msg, msg_concepts).score(fill(words, faq));
 }
 
 AiDecision OfflineAssistant::decide(std::string_view text, const Json& faqs,
@@ -199,9 +280,12 @@ AiDecision OfflineAssistant::decide(std::string_view text, const Json& faqs,
 
   std::vector<double> scores;
   if (faqs.is_array()) {
+    thread_words().trim();
+    std::vector<RuleWords>& words = list_words(faqs);
     Scorer scorer(toks, concepts);
     scores.reserve(faqs.size());
-    for (const Json& f : faqs) scores.push_back(scorer.score(f));
+    std::size_t i = 0;
+    for (const Json& f : faqs) scores.push_back(scorer.score(fill(words[i++], f)));
   }
   AiDecision d = choose(scores, toks.size(), concepts, complaints_on);
   // A rule met only through likeness ("adres" and "orders") is offered, not

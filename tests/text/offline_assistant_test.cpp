@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/matching_steps.hpp"
@@ -264,6 +266,46 @@ TEST(OfflineAssistant, AnyBytesGiveADecision) {
       ASSERT_TRUE(!d.indexes.empty() && d.indexes.size() <= 3) << text;
     }
   }
+}
+
+// The chooser keeps what it read of a rule list between messages: a rule edited
+// in place, a list copied or grown, and lists read on several threads at once
+// are each read as they are now.
+TEST(OfflineAssistant, EditedCopiedAndSharedRuleListsAreReadAsTheyAreNow) {
+  Json rules = Json::array({rule("Pizza deal"), rule("Burger box"), rule("Samosa plate")});
+  EXPECT_EQ(decide("burger", rules), Json::parse(R"({"action": "rule", "index": 1})"));
+  rules[1]["question"] = "Kebabs box";  // same list, same place, same length
+  rules[2]["keywords"] = "burger";
+  EXPECT_EQ(decide("burger", rules), Json::parse(R"({"action": "rule", "index": 2})"));
+  EXPECT_EQ(decide("kebabs", rules), Json::parse(R"({"action": "rule", "index": 1})"));
+
+  Json copy = Json::array({rule("Burger box"), rule("Pizza deal"), rule("Samosa plate")});
+  EXPECT_EQ(decide("burger", copy), Json::parse(R"({"action": "rule", "index": 0})"));
+  copy.push_back(rule("Burger box"));
+  EXPECT_EQ(decide("burger", copy), Json::parse(R"({"action": "suggest", "indexes": [3, 0]})"));
+
+  // Lists of several shops on several threads, each thread over all of them.
+  std::vector<Json> shops;
+  std::vector<std::string> wants;
+  for (int i = 0; i < 6; ++i) {
+    Json list = Json::array();
+    for (int r = 0; r < 40; ++r)
+      list.push_back(rule("Dish " + std::to_string(i * 100 + r), r == i * 5 ? "timing" : ""));
+    wants.push_back(decide("timing", list).dump());
+    shops.push_back(std::move(list));
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < 300; ++n) {
+        const std::size_t i = static_cast<std::size_t>(n + t) % shops.size();
+        if (decide("timing", shops[i]).dump() != wants[i]) ++wrong;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(wants[3], R"({"action":"rule","index":15})");
 }
 
 TEST(OfflineAssistant, LongMessageIsDecided) {
