@@ -274,7 +274,7 @@ TEST(OfflineAssistant, AnyBytesGiveADecision) {
 TEST(OfflineAssistant, EditedCopiedAndSharedRuleListsAreReadAsTheyAreNow) {
   Json rules = Json::array({rule("Pizza deal"), rule("Burger box"), rule("Samosa plate")});
   EXPECT_EQ(decide("burger", rules), Json::parse(R"({"action": "rule", "index": 1})"));
-  rules[1]["question"] = "Kebabs box";  // same list, same place, same length
+  rules[1]["question"].get_ref<std::string&>() = "Kebabs box";  // same place, same length
   rules[2]["keywords"] = "burger";
   EXPECT_EQ(decide("burger", rules), Json::parse(R"({"action": "rule", "index": 2})"));
   EXPECT_EQ(decide("kebabs", rules), Json::parse(R"({"action": "rule", "index": 1})"));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -257,6 +259,34 @@ TEST(Understand, CurrentLevelComesFirst) {
   u = partial.read("pizza ka price", "m");
   EXPECT_EQ(u.kind, "ask");
   EXPECT_EQ(option_ids(u), (Words{"sub", "top"}));
+}
+
+// The matcher keeps what it read of each rule's texts between messages: a rule
+// edited where it stands (the same length, so the same storage) and the shop's
+// rules read on several threads at once are read as they are now.
+TEST(Understand, RulesEditedInPlaceAreReadAsTheyAreNow) {
+  Shop shop{rule("a", "Burger box", "zinger"), rule("b", "Samosa plate", "chaat")};
+  EXPECT_EQ(shop.read("zinger").faq["id"], "a");
+  auto text = [&](std::size_t i, const char* key) -> std::string& {
+    return shop.d["faqs"][i][key].get_ref<std::string&>();
+  };
+  text(0, "keywords") = "kebabs";
+  text(1, "keywords") = "zinger";
+  text(1, "question") = "Kachori box!";
+  EXPECT_EQ(shop.read("zinger").faq["id"], "b");
+  EXPECT_EQ(shop.read("kebabs").faq["id"], "a");
+  EXPECT_EQ(shop.read("kachori").faq["id"], "b");
+  EXPECT_EQ(shop.read("samosa").kind, "none");
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int n = 0; n < 300; ++n)
+        if (shop.read(n % 2 ? "zinger" : "kebabs").faq["id"] != (n % 2 ? "b" : "a")) ++wrong;
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Understand, AskListsFiveInRankingOrder) {
