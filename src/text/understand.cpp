@@ -345,6 +345,37 @@ const WordIds& hire_words() {
   return w;
 }
 
+// The message asks whether something can be sent somewhere: a verb of sending
+// asked with can or will ("lahore bhej sakte ho", "do u send to other cities"),
+// not sent by chat or bank, not asked when, and not the customer's own sending
+// ("can I send the list", "screenshot bhej kar order", "RTGS se bhej sakte").
+bool asks_to_send(const std::vector<std::string>& all) {
+  static const WordIds& verbs = *new WordIds(latin_words(SEND_VERBS));  // never destroyed
+  static const WordIds& ask = *new WordIds(latin_words(SEND_ASK_WORDS));
+  static const WordIds& by_chat = *new WordIds(latin_words(SENT_BY_CHAT_WORDS));
+  static const WordIds& when = *new WordIds(latin_words(SEND_WHEN_WORDS));
+  static const WordIds& having = *new WordIds(
+      latin_words(std::array<std::string_view, 8>{"kar", "kr", "ke", "کر", "کے", "कर", "के", "by"}));
+  static const WordIds& through =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "سے", "से", "via"}));
+  bool verb = false, asked = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::string& w = all[i];
+    if (by_chat.contains(w) || when.contains(w) || menu_ask_words().contains(w)) return false;
+    if (verbs.contains(w)) {
+      if ((i + 1 < all.size() && having.contains(all[i + 1])) ||
+          (i > 0 && through.contains(all[i - 1])) || (i > 0 && all[i - 1] == "i") ||
+          (i > 1 && all[i - 2] == "i"))
+        return false;
+      verb = true;
+    }
+    asked = asked || ask.contains(w) ||
+            ((w == "do" || w == "does") && i + 1 < all.size() &&
+             (all[i + 1] == "you" || all[i + 1] == "u" || all[i + 1] == "ya"));
+  }
+  return verb && asked;
+}
+
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
@@ -959,6 +990,14 @@ Understanding understand(const Json& d, std::string_view text,
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
   const bool price_asked = asks_price(all_words, low);
+  // Something asked to be sent somewhere, where no entry's keyword names what
+  // the message is about, asks whether the shop delivers: it gets what the
+  // word "delivery" opens in this shop, a single entry, not a menu of them.
+  if (!price_asked && asks_to_send(all_words) &&
+      std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
+    Understanding u = understand(d, "delivery", level, menu);
+    if (u.kind == "open" && !has_children(faqs, field_view(u.faq, "id", scratch))) return u;
+  }
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
   std::vector<char> top_words, liked;

@@ -236,6 +236,43 @@ inline constexpr std::array<std::string_view, 51> ORDER_WISH_WORDS{
     "أبي",     "ابغى",    "أبغى",     "بدي",      "عايز",     "نبي",     "بغيت",    "hai",
     "ہے",      "to",      "a"};
 
+// Asking to have something sent somewhere ("lahore bhej sakte ho?", "can u send
+// to my hostel", "पुणे भेज सकते हो?"): a verb of sending, with a word that makes
+// it a question of can or will rather than a command ("bhej do" orders). Compared
+// in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 43> SEND_VERBS{
+    "send",     "ship",    "deliver",  "bhej",      "bhejte",     "bhejtay",    "bhejty",
+    "bhejti",   "bhejoge", "bhejogi",  "bhejenge",  "bhejengy",   "bhijwa",     "bhijwate",
+    "bhejwa",   "pohncha", "pahuncha", "pohnchate", "pohnchaoge", "pahunchate", "pahunchaoge",
+    "بھیج",     "بھیجتے",  "بھیجیں",   "بھجوا",     "بھجواتے",    "پہنچا",      "پہنچاتے",
+    "भेज",       "भेजते",     "भेजोगे",     "भेजेंगे",       "भिजवा",      "भिजवाते",     "पहुँचा",
+    "पहुंचा",     "पहुँचाते",   "पहुंचाते",    "بھیجوگے",   "bhejdo",     "bhejdoge",   "bhejdenge",
+    "bhijwaoge"};
+inline constexpr std::array<std::string_view, 37> SEND_ASK_WORDS{
+    "sakte", "sakti", "sakta", "skte",   "skti",    "skta",   "saktay", "sakty", "saktey", "doge",
+    "dogi",  "denge", "dengy", "ge",     "gy",      "gay",    "gi",     "can",   "could",  "will",
+    "would", "سکتے",  "سکتی",  "سکتا",   "گے",      "دوگے",   "سکو",    "सकते",   "सकती",   "सकता",
+    "गे",     "दोगे",   "देंगे",    "bhejte", "bhejtay", "بھیجتے", "भेजते"};
+// What a chat or a bank sends rather than a rider, and the chat itself: "bill
+// whatsapp pe bhej sakte ho" and "paise bhej sakta hun" ask for no delivery.
+inline constexpr std::array<std::string_view, 62> SENT_BY_CHAT_WORDS{
+    "whatsapp",   "watsapp", "whatsap",  "email",   "mail",   "inbox",    "dm",        "chat",
+    "sms",        "msg",     "message",  "video",   "vid",    "pic",      "pics",      "photo",
+    "photos",     "picture", "pictures", "image",   "images", "pdf",      "link",      "file",
+    "details",    "detail",  "info",     "invoice", "bill",   "receipt",  "quotation", "quote",
+    "screenshot", "ss",      "otp",      "code",    "واٹس",   "ویڈیو",    "تصویر",     "تفصیل",
+    "تفصیلات",    "व्हाट्सएप", "वीडियो",   "फोटो",    "डिटेल",   "बिल",      "paise",     "paisay",
+    "pese",       "payment", "rupay",    "rupees",  "amount", "transfer", "money",     "پیسے",
+    "رقم",        "पैसे",      "पेमेंट",      "rtgs",    "neft",   "imps"};
+
+// Words of a day or a span: "aaj bhej sakte ho?" asks when, not whether.
+inline constexpr std::array<std::string_view, 38> SEND_WHEN_WORDS{
+    "kab",   "kb",       "kal",     "aaj",       "aj",     "abhi", "jaldi",  "parson",
+    "today", "tomorrow", "tonight", "now",       "when",   "time", "minute", "minutes",
+    "mins",  "hour",     "hours",   "ghante",    "ghanta", "din",  "days",   "day",
+    "کب",    "کل",       "آج",      "ابھی",      "جلدی",   "کتنی", "कब",     "कल",
+    "आज",    "अभी",      "जल्दी",    "wednesday", "sunday", "week"};
+
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"
 // (the main menu).

@@ -990,6 +990,25 @@ TEST_F(TopicQuestionsTest, PricesOfGoodsAndChangesOpenNoDeliveryEntry) {
                       {"en", "other", "menu", "pls send to my whatsapp the menu"}});
 }
 
+// Something asked to be sent to a place no entry names ("lahore bhej sakte
+// ho?") asks whether the shop delivers; the customer's own sending, a chat's
+// things, a bank's and a day's are no such question.
+TEST_F(TopicQuestionsTest, SendingToAPlaceAsksForTheDelivery) {
+  expect_hits({{"ro", "pharmacy", "delivery", "peshawar bhej sakte ho?"},
+               {"ur", "grocery", "delivery", "لاہور سے باہر بھیجتے ہو"},
+               {"hi", "bakery", "delivery", "पुणे भेज सकते हो?"},
+               {"ro", "bakery", "delivery", "Islamabad bhej dein ge?"},
+               {"en", "tailor", "delivery", "Can the tailor send the stitched suit home?"},
+               {"en", "pharmacy", "delivery", "do u send parcels to other cities"}});
+  expect_never_wrong(
+      {{"en", "pharmacy", "how_order", "Can I send a prescription to order medicines?"},
+       {"ur", "restaurant", "how_order", "اسکرین شاٹ بھیج کر آرڈر ہو سکتا ہے؟"},
+       {"hi", "grocery", "bank", "आरटीजीएस से भेज सकते हैं"},
+       {"ro", "restaurant", "menu", "bill whatsapp pe bhej sakte ho?"},
+       {"ro", "restaurant", "delivery_time", "aaj hi bhej sakte ho?"},
+       {"en", "restaurant", "menu", "can u send the menu"}});
+}
+
 // Things left at the door and brought back, the rider's share, a way to have
 // something made, a sector's market, and a person to chat with.
 TEST_F(TopicQuestionsTest, DropsFaresMadeToOrderAndChatsFindTheirEntries) {
