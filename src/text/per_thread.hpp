@@ -33,10 +33,14 @@ const T& per_thread(std::string_view text, Make&& make) {
   static constexpr std::size_t kSeen = 4096;
   thread_local Map cache;
   thread_local std::unique_ptr<std::array<Seen, kSeen>> seen(new std::array<Seen, kSeen>{});
-  Seen& s = (*seen)[(reinterpret_cast<std::uintptr_t>(text.data()) * 0x9E3779B97F4A7C15ull) >> 52];
-  if (s.entry && s.at == text.data() && s.entry->first.size() == text.size() &&
-      std::memcmp(s.entry->first.data(), text.data(), text.size()) == 0)
-    return s.entry->second;
+  // An empty text may have no address at all: it is looked up by its text.
+  Seen* s =
+      text.empty()
+          ? nullptr
+          : &(*seen)[(reinterpret_cast<std::uintptr_t>(text.data()) * 0x9E3779B97F4A7C15ull) >> 52];
+  if (s && s->entry && s->at == text.data() && s->entry->first.size() == text.size() &&
+      std::memcmp(s->entry->first.data(), text.data(), text.size()) == 0)
+    return s->entry->second;
   auto it = cache.find(text);
   if (it == cache.end()) {
     if (cache.size() >= 4096) {  // rules edited over a long run
@@ -45,7 +49,7 @@ const T& per_thread(std::string_view text, Make&& make) {
     }
     it = cache.emplace(std::string(text), make(text)).first;
   }
-  s = Seen{text.data(), &*it};
+  if (s) *s = Seen{text.data(), &*it};
   return it->second;
 }
 
