@@ -57,7 +57,7 @@ inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 185> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 191> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",       "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",    "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
@@ -84,7 +84,8 @@ inline constexpr std::array<std::string_view, 185> MENU_ASK_WORDS{
     "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",    "الخدمات",   "packages",   "package",
     "پیکج",      "liste",    "prix",     "جدول",      "reet",      "ऑफ़र्स",       "ऑफर्स",
     "shno",      "التشكيلة", "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस",      "3orood",
-    "3orod",     "3andkon",  "hav"};
+    "3orod",     "3andkon",  "hav",      "combo",     "combos",    "کومبو",      "कॉम्बो",
+    "بكجات",     "البكجات"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
     "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
@@ -248,11 +249,12 @@ inline constexpr std::array<std::string_view, 43> SEND_VERBS{
     "भेज",       "भेजते",     "भेजोगे",     "भेजेंगे",       "भिजवा",      "भिजवाते",     "पहुँचा",
     "पहुंचा",     "पहुँचाते",   "पहुंचाते",    "بھیجوگے",   "bhejdo",     "bhejdoge",   "bhejdenge",
     "bhijwaoge"};
-inline constexpr std::array<std::string_view, 37> SEND_ASK_WORDS{
-    "sakte", "sakti", "sakta", "skte",   "skti",    "skta",   "saktay", "sakty", "saktey", "doge",
-    "dogi",  "denge", "dengy", "ge",     "gy",      "gay",    "gi",     "can",   "could",  "will",
-    "would", "سکتے",  "سکتی",  "سکتا",   "گے",      "دوگے",   "سکو",    "सकते",   "सकती",   "सकता",
-    "गे",     "दोगे",   "देंगे",    "bhejte", "bhejtay", "بھیجتے", "भेजते"};
+inline constexpr std::array<std::string_view, 42> SEND_ASK_WORDS{
+    "sakte", "sakti",   "sakta",    "skte",  "skti", "skta",   "saktay", "sakty",   "saktey",
+    "doge",  "dogi",    "denge",    "dengy", "ge",   "gy",     "gay",    "gi",      "can",
+    "could", "will",    "would",    "سکتے",  "سکتی", "سکتا",   "گے",     "دوگے",    "سکو",
+    "सकते",   "सकती",    "सकता",     "गे",     "दोगे",  "देंगे",     "bhejte", "bhejtay", "بھیجتے",
+    "भेजते",   "bhejoge", "bhejenge", "भेजोगे",  "भेजेंगे",  "بھیجوگے"};
 // What a chat or a bank sends rather than a rider, and the chat itself: "bill
 // whatsapp pe bhej sakte ho" and "paise bhej sakta hun" ask for no delivery.
 inline constexpr std::array<std::string_view, 62> SENT_BY_CHAT_WORDS{

@@ -1009,6 +1009,19 @@ TEST_F(TopicQuestionsTest, SendingToAPlaceAsksForTheDelivery) {
        {"en", "restaurant", "menu", "can u send the menu"}});
 }
 
+// Spellings by ear, a broken promise or fake goods told as a fact, paying on
+// receiving the goods, and a cancel asked in the middle of a story.
+TEST_F(TopicQuestionsTest, SpeltByEarAndToldAsAFactFindTheirEntries) {
+  expect_hits({{"en", "electronics", "person", "manejar"},
+               {"ro", "electronics", "complaint", "nakli maal diya hai, original bola tha"},
+               {"hi", "restaurant", "complaint", "छह बजे का वादा था अब रात के दस बज गए"},
+               {"ur", "grocery", "cash", "سائیں پیسے سامان ملنے پر دیں گے"},
+               {"ar", "grocery", "cash", "بدفع للمندوب يد بيد"},
+               {"ur", "restaurant", "cancel", "غلطی سے دو دفعہ آرڈر ہوگیا، ایک کینسل کرو"},
+               {"ro", "pharmacy", "delivery", "bemar hun, koi banda saman ghar chhor sakta hai?"},
+               {"ro", "restaurant", "menu", "deals ya combo hain koi?"}});
+}
+
 // Things left at the door and brought back, the rider's share, a way to have
 // something made, a sector's market, and a person to chat with.
 TEST_F(TopicQuestionsTest, DropsFaresMadeToOrderAndChatsFindTheirEntries) {
