@@ -1023,11 +1023,27 @@ Understanding understand(const Json& d, std::string_view text,
   }
   // A price word that the first rule holds alone, beside a thing hired or the
   // span of a hire, asks what the stay or the hire costs: "kamre ka kiraya" is
-  // no rider's fare.
-  if (top.kw && top.longest.size() == 1 && price_ask_words().contains(top.longest.front()) &&
-      std::any_of(words.begin(), words.end(),
-                  [](const LikeWord& w) { return hire_words().contains(w.word.text); }))
-    return answer("menu");
+  // no rider's fare. So does a charge word held alone ("charges kitne") beside
+  // the work charged for: "kaam ke charges" are no delivery charges.
+  static const WordIds& work = *new WordIds(latin_words(WORK_WORDS));  // never destroyed
+  static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS));
+  if (top.kw) {
+    bool price_word = false, charge_word = false, other = false;
+    for (const std::string& k : top.longest) {
+      if (price_ask_words().contains(k))
+        price_word = true;
+      else if (charge.contains(k))
+        charge_word = true;
+      else
+        other = other || !(how_many_words().contains(k) || menu_ask_fillers().contains(k));
+    }
+    if (!other && (price_word || charge_word) &&
+        std::any_of(words.begin(), words.end(), [&](const LikeWord& w) {
+          return (price_word && top.longest.size() == 1 && hire_words().contains(w.word.text)) ||
+                 work.contains(w.word.text);
+        }))
+      return answer("menu");
+  }
   // A rule met only through likeness ("adres" like "orders", "person" like
   // "russian") may be what a misspelling means, or nothing: it is offered, not
   // opened.

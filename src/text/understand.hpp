@@ -136,14 +136,14 @@ inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 56> PRICE_ASK_WORDS{
-    "price", "prices",  "pricing", "rate",    "rates", "cost",   "qeemat", "keemat",
-    "qimat", "kimat",   "fees",    "bkam",    "bikam", "قیمت",   "ریٹ",    "ریٹس",
-    "فیس",   "قیمتیں",  "कीमत",    "दाम",     "रेट",    "फीस",    "بكام",   "سعر",
-    "السعر", "سعره",    "بقديش",   "قديش",    "پرائس", "प्राइस",  "भाव",    "بھاؤ",
-    "bhao",  "bhaav",   "bhav",    "as3ar",   "s3r",   "وبكم",   "وبكام",  "أسعار",
-    "اسعار", "الأسعار", "الاسعار", "fee",     "رسوم",  "السوم",  "الثمن",  "ثمن",
-    "prix",  "بشحال",   "kiraya",  "kiraaya", "کرایہ", "किराया", "taman",  "2addeh"};
+inline constexpr std::array<std::string_view, 57> PRICE_ASK_WORDS{
+    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
+    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
+    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
+    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
+    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم",
+    "السوم", "الثمن",  "ثمن",     "prix",  "بشحال", "kiraya",  "kiraaya", "کرایہ",  "किराया",
+    "taman", "2addeh", "cheapest"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
@@ -158,6 +158,19 @@ inline constexpr std::array<std::string_view, 44> HIRE_WORDS{
     "week",  "کمرہ",  "کمرے",   "کمرا",  "گاڑی",   "فلیٹ",   "رات",    "دن",    "مہینے",
     "مہینہ", "कमरा",  "कमरे",    "रूम",    "गाड़ी",   "फ्लैट",    "रात",    "दिन",   "महीने",
     "महीना", "غرفة",  "الغرفة", "شقة",   "سيارة",  "ليلة",   "يوم",    "شهر"};
+// Work done for the customer: beside a charge word that an entry holds alone
+// (the delivery's "charges"), they ask what the work costs ("kaam ke charges
+// kitne hain", "service charges?"), as the menu shows. Compared in the matcher's
+// Latin letters.
+inline constexpr std::array<std::string_view, 40> WORK_WORDS{
+    "kaam",   "work",   "service",   "services",  "servis",  "labour", "labor",   "mazdoori",
+    "mehnat", "repair", "repairing", "stitching", "silai",   "silayi", "fitting", "installation",
+    "کام",    "سروس",   "سروسز",     "مزدوری",    "محنت",    "سلائی",  "ریپیئر",  "काम",
+    "सर्विस",  "सर्विसेज", "मजदूरी",     "मज़दूरी",     "सिलाई",   "रिपेयर",  "الخدمة",  "الخدمات",
+    "خدمة",   "خدمات",  "الشغل",     "شغل",       "التصليح", "تصليح",  "الصيانة", "صيانة"};
+// Words of a charge, which an entry may hold alone as a price of its own.
+inline constexpr std::array<std::string_view, 8> CHARGE_WORDS{
+    "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज"};
 inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",

@@ -977,6 +977,17 @@ TEST_F(TopicQuestionsTest, ARentIsAPriceAndAFareIsTheDelivery) {
                {"ur", "grocery", "delivery_charges", "ڈیلیوری کا کرایہ کتنا ہے؟"}});
 }
 
+// Charges for the work itself are its price (the menu); a visit's charge is the
+// delivery's.
+TEST_F(TopicQuestionsTest, WorkChargedForIsAPriceAndAVisitIsTheDelivery) {
+  expect_hits({{"ro", "tailor", "menu", "kaam ke charges kitne hain"},
+               {"ur", "beauty_parlor", "menu", "کام کے چارجز کتنے ہیں"},
+               {"hi", "ac_service", "menu", "services ke charges kya hain?"},
+               {"en", "mechanic", "menu", "How much do you charge for a full service?"},
+               {"hi", "ac_service", "delivery_charges", "AC सर्विस का विज़िटिंग चार्ज कितना है"},
+               {"ro", "grocery", "delivery_charges", "delivery ke charges kitne hain"}});
+}
+
 // Words of asking a price that fit goods as well as a delivery ("kitne rupay",
 // "kitna loge"), of keeping something ("store in the fridge"), changing it or
 // sending the menu open none of the information entries.
