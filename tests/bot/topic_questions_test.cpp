@@ -977,6 +977,16 @@ TEST_F(TopicQuestionsTest, ARentIsAPriceAndAFareIsTheDelivery) {
                {"ur", "grocery", "delivery_charges", "ڈیلیوری کا کرایہ کتنا ہے؟"}});
 }
 
+// Free or paid, which market or street, a form to fill, cash-on run together.
+TEST_F(TopicQuestionsTest, FreeOrPaidStreetsAndFormsFindTheirEntries) {
+  expect_hits({{"ro", "grocery", "delivery_charges", "free hai ya paid"},
+               {"hi", "grocery", "delivery_charges", "फ्री या पेड"},
+               {"ro", "mobile_shop", "address", "kaunsi market mein hai aap ki dukan"},
+               {"ar", "mobile_shop", "address", "شارع ايه بالظبط"},
+               {"en", "clinic", "how_order", "Hello ji, do I have to fill any form"},
+               {"ur", "grocery", "cash", "کیشان ڈیلیوری"}});
+}
+
 // Charges for the work itself are its price (the menu); a visit's charge is the
 // delivery's.
 TEST_F(TopicQuestionsTest, WorkChargedForIsAPriceAndAVisitIsTheDelivery) {
