@@ -57,7 +57,7 @@ inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 191> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 195> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",       "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",    "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
@@ -85,12 +85,13 @@ inline constexpr std::array<std::string_view, 191> MENU_ASK_WORDS{
     "پیکج",      "liste",    "prix",     "جدول",      "reet",      "ऑफ़र्स",       "ऑफर्स",
     "shno",      "التشكيلة", "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस",      "3orood",
     "3orod",     "3andkon",  "hav",      "combo",     "combos",    "کومبو",      "कॉम्बो",
-    "بكجات",     "البكجات"};
+    "بكجات",     "البكجات",  "3indkom",  "3indkum",   "3endkom",   "3ndkum"};
 // Of the words above, those that name the menu or the price list itself.
-inline constexpr std::array<std::string_view, 20> MENU_NAME_WORDS{
-    "menu",       "menue",       "menus", "catalogue", "catalog", "pricelist", "ratelist",
-    "collection", "collections", "مینو",  "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
-    "मेनू",         "कैटलॉग",       "कलेक्शन", "المنيو",    "منيو",    "الكولكشن"};
+inline constexpr std::array<std::string_view, 22> MENU_NAME_WORDS{
+    "menu",     "menue",      "menus",       "catalogue", "catalog", "pricelist",
+    "ratelist", "collection", "collections", "مینو",      "مینیو",   "کیٹلاگ",
+    "کلیکشن",   "मेन्यू",        "मेनू",          "कैटलॉग",     "कलेक्शन",   "المنيو",
+    "منيو",     "الكولكشن",   "الكتالوج",    "كتالوج"};
 // Words of a list: beside a price word ("price list", "قائمة أسعار") they name
 // the price list itself. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 8> LIST_WORDS{"list", "لسٹ",   "فہرست",   "लिस्ट",
@@ -136,14 +137,14 @@ inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 57> PRICE_ASK_WORDS{
-    "price", "prices", "pricing", "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
-    "kimat", "fees",   "bkam",    "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
-    "कीमत",  "दाम",    "रेट",      "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
-    "قديش",  "پرائس",  "प्राइस",   "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
-    "s3r",   "وبكم",   "وبكام",   "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم",
-    "السوم", "الثمن",  "ثمن",     "prix",  "بشحال", "kiraya",  "kiraaya", "کرایہ",  "किराया",
-    "taman", "2addeh", "cheapest"};
+inline constexpr std::array<std::string_view, 61> PRICE_ASK_WORDS{
+    "price", "prices", "pricing",  "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
+    "kimat", "fees",   "bkam",     "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
+    "कीमत",  "दाम",    "रेट",       "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
+    "قديش",  "پرائس",  "प्राइस",    "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
+    "s3r",   "وبكم",   "وبكام",    "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم",
+    "السوم", "الثمن",  "ثمن",      "prix",  "بشحال", "kiraya",  "kiraaya", "کرایہ",  "किराया",
+    "taman", "2addeh", "cheapest", "se3r",  "si3r",  "s3er",    "sa3r"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
@@ -171,7 +172,7 @@ inline constexpr std::array<std::string_view, 40> WORK_WORDS{
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 8> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज"};
-inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 403> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -221,7 +222,8 @@ inline constexpr std::array<std::string_view, 400> MENU_ASK_FILLERS{
     "afraad",  "افراد",    "عشا",      "عشاء",     "khana",    "کھانا",     "खाना",     "pe",
     "par",     "liye",     "lie",      "پر",       "लिए",      "पर",        "کے",       "لیے",
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
-    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو",     "o"};
+    "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو",     "o",
+    "ارسلوا",  "أرسلوا",   "ارسلو"};
 
 // Names of wallets, payment and pay-later apps and of cash on delivery ("cod"),
 // one word each: a rule whose keyword hit holds one is what the message asks

@@ -977,6 +977,19 @@ TEST_F(TopicQuestionsTest, ARentIsAPriceAndAFareIsTheDelivery) {
                {"ur", "grocery", "delivery_charges", "ڈیلیوری کا کرایہ کتنا ہے؟"}});
 }
 
+// Plain complaints of quality, service and wrong goods, and the price or the
+// goods asked in Levantine Arabizi.
+TEST_F(TopicQuestionsTest, PlainComplaintsAndArabiziPricesFindTheirEntries) {
+  expect_hits({{"en", "restaurant", "complaint", "poor service"},
+               {"ro", "restaurant", "complaint", "bekaar service"},
+               {"ur", "clothing_men", "complaint", "کوالٹی بالکل اچھی نہیں تھی"},
+               {"hi", "fast_food", "complaint", "बर्गर अंदर से कच्चा था"},
+               {"ar", "restaurant", "complaint", "الجودة مو زينة أبداً"},
+               {"ro", "boutique", "complaint", "M size manga tha XL bhej diya"},
+               {"ar", "restaurant", "menu", "kam el se3r"},
+               {"ar", "restaurant", "menu", "shu 3indkom?"}});
+}
+
 // Free or paid, which market or street, a form to fill, cash-on run together.
 TEST_F(TopicQuestionsTest, FreeOrPaidStreetsAndFormsFindTheirEntries) {
   expect_hits({{"ro", "grocery", "delivery_charges", "free hai ya paid"},
