@@ -977,6 +977,22 @@ TEST_F(TopicQuestionsTest, ARentIsAPriceAndAFareIsTheDelivery) {
                {"ur", "grocery", "delivery_charges", "ڈیلیوری کا کرایہ کتنا ہے؟"}});
 }
 
+// A service that comes home (a doctor, a technician, a pick-up) is the delivery
+// entry's, its visit the delivery's charge; a job ready by when, the delivery
+// time; an appointment's way, how to order. A visit cancelled stays a cancel.
+TEST_F(TopicQuestionsTest, HomeVisitsReadyTimesAndAppointmentsFindTheirEntries) {
+  expect_hits(
+      {{"ro", "clinic", "delivery", "Ammi chal nahi sakti, doctor ghar visit kar sakte hain?"},
+       {"ur", "ac_service", "delivery", "کیا ٹیکنیشن گھر آکر اے سی دیکھ سکتا ہے؟"},
+       {"hi", "laboratory", "delivery", "ब्लड टेस्ट का सैंपल घर से ले लेते हो?"},
+       {"ro", "plumber", "delivery_charges", "ghar aane ka kitna loge"},
+       {"ur", "mechanic", "delivery_time", "گاڑی کب تک تیار ہوگی؟"},
+       {"hi", "clinic", "how_order", "डेंटिस्ट का अपॉइंटमेंट लेने का तरीका क्या है"}});
+  expect_never_wrong({{"ur", "ac_service", "cancel", "آج کا ہوم وزٹ کینسل"},
+                      {"hi", "clinic", "cancel", "कल की अपॉइंटमेंट बदल सकते हैं?"},
+                      {"hi", "beauty_parlor", "contact", "मैडम का नंबर मिलेगा? मेहंदी बुक करनी है"}});
+}
+
 // Plain complaints of quality, service and wrong goods, and the price or the
 // goods asked in Levantine Arabizi.
 TEST_F(TopicQuestionsTest, PlainComplaintsAndArabiziPricesFindTheirEntries) {
