@@ -57,7 +57,7 @@ inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 195> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 196> MENU_ASK_WORDS{
     "menu",      "menue",    "manu",     "mnu",       "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist", "price",    "prices",    "rate",      "rates",      "items",
     "products",  "list",     "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
@@ -85,7 +85,7 @@ inline constexpr std::array<std::string_view, 195> MENU_ASK_WORDS{
     "پیکج",      "liste",    "prix",     "جدول",      "reet",      "ऑफ़र्स",       "ऑफर्स",
     "shno",      "التشكيلة", "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस",      "3orood",
     "3orod",     "3andkon",  "hav",      "combo",     "combos",    "کومبو",      "कॉम्बो",
-    "بكجات",     "البكجات",  "3indkom",  "3indkum",   "3endkom",   "3ndkum"};
+    "بكجات",     "البكجات",  "3indkom",  "3indkum",   "3endkom",   "3ndkum",     "باقة"};
 // Of the words above, those that name the menu or the price list itself.
 inline constexpr std::array<std::string_view, 22> MENU_NAME_WORDS{
     "menu",     "menue",      "menus",       "catalogue", "catalog", "pricelist",
@@ -137,14 +137,16 @@ inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 61> PRICE_ASK_WORDS{
-    "price", "prices", "pricing",  "rate",  "rates", "cost",    "qeemat",  "keemat", "qimat",
-    "kimat", "fees",   "bkam",     "bikam", "قیمت",  "ریٹ",     "ریٹس",    "فیس",    "قیمتیں",
-    "कीमत",  "दाम",    "रेट",       "फीस",   "بكام",  "سعر",     "السعر",   "سعره",   "بقديش",
-    "قديش",  "پرائس",  "प्राइस",    "भाव",   "بھاؤ",  "bhao",    "bhaav",   "bhav",   "as3ar",
-    "s3r",   "وبكم",   "وبكام",    "أسعار", "اسعار", "الأسعار", "الاسعار", "fee",    "رسوم",
-    "السوم", "الثمن",  "ثمن",      "prix",  "بشحال", "kiraya",  "kiraaya", "کرایہ",  "किराया",
-    "taman", "2addeh", "cheapest", "se3r",  "si3r",  "s3er",    "sa3r"};
+inline constexpr std::array<std::string_view, 69> PRICE_ASK_WORDS{
+    "price",    "prices",  "pricing", "rate",    "rates", "cost",     "qeemat", "keemat",
+    "qimat",    "kimat",   "fees",    "bkam",    "bikam", "قیمت",     "ریٹ",    "ریٹس",
+    "فیس",      "قیمتیں",  "कीमत",    "दाम",     "रेट",    "फीस",      "بكام",   "سعر",
+    "السعر",    "سعره",    "بقديش",   "قديش",    "پرائس", "प्राइस",    "भाव",    "بھاؤ",
+    "bhao",     "bhaav",   "bhav",    "as3ar",   "s3r",   "وبكم",     "وبكام",  "أسعار",
+    "اسعار",    "الأسعار", "الاسعار", "fee",     "رسوم",  "السوم",    "الثمن",  "ثمن",
+    "prix",     "بشحال",   "kiraya",  "kiraaya", "کرایہ", "किराया",   "taman",  "2addeh",
+    "cheapest", "se3r",    "si3r",    "s3er",    "sa3r",  "estimate", "andaza", "andaaza",
+    "اندازہ",   "اندازاً",  "kharcha", "kharche", "خرچہ"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",

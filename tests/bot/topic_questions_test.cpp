@@ -993,6 +993,22 @@ TEST_F(TopicQuestionsTest, HomeVisitsReadyTimesAndAppointmentsFindTheirEntries) 
                       {"hi", "beauty_parlor", "contact", "मैडम का नंबर मिलेगा? मेहंदी बुक करनी है"}});
 }
 
+// A worker's number asked for, a course stopped from next month, a mosque as
+// the landmark, and Levantine complaints of a no-show or a mess left behind.
+TEST_F(TopicQuestionsTest, WorkersNumbersStoppedCoursesAndNoShowsFindTheirEntries) {
+  expect_hits(
+      {{"ro", "ac_service", "contact", "Technician ka number de dein, usne 4 baje aana tha."},
+       {"ro", "academy", "cancel", "Tution agle mahine se band karni hai."},
+       {"ro", "mechanic", "address", "Bhai main pehli dafa aa raha hun, masjid ke paas hi ho na?"},
+       {"ar", "ac_service", "complaint", "الفني ما جا، انتظرته اليوم كله."},
+       {"ar", "plumber", "complaint", "السباك خلّى المطبخ وسخ"},
+       {"ar", "academy", "cancel", "بدي وقف الدروس من الشهر الجاي."}});
+  // A leak told beside a visit asked for is no complaint, nor a wallet's number
+  // a shop's.
+  expect_never_wrong({{"hi", "plumber", "delivery", "प्लंबर घर भेज सकते हो? नल टपक रहा है।"},
+                      {"en", "grocery", "wallet", "jc num plz"}});
+}
+
 // Plain complaints of quality, service and wrong goods, and the price or the
 // goods asked in Levantine Arabizi.
 TEST_F(TopicQuestionsTest, PlainComplaintsAndArabiziPricesFindTheirEntries) {
