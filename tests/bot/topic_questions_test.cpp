@@ -1009,6 +1009,16 @@ TEST_F(TopicQuestionsTest, WorkersNumbersStoppedCoursesAndNoShowsFindTheirEntrie
                       {"en", "grocery", "wallet", "jc num plz"}});
 }
 
+// mada is a wallet, cash-on run together is cash, a "kb" is a "kab", and "kb
+// tk khule" asks the hours.
+TEST_F(TopicQuestionsTest, GulfCardsRunTogetherCashAndShortWhensFindTheirEntries) {
+  expect_hits({{"en", "grocery", "wallet", "Do you accept mada or only cash?"},
+               {"hi", "grocery", "cash", "कैशऑन डिलीवरी?"},
+               {"ar", "grocery", "cash", "لازم أدفع أول ولا عند التوصيل؟"},
+               {"ur", "grocery", "delivery_time", "delivery kb hogi bhai"},
+               {"ro", "grocery", "hours", "raat ko kb tk khule ho"}});
+}
+
 // Plain complaints of quality, service and wrong goods, and the price or the
 // goods asked in Levantine Arabizi.
 TEST_F(TopicQuestionsTest, PlainComplaintsAndArabiziPricesFindTheirEntries) {
