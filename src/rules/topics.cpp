@@ -462,7 +462,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تسكرون, تسكرون وقت الصلاة, تفتحون متى, بعد العشاء, بعد المغرب, بعد العشا, لسه فاتح, لسا "
          "فاتح, لسه فاتحين, العيادة المسائية, الفترة المسائية, الفترة الصباحية, يداوم العصر, تفتح "
          "يوم الجمعة, تفتحون الجمعة, أجي الساعة, اجي الساعة, ممكن أجي, لحد كم الساعة, بيفتح متين, "
-         "فاتحة بكرة, فاتحين بكرة"},
+         "فاتحة بكرة, فاتحين بكرة, عطلتكم, يوم عطلتكم, متى يقفل, متى تقفل, متى تسكر, fat7en, "
+         "fat7in, fat7een, sa3at el 3amal, sa3at 3amal, tiftaho, tiftahu, tefta7o, تفتحون ولا, ولا "
+         "اجازة, ولا إجازة, فاتحين ولا"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -945,7 +947,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "لين تجي, بكرة يوصل, بعد بكرة, بكره يوصل, بسرعة يوصل, قد ايش بسرعة, يوصلني, توصلني "
          "الخميس, لسه ما وصلت, ما وصلت, باقي كثير, المندوب طلع, شكد يطول, يطول التوصيل, وين وصل "
          "ومتى, توصلونه قبل, متى تخلص, متى يخلص, بيجي اليوم ولا بكرا, اليوم ولا بكرا, قداش ياخذ, "
-         "قداش يطول"},
+         "قداش يطول, متى يجيني, ya5ith el tawseel, ya5od el tawseel, kam ya5od, byeta5ar, adesh "
+         "byaakhod, sa3a wala yomen, هييجي الساعة كام, هيوصل الساعة كام"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",

@@ -1009,6 +1009,17 @@ TEST_F(TopicQuestionsTest, WorkersNumbersStoppedCoursesAndNoShowsFindTheirEntrie
                       {"en", "grocery", "wallet", "jc num plz"}});
 }
 
+// Gulf, Levantine and Egyptian ways of asking the closing, the day off and the
+// arrival.
+TEST_F(TopicQuestionsTest, ArabicClosingsDaysOffAndArrivalsFindTheirEntries) {
+  expect_hits({{"ar", "grocery", "hours", "هلا، متى يقفل المحل 🙏"},
+               {"ar", "grocery", "hours", "أي يوم عطلتكم"},
+               {"ar", "grocery", "hours", "sa3at el 3amal eh"},
+               {"ar", "grocery", "hours", "ثاني يوم العيد تفتحون ولا اجازة؟"},
+               {"ar", "grocery", "delivery_time", "kam ya5ith el tawseel l Al Khobar?"},
+               {"ar", "grocery", "delivery_time", "لو طلبت الحين متى يجيني"}});
+}
+
 // mada is a wallet, cash-on run together is cash, a "kb" is a "kab", and "kb
 // tk khule" asks the hours.
 TEST_F(TopicQuestionsTest, GulfCardsRunTogetherCashAndShortWhensFindTheirEntries) {
