@@ -552,7 +552,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بجانب البنك, ما لقيتكم, وين انتم بالضبط, طريق قاعة, أعرف طريق, داخل المول, بعيد عن "
          "الحرم, بعيد عن, مقابل المستشفى, مقابل, ورا, وراء, على الشارع العام, داخل الحي, عطني "
          "علامة, علامة مميزة, نقلتوا المحل, نقلتوا, الدور الكام, شارع ايه, الدور الكم, أي مخرج, اي "
-         "مخرج"},
+         "مخرج, maw9e3kom, maw9e3, mawqi3, al mawqi3, دلني, علامه قريبه, علامة قريبة, جنب ايش, جنب "
+         "شو"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -560,26 +561,26 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
         {"📞", "ti_phone", "ta_phone",
          "phone, phone number, phone no, fone number, contact, contact number, contact no, contact "
          "details, call, call number, whatsapp number, whatsapp no, mobile number, mobile no, cell "
-         "number, landline, helpline, your number, ur number, apna number, shop ka number, rabta, "
-         "rabta number, phone no., call karna, call kar sakta, phone karna, mobile, cell no, "
-         "contact info, reach you, get in touch, whatsapp no., ptcl, customer care number, "
-         "helpline number, customer care no, care number, another number, other number, number "
-         "nahi lag, not reachable, correct number, right number, nobody picked up, phone nahi lag, "
-         "nahi lag raha, call nahi lag, branch ka number, branch number, branch ka no, branch ka "
-         "contact, outlet ka number, outlet number, outlet ka no, ph no, ph number, email, email "
-         "address, e-mail, email id, mail id, official email, instagram, insta page, insta id, "
-         "facebook page, fb page, social media, customer care ka number, number of your, koi aur "
-         "number, call nahi uthata, pick up calls, telegram, toll free, raqam, rakam, email id "
-         "kya, ra2am, ra2amkon, ra2amkom, ra2mkom, ra2m, ra2am el, nimrt, nomrtk, visiting card "
-         "pe, visiting card par, visiting card wala, card pe jo number, card par jo number, kis "
-         "number pe, kis number par, number pe call, number par call, kis number pr, raabta kaise, "
-         "rabta kaise, raabta karun, rabta karun, raabta karoon, whatsapp for business, business "
-         "whatsapp, your whatsapp, ur whatsapp, by phone, wtsp number, wtsp, watsap number, number "
-         "nahi lagta, you by phone, ra8am, ra8am el jawal, raqam el jawal, reach you by phone, "
-         "reach you on phone, reach you by call, customer service number, number chahiye shop ka, "
-         "ra2mkon, ra9m, ra9m el jawal, votre numéro, numéro de téléphone, reception ka number, "
-         "reception number, reception's number, call pe baat, separate number, alag number, office "
-         "ka number, akount nmbr, ragamkom, raqamkom, call kaise, call kaise karun, call kaise "
+         "number, landline, helpline, your number, apna number, shop ka number, rabta, rabta "
+         "number, phone no., call karna, call kar sakta, phone karna, mobile, cell no, contact "
+         "info, reach you, get in touch, whatsapp no., ptcl, customer care number, helpline "
+         "number, customer care no, care number, another number, other number, number nahi lag, "
+         "not reachable, correct number, right number, nobody picked up, phone nahi lag, nahi lag "
+         "raha, call nahi lag, branch ka number, branch number, branch ka no, branch ka contact, "
+         "outlet ka number, outlet number, outlet ka no, ph no, ph number, email, email address, "
+         "e-mail, email id, mail id, official email, instagram, insta page, insta id, facebook "
+         "page, fb page, social media, customer care ka number, number of your, koi aur number, "
+         "call nahi uthata, pick up calls, telegram, toll free, raqam, rakam, email id kya, ra2am, "
+         "ra2amkon, ra2amkom, ra2mkom, ra2m, ra2am el, nimrt, nomrtk, visiting card pe, visiting "
+         "card par, visiting card wala, card pe jo number, card par jo number, kis number pe, kis "
+         "number par, number pe call, number par call, kis number pr, raabta kaise, rabta kaise, "
+         "raabta karun, rabta karun, raabta karoon, whatsapp for business, business whatsapp, your "
+         "whatsapp, ur whatsapp, by phone, wtsp number, wtsp, watsap number, number nahi lagta, "
+         "you by phone, ra8am, ra8am el jawal, raqam el jawal, reach you by phone, reach you on "
+         "phone, reach you by call, customer service number, number chahiye shop ka, ra2mkon, "
+         "ra9m, ra9m el jawal, votre numéro, numéro de téléphone, reception ka number, reception "
+         "number, reception's number, call pe baat, separate number, alag number, office ka "
+         "number, akount nmbr, ragamkom, raqamkom, call kaise, call kaise karun, call kaise "
          "karoon, rqmkom, rqmkom kam, number of the branch, number of your branch, number for "
          "your, number mil sakta, manager ka number, owner ka number, malik ka number, alternate "
          "number, alternative number, number should i ring, number should i call, which number "
@@ -587,7 +588,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "care helpline, numéro dyal, 3tini numéro, nmra dyalkom, 3tini nmra, nmra, shu raqmak, "
          "raqmak, 2ettesil, another no, calls r not going, calls not going, apna no, the number "
          "for the, number for the, rabte ka, ra8mkm, ka number de dein, ka number de do, ka number "
-         "dein, numbr is not working",
+         "dein, numbr is not working, aap ka number, apka number, ap ka number, aapka number, "
+         "ra9mkom, ra9mkum, ra8mkom, ra8m el ma7al, ra9m el ma7al, nemretko, nemretkom, nemrtko, "
+         "ur number",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -691,7 +694,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ازاي, كيف نطلب, اسجل في الموقع, الطلب عن طريق, عن طريق الواتساب, اطلب عن طريق, وين اطلب, "
          "من وين اطلب, فين اطلب, منين اطلب, وش الطريقة, شو الطريقة, ارسل القائمة هنا, ارسلها هنا, "
          "أرسل لكم القائمة, ارسل لكم القائمة, وتجهزونها, أعبي نموذج, اعبي نموذج, الحجز أونلاين, "
-         "الحجز اونلاين, خطوات حجز, خطوات الحجز"},
+         "الحجز اونلاين, خطوات حجز, خطوات الحجز, ابي موعد, أبي موعد, ابغى موعد, أبغى موعد"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -809,7 +812,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "يتوصل, توصيل للمنزل, هتبعتوا, هتبعتوه, لكل السعودية, لكل المدن, تقدرون توصلون, تاخذ "
          "الثياب, وترجعها, الشحن مجاني, شحن بكم, ياخذ فلوس, حد يجيبلي, يجيبلي الحاجة, مجاني ولا "
          "بفلوس, مجاني ولا, تجي البيت, يجي للبيت, إلى المنزل, الى المنزل, للمنزل, تستلموا الطرد, "
-         "رسوم الزيارة, رسوم زيارة, رسوم مواصلات"},
+         "رسوم الزيارة, رسوم زيارة, رسوم مواصلات, المندوب كم, استلام وتسليم"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, urgent, how soon, how fast, how quickly, eta, kitna time, "
@@ -1023,7 +1026,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الموعد, نغير تاريخ, تاريخ حجز, للأسبوع الجاي, أعدل على طلبي, أعدل, تتنقل ليوم, ليوم "
          "ثاني, أغير لون, أضيف شي على الطلب, أضيف, أغير عنوان التوصيل, يلغي موعد, يلغي, الغ, ألغ, "
          "ألغوا, الغ الحجز, الغ حجز, الغوا التوصيل, ابي الغي, أبي ألغي, ابغى الغي, لا توصلون, وقف "
-         "الطلب, mesh 3ayez el 7agat, بدي وقف, وقف الدروس"}}},
+         "الطلب, mesh 3ayez el 7agat, بدي وقف, وقف الدروس, تكنسلوا, تكنسل"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -1123,7 +1126,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ادفع نقد, ادفع كاش في, اخلص كاش, كاش ملي, للدليفري كاش, تقبلوا كاش, بتقبلوا كاش, تقبلون "
          "كاش, أدفع مقدم, ادفع مقدم, الدفع مقدم, دفع مقدم, قبل ما أدفع, قبل ما ادفع, يسلمها "
          "للسواق, الفلوس للسواق, يد بيد, للمندوب بيدي, ملي يوصلني, لما يوصلني, أول ولا عند "
-         "التوصيل, اول ولا عند التوصيل, الكاش ماشي, الكاش"},
+         "التوصيل, اول ولا عند التوصيل, الكاش ماشي, الكاش, بالكاش, 3and el estelam, 3nd el "
+         "estelam, واعطيه الفلوس, اعطيه الفلوس"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1179,7 +1183,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أورانج موني, اورانج موني, عالمحفظة, بحوّل عالمحفظة, على urpay, عبر urpay, ببنفت باي, بيور "
          "باي, بإنستاباي, حساب إنستاباي, للانستاباي, بالانستاباي, بطاقة مدى, بآبل باي, يقبل مدى, "
          "تقبلون مدى, أي تطبيق, اي تطبيق, ادفع من الجوال, أدفع من الجوال, بالابل, بنكك, الدفع "
-         "بالجوال, بالجوال"},
+         "بالجوال, بالجوال, يوربي, بأورانج موني, الاس تي سي"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -1216,7 +1220,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بيانات الحساب, نصيفط الفلوس, اودع, أودع, ايداع, إيداع, بالتحويل, بالتحويل البنكي, الـ "
          "RIB, على أي حساب, على اي حساب, حوّل عالبنك, حول عالبنك, أحوّل عالحساب, احول عالحساب, أحول "
          "عالحساب, فالبنكة, البنكة, نحول ليكم, بتحويل بنكي, تحويل بنكي, الحساب باسم مين, باسم مين, "
-         "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت, الرافدين"},
+         "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت, الرافدين, el account, بالراجحي"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",
@@ -1404,7 +1408,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بأسلوب سيء, أسلوب سيء, وحشة جدا, وحشة جداً, مش اللي طلبتها, مو اللي طلبته, مش اللي طلبته, "
          "عن الصورة, وجتني صغيرة, محروقة, مستاء, وقحين, صرخت, غلطتو فالحساب, غلطتوا في الحساب, كثر "
          "من اللازم, مش راضية, مش راضي, ما استفاد, الفني ما جا, ما جا, انتظرته, وسخ, رغم إن عندي "
-         "موعد, استنيت, ابي المشرف, المشرف, صاحبة الصالون, صاحب المحل موجود"}}},
+         "موعد, استنيت, ابي المشرف, المشرف, صاحبة الصالون, صاحب المحل موجود, erja3 masari, masari, "
+         "mosh sha8al, msh sha8al, mish sha8al, خصمتوا زيادة, ضيعتوا, ma wasal lel7een, فيها غلط, "
+         "ابي الموظف, الإدارة, الادارة, بشري, e7ki ma3, a7ki ma3"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

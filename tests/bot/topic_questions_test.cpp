@@ -1009,6 +1009,20 @@ TEST_F(TopicQuestionsTest, WorkersNumbersStoppedCoursesAndNoShowsFindTheirEntrie
                       {"en", "grocery", "wallet", "jc num plz"}});
 }
 
+// Arabizi and Maghrebi forms of the number, the place, a cancel and paying on
+// receipt, and Gulf wallets by their Arabic names.
+TEST_F(TopicQuestionsTest, ArabiziNumbersPlacesCancelsAndWalletsFindTheirEntries) {
+  expect_hits(
+      {{"ar", "grocery", "contact", "abi ra8m el ma7al"},
+       {"ar", "grocery", "address", "wein maw9e3kom?"},
+       {"ar", "grocery", "cancel", "ممكن تكنسلوا الأوردر"},
+       {"ar", "grocery", "cash", "fi daf3 3and el estelam?"},
+       {"ar", "grocery", "wallet", "يوربي مقبول؟"},
+       {"ar", "grocery", "wallet", "momken adfa3 vodafone cash? ma3andish 7esab fel bank"}});
+  // A number asked beside the account is still the bank's.
+  expect_hits({{"ro", "grocery", "bank", "account number kya hai"}});
+}
+
 // Gulf, Levantine and Egyptian ways of asking the closing, the day off and the
 // arrival.
 TEST_F(TopicQuestionsTest, ArabicClosingsDaysOffAndArrivalsFindTheirEntries) {
