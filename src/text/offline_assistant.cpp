@@ -37,12 +37,11 @@ std::vector<std::string> unique_rule_tokens(const Json& faq) {
   return unique;
 }
 
-// This thread's words of rule texts, each numbered once with what the chooser
-// needs of the word alone: whether it is a content word, and its token.
+// This thread's content words of rule texts, each numbered once with its token
+// (what the chooser needs of the word alone).
 struct ThreadWords {
   WordIds ids;
-  std::vector<Token> tokens;         // per number; empty for a stop word
-  std::vector<char> content;         // per number
+  std::vector<Token> tokens;         // per number
   std::vector<std::uint32_t> marks;  // per number: the last fill that took it
   std::uint32_t fills = 0;
   std::uint64_t generation = 0;  // moves on when the table is emptied
@@ -51,10 +50,7 @@ struct ThreadWords {
     bool fresh = false;
     const std::uint32_t id = ids.id(w, fresh);
     if (fresh) {
-      const bool is_content =
-          !offline::is_stop(w) && (matchchars::char_len(w) >= 2 || matchchars::all_digit_chars(w));
-      content.push_back(is_content ? 1 : 0);
-      tokens.push_back(is_content ? offline::make_token(w) : Token{});
+      tokens.push_back(offline::make_token(w));
       marks.push_back(0);
     }
     return id;
@@ -87,10 +83,10 @@ struct RuleWords {
 
 void add_rule_words(std::string_view text, ThreadWords& tw, RuleWords& out, std::string& buf,
                     std::vector<std::string_view>& split) {
-  offline::norm_split_into(text, buf, split);
+  offline::tokens_into(text, buf, split);
   for (std::string_view w : split) {
     const std::uint32_t id = tw.number(w);
-    if (!tw.content[id] || tw.marks[id] == tw.fills) continue;
+    if (tw.marks[id] == tw.fills) continue;
     tw.marks[id] = tw.fills;
     out.words.push_back(id);
   }
