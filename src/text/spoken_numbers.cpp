@@ -232,8 +232,21 @@ std::optional<int> spoken_number(std::string_view text, int count) {
       nums.push_back(n);
     }
 
+  // Words that are neither cues, numbers nor fillers: what the message says
+  // besides a choice.
+  auto other_words = [&](bool everyday, bool digits_too) {
+    int others = 0;
+    for (const auto& w : rom)
+      if (!is_cue(w) && !num_lookup(w) && !(digits_too && !number_run(w).empty()) &&
+          (everyday || (!is_choice_filler(w) && !is_stop_word(w))))
+        ++others;
+    return others;
+  };
   int n = 0;
   if (!digits.empty() && (cue || words.size() <= 2)) {
+    // A cue in a sentence numbers something else: "gate number 2 pe hun, yahan
+    // se kaise aaun" tells where the customer stands.
+    if (words.size() > 2 && other_words(false, true) > 3) return std::nullopt;
     n = digits.front();
   } else if (!nums.empty() && (cue || words.size() == 1)) {
     // A form that is an everyday word too ("do": give) is a number only in a
@@ -246,11 +259,7 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     auto any = [](const auto& ws) { return std::any_of(ws.begin(), ws.end(), is_any_word); };
     if (any(words) || any(rom) || several_sentences(raw)) return std::nullopt;
     const bool everyday = is_everyday_word(to_lower(to_roman(first_form)));
-    int others = 0;
-    for (const auto& w : rom)
-      if (!is_cue(w) && !num_lookup(w) && (everyday || (!is_choice_filler(w) && !is_stop_word(w))))
-        ++others;
-    if (others > (everyday ? 0 : 2)) return std::nullopt;
+    if (other_words(everyday, false) > (everyday ? 0 : 2)) return std::nullopt;
     n = nums.front();
   } else {
     return std::nullopt;

@@ -70,6 +70,15 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"موعد بكرة الساعة 5", 9, kNone},
       {"کل 5 بجے والا", 9, kNone},
       {"number 5 wala", 9, 5},
+      // a cue in a sentence numbers a gate, a house or an order, no choice
+      {"मैं मेट्रो स्टेशन के गेट नंबर 2 पर हूँ, यहाँ से कैसे आऊँ?", 9, kNone},
+      {"house number 5 gali 3 mein delivery karte ho kya", 9, kNone},
+      {"platform no 4 pe khara hun rasta bata do", 9, kNone},
+      {"میں گیٹ نمبر 2 پر کھڑا ہوں یہاں سے کیسے آؤں", 9, kNone},
+      // a few words beside a cued digit still choose
+      {"menu number 4 wala burger bhej do", 9, 4},
+      {"option 3 please", 9, 3},
+      {"mujhe option 3 chahiye", 9, 3},
       // number words
       {"dusra", 5, 2},
       {"dusra wala", 5, 2},
