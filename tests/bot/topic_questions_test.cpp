@@ -1137,3 +1137,12 @@ TEST_F(TopicQuestionsTest, DropsFaresMadeToOrderAndChatsFindTheirEntries) {
   expect_hits({{"en", "restaurant", "menu", "whr is ur menu"},
                {"ro", "restaurant", "menu", "menu de jate ho?"}});
 }
+
+// A time of day or an urgency beside another question asks that question: "tomorrow
+// morning" and "urgent" are no ask for the delivery time on their own.
+TEST_F(TopicQuestionsTest, TimesOfDayAndUrgencyBesideAQuestionLeaveItAsked) {
+  expect_hits({{"en", "grocery", "hours", "When does the salon open tomorrow morning?"},
+               {"ur", "grocery", "contact", "Urgent hai, number send karein"},
+               {"en", "grocery", "person", "pls forward to the owner, it's urgent"},
+               {"en", "grocery", "delivery_time", "can u deliver by tomorrow morning"}});
+}
