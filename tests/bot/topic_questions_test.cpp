@@ -1146,3 +1146,14 @@ TEST_F(TopicQuestionsTest, TimesOfDayAndUrgencyBesideAQuestionLeaveItAsked) {
                {"en", "grocery", "person", "pls forward to the owner, it's urgent"},
                {"en", "grocery", "delivery_time", "can u deliver by tomorrow morning"}});
 }
+
+// "How do I give the order" in Urdu and Hindi script asks how to order, also
+// beside a pickup.
+TEST_F(TopicQuestionsTest, HowToGiveAnOrderAndARefundedCancelFindTheirEntries) {
+  expect_hits({{"hi", "grocery", "how_order", "पिकअप के लिए ऑर्डर कैसे दूँ"},
+               {"hi", "restaurant", "how_order", "मुझे 2 पिज़्ज़ा चाहिए, ऑर्डर कैसे होगा?"},
+               {"ur", "grocery", "how_order", "مجھے کچھ چیزیں چاہئیں، آرڈر کیسے دوں؟"},
+               {"ur", "grocery", "cancel", "آرڈر کیسے کینسل ہوتا ہے"}});
+  // Money back is asked of the cancel or of the shop's people, never of the time.
+  expect_opens({{"ur", "grocery", "cancel", "کینسل کرکے پیسے واپس ملیں گے؟"}});
+}
