@@ -656,10 +656,14 @@ struct Ranking {
   // `as_written`, met so: "raast" bent is "raasta") moves ahead of a first rule
   // whose hit holds none: a complaint goes before what it names, a wallet named
   // ("phonepe", "jazzcash") before the words around it ("kis number pe").
+  // A name split in two ("نیا پے", "easy paisa") holds it too.
   static bool holds_one_of(const RuleCandidate& c, const WordIds& marks, bool as_written) {
-    return c.kw && !(as_written && c.bent) &&
-           std::any_of(c.longest.begin(), c.longest.end(),
-                       [&](const std::string& w) { return marks.contains(w); });
+    if (!c.kw || (as_written && c.bent)) return false;
+    for (std::size_t i = 0; i < c.longest.size(); ++i)
+      if (marks.contains(c.longest[i]) ||
+          (i + 1 < c.longest.size() && marks.contains(c.longest[i] + c.longest[i + 1])))
+        return true;
+    return false;
   }
   bool put_first_a_hit_holding(const WordIds& marks, bool as_written) {
     auto holds = [&](const RuleCandidate& c) { return holds_one_of(c, marks, as_written); };
@@ -683,7 +687,11 @@ struct Ranking {
   // the first whose hit, met as written, holds more. The rule that gave way, or
   // nullptr.
   const Json* put_first_what_a_wish_to_order_asks(const WordIds& wish) {
-    auto wish_only = [&](const RuleCandidate& c) { return hit_only_of(c, wish); };
+    // A rule hitting more than the wish ("i want to buy" and "how do i proceed")
+    // answers that more.
+    auto wish_only = [&](const RuleCandidate& c) {
+      return hit_only_of(c, wish) && c.hit_words <= c.longest.size();
+    };
     if (cands.size() < 2 || !wish_only(cands.front())) return nullptr;
     auto it = std::find_if(cands.begin() + 1, cands.end(), [&](const RuleCandidate& c) {
       return c.kw && !c.bent && !wish_only(c);

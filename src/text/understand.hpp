@@ -165,12 +165,18 @@ inline constexpr std::array<std::string_view, 44> HIRE_WORDS{
 // (the delivery's "charges"), they ask what the work costs ("kaam ke charges
 // kitne hain", "service charges?"), as the menu shows. Compared in the matcher's
 // Latin letters.
-inline constexpr std::array<std::string_view, 40> WORK_WORDS{
-    "kaam",   "work",   "service",   "services",  "servis",  "labour", "labor",   "mazdoori",
-    "mehnat", "repair", "repairing", "stitching", "silai",   "silayi", "fitting", "installation",
-    "کام",    "سروس",   "سروسز",     "مزدوری",    "محنت",    "سلائی",  "ریپیئر",  "काम",
-    "सर्विस",  "सर्विसेज", "मजदूरी",     "मज़दूरी",     "सिलाई",   "रिपेयर",  "الخدمة",  "الخدمات",
-    "خدمة",   "خدمات",  "الشغل",     "شغل",       "التصليح", "تصليح",  "الصيانة", "صيانة"};
+inline constexpr std::array<std::string_view, 62> WORK_WORDS{
+    "kaam",         "work",       "service",  "services",     "servis",      "labour",
+    "labor",        "mazdoori",   "mehnat",   "repair",       "repairing",   "stitching",
+    "silai",        "silayi",     "fitting",  "installation", "کام",         "سروس",
+    "سروسز",        "مزدوری",     "محنت",     "سلائی",        "ریپیئر",      "काम",
+    "सर्विस",        "सर्विसेज",     "मजदूरी",    "मज़दूरी",        "सिलाई",       "रिपेयर",
+    "الخدمة",       "الخدمات",    "خدمة",     "خدمات",        "الشغل",       "شغل",
+    "التصليح",      "تصليح",      "الصيانة",  "صيانة",        "replacement", "replace",
+    "treatment",    "treatments", "cleaning", "washing",      "ironing",     "checkup",
+    "consultation", "tuition",    "dhulai",   "istri",        "marammat",    "دھلائی",
+    "استری",        "مرمت",       "धुलाई",     "इस्त्री",        "मरम्मत",       "الغسيل",
+    "غسيل",         "الكوي"};
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 8> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज"};
@@ -231,7 +237,7 @@ inline constexpr std::array<std::string_view, 403> MENU_ASK_FILLERS{
 // one word each: a rule whose keyword hit holds one is what the message asks
 // about, whatever words stand around the name ("phonepe kis number pe karun",
 // "shehar se bahar bhi COD hai?"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 57> PAYMENT_NAMES{
+inline constexpr std::array<std::string_view, 58> PAYMENT_NAMES{
     "jazzcash", "jazcash",  "easypaisa", "easypesa", "easypaise",  "sadapay", "nayapay",
     "upaisa",   "upi",      "paytm",     "gpay",     "phonepe",    "bhim",    "mobikwik",
     "stcpay",   "urpay",    "fawry",     "instapay", "benefitpay", "جازکیش",  "جیزکیش",
@@ -240,20 +246,20 @@ inline constexpr std::array<std::string_view, 57> PAYMENT_NAMES{
     "paypal",   "raast",    "cod",       "tabby",    "tamara",     "تابي",    "تمارا",
     "راست",     "صدا",      "wallet",    "wallets",  "ewallet",    "والٹ",    "वॉलेट",
     "محفظة",    "المحفظة",  "بمحفظة",    "mada",     "applepay",   "पेटीम",    "vodafone",
-    "يوربي"};
+    "يوربي",    "googlepay"};
 
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside
 // a request for the menu they ask for nothing else ("menu card bhej dein, aaj
 // raat mangwana hai"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 51> ORDER_WISH_WORDS{
+inline constexpr std::array<std::string_view, 53> ORDER_WISH_WORDS{
     "order",   "orders",  "mangwana", "mangwani", "mangwane", "mangana", "mangani", "منگوانا",
     "منگوانی", "منگوانے", "منگانا",   "آرڈر",     "ऑर्डर",     "आर्डर",    "मंगाना",   "मंगवाना",
     "मंगानी",   "मंगवानी",  "اطلب",     "أطلب",     "نطلب",     "want",    "wanna",   "karna",
     "karni",   "کرنا",    "کرنی",     "करना",     "करनी",     "chahta",  "chahti",  "چاہتا",
     "چاہتی",   "चाहता",   "चाहती",    "चाहते",     "place",    "we",      "i",       "ابي",
     "أبي",     "ابغى",    "أبغى",     "بدي",      "عايز",     "نبي",     "بغيت",    "hai",
-    "ہے",      "to",      "a"};
+    "ہے",      "to",      "a",        "buy",      "purchase"};
 
 // Asking to have something sent somewhere ("lahore bhej sakte ho?", "can u send
 // to my hostel", "पुणे भेज सकते हो?"): a verb of sending, with a word that makes

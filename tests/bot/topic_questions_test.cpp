@@ -1157,3 +1157,19 @@ TEST_F(TopicQuestionsTest, HowToGiveAnOrderAndARefundedCancelFindTheirEntries) {
   // Money back is asked of the cancel or of the shop's people, never of the time.
   expect_opens({{"ur", "grocery", "cancel", "کینسل کرکے پیسے واپس ملیں گے؟"}});
 }
+
+// A wallet's name split in two leads as the joined name does; a wish to buy
+// yields to what the message asks beside it, unless its own entry answers that
+// too; the price of work done is the menu's.
+TEST_F(TopicQuestionsTest, SplitWalletNamesWishesToBuyAndWorkPricesFindTheirEntries) {
+  expect_hits({{"ur", "grocery", "wallet", "نیا پے پر پیسے لے لیں گے؟"},
+               {"ur", "grocery", "wallet", "جاز کیش چلے گا؟"},
+               {"ro", "grocery", "wallet", "easy paisa account kis naam pe hai"},
+               {"en", "grocery", "wallet", "is there a jazz cash number for the fee"},
+               {"en", "mobile_shop", "delivery",
+                "Hi! Is doorstep delivery possible for the phone I want to buy?"},
+               {"en", "mobile_shop", "how_order", "I want to buy this phone, how do I proceed?"}});
+  expect_opens(
+      {{"en", "mobile_shop", "menu", "what is the charge for screen replacement of Redmi note 12"},
+       {"en", "beauty_parlor", "menu", "What treatments do you offer and their charges?"}});
+}
