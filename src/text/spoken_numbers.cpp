@@ -190,8 +190,11 @@ std::optional<int> spoken_number(std::string_view text, int count) {
   // Words in their own script: punctuation, symbols and separators break words.
   const std::vector<std::string> words = script_words(raw);
   const std::vector<std::string> rom = norm_words(raw);
-  for (std::size_t i = 0; i + 1 < words.size(); ++i)
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     if (is_which_word(words[i]) && is_cue(words[i + 1])) return std::nullopt;
+    // "no one came": nobody, not option one.
+    if (words[i] == "no" && words[i + 1] == "one") return std::nullopt;
+  }
 
   // Digit runs of any script that stand as a number, each cut into pieces of
   // three from the left.

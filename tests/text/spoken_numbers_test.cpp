@@ -112,6 +112,11 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"रात 9 के बाद किस नंबर पर कॉल करूँ", 12, kNone},
       {"one two", 5, kNone},
       {"number one", 5, 1},
+      // "no one" is nobody
+      {"no one came", 9, kNone},
+      {"No one picked up", 9, kNone},
+      {"no one", 9, kNone},
+      {"no 1", 9, 1},
       {"no 3", 5, 3},
       {"Teesra", 5, 3},
       {"ایک", 5, 1},
