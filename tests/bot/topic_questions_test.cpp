@@ -1173,3 +1173,27 @@ TEST_F(TopicQuestionsTest, SplitWalletNamesWishesToBuyAndWorkPricesFindTheirEntr
       {{"en", "mobile_shop", "menu", "what is the charge for screen replacement of Redmi note 12"},
        {"en", "beauty_parlor", "menu", "What treatments do you offer and their charges?"}});
 }
+
+// Asked without the obvious word: a complaint told as what went wrong, a cancel
+// as a change of plan, the hours through a visit planned, the delivery through
+// where the customer is, the time through a deadline.
+TEST_F(TopicQuestionsTest, AskedWithoutTheObviousWordFindTheirEntries) {
+  expect_hits(
+      {{"en", "grocery", "complaint",
+        "Your technician was supposed to come at 10. It's 4 now, nobody came, nobody called."},
+       {"ro", "grocery", "complaint", "Qameez ek dafa dhoi aur do number chhoti ho gayi"},
+       {"ur", "grocery", "complaint", "پیکٹ کھولا تو کسی اور کا آرڈر نکلا۔ میرا سامان کہاں ہے؟"},
+       {"hi", "grocery", "complaint", "घर आकर थैला खोला तो आधा सामान था ही नहीं। बिल पूरे का लिया"},
+       {"ar", "grocery", "complaint",
+        "الفني قال بيجي الساعة عشر. الحين الساعة أربع وما جا ولا اتصل"},
+       {"en", "grocery", "cancel",
+        "I no longer need the appointment, free up the slot for someone else"},
+       {"ur", "grocery", "cancel", "اب ضرورت نہیں رہی، کہیں اور سے مل گیا"},
+       {"en", "grocery", "hours", "reaching at 9am tomorrow, will the shutter be up?"},
+       {"ar", "grocery", "hours", "إذا جيت العصر ألگى أحد بالمحل؟"},
+       {"hi", "grocery", "delivery", "अभी द्वारका शिफ्ट हुए हैं, यहाँ तक आ जाओगे?"},
+       {"ro", "grocery", "delivery_time",
+        "Main sirf 2 baje tak ghar pe hun, phir koi nahi hoga. Us se "
+        "pehle bhijwa sakte ho?"},
+       {"ur", "grocery", "how_order", "دو کلو قیمہ چاہیے، اب کیا کرنا ہے؟"}});
+}
