@@ -974,6 +974,17 @@ Understanding understand(const Json& d, std::string_view text,
                                    [](const RuleCandidate& c) { return c.kw && c.kw_words > 1; });
   if (asks_for_menu(words, !long_kw) && std::none_of(cands.begin(), cands.end(), named_menu))
     return answer("menu");
+  // The menu's own name or a budget in a longer story ("shadi ki tayari chal rahi
+  // hai, catalogue hai koi?", "2000 tak ka budget hai, kya mil jayega?"), where
+  // no rule is named by a keyword or its whole question: the menu shows what
+  // there is.
+  static const WordIds& menu_named = *new WordIds(latin_words(MENU_NAME_WORDS, BUDGET_WORDS));
+  if (std::any_of(words.begin(), words.end(),
+                  [&](const LikeWord& w) { return menu_named.contains(w.word.text); }) &&
+      std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+        return (c.kw && !Ranking::hit_only_of(c, order_wish_words())) || c.cover >= 0.99;
+      }))
+    return answer("menu");
 
   // "what cakes do you have": the menu, unless a rule holds the thing named. A
   // plain ask for goods names them even where an entry's keyword is that word
@@ -1100,6 +1111,11 @@ Understanding understand(const Json& d, std::string_view text,
   const bool top_only_wishes = Ranking::hit_only_of(top, order_wish_words());
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (cands[i].faq == wished) continue;
+    // Nor does a wish to order beside what the first answers ("إذا أطلب هسه،
+    // شوكت يوصل؟"): it asks nothing by itself.
+    if (top.kw && !top_only_wishes && Ranking::hit_only_of(cands[i], order_wish_words()) &&
+        cands[i].hit_words <= cands[i].longest.size())
+      continue;
     if (top.kw && !top_parent.empty() && field_view(*cands[i].faq, "id", scratch) == top_parent)
       continue;
     // A rule that hits none of the keywords and scores half of a first

@@ -92,6 +92,10 @@ inline constexpr std::array<std::string_view, 22> MENU_NAME_WORDS{
     "ratelist", "collection", "collections", "مینو",      "مینیو",   "کیٹلاگ",
     "کلیکشن",   "मेन्यू",        "मेनू",          "कैटलॉग",     "कलेक्शन",   "المنيو",
     "منيو",     "الكولكشن",   "الكتالوج",    "كتالوج"};
+// What the customer can spend: beside no rule's keyword, the menu shows what it
+// buys. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 7> BUDGET_WORDS{
+    "budget", "bajat", "بجٹ", "बजट", "ميزانية", "ميزانيتي", "ميزانيه"};
 // Words of a list: beside a price word ("price list", "قائمة أسعار") they name
 // the price list itself. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 8> LIST_WORDS{"list", "لسٹ",   "فہرست",   "लिस्ट",

@@ -1197,3 +1197,22 @@ TEST_F(TopicQuestionsTest, AskedWithoutTheObviousWordFindTheirEntries) {
         "pehle bhijwa sakte ho?"},
        {"ur", "grocery", "how_order", "دو کلو قیمہ چاہیے، اب کیا کرنا ہے؟"}});
 }
+
+// The catalogue or a budget in a longer story shows the menu; a wish to order
+// beside a question leaves the question asked; the cost of bringing it home
+// is the delivery's.
+TEST_F(TopicQuestionsTest, CataloguesBudgetsAndWishesBesideAQuestionFindTheirEntries) {
+  expect_hits(
+      {{"ro", "clothing_men", "menu",
+        "Behen ki shadi ki tayari chal rahi hai. Catalogue hai koi dekhne ke liye?"},
+       {"hi", "grocery", "menu", "2000 तक का बजट है, क्या मिल जाएगा?"},
+       {"en", "gift_shop", "menu",
+        "I've got about 2000 to spend, what can I get? My budget is tight"},
+       {"ar", "grocery", "delivery_time", "إذا أطلب هسه، شوكت يوصل؟"},
+       {"ar", "grocery", "hours", "أبي أجيكم الساعة ١١ بالليل، بتكونون فاتحين؟"},
+       {"ar", "grocery", "cancel", "لن أتمكن من الحضور في الموعد المحدد. كيف يمكنني إلغاء الحجز؟"},
+       {"en", "grocery", "delivery_charges",
+        "hi, ur price is fine but how much on top for bringing it home"},
+       {"ur", "grocery", "delivery_charges",
+        "رائیڈر کو الگ سے کچھ دینا ہوتا ہے یا قیمت میں شامل ہے؟"}});
+}
