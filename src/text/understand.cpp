@@ -865,8 +865,58 @@ Json Understanding::to_json() const {
   return j;
 }
 
+namespace {
+
+bool arabic_letter(char32_t c) {
+  return (c >= 0x0621 && c <= 0x064A) || (c >= 0x0671 && c <= 0x06D3);
+}
+
+// `text` with the conjunction "و" taken off each Arabic-script word that goes on
+// for three letters or more ("وعنوانكم؟" → "عنوانكم؟"), or empty when no word has
+// one.
+std::string without_leading_and(std::string_view text) {
+  std::string out;
+  bool changed = false, word_start = true;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t c = next_code_point(text, pos);
+    if (word_start && c == U'\u0648') {
+      std::size_t p = pos, letters = 0;
+      while (p < text.size() && letters < 3 && arabic_letter(next_code_point(text, p))) ++letters;
+      if (letters == 3) {
+        changed = true;
+        word_start = false;
+        continue;
+      }
+    }
+    word_start = !arabic_letter(c) && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') &&
+                 !(c >= 'A' && c <= 'Z') && !(c >= 0x064B && c <= 0x065F);
+    out.append(text.substr(at, pos - at));
+  }
+  return changed ? out : std::string();
+}
+
+Understanding understand_once(const Json& d, std::string_view text,
+                              const std::vector<const Json*>& level, const MenuView& menu);
+
+}  // namespace
+
 Understanding understand(const Json& d, std::string_view text,
                          const std::vector<const Json*>& level, const MenuView& menu) {
+  Understanding u = understand_once(d, text, level, menu);
+  // "وعنوانكم؟", "وفين المحل": "and" joined to the word asked about, where the
+  // word alone would be understood.
+  if (u.kind == "none")
+    if (const std::string bare = without_leading_and(text); !bare.empty())
+      if (Understanding v = understand_once(d, bare, level, menu); v.kind != "none") return v;
+  return u;
+}
+
+namespace {
+
+Understanding understand_once(const Json& d, std::string_view text,
+                              const std::vector<const Json*>& level, const MenuView& menu) {
   static const Json kNoRules = Json::array();
   const Json* faqs_ptr = &kNoRules;
   if (d.is_object())
@@ -1161,5 +1211,7 @@ Understanding understand(const Json& d, std::string_view text,
   for (std::size_t i = 0; i < cands.size() && i < 5; ++i) u.options.push_back(*cands[i].faq);
   return u;
 }
+
+}  // namespace
 
 }  // namespace qv

@@ -1216,3 +1216,13 @@ TEST_F(TopicQuestionsTest, CataloguesBudgetsAndWishesBesideAQuestionFindTheirEnt
        {"ur", "grocery", "delivery_charges",
         "رائیڈر کو الگ سے کچھ دینا ہوتا ہے یا قیمت میں شامل ہے؟"}});
 }
+
+// "And" joined to the one word asked about, as a follow-up is written: the word
+// alone is what it asks.
+TEST_F(TopicQuestionsTest, AndJoinedToTheWordAskedFindsItsEntry) {
+  expect_hits({{"ar", "grocery", "address", "وعنوانكم؟"},
+               {"ar", "grocery", "contact", "ورقمكم؟"},
+               {"ar", "grocery", "address", "وفين المحل"},
+               {"ar", "grocery", "address", "ولوكيشن؟"},
+               {"ar", "grocery", "address", "وين المحل"}});
+}
