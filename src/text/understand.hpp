@@ -57,41 +57,43 @@ inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 196> MENU_ASK_WORDS{
-    "menu",      "menue",    "manu",     "mnu",       "menus",     "catalogue",  "catalog",
-    "pricelist", "ratelist", "price",    "prices",    "rate",      "rates",      "items",
-    "products",  "list",     "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
-    "sell",      "selling",  "milta",    "milti",     "ملتا",      "ملتی",       "मिलता",
-    "मिलती",     "عندكم",    "لديكم",    "تبيعون",    "مینو",      "مینیو",      "ریٹ",
-    "ریٹس",      "قیمت",     "قیمتیں",   "لسٹ",       "فہرست",     "آئٹمز",      "کیٹلاگ",
-    "मेन्यू",       "मेनू",       "मेनु",       "रेट",        "रेट्स",       "कीमत",       "कीमतें",
-    "दाम",       "लिस्ट",     "सूची",      "आइटम",      "कैटलॉग",     "المنيو",     "منيو",
-    "المينيو",   "القائمة",  "قائمة",    "الأسعار",   "الاسعار",   "أسعار",      "اسعار",
-    "الأصناف",   "الاصناف",  "المنتجات", "منتجات",    "والاسعار",  "والأسعار",   "والمنتجات",
-    "available", "product",  "item",     "stock",     "daam",      "saman",      "samaan",
-    "cheezen",   "cheezein", "banate",   "bechte",    "brochure",  "بیچتے",      "دستیاب",
-    "پروڈکٹس",   "پروڈکٹ",   "چیزیں",    "چیزوں",     "نرخ",       "آئٹم",       "قیمتوں",
-    "سامان",     "बेचते",      "उपलब्ध",    "प्रोडक्ट्स",   "प्रोडक्ट",    "चीज़ें",        "चीजें",
-    "सामान",     "आइटम्स",    "बनाते",     "أصناف",     "اصناف",     "المتوفرة",   "متوفر",
-    "المتوفر",   "كتالوج",   "الكتالوج", "الحاجات",   "منتجاتكم",  "بضاعة",      "البضاعة",
-    "تبيعوا",    "بتبيعوا",  "تبيع",     "offer",     "cheezon",   "चीज़ों",       "चीजों",
-    "أسعاركم",   "اسعاركم",  "وأسعارها", "واسعارها",  "اسعارها",   "collection", "collections",
-    "arrivals",  "کلیکشن",   "कलेक्शन",    "بالأسعار",  "بالاسعار",  "الكولكشن",   "كولكشن",
-    "3andkom",   "3ndkom",   "3andkum",  "andkom",    "اسٹاک",     "स्टॉक",       "deal",
-    "deals",     "ڈیل",      "ڈیلز",     "डील",       "डील्स",      "ऑफर",        "ऑफ़र",
-    "offers",    "عروض",     "العروض",   "services",  "پیکجز",     "पैकेज",        "الباقات",
-    "باقات",     "special",  "specials", "स्पेशल",      "اسپیشل",    "سپیشل",      "اليومي",
-    "خاص",       "سروسز",    "सर्विसेज़",   "सर्विसेज",    "الخدمات",   "packages",   "package",
-    "پیکج",      "liste",    "prix",     "جدول",      "reet",      "ऑफ़र्स",       "ऑफर्स",
-    "shno",      "التشكيلة", "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस",      "3orood",
-    "3orod",     "3andkon",  "hav",      "combo",     "combos",    "کومبو",      "कॉम्बो",
-    "بكجات",     "البكجات",  "3indkom",  "3indkum",   "3endkom",   "3ndkum",     "باقة"};
+inline constexpr std::array<std::string_view, 205> MENU_ASK_WORDS{
+    "menu",      "menue",     "manu",     "mnu",       "menus",     "catalogue",  "catalog",
+    "pricelist", "ratelist",  "price",    "prices",    "rate",      "rates",      "items",
+    "products",  "list",      "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
+    "sell",      "selling",   "milta",    "milti",     "ملتا",      "ملتی",       "मिलता",
+    "मिलती",     "عندكم",     "لديكم",    "تبيعون",    "مینو",      "مینیو",      "ریٹ",
+    "ریٹس",      "قیمت",      "قیمتیں",   "لسٹ",       "فہرست",     "آئٹمز",      "کیٹلاگ",
+    "मेन्यू",       "मेनू",        "मेनु",       "रेट",        "रेट्स",       "कीमत",       "कीमतें",
+    "दाम",       "लिस्ट",      "सूची",      "आइटम",      "कैटलॉग",     "المنيو",     "منيو",
+    "المينيو",   "القائمة",   "قائمة",    "الأسعار",   "الاسعار",   "أسعار",      "اسعار",
+    "الأصناف",   "الاصناف",   "المنتجات", "منتجات",    "والاسعار",  "والأسعار",   "والمنتجات",
+    "available", "product",   "item",     "stock",     "daam",      "saman",      "samaan",
+    "cheezen",   "cheezein",  "banate",   "bechte",    "brochure",  "بیچتے",      "دستیاب",
+    "پروڈکٹس",   "پروڈکٹ",    "چیزیں",    "چیزوں",     "نرخ",       "آئٹم",       "قیمتوں",
+    "سامان",     "बेचते",       "उपलब्ध",    "प्रोडक्ट्स",   "प्रोडक्ट",    "चीज़ें",        "चीजें",
+    "सामान",     "आइटम्स",     "बनाते",     "أصناف",     "اصناف",     "المتوفرة",   "متوفر",
+    "المتوفر",   "كتالوج",    "الكتالوج", "الحاجات",   "منتجاتكم",  "بضاعة",      "البضاعة",
+    "تبيعوا",    "بتبيعوا",   "تبيع",     "offer",     "cheezon",   "चीज़ों",       "चीजों",
+    "أسعاركم",   "اسعاركم",   "وأسعارها", "واسعارها",  "اسعارها",   "collection", "collections",
+    "arrivals",  "کلیکشن",    "कलेक्शन",    "بالأسعار",  "بالاسعار",  "الكولكشن",   "كولكشن",
+    "3andkom",   "3ndkom",    "3andkum",  "andkom",    "اسٹاک",     "स्टॉक",       "deal",
+    "deals",     "ڈیل",       "ڈیلز",     "डील",       "डील्स",      "ऑफर",        "ऑफ़र",
+    "offers",    "عروض",      "العروض",   "services",  "پیکجز",     "पैकेज",        "الباقات",
+    "باقات",     "special",   "specials", "स्पेशल",      "اسپیشل",    "سپیشل",      "اليومي",
+    "خاص",       "سروسز",     "सर्विसेज़",   "सर्विसेज",    "الخدمات",   "packages",   "package",
+    "پیکج",      "liste",     "prix",     "جدول",      "reet",      "ऑफ़र्स",       "ऑफर्स",
+    "shno",      "التشكيلة",  "تصاميم",   "بالكتالوج", "پرائس",     "प्राइस",      "3orood",
+    "3orod",     "3andkon",   "hav",      "combo",     "combos",    "کومبو",      "कॉम्बो",
+    "بكجات",     "البكجات",   "3indkom",  "3indkum",   "3endkom",   "3ndkum",     "باقة",
+    "catlog",    "catalouge", "catelog",  "katalog",   "عدكم",      "بروشور",     "البروشور",
+    "للأسعار",   "للاسعار"};
 // Of the words above, those that name the menu or the price list itself.
-inline constexpr std::array<std::string_view, 22> MENU_NAME_WORDS{
-    "menu",     "menue",      "menus",       "catalogue", "catalog", "pricelist",
-    "ratelist", "collection", "collections", "مینو",      "مینیو",   "کیٹلاگ",
-    "کلیکشن",   "मेन्यू",        "मेनू",          "कैटलॉग",     "कलेक्शन",   "المنيو",
-    "منيو",     "الكولكشن",   "الكتالوج",    "كتالوج"};
+inline constexpr std::array<std::string_view, 28> MENU_NAME_WORDS{
+    "menu",       "menue",       "menus",     "catalogue", "catalog", "pricelist", "ratelist",
+    "collection", "collections", "مینو",      "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
+    "मेनू",         "कैटलॉग",       "कलेक्शन",     "المنيو",    "منيو",    "الكولكشن",  "الكتالوج",
+    "كتالوج",     "catlog",      "catalouge", "catelog",   "katalog", "بروشور",    "البروشور"};
 // What the customer can spend: beside no rule's keyword, the menu shows what it
 // buys. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 7> BUDGET_WORDS{
@@ -184,7 +186,7 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 8> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज"};
-inline constexpr std::array<std::string_view, 403> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 406> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -235,7 +237,7 @@ inline constexpr std::array<std::string_view, 403> MENU_ASK_FILLERS{
     "par",     "liye",     "lie",      "پر",       "लिए",      "पर",        "کے",       "لیے",
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
     "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو",     "o",
-    "ارسلوا",  "أرسلوا",   "ارسلو"};
+    "ارسلوا",  "أرسلوا",   "ارسلو",    "أو",       "او",       "شنو"};
 
 // Names of wallets, payment and pay-later apps and of cash on delivery ("cod"),
 // one word each: a rule whose keyword hit holds one is what the message asks

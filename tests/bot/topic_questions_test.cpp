@@ -1226,3 +1226,11 @@ TEST_F(TopicQuestionsTest, AndJoinedToTheWordAskedFindsItsEntry) {
                {"ar", "grocery", "address", "ولوكيشن؟"},
                {"ar", "grocery", "address", "وين المحل"}});
 }
+
+// The catalogue misspelt, a brochure, and Iraqi "عدكم" ask for the menu.
+TEST_F(TopicQuestionsTest, CatalogueSpellingsBrochuresAndIraqiHavesShowTheMenu) {
+  expect_hits({{"hi", "grocery", "menu", "catlog"},
+               {"ar", "grocery", "menu", "عندكم بروشور أو صور للأسعار؟"},
+               {"ar", "grocery", "menu", "شنو عدكم واسعارها"},
+               {"ar", "grocery", "menu", "في عروض أو بكجات؟"}});
+}
