@@ -1234,3 +1234,15 @@ TEST_F(TopicQuestionsTest, CatalogueSpellingsBrochuresAndIraqiHavesShowTheMenu) 
                {"ar", "grocery", "menu", "شنو عدكم واسعارها"},
                {"ar", "grocery", "menu", "في عروض أو بكجات؟"}});
 }
+
+// "Tomorrow" or "tonight" alone asks no delivery time in Arabic either: beside
+// the opening or a cancel they ask that.
+TEST_F(TopicQuestionsTest, ArabicTomorrowsAndTonightsLeaveTheQuestionAsked) {
+  expect_hits({{"ar", "grocery", "hours", "الساعة كم تفتحون بكرة"},
+               {"ar", "grocery", "hours", "بكره فاتحين"},
+               {"ar", "grocery", "hours", "لو جيت الساعة ١٠ بالليل ألقاكم؟"},
+               {"ar", "grocery", "cancel", "ممكن تلغون موعدي بكرة؟"},
+               {"ar", "grocery", "delivery_time", "يوصل الليلة؟"},
+               {"ar", "grocery", "delivery_time", "إذا طلبت الليلة يجي بكرة؟"}});
+  expect_opens({{"ar", "grocery", "hours", "اخر موعد لاستقبال الطلبات الساعة كم"}});
+}
