@@ -675,7 +675,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "process, whats the process, is there a form, do i message here, ab kya karna hai, ab kya "
          "karun, ab kya karu, aage kya karun, process samjha, process bata, poora process, "
          "schedule karne ka tareeqa, idhar message karun, yahan message karun, message karun ya, "
-         "kif a6lob, kif atlob, kif ba3mel order, keef atlob, kif a3mel order",
+         "kif a6lob, kif atlob, kif ba3mel order, keef atlob, kif a3mel order, ndir talab",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -718,7 +718,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أرسل لكم القائمة, ارسل لكم القائمة, وتجهزونها, أعبي نموذج, اعبي نموذج, الحجز أونلاين, "
          "الحجز اونلاين, خطوات حجز, خطوات الحجز, ابي موعد, أبي موعد, ابغى موعد, أبغى موعد, إبعتلك "
          "الليستة, ابعتلك الليستة, خطوات تقديم, خطوات تقديم الطلب, كيف أؤكد الطلب, كيف اؤكد الطلب, "
-         "شو الخطوة الجاي, الخطوة الجاية, الخطوة التالية, كيف بحجز, كيف احجز موعد, كيف أحجز موعد"},
+         "شو الخطوة الجاي, الخطوة الجاية, الخطوة التالية, كيف بحجز, كيف احجز موعد, كيف أحجز موعد, "
+         "نكوموندي, عن طريق الواتس, بالتلفون ولا بالواتساب, بالواتساب ولا بالتلفون"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -923,7 +924,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kb tak ready, kab ready, report kab, aaj ayega ya kal, aaj aayega ya kal, se pehle aa "
          "jayega, kb hogi, kb hoga, kb milegi, can it come before, get it to me before, need the "
          "thing by, shipping time, kal aa jayega, time pe ayega, time pe aayega, se pehle chahiye, "
-         "us se pehle, kinni der, der lagni, raat tak har haal, weekend pe zyada time",
+         "us se pehle, kinni der, der lagni, raat tak har haal, weekend pe zyada time, ch7al "
+         "kayakhod, kayakhod tawsil",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -988,7 +990,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tawseel, ya5od el tawseel, kam ya5od, byeta5ar, adesh byaakhod, sa3a wala yomen, هييجي "
          "الساعة كام, هيوصل الساعة كام, شوكت يوصل, إيمتى رح يوصل, ايمتى يوصل, لازم يوصل قبل, يوصل "
          "قبلها, يمديكم, اليوم ولا بكرة, اليوم ولا بكره, يجي بكرة, يجي بكره, يوصل الليلة, يوصل "
-         "الليله, يوصل غدا, توصل الليلة, يجي غدا"},
+         "الليله, يوصل غدا, توصل الليلة, يجي غدا, بيتأخر, قديش بدو, بدو وقت"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -1379,7 +1381,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "aaya, late aya, expiry guzar, ye koi tareeqa hai, yeh koi tareeqa hai, kisi aur ka "
          "order, kisi aur ka saman, someone else's, somebody else's, half the things, aadhi "
          "cheezen, aadha saman, ma jawbni, nag9, take over this chat, with the boss, wohi options, "
-         "same options, message parhe, koi mera message, akalim mowathaf, nhder m3a, m3a chi wa7ed",
+         "same options, message parhe, koi mera message, akalim mowathaf, nhder m3a, m3a chi "
+         "wa7ed, mouchkil, mochkil, mochkla, moshkla, mushkila, nhdar m3a, nhdar",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1478,7 +1481,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ابي الموظف, الإدارة, الادارة, بشري, e7ki ma3, a7ki ma3, ولا اتصل, ما حد رد, محد رد, ما "
          "جاوبني, مش موجودة, مو موجودة, انكمش, مبقاش بيشحن, ما بيشحن, صرخ, صرّخ, زعق, تعرضت للغش, "
          "الغش, ماشي ديالي, مش طلبي, مو طلبي, وصل متأخر, انكسر, عطلان, نص الأغراض, نفس الخيارات, "
-         "يقرا رسالتي, يقرأ رسالتي, أحد المسؤولين, التواصل مع أحد"}}},
+         "يقرا رسالتي, يقرأ رسالتي, أحد المسؤولين, التواصل مع أحد, عطل, فيه عطل, مغشوش, مغشوشة, "
+         "محروق, ثالث مرة, تالت مرة, تاني مرة, كل مرة نفس"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

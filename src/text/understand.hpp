@@ -41,7 +41,7 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // whatever else it names ("the delivery boy was rude", "you charged the
 // delivery fee twice"): a rule whose keyword hit holds one goes before the rules
 // that only meet the subject. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
+inline constexpr std::array<std::string_view, 83> COMPLAINT_WORDS{
     "complained",   "rude",        "twice",     "damaged",  "broken",  "missing", "expired",
     "stale",        "refund",      "cheated",   "cheating", "fraud",   "worst",   "pathetic",
     "disappointed", "overcharged", "defective", "rotten",   "spoiled", "burnt",   "badtameez",
@@ -52,7 +52,8 @@ inline constexpr std::array<std::string_view, 75> COMPLAINT_WORDS{
     "घटिया",        "रिफंड",        "شكوى",      "شكوة",     "مكسور",   "تالف",    "منتهي",
     "استرجاع",      "استرداد",     "نصب",       "مرتين",    "وقح",     "خربان",   "बदतमीज़ी",
     "बदतमीजी",      "گڑبڑ",        "مقطوع",     "wa7esh",   "بکواس",   "बकवास",   "बेकार",
-    "أسوأ",         "اسوأ",        "زفت",       "سيئة",     "wasted"};
+    "أسوأ",         "اسوأ",        "زفت",       "سيئة",     "wasted",  "تأخر",    "عطل",
+    "مغشوش",        "مغشوشة",      "ناقص",      "محروق",    "محروقة",  "خربانة"};
 
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف

@@ -1246,3 +1246,19 @@ TEST_F(TopicQuestionsTest, ArabicTomorrowsAndTonightsLeaveTheQuestionAsked) {
                {"ar", "grocery", "delivery_time", "إذا طلبت الليلة يجي بكرة؟"}});
   expect_opens({{"ar", "grocery", "hours", "اخر موعد لاستقبال الطلبات الساعة كم"}});
 }
+
+// Arabic complaints of a late rider, a fault, fakes, burnt or missing goods, and
+// Maghrebi and Levantine ways of asking to order or how long it takes.
+TEST_F(TopicQuestionsTest, ArabicFaultsFakesAndMaghrebiOrdersFindTheirEntries) {
+  expect_hits({{"ar", "grocery", "complaint", "البضاعة طلعت مغشوشة"},
+               {"ar", "grocery", "complaint", "هذي ثالث مرة يصير معي نفس الشي"},
+               {"ar", "grocery", "complaint", "3andi mouchkil m3a la commande"},
+               {"ar", "grocery", "person", "bghit nhdar m3a chi had"},
+               {"ar", "grocery", "how_order", "كيف نكوموندي؟"},
+               {"ar", "grocery", "how_order", "الطلب بالتلفون ولا بالواتساب؟"},
+               {"ar", "grocery", "delivery_time", "الطلب بيتأخر؟"},
+               {"ar", "grocery", "delivery_time", "ch7al kayakhod tawsil"}});
+  expect_opens({{"ar", "restaurant", "complaint", "الجوال اللي اشتريته منكم فيه عطل"},
+                {"ar", "grocery", "complaint", "المندوب تأخر ساعتين وما رد على الجوال"},
+                {"ar", "grocery", "complaint", "ليش ناقص من الطلب علبة بيبسي؟"}});
+}
