@@ -675,7 +675,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "process, whats the process, is there a form, do i message here, ab kya karna hai, ab kya "
          "karun, ab kya karu, aage kya karun, process samjha, process bata, poora process, "
          "schedule karne ka tareeqa, idhar message karun, yahan message karun, message karun ya, "
-         "kif a6lob, kif atlob, kif ba3mel order, keef atlob, kif a3mel order, ndir talab",
+         "kif a6lob, kif atlob, kif ba3mel order, keef atlob, kif a3mel order, ndir talab, order "
+         "ka tarika, order karne ka tarika, yahin pe likh dun, yahan likh dun, order likh dun",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -787,7 +788,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "here, de jaoge, wahan de, itni door aa, yahan tak aa, baghair aaye, pohcha sakte, jaata "
          "hai banda, chhor jaoge, mein bhi dete ho, doorstep service, on top for, how much on top, "
          "for bringing it, pay the rider anything, rider anything extra, ghar bhejan, ghar bhejne "
-         "ke, door ke hisab, distance ke hisab, same rate hai ya",
+         "ke, door ke hisab, distance ke hisab, same rate hai ya, mein dete ho, me dete ho, mein "
+         "dete hain, mai dete ho",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -1382,7 +1384,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order, kisi aur ka saman, someone else's, somebody else's, half the things, aadhi "
          "cheezen, aadha saman, ma jawbni, nag9, take over this chat, with the boss, wohi options, "
          "same options, message parhe, koi mera message, akalim mowathaf, nhder m3a, m3a chi "
-         "wa7ed, mouchkil, mochkil, mochkla, moshkla, mushkila, nhdar m3a, nhdar",
+         "wa7ed, mouchkil, mochkil, mochkla, moshkla, mushkila, nhdar m3a, nhdar, achi nahi, achhi "
+         "nahi, quality achi nahi, bilkul achi nahi, bilkul acha nahi",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "

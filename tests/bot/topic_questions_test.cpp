@@ -1262,3 +1262,12 @@ TEST_F(TopicQuestionsTest, ArabicFaultsFakesAndMaghrebiOrdersFindTheirEntries) {
                 {"ar", "grocery", "complaint", "المندوب تأخر ساعتين وما رد على الجوال"},
                 {"ar", "grocery", "complaint", "ليش ناقص من الطلب علبة بيبسي؟"}});
 }
+
+// Roman Urdu: "do you give in DHA", the way of ordering, writing the order here,
+// and quality that was not good.
+TEST_F(TopicQuestionsTest, RomanUrduAreasOrderWaysAndPoorQualityFindTheirEntries) {
+  expect_hits({{"ro", "grocery", "delivery", "DHA mein dete ho?"},
+               {"ro", "grocery", "how_order", "order ka tarika kya hai"},
+               {"ro", "grocery", "how_order", "order yahin pe likh dun?"},
+               {"ro", "restaurant", "complaint", "quality bilkul achi nahi"}});
+}
