@@ -429,7 +429,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "working, r u guys there, till when r u, after jummah, after maghrib, kitne din band, "
          "band hone se pehle, chutiyon mein, chhutiyon mein, chuttiyon mein, kaam chal raha hoga, "
          "koi hoga dukan, sat sunday ko bhi, 7allin, after midnight, that late, itni raat, itni "
-         "late, ayamta, tsakro, imta tsakro",
+         "late, ayamta, tsakro, imta tsakro, konse din band, band hote ho, kitne din khule",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -526,7 +526,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "masjid ke paas, is side hai ya us side, which side of the road, opposite the mosque, "
          "drop off my, how do i find the place, find the place, which exit, where do i park, which "
          "side of, exact spot, uske peeche, makankom, wein makan, and street, street address, all "
-         "the way to",
+         "the way to, pin share, drop a pin, direction, any shop in, have any shop, kaise pahuchu, "
+         "localisation, pin bhej",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -568,7 +569,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الحرم, بعيد عن, مقابل المستشفى, مقابل, ورا, وراء, على الشارع العام, داخل الحي, عطني "
          "علامة, علامة مميزة, نقلتوا المحل, نقلتوا, الدور الكام, شارع ايه, الدور الكم, أي مخرج, اي "
          "مخرج, maw9e3kom, maw9e3, mawqi3, al mawqi3, دلني, علامه قريبه, علامة قريبة, جنب ايش, جنب "
-         "شو, شلون أوصل, شلون اوصل, كيف أوصل, أنهي فيهم, بيا منطقة"},
+         "شو, شلون أوصل, شلون اوصل, كيف أوصل, أنهي فيهم, بيا منطقة, موقعك, قوقل ماب"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -605,7 +606,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "for the, number for the, rabte ka, ra8mkm, ka number de dein, ka number de do, ka number "
          "dein, numbr is not working, aap ka number, apka number, ap ka number, aapka number, "
          "ra9mkom, ra9mkum, ra8mkom, ra8m el ma7al, ra9m el ma7al, nemretko, nemretkom, nemrtko, "
-         "ur number, rather talk than type, ra8mkum, nemra, a9dar at9il",
+         "ur number, rather talk than type, ra8mkum, nemra, a9dar at9il, direct line, direct "
+         "number",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -676,7 +678,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "karun, ab kya karu, aage kya karun, process samjha, process bata, poora process, "
          "schedule karne ka tareeqa, idhar message karun, yahan message karun, message karun ya, "
          "kif a6lob, kif atlob, kif ba3mel order, keef atlob, kif a3mel order, ndir talab, order "
-         "ka tarika, order karne ka tarika, yahin pe likh dun, yahan likh dun, order likh dun",
+         "ka tarika, order karne ka tarika, yahin pe likh dun, yahan likh dun, order likh dun, "
+         "comment commander, what do you need from me, kya kya bhejna",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -720,7 +723,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الحجز اونلاين, خطوات حجز, خطوات الحجز, ابي موعد, أبي موعد, ابغى موعد, أبغى موعد, إبعتلك "
          "الليستة, ابعتلك الليستة, خطوات تقديم, خطوات تقديم الطلب, كيف أؤكد الطلب, كيف اؤكد الطلب, "
          "شو الخطوة الجاي, الخطوة الجاية, الخطوة التالية, كيف بحجز, كيف احجز موعد, كيف أحجز موعد, "
-         "نكوموندي, عن طريق الواتس, بالتلفون ولا بالواتساب, بالواتساب ولا بالتلفون"},
+         "نكوموندي, عن طريق الواتس, بالتلفون ولا بالواتساب, بالواتساب ولا بالتلفون, أوردرات, "
+         "اوردرات, آلية الحجز, الإجراءات, الاجراءات"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -789,7 +793,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "hai banda, chhor jaoge, mein bhi dete ho, doorstep service, on top for, how much on top, "
          "for bringing it, pay the rider anything, rider anything extra, ghar bhejan, ghar bhejne "
          "ke, door ke hisab, distance ke hisab, same rate hai ya, mein dete ho, me dete ho, mein "
-         "dete hain, mai dete ho",
+         "dete hain, mai dete ho, ghar pohanch jaye, ghar pe de jao",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -848,7 +852,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "يتوصل, توصيل للمنزل, هتبعتوا, هتبعتوه, لكل السعودية, لكل المدن, تقدرون توصلون, تاخذ "
          "الثياب, وترجعها, الشحن مجاني, شحن بكم, ياخذ فلوس, حد يجيبلي, يجيبلي الحاجة, مجاني ولا "
          "بفلوس, مجاني ولا, تجي البيت, يجي للبيت, إلى المنزل, الى المنزل, للمنزل, تستلموا الطرد, "
-         "رسوم الزيارة, رسوم زيارة, رسوم مواصلات, المندوب كم, استلام وتسليم, بييجي البيت"},
+         "رسوم الزيارة, رسوم زيارة, رسوم مواصلات, المندوب كم, استلام وتسليم, بييجي البيت, للمندوب "
+         "شي زيادة, شي زيادة"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, how soon, how fast, how quickly, eta, kitna time, kitni "
@@ -927,7 +932,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "jayega, kb hogi, kb hoga, kb milegi, can it come before, get it to me before, need the "
          "thing by, shipping time, kal aa jayega, time pe ayega, time pe aayega, se pehle chahiye, "
          "us se pehle, kinni der, der lagni, raat tak har haal, weekend pe zyada time, ch7al "
-         "kayakhod, kayakhod tawsil",
+         "kayakhod, kayakhod tawsil, combien de temps, delai de livraison, délai de livraison, "
+         "ghanton mein, subah tak aa, fauran bhej, foran bhej, tracking, ch7al dial, bach ywsel, "
+         "kam sa3a, el yom wala bokra, yousal",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -945,7 +952,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ٹایم, کتنے دن لگتے, آج مل جاۓ, شام تک مل, واپس کب ملیں, کب ملیں گے, تک پہنچ جائے گا, بجے "
          "تک آئے گا, کتنے بجے تک آئے گا, نہیں آیا کب, تک نہیں آیا کب, کب روانہ, کب نکلے, پہلے "
          "پہنچا, کب تک گھر, کب تک تیار, رپورٹ کب, آج آئے گا یا کل, سے پہلے آجائے, سے پہلے آ جائے, "
-         "کل آ جائے گا, اس سے پہلے, سے پہلے دے, زیادہ وقت لگتا, ٹائم پر آئے گا",
+         "کل آ جائے گا, اس سے پہلے, سے پہلے دے, زیادہ وقت لگتا, ٹائم پر آئے گا, گھنٹوں میں",
          "कितना समय, ऑर्डर कब, कब तक आएगा, डिलीवरी टाइम, कब तक पहुंच, कितनी देर, कितना टाइम, कितना "
          "वक्त, कितने मिनट, कब तक आ, कब आएगा, कब मिलेगा, कब पहुंच, डिलीवरी का समय, डिलीवरी का टाइम, "
          "डिलीवरी कब, इंतज़ार, कितने दिन, कितने दिनों, कितने घंटे, उसी दिन, सेम डे, आज ही, आज डिलीवरी, कल "
@@ -992,7 +999,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tawseel, ya5od el tawseel, kam ya5od, byeta5ar, adesh byaakhod, sa3a wala yomen, هييجي "
          "الساعة كام, هيوصل الساعة كام, شوكت يوصل, إيمتى رح يوصل, ايمتى يوصل, لازم يوصل قبل, يوصل "
          "قبلها, يمديكم, اليوم ولا بكرة, اليوم ولا بكره, يجي بكرة, يجي بكره, يوصل الليلة, يوصل "
-         "الليله, يوصل غدا, توصل الليلة, يجي غدا, بيتأخر, قديش بدو, بدو وقت"},
+         "الليله, يوصل غدا, توصل الليلة, يجي غدا, بيتأخر, قديش بدو, بدو وقت, بيلحق, يكون عندي, "
+         "يوصل ولا بكرة"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -1037,7 +1045,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "anymore, free up the slot, don't process, dont process, drop the reservation, scrap the "
          "order, scrap my order, booked twice, zaroorat nahi rahi, zarurat nahi rahi, kisi aur ko "
          "de dein, khatam kar dein, khatam kar do, process mat karna, process mat karo, chhor rahe "
-         "hain, nannuli",
+         "hain, nannuli, mansookh, mansukh, cancellation charges, cancellation charge",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -1049,7 +1057,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "تبدیل, شفٹ ہو سکتی, بکنگ ختم, تاریخ آگے, کسی اور دن, منتقل ہو سکتا, نہیں منگوانا, اب "
          "نہیں منگوانا, اب نہیں چاہیے, کینسل کرو, کینسل کردو, کینسل کردیں, کینسل ہی, کینسل کرکے, "
          "ایک کینسل, اگلے مہینے سے بند, آرڈر کیسے کینسل, ضرورت نہیں رہی, اب ضرورت نہیں, کسی اور کو "
-         "دے دیں, ختم کر دیں, رہنے دیں, آگے مت بڑھائیں, مت بھیجیے, مت بھیجیں, ارادہ بدل",
+         "دے دیں, ختم کر دیں, رہنے دیں, آگے مت بڑھائیں, مت بھیجیے, مت بھیجیں, ارادہ بدل, کینسلیشن "
+         "چارجز, کینسلیشن",
          "रद्द, कैंसिल, बुकिंग कैंसिल, बुकिंग कैसे कैंसिल, कैसे कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, "
          "बदलाव, चेंज, ऑर्डर रोक, ऑर्डर खत्म, मत भेजना, वापस ले, कैंसिल करना, कैंसिल करनी, कैंसिल कर दो, रद्द "
          "करनी, रद्द कर दो, गलती से ऑर्डर, नहीं चाहिए, कैंसिल हो जाएगा, कैंसिल हो सकता, की जगह, के बजाय, की "
@@ -1060,7 +1069,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "कर, सोमवार पर कर, शुक्रवार पर कर, कल पर कर, तारीख बदल, शिफ्ट हो सकता, शिफ्ट हो सकती, केंसल, "
          "किसी और दिन, अगले हफ्ते कर सकते, नहीं मंगवाना, अब नहीं मंगवाना, नहीं मंगाना, अब नहीं चाहिए, कैंसिल "
          "करो, एक कैंसिल, मत भेजीं, मत भेजो, अगले महीने से बंद, ऑर्डर कैसे कैंसिल, ज़रूरत नहीं रही, जरूरत नहीं रही, "
-         "अब ज़रूरत नहीं, किसी और को दे दो, आगे मत बढ़ाना, हटा दीजिए, मत भेजिए, कैंसिल करवाना",
+         "अब ज़रूरत नहीं, किसी और को दे दो, आगे मत बढ़ाना, हटा दीजिए, मत भेजिए, कैंसिल करवाना, कैंसलेशन चार्ज, "
+         "कैंसलेशन",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
          "ابيه, ما أبيه, مش عايز, مش عايزه, مش عاوز, ما بدي ياه, غيرلي, غير لي, بدلي, بدل لي, ابي "
@@ -1126,7 +1136,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "paise, kash on, cash in hand, money in hand, pay when the parcel, pay when it comes, "
          "saman milne par, samaan milne pe, dekh ke paisa, change le kar, change le ke, change "
          "leke, pay in hand, in hand, hath mein paise, aane pe, milne pe dunga, milne pe dun, "
-         "pehle dekh lun, pehle cheez dekh",
+         "pehle dekh lun, pehle cheez dekh, payer cash, a la livraison, rider ko de dun, cash pe "
+         "bhejo, cash me payment, cash mein payment",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -1145,7 +1156,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "پیمنٹ, گھر پہ پیمنٹ, گھر پر پیمنٹ, ایڈوانس دینا ضروری, بغیر ایڈوانس, ڈیلیوری پر دینی, "
          "ڈیلیوری پر دے, ادائیگی نقد, چھٹا ہوگا, چھٹے ہوں گے, کا کھلا ہوگا, گھر پر ہی پیسے, جب "
          "سامان آئے, سامان ملنے پر, ملنے پر دیں, ملنے پر دے, گھر پر دینے, کیشان, چینج لے کر, کیشان "
-         "ڈیلیوری, کیشآن ڈیلیوری, کیشآن, پہلے دیکھ لوں, ملنے پر دوں گا",
+         "ڈیلیوری, کیشآن ڈیلیوری, کیشآن, پہلے دیکھ لوں, ملنے پر دوں گا, رائیڈر کو دے دوں, کیش پہ",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
@@ -1162,7 +1173,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "दूँ, कैश दे दूं, कैश दूँ, कॅश ऑन डिलिवरी, डिलिवरी पर पेमेंट, एडवांस देना ज़रूरी, एडवांस देना जरूरी, बिना "
          "एडवांस, डिलीवरी पर देना, छुट्टा होगा, छुट्टे होंगे, सामान मिलने पर, मिलने पर दे, देख के पैसा, देख कर "
          "पैसा, घर पर देने, मिलला पर, चेंज लेकर, चेंज ले कर, कैशऑन डिलीवरी, कैशऑन, डिलीवरी पर कैश, डिलीवरी के "
-         "वक्त पेमेंट, मिलने पर दूँ, मिलने पर दूंगा, पहले देख लूँ",
+         "वक्त पेमेंट, मिलने पर दूँ, मिलने पर दूंगा, पहले देख लूँ, डिलीवरी वाले को दे दूँ, कैश पे",
          "نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
@@ -1180,7 +1191,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "للسواق, الفلوس للسواق, يد بيد, للمندوب بيدي, ملي يوصلني, لما يوصلني, أول ولا عند "
          "التوصيل, اول ولا عند التوصيل, الكاش ماشي, الكاش, بالكاش, 3and el estelam, 3nd el "
          "estelam, واعطيه الفلوس, اعطيه الفلوس, أدفع من يوصل, ادفع لما يوصل, وقت الاستلام, بدفع "
-         "وقت"},
+         "وقت, نقدًا, السداد نقدا"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1256,7 +1267,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "whose name, whose name is the account, और ifsc, ifsc भेज, 7sab, el 7sab, rqm el 7sab, "
          "ra2m el 7esab, mobile banking, aapke account, account do, account de do, numéro dyal l "
          "compte, l compte, virement bancaire, virement, ac no, a/c no, ac number, emirates nbd, "
-         "wire, wire the advance, acct details, acct, beneficiary, beneficiary details",
+         "wire, wire the advance, acct details, acct, beneficiary, beneficiary details, l7sab, "
+         "ra9m l7sab",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -1385,7 +1397,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "cheezen, aadha saman, ma jawbni, nag9, take over this chat, with the boss, wohi options, "
          "same options, message parhe, koi mera message, akalim mowathaf, nhder m3a, m3a chi "
          "wa7ed, mouchkil, mochkil, mochkla, moshkla, mushkila, nhdar m3a, nhdar, achi nahi, achhi "
-         "nahi, quality achi nahi, bilkul achi nahi, bilkul acha nahi",
+         "nahi, quality achi nahi, bilkul achi nahi, bilkul acha nahi, parler à quelqu'un, parler "
+         "a quelqu'un, quelqu'un, c'est nul, cassé, disgusting, no one attended, nobody attended, "
+         "still not came, not came, wa2e7, wa2i7, khayeb",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1414,7 +1428,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "مالکن, مشین سے چیٹ, عملے میں سے کوئی, نہ آیا نہ فون, تھیں ہی نہیں, تھا ہی نہیں, تھی ہی "
          "نہیں, چھوٹی ہو گئی, چھوٹا ہو گیا, چارج ہی نہیں, چیخا, بٹھائے رکھا, دیر سے آیا, دیر سے "
          "آئی, کسی اور کا آرڈر, کسی اور کا سامان, آدھی چیزیں, آدھا سامان, یہ کوئی طریقہ ہے, رسید "
-         "بھی نہیں, ایکسپائر تھی, وہی آپشن, میرا پیغام پڑھے",
+         "بھی نہیں, ایکسپائر تھی, وہی آپشن, میرا پیغام پڑھے, آئٹم کم, ایک آئٹم کم",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -1485,7 +1499,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "جاوبني, مش موجودة, مو موجودة, انكمش, مبقاش بيشحن, ما بيشحن, صرخ, صرّخ, زعق, تعرضت للغش, "
          "الغش, ماشي ديالي, مش طلبي, مو طلبي, وصل متأخر, انكسر, عطلان, نص الأغراض, نفس الخيارات, "
          "يقرا رسالتي, يقرأ رسالتي, أحد المسؤولين, التواصل مع أحد, عطل, فيه عطل, مغشوش, مغشوشة, "
-         "محروق, ثالث مرة, تالت مرة, تاني مرة, كل مرة نفس"}}},
+         "محروق, ثالث مرة, تالت مرة, تاني مرة, كل مرة نفس, ما حدا سأل, ما حد سأل"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -58,7 +58,7 @@ inline constexpr std::array<std::string_view, 83> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 205> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 213> MENU_ASK_WORDS{
     "menu",      "menue",     "manu",     "mnu",       "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist",  "price",    "prices",    "rate",      "rates",      "items",
     "products",  "list",      "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
@@ -88,21 +88,23 @@ inline constexpr std::array<std::string_view, 205> MENU_ASK_WORDS{
     "3orod",     "3andkon",   "hav",      "combo",     "combos",    "کومبو",      "कॉम्बो",
     "بكجات",     "البكجات",   "3indkom",  "3indkum",   "3endkom",   "3ndkum",     "باقة",
     "catlog",    "catalouge", "catelog",  "katalog",   "عدكم",      "بروشور",     "البروشور",
-    "للأسعار",   "للاسعار"};
+    "للأسعار",   "للاسعار",   "tariff",   "tarif",     "tarifs",    "qeematon",   "fehrist",
+    "لائحة",     "الأثمنة",   "मूल्य"};
 // Of the words above, those that name the menu or the price list itself.
-inline constexpr std::array<std::string_view, 28> MENU_NAME_WORDS{
-    "menu",       "menue",       "menus",     "catalogue", "catalog", "pricelist", "ratelist",
-    "collection", "collections", "مینو",      "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
-    "मेनू",         "कैटलॉग",       "कलेक्शन",     "المنيو",    "منيو",    "الكولكشن",  "الكتالوج",
-    "كتالوج",     "catlog",      "catalouge", "catelog",   "katalog", "بروشور",    "البروشور"};
+inline constexpr std::array<std::string_view, 29> MENU_NAME_WORDS{
+    "menu",     "menue",      "menus",       "catalogue", "catalog", "pricelist",
+    "ratelist", "collection", "collections", "مینو",      "مینیو",   "کیٹلاگ",
+    "کلیکشن",   "मेन्यू",        "मेनू",          "कैटलॉग",     "कलेक्शन",   "المنيو",
+    "منيو",     "الكولكشن",   "الكتالوج",    "كتالوج",    "catlog",  "catalouge",
+    "catelog",  "katalog",    "بروشور",      "البروشور",  "tariff"};
 // What the customer can spend: beside no rule's keyword, the menu shows what it
 // buys. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 7> BUDGET_WORDS{
     "budget", "bajat", "بجٹ", "बजट", "ميزانية", "ميزانيتي", "ميزانيه"};
 // Words of a list: beside a price word ("price list", "قائمة أسعار") they name
 // the price list itself. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 8> LIST_WORDS{"list", "لسٹ",   "فہرست",   "लिस्ट",
-                                                            "सूची",  "قائمة", "القائمة", "جدول"};
+inline constexpr std::array<std::string_view, 10> LIST_WORDS{
+    "list", "لسٹ", "فہرست", "लिस्ट", "सूची", "قائمة", "القائمة", "جدول", "fehrist", "لائحة"};
 // A message asks what the shop has ("what cakes do you have", "cake kaun kaun
 // se hain", "وش عندكم كيك؟", "do you sell baby diapers") when a word of the first
 // list stands doubled or the message holds a word of having, selling or pictures,
@@ -144,7 +146,7 @@ inline constexpr std::array<std::string_view, 15> PICTURE_WORDS{
 // Latin letters.
 // "بكم" is as often "with you" ("الاتصال بكم") as "for how much": a price
 // only as the first or the last word ("الشاورما بكم؟").
-inline constexpr std::array<std::string_view, 69> PRICE_ASK_WORDS{
+inline constexpr std::array<std::string_view, 72> PRICE_ASK_WORDS{
     "price",    "prices",  "pricing", "rate",    "rates", "cost",     "qeemat", "keemat",
     "qimat",    "kimat",   "fees",    "bkam",    "bikam", "قیمت",     "ریٹ",    "ریٹس",
     "فیس",      "قیمتیں",  "कीमत",    "दाम",     "रेट",    "फीस",      "بكام",   "سعر",
@@ -153,7 +155,7 @@ inline constexpr std::array<std::string_view, 69> PRICE_ASK_WORDS{
     "اسعار",    "الأسعار", "الاسعار", "fee",     "رسوم",  "السوم",    "الثمن",  "ثمن",
     "prix",     "بشحال",   "kiraya",  "kiraaya", "کرایہ", "किराया",   "taman",  "2addeh",
     "cheapest", "se3r",    "si3r",    "s3er",    "sa3r",  "estimate", "andaza", "andaaza",
-    "اندازہ",   "اندازاً",  "kharcha", "kharche", "خرچہ"};
+    "اندازہ",   "اندازاً",  "kharcha", "kharche", "خرچہ",  "الأثمنة",  "मूल्य",    "tariff"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",

@@ -1271,3 +1271,17 @@ TEST_F(TopicQuestionsTest, RomanUrduAreasOrderWaysAndPoorQualityFindTheirEntries
                {"ro", "grocery", "how_order", "order yahin pe likh dun?"},
                {"ro", "restaurant", "complaint", "quality bilkul achi nahi"}});
 }
+
+// Regional voices: Maghrebi French, a tariff card, a cancel asked by its Urdu
+// name or by its charges, and the shop's direct line.
+TEST_F(TopicQuestionsTest, FrenchFormalAndRegionalVoicesFindTheirEntries) {
+  expect_hits({{"ar", "grocery", "delivery_time", "combien de temps la livraison?"},
+               {"ar", "grocery", "how_order", "comment commander svp"},
+               {"ar", "grocery", "person", "je veux parler à quelqu'un svp"},
+               {"ro", "grocery", "cancel", "mansookh"},
+               {"en", "beauty_parlor", "menu",
+                "Respected Sir, kindly share the tariff card of your services."},
+               {"ur", "grocery", "cancel", "کینسلیشن چارجز تو نہیں لگیں گے؟"}});
+  expect_opens(
+      {{"en", "grocery", "contact", "Can I get the shop's direct line, not the delivery number"}});
+}
