@@ -1285,3 +1285,12 @@ TEST_F(TopicQuestionsTest, FrenchFormalAndRegionalVoicesFindTheirEntries) {
   expect_opens(
       {{"en", "grocery", "contact", "Can I get the shop's direct line, not the delivery number"}});
 }
+
+// Hindi and Urdu script: "do you give in our area", the way of giving an
+// order, "from when will I find you", and how much time the delivery takes.
+TEST_F(TopicQuestionsTest, HindiAndUrduAreasOrderWaysAndTimesFindTheirEntries) {
+  expect_hits({{"hi", "grocery", "delivery", "आप हमारे एरिया में देते हो?"},
+               {"hi", "grocery", "how_order", "ऑर्डर देने का तरीका क्या है"},
+               {"hi", "grocery", "hours", "सुबह कब से मिलोगे"},
+               {"ur", "grocery", "delivery_time", "ڈیلیوری کتنے ٹائم میں ہوگی"}});
+}
