@@ -430,7 +430,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "band hone se pehle, chutiyon mein, chhutiyon mein, chuttiyon mein, kaam chal raha hoga, "
          "koi hoga dukan, sat sunday ko bhi, 7allin, after midnight, that late, itni raat, itni "
          "late, ayamta, tsakro, imta tsakro, konse din band, band hote ho, kitne din khule, kab se "
-         "miloge, band rehte",
+         "miloge, band rehte, can i come by, come by at, can i come at, can i drop by, drop by at, "
+         "drop in at",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -528,7 +529,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "drop off my, how do i find the place, find the place, which exit, where do i park, which "
          "side of, exact spot, uske peeche, makankom, wein makan, and street, street address, all "
          "the way to, drop a pin, direction, any shop in, have any shop, kaise pahuchu, "
-         "localisation, pin bhej",
+         "localisation, pin bhej, l7anout, fen l7anout, fen lma7al, fin lma7al, mawjoodin, wen "
+         "mawjoodin, wein mawjoodin",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -570,7 +572,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الحرم, بعيد عن, مقابل المستشفى, مقابل, ورا, وراء, على الشارع العام, داخل الحي, عطني "
          "علامة, علامة مميزة, نقلتوا المحل, نقلتوا, الدور الكام, شارع ايه, الدور الكم, أي مخرج, اي "
          "مخرج, maw9e3kom, maw9e3, mawqi3, al mawqi3, دلني, علامه قريبه, علامة قريبة, جنب ايش, جنب "
-         "شو, شلون أوصل, شلون اوصل, كيف أوصل, أنهي فيهم, بيا منطقة, موقعك, قوقل ماب"},
+         "شو, شلون أوصل, شلون اوصل, كيف أوصل, أنهي فيهم, بيا منطقة, موقعك, قوقل ماب, محلكم قريب, "
+         "المحل قريب"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
          "मैप, नक्शा", "خريطة, الخريطة"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
@@ -1395,14 +1398,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wait, shouted, yelled, screamed, na aaya na call, na aya na call, thi hi nahi, tha hi "
          "nahi, the hi nahi, chhoti ho gayi, choti ho gayi, chota ho gaya, charge hi nahi, tutta "
          "phutta, toota phoota, tuta phuta, cheekha, chillaya, bithaye rakha, bitha ke rakha, late "
-         "aaya, late aya, expiry guzar, ye koi tareeqa hai, yeh koi tareeqa hai, kisi aur ka "
-         "order, kisi aur ka saman, someone else's, somebody else's, half the things, aadhi "
-         "cheezen, aadha saman, ma jawbni, nag9, take over this chat, with the boss, wohi options, "
-         "same options, message parhe, koi mera message, akalim mowathaf, nhder m3a, m3a chi "
-         "wa7ed, mouchkil, mochkil, mochkla, moshkla, mushkila, nhdar m3a, nhdar, achi nahi, achhi "
-         "nahi, quality achi nahi, bilkul achi nahi, bilkul acha nahi, parler à quelqu'un, parler "
-         "a quelqu'un, quelqu'un, c'est nul, cassé, disgusting, no one attended, nobody attended, "
-         "still not came, not came, wa2e7, wa2i7, khayeb",
+         "aaya, late aya, expiry guzar, ye koi tareeqa hai, yeh koi tareeqa hai, someone else's, "
+         "somebody else's, half the things, aadhi cheezen, aadha saman, ma jawbni, nag9, take over "
+         "this chat, with the boss, wohi options, same options, message parhe, koi mera message, "
+         "akalim mowathaf, nhder m3a, m3a chi wa7ed, mouchkil, mochkil, mochkla, moshkla, "
+         "mushkila, nhdar, achi nahi, achhi nahi, quelqu'un, c'est nul, cassé, disgusting, no one "
+         "attended, nobody attended, not came, wa2e7, wa2i7, khayeb, ykalemni, ykallemni",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1502,7 +1503,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "جاوبني, مش موجودة, مو موجودة, انكمش, مبقاش بيشحن, ما بيشحن, صرخ, صرّخ, زعق, تعرضت للغش, "
          "الغش, ماشي ديالي, مش طلبي, مو طلبي, وصل متأخر, انكسر, عطلان, نص الأغراض, نفس الخيارات, "
          "يقرا رسالتي, يقرأ رسالتي, أحد المسؤولين, التواصل مع أحد, عطل, فيه عطل, مغشوش, مغشوشة, "
-         "محروق, ثالث مرة, تالت مرة, تاني مرة, كل مرة نفس, ما حدا سأل, ما حد سأل"}}},
+         "محروق, ثالث مرة, تالت مرة, تاني مرة, كل مرة نفس, ما حدا سأل, ما حد سأل, حدا يحكيني, "
+         "يحكيني, حد يكلمني, كلمني حد, كلمني"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

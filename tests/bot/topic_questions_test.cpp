@@ -1294,3 +1294,15 @@ TEST_F(TopicQuestionsTest, HindiAndUrduAreasOrderWaysAndTimesFindTheirEntries) {
                {"hi", "grocery", "hours", "सुबह कब से मिलोगे"},
                {"ur", "grocery", "delivery_time", "ڈیلیوری کتنے ٹائم میں ہوگی"}});
 }
+
+// A visit at an hour asks the hours; Egyptian, Levantine and Maghrebi ways of
+// asking for a person or the place.
+TEST_F(TopicQuestionsTest, VisitsAtAnHourAndDialectPersonsAndPlacesFindTheirEntries) {
+  expect_hits({{"en", "grocery", "hours", "can I come by at 10pm"},
+               {"ar", "grocery", "person", "3ayez 7ad ykalemni"},
+               {"ar", "grocery", "person", "بدي حدا يحكيني"},
+               {"ar", "grocery", "person", "كلمني حد من عندكم"},
+               {"ar", "grocery", "address", "fen l7anout?"},
+               {"ar", "grocery", "address", "wen mawjoodin?"},
+               {"ar", "grocery", "address", "محلكم قريب من الدوار؟"}});
+}
