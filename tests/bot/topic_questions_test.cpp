@@ -1306,3 +1306,18 @@ TEST_F(TopicQuestionsTest, VisitsAtAnHourAndDialectPersonsAndPlacesFindTheirEntr
                {"ar", "grocery", "address", "wen mawjoodin?"},
                {"ar", "grocery", "address", "محلكم قريب من الدوار؟"}});
 }
+
+// Plain complaints without a complaint word: nobody picks up, a hair in the
+// food, money taken over, "what did you send", and a customer fed up with the
+// bot asking for someone.
+TEST_F(TopicQuestionsTest, PlainComplaintsAndFedUpCustomersFindTheirEntries) {
+  expect_hits({{"en", "restaurant", "complaint", "you guys never pick up the phone"},
+               {"ro", "restaurant", "complaint", "aap log phone hi nahi uthate"},
+               {"ur", "restaurant", "complaint", "آپ لوگ فون ہی نہیں اٹھاتے"},
+               {"hi", "restaurant", "complaint", "आप लोग फोन ही नहीं उठाते"},
+               {"en", "restaurant", "complaint", "there was a hair in my burger"},
+               {"hi", "restaurant", "complaint", "राइडर ने सौ रुपये ज़्यादा ले लिए"},
+               {"ro", "restaurant", "complaint", "ye kya bhej diya aap ne"},
+               {"en", "grocery", "person", "i'm fed up with this bot"},
+               {"ro", "grocery", "person", "call karwa do kisi se"}});
+}
