@@ -1321,3 +1321,14 @@ TEST_F(TopicQuestionsTest, PlainComplaintsAndFedUpCustomersFindTheirEntries) {
                {"en", "grocery", "person", "i'm fed up with this bot"},
                {"ro", "grocery", "person", "call karwa do kisi se"}});
 }
+
+// A change of mind, an order left be, an appointment put off: the cancel or
+// change entry.
+TEST_F(TopicQuestionsTest, ChangesOfMindAndPutOffAppointmentsFindTheCancel) {
+  expect_hits({{"en", "grocery", "cancel", "i changed my mind about the order"},
+               {"ro", "grocery", "cancel", "mera irada badal gaya, order rehne do"},
+               {"ro", "clinic", "cancel", "appointment aage kar do"},
+               {"hi", "grocery", "cancel", "मन बदल गया, ऑर्डर रहने दो"},
+               {"ar", "grocery", "cancel", "بلاش الاوردر"},
+               {"ar", "clinic", "cancel", "أجّلوا الموعد"}});
+}
