@@ -793,12 +793,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "sakta, ghar pe ho sakta, pick n drop, yiji el bait, yigi el bait, yeji lbait, pick up my "
          "car from home, aane ka kitna, ghar aane ka, aane jane ka, for coming home, se pick kar, "
          "office se pick, bring it over, bring our order over, come to the house, reach here, will "
-         "you reach, come this far, this far, without coming in, send it to her house, get it "
-         "here, de jaoge, wahan de, itni door aa, yahan tak aa, baghair aaye, pohcha sakte, jaata "
-         "hai banda, chhor jaoge, mein bhi dete ho, doorstep service, on top for, how much on top, "
-         "for bringing it, pay the rider anything, rider anything extra, ghar bhejan, ghar bhejne "
-         "ke, door ke hisab, distance ke hisab, same rate hai ya, mein dete ho, me dete ho, mein "
-         "dete hain, mai dete ho, ghar pohanch jaye, ghar pe de jao",
+         "you reach, come this far, this far, without coming in, send it to her house, de jaoge, "
+         "wahan de, itni door aa, yahan tak aa, baghair aaye, pohcha sakte, jaata hai banda, chhor "
+         "jaoge, mein bhi dete ho, doorstep service, on top for, how much on top, for bringing it, "
+         "pay the rider anything, rider anything extra, ghar bhejan, ghar bhejne ke, door ke "
+         "hisab, distance ke hisab, same rate hai ya, mein dete ho, me dete ho, mein dete hain, "
+         "mai dete ho, ghar pohanch jaye, ghar pe de jao",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "

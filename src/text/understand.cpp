@@ -656,12 +656,14 @@ struct Ranking {
   // `as_written`, met so: "raast" bent is "raasta") moves ahead of a first rule
   // whose hit holds none: a complaint goes before what it names, a wallet named
   // ("phonepe", "jazzcash") before the words around it ("kis number pe").
-  // A name split in two ("نیا پے", "easy paisa") holds it too.
+  // A name split in two ("نیا پے", "easy paisa") holds it too, but for "phone
+  // pe", as often "on the phone" as the wallet.
   static bool holds_one_of(const RuleCandidate& c, const WordIds& marks, bool as_written) {
     if (!c.kw || (as_written && c.bent)) return false;
     for (std::size_t i = 0; i < c.longest.size(); ++i)
       if (marks.contains(c.longest[i]) ||
-          (i + 1 < c.longest.size() && marks.contains(c.longest[i] + c.longest[i + 1])))
+          (i + 1 < c.longest.size() && c.longest[i] != "phone" && c.longest[i] != "fon" &&
+           marks.contains(c.longest[i] + c.longest[i + 1])))
         return true;
     return false;
   }

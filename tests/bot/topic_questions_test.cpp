@@ -1171,7 +1171,9 @@ TEST_F(TopicQuestionsTest, SplitWalletNamesWishesToBuyAndWorkPricesFindTheirEntr
                {"en", "mobile_shop", "how_order", "I want to buy this phone, how do I proceed?"}});
   expect_opens(
       {{"en", "mobile_shop", "menu", "what is the charge for screen replacement of Redmi note 12"},
-       {"en", "beauty_parlor", "menu", "What treatments do you offer and their charges?"}});
+       {"en", "beauty_parlor", "menu", "What treatments do you offer and their charges?"},
+       // "phone pe" is as often "on the phone" as the wallet
+       {"hi", "grocery", "contact", "फोन पे बात करनी है, नंबर दो"}});
 }
 
 // Asked without the obvious word: a complaint told as what went wrong, a cancel
