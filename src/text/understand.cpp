@@ -682,6 +682,12 @@ struct Ranking {
            std::all_of(c.longest.begin(), c.longest.end(),
                        [&](const std::string& w) { return words.contains(w); });
   }
+  // Candidate c hits a wish to order and nothing more: its longest hit is made
+  // of `wish` alone and no other hit adds a word ("i want to buy" and "how do i
+  // proceed" answer that more).
+  static bool hits_only_a_wish(const RuleCandidate& c, const WordIds& wish) {
+    return hit_only_of(c, wish) && c.hit_words <= c.longest.size();
+  }
 
   // A wish to order ("want to order", "mangwana hai", "ابي اطلب") goes after
   // what the message asks beside it ("... delivery to Jeddah bkam?"): the first
@@ -689,11 +695,7 @@ struct Ranking {
   // the first whose hit, met as written, holds more. The rule that gave way, or
   // nullptr.
   const Json* put_first_what_a_wish_to_order_asks(const WordIds& wish) {
-    // A rule hitting more than the wish ("i want to buy" and "how do i proceed")
-    // answers that more.
-    auto wish_only = [&](const RuleCandidate& c) {
-      return hit_only_of(c, wish) && c.hit_words <= c.longest.size();
-    };
+    auto wish_only = [&](const RuleCandidate& c) { return hits_only_a_wish(c, wish); };
     if (cands.size() < 2 || !wish_only(cands.front())) return nullptr;
     auto it = std::find_if(cands.begin() + 1, cands.end(), [&](const RuleCandidate& c) {
       return c.kw && !c.bent && !wish_only(c);
@@ -1165,8 +1167,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (cands[i].faq == wished) continue;
     // Nor does a wish to order beside what the first answers ("إذا أطلب هسه،
     // شوكت يوصل؟"): it asks nothing by itself.
-    if (top.kw && !top_only_wishes && Ranking::hit_only_of(cands[i], order_wish_words()) &&
-        cands[i].hit_words <= cands[i].longest.size())
+    if (top.kw && !top_only_wishes && Ranking::hits_only_a_wish(cands[i], order_wish_words()))
       continue;
     if (top.kw && !top_parent.empty() && field_view(*cands[i].faq, "id", scratch) == top_parent)
       continue;
