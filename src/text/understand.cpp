@@ -871,13 +871,9 @@ Json Understanding::to_json() const {
 
 namespace {
 
-bool arabic_letter(char32_t c) {
-  return (c >= 0x0621 && c <= 0x064A) || (c >= 0x0671 && c <= 0x06D3);
-}
-
-// `text` with the conjunction "و" taken off each Arabic-script word that goes on
-// for three letters or more ("وعنوانكم؟" → "عنوانكم؟"), or empty when no word has
-// one.
+// `text` with the conjunction "و" taken off each word that goes on for three
+// letters or more ("وعنوانكم؟" → "عنوانكم؟"), or empty when no word has one.
+// Words are cut as script_words cuts them.
 std::string without_leading_and(std::string_view text) {
   std::string out;
   bool changed = false, word_start = true;
@@ -887,15 +883,14 @@ std::string without_leading_and(std::string_view text) {
     const char32_t c = next_code_point(text, pos);
     if (word_start && c == U'\u0648') {
       std::size_t p = pos, letters = 0;
-      while (p < text.size() && letters < 3 && arabic_letter(next_code_point(text, p))) ++letters;
+      while (p < text.size() && letters < 3 && is_letter(next_code_point(text, p))) ++letters;
       if (letters == 3) {
         changed = true;
         word_start = false;
         continue;
       }
     }
-    word_start = !arabic_letter(c) && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') &&
-                 !(c >= 'A' && c <= 'Z') && !(c >= 0x064B && c <= 0x065F);
+    word_start = space_char(c) || is_punct_symbol_separator(c);
     out.append(text.substr(at, pos - at));
   }
   return changed ? out : std::string();
