@@ -240,9 +240,12 @@ test('a rule deleted above the loaded one by someone else does not turn a save o
 
 test('a picture sent with a stale token goes again after one refresh, as actions do', async () => {
   const one = await panel.tab();
+  await one.clock.install();
   await panel.signIn(one);
   await one.click('.tabs button[data-area=rules]');
   await one.waitForSelector('.page-rules tbody tr[data-i]');
+  // A poll between the second sign-in and the upload would bring the new token first.
+  await one.clock.pauseAt(Date.now() + 1000);
   await panel.staleToken(one);
   const seen = [];
   one.on('response', (r) => {
@@ -252,7 +255,7 @@ test('a picture sent with a stale token goes again after one refresh, as actions
   const [fc] = await Promise.all([one.waitForEvent('filechooser'), one.click(`${P} button:text-is("Choose picture")`)]);
   await fc.setFiles({ name: 'stale.png', mimeType: 'image/png', buffer: PNG });
   await one.waitForFunction(() => /^\/admin\/media\//.test(document.querySelector('.page-rules img.thumb').getAttribute('src') || ''));
-  // Polls may come in between; the refresh that carries the new token comes before the resend.
+  // The refresh that carries the new token comes before the resend.
   const from = seen.indexOf('/admin/api/upload 403');
   assert.ok(from >= 0, seen.join('\n'));
   const rest = seen.slice(from);

@@ -109,7 +109,10 @@ test('a master-only action from an employee is refused without a request', async
 
 test('a stale token gives one refusal, a refresh and one resend', async () => {
   const one = await panel.tab();
+  await one.clock.install();
   await panel.signIn(one);
+  // A poll between the second sign-in and the click would bring the new token first.
+  await one.clock.pauseAt(Date.now() + 1000);
   await panel.staleToken(one);
   const seen = [];
   one.on('response', (r) => {
