@@ -485,10 +485,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                body.substr(0, 300) + "\n-> " + resp.body.substr(0, 300);
                       });
       }
-  // A wrong password counted over the website stays until its user signs in.
+  // A wrong password counted over the website stays until its user signs in, and
+  // enough of them over several inputs would lock the user out: every user signs
+  // in afresh now, so the next input meets the guard as the run began.
+  bool guard_clear = false;
   {
     std::lock_guard lk(qv::VAULT().lock);
-    if (!qv::VAULT().web_guard_clear()) sessions_stale() = true;
+    guard_clear = qv::VAULT().web_guard_clear();
+  }
+  if (!guard_clear) {
+    sessions_stale() = true;
+    for (int who = 0; who < static_cast<int>(std::size(kUsers)); ++who) session_of(setup, who);
   }
   return 0;
 }
