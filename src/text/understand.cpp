@@ -667,8 +667,11 @@ struct Ranking {
         return true;
     return false;
   }
-  bool put_first_a_hit_holding(const WordIds& marks, bool as_written) {
-    auto holds = [&](const RuleCandidate& c) { return holds_one_of(c, marks, as_written); };
+  // Only a hit of `min_words` words or more moves.
+  bool put_first_a_hit_holding(const WordIds& marks, bool as_written, std::size_t min_words = 1) {
+    auto holds = [&](const RuleCandidate& c) {
+      return c.kw_words >= min_words && holds_one_of(c, marks, as_written);
+    };
     if (cands.size() < 2 || holds(cands.front())) return false;
     auto it = std::find_if(cands.begin() + 1, cands.end(), holds);
     if (it == cands.end()) return false;
@@ -998,7 +1001,14 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
-  const bool complaint_top = ranking.put_first_a_hit_holding(complaint_words(), false);
+  // A complaint of one word beside a question asked in three words or more says
+  // why the question is asked ("pichli dafa dhoka hua tha. pehle dekh lun phir
+  // rider ko paise dun?"): the question leads.
+  const bool asks_a_phrase =
+      !ranking.cands.empty() && ranking.cands.front().kw && ranking.cands.front().kw_words >= 3 &&
+      (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
+  const bool complaint_top =
+      ranking.put_first_a_hit_holding(complaint_words(), false, asks_a_phrase ? 2 : 1);
   // A wallet named leads whether it moved ahead or stood first already.
   if (!holds_top && !complaint_top) ranking.put_first_a_hit_holding(payment_names(), true);
   const bool named_top = !holds_top && !complaint_top && !ranking.cands.empty() &&

@@ -261,14 +261,14 @@ inline constexpr std::array<std::string_view, 61> PAYMENT_NAMES{
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside
 // a request for the menu they ask for nothing else ("menu card bhej dein, aaj
 // raat mangwana hai"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 53> ORDER_WISH_WORDS{
+inline constexpr std::array<std::string_view, 54> ORDER_WISH_WORDS{
     "order",   "orders",  "mangwana", "mangwani", "mangwane", "mangana", "mangani", "منگوانا",
     "منگوانی", "منگوانے", "منگانا",   "آرڈر",     "ऑर्डर",     "आर्डर",    "मंगाना",   "मंगवाना",
     "मंगानी",   "मंगवानी",  "اطلب",     "أطلب",     "نطلب",     "want",    "wanna",   "karna",
     "karni",   "کرنا",    "کرنی",     "करना",     "करनी",     "chahta",  "chahti",  "چاہتا",
     "چاہتی",   "चाहता",   "चाहती",    "चाहते",     "place",    "we",      "i",       "ابي",
     "أبي",     "ابغى",    "أبغى",     "بدي",      "عايز",     "نبي",     "بغيت",    "hai",
-    "ہے",      "to",      "a",        "buy",      "purchase"};
+    "ہے",      "to",      "a",        "buy",      "purchase", "ordering"};
 
 // Asking to have something sent somewhere ("lahore bhej sakte ho?", "can u send
 // to my hostel", "पुणे भेज सकते हो?"): a verb of sending, with a word that makes

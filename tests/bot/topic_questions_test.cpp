@@ -1334,3 +1334,34 @@ TEST_F(TopicQuestionsTest, ChangesOfMindAndPutOffAppointmentsFindTheCancel) {
                {"ar", "grocery", "cancel", "بلاش الاوردر"},
                {"ar", "clinic", "cancel", "أجّلوا الموعد"}});
 }
+
+// A story of a past fault before a plain question asks the question; a complaint
+// without one stays a complaint.
+TEST_F(TopicQuestionsTest, AQuestionAfterAStoryOfAPastFaultIsAnswered) {
+  expect_hits({{"ro", "grocery", "cash",
+                "Pichli dafa dhoka hua tha. Pehle cheez dekh lun phir rider ko paise dun?"},
+               {"hi", "restaurant", "cash", "एक बार धोखा हो चुका है। क्या पहले देख कर पैसा दे सकते हैं?"},
+               {"ur", "mobile_shop", "complaint", "پنکھا ایک دن میں خراب ہو گیا"},
+               {"ro", "restaurant", "complaint", "order 2 ghante late aaya, ye kya tareeqa hai?"},
+               {"ro", "mobile_shop", "complaint", "naya mixer 3 din mein band ho gaya"}});
+}
+
+// When the order comes in the day, waits, direct numbers, the way to order and
+// dialect words for cash, cancel, wallets and open now.
+TEST_F(TopicQuestionsTest, TimesOfTheDayWaitsAndDialectWordsFindTheirEntries) {
+  expect_hits({{"en", "grocery", "delivery_time", "will the delivery take longer on sunday?"},
+               {"ro", "restaurant", "delivery_time", "delivery subah hogi ya shaam ko aaye gi?"},
+               {"ur", "grocery", "delivery_time", "لڑکا کب تک لے آئے گا؟"},
+               {"hi", "grocery", "delivery_time", "सामान दोपहर तक आ जाएगा?"},
+               {"ar", "restaurant", "delivery_time", "وقتاش توصل الطلبية؟"},
+               {"ro", "clinic", "contact", "DHA branch ka seedha number de dein"},
+               {"en", "clinic", "complaint", "i waited an hour at the counter and nobody came"},
+               {"ar", "restaurant", "complaint", "الطلب جا والصحون مكسرة"},
+               {"hi", "grocery", "cash", "रोकडा चालेल का?"},
+               {"ro", "clinic", "cancel", "meri appointment mansookh kar dein"},
+               {"en", "grocery", "how_order", "do i just send my address and the list here?"},
+               {"hi", "mobile_shop", "wallet", "आप कौन सा ऐप लेते हो पेमेंट के लिए?"},
+               {"en", "restaurant", "menu", "please send the menu, ordering for the office"},
+               {"ar", "grocery", "hours", "هسه فاتحين؟"},
+               {"ur", "grocery", "cash", "کراچی سے باہر بھی کیش آن ڈیلیوری ہے؟"}});
+}
