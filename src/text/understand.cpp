@@ -349,6 +349,29 @@ const WordIds& hire_words() {
 // asked with can or will ("lahore bhej sakte ho", "do u send to other cities"),
 // not sent by chat or bank, not asked when, and not the customer's own sending
 // ("can I send the list", "screenshot bhej kar order", "RTGS se bhej sakte").
+// A wallet or payment app named and said not to be had or used: "JazzCash nahi
+// hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash". A word of no up to
+// four words after the name, or "don't use" / "don't have" just before it; a no
+// further ahead ("card nahi chal raha, jazzcash se?") is about something else.
+bool refuses_a_named_payment(const std::vector<std::string>& all) {
+  static const WordIds& no = *new WordIds(latin_words(
+      std::array<std::string_view, 7>{"nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not"}));
+  static const WordIds& dont = *new WordIds(
+      latin_words(std::array<std::string_view, 4>{"dont", "don't", "doesnt", "doesn't"}));
+  static const WordIds& use =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"use", "have", "got"}));
+  const WordIds& names = payment_names();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool joined = i + 1 < all.size() && names.contains(all[i] + all[i + 1]);
+    if (!names.contains(all[i]) && !joined) continue;
+    if (i >= 2 && use.contains(all[i - 1]) && dont.contains(all[i - 2])) return true;
+    const std::size_t from = i + (joined ? 2 : 1);
+    for (std::size_t k = from; k < all.size() && k < from + 4; ++k)
+      if (no.contains(all[k])) return true;
+  }
+  return false;
+}
+
 bool asks_to_send(const std::vector<std::string>& all) {
   static const WordIds& verbs = *new WordIds(latin_words(SEND_VERBS));  // never destroyed
   static const WordIds& ask = *new WordIds(latin_words(SEND_ASK_WORDS));
@@ -1010,8 +1033,12 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool complaint_top =
       ranking.put_first_a_hit_holding(complaint_words(), false, asks_a_phrase ? 2 : 1);
   // A wallet named leads whether it moved ahead or stood first already.
-  if (!holds_top && !complaint_top) ranking.put_first_a_hit_holding(payment_names(), true);
-  const bool named_top = !holds_top && !complaint_top && !ranking.cands.empty() &&
+  // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") leads no
+  // more: the other words decide.
+  const bool refused = refuses_a_named_payment(all_words);
+  if (!holds_top && !complaint_top && !refused)
+    ranking.put_first_a_hit_holding(payment_names(), true);
+  const bool named_top = !holds_top && !complaint_top && !refused && !ranking.cands.empty() &&
                          Ranking::holds_one_of(ranking.cands.front(), payment_names(), true);
   const Json* wished = holds_top || complaint_top || named_top
                            ? nullptr

@@ -1365,3 +1365,15 @@ TEST_F(TopicQuestionsTest, TimesOfTheDayWaitsAndDialectWordsFindTheirEntries) {
                {"ar", "grocery", "hours", "هسه فاتحين؟"},
                {"ur", "grocery", "cash", "کراچی سے باہر بھی کیش آن ڈیلیوری ہے؟"}});
 }
+
+// A wallet the customer says they do not have or use leads no more; a "no" about
+// something else before the wallet's name leaves it leading.
+TEST_F(TopicQuestionsTest, AWalletSaidNotToBeHadLeadsNoMore) {
+  expect_never_wrong(
+      {{"en", "grocery", "bank",
+        "I don't use JazzCash, can I transfer to your bank account instead?"},
+       {"ro", "clinic", "bank", "easypaisa nahi hai mere paas, bank account bata dein"},
+       {"hi", "grocery", "bank", "UPI नहीं चल रहा, बैंक अकाउंट में NEFT कर दूँ?"}});
+  expect_hits({{"ro", "grocery", "wallet", "card nahi chal raha, jazzcash se pay kar dun?"},
+               {"hi", "clinic", "wallet", "कार्ड नहीं है, फोनपे चलेगा?"}});
+}
