@@ -1377,3 +1377,14 @@ TEST_F(TopicQuestionsTest, AWalletSaidNotToBeHadLeadsNoMore) {
   expect_hits({{"ro", "grocery", "wallet", "card nahi chal raha, jazzcash se pay kar dun?"},
                {"hi", "clinic", "wallet", "कार्ड नहीं है, फोनपे चलेगा?"}});
 }
+
+// Paying after looking at the goods, told after a bad time elsewhere; Arabic
+// breakage with "and" joined; a slot asked for a day off.
+TEST_F(TopicQuestionsTest, PayingAfterALookBreakageAndSlotsFindTheirEntries) {
+  expect_hits(
+      {{"ro", "grocery", "cash",
+        "Online pe ek baar dhoka hua. Pehle saman dekh lun phir paise dun?"},
+       {"ur", "restaurant", "cash", "پچھلی بار خراب چیز آئی تھی۔ پہلے دیکھ لوں پھر پیسے دوں؟"},
+       {"ar", "mobile_shop", "complaint", "الكرتونة طاحت وانكسر الجهاز"},
+       {"hi", "clinic", "how_order", "शनिवार को छुट्टी होती है, उस दिन का स्लॉट चाहिए, क्या प्रोसेस है?"}});
+}
