@@ -478,7 +478,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بالمحل, أحد بالمحل, سكّرين, سكرين, تخدمو, أيام العيد, ايام العيد, هل تعملون, بتكونون "
          "فاتحين, تكونون فاتحين, بتكونوا فاتحين, تغلقون مبكرا, تغلقون مبكرًا, تسكرون بدري, تسكروا "
          "بدري, آخر موعد, اخر موعد, ألقاكم, القاكم, ألحقكم, الحقكم, هسي فاتحين, هسه فاتحين, الحين "
-         "فاتحين, فاتحين هسه"},
+         "فاتحين, فاتحين هسه, أيام العطلة, ايام العطلة, يوم العطلة"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "

@@ -1207,6 +1207,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     // candidate that hits one, or less, is outweighed ("how to cancel order" and "How to
     // order", "naqad payment" and "Card payment").
     if (top.kw && !cands[i].kw && top.score >= 2 * cands[i].score) continue;
+    // Nor one that a complaint's word leads ("المنتج وصل مكسور" and a rule only
+    // like "المنتج"): what went wrong is what the message says.
+    if (top.kw && !cands[i].kw && top.score > cands[i].score &&
+        Ranking::holds_one_of(top, complaint_words(), false))
+      continue;
     // Nor is one that a first candidate hitting a keyword leads by two points:
     // a word of context ("tomorrow morning" beside "what time do you open")
     // does not make the message ask two things. A wish to order leads nothing

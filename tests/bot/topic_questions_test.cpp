@@ -1388,3 +1388,12 @@ TEST_F(TopicQuestionsTest, PayingAfterALookBreakageAndSlotsFindTheirEntries) {
        {"ar", "mobile_shop", "complaint", "الكرتونة طاحت وانكسر الجهاز"},
        {"hi", "clinic", "how_order", "शनिवार को छुट्टी होती है, उस दिन का स्लॉट चाहिए, क्या प्रोसेस है?"}});
 }
+
+// A complaint's word outweighs a rule only like another word of the message; the
+// days off are the hours.
+TEST_F(TopicQuestionsTest, AComplaintWordOutweighsALikenessAndDaysOffAreHours) {
+  expect_hits({{"ar", "grocery", "complaint", "المنتج وصل مكسور"},
+               {"ar", "mobile_shop", "complaint", "المنتج وصل مكسور"},
+               {"en", "restaurant", "complaint", "the blender came broken"},
+               {"ar", "clinic", "hours", "أي أيام العطلة عندكم"}});
+}
