@@ -431,7 +431,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "koi hoga dukan, sat sunday ko bhi, 7allin, after midnight, that late, itni raat, itni "
          "late, ayamta, tsakro, imta tsakro, konse din band, band hote ho, kitne din khule, kab se "
          "miloge, band rehte, can i come by, come by at, can i come at, can i drop by, drop by at, "
-         "drop in at, actually open, you open now",
+         "drop in at, actually open, you open now, wa9tech, t7ellou, t7ello, wa9tach t7ello",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -576,7 +576,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "شو, شلون أوصل, شلون اوصل, كيف أوصل, أنهي فيهم, بيا منطقة, موقعك, قوقل ماب, محلكم قريب, "
          "المحل قريب"},
         {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
-         "मैप, नक्शा", "خريطة, الخريطة"},
+         "मैप, नक्शा", "خريطة, الخريطة, اللوكاليزاسيون, لوكاليزاسيون"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
          "ब्रांच, शाखा", "فرع, الفروع"},
         {"📞", "ti_phone", "ta_phone",
@@ -612,7 +612,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "dein, numbr is not working, aap ka number, apka number, ap ka number, aapka number, "
          "ra9mkom, ra9mkum, ra8mkom, ra8m el ma7al, ra9m el ma7al, nemretko, nemretkom, nemrtko, "
          "ur number, rather talk than type, ra8mkum, nemra, a9dar at9il, direct line, direct "
-         "number, seedha number",
+         "number, seedha number, numero, numero dyalkom, 3tini numero",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -637,7 +637,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بوك, رقم تاني, رقم ثاني, رقم آخر, رقم اخر, النمرة, نمرة, التيليفون, التليفون, تليفون, "
          "معلومات الاتصال, وسائل التواصل, رقمكون, النيمرو, نيمرو, عندكم واتساب, رقم مختلف, رقم "
          "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر, كيف اتصل, كيف أتصل, كم رقمكم, رقمكم "
-         "كم, أي رقم أكلم, اي رقم اكلم, رقم أكلم, رقم اكلم, شو رقمكن, رقمكن, أنهي رقم, انهي رقم"}}},
+         "كم, أي رقم أكلم, اي رقم اكلم, رقم أكلم, رقم اكلم, شو رقمكن, رقمكن, أنهي رقم, انهي رقم, "
+         "ابعتلي رقمك, رقمك, النيميرو, نيميرو"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -686,7 +687,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kif a6lob, kif atlob, kif ba3mel order, keef atlob, kif a3mel order, ndir talab, order "
          "ka tarika, order karne ka tarika, yahin pe likh dun, yahan likh dun, order likh dun, "
          "comment commander, what do you need from me, kya kya bhejna, send my address and, "
-         "address aur list, proper way, the proper way",
+         "address aur list, proper way, the proper way, a7jez, keef a7jez, kif a7jez, wesh asawi, "
+         "abi atlob, nkomandi, kifesh nkomandi, kifach nkomandi, shlon a6lub, a6lub, shlon atlub",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -734,7 +736,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "شو الخطوة الجاي, الخطوة الجاية, الخطوة التالية, كيف بحجز, كيف احجز موعد, كيف أحجز موعد, "
          "نكوموندي, عن طريق الواتس, بالتلفون ولا بالواتساب, بالواتساب ولا بالتلفون, أوردرات, "
          "اوردرات, آلية الحجز, الإجراءات, الاجراءات, الطلب عبر الواتساب, اطلب عبر الواتساب, الطلب "
-         "عبر"},
+         "عبر, بطلب كيف, كيفاش ندير الطلب"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -864,7 +866,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الثياب, وترجعها, الشحن مجاني, شحن بكم, ياخذ فلوس, حد يجيبلي, يجيبلي الحاجة, مجاني ولا "
          "بفلوس, مجاني ولا, تجي البيت, يجي للبيت, إلى المنزل, الى المنزل, للمنزل, تستلموا الطرد, "
          "رسوم الزيارة, رسوم زيارة, رسوم مواصلات, المندوب كم, استلام وتسليم, بييجي البيت, للمندوب "
-         "شي زيادة, شي زيادة"},
+         "شي زيادة, شي زيادة, الترحيل, الترحيل بكم"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, how soon, how fast, how quickly, eta, kitna time, kitni "
@@ -947,7 +949,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ghanton mein, subah tak aa, fauran bhej, foran bhej, tracking, ch7al dial, bach ywsel, "
          "kam sa3a, el yom wala bokra, yousal, kitne time, late hoti, take longer, takes longer, "
          "by lunch, dopehar tak, din mein aaye, shaam ko aaye, kab tak le aayega, le aayega, le "
-         "ayega, delivery come in the evening, delivery in the evening or",
+         "ayega, delivery come in the evening, delivery in the evening or, hyewsal emta, ade2 "
+         "bya5od",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -1016,7 +1019,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الساعة كام, هيوصل الساعة كام, شوكت يوصل, إيمتى رح يوصل, ايمتى يوصل, لازم يوصل قبل, يوصل "
          "قبلها, يمديكم, اليوم ولا بكرة, اليوم ولا بكره, يجي بكرة, يجي بكره, يوصل الليلة, يوصل "
          "الليله, يوصل غدا, توصل الليلة, يجي غدا, بيتأخر, قديش بدو, بدو وقت, بيلحق, يكون عندي, "
-         "يوصل ولا بكرة, وقتاش توصل, وقتاش يوصل, وقتاش تجي, وقتاش يجي"},
+         "يوصل ولا بكرة, وقتاش توصل, وقتاش يوصل, وقتاش تجي, وقتاش يجي, يشتي وقت, بيصل متين, متين "
+         "يوصل, قدامه قد إيه"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -1064,7 +1068,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "hain, nannuli, mansookh, mansukh, cancellation charges, cancellation charge, changed my "
          "mind, irada badal, order rehne do, rehne do, aage kar do, booking mansookh, order "
          "mansookh, appointment mansookh, mansookh kar, mansookh kardo, mansookh karna, mansookh "
-         "kar den",
+         "kar den, laghi, bade laghi, bdi laghi",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -1106,7 +1110,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الطلب, mesh 3ayez el 7agat, بدي وقف, وقف الدروس, تكنسلوا, تكنسل, ما عاد بدي, ما عدت "
          "ابغى, بلاش الطلب, إلغاء الحجز, الغاء الحجز, إلغاء الموعد, كنسل موعدي, الغي واحد, متبعتوش "
          "الطلب, بلاش الاوردر, بلاش الأوردر, أجلوا الموعد, أجّلوا الموعد, اجلوا الموعد, تأجيل "
-         "الموعد, تاجيل الموعد"}}},
+         "الموعد, تاجيل الموعد, لغي, فيني لغي, فيني الغي, في حال الإلغاء, حال الالغاء, لغولي, نبطل "
+         "الطلبية, نبطل الطلب, بطل الطلب"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -1158,7 +1163,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "leke, pay in hand, in hand, hath mein paise, aane pe, milne pe dunga, milne pe dun, "
          "pehle dekh lun, pehle cheez dekh, payer cash, a la livraison, rider ko de dun, cash pe "
          "bhejo, cash me payment, cash mein payment, bhi cash on delivery, dekh lun phir paise, "
-         "dekh ke paise dun, check kar ke paise",
+         "dekh ke paise dun, check kar ke paise, nkhalas cash, cash mli",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -1214,7 +1219,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "للسواق, الفلوس للسواق, يد بيد, للمندوب بيدي, ملي يوصلني, لما يوصلني, أول ولا عند "
          "التوصيل, اول ولا عند التوصيل, الكاش ماشي, الكاش, بالكاش, 3and el estelam, 3nd el "
          "estelam, واعطيه الفلوس, اعطيه الفلوس, أدفع من يوصل, ادفع لما يوصل, وقت الاستلام, بدفع "
-         "وقت, نقدًا, السداد نقدا, عالباب, مصاري عالباب"},
+         "وقت, نقدًا, السداد نقدا, عالباب, مصاري عالباب, الخلاص عند الاستلام, بالدراهم, نخلص "
+         "الليفرور"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1272,7 +1278,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "باي, بإنستاباي, حساب إنستاباي, للانستاباي, بالانستاباي, بطاقة مدى, بآبل باي, يقبل مدى, "
          "تقبلون مدى, أي تطبيق, اي تطبيق, ادفع من الجوال, أدفع من الجوال, بالابل, بنكك, الدفع "
          "بالجوال, بالجوال, يوربي, بأورانج موني, الاس تي سي, بالتيليفون, من الموبايل, ادفع من "
-         "الموبايل"},
+         "الموبايل, يو آر باي, يو ار باي"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -1311,7 +1317,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بيانات الحساب, نصيفط الفلوس, اودع, أودع, ايداع, إيداع, بالتحويل, بالتحويل البنكي, الـ "
          "RIB, على أي حساب, على اي حساب, حوّل عالبنك, حول عالبنك, أحوّل عالحساب, احول عالحساب, أحول "
          "عالحساب, فالبنكة, البنكة, نحول ليكم, بتحويل بنكي, تحويل بنكي, الحساب باسم مين, باسم مين, "
-         "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت, الرافدين, el account, بالراجحي, الـrib"},
+         "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت, الرافدين, el account, بالراجحي, الـrib, "
+         "فيرمون, فيرمون بنكي, أودع بالحساب, اودع بالحساب, الصراف"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",
@@ -1427,7 +1434,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "hair in, took extra, extra le liye, itna bura, bura khana, kya bhej diya, what did you "
          "send, call karwa do, fed up, tang aa gaya, tang aa gayi, zinda insaan, get me a manager, "
          "waited an hour, waited for an hour, i waited, waited 2 hours, waiting for 2 hours, din "
-         "mein band ho gaya, din mein band",
+         "mein band ho gaya, din mein band, 5ayba, 5ayeb",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1534,7 +1541,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "يكلمني, كلمني حد, كلمني, ما جا ولا اتصل, ما اجا ولا اتصل, ما إجا ولا اتصل, ما جاء ولا "
          "اتصل, لا جا ولا اتصل, وما جا ولا اتصل, وما اجا ولا اتصل, جا ولا اتصل, بقالي ساعتين, "
          "مستني الدليفري, مش احترام, مكسرة, جات مكسرة, ماشي مليحة, وانكسر, انكسر كل, ووصل متأخر, "
-         "وصلت متأخرة"}}},
+         "وصلت متأخرة, مش مبسوط, مو مبسوط, انتظرت ساعة, انتظرت ساعتين, استنيت ساعة, انخصم مني, "
+         "خدوا مني, صار أصغر, قليل الأدب, قليل الادب, أشتي حل, الردود الآلية, شخص من الإدارة, شخص "
+         "من الادارة"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

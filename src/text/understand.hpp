@@ -58,7 +58,7 @@ inline constexpr std::array<std::string_view, 83> COMPLAINT_WORDS{
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 213> MENU_ASK_WORDS{
+inline constexpr std::array<std::string_view, 225> MENU_ASK_WORDS{
     "menu",      "menue",     "manu",     "mnu",       "menus",     "catalogue",  "catalog",
     "pricelist", "ratelist",  "price",    "prices",    "rate",      "rates",      "items",
     "products",  "list",      "have",     "qeemat",    "qeematein", "qeematen",   "keemat",
@@ -89,22 +89,24 @@ inline constexpr std::array<std::string_view, 213> MENU_ASK_WORDS{
     "بكجات",     "البكجات",   "3indkom",  "3indkum",   "3endkom",   "3ndkum",     "باقة",
     "catlog",    "catalouge", "catelog",  "katalog",   "عدكم",      "بروشور",     "البروشور",
     "للأسعار",   "للاسعار",   "tariff",   "tarif",     "tarifs",    "qeematon",   "fehrist",
-    "لائحة",     "الأثمنة",   "मूल्य"};
+    "لائحة",     "الأثمنة",   "मूल्य",      "الأسوام",   "الاسوام",   "أسوام",      "سعرها",
+    "ليستة",     "بالأسوام",  "بالاسوام", "الكاتالوك", "الكاتالوگ", "كاتالوك",    "بالثمن",
+    "الثمن"};
 // Of the words above, those that name the menu or the price list itself.
-inline constexpr std::array<std::string_view, 29> MENU_NAME_WORDS{
-    "menu",     "menue",      "menus",       "catalogue", "catalog", "pricelist",
-    "ratelist", "collection", "collections", "مینو",      "مینیو",   "کیٹلاگ",
-    "کلیکشن",   "मेन्यू",        "मेनू",          "कैटलॉग",     "कलेक्शन",   "المنيو",
-    "منيو",     "الكولكشن",   "الكتالوج",    "كتالوج",    "catlog",  "catalouge",
-    "catelog",  "katalog",    "بروشور",      "البروشور",  "tariff"};
+inline constexpr std::array<std::string_view, 32> MENU_NAME_WORDS{
+    "menu",       "menue",       "menus",     "catalogue", "catalog", "pricelist", "ratelist",
+    "collection", "collections", "مینو",      "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
+    "मेनू",         "कैटलॉग",       "कलेक्शन",     "المنيو",    "منيو",    "الكولكشن",  "الكتالوج",
+    "كتالوج",     "catlog",      "catalouge", "catelog",   "katalog", "بروشور",    "البروشور",
+    "tariff",     "الكاتالوك",   "الكاتالوگ", "كاتالوك"};
 // What the customer can spend: beside no rule's keyword, the menu shows what it
 // buys. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 7> BUDGET_WORDS{
     "budget", "bajat", "بجٹ", "बजट", "ميزانية", "ميزانيتي", "ميزانيه"};
 // Words of a list: beside a price word ("price list", "قائمة أسعار") they name
 // the price list itself. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 10> LIST_WORDS{
-    "list", "لسٹ", "فہرست", "लिस्ट", "सूची", "قائمة", "القائمة", "جدول", "fehrist", "لائحة"};
+inline constexpr std::array<std::string_view, 11> LIST_WORDS{
+    "list", "لسٹ", "فہرست", "लिस्ट", "सूची", "قائمة", "القائمة", "جدول", "fehrist", "لائحة", "ليستة"};
 // A message asks what the shop has ("what cakes do you have", "cake kaun kaun
 // se hain", "وش عندكم كيك؟", "do you sell baby diapers") when a word of the first
 // list stands doubled or the message holds a word of having, selling or pictures,
@@ -189,7 +191,7 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 8> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज"};
-inline constexpr std::array<std::string_view, 406> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 419> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -240,7 +242,9 @@ inline constexpr std::array<std::string_view, 406> MENU_ASK_FILLERS{
     "par",     "liye",     "lie",      "پر",       "लिए",      "पर",        "کے",       "لیے",
     "we",      "us",       "sari",     "ساری",     "ارسال",    "فرمائیں",   "सारी",     "कृपया",
     "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو",     "o",
-    "ارسلوا",  "أرسلوا",   "ارسلو",    "أو",       "او",       "شنو"};
+    "ارسلوا",  "أرسلوا",   "ارسلو",    "أو",       "او",       "شنو",       "قداش",     "شكد",
+    "بيش",     "بكام",     "ch7al",    "chhal",    "9adech",   "فما",       "hadchi",   "متاعكم",
+    "تاعكم",   "ديالكم",   "dyalkom"};
 
 // Names of wallets, payment and pay-later apps and of cash on delivery ("cod"),
 // one word each: a rule whose keyword hit holds one is what the message asks

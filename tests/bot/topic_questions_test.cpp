@@ -1397,3 +1397,16 @@ TEST_F(TopicQuestionsTest, AComplaintWordOutweighsALikenessAndDaysOffAreHours) {
                {"en", "restaurant", "complaint", "the blender came broken"},
                {"ar", "clinic", "hours", "أي أيام العطلة عندكم"}});
 }
+
+// Maghrebi and other dialect words for prices, the number, ordering, opening,
+// cancelling, a rude employee and urpay as it is said.
+TEST_F(TopicQuestionsTest, MaghrebiAndDialectWordsFindTheirEntries) {
+  expect_hits({{"ar", "grocery", "menu", "قداش الأسوام متاعكم؟"},
+               {"ar", "restaurant", "menu", "عندكم ليستة بالأسوام؟"},
+               {"ar", "grocery", "wallet", "الدفع يو ار باي ممكن؟"},
+               {"ar", "clinic", "contact", "واش تعطيني النيميرو؟"},
+               {"ar", "grocery", "how_order", "kifach nkomandi 3andkom?"},
+               {"ar", "mobile_shop", "hours", "wa9tach t7ello ghodwa?"},
+               {"ar", "grocery", "cancel", "نحب نبطل الطلب متاعي"},
+               {"ar", "clinic", "complaint", "الموظف كان قليل الأدب معايا"}});
+}
