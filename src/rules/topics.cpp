@@ -431,7 +431,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "koi hoga dukan, sat sunday ko bhi, 7allin, after midnight, that late, itni raat, itni "
          "late, ayamta, tsakro, imta tsakro, konse din band, band hote ho, kitne din khule, kab se "
          "miloge, band rehte, can i come by, come by at, can i come at, can i drop by, drop by at, "
-         "drop in at, actually open, you open now, wa9tech, t7ellou, t7ello, wa9tach t7ello",
+         "drop in at, actually open, you open now, wa9tech, t7ellou, t7ello, wa9tach t7ello, aaj "
+         "off",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -531,7 +532,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "side of, exact spot, uske peeche, makankom, wein makan, and street, street address, all "
          "the way to, drop a pin, direction, any shop in, have any shop, kaise pahuchu, "
          "localisation, pin bhej, l7anout, fen l7anout, fen lma7al, fin lma7al, mawjoodin, wen "
-         "mawjoodin, wein mawjoodin",
+         "mawjoodin, wein mawjoodin, pata likh ke, exact address, manzil pe",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -575,8 +576,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "مخرج, maw9e3kom, maw9e3, mawqi3, al mawqi3, دلني, علامه قريبه, علامة قريبة, جنب ايش, جنب "
          "شو, شلون أوصل, شلون اوصل, كيف أوصل, أنهي فيهم, بيا منطقة, موقعك, قوقل ماب, محلكم قريب, "
          "المحل قريب"},
-        {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps", "نقشہ, میپ",
-         "मैप, नक्शा", "خريطة, الخريطة, اللوكاليزاسيون, لوكاليزاسيون"},
+        {"🗺️", "ti_map", "ta_map", "map, google map, maps, google maps, live location",
+         "نقشہ, میپ", "मैप, नक्शा", "خريطة, الخريطة, اللوكاليزاسيون, لوكاليزاسيون"},
         {"🏢", "ti_branches", "ta_branches", "branch, branches, outlet, outlets", "برانچ, شاخ",
          "ब्रांच, शाखा", "فرع, الفروع"},
         {"📞", "ti_phone", "ta_phone",
@@ -688,7 +689,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ka tarika, order karne ka tarika, yahin pe likh dun, yahan likh dun, order likh dun, "
          "comment commander, what do you need from me, kya kya bhejna, send my address and, "
          "address aur list, proper way, the proper way, a7jez, keef a7jez, kif a7jez, wesh asawi, "
-         "abi atlob, nkomandi, kifesh nkomandi, kifach nkomandi, shlon a6lub, a6lub, shlon atlub",
+         "abi atlob, nkomandi, kifesh nkomandi, kifach nkomandi, shlon a6lub, a6lub, shlon atlub, "
+         "chat se appointment, is chat se, whatsapp pe hi order, order ho jata, seedha order, "
+         "order hota hai, order ka tareeka, ka tareeka, ka tarika",
          "آرڈر کیسے کروں, کیسے آرڈر, آرڈر کرنا, آرڈر دینا, بکنگ, بکنگ کیسے, منگوانا, منگواؤں, "
          "خریدنا, خریدوں, آرڈر کیسے کریں, آرڈر کیسے کرنا, آڈر کیسے, آرڈر کیسے پلیس, آرڈر کا طریقہ, "
          "منگوانے کا طریقہ, آرڈر کرنے کا طریقہ, آن لائن آرڈر, واٹس ایپ پر آرڈر, کیسے منگوا, کیسے "
@@ -806,7 +809,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pay the rider anything, rider anything extra, ghar bhejan, ghar bhejne ke, door ke "
          "hisab, distance ke hisab, same rate hai ya, mein dete ho, me dete ho, mein dete hain, "
          "mai dete ho, ghar pohanch jaye, ghar pe de jao, door step delivery, doorstep delivery, "
-         "delivery dete, does the rider take, rider kitna leta, rider kitne leta",
+         "delivery dete, does the rider take, rider kitna leta, rider kitne leta, tak free hai, km "
+         "tak free, bahar bhi aate, ke bahar bhi aate, ghar aa k",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -950,7 +954,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "kam sa3a, el yom wala bokra, yousal, kitne time, late hoti, take longer, takes longer, "
          "by lunch, dopehar tak, din mein aaye, shaam ko aaye, kab tak le aayega, le aayega, le "
          "ayega, delivery come in the evening, delivery in the evening or, hyewsal emta, ade2 "
-         "bya5od",
+         "bya5od, fastest kitna, kitne mint, mint mein pohnch, pohnchay ga, kab ayega mera, kab "
+         "aayega mera",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -1068,7 +1073,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "hain, nannuli, mansookh, mansukh, cancellation charges, cancellation charge, changed my "
          "mind, irada badal, order rehne do, rehne do, aage kar do, booking mansookh, order "
          "mansookh, appointment mansookh, mansookh kar, mansookh kardo, mansookh karna, mansookh "
-         "kar den, laghi, bade laghi, bdi laghi",
+         "kar den, laghi, bade laghi, bdi laghi, ghalti se order ho gaya, ghalti se book",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -1163,7 +1168,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "leke, pay in hand, in hand, hath mein paise, aane pe, milne pe dunga, milne pe dun, "
          "pehle dekh lun, pehle cheez dekh, payer cash, a la livraison, rider ko de dun, cash pe "
          "bhejo, cash me payment, cash mein payment, bhi cash on delivery, dekh lun phir paise, "
-         "dekh ke paise dun, check kar ke paise, nkhalas cash, cash mli",
+         "dekh ke paise dun, check kar ke paise, nkhalas cash, cash mli, saman aan te, aan te "
+         "dewan",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -1298,7 +1304,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ra2m el 7esab, mobile banking, aapke account, account do, account de do, numéro dyal l "
          "compte, l compte, virement bancaire, virement, ac no, a/c no, ac number, emirates nbd, "
          "wire, wire the advance, acct details, acct, beneficiary, beneficiary details, l7sab, "
-         "ra9m l7sab",
+         "ra9m l7sab, company ka account, transfer kar ke",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -1434,7 +1440,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "hair in, took extra, extra le liye, itna bura, bura khana, kya bhej diya, what did you "
          "send, call karwa do, fed up, tang aa gaya, tang aa gayi, zinda insaan, get me a manager, "
          "waited an hour, waited for an hour, i waited, waited 2 hours, waiting for 2 hours, din "
-         "mein band ho gaya, din mein band, 5ayba, 5ayeb",
+         "mein band ho gaya, din mein band, 5ayba, 5ayeb, seth se milao, seth se baat, ghanta "
+         "intezar",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "

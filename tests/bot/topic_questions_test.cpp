@@ -1410,3 +1410,13 @@ TEST_F(TopicQuestionsTest, MaghrebiAndDialectWordsFindTheirEntries) {
                {"ar", "grocery", "cancel", "نحب نبطل الطلب متاعي"},
                {"ar", "clinic", "complaint", "الموظف كان قليل الأدب معايا"}});
 }
+
+// Roman Urdu and Punjabi forms: a day off, the owner, free up to a distance,
+// minutes, areas further out.
+TEST_F(TopicQuestionsTest, RomanUrduDaysOffOwnersAndDistancesFindTheirEntries) {
+  expect_hits({{"ro", "grocery", "hours", "aaj off hai?"},
+               {"ro", "restaurant", "person", "seth se milao zara"},
+               {"ro", "grocery", "delivery_charges", "3 km tak free hai?"},
+               {"ro", "restaurant", "delivery_time", "kitne mint mein aa jayega?"},
+               {"ro", "mobile_shop", "delivery", "Model town ke bahar bhi aate ho?"}});
+}
