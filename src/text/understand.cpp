@@ -345,10 +345,17 @@ const WordIds& hire_words() {
   return w;
 }
 
-// The message asks whether something can be sent somewhere: a verb of sending
-// asked with can or will ("lahore bhej sakte ho", "do u send to other cities"),
-// not sent by chat or bank, not asked when, and not the customer's own sending
-// ("can I send the list", "screenshot bhej kar order", "RTGS se bhej sakte").
+// How many words from `i` on make one of `marks`: 1, 2 for a name split in two
+// ("نیا پے", "easy paisa") but for "phone pe", as often "on the phone" as the
+// wallet, or 0.
+std::size_t marked_at(const std::vector<std::string>& words, std::size_t i, const WordIds& marks) {
+  if (marks.contains(words[i])) return 1;
+  if (i + 1 < words.size() && words[i] != "phone" && words[i] != "fon" &&
+      marks.contains(words[i] + words[i + 1]))
+    return 2;
+  return 0;
+}
+
 // A wallet or payment app named and said not to be had or used: "JazzCash nahi
 // hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash". A word of no up to
 // four words after the name, or "don't use" / "don't have" just before it; a no
@@ -362,16 +369,20 @@ bool refuses_a_named_payment(const std::vector<std::string>& all) {
       *new WordIds(latin_words(std::array<std::string_view, 3>{"use", "have", "got"}));
   const WordIds& names = payment_names();
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const bool joined = i + 1 < all.size() && names.contains(all[i] + all[i + 1]);
-    if (!names.contains(all[i]) && !joined) continue;
+    const std::size_t named = marked_at(all, i, names);
+    if (!named) continue;
     if (i >= 2 && use.contains(all[i - 1]) && dont.contains(all[i - 2])) return true;
-    const std::size_t from = i + (joined ? 2 : 1);
+    const std::size_t from = i + named;
     for (std::size_t k = from; k < all.size() && k < from + 4; ++k)
       if (no.contains(all[k])) return true;
   }
   return false;
 }
 
+// The message asks whether something can be sent somewhere: a verb of sending
+// asked with can or will ("lahore bhej sakte ho", "do u send to other cities"),
+// not sent by chat or bank, not asked when, and not the customer's own sending
+// ("can I send the list", "screenshot bhej kar order", "RTGS se bhej sakte").
 bool asks_to_send(const std::vector<std::string>& all) {
   static const WordIds& verbs = *new WordIds(latin_words(SEND_VERBS));  // never destroyed
   static const WordIds& ask = *new WordIds(latin_words(SEND_ASK_WORDS));
@@ -679,15 +690,11 @@ struct Ranking {
   // `as_written`, met so: "raast" bent is "raasta") moves ahead of a first rule
   // whose hit holds none: a complaint goes before what it names, a wallet named
   // ("phonepe", "jazzcash") before the words around it ("kis number pe").
-  // A name split in two ("نیا پے", "easy paisa") holds it too, but for "phone
-  // pe", as often "on the phone" as the wallet.
+  // A name split in two holds it too (`marked_at`).
   static bool holds_one_of(const RuleCandidate& c, const WordIds& marks, bool as_written) {
     if (!c.kw || (as_written && c.bent)) return false;
     for (std::size_t i = 0; i < c.longest.size(); ++i)
-      if (marks.contains(c.longest[i]) ||
-          (i + 1 < c.longest.size() && c.longest[i] != "phone" && c.longest[i] != "fon" &&
-           marks.contains(c.longest[i] + c.longest[i + 1])))
-        return true;
+      if (marked_at(c.longest, i, marks)) return true;
     return false;
   }
   // Only a hit of `min_words` words or more moves.
