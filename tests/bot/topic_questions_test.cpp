@@ -1420,3 +1420,12 @@ TEST_F(TopicQuestionsTest, RomanUrduDaysOffOwnersAndDistancesFindTheirEntries) {
                {"ro", "restaurant", "delivery_time", "kitne mint mein aa jayega?"},
                {"ro", "mobile_shop", "delivery", "Model town ke bahar bhi aate ho?"}});
 }
+
+// Hindi: a person rather than the automatic answers (not a cancel), a map pin,
+// another number, express charges.
+TEST_F(TopicQuestionsTest, HindiPersonsPinsNumbersAndExpressChargesFindTheirEntries) {
+  expect_hits({{"hi", "grocery", "person", "ऑटोमैटिक जवाब नहीं चाहिए, कोई इंसान जवाब दे"},
+               {"hi", "restaurant", "address", "मैप पिन भेज दो, ऑटो वाला ढूँढ रहा है"},
+               {"hi", "grocery", "contact", "इस व्हाट्सऐप के अलावा कोई और नंबर है?"},
+               {"hi", "mobile_shop", "delivery_charges", "एक्सप्रेस के एक्स्ट्रा कितने लगेंगे?"}});
+}
