@@ -1042,10 +1042,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A wallet named leads whether it moved ahead or stood first already.
   // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") leads no
   // more: the other words decide.
-  const bool refused = refuses_a_named_payment(all_words);
-  if (!holds_top && !complaint_top && !refused)
-    ranking.put_first_a_hit_holding(payment_names(), true);
-  const bool named_top = !holds_top && !complaint_top && !refused && !ranking.cands.empty() &&
+  const bool may_name = !holds_top && !complaint_top && !refuses_a_named_payment(all_words);
+  if (may_name) ranking.put_first_a_hit_holding(payment_names(), true);
+  const bool named_top = may_name && !ranking.cands.empty() &&
                          Ranking::holds_one_of(ranking.cands.front(), payment_names(), true);
   const Json* wished = holds_top || complaint_top || named_top
                            ? nullptr
@@ -1202,6 +1201,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   const std::string top_parent(field_view(*top.faq, "parent", scratch));
   bool others_extra = false;
   const bool top_only_wishes = Ranking::hit_only_of(top, order_wish_words());
+  const bool top_complains = Ranking::holds_one_of(top, complaint_words(), false);
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (cands[i].faq == wished) continue;
     // Nor does a wish to order beside what the first answers ("إذا أطلب هسه،
@@ -1216,9 +1216,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (top.kw && !cands[i].kw && top.score >= 2 * cands[i].score) continue;
     // Nor one that a complaint's word leads ("المنتج وصل مكسور" and a rule only
     // like "المنتج"): what went wrong is what the message says.
-    if (top.kw && !cands[i].kw && top.score > cands[i].score &&
-        Ranking::holds_one_of(top, complaint_words(), false))
-      continue;
+    if (top_complains && !cands[i].kw && top.score > cands[i].score) continue;
     // Nor is one that a first candidate hitting a keyword leads by two points:
     // a word of context ("tomorrow morning" beside "what time do you open")
     // does not make the message ask two things. A wish to order leads nothing
