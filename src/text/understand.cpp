@@ -229,6 +229,7 @@ class OptionScorer {
   bool longest_bent() const { return longest_bent_; }
   const std::vector<std::string>& longest_hit() const { return longest_; }
   std::size_t hit_words() const { return hit_words_.size(); }
+  const std::vector<const std::string*>& hit_word_list() const { return hit_words_; }
   std::string_view text(std::uint32_t id) const { return ids_.word(id); }
 
   // Which message words are like this question word (message word first), one
@@ -582,6 +583,7 @@ struct RuleCandidate {
   std::vector<std::string> longest;         // that keyword's words
   std::size_t set_begin = 0, set_size = 0;  // distinct matched words in Ranking::words
   std::size_t hit_words = 0;                // distinct words of its keyword hits met as written
+  bool complains = false;                   // one of those words, or of its longest hit, complains
 };
 
 // The candidates of one message, with their matched words in one shared list.
@@ -605,6 +607,11 @@ struct Ranking {
     c.bent = kw && scorer.longest_bent();
     if (kw) c.longest = scorer.longest_hit();
     c.hit_words = scorer.hit_words();  // none without a keyword hit
+    // "2 hours late, totally unacceptable": the complaint is in a hit as long as
+    // the longest ("late"), not in the longest itself.
+    c.complains = holds_one_of(c, complaint_words(), false) ||
+                  std::any_of(scorer.hit_word_list().begin(), scorer.hit_word_list().end(),
+                              [](const std::string* w) { return complaint_words().contains(*w); });
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
     // A keyword hit earns 2, and 1 for each further word it holds (a point less
@@ -697,11 +704,20 @@ struct Ranking {
       if (marked_at(c.longest, i, marks)) return true;
     return false;
   }
-  // Only a hit of `min_words` words or more moves.
-  bool put_first_a_hit_holding(const WordIds& marks, bool as_written, std::size_t min_words = 1) {
-    auto holds = [&](const RuleCandidate& c) {
-      return c.kw_words >= min_words && holds_one_of(c, marks, as_written);
-    };
+  bool put_first_a_hit_holding(const WordIds& marks, bool as_written) {
+    return put_first_one(
+        [&](const RuleCandidate& c) { return holds_one_of(c, marks, as_written); });
+  }
+  // The same for the first rule a complaint's word leads, where its longest hit
+  // holds `min_words` words or more.
+  bool put_first_a_complaint(std::size_t min_words) {
+    return put_first_one(
+        [&](const RuleCandidate& c) { return c.complains && c.kw_words >= min_words; });
+  }
+  // Moves the first candidate that `holds` to the front unless the front holds;
+  // true when one moved.
+  template <class Holds>
+  bool put_first_one(Holds holds) {
     if (cands.size() < 2 || holds(cands.front())) return false;
     auto it = std::find_if(cands.begin() + 1, cands.end(), holds);
     if (it == cands.end()) return false;
@@ -1037,8 +1053,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool asks_a_phrase =
       !ranking.cands.empty() && ranking.cands.front().kw && ranking.cands.front().kw_words >= 3 &&
       (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
-  const bool complaint_top =
-      ranking.put_first_a_hit_holding(complaint_words(), false, asks_a_phrase ? 2 : 1);
+  const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1);
   // A wallet named leads whether it moved ahead or stood first already.
   // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") leads no
   // more: the other words decide.
@@ -1201,7 +1216,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   const std::string top_parent(field_view(*top.faq, "parent", scratch));
   bool others_extra = false;
   const bool top_only_wishes = Ranking::hit_only_of(top, order_wish_words());
-  const bool top_complains = Ranking::holds_one_of(top, complaint_words(), false);
+  const bool top_complains = top.complains;
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (cands[i].faq == wished) continue;
     // Nor does a wish to order beside what the first answers ("إذا أطلب هسه،

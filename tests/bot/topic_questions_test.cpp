@@ -1429,3 +1429,11 @@ TEST_F(TopicQuestionsTest, HindiPersonsPinsNumbersAndExpressChargesFindTheirEntr
                {"hi", "grocery", "contact", "इस व्हाट्सऐप के अलावा कोई और नंबर है?"},
                {"hi", "mobile_shop", "delivery_charges", "एक्सप्रेस के एक्स्ट्रा कितने लगेंगे?"}});
 }
+
+// A complaint's word in a hit as long as the first one ("late" beside
+// "unacceptable", "رمى" beside "انكسر") leads: what went wrong is the message.
+TEST_F(TopicQuestionsTest, AComplaintInAnyHitLeadsTheWordsAroundIt) {
+  expect_hits({{"en", "grocery", "complaint", "Delivery was 2 hours late, totally unacceptable."},
+               {"en", "restaurant", "complaint", "order came so late, horrible service"},
+               {"ar", "grocery", "complaint", "المندوب رمى الكرتونة عند الباب وانكسر كل شي"}});
+}
