@@ -411,6 +411,28 @@ bool asks_to_send(const std::vector<std::string>& all) {
   return verb && asked;
 }
 
+// A deadline beside a verb of arriving or sending: "will the suits arrive before
+// Eid", "Eid se pehle aa jayen ge?", "تقدرون توصلونه قبلها؟".
+bool asks_by_a_deadline(const std::vector<std::string>& all) {
+  static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
+  static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
+  static const WordIds& se =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "say", "سے", "से"}));
+  static const WordIds& come = *new WordIds(latin_words(ARRIVAL_WORDS));
+  static const WordIds& send = *new WordIds(latin_words(SEND_VERBS));
+  static const WordIds& pay = *new WordIds(latin_words(PAY_WORDS));
+  bool deadline = false, arrives = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (pay.contains(all[i])) return false;
+    deadline = deadline || before.contains(all[i]) ||
+               (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1]));
+    // The customer's own sending ("before I send") brings nothing.
+    arrives = arrives || come.contains(all[i]) ||
+              (send.contains(all[i]) && !(i > 0 && all[i - 1] == "i"));
+  }
+  return deadline && arrives;
+}
+
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
@@ -1116,6 +1138,25 @@ Understanding understand_once(const Json& d, std::string_view text,
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
   const bool price_asked = asks_price(all_words, low);
+  // A deadline asked of a delivery, where no other entry's keyword names what
+  // the message is about ("aane se pehle call karunga, number bhej do"), gets
+  // what "how long" opens in this shop: "delivery time" may name a service.
+  if (!price_asked && asks_by_a_deadline(all_words)) {
+    // The deadline's own hour ("chhe baje se pehle") names no other entry.
+    static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
+    Understanding by_when = understand(d, "how long", level, menu);
+    Understanding to = understand(d, "delivery", level, menu);
+    std::string a, b;
+    auto is = [&](const Understanding& u, const RuleCandidate& c) {
+      return u.kind == "open" && field_view(u.faq, "id", a) == field_view(*c.faq, "id", b);
+    };
+    if (by_when.kind == "open" && !has_children(faqs, field_view(by_when.faq, "id", scratch)) &&
+        std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return c.kw && !is(by_when, c) && !is(to, c) &&
+                 !Ranking::hit_only_of(c, order_wish_words()) && !Ranking::hit_only_of(c, hour);
+        }))
+      return by_when;
+  }
   // Something asked to be sent somewhere, where no entry's keyword names what
   // the message is about, asks whether the shop delivers: it gets what the
   // word "delivery" opens in this shop, a single entry, not a menu of them.

@@ -390,6 +390,31 @@ inline constexpr std::array<std::string_view, 38> SEND_WHEN_WORDS{
     "کب",    "کل",       "آج",      "ابھی",      "جلدی",   "کتنی", "कब",     "कल",
     "आज",    "अभी",      "जल्दी",    "wednesday", "sunday", "week"};
 
+// A deadline ("before Eid", "جمعے سے پہلے", "قبل الساعة ستة") beside a verb of
+// arriving or sending asks by when the goods come, not whether they do. The
+// Urdu and Hindi "pehle" counts after "se" only: alone it is "first".
+inline constexpr std::array<std::string_view, 6> BEFORE_WORDS{"before", "قبل",   "قبلها",
+                                                              "قبله",   "قبلهم", "qabl"};
+inline constexpr std::array<std::string_view, 6> PEHLE_WORDS{"pehle", "pahle", "pehlay",
+                                                             "pehly", "پہلے",  "पहले"};
+inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
+    "baje", "bje", "bajay", "بجے", "बजे", "الساعة", "الساعه", "pm", "am", "o'clock"};
+// Paying before the goods come asks no delivery's time: "can I pay before it
+// arrives?".
+inline constexpr std::array<std::string_view, 18> PAY_WORDS{
+    "pay", "paid", "payment", "paying",  "paise", "paisay", "pese", "ادفع",  "الدفع",
+    "دفع", "ندفع", "پیسے",    "ادائیگی", "پیمنٹ", "पैसे",     "पेमेंट",  "भुगतान", "advance"};
+inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
+    "arrive",    "arrives",    "reach",   "reaches",  "delivered", "deliver",    "jayega",
+    "jaega",     "jayegi",     "jaegi",   "jayenge",  "jaenge",    "jayen",      "jaye",
+    "jaayega",   "milega",     "milegi",  "milenge",  "pohnchega", "pohanchega", "pahunchega",
+    "pohnchegi", "pahunchegi", "pohncha", "pahuncha", "pohnchado", "جائے",       "جائیں",
+    "جائےگا",    "جائیگا",     "پہنچے",   "پہنچا",    "پہنچےگا",   "जाएगा",      "जायेगा",
+    "जाएगी",     "जाएंगे",       "जाएँगे",    "मिलेगा",    "मिलेगी",     "पहुँचेगा",      "पहुंचेगा",
+    "पहुँचा",      "पहुंचा",       "يوصل",    "توصل",     "توصلون",    "توصلونه",    "توصلوه",
+    "توصلوها",   "توصلولي",    "توصلوني", "يوصلني",   "يصل",       "تصل",        "يجي",
+    "توصلونها",  "توصلوا",     "تجيبون",  "يجيني",    "توصلوله",   "يوصلك"};
+
 // The matcher's answer. `kind` is one of "none", "open" (with `faq`), "token" (with
 // `token`), "complaint", "complaint_detail", "ask" (with 1 to 5 `options`), "menu"
 // (the main menu).

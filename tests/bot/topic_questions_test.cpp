@@ -1437,3 +1437,19 @@ TEST_F(TopicQuestionsTest, AComplaintInAnyHitLeadsTheWordsAroundIt) {
                {"en", "restaurant", "complaint", "order came so late, horrible service"},
                {"ar", "grocery", "complaint", "المندوب رمى الكرتونة عند الباب وانكسر كل شي"}});
 }
+
+// A deadline beside a verb of arriving asks by when the goods come, not
+// whether they are delivered; the customer's own call before coming, or paying
+// before the goods come, asks no delivery's time.
+TEST_F(TopicQuestionsTest, ADeadlineForTheGoodsAsksTheDeliveryTime) {
+  expect_hits(
+      {{"en", "tailor", "delivery_time", "will the suits arrive before Eid if I order today?"},
+       {"ro", "restaurant", "delivery_time", "aaj order karun to Eid se pehle suit aa jayen ge?"},
+       {"ur", "grocery", "delivery_time",
+        "شام چھ بجے سے پہلے چاہیے، گھر میں تقریب ہے۔ اتنی جلدی پہنچا دیں گے؟"},
+       {"ar", "grocery", "delivery_time", "يا أخي عيد ميلاد أمي يوم الخميس، تقدرون توصلونه قبلها؟"},
+       {"ro", "clinic", "contact", "aane se pehle call karun ga, number bhej do"}});
+  expect_never_wrong(
+      {{"en", "grocery", "cash", "can I pay before it arrives?"},
+       {"en", "grocery", "bank", "Whats the account name? want to make sure before I send"}});
+}
