@@ -357,11 +357,15 @@ std::size_t marked_at(const std::vector<std::string>& words, std::size_t i, cons
   return 0;
 }
 
-// A wallet or payment app named and said not to be had or used: "JazzCash nahi
-// hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash". A word of no up to
-// four words after the name, or "don't use" / "don't have" just before it; a no
+// A wallet or payment app named aside: said not to be had or used ("JazzCash
+// nahi hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash"), or named as
+// the condition of another question ("agar jazzcash se abhi pay kar dun to aaj
+// dispatch kar doge?"). A word of no up to four words after the name, "don't use" /
+// "don't have" just before it, or an "if" up to three words before it; a no
 // further ahead ("card nahi chal raha, jazzcash se?") is about something else.
-bool refuses_a_named_payment(const std::vector<std::string>& all) {
+bool names_a_payment_aside(const std::vector<std::string>& all) {
+  static const WordIds& when_if = *new WordIds(latin_words(std::array<std::string_view, 9>{
+      "if", "agar", "agr", "اگر", "अगर", "إذا", "اذا", "لو", "iza"}));
   static const WordIds& no = *new WordIds(latin_words(
       std::array<std::string_view, 7>{"nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not"}));
   static const WordIds& dont = *new WordIds(
@@ -373,6 +377,8 @@ bool refuses_a_named_payment(const std::vector<std::string>& all) {
     const std::size_t named = marked_at(all, i, names);
     if (!named) continue;
     if (i >= 2 && use.contains(all[i - 1]) && dont.contains(all[i - 2])) return true;
+    for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
+      if (when_if.contains(all[k])) return true;
     const std::size_t from = i + named;
     for (std::size_t k = from; k < all.size() && k < from + 4; ++k)
       if (no.contains(all[k])) return true;
@@ -1077,9 +1083,9 @@ Understanding understand_once(const Json& d, std::string_view text,
       (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
   const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1);
   // A wallet named leads whether it moved ahead or stood first already.
-  // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") leads no
-  // more: the other words decide.
-  const bool may_name = !holds_top && !complaint_top && !refuses_a_named_payment(all_words);
+  // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") or named
+  // as a condition leads no more: the other words decide.
+  const bool may_name = !holds_top && !complaint_top && !names_a_payment_aside(all_words);
   if (may_name) ranking.put_first_a_hit_holding(payment_names(), true);
   const bool named_top = may_name && !ranking.cands.empty() &&
                          Ranking::holds_one_of(ranking.cands.front(), payment_names(), true);

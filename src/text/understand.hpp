@@ -41,7 +41,7 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // whatever else it names ("the delivery boy was rude", "you charged the
 // delivery fee twice"): a rule whose keyword hit holds one goes before the rules
 // that only meet the subject. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 91> COMPLAINT_WORDS{"complained",
+inline constexpr std::array<std::string_view, 93> COMPLAINT_WORDS{"complained",
                                                                   "rude",
                                                                   "twice",
                                                                   "damaged",
@@ -131,7 +131,9 @@ inline constexpr std::array<std::string_view, 91> COMPLAINT_WORDS{"complained",
                                                                   "ridiculous",
                                                                   "unprofessional",
                                                                   "انكسر",
-                                                                  "وانكسر"};
+                                                                  "وانكسر",
+                                                                  "ممزق",
+                                                                  "upset"};
 
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
@@ -328,7 +330,7 @@ inline constexpr std::array<std::string_view, 419> MENU_ASK_FILLERS{
 // one word each: a rule whose keyword hit holds one is what the message asks
 // about, whatever words stand around the name ("phonepe kis number pe karun",
 // "shehar se bahar bhi COD hai?"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 61> PAYMENT_NAMES{
+inline constexpr std::array<std::string_view, 64> PAYMENT_NAMES{
     "jazzcash", "jazcash",   "easypaisa", "easypesa", "easypaise",  "sadapay", "nayapay",
     "upaisa",   "upi",       "paytm",     "gpay",     "phonepe",    "bhim",    "mobikwik",
     "stcpay",   "urpay",     "fawry",     "instapay", "benefitpay", "جازکیش",  "جیزکیش",
@@ -337,7 +339,8 @@ inline constexpr std::array<std::string_view, 61> PAYMENT_NAMES{
     "paypal",   "raast",     "cod",       "tabby",    "tamara",     "تابي",    "تمارا",
     "راست",     "صدا",       "wallet",    "wallets",  "ewallet",    "والٹ",    "वॉलेट",
     "محفظة",    "المحفظة",   "بمحفظة",    "mada",     "applepay",   "पेटीम",    "vodafone",
-    "يوربي",    "googlepay", "ابلباي",    "أبلباي",   "آبلباي"};
+    "يوربي",    "googlepay", "ابلباي",    "أبلباي",   "آبلباي",     "فودافون", "بإنستاباي",
+    "بانستاباي"};
 
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside

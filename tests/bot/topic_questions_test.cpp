@@ -1453,3 +1453,20 @@ TEST_F(TopicQuestionsTest, ADeadlineForTheGoodsAsksTheDeliveryTime) {
       {{"en", "grocery", "cash", "can I pay before it arrives?"},
        {"en", "grocery", "bank", "Whats the account name? want to make sure before I send"}});
 }
+
+// A wallet named as the condition of another question leads no more; wallets
+// named with a prefix or in Egyptian; staying open late, a parcel thrown at
+// the gate, a customer upset, a list sent to be made up.
+TEST_F(TopicQuestionsTest, AWalletNamedAsAConditionAndIndirectAsksFindTheirEntries) {
+  expect_opens({{"ro", "grocery", "delivery_time",
+                 "agar jazzcash se abhi pay kar dun to aaj dispatch kar doge?"}});
+  expect_hits(
+      {{"ar", "grocery", "wallet", "أختي هتحول من فودافون كاش بتاعها، تحول على أنهي رقم؟"},
+       {"ar", "clinic", "wallet", "مديري قال ادفع بإنستا باي. عندكم حساب عليه؟"},
+       {"ro", "restaurant", "hours",
+        "raat ke 10 baj gaye hain. abhi bhi customer le rahe ho ya kal aaun?"},
+       {"hi", "grocery", "complaint", "डिलीवरी वाला पार्सल गेट पे फेंक के चला गया"},
+       {"en", "restaurant", "complaint", "the other shop never treated me like this, really upset"},
+       {"ur", "grocery", "how_order", "لسٹ یہاں بھیج دوں تو آپ تیار کر دیں گے؟"},
+       {"en", "grocery", "wallet", "if i pay by sadapay is that fine or only cash"}});
+}
