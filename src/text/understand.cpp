@@ -439,6 +439,19 @@ bool asks_by_a_deadline(const std::vector<std::string>& all) {
   return deadline && arrives;
 }
 
+// Cash named, with no word of paying in advance.
+bool pays_cash(const std::vector<std::string>& all) {
+  static const WordIds& pay = *new WordIds(latin_words(CASH_WORDS));  // never destroyed
+  static const WordIds& first = *new WordIds(latin_words(
+      std::array<std::string_view, 6>{"advance", "ایڈوانس", "एडवांस", "مقدم", "مسبق", "pehle"}));
+  bool pays = false;
+  for (const std::string& w : all) {
+    if (first.contains(w)) return false;
+    pays = pays || pay.contains(w);
+  }
+  return pays;
+}
+
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
@@ -1175,6 +1188,21 @@ Understanding understand_once(const Json& d, std::string_view text,
   const RuleCandidate& top = cands.front();
   std::vector<char> top_words, liked;
   ranking.words_like_matched(scorer, top, top_words);
+  // Cash beside the delivery alone ("rokda delivery wakhte?", "كاش وقت
+  // التوصيل؟") asks to pay when the goods come: what "cash" opens, where the
+  // first rule, met by one keyword word, is what "delivery" opens and no other
+  // rule hits a keyword of two words.
+  if (!price_asked && top.kw && top.kw_words == 1 && pays_cash(all_words) &&
+      std::none_of(cands.begin() + 1, cands.end(),
+                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; })) {
+    const Understanding to = understand(d, "delivery", level, menu);
+    std::string a, b;
+    if (to.kind == "open" && field_view(to.faq, "id", a) == field_view(*top.faq, "id", b)) {
+      Understanding cash = understand(d, "cash", level, menu);
+      if (cash.kind == "open" && !has_children(faqs, field_view(cash.faq, "id", scratch)))
+        return cash;
+    }
+  }
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:
   // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka

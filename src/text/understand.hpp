@@ -407,6 +407,11 @@ inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
 inline constexpr std::array<std::string_view, 18> PAY_WORDS{
     "pay", "paid", "payment", "paying",  "paise", "paisay", "pese", "ادفع",  "الدفع",
     "دفع", "ندفع", "پیسے",    "ادائیگی", "پیمنٹ", "पैसे",     "पेमेंट",  "भुगतान", "advance"};
+// Cash by its names: beside the delivery alone it asks to pay when the goods
+// come ("rokda delivery wakhte?").
+inline constexpr std::array<std::string_view, 13> CASH_WORDS{
+    "cash", "kash", "naqad", "naqd", "نقد",   "نقدا", "نقداً",
+    "كاش",  "کیش",  "नकद",   "कैश",   "rokda", "रोकडा"};
 inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
     "arrive",    "arrives",    "reach",   "reaches",  "delivered", "deliver",    "jayega",
     "jaega",     "jayegi",     "jaegi",   "jayenge",  "jaenge",    "jayen",      "jaye",

@@ -1470,3 +1470,15 @@ TEST_F(TopicQuestionsTest, AWalletNamedAsAConditionAndIndirectAsksFindTheirEntri
        {"ur", "grocery", "how_order", "لسٹ یہاں بھیج دوں تو آپ تیار کر دیں گے؟"},
        {"en", "grocery", "wallet", "if i pay by sadapay is that fine or only cash"}});
 }
+
+// Cash beside the delivery alone asks to pay when the goods come; money for
+// the delivery asks its charges.
+TEST_F(TopicQuestionsTest, CashBesideTheDeliveryAsksToPayAtTheDoor) {
+  expect_hits(
+      {{"ar", "grocery", "cash", "كاش اون ديليفري؟"},
+       {"ar", "restaurant", "cash", "لما الأكل يوصل بدفع كاش، ماشي؟"},
+       {"hi", "grocery", "cash", "डिलीवरी वाला कैश लेता है? छुट्टे तैयार रखूँगा"},
+       {"hi", "mobile_shop", "cash", "केम छो, रोकडा आपी शकाय? डिलीवरी वखते"},
+       {"ro", "grocery", "delivery_charges", "delivry k pese alag se?"},
+       {"en", "restaurant", "delivery_charges", "do i have to pay for delivery separately"}});
+}
