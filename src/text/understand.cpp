@@ -1157,19 +1157,26 @@ Understanding understand_once(const Json& d, std::string_view text,
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
   const bool price_asked = asks_price(all_words, low);
+  // What a word of the catalogue opens in this shop ("delivery", "how long",
+  // "cash"), where it opens one entry, not a menu of them.
+  auto entry_of = [&](std::string_view word) {
+    Understanding u = understand(d, word, level, menu);
+    if (u.kind == "open" && has_children(faqs, field_view(u.faq, "id", scratch))) u.kind = "none";
+    return u;
+  };
+  auto is = [&](const Understanding& u, const RuleCandidate& c) {
+    std::string a, b;
+    return u.kind == "open" && field_view(u.faq, "id", a) == field_view(*c.faq, "id", b);
+  };
   // A deadline asked of a delivery, where no other entry's keyword names what
   // the message is about ("aane se pehle call karunga, number bhej do"), gets
   // what "how long" opens in this shop: "delivery time" may name a service.
   if (!price_asked && asks_by_a_deadline(all_words)) {
     // The deadline's own hour ("chhe baje se pehle") names no other entry.
     static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
-    Understanding by_when = understand(d, "how long", level, menu);
-    Understanding to = understand(d, "delivery", level, menu);
-    std::string a, b;
-    auto is = [&](const Understanding& u, const RuleCandidate& c) {
-      return u.kind == "open" && field_view(u.faq, "id", a) == field_view(*c.faq, "id", b);
-    };
-    if (by_when.kind == "open" && !has_children(faqs, field_view(by_when.faq, "id", scratch)) &&
+    const Understanding by_when = entry_of("how long");
+    const Understanding to = entry_of("delivery");
+    if (by_when.kind == "open" &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && !is(by_when, c) && !is(to, c) &&
                  !Ranking::hit_only_of(c, order_wish_words()) && !Ranking::hit_only_of(c, hour);
@@ -1178,11 +1185,11 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   // Something asked to be sent somewhere, where no entry's keyword names what
   // the message is about, asks whether the shop delivers: it gets what the
-  // word "delivery" opens in this shop, a single entry, not a menu of them.
+  // word "delivery" opens in this shop.
   if (!price_asked && asks_to_send(all_words) &&
       std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
-    Understanding u = understand(d, "delivery", level, menu);
-    if (u.kind == "open" && !has_children(faqs, field_view(u.faq, "id", scratch))) return u;
+    Understanding u = entry_of("delivery");
+    if (u.kind == "open") return u;
   }
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
@@ -1194,14 +1201,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   // rule hits a keyword of two words.
   if (!price_asked && top.kw && top.kw_words == 1 && pays_cash(all_words) &&
       std::none_of(cands.begin() + 1, cands.end(),
-                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; })) {
-    const Understanding to = understand(d, "delivery", level, menu);
-    std::string a, b;
-    if (to.kind == "open" && field_view(to.faq, "id", a) == field_view(*top.faq, "id", b)) {
-      Understanding cash = understand(d, "cash", level, menu);
-      if (cash.kind == "open" && !has_children(faqs, field_view(cash.faq, "id", scratch)))
-        return cash;
-    }
+                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; }) &&
+      is(entry_of("delivery"), top)) {
+    Understanding cash = entry_of("cash");
+    if (cash.kind == "open") return cash;
   }
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:
