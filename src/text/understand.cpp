@@ -452,6 +452,12 @@ bool pays_cash(const std::vector<std::string>& all) {
   return pays;
 }
 
+// A word of a day or a span.
+bool asks_when(const std::vector<std::string>& all) {
+  static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
+  return std::any_of(all.begin(), all.end(), [](const std::string& w) { return when.contains(w); });
+}
+
 // Every message word asks for the menu, one at least names it. With `one_more`,
 // one word may name what the menu should hold when another names the menu
 // itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
@@ -1205,6 +1211,15 @@ Understanding understand_once(const Json& d, std::string_view text,
       is(entry_of("delivery"), top)) {
     Understanding cash = entry_of("cash");
     if (cash.kind == "open") return cash;
+  }
+  // So does a day or a span ("tomorrow delivery?", "التوصيل بكرة؟"): it asks
+  // when the goods come, what "how long" opens.
+  if (!price_asked && top.kw && top.kw_words == 1 && asks_when(all_words) &&
+      std::none_of(cands.begin() + 1, cands.end(),
+                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; }) &&
+      is(entry_of("delivery"), top)) {
+    Understanding by_when = entry_of("how long");
+    if (by_when.kind == "open") return by_when;
   }
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:

@@ -402,6 +402,13 @@ inline constexpr std::array<std::string_view, 6> PEHLE_WORDS{"pehle", "pahle", "
                                                              "pehly", "پہلے",  "पहले"};
 inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
     "baje", "bje", "bajay", "بجے", "बजे", "الساعة", "الساعه", "pm", "am", "o'clock"};
+// A day to come or a span beside the delivery alone asks when it comes:
+// "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
+// delivering to Gulshan today" asks whether.
+inline constexpr std::array<std::string_view, 28> DELIVERY_WHEN_WORDS{
+    "tomorrow", "tonight", "when", "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
+    "ghanta",   "soon",    "کب",   "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
+    "متى",      "امتى",    "إمتى", "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة"};
 // Paying before the goods come asks no delivery's time: "can I pay before it
 // arrives?".
 inline constexpr std::array<std::string_view, 18> PAY_WORDS{

@@ -1482,3 +1482,15 @@ TEST_F(TopicQuestionsTest, CashBesideTheDeliveryAsksToPayAtTheDoor) {
        {"ro", "grocery", "delivery_charges", "delivry k pese alag se?"},
        {"en", "restaurant", "delivery_charges", "do i have to pay for delivery separately"}});
 }
+
+// A day to come or a span beside the delivery alone asks when it comes; today
+// beside it may ask whether.
+TEST_F(TopicQuestionsTest, ADayToComeBesideTheDeliveryAsksItsTime) {
+  expect_hits({{"en", "grocery", "delivery_time", "tomorrow delivery?"},
+               {"ar", "restaurant", "delivery_time", "الطلب رقم ٤٥٢١ متى يتم توصيله؟"},
+               {"en", "bakery", "delivery_time",
+                "I need the cake by 7pm tonight for my son's birthday, if I order at 3 will it be "
+                "delivered on time?"}});
+  expect_never_wrong({{"en", "grocery", "delivery", "r u delivering to Gulshan block 13 today"},
+                      {"ur", "grocery", "delivery_charges", "چارجز بتا دیں ڈیلیوری کے"}});
+}
