@@ -373,9 +373,13 @@ void SettingsTab::build_database_tab(NavTabs* tabs) {
   m_detect = new QLabel();
   m_detect->setTextFormat(Qt::PlainText);
   m_detect->setWordWrap(true);
-  f->addRow(form_label("lbl_mysql_server"),
-            row_of({m_detect, button(qtr("btn_check"),
-                                     {.slot = [this] { detect_mysql(); }, .kind = "ghost"})}));
+  // The finding wraps on its own row: beside the button, in a row of its own
+  // box, its height for the width it gets is not asked and a long Urdu finding
+  // is cut.
+  f->addRow(form_label("lbl_mysql_server"), m_detect);
+  f->addRow(
+      "",
+      row_of({button(qtr("btn_check"), {.slot = [this] { detect_mysql(); }, .kind = "ghost"})}));
   m_on = new QCheckBox(qtr("opt_mysql_enabled"));
   f->addRow(m_on);
   m_host = new QLineEdit();
