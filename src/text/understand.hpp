@@ -173,12 +173,18 @@ inline constexpr std::array<std::string_view, 225> MENU_ASK_WORDS{
     "ليستة",     "بالأسوام",  "بالاسوام", "الكاتالوك", "الكاتالوگ", "كاتالوك",    "بالثمن",
     "الثمن"};
 // Of the words above, those that name the menu or the price list itself.
-inline constexpr std::array<std::string_view, 32> MENU_NAME_WORDS{
+inline constexpr std::array<std::string_view, 33> MENU_NAME_WORDS{
     "menu",       "menue",       "menus",     "catalogue", "catalog", "pricelist", "ratelist",
     "collection", "collections", "مینو",      "مینیو",     "کیٹلاگ",  "کلیکشن",    "मेन्यू",
     "मेनू",         "कैटलॉग",       "कलेक्शन",     "المنيو",    "منيو",    "الكولكشن",  "الكتالوج",
     "كتالوج",     "catlog",      "catalouge", "catelog",   "katalog", "بروشور",    "البروشور",
-    "tariff",     "الكاتالوك",   "الكاتالوگ", "كاتالوك"};
+    "tariff",     "الكاتالوك",   "الكاتالوگ", "كاتالوك",   "القائمة"};
+// Where the menu was seen or how it is sent, beside its name: the story around
+// a request for it. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 24> MENU_STORY_WORDS{
+    "insta",     "instagram", "facebook", "fb",     "post",   "page",    "website",  "انسٹا",
+    "انسٹاگرام", "फेसबुक",      "इंस्टा",     "ترسلون", "ترسلوا", "ترسلولي", "ارسلوا",   "أرسلوا",
+    "بعتولي",    "ابعتولي",   "ابعتلي",   "ارسل",   "أرسل",   "الانستا", "بالانستا", "انستا"};
 // What the customer can spend: beside no rule's keyword, the menu shows what it
 // buys. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 7> BUDGET_WORDS{

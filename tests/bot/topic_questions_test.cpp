@@ -1494,3 +1494,17 @@ TEST_F(TopicQuestionsTest, ADayToComeBesideTheDeliveryAsksItsTime) {
   expect_never_wrong({{"en", "grocery", "delivery", "r u delivering to Gulshan block 13 today"},
                       {"ur", "grocery", "delivery_charges", "چارجز بتا دیں ڈیلیوری کے"}});
 }
+
+// The menu named beside where it was seen or how it is to be sent asks for the
+// menu; beside a person or a number asked for it is only the story.
+TEST_F(TopicQuestionsTest, TheMenuNamedBesideWhereItWasSeenOpensTheMenu) {
+  expect_hits(
+      {{"en", "restaurant", "menu", "is the menu on your instagram current or old"},
+       {"hi", "grocery", "menu", "इंस्टा वाला मेन्यू नया है या पुराना?"},
+       {"ar", "restaurant", "menu",
+        "السلام عليكم، الله يبارك فيكم. ممكن ترسلون لي كل الأصناف اللي عندكم مع أسعارها، "
+        "القائمة كاملة"},
+       {"ar", "grocery", "menu", "شفتكم بالانستا، وش عندكم وكم أسعاركم؟ ابي القائمة كاملة"},
+       {"en", "restaurant", "person", "the bot keeps giving me the same menu, can a human reply"},
+       {"ar", "grocery", "how_order", "لو أرسلت لكم قائمة المقاضي تجهزونها؟"}});
+}
