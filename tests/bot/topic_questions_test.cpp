@@ -1508,3 +1508,16 @@ TEST_F(TopicQuestionsTest, TheMenuNamedBesideWhereItWasSeenOpensTheMenu) {
        {"en", "restaurant", "person", "the bot keeps giving me the same menu, can a human reply"},
        {"ar", "grocery", "how_order", "لو أرسلت لكم قائمة المقاضي تجهزونها؟"}});
 }
+
+// Money taken beyond the price, expired goods and a job gone wrong are
+// complaints, in the regional words customers use.
+TEST_F(TopicQuestionsTest, OverchargesAndJobsGoneWrongAreComplaints) {
+  expect_hits({{"ar", "barber", "complaint", "أخذتوا مني 300 على شغل سعره 150. ليش؟"},
+               {"hi", "grocery", "complaint", "भाऊ, जास्त पैसे घेतले तुम्ही, बिल चुकीचा आहे"},
+               {"ar", "beauty_parlor", "complaint",
+                "لون الشعر طلع غير اللي طلبته خالص. لازم تحلوا الموضوع."}});
+  // A clinic's "Book Appointment" is named too: asked between them.
+  expect_opens(
+      {{"en", "clinic", "complaint",
+        "Salam, I booked an appointment for 3 pm and waited 45 minutes. Nobody even apologised."}});
+}
