@@ -1521,3 +1521,14 @@ TEST_F(TopicQuestionsTest, OverchargesAndJobsGoneWrongAreComplaints) {
       {{"en", "clinic", "complaint",
         "Salam, I booked an appointment for 3 pm and waited 45 minutes. Nobody even apologised."}});
 }
+
+// Coming to the customer's area ("Korangi mein aate ho", "द्वारका में आते हो") asks
+// whether the shop delivers there.
+TEST_F(TopicQuestionsTest, ComingToAnAreaAsksTheDelivery) {
+  expect_hits({{"ro", "grocery", "delivery", "Salam ji, mere area Korangi mein aate ho"},
+               {"ur", "restaurant", "delivery", "سلام جی، ہمارے علاقے کورنگی میں آتے ہو"},
+               {"hi", "grocery", "delivery", "नमस्ते जी, हमारे एरिया द्वारका में आते हो"},
+               {"hi", "mobile_shop", "delivery", "गुड़गांव सेक्टर 56 तक आते हो क्या"},
+               {"ro", "clinic", "delivery", "G-13 mein aa jaoge?"},
+               {"ro", "grocery", "cash", "cash on dilivery karte ho?"}});
+}
