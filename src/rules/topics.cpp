@@ -888,7 +888,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بفلوس, مجاني ولا, تجي البيت, يجي للبيت, إلى المنزل, الى المنزل, للمنزل, تستلموا الطرد, "
          "رسوم الزيارة, رسوم زيارة, رسوم مواصلات, المندوب كم, استلام وتسليم, بييجي البيت, للمندوب "
          "شي زيادة, شي زيادة, الترحيل, الترحيل بكم, مناديب, لمكتبنا, تزيدون, كم الزيادة, توصلون "
-         "حي, توصلون للدوام"},
+         "حي, توصلون للدوام, دليڤري"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, how soon, how fast, how quickly, eta, kitna time, kitni "
@@ -1139,7 +1139,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ابغى, بلاش الطلب, إلغاء الحجز, الغاء الحجز, إلغاء الموعد, كنسل موعدي, الغي واحد, متبعتوش "
          "الطلب, بلاش الاوردر, بلاش الأوردر, أجلوا الموعد, أجّلوا الموعد, اجلوا الموعد, تأجيل "
          "الموعد, تاجيل الموعد, لغي, فيني لغي, فيني الغي, في حال الإلغاء, حال الالغاء, لغولي, نبطل "
-         "الطلبية, نبطل الطلب, بطل الطلب"}}},
+         "الطلبية, نبطل الطلب, بطل الطلب, ما ابيه خلاص, تغيرونه, تاجلونه, عايزه خلاص, عايزاه خلاص, "
+         "عايز خلاص"}}},
       {"💳",
        "ti_pay",
        {{"💵", "ti_cash", "ta_cash",
@@ -1310,7 +1311,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "باي, بإنستاباي, حساب إنستاباي, للانستاباي, بالانستاباي, بطاقة مدى, بآبل باي, يقبل مدى, "
          "تقبلون مدى, أي تطبيق, اي تطبيق, ادفع من الجوال, أدفع من الجوال, بالابل, بنكك, الدفع "
          "بالجوال, بالجوال, يوربي, بأورانج موني, الاس تي سي, بالتيليفون, من الموبايل, ادفع من "
-         "الموبايل, يو آر باي, يو ار باي, بإنستا باي, بانستا باي"},
+         "الموبايل, يو آر باي, يو ار باي, بإنستا باي, بانستا باي, بالاس تي سي"},
         {"🏦", "ti_bank", "ta_bank",
          "bank, bank transfer, bank tranfer, account number, acount number, account no, acc no, "
          "account details, account title, bank details, bank detail, iban, ibft, online transfer, "
@@ -1471,7 +1472,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "apologised, nobody apologized, really upset, still nothing, treated me like, ye theek "
          "nahi, zyada charge kiya, kuch na kuch kam, phenk ke chala, ghante se wait, ba2ali "
          "sa3teen, mestani, khadhaltoni, bayez, messages parh, 7ada yerod, and then took, bill "
-         "alag, jo liya wo alag, even apologised, even apologized, ma zabatet, khaarap",
+         "alag, jo liya wo alag, even apologised, even apologized, ma zabatet, khaarap, is bad",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1585,7 +1586,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "خدوا مني, صار أصغر, قليل الأدب, قليل الادب, أشتي حل, الردود الآلية, شخص من الإدارة, شخص "
          "من الادارة, قليلين أدب, قليلين ادب, مش كويس, رمى الكرتون, حسبتوا علي, زودتوا علي, مو "
          "معقول, ممزق, ما ينقبل, أقدر أكلمه, أخذتوا مني, اخذتوا مني, خدتوا مني, تحلوا الموضوع, ما "
-         "زبطت"}}},
+         "زبطت, مو راضية, مو حلوة, لسه فيها صوت"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

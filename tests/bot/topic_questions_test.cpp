@@ -1532,3 +1532,14 @@ TEST_F(TopicQuestionsTest, ComingToAnAreaAsksTheDelivery) {
                {"ro", "clinic", "delivery", "G-13 mein aa jaoge?"},
                {"ro", "grocery", "cash", "cash on dilivery karte ho?"}});
 }
+
+// Egyptian and Gulf ways of calling an order off, of being displeased, of
+// naming STC Pay and of writing delivery with a ڤ.
+TEST_F(TopicQuestionsTest, ArabicCallingOffDispleasureAndSpellingsFindTheirEntries) {
+  expect_hits({{"ar", "clinic", "cancel", "طلبت الصبح ومش عايزه خلاص"},
+               {"ar", "beauty_parlor", "complaint", "الصبغة طلعت برتقالي بدال بني، مو راضية أبداً"},
+               {"ar", "barber", "complaint", "القصة طلعت مو حلوة أبد"},
+               {"ar", "grocery", "wallet", "ادفع بالاس تي سي"},
+               {"ar", "restaurant", "delivery", "دليڤري؟ 🛵"}});
+  expect_never_wrong({{"ar", "grocery", "cancel", "في رسوم على الإلغاء؟"}});
+}
