@@ -1169,9 +1169,19 @@ Understanding understand_once(const Json& d, std::string_view text,
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
   const bool price_asked = asks_price(all_words, low);
   // What a word of the catalogue opens in this shop ("delivery", "how long",
-  // "cash"), where it opens one entry, not a menu of them.
+  // "cash"), where it opens one entry, not a menu of them. That word's own
+  // reading asks no word further: with the owner's keywords "cash" may lead
+  // back to the delivery entry, and so on without end.
   auto entry_of = [&](std::string_view word) {
-    Understanding u = understand(d, word, level, menu);
+    thread_local bool asking = false;
+    Understanding u;
+    if (asking) return u;
+    struct Asking {
+      bool& on;
+      explicit Asking(bool& b) : on(b) { on = true; }
+      ~Asking() { on = false; }
+    } guard(asking);
+    u = understand(d, word, level, menu);
     if (u.kind == "open" && has_children(faqs, field_view(u.faq, "id", scratch))) u.kind = "none";
     return u;
   };
@@ -1207,24 +1217,18 @@ Understanding understand_once(const Json& d, std::string_view text,
   std::vector<char> top_words, liked;
   ranking.words_like_matched(scorer, top, top_words);
   // Cash beside the delivery alone ("rokda delivery wakhte?", "كاش وقت
-  // التوصيل؟") asks to pay when the goods come: what "cash" opens, where the
-  // first rule, met by one keyword word, is what "delivery" opens and no other
-  // rule hits a keyword of two words.
-  if (!price_asked && top.kw && top.kw_words == 1 && pays_cash(all_words) &&
+  // التوصيل؟") asks to pay when the goods come: what "cash" opens. A day or a
+  // span beside it ("tomorrow delivery?", "التوصيل بكرة؟") asks when they come:
+  // what "how long" opens. Both where the first rule, met by one keyword word,
+  // is what "delivery" opens and no other rule hits a keyword of two words.
+  if (!price_asked && top.kw && top.kw_words == 1 &&
       std::none_of(cands.begin() + 1, cands.end(),
-                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; }) &&
-      is(entry_of("delivery"), top)) {
-    Understanding cash = entry_of("cash");
-    if (cash.kind == "open") return cash;
-  }
-  // So does a day or a span ("tomorrow delivery?", "التوصيل بكرة؟"): it asks
-  // when the goods come, what "how long" opens.
-  if (!price_asked && top.kw && top.kw_words == 1 && asks_when(all_words) &&
-      std::none_of(cands.begin() + 1, cands.end(),
-                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; }) &&
-      is(entry_of("delivery"), top)) {
-    Understanding by_when = entry_of("how long");
-    if (by_when.kind == "open") return by_when;
+                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; })) {
+    const bool cash_named = pays_cash(all_words);
+    if ((cash_named || asks_when(all_words)) && is(entry_of("delivery"), top)) {
+      Understanding u = entry_of(cash_named ? "cash" : "how long");
+      if (u.kind == "open") return u;
+    }
   }
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:

@@ -450,6 +450,20 @@ TEST(Understand, AnyBytesGiveADefinedAnswer) {
   }
 }
 
+// The catalogue's own words asked of the shop ("delivery", "cash", "how long")
+// answer whatever keywords the owner gave: with "cash" and "tomorrow" on the
+// delivery entry itself, asking one of them leads back to the same entry, and
+// the message still ends with an answer.
+TEST(Understand, OwnersKeywordsOnTheCatalogueWordsEndWithAnAnswer) {
+  Shop shop{rule("d", "Delivery", "delivery, cash, tomorrow, before, arrive"),
+            rule("t", "Time", "how long"), rule("c", "Pay at the door", "cash on delivery")};
+  const std::set<std::string> kinds{"none", "open", "token", "complaint", "complaint_detail",
+                                    "ask",  "menu"};
+  for (const char* text : {"cash delivery?", "delivery tomorrow", "cash tomorrow?",
+                           "will it arrive before Eid", "how long cash", "delivery cash kal"})
+    EXPECT_TRUE(kinds.count(shop.read(text).kind)) << text;
+}
+
 TEST(Understand, LongMessageIsRead) {
   std::vector<Json> rules;
   for (int i = 0; i < 200; ++i)
