@@ -330,6 +330,7 @@ inline constexpr std::array<std::string_view, 6> BEFORE_WORDS{"before", "قبل"
                                                               "قبله",   "قبلهم", "qabl"};
 inline constexpr std::array<std::string_view, 6> PEHLE_WORDS{"pehle", "pahle", "pehlay",
                                                              "pehly", "پہلے",  "पहले"};
+// The hour a deadline names ("chhe baje se pehle"): it names no other entry.
 inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
     "baje", "bje", "bajay", "بجے", "बजे", "الساعة", "الساعه", "pm", "am", "o'clock"};
 // A day to come or a span beside the delivery alone asks when it comes:
@@ -349,6 +350,7 @@ inline constexpr std::array<std::string_view, 18> PAY_WORDS{
 inline constexpr std::array<std::string_view, 13> CASH_WORDS{
     "cash", "kash", "naqad", "naqd", "نقد",   "نقدا", "نقداً",
     "كاش",  "کیش",  "नकद",   "कैश",   "rokda", "रोकडा"};
+// Verbs of the goods coming, beside a deadline ("aa jayen ge", "توصلونه").
 inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
     "arrive",    "arrives",    "reach",   "reaches",  "delivered", "deliver",    "jayega",
     "jaega",     "jayegi",     "jaegi",   "jayenge",  "jaenge",    "jayen",      "jaye",
