@@ -1496,7 +1496,8 @@ TEST_F(TopicQuestionsTest, ADayToComeBesideTheDeliveryAsksItsTime) {
 }
 
 // The menu named beside where it was seen or how it is to be sent asks for the
-// menu; beside a person or a number asked for it is only the story.
+// menu; beside a person asked for, or a list of one's own ("قائمة المقاضي"), it
+// is only the story.
 TEST_F(TopicQuestionsTest, TheMenuNamedBesideWhereItWasSeenOpensTheMenu) {
   expect_hits(
       {{"en", "restaurant", "menu", "is the menu on your instagram current or old"},
@@ -1509,8 +1510,8 @@ TEST_F(TopicQuestionsTest, TheMenuNamedBesideWhereItWasSeenOpensTheMenu) {
        {"ar", "grocery", "how_order", "لو أرسلت لكم قائمة المقاضي تجهزونها؟"}});
 }
 
-// Money taken beyond the price, expired goods and a job gone wrong are
-// complaints, in the regional words customers use.
+// Money taken beyond the price and a job gone wrong are complaints, in the
+// regional words customers use.
 TEST_F(TopicQuestionsTest, OverchargesAndJobsGoneWrongAreComplaints) {
   expect_hits({{"ar", "barber", "complaint", "أخذتوا مني 300 على شغل سعره 150. ليش؟"},
                {"hi", "grocery", "complaint", "भाऊ, जास्त पैसे घेतले तुम्ही, बिल चुकीचा आहे"},
