@@ -1196,13 +1196,14 @@ Understanding understand_once(const Json& d, std::string_view text,
     // The deadline's own hour ("chhe baje se pehle") names no other entry.
     static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
     const Understanding by_when = entry_of("how long");
-    const Understanding to = entry_of("delivery");
-    if (by_when.kind == "open" &&
-        std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return c.kw && !is(by_when, c) && !is(to, c) &&
-                 !Ranking::hit_only_of(c, order_wish_words()) && !Ranking::hit_only_of(c, hour);
-        }))
-      return by_when;
+    if (by_when.kind == "open") {
+      const Understanding to = entry_of("delivery");
+      if (std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+            return c.kw && !is(by_when, c) && !is(to, c) &&
+                   !Ranking::hit_only_of(c, order_wish_words()) && !Ranking::hit_only_of(c, hour);
+          }))
+        return by_when;
+    }
   }
   // Something asked to be sent somewhere, where no entry's keyword names what
   // the message is about, asks whether the shop delivers: it gets what the
