@@ -992,6 +992,44 @@ std::string without_leading_and(std::string_view text) {
   return changed ? out : std::string();
 }
 
+static_assert(std::is_sorted(TEXTSPEAK.begin(), TEXTSPEAK.end()));
+
+// The text with each Latin word of TEXTSPEAK spelled out, or "" when none is.
+std::string spelled_out(std::string_view text) {
+  auto latin = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  std::string out, word;
+  bool changed = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char ch = text[pos];
+    if (!latin(ch)) {
+      out.push_back(ch);
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && latin(text[end])) ++end;
+    word.assign(text.substr(pos, end - pos));
+    for (char& c : word) c = ascii_lower(c);
+    const auto it =
+        std::lower_bound(TEXTSPEAK.begin(), TEXTSPEAK.end(), word,
+                         [](const auto& e, const std::string& w) { return e.first < w; });
+    // A word glued to other letters ("delما") is not the short form.
+    const bool alone = (pos == 0 || !is_word_char(code_point_before(text, pos))) &&
+                       (end == text.size() || !is_word_char(code_point_at(text, end)));
+    if (alone && it != TEXTSPEAK.end() && it->first == word) {
+      out.append(it->second);
+      changed = true;
+    } else {
+      out.append(text.substr(pos, end - pos));
+    }
+    pos = end;
+  }
+  return changed ? out : std::string();
+}
+
 Understanding understand_once(const Json& d, std::string_view text,
                               const std::vector<const Json*>& level, const MenuView& menu);
 
@@ -1005,6 +1043,12 @@ Understanding understand(const Json& d, std::string_view text,
   if (u.kind == "none")
     if (const std::string bare = without_leading_and(text); !bare.empty())
       if (Understanding v = understand_once(d, bare, level, menu); v.kind != "none") return v;
+  // "kb tk pohnchega", "shop kidhr h": the short forms spelled out.
+  if (u.kind == "none" || u.kind == "ask")
+    if (const std::string full = spelled_out(text); !full.empty())
+      if (Understanding v = understand_once(d, full, level, menu);
+          v.kind != "none" && (u.kind == "none" || v.kind == "open"))
+        return v;
   return u;
 }
 

@@ -1544,3 +1544,18 @@ TEST_F(TopicQuestionsTest, ArabicCallingOffDispleasureAndSpellingsFindTheirEntri
                {"ar", "restaurant", "delivery", "دليڤري؟ 🛵"}});
   expect_never_wrong({{"ar", "grocery", "cancel", "في رسوم على الإلغاء؟"}});
 }
+
+// Words typed without their vowels or cut short, where the message as written
+// is understood as nothing or only as a choice between entries.
+TEST_F(TopicQuestionsTest, ShortFormsAreReadAsTheWordsTheyStandFor) {
+  expect_hits({{"ro", "bakery", "delivery_time", "kb tk pohnchega"},
+               {"ro", "restaurant", "address", "shop kidhr h"},
+               {"ro", "grocery", "delivery", "DEL HAI?"},
+               {"ro", "pharmacy", "delivery_charges", "DC KITNE"},
+               {"en", "clinic", "how_order", "appointmnt lena h"},
+               {"ro", "bakery", "how_order", "ordr kaise krna h"},
+               {"en", "tailor", "address", "whr is ur shop??"},
+               {"en", "grocery", "contact", "num plz"}});
+  // A short form glued to letters of another script is no short form.
+  expect_never_wrong({{"ar", "grocery", "menu", "delما عندكم"}});
+}
