@@ -1275,6 +1275,38 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (u.kind == "open") return u;
     }
   }
+  // The delivery and its time both met ("how soon can you deliver to Johar
+  // Town", "فيه توصيل بنفس اليوم؟", "time for delivery?") ask its time: the
+  // time is said of the delivery. Where the first two rules are what
+  // "delivery" and "how long" open, the time's by a keyword or its whole
+  // question, and no other rule hits a keyword.
+  if (!price_asked && cands.size() >= 2 && (top.kw || cands[1].kw) &&
+      std::none_of(cands.begin() + 2, cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
+    // Met by a word of time, not by a verb of arriving ("घर तक पहुँचा दोगे?")
+    // or a word it shares with the charges ("express", "كم ياخذ").
+    static const WordIds& time_words = *new WordIds(latin_words(DELIVERY_TIME_WORDS));
+    auto timed = [&](const RuleCandidate& c) {
+      if (c.kw) return Ranking::holds_one_of(c, time_words, false);
+      return c.cover >= 0.99 && c.set_size >= 2 &&
+             std::any_of(all_words.begin(), all_words.end(),
+                         [](const std::string& w) { return time_words.contains(w); });
+    };
+    // Money named asks the charges, which the delivery's entry holds.
+    static const WordIds& money =
+        *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, PAY_WORDS, FREE_WORDS));
+    const bool money_named = std::any_of(all_words.begin(), all_words.end(),
+                                         [](const std::string& w) { return money.contains(w); });
+    const Understanding by_when = money_named ? Understanding() : entry_of("how long");
+    if (by_when.kind == "open" && (is(by_when, top) || is(by_when, cands[1]))) {
+      const RuleCandidate& time = is(by_when, top) ? top : cands[1];
+      const RuleCandidate& other = is(by_when, top) ? cands[1] : top;
+      // A delivery's keyword that leads by two points holds its own ("last
+      // time Ahmed delivered…, can you deliver to my place").
+      if (timed(time) && other.kw && (&time == &top || top.score < time.score + 2) &&
+          is(entry_of("delivery"), other))
+        return by_when;
+    }
+  }
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:
   // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka

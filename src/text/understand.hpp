@@ -341,6 +341,20 @@ inline constexpr std::array<std::string_view, 28> DELIVERY_WHEN_WORDS{
     "tomorrow", "tonight", "when", "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
     "ghanta",   "soon",    "کب",   "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
     "متى",      "امتى",    "إمتى", "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة"};
+// Words of time in the delivery time's keywords: beside the delivery's own
+// keyword they say what of it is asked.
+inline constexpr std::array<std::string_view, 59> DELIVERY_TIME_WORDS{
+    "time",  "timing", "timings", "waqt",   "wqt",      "soon",    "fast",  "quick", "quickly",
+    "jaldi", "jldi",   "long",    "der",    "same",     "minutes", "mins",  "hours", "hrs",
+    "days",  "din",    "ghante",  "ghanta", "tomorrow", "tonight", "when",  "kab",   "kb",
+    "وقت",   "ٹائم",   "جلدی",    "دیر",    "دن",       "گھنٹے",   "منٹ",   "کب",    "टाइम",
+    "समय",   "जल्दी",   "देर",      "दिन",    "घंटे",       "मिनट",    "कब",    "متى",   "امتى",
+    "إمتى",  "ساعة",   "ساعات",   "دقيقة",  "سريع",     "سريعة",   "بسرعة", "بنفس",  "مدة",
+    "المدة", "اديش",   "قديش",    "بكرة",   "بكره"};
+// Words of a delivery given free or charged beyond the price.
+inline constexpr std::array<std::string_view, 16> FREE_WORDS{
+    "free", "waive",  "extra", "charged", "فری",    "مفت",   "ایکسٹرا", "फ्री",
+    "मुफ्त",  "एक्स्ट्रा", "مجاني", "مجانا",   "مجانية", "ببلاش", "مجانًا",   "زيادة"};
 // Paying before the goods come asks no delivery's time: "can I pay before it
 // arrives?".
 inline constexpr std::array<std::string_view, 18> PAY_WORDS{

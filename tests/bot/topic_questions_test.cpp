@@ -1559,3 +1559,19 @@ TEST_F(TopicQuestionsTest, ShortFormsAreReadAsTheWordsTheyStandFor) {
   // A short form glued to letters of another script is no short form.
   expect_never_wrong({{"ar", "grocery", "menu", "delما عندكم"}});
 }
+
+// The delivery and its time both met ask its time; money named asks the
+// charges, a verb of arriving or a leading delivery keyword the delivery.
+TEST_F(TopicQuestionsTest, TheDeliveryAndItsTimeBothMetAskTheTime) {
+  expect_hits({{"en", "bakery", "delivery_time", "how soon can you deliver to Johar Town"},
+               {"ar", "grocery", "delivery_time", "فيه توصيل بنفس اليوم؟"},
+               {"en", "pharmacy", "delivery_time", "time for delivery?"},
+               {"ur", "restaurant", "delivery_time", "ڈلیوری کا وقت کیا ہے"},
+               {"ar", "bakery", "delivery_time", "التوصيل سريع؟"},
+               {"hi", "grocery", "delivery", "घर तक पहुँचा दोगे?"},
+               {"en", "bakery", "delivery_charges", "Is delivery free above some amount?"},
+               {"ro", "grocery", "delivery_charges", "same day delivery ke extra kitne lagte hain"},
+               {"en", "bakery", "delivery",
+                "Last time Ahmed delivered to my mom's place in Model Town. Can you deliver to my "
+                "own place in Wapda Town too?"}});
+}
