@@ -1145,14 +1145,20 @@ Understanding understand_once(const Json& d, std::string_view text,
       !ranking.cands.empty() && ranking.cands.front().kw && ranking.cands.front().kw_words >= 3 &&
       (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
   const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1);
+  // Calling something off leads what is called off ("होम सर्विस कैंसल कर
+  // दीजिए", "الغوا الخدمة المنزلية"): the rule that hits the word of cancelling.
+  static const WordIds& cancelling = *new WordIds(latin_words(CANCEL_WORDS));  // never destroyed
+  const bool cancel_top =
+      !holds_top && !complaint_top && ranking.put_first_a_hit_holding(cancelling, true);
   // A wallet named leads whether it moved ahead or stood first already.
   // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") or named
   // as a condition leads no more: the other words decide.
-  const bool may_name = !holds_top && !complaint_top && !names_a_payment_aside(all_words);
+  const bool may_name =
+      !holds_top && !complaint_top && !cancel_top && !names_a_payment_aside(all_words);
   if (may_name) ranking.put_first_a_hit_holding(payment_names(), true);
   const bool named_top = may_name && !ranking.cands.empty() &&
                          Ranking::holds_one_of(ranking.cands.front(), payment_names(), true);
-  const Json* wished = holds_top || complaint_top || named_top
+  const Json* wished = holds_top || complaint_top || cancel_top || named_top
                            ? nullptr
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());
   const std::vector<RuleCandidate>& cands = ranking.cands;
@@ -1418,6 +1424,8 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (top.kw && top.score >= cands[i].score + 2 && !top_only_wishes) continue;
     // A wallet named owns the words around its name.
     if (named_top && !Ranking::holds_one_of(cands[i], payment_names(), true)) continue;
+    // So does a word of calling off: the rest names what is called off.
+    if (cancel_top && !Ranking::holds_one_of(cands[i], cancelling, true)) continue;
     ranking.words_like_matched(scorer, cands[i], liked);
     // A word another rule meets only through likeness ("accept" and "receipt",
     // "take" and "tikka") does not hold back a first candidate that shares its
@@ -1432,7 +1440,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // service areas"), or met its keyword as written and the other only bent;
   // without keywords a tie is still asked about.
   const bool ahead =
-      holds_top || complaint_top || named_top || wished || top.score > cands[1].score ||
+      holds_top || complaint_top || cancel_top || named_top || wished ||
+      top.score > cands[1].score ||
       (top.score == cands[1].score &&
        (top.kw_words > cands[1].kw_words ||
         (top.kw && top.kw_words == cands[1].kw_words &&

@@ -60,6 +60,14 @@ inline constexpr std::array<std::string_view, 93> COMPLAINT_WORDS{
     "unacceptable", "terrible", "horrible",       "disgusting",   "ridiculous",  "انكسر",
     "وانكسر",       "ممزق",     "upset"};
 
+// Words of calling an order or a booking off. Compared in the matcher's Latin
+// letters.
+inline constexpr std::array<std::string_view, 26> CANCEL_WORDS{
+    "cancel", "cancelled", "canceled", "cancellation", "cansel",  "cancl", "cncl",
+    "کینسل",  "کینسیل",    "کینسلیشن", "कैंसल",          "कैंसिल",    "कैन्सल",  "रद्द",
+    "منسوخ",  "الغاء",     "إلغاء",    "الإلغاء",      "الالغاء", "الغي",  "ألغي",
+    "الغوا",  "ألغوا",     "كنسل",     "كنسلوا",       "الغيلي"};
+
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.

@@ -1575,3 +1575,12 @@ TEST_F(TopicQuestionsTest, TheDeliveryAndItsTimeBothMetAskTheTime) {
                 "Last time Ahmed delivered to my mom's place in Model Town. Can you deliver to my "
                 "own place in Wapda Town too?"}});
 }
+
+// A word of calling off leads the service or the order it calls off.
+TEST_F(TopicQuestionsTest, CallingSomethingOffLeadsWhatIsCalledOff) {
+  expect_hits(
+      {{"hi", "bakery", "cancel", "रविवार को घर पर नहीं हूँ, होम सर्विस कैंसल कर दीजिए।"},
+       {"ar", "bakery", "cancel", "يوم الجمعة مش بالبيت، الغوا الخدمة المنزلية."},
+       {"ro", "grocery", "cancel", "home delivery wala order cancel kar dein please"},
+       {"en", "clinic", "cancel", "can't come for the home visit tomorrow, cancel it pls"}});
+}
