@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "base/unicode.hpp"
@@ -1281,38 +1282,47 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (u.kind == "open") return u;
     }
   }
+  // Of the first two rules, one what `asked` opens and the other what `about`
+  // opens, met by a keyword: what is asked of the other, if `fits` it, where
+  // no rule further hits a keyword. One that leads by two points holds its own
+  // ("last time Ahmed delivered…, can you deliver to my place").
+  auto asked_of = [&](std::string_view asked, std::string_view about,
+                      auto&& fits) -> std::optional<Understanding> {
+    if (cands.size() < 2 || !(top.kw || cands[1].kw) ||
+        std::any_of(cands.begin() + 2, cands.end(), [](const RuleCandidate& c) { return c.kw; }))
+      return std::nullopt;
+    Understanding u = entry_of(asked);
+    if (u.kind != "open" || !(is(u, top) || is(u, cands[1]))) return std::nullopt;
+    const RuleCandidate& it = is(u, top) ? top : cands[1];
+    const RuleCandidate& other = is(u, top) ? cands[1] : top;
+    if (fits(it) && other.kw && (&it == &top || top.score < it.score + 2) &&
+        is(entry_of(about), other))
+      return u;
+    return std::nullopt;
+  };
   // The delivery and its time both met ("how soon can you deliver to Johar
-  // Town", "فيه توصيل بنفس اليوم؟", "time for delivery?") ask its time: the
-  // time is said of the delivery. Where the first two rules are what
-  // "delivery" and "how long" open, the time's by a keyword or its whole
-  // question, and no other rule hits a keyword.
-  if (!price_asked && cands.size() >= 2 && (top.kw || cands[1].kw) &&
-      std::none_of(cands.begin() + 2, cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
-    // Met by a word of time, not by a verb of arriving ("घर तक पहुँचा दोगे?")
-    // or a word it shares with the charges ("express", "كم ياخذ").
-    static const WordIds& time_words = *new WordIds(latin_words(DELIVERY_TIME_WORDS));
-    auto timed = [&](const RuleCandidate& c) {
-      if (c.kw) return Ranking::holds_one_of(c, time_words, false);
-      return c.cover >= 0.99 && c.set_size >= 2 &&
-             std::any_of(all_words.begin(), all_words.end(),
-                         [](const std::string& w) { return time_words.contains(w); });
-    };
-    // Money named asks the charges, which the delivery's entry holds.
-    static const WordIds& money =
-        *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, PAY_WORDS, FREE_WORDS));
-    const bool money_named = std::any_of(all_words.begin(), all_words.end(),
-                                         [](const std::string& w) { return money.contains(w); });
-    const Understanding by_when = money_named ? Understanding() : entry_of("how long");
-    if (by_when.kind == "open" && (is(by_when, top) || is(by_when, cands[1]))) {
-      const RuleCandidate& time = is(by_when, top) ? top : cands[1];
-      const RuleCandidate& other = is(by_when, top) ? cands[1] : top;
-      // A delivery's keyword that leads by two points holds its own ("last
-      // time Ahmed delivered…, can you deliver to my place").
-      if (timed(time) && other.kw && (&time == &top || top.score < time.score + 2) &&
-          is(entry_of("delivery"), other))
-        return by_when;
-    }
-  }
+  // Town", "فيه توصيل بنفس اليوم؟", "time for delivery?") ask its time, met
+  // by a keyword or its whole question. Not by a verb of arriving ("घर तक
+  // पहुँचा दोगे?") or a word it shares with the charges ("express", "كم
+  // ياخذ"): by a word of time. Money named asks the charges, which the
+  // delivery's entry holds.
+  static const WordIds& time_words = *new WordIds(latin_words(DELIVERY_TIME_WORDS));
+  static const WordIds& money =
+      *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, PAY_WORDS, FREE_WORDS));
+  auto named = [&](const WordIds& marks) {
+    return std::any_of(all_words.begin(), all_words.end(),
+                       [&](const std::string& w) { return marks.contains(w); });
+  };
+  auto timed = [&](const RuleCandidate& c) {
+    if (c.kw) return Ranking::holds_one_of(c, time_words, false);
+    return c.cover >= 0.99 && c.set_size >= 2 && named(time_words);
+  };
+  if (!price_asked && !named(money))
+    if (auto u = asked_of("how long", "delivery", timed)) return *u;
+  // A branch's hours ("is your gulberg branch open on sunday", "فرع العليا
+  // يسكر الساعة ١١؟"), met by a keyword.
+  if (auto u = asked_of("timing", "branches", [](const RuleCandidate& c) { return c.kw; }))
+    return *u;
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:
   // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka

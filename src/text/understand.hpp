@@ -345,20 +345,22 @@ inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
 // A day to come or a span beside the delivery alone asks when it comes:
 // "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
 // delivering to Gulshan today" asks whether.
-inline constexpr std::array<std::string_view, 28> DELIVERY_WHEN_WORDS{
-    "tomorrow", "tonight", "when", "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
-    "ghanta",   "soon",    "کب",   "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
-    "متى",      "امتى",    "إمتى", "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة"};
+inline constexpr std::array<std::string_view, 40> DELIVERY_WHEN_WORDS{
+    "tomorrow", "tonight", "when",  "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
+    "ghanta",   "soon",    "کب",    "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
+    "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
+    "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته"};
 // Words of time in the delivery time's keywords: beside the delivery's own
 // keyword they say what of it is asked.
-inline constexpr std::array<std::string_view, 59> DELIVERY_TIME_WORDS{
+inline constexpr std::array<std::string_view, 70> DELIVERY_TIME_WORDS{
     "time",  "timing", "timings", "waqt",   "wqt",      "soon",    "fast",  "quick", "quickly",
     "jaldi", "jldi",   "long",    "der",    "same",     "minutes", "mins",  "hours", "hrs",
     "days",  "din",    "ghante",  "ghanta", "tomorrow", "tonight", "when",  "kab",   "kb",
     "وقت",   "ٹائم",   "جلدی",    "دیر",    "دن",       "گھنٹے",   "منٹ",   "کب",    "टाइम",
     "समय",   "जल्दी",   "देर",      "दिन",    "घंटे",       "मिनट",    "कब",    "متى",   "امتى",
     "إمتى",  "ساعة",   "ساعات",   "دقيقة",  "سريع",     "سريعة",   "بسرعة", "بنفس",  "مدة",
-    "المدة", "اديش",   "قديش",    "بكرة",   "بكره"};
+    "المدة", "اديش",   "قديش",    "بكرة",   "بكره",     "متي",     "امتي",  "إمتي",  "ايمتى",
+    "إيمتى", "شوكت",   "وقتاش",   "فوقاش",  "emta",     "imta",    "امته"};
 // Words of a delivery given free or charged beyond the price.
 inline constexpr std::array<std::string_view, 16> FREE_WORDS{
     "free", "waive",  "extra", "charged", "فری",    "مفت",   "ایکسٹرا", "फ्री",

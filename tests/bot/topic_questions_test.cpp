@@ -1584,3 +1584,13 @@ TEST_F(TopicQuestionsTest, CallingSomethingOffLeadsWhatIsCalledOff) {
        {"ro", "grocery", "cancel", "home delivery wala order cancel kar dein please"},
        {"en", "clinic", "cancel", "can't come for the home visit tomorrow, cancel it pls"}});
 }
+
+// A branch's hours are hours; the Arabic ways of asking when, beside the
+// delivery alone, ask its time.
+TEST_F(TopicQuestionsTest, ABranchsHoursAndArabicWhensFindTheirEntries) {
+  expect_hits({{"en", "bakery", "hours", "is your gulberg branch open on sunday"},
+               {"ar", "bakery", "hours", "فرع العليا يسكر الساعة ١١ ولا ١٠ زي الفرع الثاني؟"},
+               {"ar", "restaurant", "delivery_time", "طلبت يوم ٣ واليوم ٧. متي يوصل؟"},
+               {"ar", "grocery", "delivery_time", "شوكت يطلع المندوب؟ آني بالبيت بس لحد ٦:٣٠."},
+               {"ar", "bakery", "delivery_time", "الطلب امتي يوصل"}});
+}
