@@ -1145,12 +1145,17 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool asks_a_phrase =
       !ranking.cands.empty() && ranking.cands.front().kw && ranking.cands.front().kw_words >= 3 &&
       (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
-  const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1);
+  const std::size_t complaint_min = asks_a_phrase ? 2 : 1;
+  const bool complaint_top = ranking.put_first_a_complaint(complaint_min) ||
+                             (!ranking.cands.empty() && ranking.cands.front().complains &&
+                              ranking.cands.front().kw_words >= complaint_min);
   // Calling something off leads what is called off ("होम सर्विस कैंसल कर
   // दीजिए", "الغوا الخدمة المنزلية"): the rule that hits the word of cancelling.
   static const WordIds& cancelling = *new WordIds(latin_words(CANCEL_WORDS));  // never destroyed
   const bool cancel_top =
-      !holds_top && !complaint_top && ranking.put_first_a_hit_holding(cancelling, true);
+      !holds_top && !complaint_top &&
+      (ranking.put_first_a_hit_holding(cancelling, true) ||
+       (!ranking.cands.empty() && Ranking::holds_one_of(ranking.cands.front(), cancelling, true)));
   // A wallet named leads whether it moved ahead or stood first already.
   // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") or named
   // as a condition leads no more: the other words decide.
@@ -1262,6 +1267,17 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!price_asked && asks_to_send(all_words) &&
       std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
     Understanding u = entry_of("delivery");
+    if (u.kind == "open") return u;
+  }
+  static const WordIds& displeasure = *new WordIds(latin_words(DISPLEASURE_WORDS));
+  // Displeasure said where no rule's keyword is met ("BOHAT BURI SERVICE
+  // HAI", "آپ کی سروس سے بہت مایوس ہوں") is a complaint: what "shikayat"
+  // opens in this shop ("complaint" may name an item there).
+  if (!price_asked &&
+      std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }) &&
+      std::any_of(all_words.begin(), all_words.end(),
+                  [](const std::string& w) { return displeasure.contains(w); })) {
+    Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
   if (cands.empty()) return answer(price_asked ? "menu" : "none");

@@ -42,23 +42,54 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // whatever else it names ("the delivery boy was rude", "you charged the
 // delivery fee twice"): a rule whose keyword hit holds one goes before the rules
 // that only meet the subject. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 93> COMPLAINT_WORDS{
-    "complained",   "rude",     "twice",          "damaged",      "broken",      "missing",
-    "expired",      "stale",    "refund",         "cheated",      "cheating",    "fraud",
-    "worst",        "pathetic", "unprofessional", "disappointed", "overcharged", "defective",
-    "rotten",       "spoiled",  "burnt",          "badtameez",    "badtameezi",  "dhoka",
-    "ghatiya",      "bakwas",   "toota",          "tuta",         "kharab",      "شکایت",
-    "کمپلینٹ",      "بدتمیز",   "بدتمیزی",        "ٹوٹا",         "خراب",        "ایکسپائر",
-    "باسی",         "دھوکہ",    "دھوکا",          "گھٹیا",        "ریفنڈ",       "शिकायत",
-    "कंप्लेंट",         "बदतमीज",   "बदतमीज़",         "टूटा",          "खराब",        "एक्सपायर",
-    "बासी",         "धोखा",     "घटिया",          "रिफंड",         "شكوى",        "شكوة",
-    "مكسور",        "تالف",     "منتهي",          "استرجاع",      "استرداد",     "نصب",
-    "مرتين",        "وقح",      "خربان",          "बदतमीज़ी",      "बदतमीजी",     "گڑبڑ",
-    "مقطوع",        "wa7esh",   "بکواس",          "बकवास",        "बेकार",        "أسوأ",
-    "اسوأ",         "زفت",      "سيئة",           "wasted",       "تأخر",        "عطل",
-    "مغشوش",        "مغشوشة",   "ناقص",           "محروق",        "محروقة",      "خربانة",
-    "unacceptable", "terrible", "horrible",       "disgusting",   "ridiculous",  "انكسر",
-    "وانكسر",       "ممزق",     "upset"};
+inline constexpr std::array<std::string_view, 112> COMPLAINT_WORDS{
+    "complained",    "rude",        "twice",      "damaged",    "broken",
+    "missing",       "expired",     "stale",      "refund",     "cheated",
+    "cheating",      "fraud",       "worst",      "pathetic",   "unprofessional",
+    "disappointed",  "overcharged", "defective",  "rotten",     "spoiled",
+    "burnt",         "badtameez",   "badtameezi", "dhoka",      "ghatiya",
+    "bakwas",        "toota",       "tuta",       "kharab",     "شکایت",
+    "کمپلینٹ",       "بدتمیز",      "بدتمیزی",    "ٹوٹا",       "خراب",
+    "ایکسپائر",      "باسی",        "دھوکہ",      "دھوکا",      "گھٹیا",
+    "ریفنڈ",         "शिकायत",      "कंप्लेंट",       "बदतमीज",     "बदतमीज़",
+    "टूटा",           "खराब",        "एक्सपायर",    "बासी",       "धोखा",
+    "घटिया",         "रिफंड",        "شكوى",       "شكوة",       "مكسور",
+    "تالف",          "منتهي",       "استرجاع",    "استرداد",    "نصب",
+    "مرتين",         "وقح",         "خربان",      "बदतमीज़ी",    "बदतमीजी",
+    "گڑبڑ",          "مقطوع",       "wa7esh",     "بکواس",      "बकवास",
+    "बेकार",          "أسوأ",        "اسوأ",       "زفت",        "سيئة",
+    "wasted",        "تأخر",        "عطل",        "مغشوش",      "مغشوشة",
+    "ناقص",          "محروق",       "محروقة",     "خربانة",     "unacceptable",
+    "terrible",      "horrible",    "disgusting", "ridiculous", "انكسر",
+    "وانكسر",        "ممزق",        "upset",      "buri",       "bura",
+    "bure",          "mayoos",      "mayus",      "mayoosi",    "مایوس",
+    "مایوسی",        "निराश",       "naraz",      "ناراض",      "नाराज",
+    "disappointing", "poor",        "lousy",      "awful",      "بری",
+    "बुरा",           "बुरी"};
+
+// Displeasure said outright: where no rule's keyword is met, a complaint.
+// Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 58> DISPLEASURE_WORDS{
+    "worst",        "pathetic",      "unprofessional",
+    "disappointed", "disappointing", "rude",
+    "cheated",      "fraud",         "ghatiya",
+    "bakwas",       "badtameez",     "badtameezi",
+    "unacceptable", "terrible",      "horrible",
+    "disgusting",   "ridiculous",    "upset",
+    "lousy",        "awful",         "buri",
+    "bura",         "bure",          "mayoos",
+    "mayus",        "mayoosi",       "naraz",
+    "گھٹیا",        "بکواس",         "بدتمیز",
+    "بدتمیزی",      "دھوکہ",         "دھوکا",
+    "مایوس",        "مایوسی",        "ناراض",
+    "بری",          "घटिया",         "बकवास",
+    "बेकार",         "बदतमीज",        "बदतमीज़",
+    "बदतमीज़ी",      "बदतमीजी",       "धोखा",
+    "निराश",        "नाराज",         "बुरा",
+    "बुरी",          "وقح",           "زفت",
+    "سيئة",         "أسوأ",          "اسوأ",
+    "نصب",          "مغشوش",         "مغشوشة",
+    "wa7esh"};
 
 // Words of calling an order or a booking off. Compared in the matcher's Latin
 // letters.

@@ -1594,3 +1594,17 @@ TEST_F(TopicQuestionsTest, ABranchsHoursAndArabicWhensFindTheirEntries) {
                {"ar", "grocery", "delivery_time", "شوكت يطلع المندوب؟ آني بالبيت بس لحد ٦:٣٠."},
                {"ar", "bakery", "delivery_time", "الطلب امتي يوصل"}});
 }
+
+// Displeasure said outright, where no keyword is met, is a complaint, also
+// where the catalogue names an item "Complaint"; a cancel or a complaint that
+// stands first already leads as one moved there does.
+TEST_F(TopicQuestionsTest, DispleasureSaidOutrightIsAComplaint) {
+  expect_hits({{"ro", "bakery", "complaint", "BOHAT BURI SERVICE HAI"},
+               {"ro", "water", "complaint", "BOHAT BURI SERVICE HAI"},
+               {"ur", "restaurant", "complaint", "آپ کی سروس سے بہت مایوس ہوں"},
+               {"hi", "grocery", "complaint", "आपकी सर्विस से बहुत निराश हूँ"},
+               {"ar", "bakery", "cancel",
+                "السلام عليكم، طلبت أمس بالليل بس أهلي مسافرين. ألغوا الطلب ما فيه أحد بالبيت"}});
+  // Arabic "برا" is "outside", not the Urdu "bad".
+  expect_never_wrong({{"ar", "grocery", "bank", "ممكن أحول من بنك برا؟"}});
+}
