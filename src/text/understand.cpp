@@ -1343,8 +1343,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // one word only, while the message names something more, is asked of goods:
   // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka
   // rate" and "Card payment", "بكم تغيير زيت" and "change".
-  if (price_asked && (top.kw ? top.kw_words == 1 : top.set_size == 1) && !sells(*top.faq) &&
-      !keywords_ask_price(*top.faq) && asks_price_as_written(raw, low)) {
+  if (price_asked && !complaint_top && (top.kw ? top.kw_words == 1 : top.set_size == 1) &&
+      !sells(*top.faq) && !keywords_ask_price(*top.faq) && asks_price_as_written(raw, low)) {
     bool more = false;
     for (std::size_t j = 0; j < words.size() && !more; ++j) {
       const std::string& t = words[j].word.text;

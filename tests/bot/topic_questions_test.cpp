@@ -1608,3 +1608,9 @@ TEST_F(TopicQuestionsTest, DispleasureSaidOutrightIsAComplaint) {
   // Arabic "برا" is "outside", not the Urdu "bad".
   expect_never_wrong({{"ar", "grocery", "bank", "ممكن أحول من بنك برا؟"}});
 }
+
+// A complaint that leads is about the price named, not a wish to see prices.
+TEST_F(TopicQuestionsTest, AnOverchargeBesideThePriceListIsAComplaint) {
+  expect_hits({{"en", "bakery", "complaint",
+                "Charged Rs 1800 but the price list says Rs 1500. Why was I overcharged?"}});
+}
