@@ -453,6 +453,19 @@ bool pays_cash(const std::vector<std::string>& all) {
   return pays;
 }
 
+// A phone number asked for: a word of number that is no order's, place's or
+// bill's ("order number 1209", "ghar number", "رقم الطلب") and stands before
+// no figure. Returns that word as written, or "".
+std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
+  static const WordIds& number = *new WordIds(latin_words(PHONE_NUMBER_WORDS));  // never destroyed
+  static const WordIds& of_other = *new WordIds(latin_words(NUMBERED_THINGS));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (number.contains(all[i]) && !(i > 0 && of_other.contains(all[i - 1])) &&
+        !(i + 1 < all.size() && (all_ascii_digits(all[i + 1]) || of_other.contains(all[i + 1]))))
+      return all[i];
+  return {};
+}
+
 // A word of a day or a span.
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
@@ -1287,14 +1300,20 @@ Understanding understand_once(const Json& d, std::string_view text,
   // Cash beside the delivery alone ("rokda delivery wakhte?", "كاش وقت
   // التوصيل؟") asks to pay when the goods come: what "cash" opens. A day or a
   // span beside it ("tomorrow delivery?", "التوصيل بكرة؟") asks when they come:
-  // what "how long" opens. Both where the first rule, met by one keyword word,
-  // is what "delivery" opens and no other rule hits a keyword of two words.
+  // what "how long" opens. A phone number asked of it ("delivery wale ka number
+  // bhej dein") is the shop's: what that word of number opens. All where the first rule,
+  // met by one keyword word, is what "delivery" opens and no other rule hits a
+  // keyword of two words.
   if (!price_asked && top.kw && top.kw_words == 1 &&
       std::none_of(cands.begin() + 1, cands.end(),
                    [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; })) {
     const bool cash_named = pays_cash(all_words);
-    if ((cash_named || asks_when(all_words)) && is(entry_of("delivery"), top)) {
-      Understanding u = entry_of(cash_named ? "cash" : "how long");
+    const bool when = !cash_named && asks_when(all_words);
+    const std::string_view number = cash_named || when ? "" : asks_a_phone_number(all_words);
+    if ((cash_named || when || !number.empty()) && is(entry_of("delivery"), top)) {
+      Understanding u = entry_of(cash_named ? "cash" : when ? "how long" : number);
+      // A word of number alone may ask which number is meant.
+      if (u.kind != "open" && !number.empty()) u = entry_of("phone number");
       if (u.kind == "open") return u;
     }
   }

@@ -1614,3 +1614,14 @@ TEST_F(TopicQuestionsTest, AnOverchargeBesideThePriceListIsAComplaint) {
   expect_hits({{"en", "bakery", "complaint",
                 "Charged Rs 1800 but the price list says Rs 1500. Why was I overcharged?"}});
 }
+
+// The rider's number asked for is the shop's contact number, in every set
+// language; an order's or a bill's number is not.
+TEST_F(TopicQuestionsTest, TheRidersNumberIsTheShopsContactNumber) {
+  expect_hits({{"ro", "bakery", "contact", "delivery wale ka number bhej dein"},
+               {"hi", "bakery", "contact", "डिलीवरी वाले का नंबर भेज दीजिए।"},
+               {"hi", "grocery", "contact", "Send me the number of the delivery section please."},
+               {"ar", "restaurant", "contact", "رقم المندوب لو سمحت"}});
+  expect_never_wrong({{"ur", "grocery", "delivery_charges",
+                       "میرے شوہر پوچھ رہے ہیں کہ ڈیلیوری کل رقم میں شامل ہے؟"}});
+}
