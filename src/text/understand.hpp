@@ -241,7 +241,7 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 8> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज"};
-inline constexpr std::array<std::string_view, 419> MENU_ASK_FILLERS{
+inline constexpr std::array<std::string_view, 451> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -294,7 +294,11 @@ inline constexpr std::array<std::string_view, 419> MENU_ASK_FILLERS{
     "भैया",     "bhaiya",   "بھائی",    "تقدمونها", "ترسلون",   "تزويدي",    "أرجو",     "o",
     "ارسلوا",  "أرسلوا",   "ارسلو",    "أو",       "او",       "شنو",       "قداش",     "شكد",
     "بيش",     "بكام",     "ch7al",    "chhal",    "9adech",   "فما",       "hadchi",   "متاعكم",
-    "تاعكم",   "ديالكم",   "dyalkom"};
+    "تاعكم",   "ديالكم",   "dyalkom",  "rs",       "pkr",      "aed",       "sar",      "inr",
+    "usd",     "egp",      "kwd",      "qar",      "omr",      "bhd",       "dhs",      "dirham",
+    "dirhams", "riyal",    "riyals",   "rupees",   "rupay",    "rupaye",    "درهم",     "ريال",
+    "جنيه",    "دينار",    "روپے",     "روپیہ",    "रुपये",      "रुपए",       "under",    "below",
+    "within",  "around",   "تحت"};
 
 // Names of wallets, payment and pay-later apps and of cash on delivery ("cod"),
 // one word each: a rule whose keyword hit holds one is what the message asks

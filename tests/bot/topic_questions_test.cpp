@@ -1625,3 +1625,11 @@ TEST_F(TopicQuestionsTest, TheRidersNumberIsTheShopsContactNumber) {
   expect_never_wrong({{"ur", "grocery", "delivery_charges",
                        "میرے شوہر پوچھ رہے ہیں کہ ڈیلیوری کل رقم میں شامل ہے؟"}});
 }
+
+// A budget in figures with its currency asks what the money buys: the menu.
+TEST_F(TopicQuestionsTest, ABudgetWithItsCurrencyAsksForTheMenu) {
+  expect_hits({{"en", "bakery", "menu", "What items do you have under 100 AED?"},
+               {"ar", "gift_shop", "menu", "إيش عندكم تحت ١٠٠ درهم؟"},
+               {"ro", "bakery", "menu", "Rs 2000 tak kya milta hai?"},
+               {"hi", "gift_shop", "menu", "500 रुपये में क्या क्या मिलता है"}});
+}
