@@ -1300,10 +1300,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   // Cash beside the delivery alone ("rokda delivery wakhte?", "كاش وقت
   // التوصيل؟") asks to pay when the goods come: what "cash" opens. A day or a
   // span beside it ("tomorrow delivery?", "التوصيل بكرة؟") asks when they come:
-  // what "how long" opens. A phone number asked of it ("delivery wale ka number
-  // bhej dein") is the shop's: what that word of number opens. All where the first rule,
-  // met by one keyword word, is what "delivery" opens and no other rule hits a
-  // keyword of two words.
+  // what "how long" opens. A phone number asked of it ("delivery wale ka
+  // number bhej dein") is the shop's: what that word of number opens. All
+  // where the first rule, met by one keyword word, is what "delivery" opens
+  // and no other rule hits a keyword of two words.
   if (!price_asked && top.kw && top.kw_words == 1 &&
       std::none_of(cands.begin() + 1, cands.end(),
                    [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; })) {

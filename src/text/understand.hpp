@@ -436,7 +436,7 @@ inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
 
 // Words typed without their vowels or cut short ("kb tk pohnchega", "DEL HAI?",
 // "whr r u"), each with the word it stands for, sorted for lookup. Read so only
-// when the message as written is understood as nothing.
+// when the message as written is understood as nothing, or only as a choice.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 115> TEXTSPEAK{
     {{"acc", "account"},
      {"acct", "account"},

@@ -1622,6 +1622,7 @@ TEST_F(TopicQuestionsTest, TheRidersNumberIsTheShopsContactNumber) {
                {"hi", "bakery", "contact", "डिलीवरी वाले का नंबर भेज दीजिए।"},
                {"hi", "grocery", "contact", "Send me the number of the delivery section please."},
                {"ar", "restaurant", "contact", "رقم المندوب لو سمحت"}});
+  expect_hits({{"ro", "bakery", "delivery_time", "delivery kab tak, order number 1209"}});
   expect_never_wrong({{"ur", "grocery", "delivery_charges",
                        "میرے شوہر پوچھ رہے ہیں کہ ڈیلیوری کل رقم میں شامل ہے؟"}});
 }
