@@ -67,6 +67,17 @@ bool is_everyday_word(std::string_view w) {
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
+// What a number names besides a menu item, just before the cue word.
+bool is_numbered_thing(std::string_view w) {
+  static constexpr std::array<std::string_view, 44> kThings{
+      "gali",   "galli",   "street", "house",    "ghar", "makan", "flat", "plot",  "block",
+      "sector", "phase",   "gate",   "road",     "shop", "dukan", "room", "table", "seat",
+      "order",  "booking", "token",  "tracking", "گلی",  "گھر",   "مکان", "فلیٹ",  "بلاک",
+      "سیکٹر",  "گیٹ",     "دکان",   "کمرہ",     "آرڈر", "بکنگ",  "गली",  "घर",    "मकान",
+      "फ्लैट",    "ब्लॉक",    "सेक्टर",   "गेट",       "दुकान", "कमरा",  "ऑर्डर", "बुकिंग"};
+  return std::find(kThings.begin(), kThings.end(), w) != kThings.end();
+}
+
 // Polite words that may stand beside a choice ("number 2 please", "dusra wala plz").
 bool is_choice_filler(std::string_view w) {
   static constexpr std::array<std::string_view, 8> kWords{"please", "pls", "plz",  "ji",
@@ -194,6 +205,9 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     if (is_which_word(words[i]) && is_cue(words[i + 1])) return std::nullopt;
     // "no one came": nobody, not option one.
     if (words[i] == "no" && words[i + 1] == "one") return std::nullopt;
+    // "gali number 4 mein delivery hai?": the number of a street, a house or
+    // an order, not a menu choice.
+    if (is_numbered_thing(words[i]) && is_cue(words[i + 1])) return std::nullopt;
   }
 
   // Digit runs of any script that stand as a number, each cut into pieces of

@@ -75,6 +75,11 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"house number 5 gali 3 mein delivery karte ho kya", 9, kNone},
       {"platform no 4 pe khara hun rasta bata do", 9, kNone},
       {"میں گیٹ نمبر 2 پر کھڑا ہوں یہاں سے کیسے آؤں", 9, kNone},
+      // ... also in a short message, where the numbered thing stands just before
+      {"gali number 4 mein delivery hai?", 9, kNone},
+      {"order number 2 kab aayega", 9, kNone},
+      {"گلی نمبر 4 میں ڈیلیوری ہے؟", 9, kNone},
+      {"सेक्टर नंबर 5 में आते हो?", 9, kNone},
       // a few words beside a cued digit still choose
       {"menu number 4 wala burger bhej do", 9, 4},
       {"option 3 please", 9, 3},
