@@ -69,13 +69,7 @@ bool is_everyday_word(std::string_view w) {
 
 // What a number names besides a menu item, just before the cue word.
 bool is_numbered_thing(std::string_view w) {
-  static constexpr std::array<std::string_view, 44> kThings{
-      "gali",   "galli",   "street", "house",    "ghar", "makan", "flat", "plot",  "block",
-      "sector", "phase",   "gate",   "road",     "shop", "dukan", "room", "table", "seat",
-      "order",  "booking", "token",  "tracking", "گلی",  "گھر",   "مکان", "فلیٹ",  "بلاک",
-      "سیکٹر",  "گیٹ",     "دکان",   "کمرہ",     "آرڈر", "بکنگ",  "गली",  "घर",    "मकान",
-      "फ्लैट",    "ब्लॉक",    "सेक्टर",   "गेट",       "दुकान", "कमरा",  "ऑर्डर", "बुकिंग"};
-  return std::find(kThings.begin(), kThings.end(), w) != kThings.end();
+  return std::find(NUMBERED_THINGS.begin(), NUMBERED_THINGS.end(), w) != NUMBERED_THINGS.end();
 }
 
 // Polite words that may stand beside a choice ("number 2 please", "dusra wala plz").

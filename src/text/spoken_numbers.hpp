@@ -11,6 +11,17 @@
 
 namespace qv {
 
+// Things numbered otherwise than a menu's items or a phone ("gali number 4",
+// "order number", "رقم الحساب"): a number beside one names it.
+inline constexpr std::array<std::string_view, 63> NUMBERED_THINGS{
+    "order",  "booking", "tracking", "track",     "parcel", "house", "ghar",  "flat",   "gali",
+    "street", "shop",    "dukan",    "block",     "sector", "room",  "table", "token",  "reference",
+    "ref",    "invoice", "bill",     "account",   "آرڈر",   "گھر",   "گلی",   "بکنگ",   "ऑर्डर",
+    "घर",     "गली",     "बुकिंग",     "الطلب",     "طلب",    "البيت", "الشقة", "الحساب", "الفاتورة",
+    "الشارع", "جازکیش",  "jazzcash", "easypaisa", "upi",    "iban",  "galli", "makan",  "plot",
+    "phase",  "gate",    "road",     "seat",      "مکان",   "فلیٹ",  "بلاک",  "سیکٹر",  "گیٹ",
+    "دکان",   "کمرہ",    "मकान",     "फ्लैट",       "ब्लॉक",   "सेक्टर",  "गेट",    "दुकान",   "कमरा"};
+
 // The spoken and written forms of one menu number, in stored order.
 struct NumberForms {
   int number;

@@ -410,18 +410,11 @@ inline constexpr std::array<std::string_view, 18> PAY_WORDS{
 inline constexpr std::array<std::string_view, 13> CASH_WORDS{
     "cash", "kash", "naqad", "naqd", "نقد",   "نقدا", "نقداً",
     "كاش",  "کیش",  "नकद",   "कैश",   "rokda", "रोकडा"};
-// Words of a phone number ("رقم" alone is also the Urdu "amount"), and the
-// things numbered otherwise beside them ("order number", "gali number",
-// "رقم الحساب").
+// Words of a phone number ("رقم" alone is also the Urdu "amount"); the
+// things numbered otherwise beside them are NUMBERED_THINGS.
 inline constexpr std::array<std::string_view, 13> PHONE_NUMBER_WORDS{
     "number", "nmbr", "numbr", "nambar", "numbar", "contact", "نمبر",
     "नंबर",    "नम्बर", "الرقم", "رقمه",   "رقمكم",  "رقمو"};
-inline constexpr std::array<std::string_view, 42> NUMBERED_THINGS{
-    "order",  "booking", "tracking", "track",     "parcel", "house", "ghar",  "flat",   "gali",
-    "street", "shop",    "dukan",    "block",     "sector", "room",  "table", "token",  "reference",
-    "ref",    "invoice", "bill",     "account",   "آرڈر",   "گھر",   "گلی",   "بکنگ",   "ऑर्डर",
-    "घर",     "गली",     "बुकिंग",     "الطلب",     "طلب",    "البيت", "الشقة", "الحساب", "الفاتورة",
-    "الشارع", "جازکیش",  "jazzcash", "easypaisa", "upi",    "iban"};
 // Verbs of the goods coming, beside a deadline ("aa jayen ge", "توصلونه").
 inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
     "arrive",    "arrives",    "reach",   "reaches",  "delivered", "deliver",    "jayega",
