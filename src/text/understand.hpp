@@ -69,7 +69,7 @@ inline constexpr std::array<std::string_view, 112> COMPLAINT_WORDS{
 
 // Displeasure said outright: where no rule's keyword is met, a complaint.
 // Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 58> DISPLEASURE_WORDS{
+inline constexpr std::array<std::string_view, 93> DISPLEASURE_WORDS{
     "worst",        "pathetic",      "unprofessional",
     "disappointed", "disappointing", "rude",
     "cheated",      "fraud",         "ghatiya",
@@ -89,7 +89,18 @@ inline constexpr std::array<std::string_view, 58> DISPLEASURE_WORDS{
     "बुरी",          "وقح",           "زفت",
     "سيئة",         "أسوأ",          "اسوأ",
     "نصب",          "مغشوش",         "مغشوشة",
-    "wa7esh"};
+    "wa7esh",       "unhappy",       "annoyed",
+    "frustrated",   "angry",         "furious",
+    "useless",      "shameful",      "ghussa",
+    "ghusa",        "غصہ",           "afsos",
+    "افسوس",        "bekaar",        "bekar",
+    "بیکار",        "faltu",         "فضول",
+    "bakwaas",      "गुस्सा",          "फालतू",
+    "नाखुश",         "निराशा",        "زعلان",
+    "زعلانة",       "متضايق",        "متضايقة",
+    "مستاء",        "مستاءة",        "سيئ",
+    "خايس",         "زبالة",         "مقرف",
+    "مقرفة",        "فاشل",          "فاشلة"};
 
 // Words of calling an order or a booking off. Compared in the matcher's Latin
 // letters.

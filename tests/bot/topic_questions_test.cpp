@@ -1603,6 +1603,9 @@ TEST_F(TopicQuestionsTest, DispleasureSaidOutrightIsAComplaint) {
                {"ro", "water", "complaint", "BOHAT BURI SERVICE HAI"},
                {"ur", "restaurant", "complaint", "آپ کی سروس سے بہت مایوس ہوں"},
                {"hi", "grocery", "complaint", "आपकी सर्विस से बहुत निराश हूँ"},
+               {"en", "bakery", "complaint", "really frustrated with your service"},
+               {"ro", "bakery", "complaint", "bohat ghussa aa raha hai aap logon pe"},
+               {"hi", "bakery", "complaint", "बहुत गुस्सा आ रहा है आपकी सर्विस पर"},
                {"ar", "bakery", "cancel",
                 "السلام عليكم، طلبت أمس بالليل بس أهلي مسافرين. ألغوا الطلب ما فيه أحد بالبيت"}});
   // Arabic "برا" is "outside", not the Urdu "bad".
