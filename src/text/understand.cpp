@@ -311,6 +311,12 @@ WordIds latin_words(const Tables&... tables) {
   return WordIds::of(all);
 }
 
+// One of the message's words is one of `marks`.
+bool names_one_of(const std::vector<std::string>& all, const WordIds& marks) {
+  return std::any_of(all.begin(), all.end(),
+                     [&](const std::string& w) { return marks.contains(w); });
+}
+
 const WordIds& complaint_words() {
   static const WordIds& w =
       *new WordIds(latin_words(COMPLAINT_CUE_WORDS, COMPLAINT_WORDS));  // never destroyed
@@ -469,7 +475,7 @@ std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
 // A word of a day or a span.
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
-  return std::any_of(all.begin(), all.end(), [](const std::string& w) { return when.contains(w); });
+  return names_one_of(all, when);
 }
 
 // Every message word asks for the menu, one at least names it. With `one_more`,
@@ -523,10 +529,7 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
   static const WordIds& fresh = *new WordIds(latin_words(NEW_WORDS));
   static const WordIds& picture = *new WordIds(latin_words(PICTURE_WORDS));
   const WordIds& fillers = menu_ask_fillers();
-  auto any = [&](const WordIds& set) {
-    return std::any_of(all.begin(), all.end(),
-                       [&](const std::string& w) { return set.contains(w); });
-  };
+  auto any = [&](const WordIds& set) { return names_one_of(all, set); };
   WhatIsHad out;
   bool doubled = false;  // "kaun kaun", "کیا کیا"
   for (std::size_t i = 0; i + 1 < all.size(); ++i)
@@ -776,10 +779,11 @@ struct Ranking {
         [&](const RuleCandidate& c) { return c.complains && c.kw_words >= min_words; });
   }
   // Moves the first candidate that `holds` to the front unless the front holds;
-  // true when one moved.
+  // true when the front holds then, moved there or first already.
   template <class Holds>
   bool put_first_one(Holds holds) {
-    if (cands.size() < 2 || holds(cands.front())) return false;
+    if (cands.empty()) return false;
+    if (holds(cands.front())) return true;
     auto it = std::find_if(cands.begin() + 1, cands.end(), holds);
     if (it == cands.end()) return false;
     std::rotate(cands.begin(), it, it + 1);
@@ -1158,25 +1162,18 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool asks_a_phrase =
       !ranking.cands.empty() && ranking.cands.front().kw && ranking.cands.front().kw_words >= 3 &&
       (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
-  const std::size_t complaint_min = asks_a_phrase ? 2 : 1;
-  const bool complaint_top = ranking.put_first_a_complaint(complaint_min) ||
-                             (!ranking.cands.empty() && ranking.cands.front().complains &&
-                              ranking.cands.front().kw_words >= complaint_min);
+  const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1);
   // Calling something off leads what is called off ("होम सर्विस कैंसल कर
   // दीजिए", "الغوا الخدمة المنزلية"): the rule that hits the word of cancelling.
   static const WordIds& cancelling = *new WordIds(latin_words(CANCEL_WORDS));  // never destroyed
   const bool cancel_top =
-      !holds_top && !complaint_top &&
-      (ranking.put_first_a_hit_holding(cancelling, true) ||
-       (!ranking.cands.empty() && Ranking::holds_one_of(ranking.cands.front(), cancelling, true)));
+      !holds_top && !complaint_top && ranking.put_first_a_hit_holding(cancelling, true);
   // A wallet named leads whether it moved ahead or stood first already.
   // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") or named
   // as a condition leads no more: the other words decide.
   const bool may_name =
       !holds_top && !complaint_top && !cancel_top && !names_a_payment_aside(all_words);
-  if (may_name) ranking.put_first_a_hit_holding(payment_names(), true);
-  const bool named_top = may_name && !ranking.cands.empty() &&
-                         Ranking::holds_one_of(ranking.cands.front(), payment_names(), true);
+  const bool named_top = may_name && ranking.put_first_a_hit_holding(payment_names(), true);
   const Json* wished = holds_top || complaint_top || cancel_top || named_top
                            ? nullptr
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());
@@ -1288,8 +1285,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // opens in this shop ("complaint" may name an item there).
   if (!price_asked &&
       std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }) &&
-      std::any_of(all_words.begin(), all_words.end(),
-                  [](const std::string& w) { return displeasure.contains(w); })) {
+      names_one_of(all_words, displeasure)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
@@ -1327,11 +1323,11 @@ Understanding understand_once(const Json& d, std::string_view text,
         std::any_of(cands.begin() + 2, cands.end(), [](const RuleCandidate& c) { return c.kw; }))
       return std::nullopt;
     Understanding u = entry_of(asked);
-    if (u.kind != "open" || !(is(u, top) || is(u, cands[1]))) return std::nullopt;
-    const RuleCandidate& it = is(u, top) ? top : cands[1];
-    const RuleCandidate& other = is(u, top) ? cands[1] : top;
-    if (fits(it) && other.kw && (&it == &top || top.score < it.score + 2) &&
-        is(entry_of(about), other))
+    const bool first = is(u, top);
+    if (!first && !is(u, cands[1])) return std::nullopt;
+    const RuleCandidate& it = first ? top : cands[1];
+    const RuleCandidate& other = first ? cands[1] : top;
+    if (fits(it) && other.kw && (first || top.score < it.score + 2) && is(entry_of(about), other))
       return u;
     return std::nullopt;
   };
@@ -1344,15 +1340,11 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& time_words = *new WordIds(latin_words(DELIVERY_TIME_WORDS));
   static const WordIds& money =
       *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, PAY_WORDS, FREE_WORDS));
-  auto named = [&](const WordIds& marks) {
-    return std::any_of(all_words.begin(), all_words.end(),
-                       [&](const std::string& w) { return marks.contains(w); });
-  };
   auto timed = [&](const RuleCandidate& c) {
     if (c.kw) return Ranking::holds_one_of(c, time_words, false);
-    return c.cover >= 0.99 && c.set_size >= 2 && named(time_words);
+    return c.cover >= 0.99 && c.set_size >= 2 && names_one_of(all_words, time_words);
   };
-  if (!price_asked && !named(money))
+  if (!price_asked && !names_one_of(all_words, money))
     if (auto u = asked_of("how long", "delivery", timed)) return *u;
   // A branch's hours ("is your gulberg branch open on sunday", "فرع العليا
   // يسكر الساعة ١١؟"), met by a keyword.
