@@ -473,6 +473,30 @@ std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
 }
 
 // A word of a day or a span.
+// The customer offers what the shop needs of them: a first person's giving
+// asked ("bhej dun?", "Do I just message you the address?") or what is needed
+// asked ("kya chahiye", "what do you need", "شو بتحتاجوا مني").
+bool offers_own_details(const std::vector<std::string>& all) {
+  static const WordIds& offer = *new WordIds(latin_words(OFFER_WORDS));  // never destroyed
+  static const WordIds& needed = *new WordIds(latin_words(NEEDED_WORDS));
+  static const WordIds& what = *new WordIds(latin_words(std::array<std::string_view, 10>{
+      "kya", "kia", "what", "you", "aapko", "apko", "کیا", "آپ", "क्या", "आपको"}));
+  static const WordIds& shall =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"do", "should", "can", "shall"}));
+  static const WordIds& give = *new WordIds(latin_words(
+      std::array<std::string_view, 6>{"send", "message", "give", "share", "text", "write"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (offer.contains(all[i])) return true;
+    if (needed.contains(all[i]))
+      for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
+        if (what.contains(all[k])) return true;
+    if (all[i] == "i" && i > 0 && shall.contains(all[i - 1]))
+      for (std::size_t k = i + 1; k < all.size() && k < i + 4; ++k)
+        if (give.contains(all[k])) return true;
+  }
+  return false;
+}
+
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
   return names_one_of(all, when);
@@ -1350,6 +1374,34 @@ Understanding understand_once(const Json& d, std::string_view text,
   // يسكر الساعة ١١؟"), met by a keyword.
   if (auto u = asked_of("timing", "branches", [](const RuleCandidate& c) { return c.kw; }))
     return *u;
+  // An order not come yet, asked when ("abhi tak nahi aya, kab tak
+  // pohnchega", "my parcel still not here, when??"), asks its time: what "how
+  // long" opens, met first or beside it ("لسه ما وصل، امتى يوصل؟").
+  // Displeasure said makes it a complaint.
+  static const WordIds& come = *new WordIds(latin_words(COME_WORDS));
+  static const WordIds& when_asked = *new WordIds(latin_words(WHEN_ASKED_WORDS));
+  if (!price_asked && names_one_of(all_words, when_asked) &&
+      !names_one_of(all_words, displeasure)) {
+    auto late = [&](const RuleCandidate& c) {
+      return Ranking::holds_one_of(c, come, false) && is(entry_of("shikayat"), c);
+    };
+    const Understanding by_when = entry_of("how long");
+    if (by_when.kind == "open" &&
+        (late(top) || (cands.size() > 1 && is(by_when, top) && late(cands[1]))))
+      return by_when;
+  }
+  // An address the customer offers ("Do I just message you the address?",
+  // "نام پتہ سب بتا دوں؟") is theirs, given to order: where the first rule
+  // is what "address" opens, met by the one word naming it, what "how to
+  // order" opens. Where to tell a driver to come ("rickshaw wale ko kya
+  // bataun, kahan aana hai") asks the shop's.
+  static const WordIds& address_nouns = *new WordIds(latin_words(ADDRESS_NOUNS));
+  if (!price_asked && top.kw && top.kw_words == 1 &&
+      Ranking::holds_one_of(top, address_nouns, false) && offers_own_details(all_words) &&
+      is(entry_of("address"), top)) {
+    Understanding u = entry_of("how to order");
+    if (u.kind == "open") return u;
+  }
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:
   // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka

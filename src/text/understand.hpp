@@ -396,6 +396,26 @@ inline constexpr std::array<std::string_view, 40> DELIVERY_WHEN_WORDS{
     "ghanta",   "soon",    "کب",    "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
     "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
     "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته"};
+// The customer's own giving, as a question ("bas address bhej dun?", "نام پتہ
+// سب بتا دوں؟", "बस पता भेज दूँ?"), and the Arabic "you need" asked of it
+// ("شو بتحتاجوا مني"): an address so given is the customer's.
+inline constexpr std::array<std::string_view, 32> OFFER_WORDS{
+    "dun",   "doon",   "bhejun", "bhejoon", "bataun", "bataon",  "likhun",  "likhoon",
+    "دوں",   "بھیجوں", "بتاؤں",  "لکھوں",   "दूँ",      "दूं",       "भेजूँ",      "भेजूं",
+    "बताऊँ",  "बताऊं",   "लिखूँ",    "लिखूं",     "ابعتلك", "ابعثلك",  "ابعتلكم", "ابعثلكم",
+    "اعطيك", "نبعتلك", "نرسلك",  "ارسلك",   "نعطيك",  "تحتاجوا", "تحتاجون", "بتحتاجوا"};
+// Words that name an address itself, not ask where ("kahan", "أين").
+inline constexpr std::array<std::string_view, 18> ADDRESS_NOUNS{
+    "address", "adress", "addres", "adres", "addrs", "location", "pata",  "پتہ",    "پتا",
+    "ایڈریس",  "لوکیشن", "पता",    "एड्रेस",  "लोकेशन", "العنوان",  "عنوان", "عنواني", "لوكيشن"};
+// What the shop needs, asked beside what or you: "kya chahiye, address aur
+// number?", "what do you need".
+inline constexpr std::array<std::string_view, 6> NEEDED_WORDS{"chahiye", "chahye", "chaiye",
+                                                              "چاہیے",   "चाहिए",  "need"};
+// Words that ask when, and no span: "2 ghante ho gaye" tells how late.
+inline constexpr std::array<std::string_view, 22> WHEN_ASKED_WORDS{
+    "when",  "kab",   "kb",   "کب",    "कब",    "متى",  "امتى", "إمتى", "متي",  "امتي", "إمتي",
+    "ايمتى", "إيمتى", "شوكت", "وقتاش", "فوقاش", "emta", "imta", "emte", "امته", "eta",  "امتا"};
 // Words of time in the delivery time's keywords: beside the delivery's own
 // keyword they say what of it is asked.
 inline constexpr std::array<std::string_view, 70> DELIVERY_TIME_WORDS{
@@ -421,6 +441,15 @@ inline constexpr std::array<std::string_view, 18> PAY_WORDS{
 inline constexpr std::array<std::string_view, 13> CASH_WORDS{
     "cash", "kash", "naqad", "naqd", "نقد",   "نقدا", "نقداً",
     "كاش",  "کیش",  "नकद",   "कैश",   "rokda", "रोकडा"};
+// Words of the goods come, as a complaint's keyword says they have not ("abhi
+// tak nahi aya", "still not here", "لسه ما وصل"): asked when, the order is
+// late and its time is asked.
+inline constexpr std::array<std::string_view, 44> COME_WORDS{
+    "aya",  "aaya", "ayi",     "aayi",  "aai",      "aaye",      "pohncha", "pohnchi", "pahuncha",
+    "mila", "mili", "arrived", "here",  "received", "delivered", "came",    "reached", "آیا",
+    "آئی",  "آئے",  "پہنچا",   "پہنچی", "ملا",      "ملی",       "आया",     "आई",      "आयी",
+    "आए",   "पहुँचा", "पहुंचा",    "मिला",  "मिली",     "وصل",       "وصلت",    "وصلني",   "يوصل",
+    "يصل",  "وصلش", "موصلش",   "واصل",  "وصلنيش",   "wesel",     "wsel",    "wasal"};
 // Words of a phone number ("رقم" alone is also the Urdu "amount"); the
 // things numbered otherwise beside them are NUMBERED_THINGS.
 inline constexpr std::array<std::string_view, 13> PHONE_NUMBER_WORDS{

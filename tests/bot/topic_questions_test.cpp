@@ -1637,3 +1637,28 @@ TEST_F(TopicQuestionsTest, ABudgetWithItsCurrencyAsksForTheMenu) {
                {"ro", "bakery", "menu", "Rs 2000 tak kya milta hai?"},
                {"hi", "gift_shop", "menu", "500 रुपये में क्या क्या मिलता है"}});
 }
+
+// An order not come yet, asked when, asks its time; told without a when, or
+// with displeasure, it is a complaint.
+TEST_F(TopicQuestionsTest, AnOrderNotComeYetAskedWhenAsksItsTime) {
+  expect_hits(
+      {{"ro", "restaurant", "delivery_time", "subah order kiya tha abhi tak nahi aya, kab aayega"},
+       {"en", "grocery", "delivery_time", "my order still not here, when will it come?"},
+       {"hi", "bakery", "delivery_time", "ऑर्डर अभी तक नहीं आया, कब तक आएगा?"},
+       {"ar", "restaurant", "delivery_time", "الطلب ما وصلني لحد الحين، متى يوصل؟"}});
+  expect_hits({{"ro", "restaurant", "complaint", "order abhi tak nahi aya, 3 ghante ho gaye"},
+               {"ro", "restaurant", "complaint",
+                "abhi tak nahi aya, kab aayega? bohat bakwas service hai"}});
+}
+
+// An address the customer offers to give is theirs: they ask how to order.
+// Where to tell a driver to come asks the shop's.
+TEST_F(TopicQuestionsTest, AnAddressOfferedAsksHowToOrder) {
+  expect_hits(
+      {{"en", "laundry", "how_order", "how does pickup work? do i just text you my address?"},
+       {"ro", "bakery", "how_order", "cake chahiye, bas address bhej dun?"},
+       {"ur", "grocery", "how_order", "سامان چاہیے، پتہ بھیج دوں؟"},
+       {"hi", "grocery", "how_order", "ऑर्डर के लिए क्या चाहिए, नाम और पता?"}});
+  expect_hits({{"ro", "restaurant", "address", "rickshaw wale ko kya bataun, kahan aana hai"},
+               {"en", "bakery", "address", "can you send me your address"}});
+}
