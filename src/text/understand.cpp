@@ -497,6 +497,17 @@ bool offers_own_details(const std::vector<std::string>& all) {
   return false;
 }
 
+// A unit of time beside a word of lateness: "2 hours late", "متأخر ساعة".
+bool tells_how_late(const std::vector<std::string>& all) {
+  static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS));  // never destroyed
+  static const WordIds& late = *new WordIds(latin_words(LATE_WORDS));
+  for (std::size_t i = 0; i + 1 < all.size(); ++i)
+    if ((units.contains(all[i]) && late.contains(all[i + 1])) ||
+        (late.contains(all[i]) && units.contains(all[i + 1])))
+      return true;
+  return false;
+}
+
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
   return names_one_of(all, when);
@@ -1313,6 +1324,14 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
+  // How late told in so many units ("my order is 2 hours late", "do ghante
+  // late thi", "وصل متأخر ساعة"), where when is not asked, is a complaint.
+  static const WordIds& when_asked = *new WordIds(latin_words(WHEN_ASKED_WORDS));
+  const bool asked_when = names_one_of(all_words, when_asked);
+  if (!asked_when && tells_how_late(all_words)) {
+    Understanding u = entry_of("shikayat");
+    if (u.kind == "open") return u;
+  }
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
   std::vector<char> top_words, liked;
@@ -1320,16 +1339,23 @@ Understanding understand_once(const Json& d, std::string_view text,
   // Cash beside the delivery alone ("rokda delivery wakhte?", "كاش وقت
   // التوصيل؟") asks to pay when the goods come: what "cash" opens. A day or a
   // span beside it ("tomorrow delivery?", "التوصيل بكرة؟") asks when they come:
-  // what "how long" opens. A phone number asked of it ("delivery wale ka
-  // number bhej dein") is the shop's: what that word of number opens. All
-  // where the first rule, met by one keyword word, is what "delivery" opens
-  // and no other rule hits a keyword of two words.
-  if (!price_asked && top.kw && top.kw_words == 1 &&
-      std::none_of(cands.begin() + 1, cands.end(),
-                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; })) {
-    const bool cash_named = pays_cash(all_words);
-    const bool when = !cash_named && asks_when(all_words);
-    const std::string_view number = cash_named || when ? "" : asks_a_phone_number(all_words);
+  // what "how long" opens. A phone number asked of it ("delivery wale ka number
+  // bhej dein") is the shop's: what that word of number opens. All where the
+  // first rule, met by one keyword word, is what "delivery" opens and no
+  // other rule hits a keyword of two words. When asked in so many words
+  // ("أسرع شي متى تقدرون توصلون"), a longer hit of the delivery asks the same
+  // where no other rule hits a keyword.
+  const bool alone = top.kw && top.kw_words == 1 &&
+                     std::none_of(cands.begin() + 1, cands.end(),
+                                  [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; });
+  const bool longer =
+      top.kw && top.kw_words >= 2 && asked_when &&
+      std::none_of(cands.begin() + 1, cands.end(), [](const RuleCandidate& c) { return c.kw; });
+  if (!price_asked && (alone || longer)) {
+    const bool cash_named = alone && pays_cash(all_words);
+    const bool when = !cash_named && (longer || asks_when(all_words));
+    const std::string_view number =
+        !alone || cash_named || when ? "" : asks_a_phone_number(all_words);
     if ((cash_named || when || !number.empty()) && is(entry_of("delivery"), top)) {
       Understanding u = entry_of(cash_named ? "cash" : when ? "how long" : number);
       // A word of number alone may ask which number is meant.
@@ -1379,9 +1405,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // long" opens, met first or beside it ("لسه ما وصل، امتى يوصل؟").
   // Displeasure said makes it a complaint.
   static const WordIds& come = *new WordIds(latin_words(COME_WORDS));
-  static const WordIds& when_asked = *new WordIds(latin_words(WHEN_ASKED_WORDS));
-  if (!price_asked && names_one_of(all_words, when_asked) &&
-      !names_one_of(all_words, displeasure)) {
+  if (!price_asked && asked_when && !names_one_of(all_words, displeasure)) {
     auto late = [&](const RuleCandidate& c) {
       return Ranking::holds_one_of(c, come, false) && is(entry_of("shikayat"), c);
     };

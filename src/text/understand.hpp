@@ -391,11 +391,12 @@ inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
 // A day to come or a span beside the delivery alone asks when it comes:
 // "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
 // delivering to Gulshan today" asks whether.
-inline constexpr std::array<std::string_view, 40> DELIVERY_WHEN_WORDS{
-    "tomorrow", "tonight", "when",  "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
-    "ghanta",   "soon",    "کب",    "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
-    "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
-    "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته"};
+inline constexpr std::array<std::string_view, 42> DELIVERY_WHEN_WORDS{
+    "tomorrow", "tonight", "when", "kab",  "kb",    "minutes", "mins",  "hours", "hrs",
+    "ghante",   "ghanta",  "soon", "کب",   "گھنٹے", "منٹ",     "कब",    "घंटे",    "मिनट",
+    "بكرة",     "بكره",    "متى",  "امتى", "إمتى",  "ساعة",    "ساعات", "دقيقة", "غدوة",
+    "بسرعة",    "متي",     "امتي", "إمتي", "ايمتى", "إيمتى",   "شوكت",  "وقتاش", "فوقاش",
+    "emta",     "imta",    "emte", "امته", "أسبوع", "اسبوع"};
 // The customer's own giving, as a question ("bas address bhej dun?", "نام پتہ
 // سب بتا دوں؟", "बस पता भेज दूँ?"), and the Arabic "you need" asked of it
 // ("شو بتحتاجوا مني"): an address so given is the customer's.
@@ -412,6 +413,14 @@ inline constexpr std::array<std::string_view, 18> ADDRESS_NOUNS{
 // number?", "what do you need".
 inline constexpr std::array<std::string_view, 6> NEEDED_WORDS{"chahiye", "chahye", "chaiye",
                                                               "چاہیے",   "चाहिए",  "need"};
+// Units of time, and words of lateness: beside each other they tell how late
+// the goods came ("2 hours late", "do ghante late", "متأخر ساعة").
+inline constexpr std::array<std::string_view, 30> TIME_UNIT_WORDS{
+    "hours",   "hour",  "hrs",  "hr",    "minutes", "mins",   "min",   "days",  "ghante", "ghanta",
+    "ghantay", "gante", "din",  "گھنٹے", "گھنٹہ",   "گھنٹا",  "منٹ",   "دن",    "घंटे",     "घंटा",
+    "मिनट",    "दिन",   "ساعة", "ساعه",  "ساعات",   "ساعتين", "دقيقة", "دقايق", "دقائق",  "يوم"};
+inline constexpr std::array<std::string_view, 10> LATE_WORDS{
+    "late", "laet", "لیٹ", "लेट", "متأخر", "متاخر", "متأخرة", "متاخرة", "متأخره", "متاخره"};
 // Words that ask when, and no span: "2 ghante ho gaye" tells how late.
 inline constexpr std::array<std::string_view, 22> WHEN_ASKED_WORDS{
     "when",  "kab",   "kb",   "کب",    "कब",    "متى",  "امتى", "إمتى", "متي",  "امتي", "إمتي",

@@ -1662,3 +1662,16 @@ TEST_F(TopicQuestionsTest, AnAddressOfferedAsksHowToOrder) {
   expect_hits({{"ro", "restaurant", "address", "rickshaw wale ko kya bataun, kahan aana hai"},
                {"en", "bakery", "address", "can you send me your address"}});
 }
+
+// How late the goods came, told in units of time, is a complaint; the
+// delivery asked when in so many words asks its time.
+TEST_F(TopicQuestionsTest, HowLateToldIsAComplaintAndWhenAskedIsTheTime) {
+  expect_hits({{"en", "restaurant", "complaint", "the delivery came 2 hours late"},
+               {"ro", "grocery", "complaint", "delivery teen ghante late thi"},
+               {"ur", "restaurant", "complaint", "ڈیلیوری ڈیڑھ گھنٹہ لیٹ تھی"},
+               {"hi", "bakery", "complaint", "डिलीवरी दो घंटे लेट आई"},
+               {"ar", "grocery", "delivery_time", "أسرع شي متى تقدرون توصلون؟"}});
+  expect_hits(
+      {{"en", "restaurant", "hours", "are you open till late tonight?"},
+       {"en", "restaurant", "cancel", "is it too late to cancel? i ordered 10 minutes ago"}});
+}
