@@ -1064,7 +1064,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "cancel karni, galti se order, by mistake, order hatao, nahi chahiye, call off, call off "
          "my order, call it off, ki jagah, ke bajaye, ki bajaye, address change, change address, "
          "change the address, address badal, address badalna, change quantity, quantity change, "
-         "quantity badal, change the delivery address, change delivery address, remove one item, "
+         "quantity badal, change the delivery address, change delivery address, remove one of "
+         "them, remove one, remove one item, "
          "remove item, remove from my order, hold my order, hold the order, don't dispatch, dont "
          "dispatch, don't send, change the colour, change the color, change the size, items to the "
          "order, items to my order, add to my order, modify my order, cancel it, don't deliver, "
@@ -1121,7 +1122,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "किसी और दिन, अगले हफ्ते कर सकते, नहीं मंगवाना, अब नहीं मंगवाना, नहीं मंगाना, अब नहीं चाहिए, कैंसिल "
          "करो, एक कैंसिल, मत भेजीं, मत भेजो, अगले महीने से बंद, ऑर्डर कैसे कैंसिल, ज़रूरत नहीं रही, जरूरत नहीं रही, "
          "अब ज़रूरत नहीं, किसी और को दे दो, आगे मत बढ़ाना, हटा दीजिए, मत भेजिए, कैंसिल करवाना, कैंसलेशन चार्ज, "
-         "कैंसलेशन, मन बदल गया, ऑर्डर रहने दो, रहने दो, आगे कर दो, रद्द कर दीजिए, कैंसिल कर सकता",
+         "कैंसलेशन, मन बदल गया, ऑर्डर रहने दो, रहने दो, आगे कर दो, रद्द कर दीजिए, कैंसिल कर सकता, बुकिंग खत्म, "
+         "खत्म कर दो, खत्म कर दीजिए",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
          "ابيه, ما أبيه, مش عايز, مش عايزه, مش عاوز, ما بدي ياه, غيرلي, غير لي, بدلي, بدل لي, ابي "

@@ -1515,6 +1515,15 @@ Understanding understand_once(const Json& d, std::string_view text,
   bool others_extra = false;
   const bool top_only_wishes = Ranking::hit_only_of(top, order_wish_words());
   const bool top_complains = top.complains;
+  // Not where something is called off ("طلبت مرتين بالغلط، الغوا واحد") or
+  // asked ("التوصيل ينحسب مرتين؟"), nor beside a longer keyword hit ("طبیعت
+  // خراب ہے، بکنگ ختم کر دیں").
+  const bool owns_a_thing =
+      complaint_top && top_complains && !names_one_of(all_words, cancelling) &&
+      raw.find('?') == std::string::npos && raw.find("\u061F") == std::string::npos &&
+      std::none_of(cands.begin() + 1, cands.end(),
+                   [&](const RuleCandidate& c) { return c.kw_words > top.kw_words; });
+  const Understanding called_off = owns_a_thing ? entry_of("cancel") : Understanding{};
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (cands[i].faq == wished) continue;
     // Nor does a wish to order beside what the first answers ("إذا أطلب هسه،
@@ -1530,6 +1539,10 @@ Understanding understand_once(const Json& d, std::string_view text,
     // Nor one that a complaint's word leads ("المنتج وصل مكسور" and a rule only
     // like "المنتج"): what went wrong is what the message says.
     if (top_complains && !cands[i].kw && top.score > cands[i].score) continue;
+    // A complaint that leads owns a thing named in one word beside it
+    // ("الجوال اللي اشتريته منكم خربان" and the contact number's "الجوال").
+    if (owns_a_thing && cands[i].kw_words == 1 && !cands[i].complains && !is(called_off, cands[i]))
+      continue;
     // Nor is one that a first candidate hitting a keyword leads by two points:
     // a word of context ("tomorrow morning" beside "what time do you open")
     // does not make the message ask two things. A wish to order leads nothing

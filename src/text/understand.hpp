@@ -156,10 +156,11 @@ inline constexpr std::array<std::string_view, 33> MENU_NAME_WORDS{
     "tariff",     "الكاتالوك",   "الكاتالوگ", "كاتالوك",   "القائمة"};
 // Where the menu was seen or how it is sent, beside its name: the story around
 // a request for it. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 24> MENU_STORY_WORDS{
+inline constexpr std::array<std::string_view, 31> MENU_STORY_WORDS{
     "insta",     "instagram", "facebook", "fb",     "post",   "page",    "website",  "انسٹا",
     "انسٹاگرام", "फेसबुक",      "इंस्टा",     "ترسلون", "ترسلوا", "ترسلولي", "ارسلوا",   "أرسلوا",
-    "بعتولي",    "ابعتولي",   "ابعتلي",   "ارسل",   "أرسل",   "الانستا", "بالانستا", "انستا"};
+    "بعتولي",    "ابعتولي",   "ابعتلي",   "ارسل",   "أرسل",   "الانستا", "بالانستا", "انستا",
+    "للبيت",     "بالبيت",    "البيت",    "ghar",   "گھر",    "घर",      "home"};
 // What the customer can spend: beside no rule's keyword, the menu shows what it
 // buys. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 7> BUDGET_WORDS{
@@ -415,12 +416,14 @@ inline constexpr std::array<std::string_view, 6> NEEDED_WORDS{"chahiye", "chahye
                                                               "چاہیے",   "चाहिए",  "need"};
 // Units of time, and words of lateness: beside each other they tell how late
 // the goods came ("2 hours late", "do ghante late", "متأخر ساعة").
-inline constexpr std::array<std::string_view, 30> TIME_UNIT_WORDS{
-    "hours",   "hour",  "hrs",  "hr",    "minutes", "mins",   "min",   "days",  "ghante", "ghanta",
-    "ghantay", "gante", "din",  "گھنٹے", "گھنٹہ",   "گھنٹا",  "منٹ",   "دن",    "घंटे",     "घंटा",
-    "मिनट",    "दिन",   "ساعة", "ساعه",  "ساعات",   "ساعتين", "دقيقة", "دقايق", "دقائق",  "يوم"};
-inline constexpr std::array<std::string_view, 10> LATE_WORDS{
-    "late", "laet", "لیٹ", "लेट", "متأخر", "متاخر", "متأخرة", "متاخرة", "متأخره", "متاخره"};
+inline constexpr std::array<std::string_view, 33> TIME_UNIT_WORDS{
+    "hours",  "hour",    "hrs",   "hr",   "minutes", "mins",  "min",   "days",   "ghante",
+    "ghanta", "ghantay", "gante", "din",  "گھنٹے",   "گھنٹہ", "گھنٹا", "منٹ",    "دن",
+    "घंटे",     "घंटा",     "मिनट",  "दिन",  "ساعة",    "ساعه",  "ساعات", "ساعتين", "دقيقة",
+    "دقايق",  "دقائق",   "يوم",   "أيام", "ايام",    "يومين"};
+inline constexpr std::array<std::string_view, 18> LATE_WORDS{
+    "late",   "laet", "لیٹ",   "लेट",      "متأخر", "متاخر",  "متأخرة", "متاخرة", "متأخره",
+    "متاخره", "تأخر", "تأخرت", "تأخرتوا", "اتأخر", "اتأخرت", "تاخر",   "تاخرت",  "تاخرتوا"};
 // Words that ask when, and no span: "2 ghante ho gaye" tells how late.
 inline constexpr std::array<std::string_view, 22> WHEN_ASKED_WORDS{
     "when",  "kab",   "kb",   "کب",    "कब",    "متى",  "امتى", "إمتى", "متي",  "امتي", "إمتي",

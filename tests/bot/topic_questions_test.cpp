@@ -1675,3 +1675,20 @@ TEST_F(TopicQuestionsTest, HowLateToldIsAComplaintAndWhenAskedIsTheTime) {
       {{"en", "restaurant", "hours", "are you open till late tonight?"},
        {"en", "restaurant", "cancel", "is it too late to cancel? i ordered 10 minutes ago"}});
 }
+
+// A complaint that leads owns the thing it names in one word (Gulf "الجوال" is
+// also the contact number's word), but not a cancel beside it or a question.
+TEST_F(TopicQuestionsTest, AComplaintOwnsTheThingThatWentWrong) {
+  expect_hits({{"ar", "mobile_shop", "complaint", "الجوال اللي اشتريته منكم امس خربان"},
+               {"ar", "restaurant", "complaint", "الطلب تأخر ساعتين والأكل وصل بارد"}});
+  expect_never_wrong(
+      {{"ar", "bakery", "cancel", "انطلب مرتين بالغلط، الغوا واحد منهم"},
+       {"hi", "restaurant", "cancel", "कल तबियत खराब है, बुकिंग खत्म कर दो"},
+       {"ar", "restaurant", "delivery_charges", "طلبين لنفس البيت، التوصيل ينحسب مرتين؟"}});
+}
+
+// The menu asked for, with the home it is ordered for, is the menu.
+TEST_F(TopicQuestionsTest, TheMenuForAMealAtHomeIsTheMenu) {
+  expect_hits({{"ar", "restaurant", "menu", "ابعتولي المنيو بالأسعار، عازمين ناس بالبيت"},
+               {"ar", "bakery", "menu", "ارسلوا لي المنيو، نبي نطلب للبيت"}});
+}
