@@ -425,7 +425,8 @@ bool asks_to_send(const std::vector<std::string>& all) {
 }
 
 // A deadline beside a verb of arriving or sending: "will the suits arrive before
-// Eid", "Eid se pehle aa jayen ge?", "تقدرون توصلونه قبلها؟".
+// Eid", "Eid se pehle aa jayen ge?", "تقدرون توصلونه قبلها؟", "5 baje tak mil
+// jayega?".
 bool asks_by_a_deadline(const std::vector<std::string>& all) {
   static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
   static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
@@ -434,11 +435,15 @@ bool asks_by_a_deadline(const std::vector<std::string>& all) {
   static const WordIds& come = *new WordIds(latin_words(ARRIVAL_WORDS));
   static const WordIds& send = *new WordIds(latin_words(SEND_VERBS));
   static const WordIds& pay = *new WordIds(latin_words(PAY_WORDS));
+  static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
+  static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
+  static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
   bool deadline = false, arrives = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (pay.contains(all[i])) return false;
+    if (pay.contains(all[i]) || opening.contains(all[i])) return false;
     deadline = deadline || before.contains(all[i]) ||
-               (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1]));
+               (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1])) ||
+               (i > 0 && tak.contains(all[i]) && hour.contains(all[i - 1]));
     // The customer's own sending ("before I send") brings nothing.
     arrives = arrives || come.contains(all[i]) ||
               (send.contains(all[i]) && !(i > 0 && all[i - 1] == "i"));
@@ -1294,8 +1299,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // the message is about ("aane se pehle call karunga, number bhej do"), gets
   // what "how long" opens in this shop: "delivery time" may name a service.
   if (!price_asked && asks_by_a_deadline(all_words)) {
-    // The deadline's own hour ("chhe baje se pehle") names no other entry.
-    static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
+    // The deadline's own hour ("chhe baje se pehle", "5 baje tak") names no
+    // other entry.
+    static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS));
     const Understanding by_when = entry_of("how long");
     if (by_when.kind == "open") {
       const Understanding to = entry_of("delivery");

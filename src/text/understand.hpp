@@ -389,6 +389,14 @@ inline constexpr std::array<std::string_view, 6> PEHLE_WORDS{"pehle", "pahle", "
 // The hour a deadline names ("chhe baje se pehle"): it names no other entry.
 inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
     "baje", "bje", "bajay", "بجے", "बजे", "الساعة", "الساعه", "pm", "am", "o'clock"};
+// "By" after an hour: "5 baje tak mil jayega?" names a deadline too.
+inline constexpr std::array<std::string_view, 4> TAK_WORDS{"tak", "tk", "تک", "तक"};
+// Words of the shop opening or closing: a deadline beside them asks the hours
+// ("kal 9 baje tak khul jaye gi?").
+inline constexpr std::array<std::string_view, 24> OPENING_WORDS{
+    "khul",  "khula",  "khuli",  "khule", "khulay", "open", "opens", "opening",
+    "close", "closes", "closed", "band",  "کھل",    "کھلا", "کھلی",  "کھلے",
+    "بند",   "खुल",     "खुला",    "खुली",   "खुले",     "बंद",   "تفتح",  "تفتحون"};
 // A day to come or a span beside the delivery alone asks when it comes:
 // "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
 // delivering to Gulshan today" asks whether.

@@ -1692,3 +1692,20 @@ TEST_F(TopicQuestionsTest, TheMenuForAMealAtHomeIsTheMenu) {
   expect_hits({{"ar", "restaurant", "menu", "ابعتولي المنيو بالأسعار، عازمين ناس بالبيت"},
                {"ar", "bakery", "menu", "ارسلوا لي المنيو، نبي نطلب للبيت"}});
 }
+
+// A deadline by an hour asks the delivery's time, unless the shop's opening
+// is asked; the Arabic ways of asking the hours, the e-wallets and the
+// Moroccan delivery's time find their entries.
+TEST_F(TopicQuestionsTest, AnHourToComeByAndArabicHoursFindTheirEntries) {
+  expect_hits(
+      {{"ro", "bakery", "delivery_time", "mehman aa rahe hain, 7 baje tak chahiye, mil jayega?"},
+       {"ur", "bakery", "delivery_time", "مجھے چھ بجے تک چاہیے، مل جائے گا؟"},
+       {"hi", "bakery", "delivery_time", "मुझे छह बजे तक चाहिए, मिल जाएगा?"},
+       {"ro", "bakery", "hours", "kal 8 baje tak khul jayegi dukaan?"},
+       {"ar", "pharmacy", "hours", "هل أنتم مفتوحون يوم الجمعة؟"},
+       {"ar", "grocery", "hours", "ما هي أيام العمل عندكم؟"},
+       {"ar", "pharmacy", "hours", "الصيدلية مفتوحة طول الليل؟"},
+       {"ar", "grocery", "wallet", "تقبلون الدفع بالمحافظ الالكترونية؟"},
+       {"ar", "restaurant", "delivery_time", "قداش كياخد الليفريزون لفاس؟"}});
+  expect_hits({{"ar", "restaurant", "delivery_charges", "شحال كتاخدو على الليفريزون لطنجة؟"}});
+}
