@@ -1406,6 +1406,15 @@ Understanding understand_once(const Json& d, std::string_view text,
   // يسكر الساعة ١١؟"), met by a keyword.
   if (auto u = asked_of("timing", "branches", [](const RuleCandidate& c) { return c.kw; }))
     return *u;
+  // Where a person is ("owner kahan hai", "मालिक कहाँ है", "فين المدير") asks
+  // for that person, where no word names an address itself.
+  static const WordIds& address_nouns = *new WordIds(latin_words(ADDRESS_NOUNS));
+  static const WordIds& person = *new WordIds(latin_words(PERSON_WORDS));
+  if (!names_one_of(all_words, address_nouns))
+    if (auto u = asked_of("owner", "address", [&](const RuleCandidate& c) {
+          return Ranking::holds_one_of(c, person, false);
+        }))
+      return *u;
   // An order not come yet, asked when ("abhi tak nahi aya, kab tak
   // pohnchega", "my parcel still not here, when??"), asks its time: what "how
   // long" opens, met first or beside it ("لسه ما وصل، امتى يوصل؟").
@@ -1425,7 +1434,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // is what "address" opens, met by the one word naming it, what "how to
   // order" opens. Where to tell a driver to come ("rickshaw wale ko kya
   // bataun, kahan aana hai") asks the shop's.
-  static const WordIds& address_nouns = *new WordIds(latin_words(ADDRESS_NOUNS));
   if (!price_asked && top.kw && top.kw_words == 1 &&
       Ranking::holds_one_of(top, address_nouns, false) && offers_own_details(all_words) &&
       is(entry_of("address"), top)) {

@@ -418,6 +418,11 @@ inline constexpr std::array<std::string_view, 32> OFFER_WORDS{
 inline constexpr std::array<std::string_view, 18> ADDRESS_NOUNS{
     "address", "adress", "addres", "adres", "addrs", "location", "pata",  "پتہ",    "پتا",
     "ایڈریس",  "لوکیشن", "पता",    "एड्रेस",  "लोकेशन", "العنوان",  "عنوان", "عنواني", "لوكيشن"};
+// Words naming the person one asks for: "owner kahan hai" asks for them.
+inline constexpr std::array<std::string_view, 20> PERSON_WORDS{
+    "owner", "malik",   "manager", "boss",  "seth",   "مالک",  "مینیجر",
+    "منیجر", "मालिक",   "मैनेजर",    "सेठ",    "المدير", "مدير",  "المالك",
+    "صاحب",  "المسؤول", "المسئول", "مسؤول", "الريس",  "المعلم"};
 // What the shop needs, asked beside what or you: "kya chahiye, address aur
 // number?", "what do you need".
 inline constexpr std::array<std::string_view, 6> NEEDED_WORDS{"chahiye", "chahye", "chaiye",

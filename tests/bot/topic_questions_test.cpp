@@ -1709,3 +1709,14 @@ TEST_F(TopicQuestionsTest, AnHourToComeByAndArabicHoursFindTheirEntries) {
        {"ar", "restaurant", "delivery_time", "قداش كياخد الليفريزون لفاس؟"}});
   expect_hits({{"ar", "restaurant", "delivery_charges", "شحال كتاخدو على الليفريزون لطنجة؟"}});
 }
+
+// Where a person is asks for that person; where the shop is, or an address
+// named, still asks the address.
+TEST_F(TopicQuestionsTest, WhereTheOwnerIsAsksForTheOwner) {
+  expect_hits({{"ro", "bakery", "person", "bhai owner kahan hai aaj?"},
+               {"hi", "grocery", "person", "मालिक कहाँ हैं, उनसे बात करनी है"},
+               {"ar", "bakery", "person", "وين المدير؟"}});
+  expect_hits({{"ro", "bakery", "address", "manager ki shop kahan hai"},
+               {"en", "bakery", "address", "what is the owner's shop address"},
+               {"en", "bakery", "address", "where is your shop? i want to come in person"}});
+}
