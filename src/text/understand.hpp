@@ -69,7 +69,7 @@ inline constexpr std::array<std::string_view, 112> COMPLAINT_WORDS{
 
 // Displeasure said outright: where no rule's keyword is met, a complaint.
 // Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 93> DISPLEASURE_WORDS{
+inline constexpr std::array<std::string_view, 98> DISPLEASURE_WORDS{
     "worst",        "pathetic",      "unprofessional",
     "disappointed", "disappointing", "rude",
     "cheated",      "fraud",         "ghatiya",
@@ -100,7 +100,9 @@ inline constexpr std::array<std::string_view, 93> DISPLEASURE_WORDS{
     "زعلانة",       "متضايق",        "متضايقة",
     "مستاء",        "مستاءة",        "سيئ",
     "خايس",         "زبالة",         "مقرف",
-    "مقرفة",        "فاشل",          "فاشلة"};
+    "مقرفة",        "فاشل",          "فاشلة",
+    "terible",      "horible",       "pathatic",
+    "disapointed",  "dissapointed"};
 
 // Words of calling an order or a booking off. Compared in the matcher's Latin
 // letters.

@@ -1720,3 +1720,13 @@ TEST_F(TopicQuestionsTest, WhereTheOwnerIsAsksForTheOwner) {
                {"en", "bakery", "address", "what is the owner's shop address"},
                {"en", "bakery", "address", "where is your shop? i want to come in person"}});
 }
+
+// What went wrong told plainly, and displeasure misspelt, is a complaint.
+TEST_F(TopicQuestionsTest, WhatWentWrongToldPlainlyIsAComplaint) {
+  expect_hits(
+      {{"ro", "boutique", "complaint", "parcel khola to wo cheez nahi thi jo maine order ki"},
+       {"en", "ac_service", "complaint", "waited the whole afternoon and nobody came"},
+       {"hi", "grocery", "complaint", "डिब्बे में आधी चीज़ें ही थीं"},
+       {"ur", "grocery", "complaint", "تھیلے میں آدھا سامان تھا"},
+       {"en", "bakery", "complaint", "terible service honestly"}});
+}
