@@ -1278,10 +1278,14 @@ Understanding understand_once(const Json& d, std::string_view text,
   // "cash"), where it opens one entry, not a menu of them. That word's own
   // reading asks no word further: with the owner's keywords "cash" may lead
   // back to the delivery entry, and so on without end.
+  // Each word is read once per message: several rules ask the same.
+  std::vector<std::pair<std::string_view, Understanding>> known;
   auto entry_of = [&](std::string_view word) {
     thread_local bool asking = false;
     Understanding u;
     if (asking) return u;
+    for (const auto& [w, k] : known)
+      if (w == word) return k;
     struct Asking {
       bool& on;
       explicit Asking(bool& b) : on(b) { on = true; }
@@ -1289,6 +1293,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     } guard(asking);
     u = understand(d, word, level, menu);
     if (u.kind == "open" && has_children(faqs, field_view(u.faq, "id", scratch))) u.kind = "none";
+    known.emplace_back(word, u);
     return u;
   };
   auto is = [&](const Understanding& u, const RuleCandidate& c) {
@@ -1410,7 +1415,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // for that person, where no word names an address itself.
   static const WordIds& address_nouns = *new WordIds(latin_words(ADDRESS_NOUNS));
   static const WordIds& person = *new WordIds(latin_words(PERSON_WORDS));
-  if (!names_one_of(all_words, address_nouns))
+  if (names_one_of(all_words, person) && !names_one_of(all_words, address_nouns))
     if (auto u = asked_of("owner", "address", [&](const RuleCandidate& c) {
           return Ranking::holds_one_of(c, person, false);
         }))

@@ -791,9 +791,9 @@ TEST(TopicInfoKeywords, EveryEntryKeepsAllItsWordsInEverySet) {
 
 // Every topic in every language: each keyword of each information entry opens
 // that entry from the main menu, and no menu shares a word with its first entry.
-// One test per language and quarter of the topics, so they run side by side
-// (each is some 150,000 messages, slow in a sanitizer build).
-constexpr std::size_t kTopicShards = 4;
+// One test per language and eighth of the topics, so they run side by side
+// (each some 75,000 messages, slow in a sanitizer build).
+constexpr std::size_t kTopicShards = 8;
 class TopicInfoWords : public ::testing::TestWithParam<std::tuple<const char*, std::size_t>> {};
 
 TEST_P(TopicInfoWords, EveryTopicOpensEachEntryByItsWords) {
