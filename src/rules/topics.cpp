@@ -753,7 +753,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "شو الخطوة الجاي, الخطوة الجاية, الخطوة التالية, كيف بحجز, كيف احجز موعد, كيف أحجز موعد, "
          "نكوموندي, عن طريق الواتس, بالتلفون ولا بالواتساب, بالواتساب ولا بالتلفون, أوردرات, "
          "اوردرات, آلية الحجز, الإجراءات, الاجراءات, الطلب عبر الواتساب, اطلب عبر الواتساب, الطلب "
-         "عبر, بطلب كيف, كيفاش ندير الطلب, تعرف الطريقة, خطوة خطوة, عندكم تطبيق, استمارة"},
+         "عبر, بطلب كيف, كيفاش ندير الطلب, تعرف الطريقة, خطوة خطوة, عندكم تطبيق, استمارة, كيف "
+         "بطلب, كيف بدي اطلب, كيف أقدم الطلب, كيف اقدم الطلب, يتم الشراء, طريقة الشراء, كيف أشتري, "
+         "كيف اشتري, رابط الطلب, طلب اونلاين, طلب أونلاين, كيف آخذ موعد, كيف اخذ موعد, ندير "
+         "الكوموند, كيفاش ندير, kif otlob, kif b2dar otlob, kif fini otlob, kef a6lob, keef "
+         "ashtari, 3ayez atlob, bde otlob, bade otlob, bedi otlob, ncommandi, kifash ncommandi, "
+         "tare2et el talab, tari2et el talab"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "

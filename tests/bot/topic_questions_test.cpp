@@ -1730,3 +1730,13 @@ TEST_F(TopicQuestionsTest, WhatWentWrongToldPlainlyIsAComplaint) {
        {"ur", "grocery", "complaint", "تھیلے میں آدھا سامان تھا"},
        {"en", "bakery", "complaint", "terible service honestly"}});
 }
+
+// The Levantine, Gulf, Egyptian and Maghrebi ways of asking how to order, in
+// Arabic letters and in Latin.
+TEST_F(TopicQuestionsTest, ArabicWaysOfAskingHowToOrderOpenIt) {
+  expect_hits({{"ar", "restaurant", "how_order", "مرحبا، كيف بطلب منكم؟"},
+               {"ar", "boutique", "how_order", "شفت الفستان بالانستا، كيف أقدم الطلب؟"},
+               {"ar", "pizza", "how_order", "kif fini otlob pizza?"},
+               {"ar", "fast_food", "how_order", "كيفاش ندير الكوموند عندكم؟"},
+               {"ar", "clinic", "how_order", "كيف آخذ موعد مع الدكتور؟"}});
+}
