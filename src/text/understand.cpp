@@ -477,7 +477,6 @@ std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
   return {};
 }
 
-// A word of a day or a span.
 // The customer offers what the shop needs of them: a first person's giving
 // asked ("bhej dun?", "Do I just message you the address?") or what is needed
 // asked ("kya chahiye", "what do you need", "شو بتحتاجوا مني").
@@ -513,6 +512,7 @@ bool tells_how_late(const std::vector<std::string>& all) {
   return false;
 }
 
+// A word of a day or a span.
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
   return names_one_of(all, when);
@@ -1534,9 +1534,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   bool others_extra = false;
   const bool top_only_wishes = Ranking::hit_only_of(top, order_wish_words());
   const bool top_complains = top.complains;
-  // Not where something is called off ("طلبت مرتين بالغلط، الغوا واحد") or
-  // asked ("التوصيل ينحسب مرتين؟"), nor beside a longer keyword hit ("طبیعت
-  // خراب ہے، بکنگ ختم کر دیں").
+  // A complaint that leads may own a thing named beside it (below), but not
+  // where something is called off ("طلبت مرتين بالغلط، الغوا واحد") or asked
+  // ("التوصيل ينحسب مرتين؟"), nor beside a longer keyword hit ("طبیعت خراب
+  // ہے، بکنگ ختم کر دیں").
   const bool owns_a_thing =
       complaint_top && top_complains && !names_one_of(all_words, cancelling) &&
       raw.find('?') == std::string::npos && raw.find("\u061F") == std::string::npos &&
