@@ -207,10 +207,13 @@ TEST_F(Tunnel, AnUnexpectedExitRestartsOnTheSamePortUnlessStoppedOrUnnamed) {
   EXPECT_EQ(st["message"], qv::tr("m_tunnel_dropped"));
   EXPECT_EQ(st["url"], "");
   EXPECT_TRUE(st["started_at"].is_null());
-  EXPECT_EQ(count("tunnel", "error", "stopped unexpectedly"), 1u);
+  // The state may turn before the watch thread writes its line.
+  EXPECT_TRUE(
+      qvtest::wait_for([&] { return count("tunnel", "error", "stopped unexpectedly") == 1; }));
   // 300 ms later it is launched again, for the same website port.
   ASSERT_TRUE(qvtest::wait_for([&] { return tunnel().pid() > 0 && tunnel().pid() != first; }));
-  EXPECT_EQ(count("tunnel", "info", "Starting the Cloudflare tunnel again..."), 1u);
+  EXPECT_TRUE(qvtest::wait_for(
+      [&] { return count("tunnel", "info", "Starting the Cloudflare tunnel again...") == 1; }));
   EXPECT_EQ(tunnel().port(), port);
 
   // A stop within the delay: no restart.
