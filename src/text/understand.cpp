@@ -615,11 +615,26 @@ bool price_asked_in(const std::vector<std::string>& all, std::string_view with_y
   return keyword_hits("how much", low);
 }
 
+// "كم اشتراك النادي؟", "تغيير الشاشة كم": how much, first or last as written
+// ("2 km" reads the same in Latin letters), with no count or span in `all`,
+// the words in the matcher's Latin letters.
+bool kam_asks_price(const std::vector<std::string>& all,
+                    const std::vector<std::string>& raw_words) {
+  static const WordIds& counted =
+      *new WordIds(latin_words(TIME_UNIT_WORDS, KAM_COUNT_WORDS));  // never destroyed
+  return all.size() >= 2 && !raw_words.empty() &&
+         (raw_words.front() == "كم" || raw_words.back() == "كم") &&
+         std::none_of(all.begin(), all.end(),
+                      [](const std::string& w) { return counted.contains(w); });
+}
+
 // The message asks what something costs ("zinger burger kitne ka he", "how
 // much is a large pepperoni", "bkam el shawerma?"); `all` is every word of it,
-// stop words too, in the matcher's Latin letters.
-bool asks_price(const std::vector<std::string>& all, std::string_view low) {
+// stop words too, in the matcher's Latin letters, `raw_words` as written.
+bool asks_price(const std::vector<std::string>& all, const std::vector<std::string>& raw_words,
+                std::string_view low) {
   static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
+  if (kam_asks_price(all, raw_words)) return true;
   auto in = [](const WordIds& set) {
     return [&set](const std::string& w) { return set.contains(w); };
   };
@@ -652,8 +667,10 @@ bool asks_price_as_written(std::string_view raw, std::string_view low) {
   auto in = [](const auto& table) {
     return [&table](const std::string& w) { return in_table(table, w); };
   };
-  return price_asked_in(script_words(lower_text(raw)), "بكم", low, price_word_as_written,
-                        in(HOW_MANY_WORDS), in(OF_WORDS));
+  const std::vector<std::string> written = script_words(lower_text(raw));
+  if (kam_asks_price(norm_words(raw), written)) return true;
+  return price_asked_in(written, "بكم", low, price_word_as_written, in(HOW_MANY_WORDS),
+                        in(OF_WORDS));
 }
 
 // A keyword of f holds a price word as written ("delivery ka rate").
@@ -1273,7 +1290,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
-  const bool price_asked = asks_price(all_words, low);
+  const bool price_asked = asks_price(all_words, script_words(lower_text(raw)), low);
   // What a word of the catalogue opens in this shop ("delivery", "how long",
   // "cash"), where it opens one entry, not a menu of them. That word's own
   // reading asks no word further: with the owner's keywords "cash" may lead

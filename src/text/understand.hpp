@@ -224,6 +224,20 @@ inline constexpr std::array<std::string_view, 72> PRICE_ASK_WORDS{
     "اندازہ",   "اندازاً",  "kharcha", "kharche", "خرچہ",  "الأثمنة",  "मूल्य",    "tariff"};
 inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
     "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
+// Words beside which an Arabic "كم" (how much, how many, how long) asks no
+// price, with TIME_UNIT_WORDS: a span, a count or a verb of taking time ("كم
+// يوم", "كم مرة", "كم ياخذ التوصيل"), a number ("كم رقمكم", the Gulf's "what
+// is your number"), an hour or an end ("كم الساعة تفتحون", "لين كم"), or a
+// way or a floor ("بعيد كم", "كم كيلو", "الدور كم"). Compared in the matcher's
+// Latin letters.
+inline constexpr std::array<std::string_view, 57> KAM_COUNT_WORDS{
+    "دقيقه",  "اسبوع", "أسبوع",  "شهر",   "مرة",     "مره",     "شخص",    "واحد",   "حبة",
+    "قطعة",   "رقم",   "رقمك",   "رقمكم", "الرقم",   "فرع",     "الساعة", "الساعه", "وقت",
+    "الوقت",  "ياخذ",  "ياخد",   "بياخد", "بياخذ",   "تاخذ",    "تاخد",   "يستغرق", "تستغرق",
+    "باقي",   "بقي",   "لين",    "للين",  "لحد",     "لغاية",   "لغايه",  "حتى",    "الى",
+    "إلى",    "بعيد",  "بعيدين", "مسافة", "المسافة", "كيلومتر", "متر",    "الدور",  "دور",
+    "الطابق", "طابق",  "المخرج", "مخرج",  "البوابة", "بوابة",   "الشارع", "شارع",   "المبنى",
+    "مبنى",   "كيلو",  "كلم"};
 inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "کا", "کی",
                                                           "کے", "का", "की", "के"};
 // Things hired and the spans they are hired for: beside a price word that an

@@ -1740,3 +1740,18 @@ TEST_F(TopicQuestionsTest, ArabicWaysOfAskingHowToOrderOpenIt) {
                {"ar", "fast_food", "how_order", "كيفاش ندير الكوموند عندكم؟"},
                {"ar", "clinic", "how_order", "كيف آخذ موعد مع الدكتور؟"}});
 }
+
+// An Arabic "how much" first or last asks the price of what it names: the
+// menu shows what there is. Beside a span, an hour or a number it asks how
+// long, till when or which number, and "km" in English is a distance.
+TEST_F(TopicQuestionsTest, AnArabicHowMuchAsksAPrice) {
+  expect_hits({{"ar", "gym", "menu", "كم اشتراك النادي الشهري؟"},
+               {"ar", "tailor", "menu", "كم تفصيل الثوب؟"},
+               {"ar", "mobile_shop", "menu", "تغيير الشاشة كم؟"},
+               {"ar", "laundry", "menu", "كم غسيل البطانية؟"}});
+  expect_hits({{"ar", "restaurant", "hours", "فاتحين لين كم؟"},
+               {"ar", "restaurant", "delivery_time", "كم ياخذ التوصيل؟"},
+               {"ar", "bakery", "contact", "كم رقمكم؟"},
+               {"ar", "grocery", "delivery_charges", "التوصيل كم؟"},
+               {"en", "grocery", "delivery", "can you deliver to my office, its just 2 km"}});
+}
