@@ -15,8 +15,9 @@ using namespace std::string_view_literals;
 using namespace matchchars;
 
 // Arabic heh reads as the Urdu one and as the tied t it is often written for
-// ("مده" for "مدة"), "إ" as "ا".
-const std::array<RomanRow, 54> URDU_ROMAN{{
+// ("مده" for "مدة"), "إ" as "ا". The tanween marks add no letter: "مجانًا" is
+// one word, "mjana", as "مجانا" is.
+const std::array<RomanRow, 57> URDU_ROMAN{{
     {U"\u0627"sv, "a"},  {U"\u0622"sv, "aa"}, {U"\u0623"sv, "a"},  {U"\u0628"sv, "b"},
     {U"\u067E"sv, "p"},  {U"\u062A"sv, "t"},  {U"\u0679"sv, "t"},  {U"\u062B"sv, "s"},
     {U"\u062C"sv, "j"},  {U"\u0686"sv, "ch"}, {U"\u062D"sv, "h"},  {U"\u062E"sv, "kh"},
@@ -30,7 +31,8 @@ const std::array<RomanRow, 54> URDU_ROMAN{{
     {U"\u06CC"sv, "i"},  {U"\u064A"sv, "i"},  {U"\u06D2"sv, "e"},  {U"\u0626"sv, "i"},
     {U"\u0624"sv, "o"},  {U"\u0621"sv, ""},   {U"\u064E"sv, "a"},  {U"\u0650"sv, "i"},
     {U"\u064F"sv, "u"},  {U"\u0651"sv, ""},   {U"\u0652"sv, ""},   {U"\u0670"sv, "a"},
-    {U"\u0647"sv, "h"},  {U"\u0625"sv, "a"},
+    {U"\u0647"sv, "h"},  {U"\u0625"sv, "a"},  {U"\u064B"sv, ""},   {U"\u064C"sv, ""},
+    {U"\u064D"sv, ""},
 }};
 
 const std::array<RomanRow, 63> DEVA_ROMAN{{

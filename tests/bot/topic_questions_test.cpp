@@ -1755,3 +1755,14 @@ TEST_F(TopicQuestionsTest, AnArabicHowMuchAsksAPrice) {
                {"ar", "grocery", "delivery_charges", "التوصيل كم؟"},
                {"en", "grocery", "delivery", "can you deliver to my office, its just 2 km"}});
 }
+
+// Arabic written with tanween ("مجانًا", "نقدًا") reads as one word each, as
+// written without it: a stray "a" read off it once made every English "a" a
+// word of money, and "how long will a delivery take" asked the charges too.
+TEST_F(TopicQuestionsTest, TanweenLeavesTheWordWhole) {
+  expect_hits({{"en", "restaurant", "delivery_time", "how long will a delivery take to my area"},
+               {"en", "grocery", "delivery_time", "How long does a delivery take?"},
+               {"ar", "restaurant", "delivery_charges", "التوصيل مجانًا؟"},
+               {"ar", "grocery", "cash", "أقدر أدفع نقدًا عند الاستلام؟"},
+               {"ar", "clinic", "hours", "تفتحون مبكرًا يوم السبت؟"}});
+}

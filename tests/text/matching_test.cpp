@@ -25,7 +25,7 @@ TEST(Matching, TablesHaveTheirRowsOnce) {
     urdu.insert(r.key);
   }
   for (const auto& r : DEVA_ROMAN) deva.insert(r.key);
-  EXPECT_EQ(urdu.size(), 54u);
+  EXPECT_EQ(urdu.size(), 57u);
   EXPECT_EQ(deva.size(), 63u);
   EXPECT_EQ(std::count_if(DEVA_ROMAN.begin(), DEVA_ROMAN.end(),
                           [](const RomanRow& r) { return r.key.size() == 2; }),
@@ -57,6 +57,7 @@ TEST(Matching, ToRomanFoldsLettersAndDigits) {
       {"\u0958", "\u0958"},              // precomposed nukta letter: no row
       {"ہ ه ة", "h h h"},                // Arabic heh reads as the tied t it stands for
       {"إيش أيش", "aish aish"},          // alef with hamza below as above
+      {"مجانًا شكرٌ", "mjana shkr"},       // tanween: no letter, no break
       {"pizza 🍕", "pizza 🍕"},
       {"ok \xff", "ok \uFFFD"},  // invalid byte: replaced, no crash
   };
@@ -68,6 +69,7 @@ TEST(Matching, NormWordsGivesLowerLatinWords) {
       {"मेरा ऑर्डर", {"mera", "rdr"}},
       {"Mera ORDER kahan hai? ۲", {"mera", "order", "kahan", "hai", "2"}},
       {"شکایت", {"shkait"}},
+      {"التوصيل مجانًا؟", {"altosil", "mjana"}},
       {"", {}},
       {"😀🙏", {}},
       {"café-menu!!", {"caf", "menu"}},                 // accented letters break words
