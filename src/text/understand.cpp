@@ -512,6 +512,35 @@ bool tells_how_late(const std::vector<std::string>& all) {
   return false;
 }
 
+// The customer tells of being charged more than was due: money taken beside
+// more due, a free thing charged or two sums ("bill 1500 ka tha 1800 le
+// liye", "Rs 200 extra maange", "قلتوا التوصيل مجاني وأخذتوا رسوم"), a sum
+// asked beside more due ("asked for Rs 200 extra"), or a bill more than
+// something ("Bill was more than the price u told me"), told of no time
+// before.
+bool tells_an_overcharge(const std::vector<std::string>& all, std::string_view raw) {
+  // A charge told of a time before asks about now ("last time u charged 200
+  // for delivery, same now?").
+  static const WordIds& before = *new WordIds(latin_words(BEFORE_NOW_WORDS));  // never destroyed
+  if (names_one_of(all, before)) return false;
+  static const WordIds& taken = *new WordIds(latin_words(TAKEN_WORDS));
+  static const WordIds& take = *new WordIds(latin_words(TAKE_VERBS));
+  static const WordIds& ending = *new WordIds(latin_words(TAKEN_ENDINGS));
+  static const WordIds& more = *new WordIds(latin_words(MORE_DUE_WORDS, FREE_WORDS, EXTRA_WORDS));
+  static const WordIds& bill = *new WordIds(latin_words(BILL_WORDS));
+  static const WordIds& than = *new WordIds(latin_words(THAN_WORDS, COME_WORDS, TAKEN_WORDS));
+  bool took = names_one_of(all, taken);
+  for (std::size_t i = 0; i + 1 < all.size() && !took; ++i)
+    took = take.contains(all[i]) && ending.contains(all[i + 1]);
+  const bool more_due = names_one_of(all, more);
+  std::size_t sums = 0;
+  for (const std::string& w : script_words(raw))
+    if (const std::string d = ascii_digits(w); !d.empty() && all_ascii_digits(d)) ++sums;
+  if (took && (more_due || sums >= 2)) return true;
+  if (more_due && sums >= 1 && std::find(all.begin(), all.end(), "asked") != all.end()) return true;
+  return more_due && names_one_of(all, bill) && (took || names_one_of(all, than));
+}
+
 // A word of a day or a span.
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
@@ -1236,6 +1265,41 @@ Understanding understand_once(const Json& d, std::string_view text,
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());
   const std::vector<RuleCandidate>& cands = ranking.cands;
 
+  // What a word of the catalogue opens in this shop ("delivery", "how long",
+  // "cash"), where it opens one entry, not a menu of them. That word's own
+  // reading asks no word further: with the owner's keywords "cash" may lead
+  // back to the delivery entry, and so on without end.
+  // Each word is read once per message: several rules ask the same.
+  std::vector<std::pair<std::string_view, Understanding>> known;
+  auto entry_of = [&](std::string_view word) {
+    thread_local bool asking = false;
+    Understanding u;
+    if (asking) return u;
+    for (const auto& [w, k] : known)
+      if (w == word) return k;
+    struct Asking {
+      bool& on;
+      explicit Asking(bool& b) : on(b) { on = true; }
+      ~Asking() { on = false; }
+    } guard(asking);
+    u = understand(d, word, level, menu);
+    if (u.kind == "open" && has_children(faqs, field_view(u.faq, "id", scratch))) u.kind = "none";
+    known.emplace_back(word, u);
+    return u;
+  };
+  auto is = [&](const Understanding& u, const RuleCandidate& c) {
+    std::string a, b;
+    return u.kind == "open" && field_view(u.faq, "id", a) == field_view(*c.faq, "id", b);
+  };
+  // Charged more than was due ("bill 1500 ka tha 1800 le liye", "Free
+  // delivery boli thi phir bhi charges le liye") is a complaint, whatever
+  // the price or the charge named: what "shikayat" opens. A cancel asked
+  // beside it is the ask.
+  if (!cancel_top && tells_an_overcharge(all_words, raw)) {
+    Understanding u = entry_of("shikayat");
+    if (u.kind == "open") return u;
+  }
+
   // "menu card bhej do", "price list?": the main menu, unless a rule is named
   // so, by a keyword or by its whole question.
   auto named_menu = [&](const RuleCandidate& c) {
@@ -1291,32 +1355,6 @@ Understanding understand_once(const Json& d, std::string_view text,
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
   const bool price_asked = asks_price(all_words, script_words(lower_text(raw)), low);
-  // What a word of the catalogue opens in this shop ("delivery", "how long",
-  // "cash"), where it opens one entry, not a menu of them. That word's own
-  // reading asks no word further: with the owner's keywords "cash" may lead
-  // back to the delivery entry, and so on without end.
-  // Each word is read once per message: several rules ask the same.
-  std::vector<std::pair<std::string_view, Understanding>> known;
-  auto entry_of = [&](std::string_view word) {
-    thread_local bool asking = false;
-    Understanding u;
-    if (asking) return u;
-    for (const auto& [w, k] : known)
-      if (w == word) return k;
-    struct Asking {
-      bool& on;
-      explicit Asking(bool& b) : on(b) { on = true; }
-      ~Asking() { on = false; }
-    } guard(asking);
-    u = understand(d, word, level, menu);
-    if (u.kind == "open" && has_children(faqs, field_view(u.faq, "id", scratch))) u.kind = "none";
-    known.emplace_back(word, u);
-    return u;
-  };
-  auto is = [&](const Understanding& u, const RuleCandidate& c) {
-    std::string a, b;
-    return u.kind == "open" && field_view(u.faq, "id", a) == field_view(*c.faq, "id", b);
-  };
   // A deadline asked of a delivery, where no other entry's keyword names what
   // the message is about ("aane se pehle call karunga, number bhej do"), gets
   // what "how long" opens in this shop: "delivery time" may name a service.
@@ -1416,8 +1454,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ياخذ"): by a word of time. Money named asks the charges, which the
   // delivery's entry holds.
   static const WordIds& time_words = *new WordIds(latin_words(DELIVERY_TIME_WORDS));
-  static const WordIds& money =
-      *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, PAY_WORDS, FREE_WORDS));
+  static const WordIds& money = *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, PAY_WORDS,
+                                                         FREE_WORDS, CHARGED_WORDS, EXTRA_WORDS));
   auto timed = [&](const RuleCandidate& c) {
     if (c.kw) return Ranking::holds_one_of(c, time_words, false);
     return c.cover >= 0.99 && c.set_size >= 2 && names_one_of(all_words, time_words);

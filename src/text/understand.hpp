@@ -468,10 +468,12 @@ inline constexpr std::array<std::string_view, 70> DELIVERY_TIME_WORDS{
     "إمتى",  "ساعة",   "ساعات",   "دقيقة",  "سريع",     "سريعة",   "بسرعة", "بنفس",  "مدة",
     "المدة", "اديش",   "قديش",    "بكرة",   "بكره",     "متي",     "امتي",  "إمتي",  "ايمتى",
     "إيمتى", "شوكت",   "وقتاش",   "فوقاش",  "emta",     "imta",    "امته"};
-// Words of a delivery given free or charged beyond the price.
-inline constexpr std::array<std::string_view, 16> FREE_WORDS{
-    "free", "waive",  "extra", "charged", "فری",    "مفت",   "ایکسٹرا", "फ्री",
-    "मुफ्त",  "एक्स्ट्रा", "مجاني", "مجانا",   "مجانية", "ببلاش", "مجانًا",   "زيادة"};
+// Words of a delivery given free; then of a charge waived or made, and of one
+// beyond the price. All three name money beside a delivery.
+inline constexpr std::array<std::string_view, 10> FREE_WORDS{
+    "free", "فری", "مفت", "फ्री", "मुफ्त", "مجاني", "مجانا", "مجانية", "ببلاش", "مجانًا"};
+inline constexpr std::array<std::string_view, 2> CHARGED_WORDS{"waive", "charged"};
+inline constexpr std::array<std::string_view, 4> EXTRA_WORDS{"extra", "ایکسٹرا", "एक्स्ट्रा", "زيادة"};
 // Paying before the goods come asks no delivery's time: "can I pay before it
 // arrives?".
 inline constexpr std::array<std::string_view, 18> PAY_WORDS{
@@ -491,6 +493,33 @@ inline constexpr std::array<std::string_view, 44> COME_WORDS{
     "آئی",  "آئے",  "پہنچا",   "پہنچی", "ملا",      "ملی",       "आया",     "आई",      "आयी",
     "आए",   "पहुँचा", "पहुंचा",    "मिला",  "मिली",     "وصل",       "وصلت",    "وصلني",   "يوصل",
     "يصل",  "وصلش", "موصلش",   "واصل",  "وصلنيش",   "wesel",     "wsel",    "wasal"};
+// Money taken from the customer, said after the fact: "charged", "le liye",
+// "أخذتوا". A verb of TAKE_VERBS before an ending of TAKEN_ENDINGS is one too
+// ("le liye", "laga diye", "ले लिए"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 24> TAKEN_WORDS{
+    "charged", "took",    "taken",   "maange", "mange", "mangay", "मांगे",    "माँगे",
+    "مانگے",   "خذيتوا",  "أخذتوا",  "اخذتوا", "خذتوا", "خذيتو",  "أخذتو",  "اخذتو",
+    "وأخذتوا", "واخذتوا", "وخذيتوا", "أخذوا",  "اخذوا", "خدتوا",  "اخدتوا", "وخدتوا"};
+inline constexpr std::array<std::string_view, 10> TAKE_VERBS{"le",  "ले",   "لے",   "laga", "lga",
+                                                             "लगा", "لگا", "kaat", "काट",  "کاٹ"};
+inline constexpr std::array<std::string_view, 17> TAKEN_ENDINGS{
+    "liye", "liya", "lie", "लिए",  "लिया", "ली",  "لیے", "لیا", "لی",
+    "diye", "diya", "दिए", "दिया", "دیے",  "دیا", "दी",  "دی"};
+// More than was due, with EXTRA_WORDS: beside money taken or a bill ("200
+// extra maange", "bill rate se zyada aya", "الفاتورة أعلى من السعر").
+// Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 21> MORE_DUE_WORDS{
+    "zyada", "ziada",  "zyda",    "zaida",   "jyada", "ज़्यादा", "ज्यादा",
+    "زیادہ", "زياده",  "الزيادة", "الزياده", "اضافی", "اضافي", "إضافي",
+    "more",  "higher", "أعلى",    "اعلى",    "أكثر",  "اكثر",  "overcharged"};
+inline constexpr std::array<std::string_view, 6> BILL_WORDS{"bill",   "بل",       "बिल",
+                                                            "فاتورة", "الفاتورة", "fatura"};
+// A time before the one asked about: "last time u charged 200, same now?".
+inline constexpr std::array<std::string_view, 14> BEFORE_NOW_WORDS{
+    "last",  "previous", "pichli",  "pichle", "pichhli", "پچھلی",   "پچھلے",
+    "पिछली", "पिछले",     "الماضية", "الماضي", "فاتت",    "الفايتة", "الفاتت"};
+// What a bill is more than: "rate se zyada", "more than the price".
+inline constexpr std::array<std::string_view, 6> THAN_WORDS{"than", "se", "से", "سے", "من", "mn"};
 // Words of a phone number ("رقم" alone is also the Urdu "amount"); the
 // things numbered otherwise beside them are NUMBERED_THINGS.
 inline constexpr std::array<std::string_view, 13> PHONE_NUMBER_WORDS{

@@ -1766,3 +1766,22 @@ TEST_F(TopicQuestionsTest, TanweenLeavesTheWordWhole) {
                {"ar", "grocery", "cash", "أقدر أدفع نقدًا عند الاستلام؟"},
                {"ar", "clinic", "hours", "تفتحون مبكرًا يوم السبت؟"}});
 }
+
+// Charged more than was due is a complaint, however it is told: two sums, a
+// sum beside "extra" or "more", a free thing charged. A charge told of a past
+// time, or one asked about, still asks the charges.
+TEST_F(TopicQuestionsTest, ChargedMoreThanDueIsAComplaint) {
+  expect_hits({{"ro", "bakery", "complaint", "bill 1500 ka tha 1800 le liye"},
+               {"ro", "grocery", "complaint", "Free delivery boli thi phir bhi charges le liye"},
+               {"ur", "bakery", "complaint", "بل 1500 کا تھا، 1800 لے لیے"},
+               {"hi", "bakery", "complaint", "बिल 1500 का था, 1800 ले लिए"},
+               {"hi", "restaurant", "complaint", "डिलीवरी वाले ने ₹200 एक्स्ट्रा माँगे"},
+               {"en", "restaurant", "complaint", "the delivery guy asked for Rs 200 extra"},
+               {"en", "bakery", "complaint", "Bill was more than the price u told me"},
+               {"ar", "restaurant", "complaint", "قلتوا التوصيل مجاني وأخذتوا رسوم"}});
+  expect_never_wrong(
+      {{"en", "restaurant", "delivery_charges", "last time u charged 200 for delivery, same now?"},
+       {"en", "grocery", "delivery_charges", "Is shipping charged separately?"},
+       {"en", "grocery", "delivery_charges", "any extra charge for delivery?"},
+       {"ro", "grocery", "delivery_charges", "delivery ke 200 zyada to nahi lagte?"}});
+}
