@@ -1785,3 +1785,15 @@ TEST_F(TopicQuestionsTest, ChargedMoreThanDueIsAComplaint) {
        {"en", "grocery", "delivery_charges", "any extra charge for delivery?"},
        {"ro", "grocery", "delivery_charges", "delivery ke 200 zyada to nahi lagte?"}});
 }
+
+// Reserving is ordering, said the way people say it; an account's number,
+// however spelt, is the bank's, not the shop's phone.
+TEST_F(TopicQuestionsTest, AReservationAskedAndAnAccountMisspeltFindTheirEntries) {
+  expect_hits({{"en", "restaurant", "how_order", "how to reserve?"},
+               {"en", "beauty_parlor", "how_order", "how can i make a reservation"},
+               {"en", "bakery", "how_order", "i wanna order, wat do i do"},
+               {"en", "grocery", "how_order", "how can i purchase"},
+               {"ro", "restaurant", "bank", "akount nmbr"}});
+  expect_hits({{"en", "restaurant", "cancel", "please cancel my reservation"},
+               {"en", "restaurant", "contact", "contact number?"}});
+}
