@@ -933,7 +933,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "jaldi bhej, ghante mein, hywsal, yewsal, same day delivery, next day delivery, bya5od, "
          "kb tk hogi, kb tk milega, kb tk aayega, kab tk hogi, kb tak hogi, kb milega, order kb "
          "tk, order kab tk, kb aayega, kb ayega, kb pohnchega, kitny ghanty, ghanty, ghante lagen, "
-         "ghanty lagen, lagen ge delivery, expect the delivery, tak mil jaye, tak mil jaye ga, tak "
+         "ghanty lagen, expect the delivery, tak mil jaye, tak mil jaye ga, tak "
          "mil jayega, tak mil jaega, tak mil jayegi, tak mil jaye gi, me aa sakta, mein aa sakta, "
          "ghante me aa, ghante mein aa, tak pohanch, tak pahunch jaye, 2adesh byekhod, adesh "
          "byekhod, 2adeh byakhod, ade eh byakhod, time batao delivery, delivery ka time batao, "

@@ -1797,3 +1797,12 @@ TEST_F(TopicQuestionsTest, AReservationAskedAndAnAccountMisspeltFindTheirEntries
   expect_hits({{"en", "restaurant", "cancel", "please cancel my reservation"},
                {"en", "restaurant", "contact", "contact number?"}});
 }
+
+// "lagen ge" (will take) asks money as often as time: with money named it
+// asks the charges, with hours or days the delivery's time.
+TEST_F(TopicQuestionsTest, WhatADeliveryWillTakeIsMoneyOrTimeByItsWord) {
+  expect_hits({{"ro", "restaurant", "delivery_charges", "KITNE RS LAGEN GE DELIVERY KE"},
+               {"ro", "grocery", "delivery_charges", "kitne paise lagen ge delivery ke"},
+               {"ro", "restaurant", "delivery_time", "kitny ghanty lagen ge delivery me"},
+               {"ro", "grocery", "delivery_time", "kitne din lagen ge delivery me"}});
+}
