@@ -1786,14 +1786,21 @@ TEST_F(TopicQuestionsTest, ChargedMoreThanDueIsAComplaint) {
        {"ro", "grocery", "delivery_charges", "delivery ke 200 zyada to nahi lagte?"}});
 }
 
-// Reserving is ordering, said the way people say it; an account's number,
-// however spelt, is the bank's, not the shop's phone.
+// Reserving or booking is ordering, said the way people say it in each
+// language; an account's number, however spelt, is the bank's, not the
+// shop's phone.
 TEST_F(TopicQuestionsTest, AReservationAskedAndAnAccountMisspeltFindTheirEntries) {
   expect_hits({{"en", "restaurant", "how_order", "how to reserve?"},
                {"en", "beauty_parlor", "how_order", "how can i make a reservation"},
                {"en", "bakery", "how_order", "i wanna order, wat do i do"},
                {"en", "grocery", "how_order", "how can i purchase"},
-               {"ro", "restaurant", "bank", "akount nmbr"}});
+               {"ro", "restaurant", "bank", "akount nmbr"},
+               {"ro", "restaurant", "how_order", "appointment kaise milegi"},
+               {"ur", "restaurant", "how_order", "ریزرویشن کیسے کرواؤں؟"},
+               {"ur", "restaurant", "how_order", "اپائنٹمنٹ کیسے ملے گی"},
+               {"ur", "restaurant", "how_order", "order dene ka tareeqa?"},
+               {"hi", "restaurant", "how_order", "रिज़र्वेशन कैसे करवाऊँ?"},
+               {"hi", "restaurant", "how_order", "ऑर्डर बुक कैसे करवाऊँ"}});
   expect_hits({{"en", "restaurant", "cancel", "please cancel my reservation"},
                {"en", "restaurant", "contact", "contact number?"}});
 }
