@@ -371,8 +371,7 @@ std::size_t marked_at(const std::vector<std::string>& words, std::size_t i, cons
 // "don't have" just before it, or an "if" up to three words before it; a no
 // further ahead ("card nahi chal raha, jazzcash se?") is about something else.
 bool names_a_payment_aside(const std::vector<std::string>& all) {
-  static const WordIds& when_if = *new WordIds(latin_words(std::array<std::string_view, 9>{
-      "if", "agar", "agr", "اگر", "अगर", "إذا", "اذا", "لو", "iza"}));
+  static const WordIds& when_if = *new WordIds(latin_words(IF_WORDS));
   static const WordIds& no = *new WordIds(latin_words(
       std::array<std::string_view, 7>{"nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not"}));
   static const WordIds& dont = *new WordIds(
@@ -389,6 +388,26 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
     const std::size_t from = i + named;
     for (std::size_t k = from; k < all.size() && k < from + 4; ++k)
       if (no.contains(all[k])) return true;
+  }
+  return false;
+}
+
+// A payment named as the condition of the order's dispatch on a day: "If I
+// pay by JazzCash now, will you dispatch today?", "إذا دفعت بـ STC Pay الحين
+// ترسلونه اليوم؟". An "if" before the payment's name, a word of dispatch after
+// it.
+bool pays_for_a_dispatch(const std::vector<std::string>& all) {
+  static const WordIds& when_if = *new WordIds(latin_words(IF_WORDS));  // never destroyed
+  static const WordIds& dispatch = *new WordIds(latin_words(DISPATCH_WORDS));
+  static const WordIds& day = *new WordIds(latin_words(DISPATCH_DAY_WORDS));
+  if (!names_one_of(all, day)) return false;
+  bool after_if = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    after_if = after_if || when_if.contains(all[i]);
+    const std::size_t named = after_if ? marked_at(all, i, payment_names()) : 0;
+    if (named && std::any_of(all.begin() + static_cast<std::ptrdiff_t>(i + named), all.end(),
+                             [&](const std::string& w) { return dispatch.contains(w); }))
+      return true;
   }
   return false;
 }
@@ -1297,6 +1316,12 @@ Understanding understand_once(const Json& d, std::string_view text,
   // beside it is the ask.
   if (!cancel_top && tells_an_overcharge(all_words, raw)) {
     Understanding u = entry_of("shikayat");
+    if (u.kind == "open") return u;
+  }
+  // Paying first asked as the condition of a dispatch on a day asks the
+  // delivery's time, what "how long" opens, not the wallet named.
+  if (!complaint_top && !cancel_top && pays_for_a_dispatch(all_words)) {
+    Understanding u = entry_of("how long");
     if (u.kind == "open") return u;
   }
 

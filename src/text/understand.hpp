@@ -387,6 +387,19 @@ inline constexpr std::array<std::string_view, 62> SENT_BY_CHAT_WORDS{
     "pese",       "payment", "rupay",    "rupees",  "amount", "transfer", "money",     "پیسے",
     "رقم",        "पैसे",      "पेमेंट",      "rtgs",    "neft",   "imps"};
 
+// Words of a condition: "agar", "if", "إذا".
+inline constexpr std::array<std::string_view, 9> IF_WORDS{"if",  "agar", "agr", "اگر", "अगर",
+                                                          "إذا", "اذا",  "لو",  "iza"};
+// The shop's sending of an order, not the customer's sending of money ("paise
+// bhej dun"), and the days it may go on: "agar abhi pay kar dun to aaj
+// dispatch kar doge?". Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 16> DISPATCH_WORDS{
+    "dispatch", "ship",   "deliver", "روانہ",    "ڈسپیچ",   "डिस्पैच",  "रवाना",   "ترسلونه",
+    "ترسلوه",   "ترسلون", "ترسلوها", "ترسلونها", "تشحنونه", "تشحنون", "توصلونه", "dispatched"};
+inline constexpr std::array<std::string_view, 14> DISPATCH_DAY_WORDS{
+    "today", "tomorrow", "tonight", "aaj",   "aj",   "kal",  "آج",
+    "کل",    "आज",       "कल",      "اليوم", "بكرة", "بكره", "باكر"};
+
 // Words of a day or a span: "aaj bhej sakte ho?" asks when, not whether.
 inline constexpr std::array<std::string_view, 38> SEND_WHEN_WORDS{
     "kab",   "kb",       "kal",     "aaj",       "aj",     "abhi", "jaldi",  "parson",

@@ -1813,3 +1813,17 @@ TEST_F(TopicQuestionsTest, WhatADeliveryWillTakeIsMoneyOrTimeByItsWord) {
                {"ro", "restaurant", "delivery_time", "kitny ghanty lagen ge delivery me"},
                {"ro", "grocery", "delivery_time", "kitne din lagen ge delivery me"}});
 }
+
+// Paying first, named as the condition of a dispatch on a day, asks the
+// delivery's time; the wallet asked about alone, or money sent by it, is
+// still the wallet.
+TEST_F(TopicQuestionsTest, PayingAsTheConditionOfADispatchAsksItsTime) {
+  expect_hits(
+      {{"en", "boutique", "delivery_time", "If I pay by JazzCash now, will you dispatch today?"},
+       {"ur", "boutique", "delivery_time",
+        "اگر ایزی پیسہ سے ابھی پیسے بھیج دوں تو آج روانہ کر دیں گے؟"},
+       {"hi", "boutique", "delivery_time", "अगर अभी UPI से पेमेंट कर दूँ तो आज डिस्पैच कर दोगे?"},
+       {"ar", "boutique", "delivery_time", "إذا دفعت بـ STC Pay الحين ترسلونه اليوم؟"}});
+  expect_hits({{"ro", "boutique", "wallet", "agar jazzcash se abhi paise bhej dun to chalega?"},
+               {"en", "boutique", "wallet", "can I pay by JazzCash today?"}});
+}
