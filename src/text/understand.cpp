@@ -536,8 +536,9 @@ bool tells_how_late(const std::vector<std::string>& all) {
 // liye", "Rs 200 extra maange", "قلتوا التوصيل مجاني وأخذتوا رسوم"), a sum
 // asked beside more due ("asked for Rs 200 extra"), or a bill more than
 // something ("Bill was more than the price u told me"), told of no time
-// before.
-bool tells_an_overcharge(const std::vector<std::string>& all, std::string_view raw) {
+// before. `written`: its words as written, lower case.
+bool tells_an_overcharge(const std::vector<std::string>& all,
+                         const std::vector<std::string>& written) {
   // A charge told of a time before asks about now ("last time u charged 200
   // for delivery, same now?").
   static const WordIds& before = *new WordIds(latin_words(BEFORE_NOW_WORDS));  // never destroyed
@@ -553,7 +554,7 @@ bool tells_an_overcharge(const std::vector<std::string>& all, std::string_view r
     took = take.contains(all[i]) && ending.contains(all[i + 1]);
   const bool more_due = names_one_of(all, more);
   std::size_t sums = 0;
-  for (const std::string& w : script_words(raw))
+  for (const std::string& w : written)
     if (const std::string d = ascii_digits(w); !d.empty() && all_ascii_digits(d)) ++sums;
   if (took && (more_due || sums >= 2)) return true;
   if (more_due && sums >= 1 && std::find(all.begin(), all.end(), "asked") != all.end()) return true;
@@ -710,13 +711,14 @@ bool price_word_as_written(std::string_view w) {
   return in_table(PRICE_ASK_WORDS, w) && !in_table(kNotAlways, w);
 }
 
-// asks_price for the message's words as written.
-bool asks_price_as_written(std::string_view raw, std::string_view low) {
+// asks_price for the message's words as written, lower case; `all` as for
+// asks_price.
+bool asks_price_as_written(const std::vector<std::string>& all,
+                           const std::vector<std::string>& written, std::string_view low) {
   auto in = [](const auto& table) {
     return [&table](const std::string& w) { return in_table(table, w); };
   };
-  const std::vector<std::string> written = script_words(lower_text(raw));
-  if (kam_asks_price(norm_words(raw), written)) return true;
+  if (kam_asks_price(all, written)) return true;
   return price_asked_in(written, "بكم", low, price_word_as_written, in(HOW_MANY_WORDS),
                         in(OF_WORDS));
 }
@@ -1314,7 +1316,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // delivery boli thi phir bhi charges le liye") is a complaint, whatever
   // the price or the charge named: what "shikayat" opens. A cancel asked
   // beside it is the ask.
-  if (!cancel_top && tells_an_overcharge(all_words, raw)) {
+  // The message's words as written, which some readings below ask too.
+  const std::vector<std::string> written = script_words(lower_text(raw));
+  if (!cancel_top && tells_an_overcharge(all_words, written)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
@@ -1379,7 +1383,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
 
   // 10-11. A price asked of nothing the shop has: the menu shows what it has.
-  const bool price_asked = asks_price(all_words, script_words(lower_text(raw)), low);
+  const bool price_asked = asks_price(all_words, written, low);
   // A deadline asked of a delivery, where no other entry's keyword names what
   // the message is about ("aane se pehle call karunga, number bhej do"), gets
   // what "how long" opens in this shop: "delivery time" may name a service.
@@ -1530,7 +1534,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka
   // rate" and "Card payment", "بكم تغيير زيت" and "change".
   if (price_asked && !complaint_top && (top.kw ? top.kw_words == 1 : top.set_size == 1) &&
-      !sells(*top.faq) && !keywords_ask_price(*top.faq) && asks_price_as_written(raw, low)) {
+      !sells(*top.faq) && !keywords_ask_price(*top.faq) &&
+      asks_price_as_written(all_words, written, low)) {
     bool more = false;
     for (std::size_t j = 0; j < words.size() && !more; ++j) {
       const std::string& t = words[j].word.text;
