@@ -35,7 +35,11 @@ const std::array<RomanRow, 57> URDU_ROMAN{{
     {U"\u064D"sv, ""},
 }};
 
-const std::array<RomanRow, 63> DEVA_ROMAN{{
+// Every letter and sign of Hindi as typed: the open o and e of English words
+// ("ऑर्डर", "ऑफर", "बॅंक"), the vocalic r ("कृपया"), and the nukta letters
+// both as two code points and as one; a letter without a row would break
+// the word or vanish from it.
+const std::array<RomanRow, 79> DEVA_ROMAN{{
     {U"\u0905"sv, "a"},        {U"\u0906"sv, "aa"},       {U"\u0907"sv, "i"},
     {U"\u0908"sv, "ee"},       {U"\u0909"sv, "u"},        {U"\u090A"sv, "oo"},
     {U"\u090F"sv, "e"},        {U"\u0910"sv, "ai"},       {U"\u0913"sv, "o"},
@@ -57,6 +61,12 @@ const std::array<RomanRow, 63> DEVA_ROMAN{{
     {U"\u093C"sv, ""},         {U"\u0949"sv, "o"},        {U"\u0915\u093C"sv, "q"},
     {U"\u0916\u093C"sv, "kh"}, {U"\u0917\u093C"sv, "gh"}, {U"\u091C\u093C"sv, "z"},
     {U"\u092B\u093C"sv, "f"},  {U"\u0921\u093C"sv, "r"},  {U"\u0922\u093C"sv, "rh"},
+    {U"\u0911"sv, "o"},        {U"\u090D"sv, "e"},        {U"\u0945"sv, "e"},
+    {U"\u090B"sv, "ri"},       {U"\u0943"sv, "ri"},       {U"\u0919"sv, "n"},
+    {U"\u091E"sv, "n"},        {U"\u0933"sv, "l"},        {U"\u0958"sv, "q"},
+    {U"\u0959"sv, "kh"},       {U"\u095A"sv, "gh"},       {U"\u095B"sv, "z"},
+    {U"\u095C"sv, "r"},        {U"\u095D"sv, "rh"},       {U"\u095E"sv, "f"},
+    {U"\u095F"sv, "y"},
 }};
 
 const std::array<std::string_view, 152> STOP_WORDS{

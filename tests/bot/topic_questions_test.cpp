@@ -1767,6 +1767,16 @@ TEST_F(TopicQuestionsTest, TanweenLeavesTheWordWhole) {
                {"ar", "clinic", "hours", "تفتحون مبكرًا يوم السبت؟"}});
 }
 
+// Every Hindi letter is read, the open o of "ऑर्डर", "ऑफिस" and the vocalic r of
+// "कृपया" too: a letter lost or breaking its word turned "ऑफिस" (office) into
+// a word like "fees".
+TEST_F(TopicQuestionsTest, EveryHindiLetterIsRead) {
+  expect_hits({{"hi", "restaurant", "cash",
+                "ऑफिस के लिए ऑर्डर है। हमारा अकाउंटेंट डिलीवरी पे कैश देके बिल ले सकता है?"},
+               {"hi", "fast_food", "cancel", "ऑर्डर कॅन्सल करा, आता नको आहे"},
+               {"hi", "catering", "contact", "आपका कोई ऑफिशियल नंबर है जिसे सेव कर सकूं"}});
+}
+
 // Charged more than was due is a complaint, however it is told: two sums, a
 // sum beside "extra" or "more", a free thing charged. A charge told of a past
 // time, or one asked about, still asks the charges.

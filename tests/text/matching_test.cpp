@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/unicode.hpp"
 #include "text/matching_steps.hpp"
 
 namespace qv {
@@ -25,8 +26,8 @@ TEST(Matching, TablesHaveTheirRowsOnce) {
     urdu.insert(r.key);
   }
   for (const auto& r : DEVA_ROMAN) deva.insert(r.key);
-  EXPECT_EQ(urdu.size(), 57u);
-  EXPECT_EQ(deva.size(), 63u);
+  EXPECT_EQ(urdu.size(), URDU_ROMAN.size());
+  EXPECT_EQ(deva.size(), DEVA_ROMAN.size());
   EXPECT_EQ(std::count_if(DEVA_ROMAN.begin(), DEVA_ROMAN.end(),
                           [](const RomanRow& r) { return r.key.size() == 2; }),
             7);
@@ -36,6 +37,26 @@ TEST(Matching, TablesHaveTheirRowsOnce) {
             STOP_WORDS.size());
   EXPECT_TRUE(is_stop_word("kya"));
   EXPECT_FALSE(is_stop_word("order"));
+}
+
+// Every letter and sign Hindi is typed with keeps the word whole: between two
+// consonants it neither breaks the word nor vanishes.
+TEST(Matching, EveryHindiLetterKeepsItsWord) {
+  std::vector<char32_t> letters{0x0901, 0x0902, 0x0903, 0x090D, 0x093C, 0x0945, 0x0949, 0x094D};
+  for (char32_t c = 0x0905; c <= 0x0939; ++c)
+    if (c != 0x090C && c != 0x090E && c != 0x0912 && c != 0x0929 && c != 0x0931 && c != 0x0934)
+      letters.push_back(c);
+  for (char32_t c = 0x093E; c <= 0x0943; ++c) letters.push_back(c);
+  for (char32_t c : {0x0947, 0x0948, 0x094B, 0x094C}) letters.push_back(c);
+  for (char32_t c = 0x0958; c <= 0x095F; ++c) letters.push_back(c);
+  for (char32_t c : letters) {
+    const std::string word = to_utf8(std::u32string{U'\u092E', c, U'\u092E'});
+    const Words got = norm_words(word);
+    ASSERT_EQ(got.size(), 1u) << word;
+    EXPECT_TRUE(got[0].starts_with('m') && got[0].ends_with('m')) << word << " " << got[0];
+    const bool silent = c == 0x0903 || c == 0x093C || c == 0x094D;
+    EXPECT_EQ(got[0].size() > 2, !silent) << word << " " << got[0];
+  }
 }
 
 TEST(Matching, DigitMapCoversThreeScripts) {
@@ -51,13 +72,14 @@ TEST(Matching, ToRomanFoldsLettersAndDigits) {
       {"١٢٣ ok", "123 ok"},
       {"", ""},
       {"میرا آرڈر", "mira aardr"},
-      {"क़ीमत", "qeemt"},                 // consonant + nukta is one key
-      {"मेरा ऑर्डर", "mera ऑrdr"},         // U+0911 has no row and stays
-      {"Order ۲ KAB?", "Order 2 KAB?"},  // case is kept
-      {"\u0958", "\u0958"},              // precomposed nukta letter: no row
-      {"ہ ه ة", "h h h"},                // Arabic heh reads as the tied t it stands for
-      {"إيش أيش", "aish aish"},          // alef with hamza below as above
-      {"مجانًا شكرٌ", "mjana shkr"},       // tanween: no letter, no break
+      {"क़ीमत", "qeemt"},                                             // consonant + nukta is one key
+      {"मेरा ऑर्डर", "mera ordr"},                                     // the open o of English words
+      {"कृपया बॅंक", "kripya benk"},                                    // vocalic r, open e: no break
+      {"Order ۲ KAB?", "Order 2 KAB?"},                              // case is kept
+      {"\u0958\u0940\u092E\u0924 \u095B\u0930\u093E", "qeemt zra"},  // precomposed nukta letters
+      {"ہ ه ة", "h h h"},           // Arabic heh reads as the tied t it stands for
+      {"إيش أيش", "aish aish"},     // alef with hamza below as above
+      {"مجانًا شكرٌ", "mjana shkr"},  // tanween: no letter, no break
       {"pizza 🍕", "pizza 🍕"},
       {"ok \xff", "ok \uFFFD"},  // invalid byte: replaced, no crash
   };
@@ -66,7 +88,8 @@ TEST(Matching, ToRomanFoldsLettersAndDigits) {
 
 TEST(Matching, NormWordsGivesLowerLatinWords) {
   const std::pair<std::string, Words> cases[] = {
-      {"मेरा ऑर्डर", {"mera", "rdr"}},
+      {"मेरा ऑर्डर", {"mera", "ordr"}},
+      {"कृपया ऑफिस", {"kripya", "ofis"}},
       {"Mera ORDER kahan hai? ۲", {"mera", "order", "kahan", "hai", "2"}},
       {"شکایت", {"shkait"}},
       {"التوصيل مجانًا؟", {"altosil", "mjana"}},
