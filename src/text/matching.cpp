@@ -15,9 +15,13 @@ using namespace std::string_view_literals;
 using namespace matchchars;
 
 // Arabic heh reads as the Urdu one and as the tied t it is often written for
-// ("مده" for "مدة"), "إ" as "ا". The tanween marks add no letter: "مجانًا" is
-// one word, "mjana", as "مجانا" is.
-const std::array<RomanRow, 57> URDU_ROMAN{{
+// ("مده" for "مدة"), "إ" as "ا". The tanween marks and the hamza and madda
+// written apart add no letter: "مجانًا" is one word, "mjana", as "مجانا" is.
+// "ۓ" is "ئے" in one letter ("جاۓ"). No row: "ى", which stays as written
+// ("مدى" is met whole, as a keyword of two Latin letters would not be, and
+// "على" reads as "al", a stop word), and the stretching "ـ", which parts
+// "الـRIB" as a space would.
+const std::array<RomanRow, 65> URDU_ROMAN{{
     {U"\u0627"sv, "a"},  {U"\u0622"sv, "aa"}, {U"\u0623"sv, "a"},  {U"\u0628"sv, "b"},
     {U"\u067E"sv, "p"},  {U"\u062A"sv, "t"},  {U"\u0679"sv, "t"},  {U"\u062B"sv, "s"},
     {U"\u062C"sv, "j"},  {U"\u0686"sv, "ch"}, {U"\u062D"sv, "h"},  {U"\u062E"sv, "kh"},
@@ -32,7 +36,9 @@ const std::array<RomanRow, 57> URDU_ROMAN{{
     {U"\u0624"sv, "o"},  {U"\u0621"sv, ""},   {U"\u064E"sv, "a"},  {U"\u0650"sv, "i"},
     {U"\u064F"sv, "u"},  {U"\u0651"sv, ""},   {U"\u0652"sv, ""},   {U"\u0670"sv, "a"},
     {U"\u0647"sv, "h"},  {U"\u0625"sv, "a"},  {U"\u064B"sv, ""},   {U"\u064C"sv, ""},
-    {U"\u064D"sv, ""},
+    {U"\u064D"sv, ""},   {U"\u0653"sv, ""},   {U"\u0654"sv, ""},   {U"\u0655"sv, ""},
+    {U"\u0671"sv, "a"},  {U"\u06A4"sv, "v"},  {U"\u06C2"sv, "h"},  {U"\u06C3"sv, "h"},
+    {U"\u06D3"sv, "ie"},
 }};
 
 // Every letter and sign of Hindi as typed: the open o and e of English words

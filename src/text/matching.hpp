@@ -35,7 +35,7 @@ struct RomanRow {
 };
 
 // Urdu/Arabic letters and signs to Latin.
-extern const std::array<RomanRow, 57> URDU_ROMAN;
+extern const std::array<RomanRow, 65> URDU_ROMAN;
 // Devanagari letters and signs to Latin; the last 7 keys are a consonant + nukta.
 extern const std::array<RomanRow, 79> DEVA_ROMAN;
 

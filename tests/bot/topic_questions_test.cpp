@@ -1768,13 +1768,14 @@ TEST_F(TopicQuestionsTest, TanweenLeavesTheWordWhole) {
 }
 
 // Every Hindi letter is read, the open o of "ऑर्डर", "ऑफिस" and the vocalic r of
-// "कृपया" too: a letter lost or breaking its word turned "ऑफिस" (office) into
-// a word like "fees".
-TEST_F(TopicQuestionsTest, EveryHindiLetterIsRead) {
+// "कृपया" too, and the Urdu "ۓ" of "جاۓ": a letter lost or breaking its word
+// turned "ऑफिस" (office) into a word like "fees".
+TEST_F(TopicQuestionsTest, EveryLetterTypedIsRead) {
   expect_hits({{"hi", "restaurant", "cash",
                 "ऑफिस के लिए ऑर्डर है। हमारा अकाउंटेंट डिलीवरी पे कैश देके बिल ले सकता है?"},
                {"hi", "fast_food", "cancel", "ऑर्डर कॅन्सल करा, आता नको आहे"},
-               {"hi", "catering", "contact", "आपका कोई ऑफिशियल नंबर है जिसे सेव कर सकूं"}});
+               {"hi", "catering", "contact", "आपका कोई ऑफिशियल नंबर है जिसे सेव कर सकूं"},
+               {"ur", "restaurant", "delivery_time", "آرڈر کب تک پہنچ جاۓ گا؟"}});
 }
 
 // Charged more than was due is a complaint, however it is told: two sums, a

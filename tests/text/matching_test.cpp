@@ -77,9 +77,11 @@ TEST(Matching, ToRomanFoldsLettersAndDigits) {
       {"कृपया बॅंक", "kripya benk"},                                    // vocalic r, open e: no break
       {"Order ۲ KAB?", "Order 2 KAB?"},                              // case is kept
       {"\u0958\u0940\u092E\u0924 \u095B\u0930\u093E", "qeemt zra"},  // precomposed nukta letters
-      {"ہ ه ة", "h h h"},           // Arabic heh reads as the tied t it stands for
-      {"إيش أيش", "aish aish"},     // alef with hamza below as above
-      {"مجانًا شكرٌ", "mjana shkr"},  // tanween: no letter, no break
+      {"ہ ه ة", "h h h"},                            // Arabic heh reads as the tied t it stands for
+      {"إيش أيش", "aish aish"},                      // alef with hamza below as above
+      {"مجانًا شكرٌ", "mjana shkr"},                   // tanween: no letter, no break
+      {"جاۓ جائے", "jaie jaie"},                     // one letter for two
+      {"\u0627\u0654\u0644 \u0671\u0644", "al al"},  // hamza apart, alef wasla
       {"pizza 🍕", "pizza 🍕"},
       {"ok \xff", "ok \uFFFD"},  // invalid byte: replaced, no crash
   };
