@@ -1529,6 +1529,21 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("how to order");
     if (u.kind == "open") return u;
   }
+  // How asked of ordering, booking or joining ("How do I join the gym?",
+  // "टेबल बुक कैसे", "appointment kese milegi") asks how to order, met by a
+  // word or only like one, where no other rule hits a keyword but with a wish
+  // to order alone: things named beside it are what is to be ordered.
+  static const WordIds& how = *new WordIds(latin_words(HOW_WORDS));
+  static const WordIds& ordering = *new WordIds(latin_words(ORDER_ACT_WORDS));
+  if (!price_asked && names_one_of(all_words, how) && names_one_of(all_words, ordering)) {
+    const Understanding u = entry_of("how to order");
+    if (u.kind == "open" &&
+        std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) { return is(u, c); }) &&
+        std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return c.kw && !is(u, c) && !Ranking::hit_only_of(c, order_wish_words());
+        }))
+      return u;
+  }
   // A price asked of a rule that sells nothing and speaks of no price, met by
   // one word only, while the message names something more, is asked of goods:
   // "iPhone 13 ki qeemat" and the contact number's "phone", "business cards ka

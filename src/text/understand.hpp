@@ -550,6 +550,35 @@ inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
     "توصلوها",   "توصلولي",    "توصلوني", "يوصلني",   "يصل",       "تصل",        "يجي",
     "توصلونها",  "توصلوا",     "تجيبون",  "يجيني",    "توصلوله",   "يوصلك"};
 
+// Words that ask how, or for the way to do something ("kaise", "tareeqa",
+// "كيف"): asked where the only rule met is how to order, they ask that.
+inline constexpr std::array<std::string_view, 40> HOW_WORDS{
+    "how",     "kaise",     "kese",   "kaisay", "kaisy",   "kesay", "kesy",    "kaese",
+    "kaesy",   "kasy",      "کیسے",   "کیسی",   "कैसे",      "कइसे",   "कैसें",      "كيف",
+    "ازاي",    "إزاي",      "شلون",   "كيفاش",  "kif",     "keef",  "ezay",    "izay",
+    "tareeqa", "tareeka",   "tarika", "tariqa", "طریقہ",   "तरीका", "तरीक़ा",   "طريقة",
+    "process", "procedure", "پروسیس", "प्रोसेस",  "प्रक्रिया", "خطوات", "الخطوات", "steps"};
+// Words of ordering, booking or joining: how asked beside one, where the
+// only rule met is how to order, asks that ("How do I join the gym?", "टेबल
+// बुक कैसे"); "how are you" asks nothing of the kind.
+inline constexpr std::array<std::string_view, 108> ORDER_ACT_WORDS{
+    "order",     "ordering",    "book",     "booking",   "appointment", "apointment", "appointmnt",
+    "reserve",   "reservation", "join",     "enroll",    "enrol",       "admission",  "slot",
+    "confirm",   "purchase",    "buy",      "start",     "register",    "subscribe",  "stitched",
+    "stitching", "mangwana",    "mangwani", "mangwane",  "mangwaun",    "mangwaon",   "mangwayen",
+    "mangwau",   "mangwaen",    "mangana",  "mangani",   "kharidna",    "kharidun",   "khareedna",
+    "khareedun", "silwane",     "silwana",  "silai",     "shuru",       "dakhla",     "dakhil",
+    "آرڈر",      "بک",          "بکنگ",     "منگوانا",   "منگوانی",     "منگوانے",    "منگواؤں",
+    "منگانا",    "خریدنا",      "خریدوں",   "اپائنٹمنٹ", "اپوائنٹمنٹ",  "سلوانے",     "سلائی",
+    "داخلہ",     "جوائن",       "ریزرو",    "ریزرویشن",  "کنفرم",       "شروع",       "ऑर्डर",
+    "आर्डर",      "आडर",         "ओडर",      "बुक",        "बुकिंग",        "मंगाना",      "मँगाना",
+    "मंगवाना",    "मँगवाना",      "मंगवाऊं",    "मँगवाऊँ",     "मंगाऊं",        "खरीदना",     "खरीदूं",
+    "अपॉइंटमेंट",   "सिलवाना",     "सिलवाने",   "सिलाई",     "एडमिशन",      "जॉइन",       "रिज़र्व",
+    "रिजर्व",     "कन्फर्म",       "शुरू",       "स्टार्ट",     "اطلب",        "أطلب",       "نطلب",
+    "الطلب",     "طلب",         "احجز",     "أحجز",      "الحجز",       "حجز",        "نحجز",
+    "موعد",      "اشتري",       "أشتري",    "اوردر",     "أوردر",       "اسجل",       "أسجل",
+    "بسجل",      "اشترك",       "أشترك"};
+
 // Words typed without their vowels or cut short ("kb tk pohnchega", "DEL HAI?",
 // "whr r u"), each with the word it stands for, sorted for lookup. Read so only
 // when the message as written is understood as nothing, or only as a choice.

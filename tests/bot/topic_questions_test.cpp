@@ -1778,6 +1778,26 @@ TEST_F(TopicQuestionsTest, EveryLetterTypedIsRead) {
                {"ur", "restaurant", "delivery_time", "آرڈر کب تک پہنچ جاۓ گا؟"}});
 }
 
+// How asked of ordering, booking or joining opens how to order, whatever else
+// the message names and in every language; "how are you" is no such ask.
+TEST_F(TopicQuestionsTest, HowAskedOfOrderingOpensHowToOrder) {
+  expect_hits(
+      {{"en", "gym", "how_order", "How do I join the gym?"},
+       {"en", "restaurant", "how_order", "ok i've decided what i want, how do i confirm it"},
+       {"en", "clinic", "how_order", "how can I get an appointment on monday"},
+       {"ro", "tailor", "how_order", "Ammi ke kapre silwane hain, kaise shuru karen?"},
+       {"ro", "gym", "how_order", "appointment kese milegi"},
+       {"ur", "restaurant", "how_order", "چھ لوگوں کی ٹیبل بک کرنی ہے، کیسے؟"},
+       {"hi", "restaurant", "how_order", "टेबल बुक कैसे होगा"},
+       {"hi", "grocery", "how_order", "मँगाना कैसे है"},
+       {"ar", "academy", "how_order", "كيف بسجل ابني بالدورة؟"}});
+  expect_never_wrong({{"en", "restaurant", "person", "how are you"},
+                      {"ro", "restaurant", "person", "kaise ho bhai"},
+                      {"hi", "grocery", "person", "आप कैसे हैं"},
+                      {"ro", "grocery", "address", "metro station se kese aaun"},
+                      {"en", "restaurant", "cancel", "how do i cancel my booking"}});
+}
+
 // Charged more than was due is a complaint, however it is told: two sums, a
 // sum beside "extra" or "more", a free thing charged. A charge told of a past
 // time, or one asked about, still asks the charges.
