@@ -496,28 +496,35 @@ std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
   return {};
 }
 
-// The customer offers what the shop needs of them: a first person's giving
-// asked ("bhej dun?", "Do I just message you the address?") or what is needed
-// asked ("kya chahiye", "what do you need", "شو بتحتاجوا مني").
-bool offers_own_details(const std::vector<std::string>& all) {
-  static const WordIds& offer = *new WordIds(latin_words(OFFER_WORDS));  // never destroyed
-  static const WordIds& needed = *new WordIds(latin_words(NEEDED_WORDS));
+// What the shop needs of the customer is asked: "kya chahiye", "what do you
+// need" (a word of need up to three words after a word of what or you).
+bool asks_what_is_needed(const std::vector<std::string>& all) {
+  static const WordIds& needed = *new WordIds(latin_words(NEEDED_WORDS));  // never destroyed
   static const WordIds& what = *new WordIds(latin_words(std::array<std::string_view, 10>{
       "kya", "kia", "what", "you", "aapko", "apko", "کیا", "آپ", "क्या", "आपको"}));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (needed.contains(all[i]))
+      for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
+        if (what.contains(all[k])) return true;
+  return false;
+}
+
+// The customer offers what the shop needs of them: a first person's giving
+// asked ("bhej dun?", "Do I just message you the address?") or what is needed
+// asked (asks_what_is_needed).
+bool offers_own_details(const std::vector<std::string>& all) {
+  static const WordIds& offer = *new WordIds(latin_words(OFFER_WORDS));  // never destroyed
   static const WordIds& shall =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"do", "should", "can", "shall"}));
   static const WordIds& give = *new WordIds(latin_words(
       std::array<std::string_view, 6>{"send", "message", "give", "share", "text", "write"}));
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (offer.contains(all[i])) return true;
-    if (needed.contains(all[i]))
-      for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
-        if (what.contains(all[k])) return true;
     if (all[i] == "i" && i > 0 && shall.contains(all[i - 1]))
       for (std::size_t k = i + 1; k < all.size() && k < i + 4; ++k)
         if (give.contains(all[k])) return true;
   }
-  return false;
+  return asks_what_is_needed(all);
 }
 
 // A unit of time beside a word of lateness: "2 hours late", "متأخر ساعة".
@@ -1364,7 +1371,11 @@ Understanding understand_once(const Json& d, std::string_view text,
   // "what cakes do you have": the menu, unless a rule holds the thing named. A
   // plain ask for goods names them even where an entry's keyword is that word
   // ("what kind of phones do you sell").
-  if (const WhatIsHad had = asks_what_is_had(all_words, words); had.asks) {
+  static const WordIds& ordering = *new WordIds(latin_words(ORDER_ACT_WORDS));
+  const bool orders = names_one_of(all_words, ordering);
+  // "order ke liye kya kya chahiye" asks what an order needs, not what there is.
+  const bool needs_for_order = orders && asks_what_is_needed(all_words);
+  if (const WhatIsHad had = asks_what_is_had(all_words, words); had.asks && !needs_for_order) {
     auto only_the_goods = [&](const RuleCandidate& c) {
       return !c.kw || (had.plainly && c.kw_words == 1 && c.longest.size() == 1 &&
                        std::any_of(had.named.begin(), had.named.end(), [&](const std::string& n) {
@@ -1530,12 +1541,12 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (u.kind == "open") return u;
   }
   // How asked of ordering, booking or joining ("How do I join the gym?",
-  // "टेबल बुक कैसे", "appointment kese milegi") asks how to order, met by a
+  // "टेबल बुक कैसे", "appointment kese milegi"), or what it needs ("ऑर्डर के
+  // लिए क्या डिटेल चाहिए"), asks how to order, met by a
   // word or only like one, where no other rule hits a keyword but with a wish
   // to order alone: things named beside it are what is to be ordered.
   static const WordIds& how = *new WordIds(latin_words(HOW_WORDS));
-  static const WordIds& ordering = *new WordIds(latin_words(ORDER_ACT_WORDS));
-  if (!price_asked && names_one_of(all_words, how) && names_one_of(all_words, ordering)) {
+  if (!price_asked && (needs_for_order || (orders && names_one_of(all_words, how)))) {
     const Understanding u = entry_of("how to order");
     if (u.kind == "open" &&
         std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) { return is(u, c); }) &&

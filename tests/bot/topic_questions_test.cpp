@@ -1798,6 +1798,17 @@ TEST_F(TopicQuestionsTest, HowAskedOfOrderingOpensHowToOrder) {
                       {"en", "restaurant", "cancel", "how do i cancel my booking"}});
 }
 
+// What an order or a booking needs, asked, is how to order: "kya kya
+// chahiye" beside an order asks what to give, not what there is.
+TEST_F(TopicQuestionsTest, WhatAnOrderNeedsIsHowToOrder) {
+  expect_hits({{"hi", "restaurant", "how_order", "ऑर्डर के लिए क्या डिटेल चाहिए"},
+               {"ur", "grocery", "how_order", "آرڈر کے لیے کیا کیا چاہیے"},
+               {"ro", "grocery", "how_order", "order ke liye kya kya chahiye"},
+               {"ur", "clinic", "how_order", "بکنگ کرنی ہے، آپ کو مجھ سے کیا کیا چاہیے؟"},
+               {"en", "restaurant", "how_order", "what do you need from me to book a table"}});
+  expect_never_wrong({{"ro", "grocery", "menu", "aap ke paas kya kya hai"}});
+}
+
 // Charged more than was due is a complaint, however it is told: two sums, a
 // sum beside "extra" or "more", a free thing charged. A charge told of a past
 // time, or one asked about, still asks the charges.
