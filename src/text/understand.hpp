@@ -429,12 +429,12 @@ inline constexpr std::array<std::string_view, 24> OPENING_WORDS{
 // A day to come or a span beside the delivery alone asks when it comes:
 // "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
 // delivering to Gulshan today" asks whether.
-inline constexpr std::array<std::string_view, 42> DELIVERY_WHEN_WORDS{
-    "tomorrow", "tonight", "when", "kab",  "kb",    "minutes", "mins",  "hours", "hrs",
-    "ghante",   "ghanta",  "soon", "کب",   "گھنٹے", "منٹ",     "कब",    "घंटे",    "मिनट",
-    "بكرة",     "بكره",    "متى",  "امتى", "إمتى",  "ساعة",    "ساعات", "دقيقة", "غدوة",
-    "بسرعة",    "متي",     "امتي", "إمتي", "ايمتى", "إيمتى",   "شوكت",  "وقتاش", "فوقاش",
-    "emta",     "imta",    "emte", "امته", "أسبوع", "اسبوع"};
+inline constexpr std::array<std::string_view, 46> DELIVERY_WHEN_WORDS{
+    "tomorrow", "tonight", "when",  "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
+    "ghanta",   "soon",    "کب",    "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
+    "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
+    "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته",
+    "أسبوع",    "اسبوع",   "whn",   "امتين", "إمتين", "date"};
 // The customer's own giving, as a question ("bas address bhej dun?", "نام پتہ
 // سب بتا دوں؟", "बस पता भेज दूँ?"), and the Arabic "you need" asked of it
 // ("شو بتحتاجوا مني"): an address so given is the customer's.

@@ -1809,6 +1809,14 @@ TEST_F(TopicQuestionsTest, WhatAnOrderNeedsIsHowToOrder) {
   expect_never_wrong({{"ro", "grocery", "menu", "aap ke paas kya kya hai"}});
 }
 
+// When asked beside the delivery, however it is spelt ("whn", the Levantine
+// "امتين", a date), asks its time, not the areas.
+TEST_F(TopicQuestionsTest, WhenADeliveryComesIsItsTime) {
+  expect_hits({{"en", "restaurant", "delivery_time", "order #4521 whn delivered?"},
+               {"en", "bakery", "delivery_time", "what date will the cake be delivered"},
+               {"ar", "grocery", "delivery_time", "امتين يوصل الطلب؟"}});
+}
+
 // Charged more than was due is a complaint, however it is told: two sums, a
 // sum beside "extra" or "more", a free thing charged. A charge told of a past
 // time, or one asked about, still asks the charges.
