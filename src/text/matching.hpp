@@ -36,7 +36,7 @@ struct RomanRow {
 
 // Urdu/Arabic letters and signs to Latin.
 extern const std::array<RomanRow, 65> URDU_ROMAN;
-// Devanagari letters and signs to Latin; the last 7 keys are a consonant + nukta.
+// Devanagari letters and signs to Latin; 7 keys are a consonant + nukta.
 extern const std::array<RomanRow, 79> DEVA_ROMAN;
 
 // The ASCII digit ('0'..'9') of an Urdu, Arabic-Indic or Devanagari digit, else 0.

@@ -1542,9 +1542,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   // How asked of ordering, booking or joining ("How do I join the gym?",
   // "टेबल बुक कैसे", "appointment kese milegi"), or what it needs ("ऑर्डर के
-  // लिए क्या डिटेल चाहिए"), asks how to order, met by a
-  // word or only like one, where no other rule hits a keyword but with a wish
-  // to order alone: things named beside it are what is to be ordered.
+  // लिए क्या डिटेल चाहिए"), asks how to order, met by a word or only like
+  // one, where no other rule hits a keyword but with a wish to order alone:
+  // things named beside it are what is to be ordered.
   static const WordIds& how = *new WordIds(latin_words(HOW_WORDS));
   if (!price_asked && (needs_for_order || (orders && names_one_of(all_words, how)))) {
     const Understanding u = entry_of("how to order");

@@ -551,16 +551,16 @@ inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
     "توصلونها",  "توصلوا",     "تجيبون",  "يجيني",    "توصلوله",   "يوصلك"};
 
 // Words that ask how, or for the way to do something ("kaise", "tareeqa",
-// "كيف"): asked where the only rule met is how to order, they ask that.
+// "كيف"): beside a word of ORDER_ACT_WORDS they ask how to order.
 inline constexpr std::array<std::string_view, 40> HOW_WORDS{
     "how",     "kaise",     "kese",   "kaisay", "kaisy",   "kesay", "kesy",    "kaese",
     "kaesy",   "kasy",      "کیسے",   "کیسی",   "कैसे",      "कइसे",   "कैसें",      "كيف",
     "ازاي",    "إزاي",      "شلون",   "كيفاش",  "kif",     "keef",  "ezay",    "izay",
     "tareeqa", "tareeka",   "tarika", "tariqa", "طریقہ",   "तरीका", "तरीक़ा",   "طريقة",
     "process", "procedure", "پروسیس", "प्रोसेस",  "प्रक्रिया", "خطوات", "الخطوات", "steps"};
-// Words of ordering, booking or joining: how asked beside one, where the
-// only rule met is how to order, asks that ("How do I join the gym?", "टेबल
-// बुक कैसे"); "how are you" asks nothing of the kind.
+// Words of ordering, booking or joining: how asked beside one, or what is
+// needed, asks how to order ("How do I join the gym?", "टेबल बुक कैसे",
+// "order ke liye kya chahiye"); "how are you" asks nothing of the kind.
 inline constexpr std::array<std::string_view, 108> ORDER_ACT_WORDS{
     "order",     "ordering",    "book",     "booking",   "appointment", "apointment", "appointmnt",
     "reserve",   "reservation", "join",     "enroll",    "enrol",       "admission",  "slot",
