@@ -338,6 +338,11 @@ const WordIds& payment_names() {
   return w;
 }
 
+const WordIds& if_words() {
+  static const WordIds& w = *new WordIds(latin_words(IF_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& order_wish_words() {
   static const WordIds& w = *new WordIds(latin_words(ORDER_WISH_WORDS));  // never destroyed
   return w;
@@ -371,7 +376,7 @@ std::size_t marked_at(const std::vector<std::string>& words, std::size_t i, cons
 // "don't have" just before it, or an "if" up to three words before it; a no
 // further ahead ("card nahi chal raha, jazzcash se?") is about something else.
 bool names_a_payment_aside(const std::vector<std::string>& all) {
-  static const WordIds& when_if = *new WordIds(latin_words(IF_WORDS));
+  const WordIds& when_if = if_words();
   static const WordIds& no = *new WordIds(latin_words(
       std::array<std::string_view, 7>{"nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not"}));
   static const WordIds& dont = *new WordIds(
@@ -397,8 +402,8 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
 // ترسلونه اليوم؟". An "if" before the payment's name, a word of dispatch after
 // it.
 bool pays_for_a_dispatch(const std::vector<std::string>& all) {
-  static const WordIds& when_if = *new WordIds(latin_words(IF_WORDS));  // never destroyed
-  static const WordIds& dispatch = *new WordIds(latin_words(DISPATCH_WORDS));
+  const WordIds& when_if = if_words();
+  static const WordIds& dispatch = *new WordIds(latin_words(DISPATCH_WORDS));  // never destroyed
   static const WordIds& day = *new WordIds(latin_words(DISPATCH_DAY_WORDS));
   if (!names_one_of(all, day)) return false;
   bool after_if = false;
