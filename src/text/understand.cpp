@@ -450,8 +450,10 @@ bool asks_to_send(const std::vector<std::string>& all) {
 
 // A deadline beside a verb of arriving or sending: "will the suits arrive before
 // Eid", "Eid se pehle aa jayen ge?", "تقدرون توصلونه قبلها؟", "5 baje tak mil
-// jayega?".
-bool asks_by_a_deadline(const std::vector<std::string>& all) {
+// jayega?". With `coming_only`, a when before "tak" names one too ("kab tak
+// pohanchega"), but only a verb of the goods coming counts: "kab tak order
+// bhej sakte hain" asks till when orders are taken.
+bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
   static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
   static const WordIds& se =
@@ -462,15 +464,24 @@ bool asks_by_a_deadline(const std::vector<std::string>& all) {
   static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
   static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
   static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
+  static const WordIds& when = *new WordIds(latin_words(WHEN_ASKED_WORDS));
+  // "kab tak milenge", "कब तक कोई मिलेगा" ask till when the shop is there: a
+  // verb that may be of people, or someone named, brings no goods beside a when.
+  static const WordIds& of_people = *new WordIds(latin_words(std::array<std::string_view, 7>{
+      "milenge", "jayenge", "jaenge", "jayen", "aayenge", "ayenge", "जाएँगे"}));
+  static const WordIds& someone = *new WordIds(latin_words(std::array<std::string_view, 10>{
+      "koi", "کوئی", "कोई", "someone", "anyone", "somebody", "anybody", "حد", "أحد", "احد"}));
+  if (coming_only && names_one_of(all, someone)) return false;
   bool deadline = false, arrives = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (pay.contains(all[i]) || opening.contains(all[i])) return false;
     deadline = deadline || before.contains(all[i]) ||
                (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1])) ||
-               (i > 0 && tak.contains(all[i]) && hour.contains(all[i - 1]));
+               (i > 0 && tak.contains(all[i]) &&
+                (hour.contains(all[i - 1]) || (coming_only && when.contains(all[i - 1]))));
     // The customer's own sending ("before I send") brings nothing.
-    arrives = arrives || come.contains(all[i]) ||
-              (send.contains(all[i]) && !(i > 0 && all[i - 1] == "i"));
+    arrives = arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
+              (!coming_only && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i"));
   }
   return deadline && arrives;
 }
@@ -939,6 +950,27 @@ struct Ranking {
     return gave_way;
   }
 
+  // Candidate c's longest keyword hit only names where the shop was seen
+  // (`sighting`, a name split in two joined: "fis bk").
+  static bool hit_only_names(const RuleCandidate& c, const WordIds& sighting) {
+    if (!c.kw || c.longest.empty()) return false;
+    for (std::size_t i = 0; i < c.longest.size();) {
+      const std::size_t n = marked_at(c.longest, i, sighting);
+      if (n == 0) return false;
+      i += n;
+    }
+    return true;
+  }
+  // A first rule hit only by where the shop was seen gives way to the first
+  // whose hit asks something more, even met with an ending ("کیسے منگواؤں").
+  void put_first_what_a_sighting_asks(const WordIds& sighting) {
+    auto only = [&](const RuleCandidate& c) { return hit_only_names(c, sighting); };
+    if (cands.size() < 2 || !only(cands.front())) return;
+    auto it = std::find_if(cands.begin() + 1, cands.end(),
+                           [&](const RuleCandidate& c) { return c.kw && !only(c); });
+    if (it != cands.end()) std::rotate(cands.begin(), it, it + 1);
+  }
+
   // Marks (in `out`, one per message word) the message words like one of the
   // candidate's matched words.
   void words_like_matched(const OptionScorer& scorer, const RuleCandidate& c,
@@ -1272,6 +1304,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     }
   ranking.drop_words_of_longer_hits(scorer, words);
   ranking.sort();
+  // The page or ad the customer saw the shop on, told as seen ("insta pe
+  // dekha", "فیس بک پر اشتہار دیکھا"), is the story around the ask.
+  static const WordIds& sighting = *new WordIds(latin_words(SIGHTING_WORDS));  // never destroyed
+  static const WordIds& seen = *new WordIds(latin_words(SEEN_WORDS));
+  if (names_one_of(all_words, seen)) ranking.put_first_what_a_sighting_asks(sighting);
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
@@ -1403,16 +1440,23 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A deadline asked of a delivery, where no other entry's keyword names what
   // the message is about ("aane se pehle call karunga, number bhej do"), gets
   // what "how long" opens in this shop: "delivery time" may name a service.
-  if (!price_asked && asks_by_a_deadline(all_words)) {
-    // The deadline's own hour ("chhe baje se pehle", "5 baje tak") names no
-    // other entry.
-    static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS));
+  // The deadline's own hour ("chhe baje se pehle", "5 baje tak") names no
+  // other entry; nor, beside a verb of coming, does its when ("kab tak
+  // pohanchega", "kitne baje tak rider aa jayega").
+  static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS));
+  static const WordIds& hour_or_when =
+      *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS, WHEN_ASKED_WORDS, HOW_MANY_WORDS));
+  const WordIds* deadline_words = nullptr;
+  if (!price_asked && asks_by_a_deadline(all_words, false)) deadline_words = &hour;
+  if (!price_asked && asks_by_a_deadline(all_words, true)) deadline_words = &hour_or_when;
+  if (deadline_words) {
     const Understanding by_when = entry_of("how long");
     if (by_when.kind == "open") {
       const Understanding to = entry_of("delivery");
       if (std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
             return c.kw && !is(by_when, c) && !is(to, c) &&
-                   !Ranking::hit_only_of(c, order_wish_words()) && !Ranking::hit_only_of(c, hour);
+                   !Ranking::hit_only_of(c, order_wish_words()) &&
+                   !Ranking::hit_only_of(c, *deadline_words);
           }))
         return by_when;
     }

@@ -163,6 +163,23 @@ inline constexpr std::array<std::string_view, 31> MENU_STORY_WORDS{
     "انسٹاگرام", "फेसबुक",      "इंस्टा",     "ترسلون", "ترسلوا", "ترسلولي", "ارسلوا",   "أرسلوا",
     "بعتولي",    "ابعتولي",   "ابعتلي",   "ارسل",   "أرسل",   "الانستا", "بالانستا", "انستا",
     "للبيت",     "بالبيت",    "البيت",    "ghar",   "گھر",    "घर",      "home"};
+// Where a customer saw the shop: a page or an ad (a name split in two joins:
+// "فیس بک", "tik tok"; a map asked of is the location). Beside a word of
+// seeing (SEEN_WORDS) they tell the story, not ask for the page ("فیس بک پر
+// اشتہار دیکھا، دکان کہاں ہے"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 33> SIGHTING_WORDS{
+    "facebook", "fb",    "insta",   "instagram", "tiktok",   "youtube",   "google",
+    "page",     "post",  "ad",      "فیسبک",     "انسٹا",    "انسٹاگرام", "ٹکٹاک",
+    "گوگل",     "फेसबुक",  "इंस्टा",    "इंस्टाग्राम",  "गूगल",      "यूट्यूब",      "فيسبوك",
+    "الفيس",    "انستا", "الانستا", "بالانستا",  "انستقرام", "جوجل",      "قوقل",
+    "پیج",      "पेज",    "صفحة",    "الصفحة",    "صفحتكم"};
+// Words of having seen or found something, or of what a page shows.
+// Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 40> SEEN_WORDS{
+    "dekha", "dekhi",   "dekhe",  "dekh",  "saw",   "seen",  "found", "says",  "shows", "showing",
+    "dikha", "dikhaya", "likha",  "mila",  "دیکھا", "دیکھی", "دیکھے", "دکھا",  "لکھا",  "ملا",
+    "देखा",   "देखी",     "देखे",     "दिखा",  "दिख",   "लिखा",  "मिला",  "شفت",   "شفنا",  "شفتكم",
+    "شفتو",  "لقيت",    "لقيتكم", "شاهدت", "رأيت",  "شايف",  "كاتب",  "مكتوب", "dikh",  "spotted"};
 // What the customer can spend: beside no rule's keyword, the menu shows what it
 // buys. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 7> BUDGET_WORDS{
@@ -539,16 +556,19 @@ inline constexpr std::array<std::string_view, 13> PHONE_NUMBER_WORDS{
     "number", "nmbr", "numbr", "nambar", "numbar", "contact", "نمبر",
     "नंबर",    "नम्बर", "الرقم", "رقمه",   "رقمكم",  "رقمو"};
 // Verbs of the goods coming, beside a deadline ("aa jayen ge", "توصلونه").
-inline constexpr std::array<std::string_view, 62> ARRIVAL_WORDS{
-    "arrive",    "arrives",    "reach",   "reaches",  "delivered", "deliver",    "jayega",
-    "jaega",     "jayegi",     "jaegi",   "jayenge",  "jaenge",    "jayen",      "jaye",
-    "jaayega",   "milega",     "milegi",  "milenge",  "pohnchega", "pohanchega", "pahunchega",
-    "pohnchegi", "pahunchegi", "pohncha", "pahuncha", "pohnchado", "جائے",       "جائیں",
-    "جائےگا",    "جائیگا",     "پہنچے",   "پہنچا",    "پہنچےگا",   "जाएगा",      "जायेगा",
-    "जाएगी",     "जाएंगे",       "जाएँगे",    "मिलेगा",    "मिलेगी",     "पहुँचेगा",      "पहुंचेगा",
-    "पहुँचा",      "पहुंचा",       "يوصل",    "توصل",     "توصلون",    "توصلونه",    "توصلوه",
-    "توصلوها",   "توصلولي",    "توصلوني", "يوصلني",   "يصل",       "تصل",        "يجي",
-    "توصلونها",  "توصلوا",     "تجيبون",  "يجيني",    "توصلوله",   "يوصلك"};
+inline constexpr std::array<std::string_view, 81> ARRIVAL_WORDS{
+    "arrive",    "arrives",    "reach",    "reaches",  "delivered", "deliver",    "jayega",
+    "jaega",     "jayegi",     "jaegi",    "jayenge",  "jaenge",    "jayen",      "jaye",
+    "jaayega",   "milega",     "milegi",   "milenge",  "pohnchega", "pohanchega", "pahunchega",
+    "pohnchegi", "pahunchegi", "pohncha",  "pahuncha", "pohnchado", "جائے",       "جائیں",
+    "جائےگا",    "جائیگا",     "پہنچے",    "پہنچا",    "پہنچےگا",   "जाएगा",      "जायेगा",
+    "जाएगी",     "जाएंगे",       "जाएँगे",     "मिलेगा",    "मिलेगी",     "पहुँचेगा",      "पहुंचेगा",
+    "पहुँचा",      "पहुंचा",       "يوصل",     "توصل",     "توصلون",    "توصلونه",    "توصلوه",
+    "توصلوها",   "توصلولي",    "توصلوني",  "يوصلني",   "يصل",       "تصل",        "يجي",
+    "توصلونها",  "توصلوا",     "تجيبون",   "يجيني",    "توصلوله",   "يوصلك",      "ayega",
+    "aayega",    "aaega",      "aega",     "ayegi",    "aayegi",    "aaegi",      "ayenge",
+    "aayenge",   "pohnche",    "pohanche", "pouhnche", "pahunche",  "pohanchegi", "pouhnchega",
+    "आएगा",      "आएगी",       "आयेगा",     "आयेगी"};
 
 // Words that ask how, or for the way to do something ("kaise", "tareeqa",
 // "كيف"): beside a word of ORDER_ACT_WORDS they ask how to order.

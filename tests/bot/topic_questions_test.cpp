@@ -1877,3 +1877,34 @@ TEST_F(TopicQuestionsTest, PayingAsTheConditionOfADispatchAsksItsTime) {
   expect_hits({{"ro", "boutique", "wallet", "agar jazzcash se abhi paise bhej dun to chalega?"},
                {"en", "boutique", "wallet", "can I pay by JazzCash today?"}});
 }
+
+// Where the customer saw the shop, told as seen ("فیس بک پر اشتہار دیکھا"), is
+// the story around the ask: the page named leads no more. The page asked for
+// is still the contact entry.
+TEST_F(TopicQuestionsTest, WhereTheShopWasSeenIsTheStoryAroundTheAsk) {
+  expect_never_wrong(
+      {{"ur", "restaurant", "address",
+        "السلام علیکم، فیس بک پر آپ کا اشتہار دیکھا، دکان کہاں ہے ذرا سمجھا دیں"},
+       {"ur", "boutique", "how_order", "فیس بک پر پوسٹ دیکھی۔ وہ چیز کیسے منگواؤں؟"},
+       {"ur", "grocery", "delivery", "فیس بک پر پیج دیکھا، ماڈل ٹاؤن میں ڈیلیوری کرتے ہو؟"}});
+  expect_hits({{"ur", "restaurant", "contact", "فیس بک پیج ہے آپ کا؟"},
+               {"en", "boutique", "contact", "do you have an insta page?"},
+               {"ro", "grocery", "address", "insta pe dekha aapko, shop kahan hai?"}});
+}
+
+// By when the goods come, asked with "kab tak" and a verb of coming, is the
+// delivery's time, not the hours; till when the shop is there, or takes
+// orders, is still the hours.
+TEST_F(TopicQuestionsTest, TillWhenTheGoodsComeIsTheDeliveryTime) {
+  expect_hits({{"ro", "grocery", "delivery_time", "parcel kab tak pouhnche ga"},
+               {"ur", "restaurant", "delivery_time", "kb tk ayega"},
+               {"ro", "restaurant", "delivery_time",
+                "8 baje mehfil hai. Abhi bolun to kitne baje tak rider aa jayega?"},
+               {"hi", "pharmacy", "delivery_time", "दवाई कब तक आएगी?"}});
+  expect_hits({{"ro", "restaurant", "hours", "kab tak order bhej sakte hain aaj"},
+               {"hi", "restaurant", "hours", "रात को कितने बजे तक ऑर्डर भेज सकते हैं?"},
+               {"hi", "pharmacy", "hours", "आप कब तक मिलेंगे दुकान पर?"},
+               {"ro", "clinic", "hours", "kitne baje tak milenge aap"},
+               {"hi", "grocery", "hours", "शाम को कब तक कोई मिलेगा"},
+               {"hi", "restaurant", "hours", "कब तक खुला मिलेगा"}});
+}
