@@ -164,9 +164,10 @@ inline constexpr std::array<std::string_view, 31> MENU_STORY_WORDS{
     "بعتولي",    "ابعتولي",   "ابعتلي",   "ارسل",   "أرسل",   "الانستا", "بالانستا", "انستا",
     "للبيت",     "بالبيت",    "البيت",    "ghar",   "گھر",    "घर",      "home"};
 // Where a customer saw the shop: a page or an ad (a name split in two joins:
-// "فیس بک", "tik tok"; a map asked of is the location). Beside a word of
-// seeing (SEEN_WORDS) they tell the story, not ask for the page ("فیس بک پر
-// اشتہار دیکھا، دکان کہاں ہے"). Compared in the matcher's Latin letters.
+// "فیس بک", "tik tok"). A map is not one: named, it is mostly asked for.
+// Beside a word of seeing (SEEN_WORDS) they tell the story, not ask for the
+// page ("فیس بک پر اشتہار دیکھا، دکان کہاں ہے"). Compared in the matcher's
+// Latin letters.
 inline constexpr std::array<std::string_view, 33> SIGHTING_WORDS{
     "facebook", "fb",    "insta",   "instagram", "tiktok",   "youtube",   "google",
     "page",     "post",  "ad",      "فیسبک",     "انسٹا",    "انسٹاگرام", "ٹکٹاک",
