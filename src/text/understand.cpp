@@ -343,6 +343,11 @@ const WordIds& if_words() {
   return w;
 }
 
+const WordIds& when_asked_words() {
+  static const WordIds& w = *new WordIds(latin_words(WHEN_ASKED_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& order_wish_words() {
   static const WordIds& w = *new WordIds(latin_words(ORDER_WISH_WORDS));  // never destroyed
   return w;
@@ -464,7 +469,7 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
   static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
   static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
-  static const WordIds& when = *new WordIds(latin_words(WHEN_ASKED_WORDS));
+  const WordIds& when = when_asked_words();
   // "kab tak milenge", "कब तक कोई मिलेगा" ask till when the shop is there: a
   // verb that may be of people, or someone named, brings no goods beside a when.
   static const WordIds& of_people = *new WordIds(latin_words(std::array<std::string_view, 7>{
@@ -939,15 +944,7 @@ struct Ranking {
   // the first whose hit, met as written, holds more. The rule that gave way, or
   // nullptr.
   const Json* put_first_what_a_wish_to_order_asks(const WordIds& wish) {
-    auto wish_only = [&](const RuleCandidate& c) { return hits_only_a_wish(c, wish); };
-    if (cands.size() < 2 || !wish_only(cands.front())) return nullptr;
-    auto it = std::find_if(cands.begin() + 1, cands.end(), [&](const RuleCandidate& c) {
-      return c.kw && !c.bent && !wish_only(c);
-    });
-    if (it == cands.end()) return nullptr;
-    const Json* gave_way = cands.front().faq;
-    std::rotate(cands.begin(), it, it + 1);
-    return gave_way;
+    return give_way([&](const RuleCandidate& c) { return hits_only_a_wish(c, wish); }, false);
   }
 
   // Candidate c's longest keyword hit only names where the shop was seen
@@ -964,11 +961,21 @@ struct Ranking {
   // A first rule hit only by where the shop was seen gives way to the first
   // whose hit asks something more, even met with an ending ("کیسے منگواؤں").
   void put_first_what_a_sighting_asks(const WordIds& sighting) {
-    auto only = [&](const RuleCandidate& c) { return hit_only_names(c, sighting); };
-    if (cands.size() < 2 || !only(cands.front())) return;
-    auto it = std::find_if(cands.begin() + 1, cands.end(),
-                           [&](const RuleCandidate& c) { return c.kw && !only(c); });
-    if (it != cands.end()) std::rotate(cands.begin(), it, it + 1);
+    give_way([&](const RuleCandidate& c) { return hit_only_names(c, sighting); }, true);
+  }
+  // A first rule that is `only` gives way to the first rule hitting a keyword
+  // that is not (met as written, unless `bent_too`). The rule that gave way,
+  // or nullptr.
+  template <class Only>
+  const Json* give_way(Only only, bool bent_too) {
+    if (cands.size() < 2 || !only(cands.front())) return nullptr;
+    auto it = std::find_if(cands.begin() + 1, cands.end(), [&](const RuleCandidate& c) {
+      return c.kw && (bent_too || !c.bent) && !only(c);
+    });
+    if (it == cands.end()) return nullptr;
+    const Json* gave_way = cands.front().faq;
+    std::rotate(cands.begin(), it, it + 1);
+    return gave_way;
   }
 
   // Marks (in `out`, one per message word) the message words like one of the
@@ -1446,9 +1453,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS));
   static const WordIds& hour_or_when =
       *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS, WHEN_ASKED_WORDS, HOW_MANY_WORDS));
-  const WordIds* deadline_words = nullptr;
-  if (!price_asked && asks_by_a_deadline(all_words, false)) deadline_words = &hour;
-  if (!price_asked && asks_by_a_deadline(all_words, true)) deadline_words = &hour_or_when;
+  const WordIds* deadline_words = price_asked                            ? nullptr
+                                  : asks_by_a_deadline(all_words, true)  ? &hour_or_when
+                                  : asks_by_a_deadline(all_words, false) ? &hour
+                                                                         : nullptr;
   if (deadline_words) {
     const Understanding by_when = entry_of("how long");
     if (by_when.kind == "open") {
@@ -1481,8 +1489,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   // How late told in so many units ("my order is 2 hours late", "do ghante
   // late thi", "وصل متأخر ساعة"), where when is not asked, is a complaint.
-  static const WordIds& when_asked = *new WordIds(latin_words(WHEN_ASKED_WORDS));
-  const bool asked_when = names_one_of(all_words, when_asked);
+  const bool asked_when = names_one_of(all_words, when_asked_words());
   if (!asked_when && tells_how_late(all_words)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
