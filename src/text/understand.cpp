@@ -559,6 +559,54 @@ bool tells_how_late(const std::vector<std::string>& all) {
   return false;
 }
 
+// A call told unanswered: a word of answering or getting through with a word
+// of not up to three words before it or two after ("koi phone nahi uthata",
+// "your number didn't pick up", "phone nahi lag raha"), or "missed", beside
+// a word of calling or of no one ("ma7ad yrd"). `by_someone`: the answering
+// is told, not the line getting through.
+struct UnansweredCall {
+  bool told = false;
+  bool by_someone = false;
+};
+UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
+  static const WordIds& calling = *new WordIds(latin_words(CALL_WORDS));  // never destroyed
+  static const WordIds& answering = *new WordIds(latin_words(ANSWER_WORDS));
+  static const WordIds& through = *new WordIds(latin_words(THROUGH_WORDS));
+  static const WordIds& not_words = *new WordIds(latin_words(NOT_ANSWERED_WORDS));
+  static const WordIds& no_one = *new WordIds(latin_words(std::array<std::string_view, 8>{
+      "nobody", "noone", "محد", "ماحد", "محدش", "ومحد", "ma7ad", "m7ad"}));
+  static const WordIds& missed =
+      *new WordIds(latin_words(std::array<std::string_view, 1>{"missed"}));
+  UnansweredCall u;
+  if (!names_one_of(all, calling) && !names_one_of(all, no_one)) return u;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool person = answering.contains(all[i]);
+    if (!person && !through.contains(all[i])) {
+      if (missed.contains(all[i])) u.told = u.by_someone = true;
+      continue;
+    }
+    const std::size_t from = i >= 3 ? i - 3 : 0, to = std::min(all.size(), i + 3);
+    for (std::size_t j = from; j < to; ++j)
+      if (j != i && not_words.contains(all[j])) {
+        u.told = true;
+        u.by_someone |= person;
+        break;
+      }
+  }
+  return u;
+}
+
+// The words of that story, which a keyword hit made of them alone only
+// tells: calling, answering, not, counts of tries and the words between.
+const WordIds& call_story_words() {
+  static const WordIds& words = *new WordIds(latin_words(  // never destroyed
+      CALL_WORDS, ANSWER_WORDS, THROUGH_WORDS, NOT_ANSWERED_WORDS, CALL_COUNT_WORDS,
+      std::array<std::string_view, 21>{"ne", "hi", "raha", "rahi", "rahe", "up",  "one",
+                                       "se", "pe", "par",  "on",   "the",  "my",  "ka",
+                                       "ki", "ke", "ho",   "kar",  "kiya", "kia", "is"}));
+  return words;
+}
+
 // The customer tells of being charged more than was due: money taken beside
 // more due, a free thing charged or two sums ("bill 1500 ka tha 1800 le
 // liye", "Rs 200 extra maange", "قلتوا التوصيل مجاني وأخذتوا رسوم"), a sum
@@ -908,10 +956,11 @@ struct Ranking {
         [&](const RuleCandidate& c) { return holds_one_of(c, marks, as_written); });
   }
   // The same for the first rule a complaint's word leads, where its longest hit
-  // holds `min_words` words or more.
-  bool put_first_a_complaint(std::size_t min_words) {
+  // holds `min_words` words or more and is not only `told` (a story's words).
+  template <class Told>
+  bool put_first_a_complaint(std::size_t min_words, Told told) {
     return put_first_one(
-        [&](const RuleCandidate& c) { return c.complains && c.kw_words >= min_words; });
+        [&](const RuleCandidate& c) { return c.complains && c.kw_words >= min_words && !told(c); });
   }
   // Moves the first candidate that `holds` to the front unless the front holds;
   // true when the front holds then, moved there or first already.
@@ -1316,6 +1365,28 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& sighting = *new WordIds(latin_words(SIGHTING_WORDS));  // never destroyed
   static const WordIds& seen = *new WordIds(latin_words(SEEN_WORDS));
   if (names_one_of(all_words, seen)) ranking.put_first_what_a_sighting_asks(sighting);
+  // A call told unanswered is the story around what is asked beside it
+  // ("called twice for the account details, no answer, send them here",
+  // "اتصلت مرتين وما حدا رد، المحل مفتوح هلأ؟"): the rules hit by its words
+  // alone are dropped where another rule hits a keyword, or where a question
+  // is asked ("rider called, I missed it, when will he come again?"), and
+  // its counts of tries complain of nothing. Not where a number is named:
+  // that story asks for another.
+  static const WordIds& number_words =
+      *new WordIds(latin_words(PHONE_NUMBER_WORDS, std::array<std::string_view, 5>{
+                                                       "رقم", "raqam", "ra2m", "nmra", "numero"}));
+  const UnansweredCall call = tells_an_unanswered_call(all_words);
+  const bool call_story = call.told && !names_one_of(all_words, number_words);
+  auto storied = [&](const RuleCandidate& c) {
+    return call_story && Ranking::hit_only_of(c, call_story_words());
+  };
+  const bool asks_a_question = raw.find('?') != std::string::npos ||
+                               raw.find("\u061F") != std::string::npos ||
+                               names_one_of(all_words, when_asked_words());
+  if (call_story &&
+      (asks_a_question || std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                                      [&](const RuleCandidate& c) { return c.kw && !storied(c); })))
+    std::erase_if(ranking.cands, storied);
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
@@ -1325,7 +1396,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool asks_a_phrase =
       !ranking.cands.empty() && ranking.cands.front().kw && ranking.cands.front().kw_words >= 3 &&
       (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
-  const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1);
+  const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1, storied);
   // Calling something off leads what is called off ("होम सर्विस कैंसल कर
   // दीजिए", "الغوا الخدمة المنزلية"): the rule that hits the word of cancelling.
   static const WordIds& cancelling = *new WordIds(latin_words(CANCEL_WORDS));  // never destroyed
@@ -1374,6 +1445,18 @@ Understanding understand_once(const Json& d, std::string_view text,
   // beside it is the ask.
   // The message's words as written, which some readings below ask too.
   const std::vector<std::string> written = script_words(lower_text(raw));
+  // Told with nothing asked, a call no one answered is the complaint itself
+  // ("teen baar call kiya koi uthata hi nahi", "phone koi nahi uthata aap log
+  // ka"), where the rules hit meet only one word of calling; a line not
+  // getting through may ask for another way to call, and a longer keyword of
+  // the story ("nobody picked up") says what the shop has it ask.
+  if (call_story && call.by_someone && !asks_a_question && !cancel_top &&
+      std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+        return !c.kw || (storied(c) && c.kw_words == 1);
+      })) {
+    Understanding u = entry_of("shikayat");
+    if (u.kind == "open") return u;
+  }
   if (!cancel_top && tells_an_overcharge(all_words, written)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
@@ -1602,7 +1685,29 @@ Understanding understand_once(const Json& d, std::string_view text,
   // one, where no other rule hits a keyword but with a wish to order alone:
   // things named beside it are what is to be ordered.
   static const WordIds& how = *new WordIds(latin_words(HOW_WORDS));
-  if (!price_asked && (needs_for_order || (orders && names_one_of(all_words, how)))) {
+  // So does a message of nothing but ordering, a wish or how and where asked
+  // ("wat do i do to order", "where do I place my order", "اريد الطلب"), where
+  // no rule hits a keyword: the cancel entry shares the word, not the ask. A
+  // word not of these ("please void my order") or one of not ("ما ابي الطلب")
+  // asks something else.
+  auto asks_only_to_order = [&] {
+    static const WordIds& asking = *new WordIds(latin_words(
+        HOW_WORDS, std::array<std::string_view, 15>{"where", "what", "wat", "wht", "kahan",
+                                                    "kidhar", "ايش", "وش", "شو", "وين", "فين",
+                                                    "کہاں", "اريد", "أريد", "عاوز"}));
+    static const WordIds& not_words = *new WordIds(latin_words(
+        std::array<std::string_view, 16>{"not", "no", "dont", "nahi", "nahin", "nai", "nhi", "na",
+                                         "mat", "نہیں", "مت", "नहीं", "नही", "मत", "ما", "مش"}));
+    if (names_one_of(all_words, not_words) ||
+        std::any_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }))
+      return false;
+    return std::all_of(words.begin(), words.end(), [&](const LikeWord& w) {
+      const std::string& t = w.word.text;
+      return ordering.contains(t) || order_wish_words().contains(t) || asking.contains(t);
+    });
+  };
+  if (!price_asked &&
+      (needs_for_order || (orders && (names_one_of(all_words, how) || asks_only_to_order())))) {
     const Understanding u = entry_of("how to order");
     if (u.kind == "open" &&
         std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) { return is(u, c); }) &&

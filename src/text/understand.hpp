@@ -556,6 +556,39 @@ inline constexpr std::array<std::string_view, 6> THAN_WORDS{"than", "se", "स�
 inline constexpr std::array<std::string_view, 13> PHONE_NUMBER_WORDS{
     "number", "nmbr", "numbr", "nambar", "numbar", "contact", "نمبر",
     "नंबर",    "नम्बर", "الرقم", "رقمه",   "رقمكم",  "رقمو"};
+// A call told unanswered ("called twice, no answer", "koi phone nahi uthata",
+// "اتصلت وما حد رد", "phone nahi lag raha") is the story around the ask, or the
+// complaint itself: words of calling,
+inline constexpr std::array<std::string_view, 26> CALL_WORDS{
+    "call",   "called", "calls", "calling", "phone",   "phoned",   "fone",  "tel",   "telephone",
+    "کال",    "کالز",   "فون",   "कॉल",     "कॉल्स",    "फोन",      "फ़ोन",   "اتصلت", "اتصل",
+    "اتصلنا", "اتصلتو", "اتصال", "اتصالات", "التلفون", "التليفون", "تلفون", "الجوال"};
+// of someone answering it,
+inline constexpr std::array<std::string_view, 42> ANSWER_WORDS{
+    "pick",      "picks",   "picked",   "picking", "answer", "answers", "answered",
+    "answering", "receive", "received", "uthaya",  "uthata", "uthate",  "uthati",
+    "uthai",     "utha",    "uthaaya",  "اٹھایا",  "اٹھاتا", "اٹھاتے",  "اٹھائی",
+    "اٹھا",      "उठाया",   "उठाता",    "उठाते",    "उठाई",   "उठा",     "رد",
+    "يرد",       "ترد",     "ردوا",     "ردو",     "يردون",  "تردون",   "بيرد",
+    "بيردوا",    "أرد",     "ارد",      "yrd",     "yrod",   "ird",     "rad"};
+// of getting through,
+inline constexpr std::array<std::string_view, 20> THROUGH_WORDS{
+    "lag", "lagta", "lagti", "lagi", "laga", "lgta", "connect", "connecting", "reachable", "busy",
+    "لگ",  "لگتا",  "لگی",   "लग",   "लगता", "लगी",  "लगा",     "بزی",        "बिजी",      "مشغول"};
+// and of no one or not. A word of calling beside a word of answering or getting
+// through, with one of these up to three words around it, tells the story;
+// "missed" beside a call does too.
+inline constexpr std::array<std::string_view, 46> NOT_ANSWERED_WORDS{
+    "not",  "no",    "never", "nobody", "noone", "didnt",  "doesnt", "isnt",  "wasnt", "dont",
+    "didn", "doesn", "isn",   "wasn",   "don",   "missed", "nahi",   "nahin", "nai",   "nhi",
+    "na",   "koi",   "kisi",  "کوئی",   "کسی",   "نہیں",   "नहीं",    "नही",   "कोई",   "किसी",
+    "ما",   "وما",   "مش",    "محد",    "ومحد",  "وماحد",  "ماحد",   "محدش",  "محدا",  "حد",
+    "حدا",  "ولا",   "لم",    "ma7ad",  "m7ad",  "لحقت"};
+// Counts of tries told in that story ("twice", "do dafa", "مرتين"): no complaint
+// of their own there.
+inline constexpr std::array<std::string_view, 19> CALL_COUNT_WORDS{
+    "twice", "thrice", "times", "baar", "bar",   "dafa", "dafaa", "martaba", "مرتین", "بار",
+    "دفعہ",  "دفعه",   "बार",   "दफा",  "مرتين", "مرة",  "مره",   "مرات",    "كذا"};
 // Verbs of the goods coming, beside a deadline ("aa jayen ge", "توصلونه").
 inline constexpr std::array<std::string_view, 81> ARRIVAL_WORDS{
     "arrive",    "arrives",    "reach",    "reaches",  "delivered", "deliver",    "jayega",

@@ -1908,3 +1908,42 @@ TEST_F(TopicQuestionsTest, TillWhenTheGoodsComeIsTheDeliveryTime) {
                {"hi", "grocery", "hours", "शाम को कब तक कोई मिलेगा"},
                {"hi", "restaurant", "hours", "कब तक खुला मिलेगा"}});
 }
+
+// A message of nothing but ordering, a wish or how and where asked opens how to
+// order, though the cancel entry shares its word; a word of not, or a word of
+// something else, keeps it from doing so.
+TEST_F(TopicQuestionsTest, NothingButOrderingAsksHowToOrder) {
+  expect_hits({{"en", "restaurant", "how_order", "wat do i do to order"},
+               {"en", "grocery", "how_order", "where do I place my order"},
+               {"ar", "restaurant", "how_order", "اريد الطلب"},
+               {"ro", "restaurant", "how_order", "order?"}});
+  expect_never_wrong({{"ar", "restaurant", "cancel", "ما ابي الطلب"},
+                      {"en", "restaurant", "cancel", "please void my order"},
+                      {"ro", "restaurant", "cancel", "ORDER STOP KAR DO BHAI"},
+                      {"hi", "restaurant", "cancel", "ऑर्डर निरस्त करें"}});
+}
+
+// A call told unanswered is the story around the ask: the contact number or
+// the complaint its words meet lead no more. Told alone it is the complaint;
+// with a number named it still asks for another number.
+TEST_F(TopicQuestionsTest, AnUnansweredCallIsTheStoryAroundTheAsk) {
+  expect_hits({{"en", "restaurant", "bank",
+                "Called twice to ask for account details, no answer. Please just send them here."},
+               {"ar", "restaurant", "bank", "اتصلت مرتين أسأل عن الحساب وما حد رد. ابعتوه هنا."},
+               {"ar", "grocery", "hours", "اتصلت مرتين وما حدا رد، المحل مفتوح هلأ؟"},
+               {"hi", "restaurant", "hours", "Dada timing bolo na, phone nahi lag raha."},
+               {"ar", "restaurant", "address", "اتصلت ما حد رد. بس قولي العنوان وأنا أجي بنفسي."},
+               {"ro", "pharmacy", "cash", "call kiya koi nahi uthaya, cash on delivery hai?"}});
+  expect_hits(
+      {{"ur", "restaurant", "complaint", "teen baar call kiya koi uthata hi nahi"},
+       {"ro", "grocery", "complaint", "phone koi nahi uthata aap log ka"},
+       {"hi", "boutique", "complaint", "नीला मंगवाया था लाल भेज दिया और अब कोई फोन नहीं उठाता"},
+       {"ar", "restaurant", "complaint", "اتصلت كذا مرة ومحد يرد"}});
+  expect_never_wrong(
+      {{"ar", "restaurant", "delivery_time", "المندوب اتصل مرة وما لحقت أرد. متى بيرجع؟"}});
+  expect_hits(
+      {{"ro", "restaurant", "contact", "dusra number hai? ye wala call nahi uthata"},
+       {"ar", "pharmacy", "contact", "فيه رقم ثاني؟ هذا ما يرد"},
+       {"ro", "grocery", "contact", "phone nahi lag raha"},
+       {"ro", "restaurant", "person", "kisi bande se baat karni hai, call nahi uthate aap"}});
+}
