@@ -559,6 +559,23 @@ bool tells_how_late(const std::vector<std::string>& all) {
   return false;
 }
 
+// Displeasure said: a word of it, or a word of being pleased with a word of
+// not up to two words around it ("not satisfied", "mutmain nahi hun", "مش
+// راضي").
+bool tells_displeasure(const std::vector<std::string>& all) {
+  static const WordIds& displeasure =
+      *new WordIds(latin_words(DISPLEASURE_WORDS));  // never destroyed
+  static const WordIds& pleased = *new WordIds(latin_words(PLEASED_WORDS));
+  static const WordIds& not_words = *new WordIds(latin_words(NOT_PLEASED_WORDS));
+  if (names_one_of(all, displeasure)) return true;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!pleased.contains(all[i])) continue;
+    for (std::size_t j = i >= 2 ? i - 2 : 0; j < std::min(all.size(), i + 3); ++j)
+      if (j != i && not_words.contains(all[j])) return true;
+  }
+  return false;
+}
+
 // A call told unanswered: a word of answering or getting through with a word
 // of not up to three words before it or two after ("koi phone nahi uthata",
 // "your number didn't pick up", "phone nahi lag raha"), or "missed", beside
@@ -1560,13 +1577,13 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("delivery");
     if (u.kind == "open") return u;
   }
-  static const WordIds& displeasure = *new WordIds(latin_words(DISPLEASURE_WORDS));
+  const bool displeased = tells_displeasure(all_words);
   // Displeasure said where no rule's keyword is met ("BOHAT BURI SERVICE
   // HAI", "آپ کی سروس سے بہت مایوس ہوں") is a complaint: what "shikayat"
   // opens in this shop ("complaint" may name an item there).
   if (!price_asked &&
       std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }) &&
-      names_one_of(all_words, displeasure)) {
+      displeased) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
@@ -1608,6 +1625,18 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (u.kind == "open") return u;
     }
   }
+  // So is a phone number asked for ordering or booking ("Booking ke liye konsa
+  // number?", "Number for bookings?"), where the first rule, met by one
+  // keyword word, is what "how to order" opens; not the customer's own, told
+  // ("my number is ...", "mera number").
+  static const WordIds& mine = *new WordIds(latin_words(std::array<std::string_view, 8>{
+      "my", "mera", "meri", "mere", "میرا", "मेरा", "رقمي", "numberi"}));
+  if (!price_asked && alone && !names_one_of(all_words, mine) && is(entry_of("how to order"), top))
+    if (const std::string_view number = asks_a_phone_number(all_words); !number.empty()) {
+      Understanding u = entry_of(number);
+      if (u.kind != "open") u = entry_of("phone number");
+      if (u.kind == "open") return u;
+    }
   // Of the first two rules, one what `asked` opens and the other what `about`
   // opens, met by a keyword: what is asked of the other, if `fits` it, where
   // no rule further hits a keyword. One that leads by two points holds its own
@@ -1659,7 +1688,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // long" opens, met first or beside it ("لسه ما وصل، امتى يوصل؟").
   // Displeasure said makes it a complaint.
   static const WordIds& come = *new WordIds(latin_words(COME_WORDS));
-  if (!price_asked && asked_when && !names_one_of(all_words, displeasure)) {
+  if (!price_asked && asked_when && !displeased) {
     auto late = [&](const RuleCandidate& c) {
       return Ranking::holds_one_of(c, come, false) && is(entry_of("shikayat"), c);
     };

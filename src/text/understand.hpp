@@ -104,6 +104,19 @@ inline constexpr std::array<std::string_view, 98> DISPLEASURE_WORDS{
     "terible",      "horible",       "pathatic",
     "disapointed",  "dissapointed"};
 
+// Words of being pleased, which a word of not beside them turns to
+// displeasure ("service se mutmain nahi hun", "مش راضي عن الخدمة", "acha nahi
+// laga"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 30> PLEASED_WORDS{
+    "satisfied", "happy", "pleased", "khush", "mutmain", "mutmaeen", "mutmaen", "acha",
+    "accha",     "achha", "achi",    "achhi", "مطمئن",   "خوش",      "اچھا",    "اچھی",
+    "संतुष्ट",      "सन्तुष्ट", "खुश",      "अच्छा",  "अच्छी",    "راضي",     "راضى",    "راضية",
+    "راضيه",     "مبسوط", "مبسوطة",  "مرتاح", "عاجبني",  "عاجبنا"};
+// Words of not, beside one of the above.
+inline constexpr std::array<std::string_view, 14> NOT_PLEASED_WORDS{
+    "not", "nahi", "nahin", "nai", "nhi", "never", "نہیں",
+    "नहीं", "नही",  "مش",    "مو",  "ما",  "غير",   "مب"};
+
 // Words of calling an order or a booking off. Compared in the matcher's Latin
 // letters.
 inline constexpr std::array<std::string_view, 26> CANCEL_WORDS{

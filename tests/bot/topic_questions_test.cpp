@@ -1947,3 +1947,25 @@ TEST_F(TopicQuestionsTest, AnUnansweredCallIsTheStoryAroundTheAsk) {
        {"ro", "grocery", "contact", "phone nahi lag raha"},
        {"ro", "restaurant", "person", "kisi bande se baat karni hai, call nahi uthate aap"}});
 }
+
+// Not being pleased is displeasure said ("mutmain nahi hun", "संतुष्ट नहीं"): a
+// complaint where no rule's keyword is met. "acha" as "well then" says none.
+TEST_F(TopicQuestionsTest, NotPleasedIsAComplaint) {
+  expect_hits({{"ro", "restaurant", "complaint", "Service se mutmain nahi hun"},
+               {"ur", "tailor", "complaint", "سروس سے مطمئن نہیں ہوں"},
+               {"hi", "restaurant", "complaint", "सर्विस से संतुष्ट नहीं हूं"},
+               {"ar", "bakery", "complaint", "والله ما راضي على التعامل"}});
+  expect_hits({{"ro", "restaurant", "delivery_time", "acha, delivery kab tak hogi?"}});
+}
+
+// A phone number asked for booking or ordering is the shop's contact number,
+// not the way to book; the customer's own number told is not asked.
+TEST_F(TopicQuestionsTest, ANumberForBookingsIsTheShopsNumber) {
+  expect_hits({{"en", "restaurant", "contact", "Number for bookings?"},
+               {"ro", "clinic", "contact", "Booking ke liye konsa number?"},
+               {"ur", "restaurant", "contact", "بکنگ کے لیے کون سا نمبر؟"},
+               {"hi", "clinic", "contact", "बुकिंग के लिए कौन सा नंबर?"}});
+  expect_hits({{"en", "restaurant", "how_order", "how do i book, my number is 0300 1234567"}});
+  expect_never_wrong(
+      {{"ro", "restaurant", "how_order", "mera order number 4521 hai, order kaise karun"}});
+}
