@@ -566,12 +566,33 @@ bool tells_displeasure(const std::vector<std::string>& all) {
   static const WordIds& displeasure =
       *new WordIds(latin_words(DISPLEASURE_WORDS));  // never destroyed
   static const WordIds& pleased = *new WordIds(latin_words(PLEASED_WORDS));
-  static const WordIds& not_words = *new WordIds(latin_words(NOT_PLEASED_WORDS));
+  static const WordIds& not_words = *new WordIds(latin_words(NOT_WORDS));
   if (names_one_of(all, displeasure)) return true;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!pleased.contains(all[i])) continue;
     for (std::size_t j = i >= 2 ? i - 2 : 0; j < std::min(all.size(), i + 3); ++j)
       if (j != i && not_words.contains(all[j])) return true;
+  }
+  return false;
+}
+
+// What the shop is near asked: a word of nearness with a word of which up to
+// three words around it. Not "which" as "what" ("kya"), nor near you, which
+// is what you have ("aap ke paas kaunsi dawai hai").
+bool asks_what_is_near(const std::vector<std::string>& all) {
+  static const WordIds& near = *new WordIds(latin_words(NEAR_WORDS));  // never destroyed
+  static const WordIds& which = *new WordIds(latin_words(
+      std::array<std::string_view, 16>{"which", "kis", "kon", "kaun", "konsa", "konsi", "konse",
+                                       "کس", "کون", "किस", "कौन", "أي", "اي", "ايه", "إيه", "eh"}));
+  static const WordIds& you = *new WordIds(latin_words(
+      std::array<std::string_view, 12>{"aap", "ap", "aapke", "apke", "tumhare", "tumhara", "tere",
+                                       "آپ", "آپکے", "आप", "आपके", "तुम्हारे"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!near.contains(all[i]) || (i > 0 && you.contains(all[i - 1])) ||
+        (i > 1 && you.contains(all[i - 2])))
+      continue;
+    for (std::size_t j = i >= 3 ? i - 3 : 0; j < std::min(all.size(), i + 4); ++j)
+      if (which.contains(all[j])) return true;
   }
   return false;
 }
@@ -589,7 +610,7 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
   static const WordIds& calling = *new WordIds(latin_words(CALL_WORDS));  // never destroyed
   static const WordIds& answering = *new WordIds(latin_words(ANSWER_WORDS));
   static const WordIds& through = *new WordIds(latin_words(THROUGH_WORDS));
-  static const WordIds& not_words = *new WordIds(latin_words(NOT_ANSWERED_WORDS));
+  static const WordIds& not_words = *new WordIds(latin_words(NOT_WORDS, NO_ONE_WORDS));
   static const WordIds& no_one = *new WordIds(latin_words(std::array<std::string_view, 8>{
       "nobody", "noone", "محد", "ماحد", "محدش", "ومحد", "ma7ad", "m7ad"}));
   static const WordIds& missed =
@@ -617,7 +638,7 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
 // tells: calling, answering, not, counts of tries and the words between.
 const WordIds& call_story_words() {
   static const WordIds& words = *new WordIds(latin_words(  // never destroyed
-      CALL_WORDS, ANSWER_WORDS, THROUGH_WORDS, NOT_ANSWERED_WORDS, CALL_COUNT_WORDS,
+      CALL_WORDS, ANSWER_WORDS, THROUGH_WORDS, NOT_WORDS, NO_ONE_WORDS, CALL_COUNT_WORDS,
       std::array<std::string_view, 21>{"ne", "hi", "raha", "rahi", "rahe", "up",  "one",
                                        "se", "pe", "par",  "on",   "the",  "my",  "ka",
                                        "ki", "ke", "ho",   "kar",  "kiya", "kia", "is"}));
@@ -1594,6 +1615,35 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
+  // What the shop is near, asked where no rule hits a keyword ("Pharmacy kis
+  // hospital ke paas hai?", "الصيدلية قريبة من أي مستشفى؟"), asks its address.
+  if (!price_asked && asks_what_is_near(all_words) &&
+      std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
+    Understanding u = entry_of("address");
+    if (u.kind == "open") return u;
+  }
+  // The shop's charges asked and nothing more ("wats ur charges", "charges kya
+  // hain aapke", "सर्विसेज़ और चार्जेज़?") ask its prices: the menu, not the
+  // delivery entry whose keyword is the bare word. Where to, how far or on
+  // what order ("DHA tak ke charges", "2000 ke order pe charges?") still asks
+  // the delivery's.
+  static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS));
+  static const WordIds& charges_asked = *new WordIds(latin_words(
+      CHARGE_WORDS, HOW_MANY_WORDS,
+      std::array<std::string_view, 34>{
+          "your",  "ur",     "aapke", "apke", "aapka", "apka", "aap",      "ap",      "what",
+          "wats",  "whats",  "are",   "is",   "kya",   "क्या",  "کیا",      "آپ",      "आप",
+          "आपके",   "آپکے",   "and",   "aur",  "और",    "اور",  "services", "service", "सर्विसेज़",
+          "सर्विस", "सर्विसेस", "سروسز", "سروس", "kaun",  "कौन",  "सी"}));
+  if (names_one_of(all_words, charge) &&
+      std::any_of(all_words.begin(), all_words.end(),
+                  [&](const std::string& w) { return !charge.contains(w) && !is_stop_word(w); }) &&
+      std::all_of(
+          all_words.begin(), all_words.end(),
+          [&](const std::string& w) { return charges_asked.contains(w) || is_stop_word(w); }) &&
+      std::all_of(cands.begin(), cands.end(),
+                  [&](const RuleCandidate& c) { return !c.kw || Ranking::hit_only_of(c, charge); }))
+    return answer("menu");
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
   std::vector<char> top_words, liked;
@@ -1724,9 +1774,8 @@ Understanding understand_once(const Json& d, std::string_view text,
         HOW_WORDS, std::array<std::string_view, 15>{"where", "what", "wat", "wht", "kahan",
                                                     "kidhar", "ايش", "وش", "شو", "وين", "فين",
                                                     "کہاں", "اريد", "أريد", "عاوز"}));
-    static const WordIds& not_words = *new WordIds(latin_words(
-        std::array<std::string_view, 16>{"not", "no", "dont", "nahi", "nahin", "nai", "nhi", "na",
-                                         "mat", "نہیں", "مت", "नहीं", "नही", "मत", "ما", "مش"}));
+    static const WordIds& not_words =
+        *new WordIds(latin_words(NOT_WORDS, std::array<std::string_view, 1>{"na"}));
     if (names_one_of(all_words, not_words) ||
         std::any_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }))
       return false;
@@ -1770,7 +1819,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // no rider's fare. So does a charge word held alone ("charges kitne") beside
   // the work charged for: "kaam ke charges" are no delivery charges.
   static const WordIds& work = *new WordIds(latin_words(WORK_WORDS));  // never destroyed
-  static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS));
   if (top.kw) {
     bool price_word = false, charge_word = false, other = false;
     for (const std::string& k : top.longest) {

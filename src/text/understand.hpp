@@ -112,10 +112,13 @@ inline constexpr std::array<std::string_view, 30> PLEASED_WORDS{
     "accha",     "achha", "achi",    "achhi", "مطمئن",   "خوش",      "اچھا",    "اچھی",
     "संतुष्ट",      "सन्तुष्ट", "खुश",      "अच्छा",  "अच्छी",    "راضي",     "راضى",    "راضية",
     "راضيه",     "مبسوط", "مبسوطة",  "مرتاح", "عاجبني",  "عاجبنا"};
-// Words of not, beside one of the above.
-inline constexpr std::array<std::string_view, 14> NOT_PLEASED_WORDS{
-    "not", "nahi", "nahin", "nai", "nhi", "never", "نہیں",
-    "नहीं", "नही",  "مش",    "مو",  "ما",  "غير",   "مب"};
+// Words of not: beside a word of being pleased they say displeasure, beside a
+// word of answering a call unanswered, and a message of ordering holding one
+// asks no order.
+inline constexpr std::array<std::string_view, 30> NOT_WORDS{
+    "not",   "no",  "never", "dont", "didnt", "doesnt", "isnt", "wasnt", "don",  "didn",
+    "doesn", "isn", "wasn",  "nahi", "nahin", "nai",    "nhi",  "mat",   "نہیں", "مت",
+    "नहीं",   "नही", "मत",    "ما",   "وما",   "مش",     "مو",   "غير",   "مب",   "لم"};
 
 // Words of calling an order or a booking off. Compared in the matcher's Latin
 // letters.
@@ -298,8 +301,8 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
     "استری",        "مرمت",       "धुलाई",     "इस्त्री",        "मरम्मत",       "الغسيل",
     "غسيل",         "الكوي"};
 // Words of a charge, which an entry may hold alone as a price of its own.
-inline constexpr std::array<std::string_view, 8> CHARGE_WORDS{
-    "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज"};
+inline constexpr std::array<std::string_view, 9> CHARGE_WORDS{
+    "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज", "चार्जेज़"};
 inline constexpr std::array<std::string_view, 451> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
@@ -478,6 +481,11 @@ inline constexpr std::array<std::string_view, 32> OFFER_WORDS{
 inline constexpr std::array<std::string_view, 18> ADDRESS_NOUNS{
     "address", "adress", "addres", "adres", "addrs", "location", "pata",  "پتہ",    "پتا",
     "ایڈریس",  "لوکیشن", "पता",    "एड्रेस",  "लोकेशन", "العنوان",  "عنوان", "عنواني", "لوكيشن"};
+// Words of nearness: beside a word of which they ask what the shop is near
+// ("kis hospital ke paas hai", "قريبة من أي مستشفى؟"), its address.
+inline constexpr std::array<std::string_view, 20> NEAR_WORDS{
+    "near", "nearby", "paas",  "nazdeek", "nazdik", "qareeb", "kareeb", "پاس", "نزدیک", "قریب",
+    "पास",  "नज़दीक",  "नजदीक", "करीब",    "قريب",   "قريبة",  "قريبين", "جنب", "جمب",   "بجانب"};
 // Words naming the person one asks for: "owner kahan hai" asks for them.
 inline constexpr std::array<std::string_view, 20> PERSON_WORDS{
     "owner", "malik",   "manager", "boss",  "seth",   "مالک",  "مینیجر",
@@ -588,15 +596,12 @@ inline constexpr std::array<std::string_view, 42> ANSWER_WORDS{
 inline constexpr std::array<std::string_view, 20> THROUGH_WORDS{
     "lag", "lagta", "lagti", "lagi", "laga", "lgta", "connect", "connecting", "reachable", "busy",
     "لگ",  "لگتا",  "لگی",   "लग",   "लगता", "लगी",  "लगा",     "بزی",        "बिजी",      "مشغول"};
-// and of no one or not. A word of calling beside a word of answering or getting
-// through, with one of these up to three words around it, tells the story;
-// "missed" beside a call does too.
-inline constexpr std::array<std::string_view, 46> NOT_ANSWERED_WORDS{
-    "not",  "no",    "never", "nobody", "noone", "didnt",  "doesnt", "isnt",  "wasnt", "dont",
-    "didn", "doesn", "isn",   "wasn",   "don",   "missed", "nahi",   "nahin", "nai",   "nhi",
-    "na",   "koi",   "kisi",  "کوئی",   "کسی",   "نہیں",   "नहीं",    "नही",   "कोई",   "किसी",
-    "ما",   "وما",   "مش",    "محد",    "ومحد",  "وماحد",  "ماحد",   "محدش",  "محدا",  "حد",
-    "حدا",  "ولا",   "لم",    "ma7ad",  "m7ad",  "لحقت"};
+// and of no one or not (with NOT_WORDS). A word of calling beside a word of
+// answering or getting through, with one of these up to three words around
+// it, tells the story; "missed" beside a call does too.
+inline constexpr std::array<std::string_view, 22> NO_ONE_WORDS{
+    "nobody", "noone", "missed", "na",   "koi",  "kisi", "کوئی", "کسی", "कोई",   "किसी", "محد",
+    "ومحد",   "وماحد", "ماحد",   "محدش", "محدا", "حد",   "حدا",  "ولا", "ma7ad", "m7ad", "لحقت"};
 // Counts of tries told in that story ("twice", "do dafa", "مرتين"): no complaint
 // of their own there.
 inline constexpr std::array<std::string_view, 19> CALL_COUNT_WORDS{

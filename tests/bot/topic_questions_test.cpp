@@ -1969,3 +1969,26 @@ TEST_F(TopicQuestionsTest, ANumberForBookingsIsTheShopsNumber) {
   expect_never_wrong(
       {{"ro", "restaurant", "how_order", "mera order number 4521 hai, order kaise karun"}});
 }
+
+// The shop's charges asked and nothing more ask its prices; where to, how far
+// or on what order they are still the delivery's.
+TEST_F(TopicQuestionsTest, TheShopsChargesAreItsPrices) {
+  expect_hits({{"en", "restaurant", "menu", "wats ur charges"},
+               {"ro", "clinic", "menu", "charges kya hain aapke"},
+               {"hi", "restaurant", "menu", "What are your charges?"},
+               {"hi", "tailor", "menu", "सर्विसेज़ और चार्जेज़?"}});
+  expect_hits({{"ro", "restaurant", "delivery_charges", "DHA KE CHARGES KYA HAIN"},
+               {"ro", "grocery", "delivery_charges", "2000 ke order pe charges?"},
+               {"ur", "restaurant", "delivery_charges", "رائیڈر کے چارجز؟"}});
+}
+
+// What the shop is near, asked with a word of which, is its address; near you
+// is what you have.
+TEST_F(TopicQuestionsTest, WhatTheShopIsNearIsItsAddress) {
+  expect_hits({{"ar", "pharmacy", "address", "الصيدلية قريبة من أي مستشفى؟"},
+               {"ar", "restaurant", "address", "انتو جنب إيه بالظبط؟"},
+               {"en", "boutique", "address", "which mall are you near"}});
+  expect_never_wrong({{"ro", "restaurant", "menu", "kya aap ke paas biryani hai"},
+                      {"hi", "pharmacy", "menu", "आपके पास कौन सी दवाई है"},
+                      {"ur", "pharmacy", "menu", "آپ کے پاس کون سی دوائی ہے"}});
+}
