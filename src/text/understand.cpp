@@ -1425,6 +1425,23 @@ Understanding understand_once(const Json& d, std::string_view text,
       (asks_a_question || std::any_of(ranking.cands.begin(), ranking.cands.end(),
                                       [&](const RuleCandidate& c) { return c.kw && !storied(c); })))
     std::erase_if(ranking.cands, storied);
+  // A phone named as the goods ("Phone cover mangwana hai, kaise?", "كفر
+  // جوال") is no contact number: a rule hit by that word alone is dropped
+  // where a word beside it names a thing for a phone.
+  static const WordIds& phone = *new WordIds(latin_words(std::array<std::string_view, 10>{
+      "phone", "mobile", "fone", "فون", "موبائل", "फोن", "फ़ोन", "मोबाइल", "جوال", "موبايل"}));
+  static const WordIds& for_a_phone = *new WordIds(latin_words(std::array<std::string_view, 18>{
+      "cover", "covers", "case", "charger", "protector", "battery", "kavar", "کور", "چارجر", "کوور",
+      "कवर", "चार्जर", "बैटरी", "كفر", "جراب", "شاحن", "غطاء", "بطارية"}));
+  for (std::size_t i = 0; i < all_words.size(); ++i)
+    if (phone.contains(all_words[i]) &&
+        ((i + 1 < all_words.size() && for_a_phone.contains(all_words[i + 1])) ||
+         (i > 0 && for_a_phone.contains(all_words[i - 1])))) {
+      std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
+        return c.kw && c.kw_words == 1 && Ranking::hit_only_of(c, phone);
+      });
+      break;
+    }
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
@@ -1637,7 +1654,7 @@ Understanding understand_once(const Json& d, std::string_view text,
           "सर्विस", "सर्विसेस", "سروسز", "سروس", "kaun",  "कौन",  "सी"}));
   if (names_one_of(all_words, charge) &&
       std::any_of(all_words.begin(), all_words.end(),
-                  [&](const std::string& w) { return !charge.contains(w) && !is_stop_word(w); }) &&
+                  [&](const std::string& w) { return !charge.contains(w); }) &&
       std::all_of(
           all_words.begin(), all_words.end(),
           [&](const std::string& w) { return charges_asked.contains(w) || is_stop_word(w); }) &&

@@ -1976,7 +1976,8 @@ TEST_F(TopicQuestionsTest, TheShopsChargesAreItsPrices) {
   expect_hits({{"en", "restaurant", "menu", "wats ur charges"},
                {"ro", "clinic", "menu", "charges kya hain aapke"},
                {"hi", "restaurant", "menu", "What are your charges?"},
-               {"hi", "tailor", "menu", "सर्विसेज़ और चार्जेज़?"}});
+               {"hi", "tailor", "menu", "सर्विसेज़ और चार्जेज़?"},
+               {"ur", "restaurant", "menu", "charges kya hain"}});
   expect_hits({{"ro", "restaurant", "delivery_charges", "DHA KE CHARGES KYA HAIN"},
                {"ro", "grocery", "delivery_charges", "2000 ke order pe charges?"},
                {"ur", "restaurant", "delivery_charges", "رائیڈر کے چارجز؟"}});
@@ -1991,4 +1992,13 @@ TEST_F(TopicQuestionsTest, WhatTheShopIsNearIsItsAddress) {
   expect_never_wrong({{"ro", "restaurant", "menu", "kya aap ke paas biryani hai"},
                       {"hi", "pharmacy", "menu", "आपके पास कौन सी दवाई है"},
                       {"ur", "pharmacy", "menu", "آپ کے پاس کون سی دوائی ہے"}});
+}
+
+// A phone named as the goods, with a thing for it beside it, is no contact
+// number.
+TEST_F(TopicQuestionsTest, APhoneNamedAsTheGoodsIsNoContactNumber) {
+  expect_hits({{"ro", "restaurant", "how_order", "Phone cover mangwana hai, kaise?"},
+               {"hi", "mobile_shop", "how_order", "फोन कवर मंगाना है, कैसे?"},
+               {"ar", "mobile_shop", "how_order", "ابي اطلب كفر جوال كيف؟"}});
+  expect_hits({{"ro", "mobile_shop", "contact", "phone number do"}});
 }
