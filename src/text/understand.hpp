@@ -584,21 +584,21 @@ inline constexpr std::array<std::string_view, 26> CALL_WORDS{
     "call",   "called", "calls", "calling", "phone",   "phoned",   "fone",  "tel",   "telephone",
     "کال",    "کالز",   "فون",   "कॉल",     "कॉल्स",    "फोन",      "फ़ोन",   "اتصلت", "اتصل",
     "اتصلنا", "اتصلتو", "اتصال", "اتصالات", "التلفون", "التليفون", "تلفون", "الجوال"};
-// of someone answering it,
-inline constexpr std::array<std::string_view, 42> ANSWER_WORDS{
-    "pick",      "picks",   "picked",   "picking", "answer", "answers", "answered",
-    "answering", "receive", "received", "uthaya",  "uthata", "uthate",  "uthati",
-    "uthai",     "utha",    "uthaaya",  "اٹھایا",  "اٹھاتا", "اٹھاتے",  "اٹھائی",
-    "اٹھا",      "उठाया",   "उठाता",    "उठाते",    "उठाई",   "उठा",     "رد",
-    "يرد",       "ترد",     "ردوا",     "ردو",     "يردون",  "تردون",   "بيرد",
-    "بيردوا",    "أرد",     "ارد",      "yrd",     "yrod",   "ird",     "rad"};
+// of someone answering it ("received" is left out: "not received" is said of
+// the goods),
+inline constexpr std::array<std::string_view, 40> ANSWER_WORDS{
+    "pick",   "picks",  "picked", "picking", "answer", "answers", "answered", "answering",
+    "uthaya", "uthata", "uthate", "uthati",  "uthai",  "utha",    "uthaaya",  "اٹھایا",
+    "اٹھاتا", "اٹھاتے", "اٹھائی", "اٹھا",    "उठाया",  "उठाता",   "उठाते",     "उठाई",
+    "उठा",    "رد",     "يرد",    "ترد",     "ردوا",   "ردو",     "يردون",    "تردون",
+    "بيرد",   "بيردوا", "أرد",    "ارد",     "yrd",    "yrod",    "ird",      "rad"};
 // of getting through,
 inline constexpr std::array<std::string_view, 20> THROUGH_WORDS{
     "lag", "lagta", "lagti", "lagi", "laga", "lgta", "connect", "connecting", "reachable", "busy",
     "لگ",  "لگتا",  "لگی",   "लग",   "लगता", "लगी",  "लगा",     "بزی",        "बिजी",      "مشغول"};
 // and of no one or not (with NOT_WORDS). A word of calling beside a word of
-// answering or getting through, with one of these up to three words around
-// it, tells the story; "missed" beside a call does too.
+// answering or getting through, with one of these up to three words before it
+// or two after, tells the story; "missed" beside a call does too.
 inline constexpr std::array<std::string_view, 22> NO_ONE_WORDS{
     "nobody", "noone", "missed", "na",   "koi",  "kisi", "کوئی", "کسی", "कोई",   "किसी", "محد",
     "ومحد",   "وماحد", "ماحد",   "محدش", "محدا", "حد",   "حدا",  "ولا", "ma7ad", "m7ad", "لحقت"};

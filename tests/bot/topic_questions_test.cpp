@@ -1941,6 +1941,8 @@ TEST_F(TopicQuestionsTest, AnUnansweredCallIsTheStoryAroundTheAsk) {
        {"ar", "restaurant", "complaint", "اتصلت كذا مرة ومحد يرد"}});
   expect_never_wrong(
       {{"ar", "restaurant", "delivery_time", "المندوب اتصل مرة وما لحقت أرد. متى بيرجع؟"}});
+  expect_opens(
+      {{"en", "grocery", "complaint", "still not received my delivery, called many times"}});
   expect_hits(
       {{"ro", "restaurant", "contact", "dusra number hai? ye wala call nahi uthata"},
        {"ar", "pharmacy", "contact", "فيه رقم ثاني؟ هذا ما يرد"},
