@@ -374,6 +374,16 @@ std::size_t marked_at(const std::vector<std::string>& words, std::size_t i, cons
   return 0;
 }
 
+// One of `marks` stands up to `before` words before word i or `after` words
+// after it.
+bool marked_within(const std::vector<std::string>& all, std::size_t i, const WordIds& marks,
+                   std::size_t before, std::size_t after) {
+  const std::size_t from = i >= before ? i - before : 0, to = std::min(all.size(), i + after + 1);
+  for (std::size_t j = from; j < to; ++j)
+    if (j != i && marks.contains(all[j])) return true;
+  return false;
+}
+
 // A wallet or payment app named aside: said not to be had or used ("JazzCash
 // nahi hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash"), or named as
 // the condition of another question ("agar jazzcash se abhi pay kar dun to aaj
@@ -393,8 +403,7 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
     const std::size_t named = marked_at(all, i, names);
     if (!named) continue;
     if (i >= 2 && use.contains(all[i - 1]) && dont.contains(all[i - 2])) return true;
-    for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
-      if (when_if.contains(all[k])) return true;
+    if (marked_within(all, i, when_if, 3, 0)) return true;
     const std::size_t from = i + named;
     for (std::size_t k = from; k < all.size() && k < from + 4; ++k)
       if (no.contains(all[k])) return true;
@@ -524,9 +533,7 @@ bool asks_what_is_needed(const std::vector<std::string>& all) {
   static const WordIds& what = *new WordIds(latin_words(std::array<std::string_view, 10>{
       "kya", "kia", "what", "you", "aapko", "apko", "کیا", "آپ", "क्या", "आपको"}));
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (needed.contains(all[i]))
-      for (std::size_t k = i >= 3 ? i - 3 : 0; k < i; ++k)
-        if (what.contains(all[k])) return true;
+    if (needed.contains(all[i]) && marked_within(all, i, what, 3, 0)) return true;
   return false;
 }
 
@@ -541,9 +548,8 @@ bool offers_own_details(const std::vector<std::string>& all) {
       std::array<std::string_view, 6>{"send", "message", "give", "share", "text", "write"}));
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (offer.contains(all[i])) return true;
-    if (all[i] == "i" && i > 0 && shall.contains(all[i - 1]))
-      for (std::size_t k = i + 1; k < all.size() && k < i + 4; ++k)
-        if (give.contains(all[k])) return true;
+    if (all[i] == "i" && i > 0 && shall.contains(all[i - 1]) && marked_within(all, i, give, 0, 3))
+      return true;
   }
   return asks_what_is_needed(all);
 }
@@ -568,11 +574,8 @@ bool tells_displeasure(const std::vector<std::string>& all) {
   static const WordIds& pleased = *new WordIds(latin_words(PLEASED_WORDS));
   static const WordIds& not_words = *new WordIds(latin_words(NOT_WORDS));
   if (names_one_of(all, displeasure)) return true;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!pleased.contains(all[i])) continue;
-    for (std::size_t j = i >= 2 ? i - 2 : 0; j < std::min(all.size(), i + 3); ++j)
-      if (j != i && not_words.contains(all[j])) return true;
-  }
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (pleased.contains(all[i]) && marked_within(all, i, not_words, 2, 2)) return true;
   return false;
 }
 
@@ -591,8 +594,7 @@ bool asks_what_is_near(const std::vector<std::string>& all) {
     if (!near.contains(all[i]) || (i > 0 && you.contains(all[i - 1])) ||
         (i > 1 && you.contains(all[i - 2])))
       continue;
-    for (std::size_t j = i >= 3 ? i - 3 : 0; j < std::min(all.size(), i + 4); ++j)
-      if (which.contains(all[j])) return true;
+    if (marked_within(all, i, which, 3, 3)) return true;
   }
   return false;
 }
@@ -623,13 +625,10 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
       if (missed.contains(all[i])) u.told = u.by_someone = true;
       continue;
     }
-    const std::size_t from = i >= 3 ? i - 3 : 0, to = std::min(all.size(), i + 3);
-    for (std::size_t j = from; j < to; ++j)
-      if (j != i && not_words.contains(all[j])) {
-        u.told = true;
-        u.by_someone |= person;
-        break;
-      }
+    if (marked_within(all, i, not_words, 3, 2)) {
+      u.told = true;
+      u.by_someone |= person;
+    }
   }
   return u;
 }
