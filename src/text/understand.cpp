@@ -1417,9 +1417,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   auto storied = [&](const RuleCandidate& c) {
     return call_story && Ranking::hit_only_of(c, call_story_words());
   };
-  const bool asks_a_question = raw.find('?') != std::string::npos ||
-                               raw.find("\u061F") != std::string::npos ||
-                               names_one_of(all_words, when_asked_words());
+  // A question mark, Latin or Arabic, which several readings ask of.
+  const bool question_marked =
+      raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos;
+  const bool asks_a_question = question_marked || names_one_of(all_words, when_asked_words());
   if (call_story &&
       (asks_a_question || std::any_of(ranking.cands.begin(), ranking.cands.end(),
                                       [&](const RuleCandidate& c) { return c.kw && !storied(c); })))
@@ -1447,9 +1448,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A complaint of one word beside a question asked in three words or more says
   // why the question is asked ("pichli dafa dhoka hua tha. pehle dekh lun phir
   // rider ko paise dun?"): the question leads.
-  const bool asks_a_phrase =
-      !ranking.cands.empty() && ranking.cands.front().kw && ranking.cands.front().kw_words >= 3 &&
-      (raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos);
+  const bool asks_a_phrase = !ranking.cands.empty() && ranking.cands.front().kw &&
+                             ranking.cands.front().kw_words >= 3 && question_marked;
   const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1, storied);
   // Calling something off leads what is called off ("होम सर्विस कैंसल कर
   // दीजिए", "الغوا الخدمة المنزلية"): the rule that hits the word of cancelling.
@@ -1904,8 +1904,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ("التوصيل ينحسب مرتين؟"), nor beside a longer keyword hit ("طبیعت خراب
   // ہے، بکنگ ختم کر دیں").
   const bool owns_a_thing =
-      complaint_top && top_complains && !names_one_of(all_words, cancelling) &&
-      raw.find('?') == std::string::npos && raw.find("\u061F") == std::string::npos &&
+      complaint_top && top_complains && !names_one_of(all_words, cancelling) && !question_marked &&
       std::none_of(cands.begin() + 1, cands.end(),
                    [&](const RuleCandidate& c) { return c.kw_words > top.kw_words; });
   const Understanding called_off = owns_a_thing ? entry_of("cancel") : Understanding{};
