@@ -500,15 +500,20 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   return deadline && arrives;
 }
 
-// Cash named, with no word of paying in advance.
+// Cash named, with no word of paying in advance, nor said not to be had where a
+// wallet is named ("UPI कर दूँ? कैश नहीं है।": the wallet is asked).
 bool pays_cash(const std::vector<std::string>& all) {
   static const WordIds& pay = *new WordIds(latin_words(CASH_WORDS));  // never destroyed
   static const WordIds& first = *new WordIds(latin_words(
       std::array<std::string_view, 6>{"advance", "ایڈوانس", "एडवांस", "مقدم", "مسبق", "pehle"}));
+  static const WordIds& not_words = *new WordIds(latin_words(NOT_WORDS));
+  const bool wallet = names_one_of(all, payment_names());
   bool pays = false;
-  for (const std::string& w : all) {
-    if (first.contains(w)) return false;
-    pays = pays || pay.contains(w);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (first.contains(all[i])) return false;
+    if (!pay.contains(all[i])) continue;
+    if (wallet && marked_within(all, i, not_words, 2, 2)) return false;
+    pays = true;
   }
   return pays;
 }
@@ -674,10 +679,35 @@ bool tells_an_overcharge(const std::vector<std::string>& all,
   return more_due && names_one_of(all, bill) && (took || names_one_of(all, than));
 }
 
-// A word of a day or a span.
+// An Arabic "how much" asked of time: beside a verb of taking ("التوصيل ياخذ
+// كم؟", "بياخد قديش"), after "after" or "left" ("بعد شكد يوصل؟", "باقي قد
+// إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟").
+bool asks_how_much_time(const std::vector<std::string>& all) {
+  static const WordIds& how_much =
+      *new WordIds(latin_words(HOW_MUCH_TIME_WORDS));  // never destroyed
+  static const WordIds& taking = *new WordIds(latin_words(TAKING_TIME_WORDS));
+  static const WordIds& after =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"بعد", "باقي", "بقي"}));
+  static const WordIds& day = *new WordIds(
+      latin_words(std::array<std::string_view, 5>{"يوم", "ايام", "أيام", "ساعة", "ساعه"}));
+  static const WordIds& which =
+      *new WordIds(latin_words(std::array<std::string_view, 2>{"أي", "اي"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool next_is_day = i + 1 < all.size() && day.contains(all[i + 1]);
+    if (which.contains(all[i]) && next_is_day) return true;
+    if (!how_much.contains(all[i])) continue;
+    if (next_is_day || (i > 0 && after.contains(all[i - 1]))) return true;
+    if ((i > 0 && taking.contains(all[i - 1])) ||
+        (i + 1 < all.size() && taking.contains(all[i + 1])))
+      return true;
+  }
+  return false;
+}
+
+// A word of a day or a span, or how much time.
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
-  return names_one_of(all, when);
+  return names_one_of(all, when) || asks_how_much_time(all);
 }
 
 // Every message word asks for the menu, one at least names it. With `one_more`,
@@ -796,6 +826,7 @@ bool kam_asks_price(const std::vector<std::string>& all,
 bool asks_price(const std::vector<std::string>& all, const std::vector<std::string>& raw_words,
                 std::string_view low) {
   static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
+  if (asks_how_much_time(all)) return false;
   if (kam_asks_price(all, raw_words)) return true;
   auto in = [](const WordIds& set) {
     return [&set](const std::string& w) { return set.contains(w); };
@@ -1669,8 +1700,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // span beside it ("tomorrow delivery?", "التوصيل بكرة؟") asks when they come:
   // what "how long" opens. A phone number asked of it ("delivery wale ka number
   // bhej dein") is the shop's: what that word of number opens. All where the
-  // first rule, met by one keyword word, is what "delivery" opens and no
-  // other rule hits a keyword of two words. When asked in so many words
+  // first rule, met by one keyword word, is what "deliver" opens ("delivery"
+  // may open a category of the shop's own) and no other rule hits a keyword
+  // of two words. When asked in so many words
   // ("أسرع شي متى تقدرون توصلون"), a longer hit of the delivery asks the same
   // where no other rule hits a keyword.
   const bool alone = top.kw && top.kw_words == 1 &&
@@ -1681,10 +1713,13 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::none_of(cands.begin() + 1, cands.end(), [](const RuleCandidate& c) { return c.kw; });
   if (!price_asked && (alone || longer)) {
     const bool cash_named = alone && pays_cash(all_words);
-    const bool when = !cash_named && (longer || asks_when(all_words));
+    // A charge named asks what it costs, whatever span is told ("two minutes
+    // walk, do you still charge delivery").
+    const bool when =
+        !cash_named && !names_one_of(all_words, charge) && (longer || asks_when(all_words));
     const std::string_view number =
         !alone || cash_named || when ? "" : asks_a_phone_number(all_words);
-    if ((cash_named || when || !number.empty()) && is(entry_of("delivery"), top)) {
+    if ((cash_named || when || !number.empty()) && is(entry_of("deliver"), top)) {
       Understanding u = entry_of(cash_named ? "cash" : when ? "how long" : number);
       // A word of number alone may ask which number is meant.
       if (u.kind != "open" && !number.empty()) u = entry_of("phone number");

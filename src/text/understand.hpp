@@ -469,6 +469,14 @@ inline constexpr std::array<std::string_view, 46> DELIVERY_WHEN_WORDS{
     "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
     "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته",
     "أسبوع",    "اسبوع",   "whn",   "امتين", "إمتين", "date"};
+// Arabic words of "how much", and verbs of taking time: beside each other they
+// ask how long ("التوصيل ياخذ كم؟", "بياخد قديش", "بياخد قد إيه"); "قد" and
+// "أد" stand for "قد إيه".
+inline constexpr std::array<std::string_view, 7> HOW_MUCH_TIME_WORDS{"كم", "كام", "قديش", "شكد",
+                                                                     "قد", "أد",  "اد"};
+// "تاخذ" and "بتاخد" are as often "you take": "كم تاخذ توصيل" asks the charge.
+inline constexpr std::array<std::string_view, 8> TAKING_TIME_WORDS{
+    "ياخذ", "ياخد", "بياخد", "بياخذ", "يستغرق", "تستغرق", "ياخذه", "بياخدها"};
 // The customer's own giving, as a question ("bas address bhej dun?", "نام پتہ
 // سب بتا دوں؟", "बस पता भेज दूँ?"), and the Arabic "you need" asked of it
 // ("شو بتحتاجوا مني"): an address so given is the customer's.

@@ -2004,3 +2004,37 @@ TEST_F(TopicQuestionsTest, APhoneNamedAsTheGoodsIsNoContactNumber) {
                {"ar", "mobile_shop", "how_order", "ابي اطلب كفر جوال كيف؟"}});
   expect_hits({{"ro", "mobile_shop", "contact", "phone number do"}});
 }
+
+// An Arabic "how much" asked of time asks how long the goods take; "how much
+// do you take" and a charge named ask what it costs.
+TEST_F(TopicQuestionsTest, HowMuchTimeAskedInArabicIsTheDeliveryTime) {
+  expect_hits({{"ar", "restaurant", "delivery_time", "التوصيل ياخذ كم؟"},
+               {"ar", "grocery", "delivery_time", "الطلب بياخد قد إيه لحد ما يوصل؟"},
+               {"ar", "bakery", "delivery_time", "المندوب بعد شكد يوصل؟"},
+               {"ar", "pharmacy", "delivery_time", "أي يوم يوصل الدوا؟"},
+               {"ar", "restaurant", "delivery_time", "التوصيل لعبدون بياخد قديش؟"}});
+  expect_hits({{"ar", "restaurant", "delivery_charges", "كم تاخذ توصيل لحي الروضة"},
+               {"ar", "grocery", "delivery_charges", "التوصيل بقديش؟"},
+               {"en", "restaurant", "delivery_charges",
+                "two minutes walk from you, do you still charge delivery?"}});
+}
+
+// A shop with a category of its own named "Delivery" still answers when the
+// goods come.
+TEST_F(TopicQuestionsTest, WhenAskedInAShopWithADeliveryCategory) {
+  expect_hits({{"ar", "dairy", "delivery_time", "يوصل متى؟"},
+               {"ar", "water", "delivery_time", "الشحنة توصل متى؟"},
+               {"en", "lpg", "delivery_time", "delivery when?"},
+               {"ro", "wholesale", "delivery_time", "delivery kab?"}});
+}
+
+// Cash said not to be had, beside a wallet named, asks the wallet, not the
+// cash entry.
+TEST_F(TopicQuestionsTest, NoCashBesideAWalletAsksTheWallet) {
+  expect_opens(
+      {{"hi", "restaurant", "wallet", "डिलीवरी वाले को UPI कर दूँ? कैश नहीं है।"},
+       {"en", "grocery", "wallet", "can i pay the delivery guy by easypaisa? no cash at home"},
+       {"ur", "restaurant", "wallet", "ڈیلیوری والے کو ایزی پیسہ کر دوں؟ کیش نہیں ہے"},
+       {"ar", "restaurant", "wallet", "ما عندي كاش، أحول للمندوب STC Pay؟"}});
+  expect_hits({{"ro", "restaurant", "cash", "delivery pe cash de dun?"}});
+}
