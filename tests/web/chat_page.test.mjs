@@ -12,11 +12,19 @@ const DIGITS = '923001234567';
 const JID = `${DIGITS}@s.whatsapp.net`;
 const ARTIFACTS = process.env.QV_ARTIFACTS || path.join(process.cwd(), 'web-artifacts');
 
-// A customer with a long chat over three days, three menus among the messages.
+// A customer with a long chat over three days, three menus among the messages. It
+// ends a minute before the last local noon, and the reader's page is held at that
+// noon: a run that crosses midnight still has today's messages.
 const menu = (n) => ({ header: `Menu ${n}`, items: [{ n: 1, emoji: '💰', question: 'Prices', token: '#r:r1', sub: false, image: '' }], footer: '', logo: '', level: '' });
 const STEP = 20 * 60000;
+const NOON = (() => {
+  const d = new Date();
+  if (d.getHours() < 12) d.setDate(d.getDate() - 1);
+  d.setHours(12, 0, 0, 0);
+  return d.getTime();
+})();
 const longChat = Array.from({ length: 120 }, (_, i) => {
-  const m = { id: `old${i}`, from: i % 2 ? 'bot' : 'user', text: `message ${i}`, time: '10:00 AM', ts: Date.now() - 60000 - (119 - i) * STEP };
+  const m = { id: `old${i}`, from: i % 2 ? 'bot' : 'user', text: `message ${i}`, time: '10:00 AM', ts: NOON - 60000 - (119 - i) * STEP };
   if (i === 40 || i === 100 || i === 110) Object.assign(m, { text: '', menu: menu(i) });
   return m;
 });
@@ -215,15 +223,23 @@ test('login by the code sent on WhatsApp, then menus, buttons and pictures', asy
 
 test('the typing row shows while the bot works and goes with its message', async () => {
   const page = await pageAs(seeded);
+  // The typing mark lasts one pause of the bot: tap only while a poll waits at
+  // the server, or a busy machine may store the answer before the next poll.
+  let waiting = 0;
+  page.on('request', (r) => r.url().includes('/api/poll') && waiting++);
+  const done = (r) => r.url().includes('/api/poll') && waiting--;
+  page.on('requestfinished', done);
+  page.on('requestfailed', done);
   await page.goto(site.url + '/');
   await page.locator('.card-menu').waitFor();
-  // Hold each poll answer a moment so the typing state is seen.
   const seen = [];
   await page.exposeFunction('__seen', (s) => seen.push(s));
   await page.evaluate(() => {
     const status = document.querySelector('.status');
     new MutationObserver(() => window.__seen(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
   });
+  await settle();
+  await until(() => waiting === 1, 'a waiting poll');
   await page.locator('.card-menu .opt', { hasText: 'Hours' }).click();
   await page.locator('.card-menu .nav').waitFor();
   assert.ok(seen.includes('typing...'), seen.join(','));
@@ -370,6 +386,7 @@ test('a 401 from the poll reloads the page to the login screen', async () => {
 
 test('history pages older messages in above the view with day lines', async () => {
   const page = await pageAs(reader);
+  await page.clock.setFixedTime(NOON);
   await page.goto(site.url + '/');
   await page.locator('.older').waitFor();
   // The newest page: only the last menu is a card, the one before is compact.
