@@ -704,10 +704,30 @@ bool asks_how_much_time(const std::vector<std::string>& all) {
   return false;
 }
 
-// A word of a day or a span, or how much time.
+// A word of a day or a span, or how much time. Not "when" telling of a time
+// gone by ("when I lived in Johar"), nor a span told as how often ("every week", "كل
+// أسبوع").
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
-  return names_one_of(all, when) || asks_how_much_time(all);
+  static const WordIds& teller =
+      *new WordIds(latin_words(std::array<std::string_view, 5>{"i", "we", "he", "she", "they"}));
+  static const WordIds& past = *new WordIds(latin_words(std::array<std::string_view, 10>{
+      "was", "were", "came", "went", "had", "got", "left", "moved", "lived", "ordered"}));
+  static const WordIds& every =
+      *new WordIds(latin_words(std::array<std::string_view, 5>{"every", "har", "हर", "ہر", "كل"}));
+  // "kl kab" (tomorrow, when): the Roman "kl" reads as the Arabic "كل" (every).
+  static const WordIds& asking = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"when", "whn", "kab", "kb", "کب", "कब"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!when.contains(all[i])) continue;
+    // "when I lived there" tells; "when I will get it" still asks.
+    if (all[i] == "when" && i + 2 < all.size() && teller.contains(all[i + 1]) &&
+        past.contains(all[i + 2]))
+      continue;
+    if (i > 0 && every.contains(all[i - 1]) && !asking.contains(all[i])) continue;
+    return true;
+  }
+  return asks_how_much_time(all);
 }
 
 // Every message word asks for the menu, one at least names it. With `one_more`,
@@ -1459,18 +1479,42 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A phone named as the goods ("Phone cover mangwana hai, kaise?", "كفر
   // جوال") is no contact number: a rule hit by that word alone is dropped
   // where a word beside it names a thing for a phone.
-  static const WordIds& phone = *new WordIds(latin_words(std::array<std::string_view, 10>{
-      "phone", "mobile", "fone", "فون", "موبائل", "फोن", "फ़ोन", "मोबाइल", "جوال", "موبايل"}));
+  static const WordIds& phone = *new WordIds(latin_words(
+      std::array<std::string_view, 13>{"phone", "mobile", "fone", "فون", "موبائل", "फोن", "फ़ोन",
+                                       "मोबाइल", "جوال", "موبايل", "الجوال", "الموبايل", "تلفون"}));
   static const WordIds& for_a_phone = *new WordIds(latin_words(std::array<std::string_view, 18>{
       "cover", "covers", "case", "charger", "protector", "battery", "kavar", "کور", "چارجر", "کوور",
       "कवर", "चार्जर", "बैटरी", "كفر", "جراب", "شاحن", "غطاء", "بطارية"}));
+  // So is a phone told of, a few words from it, as bought or gone wrong ("the
+  // phone I bought has a problem with the screen", "الجوال اللي اشتريته خرب
+  // بعد يومين"), where another rule hits a keyword; not "koi masla nahi" (no
+  // problem). A repair alone tells nothing: "mobile repair ke rates" asks a
+  // service.
+  static const WordIds& trouble = *new WordIds(latin_words(PHONE_TROUBLE_WORDS));
+  static const WordIds& problem = *new WordIds(latin_words(
+      std::array<std::string_view, 11>{"problem", "issue", "masla", "masle", "مسئلہ", "مسئلے",
+                                       "प्रॉब्लम", "दिक्कत", "समस्या", "مشكلة", "مشكله"}));
+  static const WordIds& no = *new WordIds(latin_words(NOT_WORDS));
+  auto only_the_phone = [&](const RuleCandidate& c) {
+    return c.kw && c.kw_words == 1 && Ranking::hit_only_of(c, phone);
+  };
+  const bool other_hit =
+      std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                  [&](const RuleCandidate& c) { return c.kw && !only_the_phone(c); });
+  auto told_near = [&](std::size_t at) {
+    const std::size_t from = at >= 7 ? at - 7 : 0, to = std::min(all_words.size(), at + 8);
+    for (std::size_t i = from; i < to; ++i)
+      if (trouble.contains(all_words[i]) &&
+          !(problem.contains(all_words[i]) && marked_within(all_words, i, no, 1, 2)))
+        return true;
+    return false;
+  };
   for (std::size_t i = 0; i < all_words.size(); ++i)
     if (phone.contains(all_words[i]) &&
-        ((i + 1 < all_words.size() && for_a_phone.contains(all_words[i + 1])) ||
+        ((other_hit && told_near(i)) ||
+         (i + 1 < all_words.size() && for_a_phone.contains(all_words[i + 1])) ||
          (i > 0 && for_a_phone.contains(all_words[i - 1])))) {
-      std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
-        return c.kw && c.kw_words == 1 && Ranking::hit_only_of(c, phone);
-      });
+      std::erase_if(ranking.cands, only_the_phone);
       break;
     }
   // A longer keyword hit wins over its parts ("booking kaise cancel" over

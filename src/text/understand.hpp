@@ -67,6 +67,15 @@ inline constexpr std::array<std::string_view, 112> COMPLAINT_WORDS{
     "disappointing", "poor",        "lousy",      "awful",      "بری",
     "बुरा",           "बुरी"};
 
+// Words of a phone as the goods: bought or gone wrong. Compared in the
+// matcher's Latin letters.
+inline constexpr std::array<std::string_view, 39> PHONE_TROUBLE_WORDS{
+    "problem", "issue",  "broke",   "broken", "cracked", "faulty", "bought", "masla",
+    "masle",   "kharab", "kharaab", "toota",  "tuta",    "toot",   "مسئلہ",  "مسئلے",
+    "خراب",    "ٹوٹا",   "ٹوٹ",     "प्रॉब्लम", "दिक्कत",   "समस्या",  "खराब",   "टूटा",
+    "टूट",      "مشكلة",  "مشكله",   "خرب",    "خربان",   "مكسور",  "مكسورة", "انكسر",
+    "اشتريته", "صلحت",   "تصلح",    "يشحن",   "شاشته",   "معطل",   "عطلان"};
+
 // Displeasure said outright: where no rule's keyword is met, a complaint.
 // Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 98> DISPLEASURE_WORDS{

@@ -2038,3 +2038,29 @@ TEST_F(TopicQuestionsTest, NoCashBesideAWalletAsksTheWallet) {
        {"ar", "restaurant", "wallet", "ما عندي كاش، أحول للمندوب STC Pay؟"}});
   expect_hits({{"ro", "restaurant", "cash", "delivery pe cash de dun?"}});
 }
+
+// A phone told of as bought, repaired or gone wrong is the goods: the
+// complaint, not the contact number. A phone that does not answer, or a
+// number asked, is still the contact.
+TEST_F(TopicQuestionsTest, APhoneGoneWrongIsNoContactNumber) {
+  expect_hits(
+      {{"ar", "mobile_shop", "complaint", "الجوال اللي اشتريته منكم خرب بعد يومين"},
+       {"ar", "restaurant", "complaint", "الجوال رجع من الصيانة وفيه مشكلة جديدة."},
+       {"en", "mobile_shop", "complaint", "The phone I bought has a problem with the screen."},
+       {"ro", "mobile_shop", "complaint", "Repair se phone aya to naya masla shuru ho gaya."}});
+  expect_hits({{"ro", "mobile_shop", "contact", "phone number do"},
+               {"en", "mobile_shop", "contact", "your phone is always busy, another number?"}});
+}
+
+// "When" telling of a time, and a span told as how often, ask no time of the
+// delivery.
+TEST_F(TopicQuestionsTest, ATimeToldAsksNoDeliveryTime) {
+  expect_opens({{"en", "dairy", "delivery",
+                 "I ordered from you when I lived in Johar but now I have shifted to Malir, do "
+                 "you deliver that far?"},
+                {"ar", "dairy", "delivery",
+                 "جدتي في قرية برا المدينة وتحتاج دوا السكر كل أسبوع، توصلون للقرى؟"}});
+  expect_hits({{"ro", "dairy", "delivery_time", "kl kab tak delivery hogi"},
+               {"en", "dairy", "delivery_time", "when i will get my delivery"},
+               {"en", "dairy", "delivery_time", "when my delivery will come?"}});
+}
