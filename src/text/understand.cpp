@@ -333,6 +333,11 @@ const WordIds& menu_ask_fillers() {
   return w;
 }
 
+const WordIds& not_words() {
+  static const WordIds& w = *new WordIds(latin_words(NOT_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& payment_names() {
   static const WordIds& w = *new WordIds(latin_words(PAYMENT_NAMES));  // never destroyed
   return w;
@@ -506,13 +511,12 @@ bool pays_cash(const std::vector<std::string>& all) {
   static const WordIds& pay = *new WordIds(latin_words(CASH_WORDS));  // never destroyed
   static const WordIds& first = *new WordIds(latin_words(
       std::array<std::string_view, 6>{"advance", "ایڈوانس", "एडवांस", "مقدم", "مسبق", "pehle"}));
-  static const WordIds& not_words = *new WordIds(latin_words(NOT_WORDS));
-  const bool wallet = names_one_of(all, payment_names());
   bool pays = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (first.contains(all[i])) return false;
     if (!pay.contains(all[i])) continue;
-    if (wallet && marked_within(all, i, not_words, 2, 2)) return false;
+    if (marked_within(all, i, not_words(), 2, 2) && names_one_of(all, payment_names()))
+      return false;
     pays = true;
   }
   return pays;
@@ -577,10 +581,9 @@ bool tells_displeasure(const std::vector<std::string>& all) {
   static const WordIds& displeasure =
       *new WordIds(latin_words(DISPLEASURE_WORDS));  // never destroyed
   static const WordIds& pleased = *new WordIds(latin_words(PLEASED_WORDS));
-  static const WordIds& not_words = *new WordIds(latin_words(NOT_WORDS));
   if (names_one_of(all, displeasure)) return true;
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (pleased.contains(all[i]) && marked_within(all, i, not_words, 2, 2)) return true;
+    if (pleased.contains(all[i]) && marked_within(all, i, not_words(), 2, 2)) return true;
   return false;
 }
 
@@ -596,9 +599,7 @@ bool asks_what_is_near(const std::vector<std::string>& all) {
       std::array<std::string_view, 12>{"aap", "ap", "aapke", "apke", "tumhare", "tumhara", "tere",
                                        "آپ", "آپکے", "आप", "आपके", "तुम्हारे"}));
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!near.contains(all[i]) || (i > 0 && you.contains(all[i - 1])) ||
-        (i > 1 && you.contains(all[i - 2])))
-      continue;
+    if (!near.contains(all[i]) || marked_within(all, i, you, 2, 0)) continue;
     if (marked_within(all, i, which, 3, 3)) return true;
   }
   return false;
@@ -617,7 +618,7 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
   static const WordIds& calling = *new WordIds(latin_words(CALL_WORDS));  // never destroyed
   static const WordIds& answering = *new WordIds(latin_words(ANSWER_WORDS));
   static const WordIds& through = *new WordIds(latin_words(THROUGH_WORDS));
-  static const WordIds& not_words = *new WordIds(latin_words(NOT_WORDS, NO_ONE_WORDS));
+  static const WordIds& not_or_no_one = *new WordIds(latin_words(NOT_WORDS, NO_ONE_WORDS));
   static const WordIds& no_one = *new WordIds(latin_words(std::array<std::string_view, 8>{
       "nobody", "noone", "محد", "ماحد", "محدش", "ومحد", "ma7ad", "m7ad"}));
   static const WordIds& missed =
@@ -630,7 +631,7 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
       if (missed.contains(all[i])) u.told = u.by_someone = true;
       continue;
     }
-    if (marked_within(all, i, not_words, 3, 2)) {
+    if (marked_within(all, i, not_or_no_one, 3, 2)) {
       u.told = true;
       u.by_someone |= person;
     }
@@ -697,9 +698,7 @@ bool asks_how_much_time(const std::vector<std::string>& all) {
     if (which.contains(all[i]) && next_is_day) return true;
     if (!how_much.contains(all[i])) continue;
     if (next_is_day || (i > 0 && after.contains(all[i - 1]))) return true;
-    if ((i > 0 && taking.contains(all[i - 1])) ||
-        (i + 1 < all.size() && taking.contains(all[i + 1])))
-      return true;
+    if (marked_within(all, i, taking, 1, 1)) return true;
   }
   return false;
 }
@@ -1494,26 +1493,24 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& problem = *new WordIds(latin_words(
       std::array<std::string_view, 11>{"problem", "issue", "masla", "masle", "مسئلہ", "مسئلے",
                                        "प्रॉब्लम", "दिक्कत", "समस्या", "مشكلة", "مشكله"}));
-  static const WordIds& no = *new WordIds(latin_words(NOT_WORDS));
   auto only_the_phone = [&](const RuleCandidate& c) {
     return c.kw && c.kw_words == 1 && Ranking::hit_only_of(c, phone);
   };
-  const bool other_hit =
-      std::any_of(ranking.cands.begin(), ranking.cands.end(),
-                  [&](const RuleCandidate& c) { return c.kw && !only_the_phone(c); });
+  auto other_hit = [&] {
+    return std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                       [&](const RuleCandidate& c) { return c.kw && !only_the_phone(c); });
+  };
   auto told_near = [&](std::size_t at) {
     const std::size_t from = at >= 7 ? at - 7 : 0, to = std::min(all_words.size(), at + 8);
     for (std::size_t i = from; i < to; ++i)
       if (trouble.contains(all_words[i]) &&
-          !(problem.contains(all_words[i]) && marked_within(all_words, i, no, 1, 2)))
+          !(problem.contains(all_words[i]) && marked_within(all_words, i, not_words(), 1, 2)))
         return true;
     return false;
   };
   for (std::size_t i = 0; i < all_words.size(); ++i)
     if (phone.contains(all_words[i]) &&
-        ((other_hit && told_near(i)) ||
-         (i + 1 < all_words.size() && for_a_phone.contains(all_words[i + 1])) ||
-         (i > 0 && for_a_phone.contains(all_words[i - 1])))) {
+        (marked_within(all_words, i, for_a_phone, 1, 1) || (told_near(i) && other_hit()))) {
       std::erase_if(ranking.cands, only_the_phone);
       break;
     }
@@ -1869,9 +1866,9 @@ Understanding understand_once(const Json& d, std::string_view text,
         HOW_WORDS, std::array<std::string_view, 15>{"where", "what", "wat", "wht", "kahan",
                                                     "kidhar", "ايش", "وش", "شو", "وين", "فين",
                                                     "کہاں", "اريد", "أريد", "عاوز"}));
-    static const WordIds& not_words =
+    static const WordIds& not_or_na =
         *new WordIds(latin_words(NOT_WORDS, std::array<std::string_view, 1>{"na"}));
-    if (names_one_of(all_words, not_words) ||
+    if (names_one_of(all_words, not_or_na) ||
         std::any_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }))
       return false;
     return std::all_of(words.begin(), words.end(), [&](const LikeWord& w) {
