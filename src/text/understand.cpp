@@ -680,6 +680,20 @@ bool tells_an_overcharge(const std::vector<std::string>& all,
   return more_due && names_one_of(all, bill) && (took || names_one_of(all, than));
 }
 
+// What came told after what was ordered, with no question asked and no
+// not before the coming ("talabt 3 wesel 2", "طلبت أحمر وجاني عنابي", "ordered
+// large, got medium"): what came was not what was ordered.
+bool tells_other_than_ordered(const std::vector<std::string>& all) {
+  static const WordIds& ordered = *new WordIds(latin_words(ORDERED_WORDS));  // never destroyed
+  static const WordIds& came = *new WordIds(latin_words(CAME_INSTEAD_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!ordered.contains(all[i])) continue;
+    for (std::size_t j = i + 1; j < all.size() && j <= i + 8; ++j)
+      if (came.contains(all[j]) && !marked_within(all, j, not_words(), 2, 1)) return true;
+  }
+  return false;
+}
+
 // An Arabic "how much" asked of time: beside a verb of taking ("التوصيل ياخذ
 // كم؟", "بياخد قديش"), after "after" or "left" ("بعد شكد يوصل؟", "باقي قد
 // إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟").
@@ -1580,6 +1594,14 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
         return !c.kw || (storied(c) && c.kw_words == 1);
       })) {
+    Understanding u = entry_of("shikayat");
+    if (u.kind == "open") return u;
+  }
+  // A longer keyword met says what such a story asks ("paid online and the
+  // money got stuck, this time cash on delivery").
+  if (!cancel_top && !asks_a_question && tells_other_than_ordered(all_words) &&
+      std::none_of(cands.begin(), cands.end(),
+                   [](const RuleCandidate& c) { return c.kw && c.kw_words > 1; })) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }

@@ -562,6 +562,22 @@ inline constexpr std::array<std::string_view, 44> COME_WORDS{
     "آئی",  "آئے",  "پہنچا",   "پہنچی", "ملا",      "ملی",       "आया",     "आई",      "आयी",
     "आए",   "पहुँचा", "पहुंचा",    "मिला",  "मिली",     "وصل",       "وصلت",    "وصلني",   "يوصل",
     "يصل",  "وصلش", "موصلش",   "واصل",  "وصلنيش",   "wesel",     "wsel",    "wasal"};
+// Goods the customer ordered or paid for, said after the fact ("talabt",
+// "mangwaye", "मंगवाया", "طلبت", "دفعت"), and what came instead ("wesel",
+// "aaya", "आया", "وجاني"): told one after the other, what came was not what
+// was ordered.
+inline constexpr std::array<std::string_view, 34> ORDERED_WORDS{
+    "ordered", "paid",    "mangwaya", "mangwaye", "mangwayi", "mangwai", "mangaya",
+    "mangaye", "mangai",  "منگوایا",  "منگوائے",  "منگوائی",  "منگایا",  "मंगवाया",
+    "मंगवाए",   "मंगवाई",   "मंगाया",    "मंगाए",     "मंगाई",     "طلبت",    "وطلبت",
+    "طلبته",   "طلبتها",  "طلبناه",   "دفعت",     "ودفعت",    "talabt",  "talabet",
+    "talabto", "talabtu", "talabna",  "dafa3t",   "طالب",     "طالبة"};
+inline constexpr std::array<std::string_view, 40> CAME_INSTEAD_WORDS{
+    "got",     "received", "came", "arrived", "delivered", "aaya",  "aya",    "aayi",
+    "ayi",     "aaye",     "aye",  "mila",    "mili",      "mile",  "آیا",    "آئی",
+    "آئے",     "ملا",      "ملی",  "ملے",     "आया",       "आई",    "आए",     "मिला",
+    "मिली",    "मिले",      "ووصل", "ووصلت",   "ووصلني",    "وجاني", "وجاتني", "وجات",
+    "واستلمت", "استلمت",   "وجاء", "وجا",     "جاني",      "جاتني", "wesel",  "wasal"};
 // Money taken from the customer, said after the fact: "charged", "le liye",
 // "أخذتوا". A verb of TAKE_VERBS before an ending of TAKEN_ENDINGS is one too
 // ("le liye", "laga diye", "ले लिए"). Compared in the matcher's Latin letters.

@@ -2064,3 +2064,19 @@ TEST_F(TopicQuestionsTest, ATimeToldAsksNoDeliveryTime) {
                {"en", "dairy", "delivery_time", "when i will get my delivery"},
                {"en", "dairy", "delivery_time", "when my delivery will come?"}});
 }
+
+// What came told after what was ordered or paid for is a complaint, told in
+// any language; asked when, or beside a longer keyword, it asks what it asks.
+TEST_F(TopicQuestionsTest, WhatCameOtherThanOrderedIsAComplaint) {
+  expect_hits({{"ar", "restaurant", "complaint", "طلبت 4 بيتزا ووصل 3"},
+               {"ar", "tailor", "complaint", "طلبت أزرق وجاني أسود"},
+               {"ar", "grocery", "complaint", "دفعت حق 5 كيلو ووصلني 4"},
+               {"en", "grocery", "complaint", "ordered 2 dozen eggs, got 18"},
+               {"ro", "bakery", "complaint", "3 pound ka cake mangwaya tha 2 pound ka aaya"},
+               {"hi", "restaurant", "complaint", "बड़ा पिज़्ज़ा मंगवाया था, छोटा आया"},
+               {"ur", "restaurant", "complaint", "بڑا پیزا منگوایا تھا، چھوٹا آیا"}});
+  expect_hits({{"ar", "restaurant", "delivery_time", "طلبت من ساعة متى يوصل؟"},
+               {"en", "restaurant", "cash",
+                "last time i paid online and the money got stuck so this time i want cash on "
+                "delivery"}});
+}
