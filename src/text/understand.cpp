@@ -563,14 +563,19 @@ bool offers_own_details(const std::vector<std::string>& all) {
   return asks_what_is_needed(all);
 }
 
-// A unit of time beside a word of lateness: "2 hours late", "متأخر ساعة".
-bool tells_how_late(const std::vector<std::string>& all) {
+// A unit of time beside a word of lateness: "2 hours late", "متأخر ساعة";
+// or, where nothing is asked, up to three words from a word of waiting:
+// "still waiting 2 hrs", "انتظرت 45 دقيقة".
+bool tells_how_late(const std::vector<std::string>& all, bool asked) {
   static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS));  // never destroyed
   static const WordIds& late = *new WordIds(latin_words(LATE_WORDS));
-  for (std::size_t i = 0; i + 1 < all.size(); ++i)
-    if ((units.contains(all[i]) && late.contains(all[i + 1])) ||
-        (late.contains(all[i]) && units.contains(all[i + 1])))
+  static const WordIds& waited = *new WordIds(latin_words(WAITED_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i + 1 < all.size() && ((units.contains(all[i]) && late.contains(all[i + 1])) ||
+                               (late.contains(all[i]) && units.contains(all[i + 1]))))
       return true;
+    if (!asked && waited.contains(all[i]) && marked_within(all, i, units, 3, 3)) return true;
+  }
   return false;
 }
 
@@ -680,16 +685,34 @@ bool tells_an_overcharge(const std::vector<std::string>& all,
   return more_due && names_one_of(all, bill) && (took || names_one_of(all, than));
 }
 
-// What came told after what was ordered, with no question asked and no
-// not before the coming ("talabt 3 wesel 2", "طلبت أحمر وجاني عنابي", "ordered
-// large, got medium"): what came was not what was ordered.
+// What came told after what was ordered or paid for, with no not before
+// the coming ("talabt 3 wesel 2", "طلبت أحمر وجاني عنابي", "ordered large, you
+// sent medium", "large ke paise diye, medium aaya"), after "instead of"
+// ("paneer ki jagah chicken bhej diya"), or what came called other than
+// what was ordered ("rang alag hai jo mangwaya tha", "not what I ordered").
 bool tells_other_than_ordered(const std::vector<std::string>& all) {
   static const WordIds& ordered = *new WordIds(latin_words(ORDERED_WORDS));  // never destroyed
   static const WordIds& came = *new WordIds(latin_words(CAME_INSTEAD_WORDS));
+  static const WordIds& other = *new WordIds(latin_words(OTHER_THAN_WORDS));
+  static const WordIds& which = *new WordIds(latin_words(WHICH_ORDERED_WORDS));
+  static const WordIds& money = *new WordIds(latin_words(MONEY_WORDS));
+  static const WordIds& given = *new WordIds(latin_words(MONEY_GIVEN_WORDS));
+  static const WordIds& instead = *new WordIds(latin_words(INSTEAD_WORDS));
+  static const WordIds& sender =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"you", "u", "they", "ne"}));
+  static const WordIds& sent = *new WordIds(latin_words(std::array<std::string_view, 1>{"sent"}));
+  auto comes = [&](std::size_t j) {
+    const bool sent_by_you = sent.contains(all[j]) && j > 0 && sender.contains(all[j - 1]);
+    return (came.contains(all[j]) || sent_by_you) && !marked_within(all, j, not_words(), 2, 1);
+  };
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!ordered.contains(all[i])) continue;
-    for (std::size_t j = i + 1; j < all.size() && j <= i + 8; ++j)
-      if (came.contains(all[j]) && !marked_within(all, j, not_words(), 2, 1)) return true;
+    const bool paid = money.contains(all[i]) && i + 1 < all.size() && given.contains(all[i + 1]);
+    if (ordered.contains(all[i]) && marked_within(all, i, which, 2, 0) &&
+        marked_within(all, i, other, 4, 0))
+      return true;
+    if (!ordered.contains(all[i]) && !paid && !instead.contains(all[i])) continue;
+    for (std::size_t j = i + (paid ? 2 : 1); j < all.size() && j <= i + 8; ++j)
+      if (comes(j)) return true;
   }
   return false;
 }
@@ -1721,7 +1744,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // How late told in so many units ("my order is 2 hours late", "do ghante
   // late thi", "وصل متأخر ساعة"), where when is not asked, is a complaint.
   const bool asked_when = names_one_of(all_words, when_asked_words());
-  if (!asked_when && tells_how_late(all_words)) {
+  if (!asked_when && tells_how_late(all_words, question_marked)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }

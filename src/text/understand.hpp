@@ -522,6 +522,12 @@ inline constexpr std::array<std::string_view, 33> TIME_UNIT_WORDS{
 inline constexpr std::array<std::string_view, 18> LATE_WORDS{
     "late",   "laet", "لیٹ",   "लेट",      "متأخر", "متاخر",  "متأخرة", "متاخرة", "متأخره",
     "متاخره", "تأخر", "تأخرت", "تأخرتوا", "اتأخر", "اتأخرت", "تاخر",   "تاخرت",  "تاخرتوا"};
+// Words of waiting: beside a unit of time, with nothing asked, they tell how
+// long the customer waited ("still waiting 2 hrs", "انتظرت 45 دقيقة").
+inline constexpr std::array<std::string_view, 22> WAITED_WORDS{
+    "waiting", "waited",  "intezar", "intizar", "intezaar", "intzar", "انتظار",  "इंतज़ार",
+    "इंतजार",   "انتظرت",  "وانتظرت", "انتظرنا", "وانتظرنا", "استنيت", "واستنيت", "مستني",
+    "مستنية",  "مستنيين", "بستنى",   "نستنى",   "قاعد",     "ننتظر"};
 // Words that ask when, and no span: "2 ghante ho gaye" tells how late.
 inline constexpr std::array<std::string_view, 22> WHEN_ASKED_WORDS{
     "when",  "kab",   "kb",   "کب",    "कब",    "متى",  "امتى", "إمتى", "متي",  "امتي", "إمتي",
@@ -572,12 +578,29 @@ inline constexpr std::array<std::string_view, 34> ORDERED_WORDS{
     "मंगवाए",   "मंगवाई",   "मंगाया",    "मंगाए",     "मंगाई",     "طلبت",    "وطلبت",
     "طلبته",   "طلبتها",  "طلبناه",   "دفعت",     "ودفعت",    "talabt",  "talabet",
     "talabto", "talabtu", "talabna",  "dafa3t",   "طالب",     "طالبة"};
-inline constexpr std::array<std::string_view, 40> CAME_INSTEAD_WORDS{
-    "got",     "received", "came", "arrived", "delivered", "aaya",  "aya",    "aayi",
-    "ayi",     "aaye",     "aye",  "mila",    "mili",      "mile",  "آیا",    "آئی",
-    "آئے",     "ملا",      "ملی",  "ملے",     "आया",       "आई",    "आए",     "मिला",
-    "मिली",    "मिले",      "ووصل", "ووصلت",   "ووصلني",    "وجاني", "وجاتني", "وجات",
-    "واستلمت", "استلمت",   "وجاء", "وجا",     "جاني",      "جاتني", "wesel",  "wasal"};
+inline constexpr std::array<std::string_view, 58> CAME_INSTEAD_WORDS{
+    "got",   "received", "came",   "arrived", "delivered", "aaya",    "aya",    "aayi",  "ayi",
+    "aaye",  "aye",      "mila",   "mili",    "mile",      "آیا",     "آئی",    "آئے",   "ملا",
+    "ملی",   "ملے",      "आया",    "आई",      "आए",        "मिला",    "मिली",   "मिले",   "ووصل",
+    "ووصلت", "ووصلني",   "وجاني",  "وجاتني",  "وجات",      "واستلمت", "استلمت", "وجاء",  "وجا",
+    "جاني",  "جاتني",    "جات",    "wesel",   "wasal",     "diya",    "diye",   "دیا",   "دیے",
+    "दिया",  "दिए",      "bheja",  "bheji",   "bheje",     "بھیجا",   "بھیجی",  "بھیجے", "भेजा",
+    "भेजी",   "भेजे",       "وجابوا", "جابوا"};
+// Words of other than, and of which, before what was ordered: "rang alag
+// hai jo mangwaya tha", "اللون غير اللي طلبته", "not what I ordered".
+inline constexpr std::array<std::string_view, 15> OTHER_THAN_WORDS{
+    "different", "wrong", "not", "alag", "galat", "غلط",  "الگ", "अलग",
+    "गलत",       "ग़लत",   "غير", "مش",   "مو",    "mesh", "mish"};
+inline constexpr std::array<std::string_view, 11> WHICH_ORDERED_WORDS{
+    "what", "than", "jo", "जो", "جو", "اللي", "الي", "اللى", "elli", "illi", "li"};
+// Money and a verb of giving or taking it, one after the other: paid
+// ("paise diye"), or the shop took it ("paise liye").
+inline constexpr std::array<std::string_view, 5> MONEY_WORDS{"paise", "pese", "پیسے", "पैसे", "فلوس"};
+inline constexpr std::array<std::string_view, 8> MONEY_GIVEN_WORDS{"diye", "liye", "دیے", "لیے",
+                                                                   "दिए",  "लिए",  "dye", "lye"};
+// Instead of, and what came: "paneer ki jagah chicken bhej diya".
+inline constexpr std::array<std::string_view, 6> INSTEAD_WORDS{"instead", "jagah", "جگہ",
+                                                               "जगह",     "بدل",   "bajaye"};
 // Money taken from the customer, said after the fact: "charged", "le liye",
 // "أخذتوا". A verb of TAKE_VERBS before an ending of TAKEN_ENDINGS is one too
 // ("le liye", "laga diye", "ले लिए"). Compared in the matcher's Latin letters.

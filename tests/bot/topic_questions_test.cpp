@@ -2075,8 +2075,24 @@ TEST_F(TopicQuestionsTest, WhatCameOtherThanOrderedIsAComplaint) {
                {"ro", "bakery", "complaint", "3 pound ka cake mangwaya tha 2 pound ka aaya"},
                {"hi", "restaurant", "complaint", "बड़ा पिज़्ज़ा मंगवाया था, छोटा आया"},
                {"ur", "restaurant", "complaint", "بڑا پیزا منگوایا تھا، چھوٹا آیا"}});
+  // What came sent by the shop, paid for, or called other than what was ordered.
+  expect_hits({{"en", "tailor", "complaint", "Ordered navy, you sent black"},
+               {"ro", "restaurant", "complaint", "full ke paise diye, half aaya"},
+               {"hi", "grocery", "complaint", "दो दर्जन के पैसे लिए, डेढ़ दर्जन दिया"},
+               {"ar", "grocery", "complaint", "هذا مو اللي طلبته"},
+               {"en", "restaurant", "complaint", "this is not what i ordered"}});
   expect_hits({{"ar", "restaurant", "delivery_time", "طلبت من ساعة متى يوصل؟"},
                {"en", "restaurant", "cash",
                 "last time i paid online and the money got stuck so this time i want cash on "
                 "delivery"}});
+}
+
+// How long the customer waited, told and not asked, is a complaint; asked, it
+// is the delivery's time.
+TEST_F(TopicQuestionsTest, HowLongOneWaitedIsAComplaint) {
+  expect_hits({{"en", "beauty_parlor", "complaint", "waited 40 minutes at reception"},
+               {"ro", "restaurant", "complaint", "aadha ghanta intezar karwaya counter pe"},
+               {"hi", "restaurant", "complaint", "एक घंटे से इंतज़ार कर रहे हैं, कोई जवाब नहीं"},
+               {"ar", "beauty_parlor", "complaint", "انتظرت ساعة كاملة وما حد سألني"}});
+  expect_hits({{"en", "restaurant", "delivery_time", "do I have to wait 2 hours for delivery?"}});
 }
