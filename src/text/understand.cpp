@@ -710,11 +710,23 @@ bool tells_other_than_ordered(const std::vector<std::string>& all) {
     if (ordered.contains(all[i]) && marked_within(all, i, which, 2, 0) &&
         marked_within(all, i, other, 4, 0))
       return true;
+    // What came told first: "got 5 pieces but i ordered 6".
+    if (ordered.contains(all[i]) && i > 0) {
+      for (std::size_t j = i >= 8 ? i - 8 : 0; j < i; ++j)
+        if (comes(j)) return true;
+    }
     if (!ordered.contains(all[i]) && !paid && !instead.contains(all[i])) continue;
     for (std::size_t j = i + (paid ? 2 : 1); j < all.size() && j <= i + 8; ++j)
       if (comes(j)) return true;
   }
   return false;
+}
+
+// Goods told to have turned out so ("doodh khatta nikla", "پیزا میں بال
+// نکلا", "दवाई एक्सपायर निकली").
+bool tells_turned_out(const std::vector<std::string>& all) {
+  static const WordIds& turned = *new WordIds(latin_words(TURNED_OUT_WORDS));  // never destroyed
+  return names_one_of(all, turned);
 }
 
 // An Arabic "how much" asked of time: beside a verb of taking ("التوصيل ياخذ
@@ -1622,7 +1634,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   // A longer keyword met says what such a story asks ("paid online and the
   // money got stuck, this time cash on delivery").
-  if (!cancel_top && !asks_a_question && tells_other_than_ordered(all_words) &&
+  if (!cancel_top && !asks_a_question &&
+      (tells_other_than_ordered(all_words) || tells_turned_out(all_words)) &&
       std::none_of(cands.begin(), cands.end(),
                    [](const RuleCandidate& c) { return c.kw && c.kw_words > 1; })) {
     Understanding u = entry_of("shikayat");

@@ -586,6 +586,9 @@ inline constexpr std::array<std::string_view, 58> CAME_INSTEAD_WORDS{
     "جاني",  "جاتني",    "جات",    "wesel",   "wasal",     "diya",    "diye",   "دیا",   "دیے",
     "दिया",  "दिए",      "bheja",  "bheji",   "bheje",     "بھیجا",   "بھیجی",  "بھیجے", "भेजा",
     "भेजी",   "भेजे",       "وجابوا", "جابوا"};
+// Turned out: "khatta nikla", "بال نکلا", "एक्सपायर निकली".
+inline constexpr std::array<std::string_view, 9> TURNED_OUT_WORDS{
+    "nikla", "nikli", "nikle", "نکلا", "نکلی", "نکلے", "निकला", "निकली", "निकले"};
 // Words of other than, and of which, before what was ordered: "rang alag
 // hai jo mangwaya tha", "اللون غير اللي طلبته", "not what I ordered".
 inline constexpr std::array<std::string_view, 15> OTHER_THAN_WORDS{

@@ -2080,7 +2080,12 @@ TEST_F(TopicQuestionsTest, WhatCameOtherThanOrderedIsAComplaint) {
                {"ro", "restaurant", "complaint", "full ke paise diye, half aaya"},
                {"hi", "grocery", "complaint", "दो दर्जन के पैसे लिए, डेढ़ दर्जन दिया"},
                {"ar", "grocery", "complaint", "هذا مو اللي طلبته"},
-               {"en", "restaurant", "complaint", "this is not what i ordered"}});
+               {"en", "restaurant", "complaint", "this is not what i ordered"},
+               {"en", "bakery", "complaint", "got 5 pieces but i ordered 6"}});
+  // Goods told to have turned out so.
+  expect_hits({{"ro", "dairy", "complaint", "dahi kharab nikli"},
+               {"ur", "bakery", "complaint", "کیک میں انڈے کا چھلکا نکلا"},
+               {"hi", "pharmacy", "complaint", "दवाई एक्सपायर निकली"}});
   expect_hits({{"ar", "restaurant", "delivery_time", "طلبت من ساعة متى يوصل؟"},
                {"en", "restaurant", "cash",
                 "last time i paid online and the money got stuck so this time i want cash on "
