@@ -722,6 +722,39 @@ bool tells_other_than_ordered(const std::vector<std::string>& all) {
   return false;
 }
 
+// Money told cut twice: a word of cutting up to four words from "twice" or
+// "do dafa" ("paise do dafa kate", "charged twice", "انخصم مني مرتين").
+bool tells_a_double_charge(const std::vector<std::string>& all) {
+  static const WordIds& cut = *new WordIds(latin_words(CUT_WORDS));  // never destroyed
+  static const WordIds& twice = *new WordIds(latin_words(TWICE_WORDS));
+  static const WordIds& times = *new WordIds(latin_words(TIMES_WORDS));
+  static const WordIds& two = *new WordIds(latin_words(TWO_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool two_times =
+        twice.contains(all[i]) || (times.contains(all[i]) && i > 0 && two.contains(all[i - 1]));
+    if (two_times && marked_within(all, i, cut, 4, 4)) return true;
+  }
+  return false;
+}
+
+// Goods told short ("items are short", "چیزیں کم ہیں", "الطلب ناقص"): a word
+// of the goods up to two words from one of short. "kam" (less) only as told,
+// before a verb or last ("saman kam aaya"), since "se kam order" and "kam se
+// kam" ask a sum, and "کام" (work) reads the same; "less" not before "than".
+bool tells_goods_short(const std::vector<std::string>& all) {
+  static const WordIds& goods = *new WordIds(latin_words(GOODS_WORDS));  // never destroyed
+  static const WordIds& short_of = *new WordIds(latin_words(SHORT_WORDS));
+  static const WordIds& less =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"kam", "کم", "कम", "less"}));
+  static const WordIds& told = *new WordIds(latin_words(SHORT_TOLD_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!short_of.contains(all[i])) continue;
+    if (less.contains(all[i]) && i + 1 < all.size() && !told.contains(all[i + 1])) continue;
+    if (marked_within(all, i, goods, 2, 2)) return true;
+  }
+  return false;
+}
+
 // Goods told to have turned out so ("doodh khatta nikla", "پیزا میں بال
 // نکلا", "दवाई एक्सपायर निकली").
 bool tells_turned_out(const std::vector<std::string>& all) {
@@ -1633,15 +1666,18 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (u.kind == "open") return u;
   }
   // A longer keyword met says what such a story asks ("paid online and the
-  // money got stuck, this time cash on delivery").
+  // money got stuck, this time cash on delivery"); goods told short are the
+  // complaint whatever the words of the goods meet ("چیزیں کم ہیں").
   if (!cancel_top && !asks_a_question &&
-      (tells_other_than_ordered(all_words) || tells_turned_out(all_words)) &&
-      std::none_of(cands.begin(), cands.end(),
-                   [](const RuleCandidate& c) { return c.kw && c.kw_words > 1; })) {
+      (tells_goods_short(all_words) ||
+       ((tells_other_than_ordered(all_words) || tells_turned_out(all_words)) &&
+        std::none_of(cands.begin(), cands.end(),
+                     [](const RuleCandidate& c) { return c.kw && c.kw_words > 1; })))) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
-  if (!cancel_top && tells_an_overcharge(all_words, written)) {
+  if (!cancel_top && (tells_an_overcharge(all_words, written) ||
+                      (!asks_a_question && tells_a_double_charge(all_words)))) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }

@@ -586,6 +586,34 @@ inline constexpr std::array<std::string_view, 58> CAME_INSTEAD_WORDS{
     "جاني",  "جاتني",    "جات",    "wesel",   "wasal",     "diya",    "diye",   "دیا",   "دیے",
     "दिया",  "दिए",      "bheja",  "bheji",   "bheje",     "بھیجا",   "بھیجی",  "بھیجے", "भेजा",
     "भेजी",   "भेजे",       "وجابوا", "جابوا"};
+// Money cut, and twice: beside each other they tell of a double charge ("paise
+// do dafa kate", "UPI से दो बार पैसा कट गया", "انخصم مني مرتين").
+inline constexpr std::array<std::string_view, 22> CUT_WORDS{
+    "kate",   "kat",   "katay",    "kaate",   "کٹ",      "کٹے", "کاٹے",  "कट",
+    "कटे",     "काटे",   "deducted", "debited", "charged", "cut", "انخصم", "اتخصم",
+    "خصمتوا", "انسحب", "اتسحب",    "سحبتوا",  "ينخصم",   "katt"};
+inline constexpr std::array<std::string_view, 5> TWICE_WORDS{"twice", "double", "مرتين", "مرتان",
+                                                             "دبل"};
+inline constexpr std::array<std::string_view, 6> TIMES_WORDS{"dafa", "dfa",   "baar",
+                                                             "bar",  "times", "martaba"};
+inline constexpr std::array<std::string_view, 7> TWO_WORDS{"do", "2", "two", "दो", "دو", "٢", "۲"};
+// Goods, and short of what was due: "items are short", "چیزیں کم ہیں",
+// "parcel mein cheez kam hai", "الطلب ناقص".
+inline constexpr std::array<std::string_view, 30> GOODS_WORDS{
+    "items",  "item",  "cheez",    "cheezen", "cheezein", "cheezain", "saman",   "samaan",
+    "سامان",  "چیزیں", "چیز",      "चीज़ें",     "चीज़",      "सामान",    "parcel",  "order",
+    "آرڈر",   "ऑर्डर",  "الطلب",    "الطلبية", "اغراض",    "الاغراض",  "الأغراض", "الحاجات",
+    "pieces", "pcs",   "quantity", "مقدار",   "मात्रा",    "weight"};
+inline constexpr std::array<std::string_view, 17> SHORT_WORDS{
+    "short", "missing", "less",       "kam",     "کم",     "कम",     "ناقص", "ناقصة", "ناقصه",
+    "نقص",   "ناقصين",  "incomplete", "adhoora", "adhura", "ادھورا", "अधूरा", "ادھورو"};
+// The verbs after "kam" (less) that tell the goods short: "kam hai", "کم
+// آیا", "कम निकला".
+inline constexpr std::array<std::string_view, 44> SHORT_TOLD_WORDS{
+    "hai",  "hain",  "he",    "hy",   "tha",  "thi",  "the",  "aaya", "aya",  "aayi", "ayi",
+    "aaye", "nikla", "nikli", "diya", "diye", "mila", "mili", "ہے",   "ہیں",  "تھا",  "تھی",
+    "تھے",  "آیا",   "آئی",   "آئے",  "دیا",  "دیے",  "ملا",  "ملی",  "نکلا", "है",    "हैं",
+    "था",   "थी",    "थे",     "आया",  "आई",   "आए",   "दिया", "दिए",  "मिला", "मिली", "निकला"};
 // Turned out: "khatta nikla", "بال نکلا", "एक्सपायर निकली".
 inline constexpr std::array<std::string_view, 9> TURNED_OUT_WORDS{
     "nikla", "nikli", "nikle", "نکلا", "نکلی", "نکلے", "निकला", "निकली", "निकले"};

@@ -2082,6 +2082,19 @@ TEST_F(TopicQuestionsTest, WhatCameOtherThanOrderedIsAComplaint) {
                {"ar", "grocery", "complaint", "هذا مو اللي طلبته"},
                {"en", "restaurant", "complaint", "this is not what i ordered"},
                {"en", "bakery", "complaint", "got 5 pieces but i ordered 6"}});
+  // Goods told short, and money cut twice; "at least" asks no complaint.
+  expect_hits({{"ur", "grocery", "complaint", "سامان کم آیا ہے"},
+               {"hi", "restaurant", "complaint", "चीज़ें कम हैं"},
+               {"en", "bakery", "complaint", "pieces are less"},
+               {"ar", "grocery", "complaint", "الأغراض ناقصة"},
+               {"ro", "restaurant", "complaint", "easypaisa se paise do baar kat gaye"},
+               {"ur", "pharmacy", "complaint", "جاز کیش سے دو بار پیسے کٹ گئے"},
+               {"hi", "restaurant", "complaint", "कार्ड से दो बार पैसे कटे"},
+               {"en", "grocery", "complaint", "the card got charged twice for one order"}});
+  expect_hits(
+      {{"ro", "grocery", "delivery_charges", "order kam se kam kitne ka ho to delivery free?"},
+       {"ro", "restaurant", "delivery_charges", "1000 se kam order pe delivery kitni"},
+       {"ur", "restaurant", "menu", "کس کس چیز کا کام کرتے ہو"}});
   // Goods told to have turned out so.
   expect_hits({{"ro", "dairy", "complaint", "dahi kharab nikli"},
                {"ur", "bakery", "complaint", "کیک میں انڈے کا چھلکا نکلا"},
