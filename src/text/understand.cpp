@@ -808,6 +808,11 @@ bool asks_when(const std::vector<std::string>& all) {
     if (i > 0 && every.contains(all[i - 1]) && !asking.contains(all[i])) continue;
     return true;
   }
+  // A day beside the goods' arriving: "ينفع يوصل النهارده؟", "aaj aa jayegi?".
+  static const WordIds& day_part = *new WordIds(latin_words(DAY_PART_WORDS));
+  static const WordIds& arrives = *new WordIds(latin_words(ARRIVES_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (day_part.contains(all[i]) && marked_within(all, i, arrives, 2, 2)) return true;
   return asks_how_much_time(all);
 }
 

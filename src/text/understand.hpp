@@ -478,6 +478,18 @@ inline constexpr std::array<std::string_view, 46> DELIVERY_WHEN_WORDS{
     "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
     "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته",
     "أسبوع",    "اسبوع",   "whn",   "امتين", "إمتين", "date"};
+// Words of a day or a part of it, and verbs of the goods arriving: beside
+// each other they ask when ("ينفع يوصل النهارده؟", "غدا فالصباح يوصل",
+// "aaj aa jayega?"). Alone, "today" may ask whether a place is served.
+inline constexpr std::array<std::string_view, 24> DAY_PART_WORDS{
+    "today",  "aaj",   "آج",      "आज",      "اليوم", "النهارده", "النهاردة", "الليلة",
+    "الليله", "الصبح", "الصباح",  "فالصباح", "المسا", "المساء",   "بالليل",   "غدا",
+    "باجر",   "بكرا",  "morning", "evening", "subah", "shaam",    "सुबह",      "शाम"};
+inline constexpr std::array<std::string_view, 30> ARRIVES_WORDS{
+    "يوصل",  "بيوصل",  "هيوصل",  "حيوصل",  "يصل",    "سيصل",    "يجي",    "بيجي",
+    "هيجي",  "حيجي",   "يوصلني", "يجيني",  "arrive", "arrives", "reach",  "aayega",
+    "ayega", "jayega", "milega", "aayegi", "ayegi",  "jayegi",  "milegi", "मिलेगा",
+    "मिलेगी", "आएगा",   "आएगी",   "पहुंचेगा",  "آئے",    "ملے"};
 // Arabic words of "how much", and verbs of taking time: beside each other they
 // ask how long ("التوصيل ياخذ كم؟", "بياخد قديش", "بياخد قد إيه"); "قد" and
 // "أد" stand for "قد إيه".

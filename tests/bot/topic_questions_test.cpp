@@ -2114,3 +2114,14 @@ TEST_F(TopicQuestionsTest, HowLongOneWaitedIsAComplaint) {
                {"ar", "beauty_parlor", "complaint", "انتظرت ساعة كاملة وما حد سألني"}});
   expect_hits({{"en", "restaurant", "delivery_time", "do I have to wait 2 hours for delivery?"}});
 }
+
+// A day or a part of it beside the goods' arriving asks when they come, not
+// where the shop delivers; "do you deliver there today" still asks where.
+TEST_F(TopicQuestionsTest, ADayBesideTheGoodsArrivingAsksWhen) {
+  expect_hits({{"ar", "restaurant", "delivery_time", "بكرا الصبح يوصل؟"},
+               {"ar", "grocery", "delivery_time", "التوصيل يوصل المسا ولا الصبح؟"},
+               {"ro", "restaurant", "delivery_time", "delivery aaj aa jayegi?"},
+               {"hi", "grocery", "delivery_time", "डिलीवरी आज मिलेगी?"}});
+  expect_hits({{"ar", "grocery", "delivery", "توصلون لحي النسيم اليوم؟"},
+               {"en", "restaurant", "delivery", "do you deliver to DHA today?"}});
+}
