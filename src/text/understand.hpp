@@ -472,12 +472,12 @@ inline constexpr std::array<std::string_view, 24> OPENING_WORDS{
 // A day to come or a span beside the delivery alone asks when it comes:
 // "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
 // delivering to Gulshan today" asks whether.
-inline constexpr std::array<std::string_view, 46> DELIVERY_WHEN_WORDS{
+inline constexpr std::array<std::string_view, 48> DELIVERY_WHEN_WORDS{
     "tomorrow", "tonight", "when",  "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
     "ghanta",   "soon",    "کب",    "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
     "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
     "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته",
-    "أسبوع",    "اسبوع",   "whn",   "امتين", "إمتين", "date"};
+    "أسبوع",    "اسبوع",   "whn",   "امتين", "إمتين", "date",    "يمته", "يمتا"};
 // Words of a day or a part of it, and verbs of the goods arriving: beside
 // each other they ask when ("ينفع يوصل النهارده؟", "غدا فالصباح يوصل",
 // "aaj aa jayega?"). Alone, "today" may ask whether a place is served.
@@ -541,9 +541,10 @@ inline constexpr std::array<std::string_view, 22> WAITED_WORDS{
     "इंतजार",   "انتظرت",  "وانتظرت", "انتظرنا", "وانتظرنا", "استنيت", "واستنيت", "مستني",
     "مستنية",  "مستنيين", "بستنى",   "نستنى",   "قاعد",     "ننتظر"};
 // Words that ask when, and no span: "2 ghante ho gaye" tells how late.
-inline constexpr std::array<std::string_view, 22> WHEN_ASKED_WORDS{
-    "when",  "kab",   "kb",   "کب",    "कब",    "متى",  "امتى", "إمتى", "متي",  "امتي", "إمتي",
-    "ايمتى", "إيمتى", "شوكت", "وقتاش", "فوقاش", "emta", "imta", "emte", "امته", "eta",  "امتا"};
+inline constexpr std::array<std::string_view, 24> WHEN_ASKED_WORDS{
+    "when", "kab",  "kb",   "کب",    "कब",    "متى",  "امتى",  "إمتى",
+    "متي",  "امتي", "إمتي", "ايمتى", "إيمتى", "شوكت", "وقتاش", "فوقاش",
+    "emta", "imta", "emte", "امته",  "eta",   "امتا", "يمته",  "يمتا"};
 // Words of time in the delivery time's keywords: beside the delivery's own
 // keyword they say what of it is asked.
 inline constexpr std::array<std::string_view, 70> DELIVERY_TIME_WORDS{

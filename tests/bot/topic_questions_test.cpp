@@ -2125,3 +2125,12 @@ TEST_F(TopicQuestionsTest, ADayBesideTheGoodsArrivingAsksWhen) {
   expect_hits({{"ar", "grocery", "delivery", "توصلون لحي النسيم اليوم؟"},
                {"en", "restaurant", "delivery", "do you deliver to DHA today?"}});
 }
+
+// Hours and when asked in Iraqi and in Arabic typed in Latin letters; a parcel
+// come opened ("maftoo7") is not the shop being open.
+TEST_F(TopicQuestionsTest, HoursAskedInArabicDialectsAndLatinLetters) {
+  expect_hits({{"ar", "restaurant", "hours", "enta maftoo7in hala2?"},
+               {"ar", "grocery", "hours", "يمته تسدون اليوم؟"},
+               {"ar", "grocery", "delivery_time", "يمته يوصل الطلب؟"}});
+  expect_never_wrong({{"ar", "grocery", "complaint", "el 3elba wesel maftoo7"}});
+}
