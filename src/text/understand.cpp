@@ -1878,6 +1878,32 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (u.kind != "open") u = entry_of("phone number");
       if (u.kind == "open") return u;
     }
+  // Calling beside an order or a list, where no number is asked ("list bhejun
+  // ya call karun", "أتصل ولا أكتب الطلب هنا؟", "phone pe order le lete ho"),
+  // asks how to order: what "how to order" opens, not the contact number a
+  // word of calling meets alone.
+  static const WordIds& calling = *new WordIds(latin_words(CALL_WORDS));
+  // Not buying, starting or confirming: "buy a new phone", "phone mein dikkat
+  // shuru".
+  static const WordIds& order_or_list = *new WordIds([] {
+    static const WordIds& goods_verbs = *new WordIds(latin_words(std::array<std::string_view, 20>{
+        "start",  "shuru",  "शुरू",       "شروع",     "स्टार्ट",    "confirm",   "کنفرم",
+        "कन्फर्म",  "buy",    "purchase", "kharidna", "kharidun", "khareedna", "khareedun",
+        "خریدنا", "خریدوں", "खरीदना",   "खरीदूं",     "اشتري",    "أشتري"}));
+    std::vector<std::string> kept;
+    for (std::string_view w : ORDER_ACT_WORDS)
+      for (std::string& n : norm_words(w))
+        if (!goods_verbs.contains(n)) kept.push_back(std::move(n));
+    for (std::string_view w : LIST_WORDS)
+      for (std::string& n : norm_words(w)) kept.push_back(std::move(n));
+    return WordIds::of(kept);
+  }());
+  if (!price_asked && alone && !cancel_top && !call.told && names_one_of(all_words, calling) &&
+      names_one_of(all_words, order_or_list) && !names_one_of(all_words, number_words) &&
+      is(entry_of("phone number"), top)) {
+    Understanding u = entry_of("how to order");
+    if (u.kind == "open") return u;
+  }
   // Of the first two rules, one what `asked` opens and the other what `about`
   // opens, met by a keyword: what is asked of the other, if `fits` it, where
   // no rule further hits a keyword. One that leads by two points holds its own

@@ -2134,3 +2134,12 @@ TEST_F(TopicQuestionsTest, HoursAskedInArabicDialectsAndLatinLetters) {
                {"ar", "grocery", "delivery_time", "يمته يوصل الطلب؟"}});
   expect_never_wrong({{"ar", "grocery", "complaint", "el 3elba wesel maftoo7"}});
 }
+
+// Calling beside an order or a list, with no number asked, asks how to order;
+// a number asked is still the contact.
+TEST_F(TopicQuestionsTest, CallingToOrderAsksHowToOrder) {
+  expect_hits({{"ro", "restaurant", "how_order", "list whatsapp karun ya call kar ke likhwa dun?"},
+               {"ar", "grocery", "how_order", "أتصل ولا أرسل الطلب هنا؟"}});
+  expect_hits({{"ro", "grocery", "contact", "order ke liye call karna hai, number?"},
+               {"en", "restaurant", "contact", "can I call you? whats the number"}});
+}
