@@ -756,9 +756,18 @@ bool tells_goods_short(const std::vector<std::string>& all) {
 }
 
 // Goods told to have turned out so ("doodh khatta nikla", "پیزا میں بال
-// نکلا", "दवाई एक्सपायर निकली").
+// نکلا", "दवाई एक्सपायर निकली"), or a thing told missing too ("raita bhi nahi
+// tha", "रायता भी नहीं था").
 bool tells_turned_out(const std::vector<std::string>& all) {
   static const WordIds& turned = *new WordIds(latin_words(TURNED_OUT_WORDS));  // never destroyed
+  static const WordIds& too =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"bhi", "bhe", "भी", "بھی"}));
+  static const WordIds& no = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"nahi", "nahin", "nai", "नहीं", "نہیں", "نہی"}));
+  static const WordIds& was = *new WordIds(latin_words(
+      std::array<std::string_view, 9>{"tha", "thi", "the", "था", "थी", "थे", "تھا", "تھی", "تھے"}));
+  for (std::size_t i = 0; i + 2 < all.size(); ++i)
+    if (too.contains(all[i]) && no.contains(all[i + 1]) && was.contains(all[i + 2])) return true;
   return names_one_of(all, turned);
 }
 

@@ -583,7 +583,7 @@ inline constexpr std::array<std::string_view, 44> COME_WORDS{
     "يصل",  "وصلش", "موصلش",   "واصل",  "وصلنيش",   "wesel",     "wsel",    "wasal"};
 // Goods the customer ordered or paid for, said after the fact ("talabt",
 // "mangwaye", "मंगवाया", "طلبت", "دفعت"), and what came instead ("wesel",
-// "aaya", "आया", "وجاني"): told one after the other, what came was not what
+// "aaya", "आया", "وجاني"): told one beside the other, what came was not what
 // was ordered.
 inline constexpr std::array<std::string_view, 34> ORDERED_WORDS{
     "ordered", "paid",    "mangwaya", "mangwaye", "mangwayi", "mangwai", "mangaya",

@@ -2095,6 +2095,9 @@ TEST_F(TopicQuestionsTest, WhatCameOtherThanOrderedIsAComplaint) {
       {{"ro", "grocery", "delivery_charges", "order kam se kam kitne ka ho to delivery free?"},
        {"ro", "restaurant", "delivery_charges", "1000 se kam order pe delivery kitni"},
        {"ur", "restaurant", "menu", "کس کس چیز کا کام کرتے ہو"}});
+  // A thing told missing too.
+  expect_hits({{"ur", "restaurant", "complaint", "کھانا ٹھنڈا تھا اور رائتہ بھی نہیں تھا"},
+               {"hi", "pizza", "complaint", "पिज़्ज़ा ठंडा था और सॉस भी नहीं था"}});
   // Goods told to have turned out so.
   expect_hits({{"ro", "dairy", "complaint", "dahi kharab nikli"},
                {"ur", "bakery", "complaint", "کیک میں انڈے کا چھلکا نکلا"},
