@@ -338,6 +338,11 @@ const WordIds& not_words() {
   return w;
 }
 
+const WordIds& call_words() {
+  static const WordIds& w = *new WordIds(latin_words(CALL_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& payment_names() {
   static const WordIds& w = *new WordIds(latin_words(PAYMENT_NAMES));  // never destroyed
   return w;
@@ -620,7 +625,7 @@ struct UnansweredCall {
   bool by_someone = false;
 };
 UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
-  static const WordIds& calling = *new WordIds(latin_words(CALL_WORDS));  // never destroyed
+  const WordIds& calling = call_words();
   static const WordIds& answering = *new WordIds(latin_words(ANSWER_WORDS));
   static const WordIds& through = *new WordIds(latin_words(THROUGH_WORDS));
   static const WordIds& not_or_no_one = *new WordIds(latin_words(NOT_WORDS, NO_ONE_WORDS));
@@ -707,17 +712,15 @@ bool tells_other_than_ordered(const std::vector<std::string>& all) {
   };
   for (std::size_t i = 0; i < all.size(); ++i) {
     const bool paid = money.contains(all[i]) && i + 1 < all.size() && given.contains(all[i + 1]);
-    if (ordered.contains(all[i]) && marked_within(all, i, which, 2, 0) &&
-        marked_within(all, i, other, 4, 0))
+    const bool an_order = ordered.contains(all[i]);
+    if (an_order && marked_within(all, i, which, 2, 0) && marked_within(all, i, other, 4, 0))
       return true;
-    // What came told first: "got 5 pieces but i ordered 6".
-    if (ordered.contains(all[i]) && i > 0) {
-      for (std::size_t j = i >= 8 ? i - 8 : 0; j < i; ++j)
-        if (comes(j)) return true;
-    }
-    if (!ordered.contains(all[i]) && !paid && !instead.contains(all[i])) continue;
-    for (std::size_t j = i + (paid ? 2 : 1); j < all.size() && j <= i + 8; ++j)
-      if (comes(j)) return true;
+    if (!an_order && !paid && !instead.contains(all[i])) continue;
+    // Up to eight words after; for an order, before too ("got 5 pieces but i
+    // ordered 6").
+    const std::size_t from = an_order ? (i >= 8 ? i - 8 : 0) : i + (paid ? 2 : 1);
+    for (std::size_t j = from; j < all.size() && j <= i + 8; ++j)
+      if (j != i && comes(j)) return true;
   }
   return false;
 }
@@ -1891,7 +1894,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ya call karun", "أتصل ولا أكتب الطلب هنا؟", "phone pe order le lete ho"),
   // asks how to order: what "how to order" opens, not the contact number a
   // word of calling meets alone.
-  static const WordIds& calling = *new WordIds(latin_words(CALL_WORDS));
   // Not buying, starting or confirming: "buy a new phone", "phone mein dikkat
   // shuru".
   static const WordIds& order_or_list = *new WordIds([] {
@@ -1907,7 +1909,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       for (std::string& n : norm_words(w)) kept.push_back(std::move(n));
     return WordIds::of(kept);
   }());
-  if (!price_asked && alone && !cancel_top && !call.told && names_one_of(all_words, calling) &&
+  if (!price_asked && alone && !cancel_top && !call.told && names_one_of(all_words, call_words()) &&
       names_one_of(all_words, order_or_list) && !names_one_of(all_words, number_words) &&
       is(entry_of("phone number"), top)) {
     Understanding u = entry_of("how to order");
