@@ -759,10 +759,16 @@ bool tells_goods_short(const std::vector<std::string>& all) {
 }
 
 // Goods told to have turned out so ("doodh khatta nikla", "پیزا میں بال
-// نکلا", "दवाई एक्सपायर निकली"), or a thing told missing too ("raita bhi nahi
-// tha", "रायता भी नहीं था").
+// نکلا", "दवाई एक्सपायर निकली"), to have come wrong ("galat aaya", "गलत
+// भेजा"), or a thing told missing too ("raita bhi nahi tha", "रायता भी नहीं
+// था").
 bool tells_turned_out(const std::vector<std::string>& all) {
   static const WordIds& turned = *new WordIds(latin_words(TURNED_OUT_WORDS));  // never destroyed
+  static const WordIds& wrong = *new WordIds(latin_words(
+      std::array<std::string_view, 6>{"galat", "ghalat", "wrong", "غلط", "गलत", "ग़लत"}));
+  static const WordIds& came = *new WordIds(latin_words(CAME_WRONG_WORDS));
+  for (std::size_t i = 0; i + 1 < all.size(); ++i)
+    if (wrong.contains(all[i]) && came.contains(all[i + 1])) return true;
   static const WordIds& too =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"bhi", "bhe", "भी", "بھی"}));
   static const WordIds& no = *new WordIds(
@@ -1683,13 +1689,16 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (u.kind == "open") return u;
   }
   // A longer keyword met says what such a story asks ("paid online and the
-  // money got stuck, this time cash on delivery"); goods told short are the
-  // complaint whatever the words of the goods meet ("چیزیں کم ہیں").
+  // money got stuck, this time cash on delivery"), but for how to order,
+  // which tells how the order was placed ("ऐप से ऑर्डर किया था, गलत आया");
+  // goods told short are the complaint whatever the words of the goods meet
+  // ("چیزیں کم ہیں").
   if (!cancel_top && !asks_a_question &&
       (tells_goods_short(all_words) ||
        ((tells_other_than_ordered(all_words) || tells_turned_out(all_words)) &&
-        std::none_of(cands.begin(), cands.end(),
-                     [](const RuleCandidate& c) { return c.kw && c.kw_words > 1; })))) {
+        std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c);
+        })))) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
@@ -2007,9 +2016,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (names_one_of(all_words, not_or_na) ||
         std::any_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }))
       return false;
+    static const WordIds& place = *new WordIds(latin_words(ORDER_PLACE_WORDS));
     return std::all_of(words.begin(), words.end(), [&](const LikeWord& w) {
       const std::string& t = w.word.text;
-      return ordering.contains(t) || order_wish_words().contains(t) || asking.contains(t);
+      return ordering.contains(t) || order_wish_words().contains(t) || asking.contains(t) ||
+             place.contains(t);
     });
   };
   if (!price_asked &&

@@ -627,6 +627,12 @@ inline constexpr std::array<std::string_view, 44> SHORT_TOLD_WORDS{
     "aaye", "nikla", "nikli", "diya", "diye", "mila", "mili", "ہے",   "ہیں",  "تھا",  "تھی",
     "تھے",  "آیا",   "آئی",   "آئے",  "دیا",  "دیے",  "ملا",  "ملی",  "نکلا", "है",    "हैं",
     "था",   "थी",    "थे",     "आया",  "आई",   "आए",   "दिया", "दिए",  "मिला", "मिली", "निकला"};
+// Verbs of the goods come or sent, told after "wrong": "galat aaya", "غلط
+// بھیجا", "गलत दे दिया".
+inline constexpr std::array<std::string_view, 30> CAME_WRONG_WORDS{
+    "aaya",  "aya", "aayi", "ayi",  "aaye", "mila", "mili", "diya", "diye",  "bheja",
+    "bheji", "آیا", "آئی",  "آئے",  "ملا",  "ملی",  "دیا",  "دیے",  "بھیجا", "بھیجی",
+    "आया",   "आई",  "आए",   "मिला", "मिली", "दिया", "दिए",  "भेजा",  "भेजी",   "came"};
 // Turned out: "khatta nikla", "بال نکلا", "एक्सपायर निकली".
 inline constexpr std::array<std::string_view, 9> TURNED_OUT_WORDS{
     "nikla", "nikli", "nikle", "نکلا", "نکلی", "نکلے", "निकला", "निकली", "निकले"};
@@ -750,6 +756,19 @@ inline constexpr std::array<std::string_view, 108> ORDER_ACT_WORDS{
     "الطلب",     "طلب",         "احجز",     "أحجز",      "الحجز",       "حجز",        "نحجز",
     "موعد",      "اشتري",       "أشتري",    "اوردر",     "أوردر",       "اسجل",       "أسجل",
     "بسجل",      "اشترك",       "أشترك"};
+
+// Where or through what an order is placed, and "can": beside ordering alone
+// they ask whether and how to order so ("yahan se order kar sakte hain?",
+// "order link?", "app ya link hai order karne ke liye"), as do "or", "any" and
+// the verb of doing between them. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 58> ORDER_PLACE_WORDS{
+    "here",  "yahan", "yahaan", "yahin",   "yaheen", "idhar",    "یہاں",  "یہیں",  "ادھر",
+    "यहाँ",   "यहां",   "यहीं",    "इधर",     "هنا",    "can",      "could", "sakte", "sakta",
+    "sakti", "skte",  "skta",   "سکتے",    "سکتا",   "सकते",      "सकता",  "ممكن",  "اقدر",
+    "أقدر",  "app",   "link",   "website", "online", "whatsapp", "chat",  "ایپ",   "لنک",
+    "ऐप",    "लिंक",   "वेबसाइट", "ऑनलाइन",  "تطبيق",  "رابط",     "لينك",  "liye",  "لیے",
+    "लिए",   "for",   "any",    "or",      "ya",     "karne",    "karna", "krne",  "करने",
+    "करना",  "کرنے",  "کرنا"};
 
 // Words typed without their vowels or cut short ("kb tk pohnchega", "DEL HAI?",
 // "whr r u"), each with the word it stands for, sorted for lookup. Read so only

@@ -2146,3 +2146,25 @@ TEST_F(TopicQuestionsTest, CallingToOrderAsksHowToOrder) {
   expect_hits({{"ro", "grocery", "contact", "order ke liye call karna hai, number?"},
                {"en", "restaurant", "contact", "can I call you? whats the number"}});
 }
+
+// Ordering asked of a place or a channel alone ("here", an app, a link, can I),
+// with nothing else asked, is how to order: the cancel entry and the orders'
+// own menu share only the word.
+TEST_F(TopicQuestionsTest, OrderingHereOrByALinkAsksHowToOrder) {
+  expect_hits({{"ro", "restaurant", "how_order", "idhar se order ho sakta hai?"},
+               {"ro", "grocery", "how_order", "app ya link hai order karne ke liye?"},
+               {"en", "pharmacy", "how_order", "any link for order?"},
+               {"ur", "restaurant", "how_order", "آرڈر کا لنک ہے؟"},
+               {"hi", "grocery", "how_order", "वेबसाइट का लिंक है ऑर्डर के लिए?"}});
+  expect_hits({{"ro", "restaurant", "cancel", "order cancel kar sakte hain?"},
+               {"ro", "grocery", "delivery_time", "order kab tak aa sakta hai?"},
+               {"en", "restaurant", "cancel", "can i cancel the order here?"}});
+}
+
+// Goods told to have come or been sent wrong are a complaint, even where the
+// story names how the order was placed.
+TEST_F(TopicQuestionsTest, GoodsComeWrongAreAComplaint) {
+  expect_hits({{"hi", "restaurant", "complaint", "ऐप से ऑर्डर किया था, गलत आया"},
+               {"ro", "grocery", "complaint", "app se order kiya tha galat aaya"},
+               {"ur", "clothing_men", "complaint", "کرتے کا رنگ غلط بھیجا"}});
+}
