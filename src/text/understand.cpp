@@ -323,6 +323,11 @@ const WordIds& complaint_words() {
   return w;
 }
 
+const WordIds& wrong_words() {
+  static const WordIds& w = *new WordIds(latin_words(WRONG_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& menu_ask_words() {
   static const WordIds& w = *new WordIds(latin_words(MENU_ASK_WORDS));  // never destroyed
   return w;
@@ -764,8 +769,7 @@ bool tells_goods_short(const std::vector<std::string>& all) {
 // था").
 bool tells_turned_out(const std::vector<std::string>& all) {
   static const WordIds& turned = *new WordIds(latin_words(TURNED_OUT_WORDS));  // never destroyed
-  static const WordIds& wrong = *new WordIds(latin_words(
-      std::array<std::string_view, 6>{"galat", "ghalat", "wrong", "غلط", "गलत", "ग़लत"}));
+  const WordIds& wrong = wrong_words();
   static const WordIds& came = *new WordIds(latin_words(CAME_WRONG_WORDS));
   for (std::size_t i = 0; i + 1 < all.size(); ++i)
     if (wrong.contains(all[i]) && came.contains(all[i + 1])) return true;
@@ -1809,10 +1813,14 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool displeased = tells_displeasure(all_words);
   // Displeasure said where no rule's keyword is met ("BOHAT BURI SERVICE
   // HAI", "آپ کی سروس سے بہت مایوس ہوں") is a complaint: what "shikayat"
-  // opens in this shop ("complaint" may name an item there).
-  if (!price_asked &&
-      std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }) &&
-      displeased) {
+  // opens in this shop ("complaint" may name an item there). So it is where
+  // only a word of calling is met and nothing is asked ("buri service hai,
+  // 3 dafa call ki"): the calls are the story.
+  if (!price_asked && displeased &&
+      std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+        return c.kw &&
+               (asks_a_question || c.kw_words > 1 || !Ranking::hit_only_of(c, call_story_words()));
+      })) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
@@ -1893,7 +1901,23 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ("my number is ...", "mera number").
   static const WordIds& mine = *new WordIds(latin_words(std::array<std::string_view, 8>{
       "my", "mera", "meri", "mere", "میرا", "मेरा", "رقمي", "numberi"}));
-  if (!price_asked && alone && !names_one_of(all_words, mine) && is(entry_of("how to order"), top))
+  // So is one asked beside a branch or talking ("Number for calling the
+  // Gulberg branch?", "baat karne ke liye number"), where the first rule, met
+  // by one keyword word, is the branches or the talk with staff. Not one said
+  // not wanted ("owner ka number nahi chahiye, chat pe bula dein"), nor this
+  // number, the one written to ("ye number kaun chala raha hai"), nor where
+  // something is complained of: the talk with staff takes complaints too
+  // ("عینک کا نمبر غلط لگایا").
+  static const WordIds& this_one = *new WordIds(latin_words(std::array<std::string_view, 11>{
+      "this", "ye", "yeh", "یہ", "اس", "ये", "इस", "هذا", "هاد", "هالرقم", "ده"}));
+  auto of_branch_or_talk = [&] {
+    return !complaint_top && !names_one_of(all_words, not_words()) &&
+           !names_one_of(all_words, complaint_words()) && !names_one_of(all_words, wrong_words()) &&
+           !names_one_of(all_words, this_one) &&
+           (is(entry_of("branches"), top) || is(entry_of("talk"), top));
+  };
+  if (!price_asked && alone && !names_one_of(all_words, mine) &&
+      (is(entry_of("how to order"), top) || of_branch_or_talk()))
     if (const std::string_view number = asks_a_phone_number(all_words); !number.empty()) {
       Understanding u = entry_of(number);
       if (u.kind != "open") u = entry_of("phone number");

@@ -627,6 +627,9 @@ inline constexpr std::array<std::string_view, 44> SHORT_TOLD_WORDS{
     "aaye", "nikla", "nikli", "diya", "diye", "mila", "mili", "ہے",   "ہیں",  "تھا",  "تھی",
     "تھے",  "آیا",   "آئی",   "آئے",  "دیا",  "دیے",  "ملا",  "ملی",  "نکلا", "है",    "हैं",
     "था",   "थी",    "थे",     "आया",  "आई",   "आए",   "दिया", "दिए",  "मिला", "मिली", "निकला"};
+// Words of wrong: "galat aaya", "نمبر غلط لگایا".
+inline constexpr std::array<std::string_view, 6> WRONG_WORDS{"galat", "ghalat", "wrong",
+                                                             "غلط",   "गलत",    "ग़लत"};
 // Verbs of the goods come or sent, told after "wrong": "galat aaya", "غلط
 // بھیجا", "गलत दे दिया".
 inline constexpr std::array<std::string_view, 30> CAME_WRONG_WORDS{
@@ -652,14 +655,16 @@ inline constexpr std::array<std::string_view, 8> MONEY_GIVEN_WORDS{"diye", "liye
 inline constexpr std::array<std::string_view, 6> INSTEAD_WORDS{"instead", "jagah", "جگہ",
                                                                "जगह",     "بدل",   "bajaye"};
 // Money taken from the customer, said after the fact: "charged", "le liye",
-// "أخذتوا". A verb of TAKE_VERBS before an ending of TAKEN_ENDINGS is one too
-// ("le liye", "laga diye", "ले लिए"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 24> TAKEN_WORDS{
-    "charged", "took",    "taken",   "maange", "mange", "mangay", "मांगे",    "माँगे",
-    "مانگے",   "خذيتوا",  "أخذتوا",  "اخذتوا", "خذتوا", "خذيتو",  "أخذتو",  "اخذتو",
-    "وأخذتوا", "واخذتوا", "وخذيتوا", "أخذوا",  "اخذوا", "خدتوا",  "اخدتوا", "وخدتوا"};
-inline constexpr std::array<std::string_view, 10> TAKE_VERBS{"le",  "ले",   "لے",   "laga", "lga",
-                                                             "लगा", "لگا", "kaat", "काट",  "کاٹ"};
+// "أخذتوا", "حاسبتوني". A verb of TAKE_VERBS before an ending of TAKEN_ENDINGS
+// is one too ("le liye", "laga diye", "₹40 जोड़ दिए"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 29> TAKEN_WORDS{
+    "charged",  "took",      "taken",   "maange",   "mange", "mangay", "मांगे",    "माँगे",
+    "مانگے",    "خذيتوا",    "أخذتوا",  "اخذتوا",   "خذتوا", "خذيتو",  "أخذتو",  "اخذتو",
+    "وأخذتوا",  "واخذتوا",   "وخذيتوا", "أخذوا",    "اخذوا", "خدتوا",  "اخدتوا", "وخدتوا",
+    "حاسبتوني", "وحاسبتوني", "حاسبوني", "وحاسبوني", "حسبتوا"};
+inline constexpr std::array<std::string_view, 16> TAKE_VERBS{
+    "le",  "ले",   "لے",  "laga", "lga", "लगा", "لگا",  "kaat",
+    "काट", "کاٹ", "jod", "jor",  "जोड़", "جوڑ", "daal", "डाल"};
 inline constexpr std::array<std::string_view, 17> TAKEN_ENDINGS{
     "liye", "liya", "lie", "लिए",  "लिया", "ली",  "لیے", "لیا", "لی",
     "diye", "diya", "दिए", "दिया", "دیے",  "دیا", "दी",  "دی"};

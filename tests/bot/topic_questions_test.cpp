@@ -2168,3 +2168,31 @@ TEST_F(TopicQuestionsTest, GoodsComeWrongAreAComplaint) {
                {"ro", "grocery", "complaint", "app se order kiya tha galat aaya"},
                {"ur", "clothing_men", "complaint", "کرتے کا رنگ غلط بھیجا"}});
 }
+
+// Displeasure told beside calls made, with nothing asked, is a complaint; the
+// calls are the story, not an ask for the number.
+TEST_F(TopicQuestionsTest, DispleasureBesideCallsIsAComplaint) {
+  expect_hits({{"ro", "restaurant", "complaint", "itni buri service, 4 baar call kiya"},
+               {"en", "grocery", "complaint", "worst service ever, called you three times"}});
+}
+
+// A free delivery promised and a charge added after all ("jod diye",
+// "حاسبوني") is an overcharge told.
+TEST_F(TopicQuestionsTest, AChargeAddedAfterAllIsAComplaint) {
+  expect_hits(
+      {{"ro", "restaurant", "complaint", "free delivery bola tha phir bhi 60 rupay jod diye"},
+       {"hi", "grocery", "complaint", "फ्री बोले थे, फिर भी 50 रुपये जोड़ दिए बिल में"},
+       {"ar", "restaurant", "complaint", "قلتوا التوصيل ببلاش وحاسبوني ١٥ ريال"}});
+}
+
+// A number asked to reach a branch or to talk is the contact number; this
+// number, or one not wanted, still asks for a person.
+TEST_F(TopicQuestionsTest, ANumberToTalkOrForABranchIsTheContact) {
+  expect_hits({{"hi", "restaurant", "contact", "ब्रांच वालों से बात करने के लिए नंबर दो"},
+               {"ro", "grocery", "contact", "Baat karne ke liye number"},
+               {"en", "restaurant", "contact", "Number for calling the Gulberg branch?"}});
+  expect_hits({{"ro", "restaurant", "person",
+                "ye number kaun chala raha hai aap se seedha baat ho sakti hai"},
+               {"ro", "grocery", "person", "number nahi chahiye, owner se yahin baat karwa dein"}});
+  expect_never_wrong({{"ur", "restaurant", "complaint", "عینک کا نمبر غلط لگایا گیا ہے"}});
+}
