@@ -400,13 +400,22 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
 }
 
 // A wallet or payment app named aside: said not to be had or used ("JazzCash
-// nahi hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash"), or named as
+// nahi hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash"), named as
 // the condition of another question ("agar jazzcash se abhi pay kar dun to aaj
-// dispatch kar doge?"). A word of no up to four words after the name, "don't use" /
+// dispatch kar doge?"), or as the only other way beside cash ("كاش ولا بس
+// مدى؟"). A word of no up to four words after the name, "don't use" /
 // "don't have" just before it, or an "if" up to three words before it; a no
 // further ahead ("card nahi chal raha, jazzcash se?") is about something else.
+bool pays_cash(const std::vector<std::string>& all);
+
 bool names_a_payment_aside(const std::vector<std::string>& all) {
   const WordIds& when_if = if_words();
+  // "cash on delivery hai ya sirf jazzcash?": cash is asked, the wallet only
+  // its alternative; "mere paas sirf JazzCash hai" tells what is had.
+  static const WordIds& only = *new WordIds(latin_words(
+      std::array<std::string_view, 8>{"sirf", "only", "bas", "بس", "فقط", "सिर्फ", "صرف", "bs"}));
+  static const WordIds& either = *new WordIds(latin_words(
+      std::array<std::string_view, 8>{"ya", "or", "یا", "या", "ولا", "او", "أو", "wala"}));
   static const WordIds& no = *new WordIds(latin_words(
       std::array<std::string_view, 7>{"nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not"}));
   static const WordIds& dont = *new WordIds(
@@ -419,6 +428,8 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
     if (!named) continue;
     if (i >= 2 && use.contains(all[i - 1]) && dont.contains(all[i - 2])) return true;
     if (marked_within(all, i, when_if, 3, 0)) return true;
+    if (i >= 2 && only.contains(all[i - 1]) && either.contains(all[i - 2]) && pays_cash(all))
+      return true;
     const std::size_t from = i + named;
     for (std::size_t k = from; k < all.size() && k < from + 4; ++k)
       if (no.contains(all[k])) return true;
@@ -501,6 +512,16 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& someone = *new WordIds(latin_words(std::array<std::string_view, 10>{
       "koi", "کوئی", "कोई", "someone", "anyone", "somebody", "anybody", "حد", "أحد", "احد"}));
   if (coming_only && names_one_of(all, someone)) return false;
+  // Got or given, with can: "10 بجے تک مل سکتا ہے؟", "8 बजे से पहले दे सकते हो?";
+  // "mil sakte" is as often meeting people.
+  static const WordIds& got =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"mil", "مل", "मिल"}));
+  static const WordIds& given =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"de", "دے", "दे"}));
+  static const WordIds& can_it = *new WordIds(latin_words(
+      std::array<std::string_view, 6>{"sakta", "sakti", "سکتا", "سکتی", "सकता", "सकती"}));
+  static const WordIds& can_you =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"sakte", "سکتے", "सकते"}));
   bool deadline = false, arrives = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (pay.contains(all[i]) || opening.contains(all[i])) return false;
@@ -510,7 +531,10 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
                 (hour.contains(all[i - 1]) || (coming_only && when.contains(all[i - 1]))));
     // The customer's own sending ("before I send") brings nothing.
     arrives = arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
-              (!coming_only && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i"));
+              (!coming_only && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i")) ||
+              (i + 1 < all.size() && can_it.contains(all[i + 1]) &&
+               (got.contains(all[i]) || given.contains(all[i]))) ||
+              (i + 1 < all.size() && given.contains(all[i]) && can_you.contains(all[i + 1]));
   }
   return deadline && arrives;
 }

@@ -2196,3 +2196,22 @@ TEST_F(TopicQuestionsTest, ANumberToTalkOrForABranchIsTheContact) {
                {"ro", "grocery", "person", "number nahi chahiye, owner se yahin baat karwa dein"}});
   expect_never_wrong({{"ur", "restaurant", "complaint", "عینک کا نمبر غلط لگایا گیا ہے"}});
 }
+
+// Got or given by an hour, with can ("6 baje tak mil sakta hai?"), asks when
+// the goods come; "mil sakte" is as often meeting people there.
+TEST_F(TopicQuestionsTest, GotByAnHourAsksTheDeliveryTime) {
+  expect_hits({{"ro", "restaurant", "delivery_time", "shaam 6 baje tak mil sakta hai?"},
+               {"hi", "grocery", "delivery_time", "दोपहर 2 बजे तक मिल सकती है?"},
+               {"ro", "grocery", "delivery_time", "subah 9 baje se pehle de sakte ho?"}});
+  expect_hits({{"ro", "restaurant", "hours", "kya 5 baje tak mil sakte hain shop pe?"}});
+}
+
+// Mada and CliQ are paid through the wallet entry; a wallet named only as
+// the other way beside cash leaves cash the ask, one had alone does not.
+TEST_F(TopicQuestionsTest, WalletsNamedAndNamedAsTheOtherWay) {
+  expect_hits({{"ar", "restaurant", "wallet", "ادفع بكليك ولا لازم كاش؟"},
+               {"ar", "grocery", "wallet", "عندكم CliQ؟"},
+               {"ar", "restaurant", "wallet", "ينفع أدفع بمدى لما يوصل المندوب؟"}});
+  expect_hits({{"ro", "restaurant", "cash", "cash on delivery hai ya sirf jazzcash?"},
+               {"ro", "grocery", "wallet", "rider ne cash manga par mere paas sirf JazzCash hai"}});
+}
