@@ -487,7 +487,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "فاتحين, فاتحين هسه, أيام العطلة, ايام العطلة, يوم العطلة, بفتح متين, متين, تسدون, "
          "بتسدون, تسدون المحل, يسد المحل, maftoo7in, maftoo7een, mafto7in, maftu7in, "
          "msakrin, msakreen, m2afleen, msakker, btefta7o, btifta7o, btsakro, bitsakro, "
-         "bt2flo, bt2falo, t2flo, dawamkom, mawa3id, mawa3eed, mawa3edkom"},
+         "bt2flo, bt2falo, t2flo, dawamkom, mawa3id, mawa3eed, mawa3edkom, "},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -589,7 +589,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "الدور الكم, أي مخرج, اي "
          "مخرج, maw9e3kom, maw9e3, mawqi3, al mawqi3, دلني, علامه قريبه, علامة قريبة, جنب ايش, جنب "
          "شو, شلون أوصل, شلون اوصل, كيف أوصل, أنهي فيهم, بيا منطقة, موقعك, قوقل ماب, محلكم قريب, "
-         "المحل قريب, تشرحولي الطريق, الطريق من, اي منطقة, أي منطقة"},
+         "المحل قريب, تشرحولي الطريق, الطريق من, اي منطقة, أي منطقة, 3nwan, el3nwan, el 3nwan, "
+         "al3nwan, el 3enwan, 3onwan, fein el ma7al, feen el ma7al, wen el m7al, wein el m7al, fin "
+         "el m7al"},
         {"🗺️", "ti_map", "ta_map",
          "map, google map, maps, google maps, live location, pin share, pin share karo",
          "نقشہ, میپ", "मैप, नक्शा, लाइव लोकेशन, मैप पिन",
@@ -655,7 +657,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "معلومات الاتصال, وسائل التواصل, رقمكون, النيمرو, نيمرو, عندكم واتساب, رقم مختلف, رقم "
          "طوارئ, نمرتكم, نمبر, رقم خدمة, رقم خدمة المختبر, كيف اتصل, كيف أتصل, كم رقمكم, رقمكم "
          "كم, أي رقم أكلم, اي رقم اكلم, رقم أكلم, رقم اكلم, شو رقمكن, رقمكن, أنهي رقم, انهي رقم, "
-         "ابعتلي رقمك, رقمك, النيميرو, نيميرو"}}},
+         "ابعتلي رقمك, رقمك, النيميرو, نيميرو, telefonkon, telefonkom, ra2em telefonkon, ra2em el "
+         "telefon, ra2am el telefon, kif atasal, atasal fikom, atasal bikom"}}},
       {"🚚",
        "ti_order",
        {{"📲", "ti_how", "ta_how",
@@ -767,7 +770,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "كيف اشتري, رابط الطلب, طلب اونلاين, طلب أونلاين, كيف آخذ موعد, كيف اخذ موعد, ندير "
          "الكوموند, كيفاش ندير, kif otlob, kif b2dar otlob, kif fini otlob, kef a6lob, keef "
          "ashtari, 3ayez atlob, bde otlob, bade otlob, bedi otlob, ncommandi, kifash ncommandi, "
-         "tare2et el talab, tari2et el talab"},
+         "tare2et el talab, tari2et el talab, kif ba3mel talab"},
         {"🚚", "ti_delivery", "ta_delivery",
          "delivery, deliver, home delivery, delivery charges, delivery charge, delivery fee, "
          "delivery cost, free delivery, delivery area, delivery areas, areas, shipping, delivry, "
@@ -905,7 +908,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بفلوس, مجاني ولا, تجي البيت, يجي للبيت, إلى المنزل, الى المنزل, للمنزل, تستلموا الطرد, "
          "رسوم الزيارة, رسوم زيارة, رسوم مواصلات, المندوب كم, استلام وتسليم, بييجي البيت, للمندوب "
          "شي زيادة, شي زيادة, الترحيل, الترحيل بكم, مناديب, لمكتبنا, تزيدون, كم الزيادة, توصلون "
-         "حي, توصلون للدوام, دليڤري"},
+         "حي, توصلون للدوام, دليڤري, ywaslo, btwslo, taw9eel, livriw, tlivriw"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, how soon, how fast, how quickly, eta, kitna time, kitni "
@@ -1066,7 +1069,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "قبلها, يمديكم, اليوم ولا بكرة, اليوم ولا بكره, يجي بكرة, يجي بكره, يوصل الليلة, يوصل "
          "الليله, يوصل غدا, توصل الليلة, يجي غدا, بيتأخر, قديش بدو, بدو وقت, بيلحق, يكون عندي, "
          "يوصل ولا بكرة, وقتاش توصل, وقتاش يوصل, وقتاش تجي, وقتاش يجي, يشتي وقت, بيصل متين, متين "
-         "يوصل, قدامه قد إيه, ترسلونه اليوم, انتو أسرع, توصل امتى, يوصل بالوقت"},
+         "يوصل, قدامه قد إيه, ترسلونه اليوم, انتو أسرع, توصل امتى, يوصل بالوقت, ba3d 2addesh, ba3d "
+         "adesh, bya5od 2ad eh, adesh byeta5ar, emta yewsal, emta yousal, emta byousal, imta "
+         "byousal, 2addesh byousal"},
         {"📅", "ti_advance", "ta_advance",
          "advance booking, book in advance, booking in advance, advance mein book, pehle se book, "
          "pehle se booking",
@@ -1375,7 +1380,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "RIB, على أي حساب, على اي حساب, حوّل عالبنك, حول عالبنك, أحوّل عالحساب, احول عالحساب, أحول "
          "عالحساب, فالبنكة, البنكة, نحول ليكم, بتحويل بنكي, تحويل بنكي, الحساب باسم مين, باسم مين, "
          "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت, الرافدين, el account, بالراجحي, الـrib, "
-         "فيرمون, فيرمون بنكي, أودع بالحساب, اودع بالحساب, الصراف"},
+         "فيرمون, فيرمون بنكي, أودع بالحساب, اودع بالحساب, الصراف, 7isab, el 7isab, 7sabkom, "
+         "7esabkom, 7isabkom, ra2am el 7esab, ra2em el 7isab, ta7weel bank, 7awala"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",
@@ -1616,7 +1622,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "خدوا مني, صار أصغر, قليل الأدب, قليل الادب, أشتي حل, الردود الآلية, شخص من الإدارة, شخص "
          "من الادارة, قليلين أدب, قليلين ادب, مش كويس, رمى الكرتون, حسبتوا علي, زودتوا علي, مو "
          "معقول, ممزق, ما ينقبل, أقدر أكلمه, أخذتوا مني, اخذتوا مني, خدتوا مني, تحلوا الموضوع, ما "
-         "زبطت, مو راضية, مو حلوة, لسه فيها صوت, محد جا, ما حد جا, ماحد جا, ما جا احد"}}},
+         "زبطت, مو راضية, مو حلوة, لسه فيها صوت, محد جا, ما حد جا, ماحد جا, ما جا احد, akalim, "
+         "akallem, akalmak, akalmkom, mudeer, el mudeer, el modeer, mas2ool, el mas2ool, baddi "
+         "a7ki, wa7sha, maksoor, maksour, mkasar, m2akhar, mt2akher"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

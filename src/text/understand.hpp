@@ -744,7 +744,7 @@ inline constexpr std::array<std::string_view, 40> HOW_WORDS{
 // Words of ordering, booking or joining: how asked beside one, or what is
 // needed, asks how to order ("How do I join the gym?", "टेबल बुक कैसे",
 // "order ke liye kya chahiye"); "how are you" asks nothing of the kind.
-inline constexpr std::array<std::string_view, 108> ORDER_ACT_WORDS{
+inline constexpr std::array<std::string_view, 109> ORDER_ACT_WORDS{
     "order",     "ordering",    "book",     "booking",   "appointment", "apointment", "appointmnt",
     "reserve",   "reservation", "join",     "enroll",    "enrol",       "admission",  "slot",
     "confirm",   "purchase",    "buy",      "start",     "register",    "subscribe",  "stitched",
@@ -760,20 +760,20 @@ inline constexpr std::array<std::string_view, 108> ORDER_ACT_WORDS{
     "रिजर्व",     "कन्फर्म",       "शुरू",       "स्टार्ट",     "اطلب",        "أطلب",       "نطلب",
     "الطلب",     "طلب",         "احجز",     "أحجز",      "الحجز",       "حجز",        "نحجز",
     "موعد",      "اشتري",       "أشتري",    "اوردر",     "أوردر",       "اسجل",       "أسجل",
-    "بسجل",      "اشترك",       "أشترك"};
+    "بسجل",      "اشترك",       "أشترك",    "atlob"};
 
 // Where or through what an order is placed, and "can": beside ordering alone
 // they ask whether and how to order so ("yahan se order kar sakte hain?",
 // "order link?", "app ya link hai order karne ke liye"), as do "or", "any" and
 // the verb of doing between them. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 58> ORDER_PLACE_WORDS{
-    "here",  "yahan", "yahaan", "yahin",   "yaheen", "idhar",    "یہاں",  "یہیں",  "ادھر",
-    "यहाँ",   "यहां",   "यहीं",    "इधर",     "هنا",    "can",      "could", "sakte", "sakta",
-    "sakti", "skte",  "skta",   "سکتے",    "سکتا",   "सकते",      "सकता",  "ممكن",  "اقدر",
-    "أقدر",  "app",   "link",   "website", "online", "whatsapp", "chat",  "ایپ",   "لنک",
-    "ऐप",    "लिंक",   "वेबसाइट", "ऑनलाइन",  "تطبيق",  "رابط",     "لينك",  "liye",  "لیے",
-    "लिए",   "for",   "any",    "or",      "ya",     "karne",    "karna", "krne",  "करने",
-    "करना",  "کرنے",  "کرنا"};
+inline constexpr std::array<std::string_view, 63> ORDER_PLACE_WORDS{
+    "here",  "yahan", "yahaan", "yahin",   "yaheen", "idhar",    "یہاں",   "یہیں",  "ادھر",
+    "यहाँ",   "यहां",   "यहीं",    "इधर",     "هنا",    "can",      "could",  "sakte", "sakta",
+    "sakti", "skte",  "skta",   "سکتے",    "سکتا",   "सकते",      "सकता",   "ممكن",  "اقدر",
+    "أقدر",  "app",   "link",   "website", "online", "whatsapp", "chat",   "ایپ",   "لنک",
+    "ऐप",    "लिंक",   "वेबसाइट", "ऑनलाइन",  "تطبيق",  "رابط",     "لينك",   "liye",  "لیے",
+    "लिए",   "for",   "any",    "or",      "ya",     "karne",    "karna",  "krne",  "करने",
+    "करना",  "کرنے",  "کرنا",   "hon",     "hena",   "hna",      "momken", "mumkin"};
 
 // Words typed without their vowels or cut short ("kb tk pohnchega", "DEL HAI?",
 // "whr r u"), each with the word it stands for, sorted for lookup. Read so only

@@ -2215,3 +2215,17 @@ TEST_F(TopicQuestionsTest, WalletsNamedAndNamedAsTheOtherWay) {
   expect_hits({{"ro", "restaurant", "cash", "cash on delivery hai ya sirf jazzcash?"},
                {"ro", "grocery", "wallet", "rider ne cash manga par mere paas sirf JazzCash hai"}});
 }
+
+// Arabic typed in Latin letters and digits ("Arabizi") finds its entries; an
+// order told in it ("kam lazem atlob") is no ask of how to order.
+TEST_F(TopicQuestionsTest, ArabiziFindsItsEntries) {
+  expect_hits({{"ar", "restaurant", "person", "mumkin akalim el mudeer?"},
+               {"ar", "grocery", "address", "shu el3nwan tab3kom?"},
+               {"ar", "restaurant", "bank", "ib3atli ra2m el 7isab"},
+               {"ar", "grocery", "delivery_time", "el order ba3d 2addesh byousal?"},
+               {"ar", "restaurant", "contact", "kif atasal fikom bel telefon?"},
+               {"ar", "grocery", "how_order", "momken atlob mn hon?"},
+               {"ar", "restaurant", "delivery", "btwslo 3al zarqa?"}});
+  expect_hits(
+      {{"ar", "restaurant", "delivery_charges", "kam lazem atlob 3ashan el delivery teb2a free?"}});
+}
