@@ -1092,7 +1092,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "remove item, remove from my order, hold my order, hold the order, don't dispatch, dont "
          "dispatch, don't send, change the colour, change the color, change the size, items to the "
          "order, items to my order, add to my order, modify my order, cancel it, don't deliver, "
-         "dont deliver, cancel the booking, se nikal, nikal dein, nikal do, aur add, add kr dein, "
+         "dont deliver, cancel the booking, order se nikal, nikal dein, nikal do, aur add, add kr "
+         "dein, "
          "add kar dein, deliver na karein, dispatch na, rok lein, kaise cancel hota, cancel hota "
          "hai, appointment cancel, alghi, membership khatam, membership cancel, membership band, "
          "khatam karni, khatam karna, a2lghy, alghy, 2alghy, elghy, a3ayar, a3'ayar, aghayar, "
@@ -1505,7 +1506,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "alag, jo liya wo alag, even apologised, even apologized, ma zabatet, khaarap, is bad, "
          "not what i ordered, nobody came, no one came, half the items, half of the items, "
          "terible, horible, jo maine order ki, jo maine order kiya, wo cheez nahi, woh cheez nahi, "
-         "aadhi cheezein, aadhi cheezen, aadha saman, koi nahi aaya, koi nahi aya",
+         "aadhi cheezein, aadhi cheezen, aadha saman, koi nahi aaya, koi nahi aya, proprietor, the "
+         "proprietor",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1538,7 +1540,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "اٹھاتے, فون نہیں اٹھاتے, اٹھاتے ہی نہیں, اتنا برا, کیا بھیج دیا, تنگ آ گیا, تنگ آ گئی, "
          "دن میں بند, یہ ٹھیک نہیں, پوری قیمت لے لی, زیادہ چارج کیا, کچھ نہ کچھ کم, پھینک کر چلا "
          "گیا, میسج پڑھ, میعاد ختم, جو میں نے آرڈر کی, جو میں نے آرڈر کیا, آدھی چیزیں, آدھا سامان, "
-         "کوئی نہیں آیا",
+         "کوئی نہیں آیا, ذمہ دار, ذمہ دار شخص, رابطہ کروائیں, رابطہ کروا دیں",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "

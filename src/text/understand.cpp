@@ -503,6 +503,9 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& pay = *new WordIds(latin_words(PAY_WORDS));
   static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
   static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
+  // A day or a part of one before "tak" is a deadline too: "kal subah tak".
+  static const WordIds& day = *new WordIds(latin_words(
+      DAY_PART_WORDS, std::array<std::string_view, 5>{"kal", "کل", "कल", "صبح", "شام"}));
   static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
   const WordIds& when = when_asked_words();
   // "kab tak milenge", "कब तक कोई मिलेगा" ask till when the shop is there: a
@@ -528,7 +531,8 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
     deadline = deadline || before.contains(all[i]) ||
                (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1])) ||
                (i > 0 && tak.contains(all[i]) &&
-                (hour.contains(all[i - 1]) || (coming_only && when.contains(all[i - 1]))));
+                (hour.contains(all[i - 1]) || day.contains(all[i - 1]) ||
+                 (coming_only && when.contains(all[i - 1]))));
     // The customer's own sending ("before I send") brings nothing.
     arrives = arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
               (!coming_only && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i")) ||
@@ -2037,9 +2041,13 @@ Understanding understand_once(const Json& d, std::string_view text,
   // is what "address" opens, met by the one word naming it, what "how to
   // order" opens. Where to tell a driver to come ("rickshaw wale ko kya
   // bataun, kahan aana hai") asks the shop's.
+  // So is where to send a list or an order ("پوتے نے لسٹ بنا دی ہے، وہ کہاں
+  // بھیجوں؟", "order list kahan bhejun?"): the customer's own sending.
+  static const WordIds& list_or_order = *new WordIds(latin_words(LIST_WORDS, ORDER_ACT_WORDS));
   if (!price_asked && top.kw && top.kw_words == 1 &&
-      Ranking::holds_one_of(top, address_nouns, false) && offers_own_details(all_words) &&
-      is(entry_of("address"), top)) {
+      (Ranking::holds_one_of(top, address_nouns, false) ||
+       names_one_of(all_words, list_or_order)) &&
+      offers_own_details(all_words) && is(entry_of("address"), top)) {
     Understanding u = entry_of("how to order");
     if (u.kind == "open") return u;
   }

@@ -2229,3 +2229,20 @@ TEST_F(TopicQuestionsTest, ArabiziFindsItsEntries) {
   expect_hits(
       {{"ar", "restaurant", "delivery_charges", "kam lazem atlob 3ashan el delivery teb2a free?"}});
 }
+
+// Where to send one's list or order is how to order, not the shop's address.
+TEST_F(TopicQuestionsTest, WhereToSendTheListAsksHowToOrder) {
+  expect_hits({{"ro", "restaurant", "how_order", "saman ki list kahan bhejun?"},
+               {"hi", "grocery", "how_order", "लिस्ट कहाँ भेजूं?"},
+               {"ur", "grocery", "how_order", "بیٹے نے لسٹ بنا دی ہے، کہاں بھیجوں؟"}});
+}
+
+// A day or a part of one before "tak" names a deadline ("kal subah tak"); a
+// customer leaving somewhere ("Saddar se nikal raha hun") cancels nothing.
+TEST_F(TopicQuestionsTest, ADayBeforeTakIsADeadline) {
+  expect_hits({{"ur", "restaurant", "delivery_time", "کل شام تک پہنچا دیں گے؟"},
+               {"ro", "grocery", "delivery_time", "kal subah tak pohncha doge?"}});
+  expect_hits({{"ro", "restaurant", "hours", "Saddar se nikal raha hun, open ho abhi?"},
+               {"ro", "restaurant", "cancel", "biryani order se nikal do"}});
+  expect_hits({{"ur", "restaurant", "person", "ذمہ دار شخص سے رابطہ کروائیں"}});
+}
