@@ -402,16 +402,17 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
 // A wallet or payment app named aside: said not to be had or used ("JazzCash
 // nahi hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash"), named as
 // the condition of another question ("agar jazzcash se abhi pay kar dun to aaj
-// dispatch kar doge?"), or as the only other way beside cash ("كاش ولا بس
-// مدى؟"). A word of no up to four words after the name, "don't use" /
-// "don't have" just before it, or an "if" up to three words before it; a no
-// further ahead ("card nahi chal raha, jazzcash se?") is about something else.
+// dispatch kar doge?"), or as the only other way beside cash ("cash on
+// delivery hai ya sirf jazzcash?"). A word of no up to four words after the
+// name, "don't use" / "don't have" just before it, an "if" up to three words
+// before it, or "or only" just before it; a no further ahead ("card nahi chal
+// raha, jazzcash se?") is about something else.
 bool pays_cash(const std::vector<std::string>& all);
 
 bool names_a_payment_aside(const std::vector<std::string>& all) {
   const WordIds& when_if = if_words();
-  // "cash on delivery hai ya sirf jazzcash?": cash is asked, the wallet only
-  // its alternative; "mere paas sirf JazzCash hai" tells what is had.
+  // "or only" before the name: cash is asked, the wallet only its
+  // alternative; "mere paas sirf JazzCash hai" tells what is had.
   static const WordIds& only = *new WordIds(latin_words(
       std::array<std::string_view, 8>{"sirf", "only", "bas", "بس", "فقط", "सिर्फ", "صرف", "bs"}));
   static const WordIds& either = *new WordIds(latin_words(

@@ -764,8 +764,9 @@ inline constexpr std::array<std::string_view, 109> ORDER_ACT_WORDS{
 
 // Where or through what an order is placed, and "can": beside ordering alone
 // they ask whether and how to order so ("yahan se order kar sakte hain?",
-// "order link?", "app ya link hai order karne ke liye"), as do "or", "any" and
-// the verb of doing between them. Compared in the matcher's Latin letters.
+// "order link?", "app ya link hai order karne ke liye", "momken atlob mn
+// hon?"), as do "or", "any" and the verb of doing between them. Compared in
+// the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 63> ORDER_PLACE_WORDS{
     "here",  "yahan", "yahaan", "yahin",   "yaheen", "idhar",    "یہاں",   "یہیں",  "ادھر",
     "यहाँ",   "यहां",   "यहीं",    "इधर",     "هنا",    "can",      "could",  "sakte", "sakta",
