@@ -487,7 +487,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "فاتحين, فاتحين هسه, أيام العطلة, ايام العطلة, يوم العطلة, بفتح متين, متين, تسدون, "
          "بتسدون, تسدون المحل, يسد المحل, maftoo7in, maftoo7een, mafto7in, maftu7in, "
          "msakrin, msakreen, m2afleen, msakker, btefta7o, btifta7o, btsakro, bitsakro, "
-         "bt2flo, bt2falo, t2flo, dawamkom, mawa3id, mawa3eed, mawa3edkom, "},
+         "bt2flo, bt2falo, t2flo, dawamkom, mawa3id, mawa3eed, mawa3edkom"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
