@@ -2044,10 +2044,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   // bataun, kahan aana hai") asks the shop's.
   // So is where to send a list or an order ("پوتے نے لسٹ بنا دی ہے، وہ کہاں
   // بھیجوں؟", "order list kahan bhejun?"): the customer's own sending.
-  static const WordIds& list_or_order = *new WordIds(latin_words(LIST_WORDS, ORDER_ACT_WORDS));
+  static const WordIds& lists = *new WordIds(latin_words(LIST_WORDS));
   if (!price_asked && top.kw && top.kw_words == 1 &&
-      (Ranking::holds_one_of(top, address_nouns, false) ||
-       names_one_of(all_words, list_or_order)) &&
+      (Ranking::holds_one_of(top, address_nouns, false) || orders ||
+       names_one_of(all_words, lists)) &&
       offers_own_details(all_words) && is(entry_of("address"), top)) {
     Understanding u = entry_of("how to order");
     if (u.kind == "open") return u;
