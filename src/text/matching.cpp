@@ -75,24 +75,29 @@ const std::array<RomanRow, 79> DEVA_ROMAN{{
     {U"\u095F"sv, "y"},
 }};
 
-const std::array<std::string_view, 152> STOP_WORDS{
-    "a",      "aap",    "about", "al",    "an",     "and",     "aor",     "ap",     "apka",
-    "apke",   "apki",   "are",   "aur",   "bata",   "bataein", "bataen",  "batao",  "be",
-    "bhae",   "bhai",   "bhee",  "bhi",   "btao",   "can",     "chahiye", "chahta", "chahti",
-    "chahye", "chaye",  "de",    "dedo",  "dein",   "den",     "dena",    "dikha",  "dikhado",
-    "dikhao", "do",     "fi",    "for",   "g",      "ga",      "ge",      "gee",    "gi",
-    "give",   "h",      "hai",   "hain",  "hamara", "hamari",  "he",      "hi",     "hin",
-    "ho",     "hon",    "hoon",  "hun",   "i",      "ia",      "ih",      "is",     "iss",
-    "jara",   "jee",    "ji",    "ka",    "kar",    "kardo",   "karein",  "karen",  "karna",
-    "karo",   "ke",     "kee",   "khol",  "kholdo", "kholein", "kholna",  "kholo",  "ki",
-    "kia",    "kijiye", "kijye", "kiya",  "ko",     "koi",     "kr",      "krdo",   "kren",
-    "krin",   "krna",   "krnee", "krni",  "kro",    "krta",    "krte",    "kuch",   "kya",
-    "l",      "lo",     "ma",    "madam", "mai",    "main",    "me",      "mein",   "men",
-    "mera",   "mere",   "meri",  "mjh",   "mjhe",   "mjhy",    "mn",      "mujhe",  "mujhy",
-    "my",     "na",     "nahi",  "ne",    "need",   "nhi",     "of",      "open",   "or",
-    "please", "pls",    "plz",   "se",    "show",   "sir",     "tell",    "tha",    "the",
-    "thee",   "thi",    "to",    "us",    "uss",    "vh",      "want",    "wo",     "woh",
-    "yaar",   "yar",    "ye",    "yeh",   "yh",     "you",     "za",      "zara",
+// Kept sorted. Among them how a customer addresses the shop's person ("ya
+// akhi", "भैया", "bro"), no ask of its own; not "baji" or "uncle", as often the
+// person asked about ("parlour wali baji").
+const std::array<std::string_view, 166> STOP_WORDS{
+    "a",        "aap",     "about",   "akhi",   "akhoi", "al",     "an",      "and",   "aor",
+    "ap",       "apka",    "apke",    "apki",   "are",   "astaz",  "aur",     "azik",  "basha",
+    "bata",     "bataein", "bataen",  "batao",  "be",    "bhae",   "bhaee",   "bhai",  "bhaii",
+    "bhaijaan", "bhaijan", "bhaiya",  "bhee",   "bhi",   "bro",    "brother", "btao",  "can",
+    "chahiye",  "chahta",  "chahti",  "chahye", "chaye", "de",     "dedo",    "dein",  "den",
+    "dena",     "dikha",   "dikhado", "dikhao", "do",    "fi",     "for",     "g",     "ga",
+    "ge",       "gee",     "gi",      "give",   "h",     "habibi", "hai",     "hain",  "hamara",
+    "hamari",   "hbibi",   "he",      "hi",     "hin",   "ho",     "hon",     "hoon",  "hun",
+    "i",        "ia",      "ih",      "is",     "iss",   "jara",   "jee",     "ji",    "ka",
+    "kar",      "kardo",   "karein",  "karen",  "karna", "karo",   "ke",      "kee",   "khol",
+    "kholdo",   "kholein", "kholna",  "kholo",  "ki",    "kia",    "kijiye",  "kijye", "kiya",
+    "ko",       "koi",     "kr",      "krdo",   "kren",  "krin",   "krna",    "krnee", "krni",
+    "kro",      "krta",    "krte",    "kuch",   "kya",   "l",      "lo",      "ma",    "madam",
+    "mai",      "main",    "me",      "mein",   "men",   "mera",   "mere",    "meri",  "mjh",
+    "mjhe",     "mjhy",    "mn",      "mujhe",  "mujhy", "my",     "na",      "nahi",  "ne",
+    "need",     "nhi",     "of",      "open",   "or",    "please", "pls",     "plz",   "se",
+    "show",     "sir",     "tell",    "tha",    "the",   "thee",   "thi",     "to",    "us",
+    "uss",      "vh",      "want",    "wo",     "woh",   "yaar",   "yar",     "ye",    "yeh",
+    "yh",       "you",     "za",      "zara",
 };
 
 bool is_stop_word(std::string_view w) {

@@ -48,7 +48,7 @@ constexpr char digit_map(char32_t c) {
 }
 
 // Filler words that never count as content of a rule question (sorted).
-extern const std::array<std::string_view, 152> STOP_WORDS;
+extern const std::array<std::string_view, 166> STOP_WORDS;
 bool is_stop_word(std::string_view w);
 
 // The text with Urdu/Arabic-Indic/Devanagari digits as ASCII digits and Urdu and

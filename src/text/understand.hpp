@@ -312,7 +312,10 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 9> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज", "चार्जेज़"};
-inline constexpr std::array<std::string_view, 451> MENU_ASK_FILLERS{
+// Words beside a request for the menu that ask nothing more; from "بتاعكم" on,
+// yours, about, now and exactly in the Arabic of several places. Compared in
+// the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 469> MENU_ASK_FILLERS{
     "send",    "sent",     "share",    "give",     "see",      "view",      "check",    "get",
     "full",    "complete", "all",      "whole",    "your",     "ur",        "u",        "with",
     "and",     "latest",   "new",      "today",    "pic",      "pics",      "photo",    "picture",
@@ -369,7 +372,9 @@ inline constexpr std::array<std::string_view, 451> MENU_ASK_FILLERS{
     "usd",     "egp",      "kwd",      "qar",      "omr",      "bhd",       "dhs",      "dirham",
     "dirhams", "riyal",    "riyals",   "rupees",   "rupay",    "rupaye",    "درهم",     "ريال",
     "جنيه",    "دينار",    "روپے",     "روپیہ",    "रुपये",      "रुपए",       "under",    "below",
-    "within",  "around",   "تحت"};
+    "within",  "around",   "تحت",      "بتاعكم",   "بتاعتكم",  "حقكم",      "تبعكم",    "هالفترة",
+    "يعني",    "تقريبا",   "امم",      "حاليا",    "المتاحة",  "متاحة",     "بالضبط",   "وكم",
+    "يلي",     "بتقدموها", "تقدموها",  "الحين",    "هالايام"};
 
 // Names of wallets, payment and pay-later apps and of cash on delivery ("cod"),
 // one word each: a rule whose keyword hit holds one is what the message asks

@@ -2246,3 +2246,12 @@ TEST_F(TopicQuestionsTest, ADayBeforeTakIsADeadline) {
                {"ro", "restaurant", "cancel", "biryani order se nikal do"}});
   expect_hits({{"ur", "restaurant", "person", "ذمہ دار شخص سے رابطہ کروائیں"}});
 }
+
+// How the customer addresses the shop's person ("يا اخوي", "يا استاذ") and
+// words of yours, about and now around a price ask leave it the menu.
+TEST_F(TopicQuestionsTest, AFormOfAddressLeavesTheMenuAsked) {
+  expect_hits({{"ar", "restaurant", "menu", "يا اخوي وش اسعاركم"},
+               {"ar", "grocery", "menu", "ايش العروض المتاحة حاليا"},
+               {"ar", "restaurant", "menu", "يا استاذ كم اسعاركم تقريبا"},
+               {"ar", "grocery", "menu", "يا باشا عايز المنيو بتاعكم"}});
+}
