@@ -2255,3 +2255,20 @@ TEST_F(TopicQuestionsTest, AFormOfAddressLeavesTheMenuAsked) {
                {"ar", "restaurant", "menu", "يا استاذ كم اسعاركم تقريبا"},
                {"ar", "grocery", "menu", "يا باشا عايز المنيو بتاعكم"}});
 }
+
+// The road, floor or building asked of, or the place to come to, is the
+// address; "کمپلین" and "कम्प्लेन" are complaints, "غلطتوا" too.
+TEST_F(TopicQuestionsTest, TheRoadOrFloorAskedIsTheAddress) {
+  expect_hits({{"ur", "restaurant", "address", "آپ کا دفتر کس روڈ پر ہے؟"},
+               {"ur", "grocery", "address", "جگہ بتائیں، آج آنا ہے"},
+               {"hi", "restaurant", "address", "ऑफिस किस रोड पर है?"},
+               {"hi", "grocery", "address", "किस फ्लोर पे हो आप"},
+               {"hi", "restaurant", "address", "जगह बताइए, कल आना है"},
+               {"ar", "restaurant", "address", "انتو على الشارع الرئيسي؟"},
+               {"ar", "grocery", "address", "المكتب بأي دور؟"},
+               {"ar", "restaurant", "address", "ابعتلي جوجل ماب"},
+               {"ar", "grocery", "how_order", "طريقة الاوردر ايه يا جماعة"}});
+  expect_hits({{"ur", "restaurant", "complaint", "مجھے کمپلین درج کروانی ہے"},
+               {"hi", "restaurant", "complaint", "कम्प्लेन दर्ज करनी है"},
+               {"ar", "grocery", "complaint", "غلطتوا بالطلبية"}});
+}
