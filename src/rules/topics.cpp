@@ -914,7 +914,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "بفلوس, مجاني ولا, تجي البيت, يجي للبيت, إلى المنزل, الى المنزل, للمنزل, تستلموا الطرد, "
          "رسوم الزيارة, رسوم زيارة, رسوم مواصلات, المندوب كم, استلام وتسليم, بييجي البيت, للمندوب "
          "شي زيادة, شي زيادة, الترحيل, الترحيل بكم, مناديب, لمكتبنا, تزيدون, كم الزيادة, توصلون "
-         "حي, توصلون للدوام, دليڤري, ywaslo, btwslo, taw9eel, livriw, tlivriw"},
+         "حي, توصلون للدوام, دليڤري, ywaslo, btwslo, taw9eel, livriw, tlivriw, لين البيت, لباب "
+         "البيت, يجيب الأغراض, يجيب الاغراض, خدمة منازل, خدمه منازل, "
+         "خدمة المنازل, دلفري, للمدن, المدن الثانية, المدن التانية, المدن التانيه"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, how soon, how fast, how quickly, eta, kitna time, kitni "
@@ -1002,7 +1004,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "aayega mera, kitna der lagega, kitni der lagegi, 30 mins, within 24 hours, need it "
          "within, express shipping, dispatch today, aaj dispatch, dispatch kar doge, hope u r "
          "faster, arrive in time, din laga diye, aaj raat koi chance, pohnch jata, kab tak pahuch, "
-         "pahuchega, time pe aane, khilal sa3a, byosal",
+         "pahuchega, time pe aane, khilal sa3a, byosal, kitne ghantay, ghantay lagte, ghantay "
+         "lagenge, kitne ghantey, ghantay lagein ge",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, ڈیلیوری کب, "
          "انتظار, کتنے دن, کتنے دنوں, کتنے گھنٹے, اسی دن, آج ہی, آج ڈیلیوری, کل تک, رات تک, جلدی "
@@ -1226,7 +1229,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "bhejo, cash me payment, cash mein payment, bhi cash on delivery, dekh lun phir paise, "
          "dekh ke paise dun, check kar ke paise, nkhalas cash, cash mli, saman aan te, aan te "
          "dewan, carry change, cod karwa, darwaze pe payment, darwaze pe paise, nkhalas fach, fach "
-         "ywsal",
+         "ywsal, delivery wale ko paise, delivery wale ko de dun, rider ko paise de dun, paise "
+         "delivery wale, paise rider ko",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, کیش آن ڈیلیوری, سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
          "کیش قبول, کیش چلے گا, ملنے پر ادائیگی, ملنے پر پیمنٹ, وصول کر کے, رائیڈر کو پیسے, بوائے "
@@ -1266,7 +1270,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "पैसा, घर पर देने, मिलला पर, चेंज लेकर, चेंज ले कर, कैशऑन डिलीवरी, कैशऑन, डिलीवरी पर कैश, डिलीवरी के "
          "वक्त पेमेंट, मिलने पर दूँ, मिलने पर दूंगा, पहले देख लूँ, डिलीवरी वाले को दे दूँ, कैश पे, रोकडा, रोकड़ा, रोकड, "
          "रोख, रोख पैसे, रोकड़, भी कैश ऑन डिलीवरी, देख लूँ फिर पैसे, देख लूं फिर पैसे, या आने पर, दरवाज़े पे पैसे, "
-         "दरवाजे पे पैसे, सिर्फ कैश, आवे पर",
+         "दरवाजे पे पैसे, सिर्फ कैश, आवे पर, वाले को पैसा, डिलीवरी पर पैसा, डिलीवरी पे पैसा, पैसा देने का ऑप्शन",
          "نقد, نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "
@@ -1285,7 +1289,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "التوصيل, اول ولا عند التوصيل, الكاش ماشي, الكاش, بالكاش, 3and el estelam, 3nd el "
          "estelam, واعطيه الفلوس, اعطيه الفلوس, أدفع من يوصل, ادفع لما يوصل, وقت الاستلام, بدفع "
          "وقت, نقدًا, السداد نقدا, عالباب, مصاري عالباب, الخلاص عند الاستلام, بالدراهم, نخلص "
-         "الليفرور"},
+         "الليفرور, أسلم الفلوس, اسلم الفلوس, الفلوس للسايق, الفلوس للمندوب, كاش بيدي, الفلوس "
+         "بيدي"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "

@@ -2272,3 +2272,16 @@ TEST_F(TopicQuestionsTest, TheRoadOrFloorAskedIsTheAddress) {
                {"hi", "restaurant", "complaint", "कम्प्लेन दर्ज करनी है"},
                {"ar", "grocery", "complaint", "غلطتوا بالطلبية"}});
 }
+
+// Short vowels written over the letters ("دُکان کِدھر") find the words the
+// entries write without them; a home service and "دلفري" are the delivery,
+// the hours it takes in "ghantay" its time, money handed to the rider cash.
+TEST_F(TopicQuestionsTest, VowelMarksAndWordsOfDeliveryAndCash) {
+  expect_hits({{"ur", "restaurant", "address", "دُکان کِدھر ہے؟"},
+               {"ur", "grocery", "hours", "دُکان کب کُھلتی ہے"},
+               {"ar", "restaurant", "delivery", "في خدمة منازل عندكم؟"},
+               {"ar", "grocery", "delivery", "دلفري موجود؟"},
+               {"ro", "restaurant", "delivery_time", "delivery mein kitne ghantay lag jate hain"},
+               {"ro", "grocery", "cash", "paise delivery wale ko de dun?"},
+               {"hi", "restaurant", "cash", "डिलीवरी पे पैसा दे दूँ?"}});
+}

@@ -80,6 +80,7 @@ TEST(Matching, ToRomanFoldsLettersAndDigits) {
       {"ہ ه ة", "h h h"},                            // Arabic heh reads as the tied t it stands for
       {"إيش أيش", "aish aish"},                      // alef with hamza below as above
       {"مجانًا شكرٌ", "mjana shkr"},                   // tanween: no letter, no break
+      {"کِدھر دُکان ألغِ", "kdhr dkan algh"},           // short vowels: the keywords write none
       {"جاۓ جائے", "jaie jaie"},                     // one letter for two
       {"\u0627\u0654\u0644 \u0671\u0644", "al al"},  // hamza apart, alef wasla
       {"pizza 🍕", "pizza 🍕"},
