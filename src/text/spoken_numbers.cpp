@@ -96,6 +96,19 @@ bool is_which_word(std::string_view w) {
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
+// "Dusra" is "second" and "another": just before the word "number" it asks
+// for another phone number in any request ("doosra number de do", "दूसरा नंबर
+// है क्या") and picks option 2 only alone ("dusra number").
+bool is_another_number(const std::vector<std::string>& words, std::size_t i) {
+  static constexpr std::array<std::string_view, 7> kOther{"dusra", "doosra", "dosra", "second",
+                                                          "دوسرا", "दूसरा",   "dusri"};
+  static constexpr std::array<std::string_view, 8> kNumber{"number", "nambar", "numbar", "nmbr",
+                                                           "nmber",  "namber", "نمبر",   "नंबर"};
+  return i + 1 < words.size() &&
+         std::find(kOther.begin(), kOther.end(), words[i]) != kOther.end() &&
+         std::find(kNumber.begin(), kNumber.end(), words[i + 1]) != kNumber.end();
+}
+
 // Words go on after a question or an exclamation ends ("dusra number hai? ye
 // wala call nahi uthata"): a question or a story, never a choice. A full stop
 // ends no sentence here ("no. 3").
@@ -269,7 +282,9 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     // the number, please); "do wala" stays a choice, "wala" being a cue word.
     auto any = [](const auto& ws) { return std::any_of(ws.begin(), ws.end(), is_any_word); };
     if (any(words) || any(rom) || several_sentences(raw)) return std::nullopt;
-    const bool everyday = is_everyday_word(to_lower(to_roman(first_form)));
+    bool everyday = is_everyday_word(to_lower(to_roman(first_form)));
+    for (std::size_t i = 0; i < words.size() && !everyday; ++i)
+      everyday = is_another_number(words, i);
     if (other_words(everyday, false) > (everyday ? 0 : 2)) return std::nullopt;
     n = nums.front();
   } else {

@@ -2285,3 +2285,11 @@ TEST_F(TopicQuestionsTest, VowelMarksAndWordsOfDeliveryAndCash) {
                {"ro", "grocery", "cash", "paise delivery wale ko de dun?"},
                {"hi", "restaurant", "cash", "डिलीवरी पे पैसा दे दूँ?"}});
 }
+
+// Another number asked for ("doosra number de do") is the contact number,
+// not menu option 2.
+TEST_F(TopicQuestionsTest, AnotherNumberAskedIsTheContact) {
+  expect_hits({{"ro", "restaurant", "contact", "doosra number de do"},
+               {"hi", "grocery", "contact", "दूसरा नंबर है क्या"},
+               {"ur", "restaurant", "contact", "آپ کا دوسرا نمبر کون سا ہے"}});
+}

@@ -95,6 +95,12 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"yeh number call pe nahi lag raha, doosra number hai?", 5, kNone},
       {"یہ نمبر کال پر نہیں لگ رہا، دوسرا نمبر ہے؟", 5, kNone},
       {"यह नंबर कॉल पर नहीं लग रहा, दूसरा नंबर है?", 5, kNone},
+      // "dusra number" in a request: another phone number; alone, option 2
+      {"dusra number hai", 5, kNone},
+      {"doosra number de do", 5, kNone},
+      {"दूसरा नंबर है क्या", 5, kNone},
+      {"آپ کا دوسرا نمبر کون سا ہے", 5, kNone},
+      {"dusra number", 5, 2},
       // words after a question or an exclamation: a question or a story
       {"dusra number hai? ye wala call nahi uthata", 5, kNone},
       {"doosra number hai? ye nahi lagta", 5, kNone},
