@@ -1945,8 +1945,14 @@ Understanding understand_once(const Json& d, std::string_view text,
            !names_one_of(all_words, this_one) &&
            (is(entry_of("branches"), top) || is(entry_of("talk"), top));
   };
-  if (!price_asked && alone && !names_one_of(all_words, mine) &&
-      (is(entry_of("how to order"), top) || of_branch_or_talk()))
+  // The talk with staff may be met by two words ("number bhejo, baat karni
+  // hai"): the number is still what is asked.
+  const bool talk_in_two =
+      top.kw && top.kw_words == 2 &&
+      std::none_of(cands.begin() + 1, cands.end(), [](const RuleCandidate& c) { return c.kw; }) &&
+      is(entry_of("talk"), top);
+  if (!price_asked && (alone || talk_in_two) && !names_one_of(all_words, mine) &&
+      ((alone && is(entry_of("how to order"), top)) || of_branch_or_talk()))
     if (const std::string_view number = asks_a_phone_number(all_words); !number.empty()) {
       Understanding u = entry_of(number);
       if (u.kind != "open") u = entry_of("phone number");

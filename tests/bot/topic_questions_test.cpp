@@ -2293,3 +2293,12 @@ TEST_F(TopicQuestionsTest, AnotherNumberAskedIsTheContact) {
                {"hi", "grocery", "contact", "दूसरा नंबर है क्या"},
                {"ur", "restaurant", "contact", "آپ کا دوسرا نمبر کون سا ہے"}});
 }
+
+// A number asked beside talking said in two words ("baat karni hai") is the
+// contact number too.
+TEST_F(TopicQuestionsTest, ANumberBesideTalkingInTwoWordsIsTheContact) {
+  expect_hits({{"ro", "restaurant", "contact", "bolke baat karni hai, number bhej do"},
+               {"hi", "grocery", "contact", "सीधे बात करनी है, नंबर?"},
+               {"hi", "restaurant", "contact", "baat karni hai bhaiya, number bhejo"},
+               {"ur", "grocery", "contact", "بات کرنی ہے، نمبر؟"}});
+}
