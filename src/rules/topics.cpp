@@ -1638,7 +1638,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "معقول, ممزق, ما ينقبل, أقدر أكلمه, أخذتوا مني, اخذتوا مني, خدتوا مني, تحلوا الموضوع, ما "
          "زبطت, مو راضية, مو حلوة, لسه فيها صوت, محد جا, ما حد جا, ماحد جا, ما جا احد, akalim, "
          "akallem, akalmak, akalmkom, mudeer, el mudeer, el modeer, mas2ool, el mas2ool, baddi "
-         "a7ki, wa7sha, maksoor, maksour, mkasar, m2akhar, mt2akher, غلطتوا, غلطتو"}}},
+         "a7ki, wa7sha, maksoor, maksour, mkasar, m2akhar, mt2akher, غلطتوا, غلطتو, خربتو, خربتوا, "
+         "تأخرتوا, تأخرتو, خامجة, جات خامجة"}}},
   };  // never destroyed: detached workers may read it while the process exits
   return menus;
 }

@@ -42,7 +42,7 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // whatever else it names ("the delivery boy was rude", "you charged the
 // delivery fee twice"): a rule whose keyword hit holds one goes before the rules
 // that only meet the subject. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 112> COMPLAINT_WORDS{
+inline constexpr std::array<std::string_view, 126> COMPLAINT_WORDS{
     "complained",    "rude",        "twice",      "damaged",    "broken",
     "missing",       "expired",     "stale",      "refund",     "cheated",
     "cheating",      "fraud",       "worst",      "pathetic",   "unprofessional",
@@ -65,7 +65,9 @@ inline constexpr std::array<std::string_view, 112> COMPLAINT_WORDS{
     "bure",          "mayoos",      "mayus",      "mayoosi",    "مایوس",
     "مایوسی",        "निराश",       "naraz",      "ناراض",      "नाराज",
     "disappointing", "poor",        "lousy",      "awful",      "بری",
-    "बुरा",           "बुरी"};
+    "बुरा",           "बुरी",         "رمى",        "رمت",        "أدب",
+    "ادب",           "وقحين",       "وقحة",       "حرقت",       "خربتو",
+    "خربتوا",        "تأخرتوا",     "تأخرتو",     "خامجة"};
 
 // Words of a phone as the goods: bought or gone wrong. Compared in the
 // matcher's Latin letters.

@@ -2302,3 +2302,14 @@ TEST_F(TopicQuestionsTest, ANumberBesideTalkingInTwoWordsIsTheContact) {
                {"hi", "restaurant", "contact", "baat karni hai bhaiya, number bhejo"},
                {"ur", "grocery", "contact", "بات کرنی ہے، نمبر؟"}});
 }
+
+// What the shop did told in Arabic ("خربتوا", "تأخرتوا", "رمى") makes the
+// message the complaint, ahead of the clothes, the hours or the rider named.
+TEST_F(TopicQuestionsTest, WhatTheShopDidWrongInArabicIsAComplaint) {
+  expect_hits({{"ar", "restaurant", "complaint", "خربتوا القميص بالكوي"},
+               {"ar", "grocery", "complaint", "تأخرتوا علينا ساعتين"},
+               {"ar", "restaurant", "complaint", "المندوب رمى الأغراض عند الباب"}});
+  // A leg broken tells why the goods should come, no complaint.
+  expect_never_wrong(
+      {{"ar", "restaurant", "delivery", "رجلي مكسورة وما أقدر أطلع، تقدرون ترسلون للبيت؟"}});
+}
