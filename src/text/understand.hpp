@@ -772,16 +772,25 @@ inline constexpr std::array<std::string_view, 109> ORDER_ACT_WORDS{
 // Where or through what an order is placed, and "can": beside ordering alone
 // they ask whether and how to order so ("yahan se order kar sakte hain?",
 // "order link?", "app ya link hai order karne ke liye", "momken atlob mn
-// hon?"), as do "or", "any" and the verb of doing between them. Compared in
-// the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 63> ORDER_PLACE_WORDS{
-    "here",  "yahan", "yahaan", "yahin",   "yaheen", "idhar",    "یہاں",   "یہیں",  "ادھر",
-    "यहाँ",   "यहां",   "यहीं",    "इधर",     "هنا",    "can",      "could",  "sakte", "sakta",
-    "sakti", "skte",  "skta",   "سکتے",    "سکتا",   "सकते",      "सकता",   "ممكن",  "اقدر",
-    "أقدر",  "app",   "link",   "website", "online", "whatsapp", "chat",   "ایپ",   "لنک",
-    "ऐप",    "लिंक",   "वेबसाइट", "ऑनलाइन",  "تطبيق",  "رابط",     "لينك",   "liye",  "لیے",
-    "लिए",   "for",   "any",    "or",      "ya",     "karne",    "karna",  "krne",  "करने",
-    "करना",  "کرنے",  "کرنا",   "hon",     "hena",   "hna",      "momken", "mumkin"};
+// hon?"), as do "or", "any" and the verb of doing between them. So do the
+// order taken, written, sent or new, and what must be done or told for it
+// ("mera order le lo", "order yahin likh dun", "naya order", "order ke liye
+// kya karna parega"); not "mera" ("mera order kab"), which asks after an
+// order placed. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 113> ORDER_PLACE_WORDS{
+    "here",   "yahan",  "yahaan", "yahin",   "yaheen", "idhar",    "یہاں",   "یہیں",   "ادھر",
+    "यहाँ",    "यहां",    "यहीं",    "इधर",     "هنا",    "can",      "could",  "sakte",  "sakta",
+    "sakti",  "skte",   "skta",   "سکتے",    "سکتا",   "सकते",      "सकता",   "ممكن",   "اقدر",
+    "أقدر",   "app",    "link",   "website", "online", "whatsapp", "chat",   "ایپ",    "لنک",
+    "ऐप",     "लिंक",    "वेबसाइट", "ऑनलाइन",  "تطبيق",  "رابط",     "لينك",   "liye",   "لیے",
+    "लिए",    "for",    "any",    "or",      "ya",     "karne",    "karna",  "krne",   "करने",
+    "करना",   "کرنے",   "کرنا",   "hon",     "hena",   "hna",      "momken", "mumkin", "koi",
+    "koee",   "کوئی",   "कोई",    "parega",  "padega", "prega",    "pdega",  "parta",  "padta",
+    "prta",   "پڑے",    "پڑےگا",  "پڑتا",    "पड़ेगा",   "पड़ता",     "le",     "lo",     "lelo",
+    "لے",     "لو",     "ले",      "लो",      "likh",   "likhun",   "likhu",  "لکھ",    "लिख",
+    "dun",    "du",     "doon",   "دوں",     "दूँ",      "दूं",        "naya",   "new",    "نیا",
+    "नया",    "batana", "bataun", "بتانا",   "बताना",  "bheju",    "bhejun", "bhejna", "بھیجوں",
+    "بھیجنا", "भेजूँ",     "भेजूं",     "भेजना"};
 
 // Words typed without their vowels or cut short ("kb tk pohnchega", "DEL HAI?",
 // "whr r u"), each with the word it stands for, sorted for lookup. Read so only

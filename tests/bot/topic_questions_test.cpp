@@ -2313,3 +2313,19 @@ TEST_F(TopicQuestionsTest, WhatTheShopDidWrongInArabicIsAComplaint) {
   expect_never_wrong(
       {{"ar", "restaurant", "delivery", "رجلي مكسورة وما أقدر أطلع، تقدرون ترسلون للبيت؟"}});
 }
+
+// An order spoken of with nothing but taking, writing, a new one, an app or
+// what must be done ("order yahin likh dun", "نیا آرڈر", "ऑर्डर के लिए कोई
+// वेबसाइट?") asks how to order; a cancel or a lateness named beside it
+// keeps its own entry.
+TEST_F(TopicQuestionsTest, AnOrderSpokenOfAloneAsksHowToOrder) {
+  expect_hits({{"ro", "restaurant", "how_order", "order yahin likh dun kya"},
+               {"ro", "grocery", "how_order", "order ke liye koi app?"},
+               {"ur", "restaurant", "how_order", "آرڈر کے لیے کیا کرنا پڑتا ہے"},
+               {"ur", "grocery", "how_order", "نیا آرڈر"},
+               {"hi", "restaurant", "how_order", "ऑर्डर के लिए कोई वेबसाइट?"},
+               {"hi", "grocery", "how_order", "भैया ऑर्डर ले लो"}});
+  expect_hits({{"ro", "restaurant", "cancel", "order cancel karne ke liye kya karna parega"},
+               {"hi", "grocery", "cancel", "ऑर्डर रद्द करने के लिए क्या करना पड़ेगा"},
+               {"ro", "grocery", "complaint", "order late hai kya karna parega"}});
+}
