@@ -578,8 +578,9 @@ std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
 // need" (a word of need up to three words after a word of what or you).
 bool asks_what_is_needed(const std::vector<std::string>& all) {
   static const WordIds& needed = *new WordIds(latin_words(NEEDED_WORDS));  // never destroyed
-  static const WordIds& what = *new WordIds(latin_words(std::array<std::string_view, 10>{
-      "kya", "kia", "what", "you", "aapko", "apko", "کیا", "آپ", "क्या", "आपको"}));
+  static const WordIds& what = *new WordIds(latin_words(std::array<std::string_view, 18>{
+      "kya", "kia", "what", "you", "aapko", "apko", "کیا", "آپ", "क्या", "आपको", "ايش", "إيش", "وش",
+      "شو", "شنو", "ماذا", "ايه", "إيه"}));
   for (std::size_t i = 0; i < all.size(); ++i)
     if (needed.contains(all[i]) && marked_within(all, i, what, 3, 0)) return true;
   return false;

@@ -528,9 +528,10 @@ inline constexpr std::array<std::string_view, 20> PERSON_WORDS{
     "منیجر", "मालिक",   "मैनेजर",    "सेठ",    "المدير", "مدير",  "المالك",
     "صاحب",  "المسؤول", "المسئول", "مسؤول", "الريس",  "المعلم"};
 // What the shop needs, asked beside what or you: "kya chahiye, address aur
-// number?", "what do you need".
-inline constexpr std::array<std::string_view, 6> NEEDED_WORDS{"chahiye", "chahye", "chaiye",
-                                                              "چاہیے",   "चाहिए",  "need"};
+// number?", "what do you need", "وش تحتاجون", "ايش المطلوب".
+inline constexpr std::array<std::string_view, 16> NEEDED_WORDS{
+    "chahiye",   "chahye",   "chaiye",    "چاہیے",   "चाहिए",  "need",    "تحتاج",    "تحتاجون",
+    "تحتاجونها", "تحتاجوها", "بتحتاجوها", "تحتاجوه", "تحتاجو", "محتاجين", "المطلوبة", "مطلوب"};
 // Units of time, and words of lateness: beside each other they tell how late
 // the goods came ("2 hours late", "do ghante late", "متأخر ساعة").
 inline constexpr std::array<std::string_view, 33> TIME_UNIT_WORDS{
@@ -751,7 +752,7 @@ inline constexpr std::array<std::string_view, 40> HOW_WORDS{
 // Words of ordering, booking or joining: how asked beside one, or what is
 // needed, asks how to order ("How do I join the gym?", "टेबल बुक कैसे",
 // "order ke liye kya chahiye"); "how are you" asks nothing of the kind.
-inline constexpr std::array<std::string_view, 109> ORDER_ACT_WORDS{
+inline constexpr std::array<std::string_view, 112> ORDER_ACT_WORDS{
     "order",     "ordering",    "book",     "booking",   "appointment", "apointment", "appointmnt",
     "reserve",   "reservation", "join",     "enroll",    "enrol",       "admission",  "slot",
     "confirm",   "purchase",    "buy",      "start",     "register",    "subscribe",  "stitched",
@@ -767,7 +768,7 @@ inline constexpr std::array<std::string_view, 109> ORDER_ACT_WORDS{
     "रिजर्व",     "कन्फर्म",       "शुरू",       "स्टार्ट",     "اطلب",        "أطلب",       "نطلب",
     "الطلب",     "طلب",         "احجز",     "أحجز",      "الحجز",       "حجز",        "نحجز",
     "موعد",      "اشتري",       "أشتري",    "اوردر",     "أوردر",       "اسجل",       "أسجل",
-    "بسجل",      "اشترك",       "أشترك",    "atlob"};
+    "بسجل",      "اشترك",       "أشترك",    "atlob",     "للطلب",       "لطلب",       "للحجز"};
 
 // Where or through what an order is placed, and "can": beside ordering alone
 // they ask whether and how to order so ("yahan se order kar sakte hain?",
@@ -777,20 +778,24 @@ inline constexpr std::array<std::string_view, 109> ORDER_ACT_WORDS{
 // ("mera order le lo", "order yahin likh dun", "naya order", "order ke liye
 // kya karna parega"); not "mera" ("mera order kab"), which asks after an
 // order placed. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 113> ORDER_PLACE_WORDS{
-    "here",   "yahan",  "yahaan", "yahin",   "yaheen", "idhar",    "یہاں",   "یہیں",   "ادھر",
-    "यहाँ",    "यहां",    "यहीं",    "इधर",     "هنا",    "can",      "could",  "sakte",  "sakta",
-    "sakti",  "skte",   "skta",   "سکتے",    "سکتا",   "सकते",      "सकता",   "ممكن",   "اقدر",
-    "أقدر",   "app",    "link",   "website", "online", "whatsapp", "chat",   "ایپ",    "لنک",
-    "ऐप",     "लिंक",    "वेबसाइट", "ऑनलाइन",  "تطبيق",  "رابط",     "لينك",   "liye",   "لیے",
-    "लिए",    "for",    "any",    "or",      "ya",     "karne",    "karna",  "krne",   "करने",
-    "करना",   "کرنے",   "کرنا",   "hon",     "hena",   "hna",      "momken", "mumkin", "koi",
-    "koee",   "کوئی",   "कोई",    "parega",  "padega", "prega",    "pdega",  "parta",  "padta",
-    "prta",   "پڑے",    "پڑےگا",  "پڑتا",    "पड़ेगा",   "पड़ता",     "le",     "lo",     "lelo",
-    "لے",     "لو",     "ले",      "लो",      "likh",   "likhun",   "likhu",  "لکھ",    "लिख",
-    "dun",    "du",     "doon",   "دوں",     "दूँ",      "दूं",        "naya",   "new",    "نیا",
-    "नया",    "batana", "bataun", "بتانا",   "बताना",  "bheju",    "bhejun", "bhejna", "بھیجوں",
-    "بھیجنا", "भेजूँ",     "भेजूं",     "भेजना"};
+inline constexpr std::array<std::string_view, 136> ORDER_PLACE_WORDS{
+    "here",     "yahan",  "yahaan",   "yahin",  "yaheen",   "idhar",     "یہاں",    "یہیں",
+    "ادھر",     "यहाँ",    "यहां",      "यहीं",    "इधर",      "هنا",       "can",     "could",
+    "sakte",    "sakta",  "sakti",    "skte",   "skta",     "سکتے",      "سکتا",    "सकते",
+    "सकता",     "ممكن",   "اقدر",     "أقدر",   "app",      "link",      "website", "online",
+    "whatsapp", "chat",   "ایپ",      "لنک",    "ऐप",       "लिंक",       "वेबसाइट",  "ऑनलाइन",
+    "تطبيق",    "رابط",   "لينك",     "liye",   "لیے",      "लिए",       "for",     "any",
+    "or",       "ya",     "karne",    "karna",  "krne",     "करने",       "करना",    "کرنے",
+    "کرنا",     "hon",    "hena",     "hna",    "momken",   "mumkin",    "koi",     "koee",
+    "کوئی",     "कोई",    "parega",   "padega", "prega",    "pdega",     "parta",   "padta",
+    "prta",     "پڑے",    "پڑےگا",    "پڑتا",   "पड़ेगा",     "पड़ता",      "le",      "lo",
+    "lelo",     "لے",     "لو",       "ले",      "लो",       "likh",      "likhun",  "likhu",
+    "لکھ",      "लिख",    "dun",      "du",     "doon",     "دوں",       "दूँ",       "दूं",
+    "naya",     "new",    "نیا",      "नया",    "batana",   "bataun",    "بتانا",   "बताना",
+    "bheju",    "bhejun", "bhejna",   "بھیجوں", "بھیجنا",   "भेजूँ",        "भेजूं",      "भेजना",
+    "ارسل",     "أرسل",   "ابعت",     "أبعت",   "لكم",      "لك",        "بالواتس", "بالواتساب",
+    "الواتس",   "واتس",   "بالرسائل", "رسالة",  "كرسالة",   "يكون",      "ولا",     "بالتطبيق",
+    "التطبيق",  "خذ",     "خذوا",     "ينفع",   "بالتلفون", "بالتليفون", "بالاتصال"};
 
 // Words typed without their vowels or cut short ("kb tk pohnchega", "DEL HAI?",
 // "whr r u"), each with the word it stands for, sorted for lookup. Read so only

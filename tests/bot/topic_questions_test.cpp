@@ -2329,3 +2329,15 @@ TEST_F(TopicQuestionsTest, AnOrderSpokenOfAloneAsksHowToOrder) {
                {"hi", "grocery", "cancel", "ऑर्डर रद्द करने के लिए क्या करना पड़ेगा"},
                {"ro", "grocery", "complaint", "order late hai kya karna parega"}});
 }
+
+// Arabic asking what the shop needs for an order ("وش تحتاجون مني للطلب"),
+// or whether it goes by phone, asks how to order; the phone's number and a
+// cancel asked beside an order keep their own entries.
+TEST_F(TopicQuestionsTest, WhatAnArabicOrderNeedsIsHowToOrder) {
+  expect_hits({{"ar", "restaurant", "how_order", "شو المعلومات اللي بتحتاجوها للحجز"},
+               {"ar", "grocery", "how_order", "ايش البيانات المطلوبة للطلب"},
+               {"ar", "restaurant", "how_order", "ينفع الطلب بالتلفون؟"},
+               {"ar", "grocery", "how_order", "وش تحتاجون مني للطلب"},
+               {"ar", "restaurant", "contact", "ابي رقم التلفون للطلب"},
+               {"ar", "grocery", "cancel", "ابي الغي الطلب، ينفع؟"}});
+}
