@@ -2341,3 +2341,15 @@ TEST_F(TopicQuestionsTest, WhatAnArabicOrderNeedsIsHowToOrder) {
                {"ar", "restaurant", "contact", "ابي رقم التلفون للطلب"},
                {"ar", "grocery", "cancel", "ابي الغي الطلب، ينفع؟"}});
 }
+
+// Arabic goods told rotten, damaged or not cooked ("معفن", "مضروبة", "مش
+// مستوي") are a complaint; the location asked to be sent is the address,
+// and extra money asked of a delivery stays its charge.
+TEST_F(TopicQuestionsTest, ArabicGoodsGoneBadAndTheLocationSent) {
+  expect_hits({{"ar", "restaurant", "complaint", "الأكل وصل معفن"},
+               {"ar", "grocery", "complaint", "الكيكة وصلت مضروبة من جنب"},
+               {"ar", "restaurant", "complaint", "البرياني مش مستوي"},
+               {"ar", "grocery", "address", "ترسلون اللوكيشن لو سمحت"},
+               {"ar", "restaurant", "delivery_charges", "التوصيل لحينا فيه فلوس زايدة؟"}});
+  expect_never_wrong({{"ar", "grocery", "address", "ممكن ترسلون اللوكيشن على الواتس"}});
+}
