@@ -141,17 +141,20 @@ std::string number_text(std::string_view text) {
   return trim_unicode(lower_text(out));
 }
 
-// Words that make the number beside them an hour, a length of time, a weight or
-// a size ("6 bje ke baad", "الساعة 5", "2 kg wala", "3 seater"): no menu choice.
+// Words that make the number beside them an hour, a length of time, a weight, a
+// size or the times a thing happened ("6 bje ke baad", "الساعة 5", "2 kg wala",
+// "3 seater", "first time", "pehli baar"): no menu choice.
 bool is_unit_after(std::string_view w) {
-  static constexpr std::array<std::string_view, 63> kWords{
-      "bje",    "baje",    "bajay", "bajy",  "bjy",    "pm",    "am",     "ghante", "ghanta",
-      "din",    "minute",  "min",   "mins",  "hours",  "hour",  "hrs",    "days",   "kg",
-      "kilo",   "بجے",     "گھنٹے", "منٹ",   "دن",     "کلو",   "बजे",     "घंटे",     "मिनट",
-      "दिन",    "किलो",    "ساعة",  "ساعات", "دقايق",  "دقائق", "يوم",    "ايام",   "كيلو",
-      "piece",  "pieces",  "pc",    "pcs",   "seater", "سیٹر",  "सीटर",   "पीस",    "پیس",
-      "people", "persons", "log",   "logon", "afraad", "plate", "plates", "لوگ",    "لوگوں",
-      "افراد",  "پلیٹ",    "लोग",   "लोगों",  "प्लेट",    "أشخاص", "اشخاص",  "أفراد",  "نفر"};
+  static constexpr std::array<std::string_view, 79> kWords{
+      "bje",    "baje",    "bajay", "bajy",  "bjy",    "pm",    "am",      "ghante", "ghanta",
+      "din",    "minute",  "min",   "mins",  "hours",  "hour",  "hrs",     "days",   "kg",
+      "kilo",   "بجے",     "گھنٹے", "منٹ",   "دن",     "کلو",   "बजे",      "घंटे",     "मिनट",
+      "दिन",    "किलो",    "ساعة",  "ساعات", "دقايق",  "دقائق", "يوم",     "ايام",   "كيلو",
+      "piece",  "pieces",  "pc",    "pcs",   "seater", "سیٹر",  "सीटर",    "पीस",    "پیس",
+      "people", "persons", "log",   "logon", "afraad", "plate", "plates",  "لوگ",    "لوگوں",
+      "افراد",  "پلیٹ",    "लोग",   "लोगों",  "प्लेट",    "أشخاص", "اشخاص",   "أفراد",  "نفر",
+      "time",   "times",   "baar",  "bar",   "dafa",   "dafaa", "martaba", "بار",    "دفعہ",
+      "مرتبہ",  "बार",     "दफा",   "दफ़ा",   "مرة",    "مره",   "مرات"};
   return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 bool is_unit_before(std::string_view w) { return w == "الساعة" || w == "at"; }

@@ -1768,12 +1768,14 @@ Understanding understand_once(const Json& d, std::string_view text,
   // no rule is named by a keyword or its whole question: the menu shows what
   // there is.
   static const WordIds& menu_named = *new WordIds(latin_words(MENU_NAME_WORDS, BUDGET_WORDS));
-  static const WordIds& menu_story = *new WordIds(latin_words(SEND_VERBS, MENU_STORY_WORDS));
+  static const WordIds& menu_story = *new WordIds(latin_words(
+      SEND_VERBS, MENU_STORY_WORDS, FIRST_TIME_WORDS, ORDER_ACT_WORDS, ORDER_WISH_WORDS));
   if (std::any_of(words.begin(), words.end(),
                   [&](const LikeWord& w) { return menu_named.contains(w.word.text); }) &&
       std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-        // Sending it or where it was seen is the story around the menu ("insta
-        // pe dekha, rate list?", "ترسلون لي القائمة"), as a wish to order is.
+        // Sending it, where it was seen or a first order is the story around
+        // the menu ("insta pe dekha, rate list?", "ترسلون لي القائمة"), as a
+        // wish to order is.
         return (c.kw && !Ranking::hit_only_of(c, order_wish_words()) &&
                 !Ranking::hit_only_of(c, menu_story)) ||
                c.cover >= 0.99;

@@ -2353,3 +2353,13 @@ TEST_F(TopicQuestionsTest, ArabicGoodsGoneBadAndTheLocationSent) {
                {"ar", "restaurant", "delivery_charges", "التوصيل لحينا فيه فلوس زايدة؟"}});
   expect_never_wrong({{"ar", "grocery", "address", "ممكن ترسلون اللوكيشن على الواتس"}});
 }
+
+// The menu asked for a first order ("menu please, first time", "pehli dafa
+// order kar raha hoon, menu bhej do") is the menu: no first option, nor how
+// to order.
+TEST_F(TopicQuestionsTest, TheMenuAskedForAFirstOrderIsTheMenu) {
+  expect_hits({{"en", "restaurant", "menu", "send menu pls, first time"},
+               {"ar", "grocery", "menu", "MENU PLEASE, FIRST TIME"},
+               {"ro", "restaurant", "menu", "pehli dafa order kar raha hoon, menu bhej do"}});
+  expect_hits({{"en", "restaurant", "how_order", "first time ordering, how does it work?"}});
+}

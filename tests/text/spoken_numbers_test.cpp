@@ -70,6 +70,14 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"موعد بكرة الساعة 5", 9, kNone},
       {"کل 5 بجے والا", 9, kNone},
       {"number 5 wala", 9, 5},
+      // ... or the times a thing happened: "first time" is no option 1
+      {"menu please, first time", 9, kNone},
+      {"MENU PLEASE, FIRST TIME", 9, kNone},
+      {"pehli baar menu dekhna hai", 9, kNone},
+      {"menu number 2 times", 9, kNone},
+      {"پہلی بار مینو", 9, kNone},
+      {"पहली बार मेन्यू देखना है", 9, kNone},
+      {"menu first", 9, 1},
       // a cue in a sentence numbers a gate, a house or an order, no choice
       {"मैं मेट्रो स्टेशन के गेट नंबर 2 पर हूँ, यहाँ से कैसे आऊँ?", 9, kNone},
       {"house number 5 gali 3 mein delivery karte ho kya", 9, kNone},
