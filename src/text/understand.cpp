@@ -403,10 +403,10 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
 // nahi hai mere paas", "UPI नहीं चल रहा", "I don't use JazzCash"), named as
 // the condition of another question ("agar jazzcash se abhi pay kar dun to aaj
 // dispatch kar doge?"), or as the only other way beside cash ("cash on
-// delivery hai ya sirf jazzcash?"). A word of no up to four words after the
-// name, "don't use" / "don't have" just before it, an "if" up to three words
-// before it, or "or only" just before it; a no further ahead ("card nahi chal
-// raha, jazzcash se?") is about something else.
+// delivery hai ya sirf jazzcash?"). A word of no or of not working ("UPI
+// server down hai") up to four words after the name, "don't use" / "don't have" just before it, an
+// "if" up to three words before it, or "or only" just before it; a no further ahead ("card nahi
+// chal raha, jazzcash se?") is about something else.
 bool pays_cash(const std::vector<std::string>& all);
 
 bool names_a_payment_aside(const std::vector<std::string>& all) {
@@ -417,8 +417,9 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
       std::array<std::string_view, 8>{"sirf", "only", "bas", "بس", "فقط", "सिर्फ", "صرف", "bs"}));
   static const WordIds& either = *new WordIds(latin_words(
       std::array<std::string_view, 8>{"ya", "or", "یا", "या", "ولا", "او", "أو", "wala"}));
-  static const WordIds& no = *new WordIds(latin_words(
-      std::array<std::string_view, 7>{"nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not"}));
+  static const WordIds& no = *new WordIds(latin_words(std::array<std::string_view, 17>{
+      "nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not", "down", "डाउन", "ڈاؤن", "kharab", "خراب",
+      "खराब", "معطل", "عطلان", "خربان", "واقف"}));
   static const WordIds& dont = *new WordIds(
       latin_words(std::array<std::string_view, 4>{"dont", "don't", "doesnt", "doesn't"}));
   static const WordIds& use =

@@ -42,7 +42,7 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // whatever else it names ("the delivery boy was rude", "you charged the
 // delivery fee twice"): a rule whose keyword hit holds one goes before the rules
 // that only meet the subject. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 143> COMPLAINT_WORDS{
+inline constexpr std::array<std::string_view, 145> COMPLAINT_WORDS{
     "complained",    "rude",        "twice",      "damaged",    "broken",
     "missing",       "expired",     "stale",      "refund",     "cheated",
     "cheating",      "fraud",       "worst",      "pathetic",   "unprofessional",
@@ -71,7 +71,7 @@ inline constexpr std::array<std::string_view, 143> COMPLAINT_WORDS{
     "متعفنة",        "معفن",        "متعفن",      "خايبة",      "مهرسة",
     "مضروبة",        "بقع",         "تتقشر",      "يتقشر",      "بيزعق",
     "يزعق",          "بالغصب",      "حسبتوا",     "خصمتوا",     "عوج",
-    "معوج"};
+    "معوج",          "وعدتوني",     "promised"};
 
 // Words of a phone as the goods: bought or gone wrong. Compared in the
 // matcher's Latin letters.

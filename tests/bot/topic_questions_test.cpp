@@ -2363,3 +2363,13 @@ TEST_F(TopicQuestionsTest, TheMenuAskedForAFirstOrderIsTheMenu) {
                {"ro", "restaurant", "menu", "pehli dafa order kar raha hoon, menu bhej do"}});
   expect_hits({{"en", "restaurant", "how_order", "first time ordering, how does it work?"}});
 }
+
+// A wallet told to be down ("UPI सर्वर डाउन है") is no wallet asked: cash
+// beside it leads. A promise told broken ("वादा किया था", "you promised")
+// is a complaint, not the delivery's time.
+TEST_F(TopicQuestionsTest, AWalletDownAndAPromiseBroken) {
+  expect_hits({{"hi", "restaurant", "cash", "PhonePe डाउन है, डिलीवरी पर कैश दे दूँ?"},
+               {"hi", "grocery", "complaint", "आपने वादा किया था शाम तक, अब तक कुछ नहीं आया"},
+               {"en", "restaurant", "complaint", "you promised it by 5 and nothing came"}});
+  expect_never_wrong({{"ro", "grocery", "cash", "easypaisa down hai, cash de dun?"}});
+}
