@@ -2135,11 +2135,34 @@ Understanding understand_once(const Json& d, std::string_view text,
       else
         other = other || !(how_many_words().contains(k) || menu_ask_fillers().contains(k));
     }
+    // So does a charge asked, just after it, per a unit or for a thing named
+    // with an article, where nothing of a delivery or a visit is named ("what
+    // do you charge for a root canal", "charge per kg for laundry"): a place
+    // takes no article ("charges for DHA"); "for the delivery", "per km" and
+    // "charge for the technician's visit" keep the entry.
+    auto charged_for_a_thing = [&] {
+      static const WordIds& delivered = *new WordIds(latin_words(CHARGED_DELIVERY_WORDS));
+      static const WordIds& article =
+          *new WordIds(latin_words(std::array<std::string_view, 4>{"a", "an", "the", "one"}));
+      if (names_one_of(all_words, delivered)) return false;
+      for (std::size_t i = 1; i + 1 < all_words.size(); ++i) {
+        const bool per = all_words[i] == "per";
+        if ((!per && all_words[i] != "for") || !charge.contains(all_words[i - 1])) continue;
+        std::size_t k = i + 1;
+        while (k < all_words.size() && article.contains(all_words[k])) ++k;
+        if (k == all_words.size() || (!per && k == i + 1)) continue;
+        return !all_ascii_digits(all_words[k]);
+      }
+      return false;
+    };
     if (!other && (price_word || charge_word) &&
-        std::any_of(words.begin(), words.end(), [&](const LikeWord& w) {
-          return (price_word && top.longest.size() == 1 && hire_words().contains(w.word.text)) ||
-                 work.contains(w.word.text);
-        }))
+        (std::any_of(words.begin(), words.end(),
+                     [&](const LikeWord& w) {
+                       return (price_word && top.longest.size() == 1 &&
+                               hire_words().contains(w.word.text)) ||
+                              work.contains(w.word.text);
+                     }) ||
+         (charge_word && charged_for_a_thing())))
       return answer("menu");
   }
   // A rule met only through likeness ("adres" like "orders", "person" like

@@ -324,6 +324,18 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 9> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज", "चार्जेज़"};
+// Words of a delivery or a visit: named beside a charge, the charge is
+// theirs ("charges for delivery", "charge for the technician's visit");
+// without them a charge for a thing is the work's or the goods' ("what do you
+// charge for a root canal"), which the menu prices.
+// Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 37> CHARGED_DELIVERY_WORDS{
+    "delivery", "deliver",    "delivering", "shipping",  "shipment", "courier",  "home",
+    "area",     "areas",      "location",   "sector",    "block",    "phase",    "town",
+    "city",     "km",         "kms",        "distance",  "rider",    "pickup",   "drop",
+    "outside",  "out",        "each",       "ride",      "visit",    "visiting", "technician",
+    "travel",   "travelling", "trip",       "transport", "fuel",     "petrol",   "doorstep",
+    "house",    "coming"};
 // Words beside a request for the menu that ask nothing more; from "بتاعكم" on,
 // yours, about, now and exactly in the Arabic of several places. Compared in
 // the matcher's Latin letters.

@@ -2373,3 +2373,15 @@ TEST_F(TopicQuestionsTest, AWalletDownAndAPromiseBroken) {
                {"en", "restaurant", "complaint", "you promised it by 5 and nothing came"}});
   expect_never_wrong({{"ro", "grocery", "cash", "easypaisa down hai, cash de dun?"}});
 }
+
+// A charge asked for a thing of the shop's work ("what do you charge for a
+// root canal", "charge per kg") is the price list, not the delivery; a
+// place, the delivery itself or a visit keeps the delivery's charge.
+TEST_F(TopicQuestionsTest, AChargeForTheWorkIsThePriceList) {
+  expect_hits({{"en", "restaurant", "menu", "how much do you charge for a birthday setup"},
+               {"en", "laundry", "menu", "what do you charge per kg"},
+               {"en", "restaurant", "delivery_charges", "what are your charges for DHA"},
+               {"en", "restaurant", "delivery_charges", "charges per km?"},
+               {"en", "grocery", "delivery_charges", "what do you charge for the delivery to DHA"},
+               {"en", "plumber", "delivery_charges", "how much do you charge for the visit"}});
+}
