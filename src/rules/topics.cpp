@@ -1522,7 +1522,12 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "not what i ordered, nobody came, no one came, half the items, half of the items, "
          "terible, horible, jo maine order ki, jo maine order kiya, wo cheez nahi, woh cheez nahi, "
          "aadhi cheezein, aadhi cheezen, aadha saman, koi nahi aaya, koi nahi aya, proprietor, the "
-         "proprietor, wada kiya tha, waada kiya tha, wada kia tha, promise kiya tha, you promised",
+         "proprietor, wada kiya tha, waada kiya tha, wada kia tha, promise kiya tha, you promised, "
+         "expiry guzri, expire cheez, expired cheez, toot ke aaya, toot kar aaya, toot ke aya, "
+         "tuta hua aaya, toota hua aaya, rukha jawab, rookha jawab, seal khuli, pani mila hua, "
+         "ghayab tha, gayab tha, tede kaat, tedha kaat, zyada le gaya, zyada paise le, ganda "
+         "service, gandi service, dheemi service, boti hi nahi, wo nahi tha jo, galat naam, ghalat "
+         "chhap, galat chhap",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1556,7 +1561,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "دن میں بند, یہ ٹھیک نہیں, پوری قیمت لے لی, زیادہ چارج کیا, کچھ نہ کچھ کم, پھینک کر چلا "
          "گیا, میسج پڑھ, میعاد ختم, جو میں نے آرڈر کی, جو میں نے آرڈر کیا, آدھی چیزیں, آدھا سامان, "
          "کوئی نہیں آیا, ذمہ دار, ذمہ دار شخص, رابطہ کروائیں, رابطہ کروا دیں, کمپلین, کمپلین کرنی, "
-         "وعدہ کیا تھا, وعدہ کیا",
+         "وعدہ کیا تھا, وعدہ کیا, ایکسپائری گزر, ٹوٹ کر آیا, ٹوٹا ہوا آیا, روکھا جواب, سیل کھلی, "
+         "پانی ملا ہوا, غائب تھا",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -1589,7 +1595,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "कोई इंसान जवाब दे, जवाब नहीं चाहिए, ये ठीक नहीं, पूरे पैसे ले लिए, ज़्यादा चार्ज किया, ज्यादा चार्ज "
          "किया, कुछ न कुछ कम, फेंक के चला गया, माणसाशी, पढ़ भी रहा, पैसे घेतले, खाराप, बिल अलग, एक्सपायर थी, "
          "जो मैंने ऑर्डर की, जो मैंने ऑर्डर किया, आधी चीज़ें, आधी चीजें, आधा सामान, कोई नहीं आया, कंप्लेन, कम्प्लेन, "
-         "कम्प्लेंट, वादा किया था, वादा किया",
+         "कम्प्लेंट, वादा किया था, वादा किया, एक्सपायरी निकल, एक्सपायरी खत्म, टूट कर आया, टूटा हुआ आया, रूखा "
+         "जवाब, सील खुली, पानी मिला हुआ, गायब था",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "

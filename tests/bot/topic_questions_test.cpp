@@ -2385,3 +2385,16 @@ TEST_F(TopicQuestionsTest, AChargeForTheWorkIsThePriceList) {
                {"en", "grocery", "delivery_charges", "what do you charge for the delivery to DHA"},
                {"en", "plumber", "delivery_charges", "how much do you charge for the visit"}});
 }
+
+// Goods told opened, broken, watered or missing, or a rude answer told
+// ("seal khuli thi", "toot ke aaya", "پانی ملا ہوا", "रूखा जवाब"), are a
+// complaint; sadness told beside an ask ("dukh hua") is no complaint.
+TEST_F(TopicQuestionsTest, GoodsOpenedBrokenOrWateredAreAComplaint) {
+  expect_hits({{"ro", "restaurant", "complaint", "juice ki bottle ki seal khuli thi"},
+               {"ro", "grocery", "complaint", "bartan toot ke aaya hai bhai"},
+               {"ro", "restaurant", "complaint", "counter wale ne bohat rukha jawab diya"},
+               {"ur", "grocery", "complaint", "دودھ میں پانی ملا ہوا تھا"},
+               {"hi", "restaurant", "complaint", "काउंटर वाले ने बहुत रूखा जवाब दिया"}});
+  expect_never_wrong({{"ro", "restaurant", "how_order",
+                       "meri ammi ko order karna hai, dukh hua sun ke ke app band hai"}});
+}
