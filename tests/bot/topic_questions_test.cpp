@@ -2398,3 +2398,15 @@ TEST_F(TopicQuestionsTest, GoodsOpenedBrokenOrWateredAreAComplaint) {
   expect_never_wrong({{"ro", "restaurant", "how_order",
                        "meri ammi ko order karna hai, dukh hua sun ke ke app band hai"}});
 }
+
+// The goods told thrown ("phenk ke diya", "پھینک دیا", "फेंक दिया") are a
+// complaint of the rider; needing it soon ("jaldi chahiye") asks the
+// delivery's time, not the hours.
+TEST_F(TopicQuestionsTest, GoodsThrownAndNeededSoon) {
+  expect_hits({{"ro", "restaurant", "complaint", "rider ne parcel phenk ke diya"},
+               {"ro", "grocery", "complaint", "delivery wala saman phenk kar chala gaya"},
+               {"ur", "grocery", "complaint", "ڈیلیوری بوائے نے پارسل گیٹ پر پھینک دیا"},
+               {"hi", "restaurant", "complaint", "डिलीवरी वाला पार्सल फेंक कर चला गया"}});
+  expect_never_wrong({{"hi", "grocery", "delivery_time", "जल्दी चाहिए, कब तक?"},
+                      {"ro", "restaurant", "delivery_time", "jaldi chahiye, kab tak?"}});
+}
