@@ -404,9 +404,10 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
 // the condition of another question ("agar jazzcash se abhi pay kar dun to aaj
 // dispatch kar doge?"), or as the only other way beside cash ("cash on
 // delivery hai ya sirf jazzcash?"). A word of no or of not working ("UPI
-// server down hai") up to four words after the name, "don't use" / "don't have" just before it, an
-// "if" up to three words before it, or "or only" just before it; a no further ahead ("card nahi
-// chal raha, jazzcash se?") is about something else.
+// server down hai") up to four words after the name, "don't use" / "don't
+// have" just before it, an "if" up to three words before it, or "or only"
+// just before it; a no further ahead ("card nahi chal raha, jazzcash se?") is
+// about something else.
 bool pays_cash(const std::vector<std::string>& all);
 
 bool names_a_payment_aside(const std::vector<std::string>& all) {

@@ -196,12 +196,12 @@ inline constexpr std::array<std::string_view, 31> MENU_STORY_WORDS{
     "انسٹاگرام", "फेसबुक",      "इंस्टा",     "ترسلون", "ترسلوا", "ترسلولي", "ارسلوا",   "أرسلوا",
     "بعتولي",    "ابعتولي",   "ابعتلي",   "ارسل",   "أرسل",   "الانستا", "بالانستا", "انستا",
     "للبيت",     "بالبيت",    "البيت",    "ghar",   "گھر",    "घर",      "home"};
-// A first time told beside the menu's name ("menu please, first time
-// ordering", "pehli dafa order kar raha hoon, menu?"): why it is asked.
+// A first time told beside the menu's name ("menu please, first time",
+// "pehli dafa order kar raha hoon, menu?"): why it is asked.
 // Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 20> FIRST_TIME_WORDS{
+inline constexpr std::array<std::string_view, 19> FIRST_TIME_WORDS{
     "first", "time", "pehli", "pehla", "dafa", "baar", "bar", "پہلی", "پہلا", "بار",
-    "دفعہ",  "पहली", "पहला",  "बार",   "दफा",  "اول",  "أول", "مرة",  "مره",  "ordering"};
+    "دفعہ",  "पहली", "पहला",  "बार",   "दफा",  "اول",  "أول", "مرة",  "مره"};
 // Where a customer saw the shop: a page or an ad (a name split in two joins:
 // "فیس بک", "tik tok"). A map is not one: named, it is mostly asked for.
 // Beside a word of seeing (SEEN_WORDS) they tell the story, not ask for the
