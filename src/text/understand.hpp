@@ -42,7 +42,7 @@ inline constexpr std::array<std::string_view, 4> COMPLAINT_CUE_WORDS{"complaint"
 // whatever else it names ("the delivery boy was rude", "you charged the
 // delivery fee twice"): a rule whose keyword hit holds one goes before the rules
 // that only meet the subject. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 157> COMPLAINT_WORDS{
+inline constexpr std::array<std::string_view, 155> COMPLAINT_WORDS{
     "complained",    "rude",        "twice",      "damaged",    "broken",
     "missing",       "expired",     "stale",      "refund",     "cheated",
     "cheating",      "fraud",       "worst",      "pathetic",   "unprofessional",
@@ -802,24 +802,24 @@ inline constexpr std::array<std::string_view, 112> ORDER_ACT_WORDS{
 // ("mera order le lo", "order yahin likh dun", "naya order", "order ke liye
 // kya karna parega"); not "mera" ("mera order kab"), which asks after an
 // order placed. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 136> ORDER_PLACE_WORDS{
-    "here",     "yahan",  "yahaan",   "yahin",  "yaheen",   "idhar",     "یہاں",    "یہیں",
-    "ادھر",     "यहाँ",    "यहां",      "यहीं",    "इधर",      "هنا",       "can",     "could",
-    "sakte",    "sakta",  "sakti",    "skte",   "skta",     "سکتے",      "سکتا",    "सकते",
-    "सकता",     "ممكن",   "اقدر",     "أقدر",   "app",      "link",      "website", "online",
-    "whatsapp", "chat",   "ایپ",      "لنک",    "ऐप",       "लिंक",       "वेबसाइट",  "ऑनलाइन",
-    "تطبيق",    "رابط",   "لينك",     "liye",   "لیے",      "लिए",       "for",     "any",
-    "or",       "ya",     "karne",    "karna",  "krne",     "करने",       "करना",    "کرنے",
-    "کرنا",     "hon",    "hena",     "hna",    "momken",   "mumkin",    "koi",     "koee",
-    "کوئی",     "कोई",    "parega",   "padega", "prega",    "pdega",     "parta",   "padta",
-    "prta",     "پڑے",    "پڑےگا",    "پڑتا",   "पड़ेगा",     "पड़ता",      "le",      "lo",
-    "lelo",     "لے",     "لو",       "ले",      "लो",       "likh",      "likhun",  "likhu",
-    "لکھ",      "लिख",    "dun",      "du",     "doon",     "دوں",       "दूँ",       "दूं",
-    "naya",     "new",    "نیا",      "नया",    "batana",   "bataun",    "بتانا",   "बताना",
-    "bheju",    "bhejun", "bhejna",   "بھیجوں", "بھیجنا",   "भेजूँ",        "भेजूं",      "भेजना",
-    "ارسل",     "أرسل",   "ابعت",     "أبعت",   "لكم",      "لك",        "بالواتس", "بالواتساب",
-    "الواتس",   "واتس",   "بالرسائل", "رسالة",  "كرسالة",   "يكون",      "ولا",     "بالتطبيق",
-    "التطبيق",  "خذ",     "خذوا",     "ينفع",   "بالتلفون", "بالتليفون", "بالاتصال"};
+inline constexpr std::array<std::string_view, 131> ORDER_PLACE_WORDS{
+    "here",     "yahan",     "yahaan",  "yahin",     "yaheen",  "idhar",  "یہاں",     "یہیں",
+    "ادھر",     "यहाँ",       "यहां",     "यहीं",       "इधर",     "هنا",    "can",      "could",
+    "sakte",    "sakta",     "sakti",   "skte",      "skta",    "سکتے",   "سکتا",     "सकते",
+    "सकता",     "ممكن",      "اقدر",    "أقدر",      "app",     "link",   "website",  "online",
+    "whatsapp", "chat",      "ایپ",     "لنک",       "ऐप",      "लिंक",    "वेबसाइट",   "ऑनलाइन",
+    "تطبيق",    "رابط",      "لينك",    "liye",      "لیے",     "लिए",    "for",      "any",
+    "or",       "ya",        "karne",   "karna",     "krne",    "करने",    "करना",     "کرنے",
+    "کرنا",     "hon",       "hena",    "hna",       "momken",  "mumkin", "koee",     "کوئی",
+    "कोई",      "parega",    "padega",  "prega",     "pdega",   "parta",  "padta",    "prta",
+    "پڑے",      "پڑےگا",     "پڑتا",    "पड़ेगा",      "पड़ता",    "le",     "lelo",     "لے",
+    "ले",        "likh",      "likhun",  "likhu",     "لکھ",     "लिख",    "dun",      "du",
+    "doon",     "دوں",       "दूँ",       "दूं",         "naya",    "new",    "نیا",      "नया",
+    "batana",   "bataun",    "بتانا",   "बताना",     "bheju",   "bhejun", "bhejna",   "بھیجوں",
+    "بھیجنا",   "भेजूँ",        "भेजूं",      "भेजना",      "ارسل",    "أرسل",   "ابعت",     "أبعت",
+    "لكم",      "لك",        "بالواتس", "بالواتساب", "الواتس",  "واتس",   "بالرسائل", "رسالة",
+    "كرسالة",   "يكون",      "ولا",     "بالتطبيق",  "التطبيق", "خذ",     "خذوا",     "ينفع",
+    "بالتلفون", "بالتليفون", "بالاتصال"};
 
 // Words typed without their vowels or cut short ("kb tk pohnchega", "DEL HAI?",
 // "whr r u"), each with the word it stands for, sorted for lookup. Read so only
