@@ -414,10 +414,8 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
   const WordIds& when_if = if_words();
   // "or only" before the name: cash is asked, the wallet only its
   // alternative; "mere paas sirf JazzCash hai" tells what is had.
-  static const WordIds& only = *new WordIds(latin_words(
-      std::array<std::string_view, 8>{"sirf", "only", "bas", "بس", "فقط", "सिर्फ", "صرف", "bs"}));
-  static const WordIds& either = *new WordIds(latin_words(
-      std::array<std::string_view, 8>{"ya", "or", "یا", "या", "ولا", "او", "أو", "wala"}));
+  static const WordIds& only = *new WordIds(latin_words(ONLY_WORDS));
+  static const WordIds& either = *new WordIds(latin_words(EITHER_WORDS));
   static const WordIds& no = *new WordIds(latin_words(std::array<std::string_view, 17>{
       "nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not", "down", "डाउन", "ڈاؤن", "kharab", "خراب",
       "खराब", "معطل", "عطلان", "خربان", "واقف"}));
@@ -650,6 +648,92 @@ bool asks_what_is_near(const std::vector<std::string>& all) {
     if (marked_within(all, i, which, 3, 3)) return true;
   }
   return false;
+}
+
+// Cash asked with a bank transfer or paying online set aside: not had or not
+// wanted ("ما عندي تحويل، كاش أوكي؟", "bank account nahi hai, cash chalega?"),
+// or only the other way ("كاش ولا لازم تحويل؟", "COD hai ya sirf online
+// payment", "sirf online payment hai ya cash bhi?"). A cash said not to be
+// had asks the transfer instead.
+bool asks_cash_not_transfer(const std::vector<std::string>& all) {
+  static const WordIds& cash =
+      *new WordIds(latin_words(CASH_WORDS, std::array<std::string_view, 3>{"cod", "सीओडी", "كود"}));
+  static const WordIds& transfer = *new WordIds(latin_words(TRANSFER_WORDS));
+  static const WordIds& only_or_must = *new WordIds(latin_words(
+      ONLY_WORDS, std::array<std::string_view, 5>{"must", "لازم", "zaroori", "ضروری", "ज़रूरी"}));
+  static const WordIds& either = *new WordIds(latin_words(EITHER_WORDS));
+  // A no stands before what it denies in English and Arabic ("don't have
+  // cash", "مش عايزة أشيل كاش"), after it in Urdu and Hindi ("account nahi
+  // hai"), where one before the cash is the last clause's ("अकाउंट नहीं है,
+  // कैश?"). "دوں" reads as "don" and is no no.
+  static const WordIds& no_before = *new WordIds(latin_words(std::array<std::string_view, 17>{
+      "not", "no", "never", "dont", "didnt", "doesnt", "cant", "without", "ما", "وما", "مش", "مو",
+      "مب", "مافي", "ماعندي", "بدون", "بغير"}));
+  static const WordIds& no_after = *new WordIds(latin_words(std::array<std::string_view, 9>{
+      "nahi", "nahin", "nai", "nhi", "نہیں", "नहीं", "नही", "not", "مشکل"}));
+  // "nahi to", "نہیں تو", "नहीं तो": otherwise, the cash only the fallback.
+  static const WordIds& otherwise =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"to", "tou", "تو", "तो"}));
+  static const WordIds& have = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"عندي", "معي", "have", "got", "paas", "پاس"}));
+  static const WordIds& details = *new WordIds(latin_words(BANK_DETAIL_WORDS));
+  bool cash_asked = false, aside = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (details.contains(all[i])) return false;
+    // The half of a wallet's name ("جاز کیش", "فودافون كاش") is no cash.
+    if (cash.contains(all[i]) && !(i >= 1 && marked_at(all, i - 1, payment_names()) != 0)) {
+      // A no before a transfer told between is the transfer's ("ما عندي
+      // تحويل، كاش؟").
+      for (std::size_t k = i; k > 0 && k + 3 > i; --k) {
+        if (transfer.contains(all[k - 1])) break;
+        if (no_before.contains(all[k - 1])) return false;
+      }
+      // "cash paas nahi hai"; "cash chalega ya nahi?" asks it.
+      for (std::size_t k = i + 1; k < all.size() && k < i + 3; ++k)
+        if (no_after.contains(all[k]) && !either.contains(all[k - 1])) return false;
+      // "transfer nahi hota? sirf cash?" asks the transfer: cash is the only
+      // other way.
+      if (i >= 1 && only_or_must.contains(all[i - 1])) return false;
+      cash_asked = true;
+    }
+    if (!transfer.contains(all[i])) continue;
+    // The other way only: "or only" / "or must" before it, or "only" up to
+    // two words before it ("sirf aan lain") with an "or" before the cash
+    // after it.
+    if (i >= 2 && only_or_must.contains(all[i - 1]) && either.contains(all[i - 2])) aside = true;
+    if (marked_within(all, i, only_or_must, 2, 0))
+      for (std::size_t k = i + 1; k + 1 < all.size(); ++k)
+        if (either.contains(all[k]) && cash.contains(all[k + 1])) aside = true;
+    // Not had or not wanted, told before the cash is asked: a no just before
+    // it or before a word of having ("no bank account", "ما عندي تحويل"), or
+    // after it ("online payment nahi kar sakta, cash chalega?"), but not
+    // asked "or not" ("transfer chalega ya nahi?").
+    if (cash_asked) continue;
+    if (i >= 1 && no_before.contains(all[i - 1])) aside = true;
+    if (i >= 2 && no_before.contains(all[i - 2]) && have.contains(all[i - 1])) aside = true;
+    for (std::size_t k = i + 1; k < all.size() && k < i + 5; ++k)
+      if (no_after.contains(all[k]) && !either.contains(all[k - 1]) &&
+          !(k + 1 < all.size() && otherwise.contains(all[k + 1])))
+        aside = true;
+  }
+  return cash_asked && aside;
+}
+
+// A bank named as a landmark, with no word of its details: among other
+// places or facing the shop ("koi bank ya school", "Mall Road pe kis bank ke
+// samne ho", "المحل جنب أي بنك؟").
+bool names_a_bank_as_landmark(const std::vector<std::string>& all) {
+  static const WordIds& bank = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"bank", "بینک", "बैंक", "بنك", "البنك", "بنوك"}));
+  static const WordIds& places = *new WordIds(latin_words(LANDMARK_WORDS, NEAR_WORDS));
+  static const WordIds& details =
+      *new WordIds(latin_words(BANK_DETAIL_WORDS, TRANSFER_WORDS, PAY_WORDS, CASH_WORDS));
+  bool landmark = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (details.contains(all[i]) && !bank.contains(all[i])) return false;
+    if (bank.contains(all[i]) && marked_within(all, i, places, 3, 3)) landmark = true;
+  }
+  return landmark;
 }
 
 // A call told unanswered: a word of answering or getting through with a word
@@ -1896,6 +1980,25 @@ Understanding understand_once(const Json& d, std::string_view text,
     return answer("menu");
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
+  // Cash asked with the transfer set aside ("كاش ولا لازم تحويل؟"), where
+  // the bank's or the wallet's rule leads or stands second: what "cash"
+  // opens. A bank named as a landmark ("kis bank ke samne ho"), where the
+  // bank's rule leads, asks the address.
+  if (!price_asked && top.kw) {
+    auto pays_other = [&](const RuleCandidate& c) {
+      return is(entry_of("bank"), c) || is(entry_of("wallet"), c);
+    };
+    std::string_view asked;
+    if ((pays_other(top) || (cands.size() > 1 && pays_other(cands[1]))) &&
+        asks_cash_not_transfer(all_words))
+      asked = "cash";
+    else if (is(entry_of("bank"), top) && names_a_bank_as_landmark(all_words))
+      asked = "address";
+    if (!asked.empty()) {
+      Understanding u = entry_of(asked);
+      if (u.kind == "open") return u;
+    }
+  }
   std::vector<char> top_words, liked;
   ranking.words_like_matched(scorer, top, top_words);
   // Cash beside the delivery alone ("rokda delivery wakhte?", "كاش وقت

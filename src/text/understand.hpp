@@ -546,6 +546,36 @@ inline constexpr std::array<std::string_view, 18> ADDRESS_NOUNS{
 inline constexpr std::array<std::string_view, 20> NEAR_WORDS{
     "near", "nearby", "paas",  "nazdeek", "nazdik", "qareeb", "kareeb", "پاس", "نزدیک", "قریب",
     "पास",  "नज़दीक",  "नजदीक", "करीब",    "قريب",   "قريبة",  "قريبين", "جنب", "جمب",   "بجانب"};
+// Words of only and of or: "or only" before a way of paying makes it the
+// alternative of the one asked ("cash on delivery hai ya sirf jazzcash?").
+inline constexpr std::array<std::string_view, 8> ONLY_WORDS{"sirf", "only", "bas", "بس",
+                                                            "فقط",  "सिर्फ", "صرف", "bs"};
+inline constexpr std::array<std::string_view, 8> EITHER_WORDS{"ya",  "or", "یا", "या",
+                                                              "ولا", "او", "أو", "wala"};
+// Words of a bank transfer or of paying online: set aside beside cash ("ما
+// عندي تحويل، كاش أوكي؟"), or a bank named as a landmark. Compared in the
+// matcher's Latin letters.
+inline constexpr std::array<std::string_view, 29> TRANSFER_WORDS{
+    "bank",     "transfer",  "online",    "account", "بینک",   "ٹرانسفر", "آنلائن",  "لائن",
+    "اکاؤنٹ",   "اکاونٹ",    "बैंक",        "ट्रांसफर",  "ऑनलाइन", "अकाउंट",   "تحويل",   "التحويل",
+    "بالتحويل", "بنك",       "البنك",     "بنكي",    "حوالة",  "اونلاين", "أونلاين", "الكتروني",
+    "إلكتروني", "إلكترونيا", "الكترونيا", "حساب",    "الحساب"};
+// Places a shop is found by, and words of facing or standing beside one:
+// a bank named among them ("koi bank ya school", "kis bank ke samne ho",
+// "جنب أي بنك") is a landmark.
+inline constexpr std::array<std::string_view, 37> LANDMARK_WORDS{
+    "school", "pharmacy", "hospital", "mosque",   "masjid", "mall",   "petrol",   "chowk",
+    "مدرسة",  "المدرسة",  "صيدلية",   "الصيدلية", "مسجد",   "المسجد", "مستشفى",   "المستشفى",
+    "معلم",   "اسکول",    "سکول",     "ہسپتال",   "مندر",   "پٹرول",  "پیٹرول",   "स्कूल",
+    "अस्पताल", "मस्जिद",    "मंदिर",     "पेट्रोल",    "samne",  "saamne", "opposite", "سامنے",
+    "सामने",   "قدام",     "next",     "beside",   "behind"};
+// Words of a bank's own details, or of cash put in at a bank ("account
+// number de dein", "cash deposit", "ATM se"): the bank is asked, neither a
+// landmark nor set aside for cash.
+inline constexpr std::array<std::string_view, 24> BANK_DETAIL_WORDS{
+    "number", "iban", "details", "detail", "title", "نمبر",   "تفصیل",  "ٹائٹل",
+    "नंबर",    "डिटेल", "رقم",     "ايبان",  "آيبان", "بيانات", "تفاصيل", "deposit",
+    "atm",    "jama", "जमा",     "جمع",    "ڈپازٹ", "ایداع",  "إيداع",  "ايداع"};
 // Words naming the person one asks for: "owner kahan hai" asks for them.
 inline constexpr std::array<std::string_view, 20> PERSON_WORDS{
     "owner", "malik",   "manager", "boss",  "seth",   "مالک",  "مینیجر",

@@ -2410,3 +2410,31 @@ TEST_F(TopicQuestionsTest, GoodsThrownAndNeededSoon) {
   expect_never_wrong({{"hi", "grocery", "delivery_time", "जल्दी चाहिए, कब तक?"},
                       {"ro", "restaurant", "delivery_time", "jaldi chahiye, kab tak?"}});
 }
+
+// Cash asked with the bank transfer set aside, not had or only the other way
+// ("ما عندي تحويل بنكي، أقدر أدفع كاش؟", "online payment nahi hota, cash
+// chalega?"), opens cash; cash not had, a transfer asked "or otherwise cash",
+// or cash as its only other way asks the bank. A bank named as a landmark
+// ("kis bank ke saamne ho") asks the address.
+TEST_F(TopicQuestionsTest, CashWithTheTransferSetAsideAndABankAsALandmark) {
+  expect_hits(
+      {{"ar", "restaurant", "cash", "ما عندي تحويل بنكي، أقدر أدفع كاش؟"},
+       {"ar", "grocery", "cash", "الدفع كاش عادي ولا لازم تحويل؟"},
+       {"ro", "restaurant", "cash", "bank account nahi hai mera, cash pe mangwa sakta hun?"},
+       {"hi", "grocery", "cash", "ऑनलाइन पेमेंट नहीं होता मुझसे, कैश चलेगा?"},
+       {"en", "restaurant", "cash", "no bank account here, cash ok?"},
+       {"ur", "restaurant", "cash", "آن لائن پیمنٹ نہیں ہوتی، کیش چلے گا؟"},
+       {"ro", "grocery", "cash", "COD milega ya sirf online payment?"},
+       {"ro", "restaurant", "bank", "cash nahi hai, bank transfer kar dun?"},
+       {"ar", "restaurant", "bank", "بحول تحويل بنكي، ما عندي كاش"},
+       {"en", "grocery", "bank", "which bank do you use?"},
+       {"ro", "restaurant", "address", "aap kis bank ke saamne ho?"},
+       {"en", "grocery", "address", "is your shop next to the HBL bank?"},
+       {"ur", "restaurant", "address", "آپ کی دکان بینک اور اسکول کے پاس ہے؟"},
+       {"ar", "grocery", "address", "من محطة المترو أوصلكم إزاي؟"}});
+  expect_never_wrong({{"ro", "restaurant", "bank", "transfer nahi hota kya? sirf cash?"},
+                      {"ro", "grocery", "bank", "online transfer ho jayega? nahi to cash de dunga"},
+                      {"ur", "restaurant", "bank", "جاز کیش نہیں ہے، بینک اکاؤنٹ نمبر بھیج دیں"},
+                      {"ar", "restaurant", "wallet", "حسابي البنكي مقفل، أدفع بفودافون كاش؟"},
+                      {"ar", "grocery", "address", "المحل قريب من أي بنك؟"}});
+}
