@@ -1529,6 +1529,41 @@ std::string without_leading_and(std::string_view text) {
   return changed ? out : std::string();
 }
 
+// A flag raised while a reading reads part of the message again, so that
+// reading does not start once more inside it.
+struct Raised {
+  bool& on;
+  explicit Raised(bool& b) : on(b) { on = true; }
+  ~Raised() { on = false; }
+  Raised(const Raised&) = delete;
+  Raised& operator=(const Raised&) = delete;
+};
+
+// The message cut at the ends of its sentences and clauses (". , ? ! ; ،
+// ؟" and line ends), each clause with whether a question mark ends it.
+struct Clause {
+  std::string text;
+  bool asked = false;
+};
+std::vector<Clause> clauses_of(std::string_view text) {
+  std::vector<Clause> out(1);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t c = next_code_point(text, pos);
+    const bool asks = c == U'?' || c == U'\u061F';
+    if (asks || c == U'.' || c == U',' || c == U'!' || c == U';' || c == U'\n' || c == U'\u060C' ||
+        c == U'\u06D4') {
+      out.back().asked = out.back().asked || asks;
+      if (!trim_unicode(out.back().text).empty()) out.emplace_back();
+      continue;
+    }
+    out.back().text.append(text.substr(at, pos - at));
+  }
+  if (trim_unicode(out.back().text).empty()) out.pop_back();
+  return out;
+}
+
 static_assert(std::is_sorted(TEXTSPEAK.begin(), TEXTSPEAK.end()));
 
 // The text with each Latin word of TEXTSPEAK spelled out, or "" when none is.
@@ -1776,11 +1811,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (asking) return u;
     for (const auto& [w, k] : known)
       if (w == word) return k;
-    struct Asking {
-      bool& on;
-      explicit Asking(bool& b) : on(b) { on = true; }
-      ~Asking() { on = false; }
-    } guard(asking);
+    const Raised guard(asking);
     u = understand(d, word, level, menu);
     if (u.kind == "open" && has_children(faqs, field_view(u.faq, "id", scratch))) u.kind = "none";
     known.emplace_back(word, u);
@@ -1980,6 +2011,59 @@ Understanding understand_once(const Json& d, std::string_view text,
     return answer("menu");
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
+  // A span or a deadline told in a clause of its own, asked nothing there,
+  // beside people or an event coming or a need ("menu bhej dein, 1 ghante
+  // mein mehmaan aa rahe hain", "کیش آن ڈیلیوری ہے؟ ایک گھنٹے میں چاہیے"),
+  // says why the rest of the message asks: where the delivery's time leads
+  // on a keyword of that clause alone, what the rest opens or asks for by
+  // itself. Not where a question follows it ("aaj hi chahiye. mil sakta
+  // hai?"), nor where the rest asks the delivery, whose time that is
+  // ("express delivery hoti hai? jaldi chahiye").
+  // The words are read before the entries, each of which costs a reading of
+  // its own.
+  thread_local bool by_clause = false;
+  static const WordIds& context = *new WordIds(latin_words(DEADLINE_CONTEXT_WORDS));
+  if (top.kw && !top.longest.empty() && !by_clause && names_one_of(all_words, context)) {
+    const std::vector<Clause> parts = clauses_of(raw);
+    std::size_t why = parts.size(), holding = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::vector<std::string> ws = norm_words(parts[i].text);
+      if (std::all_of(top.longest.begin(), top.longest.end(), [&](const std::string& w) {
+            return std::find(ws.begin(), ws.end(), w) != ws.end();
+          })) {
+        ++holding;
+        if (!parts[i].asked && names_one_of(ws, context)) why = i;
+      }
+    }
+    const bool asked_after =
+        why < parts.size() && std::any_of(parts.begin() + static_cast<std::ptrdiff_t>(why) + 1,
+                                          parts.end(), [](const Clause& c) { return c.asked; });
+    if (parts.size() >= 2 && holding == 1 && why < parts.size() && !asked_after &&
+        is(entry_of("how long"), top)) {
+      std::string rest;
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        if (i != why) rest += parts[i].text + (parts[i].asked ? "? " : ", ");
+      const Raised guard(by_clause);
+      const Understanding u = understand(d, rest, level, menu);
+      auto same = [&](std::string_view word) {
+        const Understanding k = entry_of(word);
+        std::string a, b;
+        return u.kind == "open" && k.kind == "open" &&
+               field_view(u.faq, "id", a) == field_view(k.faq, "id", b);
+      };
+      // What the rest opens must be met by a keyword of the whole message as
+      // well: an item only named there ("mithai ki rate list") is no ask.
+      auto hit_here = [&] {
+        std::string a, b;
+        return std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return c.kw && field_view(*c.faq, "id", a) == field_view(u.faq, "id", b);
+        });
+      };
+      if (u.kind == "menu" ||
+          (u.kind == "open" && !same("how long") && !same("deliver") && hit_here()))
+        return u;
+    }
+  }
   // Cash asked with the transfer set aside ("كاش ولا لازم تحويل؟"), where
   // the bank's or the wallet's rule leads or stands second: what "cash"
   // opens. A bank named as a landmark ("kis bank ke samne ho"), where the
@@ -1989,10 +2073,10 @@ Understanding understand_once(const Json& d, std::string_view text,
       return is(entry_of("bank"), c) || is(entry_of("wallet"), c);
     };
     std::string_view asked;
-    if ((pays_other(top) || (cands.size() > 1 && pays_other(cands[1]))) &&
-        asks_cash_not_transfer(all_words))
+    if (asks_cash_not_transfer(all_words) &&
+        (pays_other(top) || (cands.size() > 1 && pays_other(cands[1]))))
       asked = "cash";
-    else if (is(entry_of("bank"), top) && names_a_bank_as_landmark(all_words))
+    else if (names_a_bank_as_landmark(all_words) && is(entry_of("bank"), top))
       asked = "address";
     if (!asked.empty()) {
       Understanding u = entry_of(asked);

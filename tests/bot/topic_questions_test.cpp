@@ -2438,3 +2438,21 @@ TEST_F(TopicQuestionsTest, CashWithTheTransferSetAsideAndABankAsALandmark) {
                       {"ar", "restaurant", "wallet", "حسابي البنكي مقفل، أدفع بفودافون كاش؟"},
                       {"ar", "grocery", "address", "المحل قريب من أي بنك؟"}});
 }
+
+// A span told in a clause of its own beside guests, an event or a need
+// ("rate list bhej dein, 2 ghante mein mehmaan aa jayenge") says why the rest
+// asks, which it opens; a deadline asked after ("aaj raat tak chahiye, ho
+// jayega?") or beside the delivery ("express delivery milegi? kal subah tak
+// chahiye") still asks the delivery's time.
+TEST_F(TopicQuestionsTest, ASpanToldAsTheReasonLeavesTheAsk) {
+  expect_hits(
+      {{"ro", "restaurant", "menu", "rate list bhej dein, 2 ghante mein mehmaan aa jayenge"},
+       {"ur", "grocery", "hours", "دکان ابھی کھلی ہے؟ ایک گھنٹے میں مہمان پہنچ جائیں گے"},
+       {"hi", "restaurant", "person", "किसी स्टाफ से बात करवा दीजिए, एक घंटे में फंक्शन है"},
+       {"ar", "restaurant", "address", "وين موقعكم بالضبط؟ بدي أمر عليكم قبل الفطور"},
+       {"en", "grocery", "hours", "are you open right now? guests coming in an hour"},
+       {"ur", "restaurant", "cash", "کیش آن ڈیلیوری ملے گی؟ دو گھنٹے میں چاہیے"},
+       {"ro", "grocery", "delivery_time", "aaj raat tak chahiye, ho jayega?"},
+       {"hi", "grocery", "delivery_time", "एक्सप्रेस डिलीवरी मिलेगी? कल सुबह तक चाहिए"},
+       {"en", "restaurant", "delivery_time", "need it within an hour, can you make it?"}});
+}
