@@ -653,8 +653,9 @@ bool asks_what_is_near(const std::vector<std::string>& all) {
 // Cash asked with a bank transfer or paying online set aside: not had or not
 // wanted ("ما عندي تحويل، كاش أوكي؟", "bank account nahi hai, cash chalega?"),
 // or only the other way ("كاش ولا لازم تحويل؟", "COD hai ya sirf online
-// payment", "sirf online payment hai ya cash bhi?"). A cash said not to be
-// had asks the transfer instead.
+// payment", "sirf online payment hai ya cash bhi?"). Cash itself denied
+// ("cash nahi hai, transfer kar dun?") or named as the only other way is no
+// such ask.
 bool asks_cash_not_transfer(const std::vector<std::string>& all) {
   static const WordIds& cash =
       *new WordIds(latin_words(CASH_WORDS, std::array<std::string_view, 3>{"cod", "सीओडी", "كود"}));
@@ -665,7 +666,8 @@ bool asks_cash_not_transfer(const std::vector<std::string>& all) {
   // A no stands before what it denies in English and Arabic ("don't have
   // cash", "مش عايزة أشيل كاش"), after it in Urdu and Hindi ("account nahi
   // hai"), where one before the cash is the last clause's ("अकाउंट नहीं है,
-  // कैश?"). "دوں" reads as "don" and is no no.
+  // कैश?"). "دوں" reads as "don" and is no no; a way of paying told hard
+  // ("ٹرانسفر مشکل ہے") is set aside too.
   static const WordIds& no_before = *new WordIds(latin_words(std::array<std::string_view, 17>{
       "not", "no", "never", "dont", "didnt", "doesnt", "cant", "without", "ما", "وما", "مش", "مو",
       "مب", "مافي", "ماعندي", "بدون", "بغير"}));
