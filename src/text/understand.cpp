@@ -2047,22 +2047,12 @@ Understanding understand_once(const Json& d, std::string_view text,
         if (i != why) rest += parts[i].text + (parts[i].asked ? "? " : ", ");
       const Raised guard(by_clause);
       const Understanding u = understand(d, rest, level, menu);
-      auto same = [&](std::string_view word) {
-        const Understanding k = entry_of(word);
-        std::string a, b;
-        return u.kind == "open" && k.kind == "open" &&
-               field_view(u.faq, "id", a) == field_view(k.faq, "id", b);
-      };
       // What the rest opens must be met by a keyword of the whole message as
       // well: an item only named there ("mithai ki rate list") is no ask.
-      auto hit_here = [&] {
-        std::string a, b;
-        return std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return c.kw && field_view(*c.faq, "id", a) == field_view(u.faq, "id", b);
-        });
-      };
+      const auto met = std::find_if(cands.begin(), cands.end(),
+                                    [&](const RuleCandidate& c) { return c.kw && is(u, c); });
       if (u.kind == "menu" ||
-          (u.kind == "open" && !same("how long") && !same("deliver") && hit_here()))
+          (met != cands.end() && !is(entry_of("how long"), *met) && !is(entry_of("deliver"), *met)))
         return u;
     }
   }
