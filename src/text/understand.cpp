@@ -489,26 +489,65 @@ bool asks_to_send(const std::vector<std::string>& all) {
   return verb && asked;
 }
 
+// Word i closes a deadline: "before", "se pehle", an hour or a day before
+// "tak" ("5 baje tak", "kal subah tak"); with `coming_only`, a when before
+// "tak" too ("kab tak").
+bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming_only) {
+  static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
+  static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
+  static const WordIds& se =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "say", "سے", "से"}));
+  static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
+  static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
+  static const WordIds& day = *new WordIds(latin_words(
+      DAY_PART_WORDS, std::array<std::string_view, 5>{"kal", "کل", "कल", "صبح", "شام"}));
+  // "before I order", "before ordering": the customer's own act.
+  static const WordIds& own = *new WordIds(latin_words(std::array<std::string_view, 7>{
+      "i", "we", "ordering", "paying", "booking", "placing", "confirming"}));
+  if (before.contains(all[i]) && i + 1 < all.size() && own.contains(all[i + 1])) return false;
+  return before.contains(all[i]) || (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1])) ||
+         (i > 0 && tak.contains(all[i]) &&
+          (hour.contains(all[i - 1]) || day.contains(all[i - 1]) ||
+           (coming_only && when_asked_words().contains(all[i - 1]))));
+}
+
+// A home or a workplace named: "ghar", "flat", "البيت", "office".
+bool names_a_home(const std::vector<std::string>& words) {
+  static const WordIds& home = *new WordIds(latin_words(std::array<std::string_view, 14>{
+      "ghar", "گھر", "घर", "home", "house", "flat", "office", "hostel", "البيت", "بيتي", "للبيت",
+      "بيت", "المكتب", "للمكتب"}));  // never destroyed
+  return names_one_of(words, home);
+}
+
+// A word of `asked` beyond the keyword hit `hit` that may name where to: not
+// a small word, a verb of sending or arriving, nor a word of when or haste
+// ("Do you deliver to Al Nahda?" names one; "itni jaldi pohncha doge?" none).
+bool names_a_place_beside(const std::vector<std::string>& asked,
+                          const std::vector<std::string>& hit) {
+  static const WordIds& not_a_place = *new WordIds(latin_words(  // never destroyed
+      SEND_VERBS, SEND_ASK_WORDS, ARRIVAL_WORDS, SEND_WHEN_WORDS, DELIVERY_WHEN_WORDS, PEHLE_WORDS,
+      std::array<std::string_view, 30>{
+          "itni",      "itna",   "itne",    "इतनी",    "इतना",    "اتنی",  "اتنا",   "early",
+          "earlier",   "fast",   "asap",    "urgent",  "express", "quick", "jaldi",  "एक्सप्रेस",
+          "ایکسپریس",  "اكسبرس", "إكسبريس", "اكسبريس", "same",    "next",  "option", "possible",
+          "available", "ऑप्शन",   "آپشن",    "अर्जेंट",    "ارجنٹ",   "مستعجل"}));
+  // A home or a workplace names where even inside the keyword ("ghar pe bhej").
+  return names_a_home(asked) || std::any_of(asked.begin(), asked.end(), [&](const std::string& w) {
+           return !is_stop_word(w) && !not_a_place.contains(w) &&
+                  std::find(hit.begin(), hit.end(), w) == hit.end();
+         });
+}
+
 // A deadline beside a verb of arriving or sending: "will the suits arrive before
 // Eid", "Eid se pehle aa jayen ge?", "تقدرون توصلونه قبلها؟", "5 baje tak mil
 // jayega?". With `coming_only`, a when before "tak" names one too ("kab tak
 // pohanchega"), but only a verb of the goods coming counts: "kab tak order
 // bhej sakte hain" asks till when orders are taken.
 bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
-  static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
-  static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
-  static const WordIds& se =
-      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "say", "سے", "से"}));
-  static const WordIds& come = *new WordIds(latin_words(ARRIVAL_WORDS));
+  static const WordIds& come = *new WordIds(latin_words(ARRIVAL_WORDS));  // never destroyed
   static const WordIds& send = *new WordIds(latin_words(SEND_VERBS));
   static const WordIds& pay = *new WordIds(latin_words(PAY_WORDS));
-  static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
-  static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
-  // A day or a part of one before "tak" is a deadline too: "kal subah tak".
-  static const WordIds& day = *new WordIds(latin_words(
-      DAY_PART_WORDS, std::array<std::string_view, 5>{"kal", "کل", "कल", "صبح", "شام"}));
   static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
-  const WordIds& when = when_asked_words();
   // "kab tak milenge", "कब तक कोई मिलेगा" ask till when the shop is there: a
   // verb that may be of people, or someone named, brings no goods beside a when.
   static const WordIds& of_people = *new WordIds(latin_words(std::array<std::string_view, 7>{
@@ -529,11 +568,7 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   bool deadline = false, arrives = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (pay.contains(all[i]) || opening.contains(all[i])) return false;
-    deadline = deadline || before.contains(all[i]) ||
-               (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1])) ||
-               (i > 0 && tak.contains(all[i]) &&
-                (hour.contains(all[i - 1]) || day.contains(all[i - 1]) ||
-                 (coming_only && when.contains(all[i - 1]))));
+    deadline = deadline || deadline_at(all, i, coming_only);
     // The customer's own sending ("before I send") brings nothing.
     arrives = arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
               (!coming_only && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i")) ||
@@ -1542,7 +1577,7 @@ struct Raised {
 };
 
 // The message cut at the ends of its sentences and clauses (". , ? ! ; ،
-// ؟" and line ends), each clause with whether a question mark ends it.
+// ؟ ۔ ।" and line ends), each clause with whether a question mark ends it.
 struct Clause {
   std::string text;
   bool asked = false;
@@ -1555,7 +1590,7 @@ std::vector<Clause> clauses_of(std::string_view text) {
     const char32_t c = next_code_point(text, pos);
     const bool asks = c == U'?' || c == U'\u061F';
     if (asks || c == U'.' || c == U',' || c == U'!' || c == U';' || c == U'\n' || c == U'\u060C' ||
-        c == U'\u06D4') {
+        c == U'\u06D4' || c == U'\u0964') {
       out.back().asked = out.back().asked || asks;
       if (!trim_unicode(out.back().text).empty()) out.emplace_back();
       continue;
@@ -1819,6 +1854,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     known.emplace_back(word, u);
     return u;
   };
+  auto same_entry = [&](const Understanding& u, const Understanding& v) {
+    std::string a, b;
+    return u.kind == "open" && v.kind == "open" &&
+           field_view(u.faq, "id", a) == field_view(v.faq, "id", b);
+  };
   auto is = [&](const Understanding& u, const RuleCandidate& c) {
     std::string a, b;
     return u.kind == "open" && field_view(u.faq, "id", a) == field_view(*c.faq, "id", b);
@@ -1941,16 +1981,62 @@ Understanding understand_once(const Json& d, std::string_view text,
                                   : asks_by_a_deadline(all_words, true)  ? &hour_or_when
                                   : asks_by_a_deadline(all_words, false) ? &hour
                                                                          : nullptr;
+  // The questions of the message read alone, where each clause holding a
+  // deadline is told after them, not asked, and the questions hold none.
+  thread_local bool by_clause = false;
+  struct Asked {
+    Understanding u;
+    std::vector<std::string> words;
+  };
+  auto asked_apart_from_a_deadline = [&]() -> std::optional<Asked> {
+    if (by_clause) return std::nullopt;
+    const std::vector<Clause> parts = clauses_of(raw);
+    std::string asked;
+    bool told = false;
+    for (const Clause& part : parts) {
+      const std::vector<std::string> ws = norm_words(part.text);
+      bool deadline = false;
+      for (std::size_t i = 0; i < ws.size() && !deadline; ++i) deadline = deadline_at(ws, i, true);
+      // A deadline told first puts the question after it in its light
+      // ("احتاج الجزمة قبل الخميس، توصل؟" asks by when).
+      if (deadline && (part.asked || asked.empty())) return std::nullopt;
+      told = told || deadline;
+      if (part.asked) asked += part.text + "? ";
+    }
+    if (!told || asked.empty()) return std::nullopt;
+    const Raised guard(by_clause);
+    Asked out{understand(d, asked, level, menu), norm_words(asked)};
+    return out;
+  };
   if (deadline_words) {
     const Understanding by_when = entry_of("how long");
     if (by_when.kind == "open") {
+      // "delivery" may name an item of the shop ("Home Delivery"): the verb
+      // still finds the entry.
       const Understanding to = entry_of("delivery");
+      const Understanding to_verb = entry_of("deliver");
       if (std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-            return c.kw && !is(by_when, c) && !is(to, c) &&
+            return c.kw && !is(by_when, c) && !is(to, c) && !is(to_verb, c) &&
                    !Ranking::hit_only_of(c, order_wish_words()) &&
                    !Ranking::hit_only_of(c, *deadline_words);
-          }))
+          })) {
+        // Whether the shop delivers, asked in a question of its own while the
+        // deadline is only told ("Do you deliver to Al Nahda? Need it before
+        // iftar"), is what is asked: the deadline says why.
+        // The question must name where beyond its keyword ("Al Nahda", "ghar"):
+        // a bare "توصل؟" or "jaldi pohncha doge?" asks by the deadline.
+        if (const std::optional<Asked> q = asked_apart_from_a_deadline();
+            q && (same_entry(q->u, to) || same_entry(q->u, to_verb))) {
+          // Read off no keyword ("flat pe bhej sakte ho?"), only a home names it.
+          const auto met = std::find_if(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+            return c.kw && is(q->u, c);
+          });
+          if (met != cands.end() ? names_a_place_beside(q->words, met->longest)
+                                 : names_a_home(q->words))
+            return q->u;
+        }
         return by_when;
+      }
     }
   }
   // Something asked to be sent somewhere, where no entry's keyword names what
@@ -2023,7 +2109,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ("express delivery hoti hai? jaldi chahiye").
   // The words are read before the entries, each of which costs a reading of
   // its own.
-  thread_local bool by_clause = false;
   static const WordIds& context = *new WordIds(latin_words(DEADLINE_CONTEXT_WORDS));
   if (top.kw && !top.longest.empty() && !by_clause && names_one_of(all_words, context)) {
     const std::vector<Clause> parts = clauses_of(raw);

@@ -2456,3 +2456,26 @@ TEST_F(TopicQuestionsTest, ASpanToldAsTheReasonLeavesTheAsk) {
        {"hi", "grocery", "delivery_time", "एक्सप्रेस डिलीवरी मिलेगी? कल सुबह तक चाहिए"},
        {"en", "restaurant", "delivery_time", "need it within an hour, can you make it?"}});
 }
+
+// Whether the shop delivers to a place, asked before a deadline is told
+// ("do you deliver to Bahria? need it before 9"), or asked in so many words
+// ("will u deliver to Thane", "cantt ke andar delivery dete ho?"), opens the
+// delivery; a deadline told first, or a bare question of arriving, still asks
+// by when.
+TEST_F(TopicQuestionsTest, ADeliveryAskedOfAPlaceBeforeADeadline) {
+  expect_hits(
+      {{"en", "restaurant", "delivery", "do you deliver to Bahria Town? need it before 9"},
+       {"ro", "restaurant", "delivery", "flat pe bhej sakte ho? 7 baje tak guests aa jayenge"},
+       {"ar", "grocery", "delivery", "توصلون للعليا؟ أحتاجه قبل العصر"},
+       {"ur", "restaurant", "delivery", "کیا آپ صدر میں ڈیلیوری کرتے ہیں؟ عشاء سے پہلے چاہیے"},
+       {"en", "grocery", "delivery", "will u deliver to Thane west"},
+       {"ro", "restaurant", "delivery", "cantt ke andar delivery dete ho?"},
+       {"ro", "grocery", "delivery", "university hostel mein deliver ho jaye ga?"},
+       {"ro", "restaurant", "delivery_time", "shaam 6 bje tak deliver ho jaye ga?"},
+       {"ar", "restaurant", "delivery_time", "أحتاجه قبل السبت، يوصل؟"},
+       {"ro", "grocery", "delivery_time", "9 baje se pehle chahiye. itni jaldi pohncha doge?"},
+       {"hi", "restaurant", "delivery_time",
+        "मैं 3 बजे तक ही घर पर हूँ। उसके बाद कोई नहीं। पहले भिजवा सकते हो?"}});
+  expect_never_wrong({{"en", "grocery", "delivery_charges",
+                       "Before I order, what do you charge to deliver to Gulberg?"}});
+}
