@@ -545,7 +545,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "where you are based, where r u based, cant find ur shop, can't find your shop, cant find "
          "the shop, on this street, sahi pin, pin dobara, bilkul exact, exact kahan, driver ko "
          "kya, ay mante2a, kaunsa area, kis chowk, kis sarak, kis sadak, kis manzil, jagah bataen, "
-         "jagah bataiye, jagah bata dein",
+         "jagah bataiye, jagah bata dein, send the location, send your location, send ur location, "
+         "send me the location, send me location, send me your location",
          "پتا, پتہ, ایڈریس, ایڈرس, لوکیشن, کہاں, کدھر, کس علاقے, کس جگہ, ایڈریس کیا, نشانی, لینڈ "
          "مارک, کیسے پہنچیں, کیسے پہنچوں, پہنچنا, لوکیشن بھیجیں, لوکیشن پن, کس طرف, دکان کدھر, "
          "راستہ, راستہ بتائیں, کس گلی, کس مارکیٹ, کس بلڈنگ, کس محلے, کیسے آنا, کیسے آؤں, کیسے "
@@ -855,7 +856,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tak free, bahar bhi aate, ke bahar bhi aate, ghar aa k, delivery mehngi, send stuff, to "
          "my flat, ghar pe de ja, tak aate ho, courier karte, katwslo, khedmet el beit, twasloun, "
          "how much if you send, how much to send, bhejo to kitna, bhejen to kitna, mein aate ho, "
-         "tak aate, aa jaoge, aajaoge, bhijwaoge, within your area, ghar bhijwane",
+         "tak aate, aa jaoge, aajaoge, bhijwaoge, within your area, ghar bhijwane, dont deliver "
+         "to, you dont deliver, u dont deliver, don't deliver to, you don't deliver, u don't "
+         "deliver",
          "ڈیلیوری, ڈلیوری, ہوم ڈیلیوری, گھر منگوا, ڈیلیوری چارجز, ڈیلیوری چارج, ڈیلیوری فیس, "
          "ڈیلیوری کے پیسے, مفت ڈیلیوری, ڈیلیوری فری, ڈیلیوری کا خرچہ, ڈیلیوری کا کرایہ, ڈیلیوری کا "
          "ریٹ, ڈیلیوری کتنے, گھر تک, ڈیلیوری کرتے, ڈیلیوری ہوتی, ڈیلیوری ملے, ڈیلیوری دیتے, بھیجتے "
@@ -1527,7 +1530,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "tuta hua aaya, toota hua aaya, rukha jawab, rookha jawab, seal khuli, pani mila hua, "
          "ghayab tha, gayab tha, tede kaat, tedha kaat, zyada le gaya, zyada paise le, ganda "
          "service, gandi service, dheemi service, boti hi nahi, wo nahi tha jo, galat naam, ghalat "
-         "chhap, galat chhap, phenk kar, phaink diya, phaink ke",
+         "chhap, galat chhap, phenk kar, phaink diya, phaink ke, mujhe phone kar, mujhe phone "
+         "karo, mujhe phone karein, mujhe phone kare, koi mujhe phone, mujhe phone kar sakta, "
+         "phone me back, call me back, phir band ho gaya, phir se band ho gaya, dobara band ho "
+         "gaya, phir kharab ho gaya, phir se kharab ho gaya, dobara kharab ho gaya, stopped "
+         "working again, broke down again",
          "بات, مدد, رابطہ کروا, کسی سے رابطہ, مجھے کال, بدتمیزی, اسٹاف, انسان, مینیجر, مالک, کسٹمر "
          "کیئر, بندہ, بندے, کوئی ہے, نمائندے, شکایت, کمپلینٹ, مسئلہ, غلط, خراب, بری سروس, نہیں "
          "ملا, نہیں آیا, ٹھنڈا, ہیلپ, انسان سے, رائیڈر نے, ڈیلیوری بوائے نے, کسی سے بات, بندے سے "
@@ -1562,7 +1569,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "گیا, میسج پڑھ, میعاد ختم, جو میں نے آرڈر کی, جو میں نے آرڈر کیا, آدھی چیزیں, آدھا سامان, "
          "کوئی نہیں آیا, ذمہ دار, ذمہ دار شخص, رابطہ کروائیں, رابطہ کروا دیں, کمپلین, کمپلین کرنی, "
          "وعدہ کیا تھا, وعدہ کیا, ایکسپائری گزر, ٹوٹ کر آیا, ٹوٹا ہوا آیا, روکھا جواب, سیل کھلی, "
-         "پانی ملا ہوا, غائب تھا, پھینک کر, پھینک کے",
+         "پانی ملا ہوا, غائب تھا, پھینک کر, پھینک کے, مجھے فون کر, مجھے فون کریں, مجھے فون کرے, "
+         "کوئی مجھے فون, کال بیک, پھر بند ہو گیا, پھر سے بند ہو گیا, دوبارہ بند ہو گیا, پھر خراب "
+         "ہو گیا, پھر سے خراب ہو گیا, دوبارہ خراب ہو گیا",
          "बात, मदद, संपर्क करवा, किसी से संपर्क, मुझे कॉल, बदतमीजी, स्टाफ, इंसान, मैनेजर, मालिक, कस्टमर केयर, "
          "बंदा, बंदे, कोई है, एजेंट, शिकायत, कंप्लेंट, प्रॉब्लम, गलत, खराब, बुरी सर्विस, नहीं मिला, नहीं आया, ठंडा, "
          "इंसान से, डिलीवरी बॉय ने, राइडर ने, किसी से बात, मैनेजर से बात, मालिक से बात, बात कराओ, बात "
@@ -1596,7 +1605,10 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "किया, कुछ न कुछ कम, फेंक के चला गया, माणसाशी, पढ़ भी रहा, पैसे घेतले, खाराप, बिल अलग, एक्सपायर थी, "
          "जो मैंने ऑर्डर की, जो मैंने ऑर्डर किया, आधी चीज़ें, आधी चीजें, आधा सामान, कोई नहीं आया, कंप्लेन, कम्प्लेन, "
          "कम्प्लेंट, वादा किया था, वादा किया, एक्सपायरी निकल, एक्सपायरी खत्म, टूट कर आया, टूटा हुआ आया, रूखा "
-         "जवाब, सील खुली, पानी मिला हुआ, गायब था, फेंक कर, फेंक के",
+         "जवाब, सील खुली, पानी मिला हुआ, गायब था, फेंक कर, फेंक के, मुझे फ़ोन कर, मुझे फोन कर, मुझे फ़ोन करो, मुझे "
+         "फोन करो, मुझे फ़ोन करें, मुझे फोन करें, कोई मुझे फ़ोन, कोई मुझे फोन, फिर बंद हो गया, फिर से बंद हो गया, "
+         "दोबारा बंद हो गया, फिर खराब हो गया, फिर ख़राब हो गया, फिर से खराब हो गया, दोबारा खराब हो "
+         "गया",
          "تحدث, التحدث, لموظف, تحويل لموظف, مساعدة, موظف, اكلم, اتكلم, المدير, المسؤول, خدمة "
          "العملاء, احد, شكوى, اشتكي, مشكلة, تأخر, غلط, سيئة, بارد, خربان, ما وصل, يكلمني, كلموني, "
          "اتصلوا, شخص, المندوب كان, انسان, إنسان, موظف خدمة, أكلم موظف, ابي اكلم, أبي أكلم, وكيل, "

@@ -2479,3 +2479,25 @@ TEST_F(TopicQuestionsTest, ADeliveryAskedOfAPlaceBeforeADeadline) {
   expect_never_wrong({{"en", "grocery", "delivery_charges",
                        "Before I order, what do you charge to deliver to Gulberg?"}});
 }
+
+// Asking to be phoned ("technician mujhe phone kar sakta hai?", "کال بیک کر
+// دیں") asks for a person, not the shop's number; asking for a number to
+// phone still gets the number. A thing that stopped again after the work
+// ("AC phir band ho gaya") is a complaint, not the hours; "you don't deliver
+// to Clifton, right?" asks the delivery, not a cancel.
+TEST_F(TopicQuestionsTest, AskedToBePhonedAndBrokenAgain) {
+  expect_hits({{"ro", "restaurant", "person", "technician mujhe phone kar sakta hai?"},
+               {"ur", "grocery", "person", "دکان سے کوئی مجھے فون کرے پلیز"},
+               {"hi", "restaurant", "person", "कोई मुझे फ़ोन करो अभी"},
+               {"ur", "restaurant", "person", "مہربانی کر کے کال بیک کر دیں"},
+               {"ro", "grocery", "contact", "mujhe phone number do call karne ke liye"},
+               {"hi", "grocery", "contact", "मुझे फोन करना है, नंबर क्या है"},
+               {"ro", "restaurant", "complaint", "service ke baad fridge phir band ho gaya"},
+               {"ur", "grocery", "complaint", "ٹھیک کروانے کے بعد موٹر دوبارہ خراب ہو گیا"},
+               {"hi", "restaurant", "complaint", "सर्विस के बाद गीज़र फिर से बंद हो गया"},
+               {"en", "grocery", "complaint", "the fridge you fixed stopped working again"},
+               {"ro", "grocery", "hours", "dukan kitne baje band hoti hai"},
+               {"en", "restaurant", "delivery", "u don't deliver to Bahria right?"},
+               {"en", "grocery", "cancel", "please don't deliver, cancel it"},
+               {"en", "restaurant", "address", "can you send me the location"}});
+}
