@@ -2501,3 +2501,18 @@ TEST_F(TopicQuestionsTest, AskedToBePhonedAndBrokenAgain) {
                {"en", "grocery", "cancel", "please don't deliver, cancel it"},
                {"en", "restaurant", "address", "can you send me the location"}});
 }
+
+// The delivery's time in another Urdu spelling ("ڈلیوری ٹائم؟") or in
+// Maghrebi Arabizi ("shal wa9t el tawsil?"), a worker asked to come to the
+// customer's location, and the hours asked as "hours kya hain".
+TEST_F(TopicQuestionsTest, OtherSpellingsAndAVisitToMyLocation) {
+  expect_hits({{"ur", "restaurant", "delivery_time", "ڈلیوری ٹائم؟"},
+               {"ar", "grocery", "delivery_time", "shal wa9t el tawsil?"},
+               {"ar", "restaurant", "delivery_time", "el tawseel kam da2i2a?"},
+               {"ar", "grocery", "delivery_charges", "rsoom el tawseel kam?"},
+               {"ar", "restaurant", "delivery", "momken tewasalo le el maktab?"},
+               {"en", "grocery", "delivery", "can the plumber come to my location today"},
+               {"ro", "restaurant", "delivery", "electrician meri location pe aa sakta hai?"},
+               {"ro", "grocery", "hours", "friday ko aap ke hours kya hain"},
+               {"ro", "restaurant", "address", "apni location bhej do"}});
+}
