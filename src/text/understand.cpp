@@ -1854,15 +1854,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     known.emplace_back(word, u);
     return u;
   };
-  auto same_entry = [&](const Understanding& u, const Understanding& v) {
+  auto is_entry = [&](const Understanding& u, const Json& faq) {
     std::string a, b;
-    return u.kind == "open" && v.kind == "open" &&
-           field_view(u.faq, "id", a) == field_view(v.faq, "id", b);
+    return u.kind == "open" && field_view(u.faq, "id", a) == field_view(faq, "id", b);
   };
-  auto is = [&](const Understanding& u, const RuleCandidate& c) {
-    std::string a, b;
-    return u.kind == "open" && field_view(u.faq, "id", a) == field_view(*c.faq, "id", b);
-  };
+  auto is = [&](const Understanding& u, const RuleCandidate& c) { return is_entry(u, *c.faq); };
   // Charged more than was due ("bill 1500 ka tha 1800 le liye", "Free
   // delivery boli thi phir bhi charges le liye") is a complaint, whatever
   // the price or the charge named: what "shikayat" opens. A cancel asked
@@ -2026,7 +2022,7 @@ Understanding understand_once(const Json& d, std::string_view text,
         // The question must name where beyond its keyword ("Al Nahda", "ghar"):
         // a bare "توصل؟" or "jaldi pohncha doge?" asks by the deadline.
         if (const std::optional<Asked> q = asked_apart_from_a_deadline();
-            q && (same_entry(q->u, to) || same_entry(q->u, to_verb))) {
+            q && q->u.kind == "open" && (is_entry(to, q->u.faq) || is_entry(to_verb, q->u.faq))) {
           // Read off no keyword ("flat pe bhej sakte ho?"), only a home names it.
           const auto met = std::find_if(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
             return c.kw && is(q->u, c);
