@@ -927,7 +927,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "حي, توصلون للدوام, دليڤري, ywaslo, btwslo, taw9eel, livriw, tlivriw, لين البيت, لباب "
          "البيت, يجيب الأغراض, يجيب الاغراض, خدمة منازل, خدمه منازل, خدمة المنازل, دلفري, للمدن, "
          "المدن الثانية, المدن التانية, المدن التانيه, tewasalo, tewasslo, twasalo, bitwasalo, "
-         "btewasalo, tewaslo"},
+         "btewasalo, tewaslo, للخدمة المنزلية, للزيارة المنزلية"},
         {"⏱️", "ti_time", "ta_time",
          "delivery time, how long, how long for, how much time, kitne din, same day, next day, kal "
          "tak, kab tak mil, jaldi mil, how soon, how fast, how quickly, eta, kitna time, kitni "

@@ -2095,6 +2095,30 @@ Understanding understand_once(const Json& d, std::string_view text,
     return answer("menu");
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
+  // A charge beyond the price asked of a delivery, a visit or a home
+  // ("ghar pe haircut ke extra paise lete ho?", "laundry pickup ke extra
+  // paise lagte hain?") asks what the delivery's entry tells: no complaint
+  // of money taken, where the complaint leads on those words alone.
+  static const WordIds& extra_money = *new WordIds(
+      latin_words(EXTRA_WORDS, MORE_DUE_WORDS, CHARGE_WORDS,
+                  std::array<std::string_view, 10>{"paise", "pese", "paisay", "پیسے", "पैसे", "money",
+                                                   "فلوس", "رسوم", "fee", "fees"}));
+  static const WordIds& charged_of = *new WordIds(
+      latin_words(CHARGED_DELIVERY_WORDS, SEND_VERBS,
+                  std::array<std::string_view, 4>{"bhejne", "bhejnay", "بھیجنے", "भेजने"}));
+  auto extra_asked = [&](const RuleCandidate& c) {
+    return c.kw && Ranking::hit_only_of(c, extra_money) && is(entry_of("shikayat"), c);
+  };
+  auto delivery_met = [&](const RuleCandidate& c) { return c.kw && is(entry_of("deliver"), c); };
+  if (asks_a_question && !displeased && !tells_an_overcharge(all_words, written) &&
+      ((extra_asked(top) && (names_a_home(all_words) || names_one_of(all_words, charged_of) ||
+                             std::any_of(cands.begin() + 1, cands.end(), delivery_met))) ||
+       // The same where the delivery leads by as much ("المندوب ياخذ فلوس زيادة؟").
+       (cands.size() > 1 && delivery_met(top) && extra_asked(cands[1]) &&
+        top.score == cands[1].score))) {
+    Understanding u = entry_of("deliver");
+    if (u.kind == "open") return u;
+  }
   // A span or a deadline told in a clause of its own, asked nothing there,
   // beside people or an event coming or a need ("menu bhej dein, 1 ghante
   // mein mehmaan aa rahe hain", "کیش آن ڈیلیوری ہے؟ ایک گھنٹے میں چاہیے"),

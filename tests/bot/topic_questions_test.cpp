@@ -2516,3 +2516,20 @@ TEST_F(TopicQuestionsTest, OtherSpellingsAndAVisitToMyLocation) {
                {"ro", "grocery", "hours", "friday ko aap ke hours kya hain"},
                {"ro", "restaurant", "address", "apni location bhej do"}});
 }
+
+TEST_F(TopicQuestionsTest, ExtraMoneyAskedOfAVisitOrAHome) {
+  expect_hits(
+      {{"ro", "barber", "delivery_charges", "mehndi wali ghar aaye to extra paise lete ho?"},
+       {"ro", "grocery", "delivery_charges", "rashan ghar bhejne ke extra paise hain?"},
+       {"ur", "grocery", "delivery_charges", "دوائی گھر بھیجنے کے اضافی پیسے ہیں؟"},
+       {"hi", "barber", "delivery_charges", "घर पर मेहंदी लगाने के ज़्यादा पैसे लगेंगे?"},
+       {"hi", "restaurant", "delivery_charges", "घर आकर बाल काटने के एक्स्ट्रा पैसे हैं क्या?"},
+       {"ar", "grocery", "delivery_charges", "المندوب ياخذ فلوس زيادة لو الطلب كبير؟"},
+       {"ar", "barber", "delivery_charges", "فيه رسوم زيادة للخدمة المنزلية بالليل؟"},
+       // Money taken beyond the price is still the complaint.
+       {"ro", "restaurant", "complaint", "rider ne ghar pe extra paise le liye"},
+       {"ro", "grocery", "complaint", "extra paise mange delivery wale ne, ye kya tareeqa hai?"},
+       {"ur", "restaurant", "complaint", "رائیڈر نے گھر پر اضافی پیسے لے لیے"},
+       {"hi", "grocery", "complaint", "डिलीवरी वाले ने घर पर ज़्यादा पैसे ले लिए"},
+       {"ar", "restaurant", "complaint", "المندوب اخذ فلوس زيادة على الباب"}});
+}
