@@ -2099,10 +2099,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ("ghar pe haircut ke extra paise lete ho?", "laundry pickup ke extra
   // paise lagte hain?") asks what the delivery's entry tells: no complaint
   // of money taken, where the complaint leads on those words alone.
-  static const WordIds& extra_money = *new WordIds(
-      latin_words(EXTRA_WORDS, MORE_DUE_WORDS, CHARGE_WORDS,
-                  std::array<std::string_view, 10>{"paise", "pese", "paisay", "پیسے", "पैसे", "money",
-                                                   "فلوس", "رسوم", "fee", "fees"}));
+  static const WordIds& extra_money = *new WordIds(latin_words(
+      EXTRA_WORDS, MORE_DUE_WORDS, CHARGE_WORDS,
+      std::array<std::string_view, 12>{"paise", "pese", "paisay", "پیسے", "पैसे", "money", "فلوس",
+                                       "رسوم", "fee", "fees", "زايدة", "زايده"}));
   static const WordIds& charged_of = *new WordIds(
       latin_words(CHARGED_DELIVERY_WORDS, SEND_VERBS,
                   std::array<std::string_view, 4>{"bhejne", "bhejnay", "بھیجنے", "भेजने"}));

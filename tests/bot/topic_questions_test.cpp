@@ -2533,3 +2533,22 @@ TEST_F(TopicQuestionsTest, ExtraMoneyAskedOfAVisitOrAHome) {
        {"hi", "grocery", "complaint", "डिलीवरी वाले ने घर पर ज़्यादा पैसे ले लिए"},
        {"ar", "restaurant", "complaint", "المندوب اخذ فلوس زيادة على الباب"}});
 }
+
+TEST_F(TopicQuestionsTest, ArabicComplaintsToldAndUrduDeliveryVerbs) {
+  expect_hits({{"ar", "restaurant", "complaint", "الجودة نزلت كثير عن أول"},
+               {"ar", "grocery", "complaint", "الكيك ريحته غريبة"},
+               {"ar", "restaurant", "complaint", "الموظف سكر الخط بوجهي لما سألته"},
+               {"ar", "grocery", "complaint", "الحنفية لسه بتنقط بعد ما صلحتوها"},
+               {"ar", "restaurant", "complaint", "المندوب رفض يطلع لفوق وخلاني أنزل"},
+               {"ar", "grocery", "delivery_time", "شحال غادي ياخد باش يوصل؟"},
+               {"ar", "restaurant", "delivery_time", "الساعة كم يوصل المندوب؟"},
+               {"ur", "restaurant", "delivery", "گلشن اقبال میں ڈیلیور کرتے ہیں؟"},
+               {"ur", "grocery", "delivery", "ماڈل ٹاؤن تک آئیں گے؟"},
+               {"ur", "restaurant", "delivery", "کیا آپ یونیورسٹی ہاسٹل تک کھانا پہنچاتے ہیں؟"},
+               {"ur", "grocery", "delivery", "میرے دفتر میں ڈیلیور کر دیں گے؟"},
+               // The same verbs after a span ask the time.
+               {"ur", "restaurant", "delivery_time", "کتنے دنوں میں ڈیلیور کرتے ہیں؟"},
+               {"ur", "grocery", "delivery_time", "عام طور پر کتنے دن میں پہنچاتے ہیں؟"},
+               // A price list asked for a crowd stays the menu's.
+               {"ar", "restaurant", "menu", "ارسل المنيو مع الأسعار، عندنا عزيمة ١٢ شخص"}});
+}
