@@ -2552,3 +2552,12 @@ TEST_F(TopicQuestionsTest, ArabicComplaintsToldAndUrduDeliveryVerbs) {
                // A price list asked for a crowd stays the menu's.
                {"ar", "restaurant", "menu", "ارسل المنيو مع الأسعار، عندنا عزيمة ١٢ شخص"}});
 }
+
+TEST_F(TopicQuestionsTest, ArabicDutyNightsNearRidersAndArabizi) {
+  expect_hits({{"ar", "restaurant", "hours", "الصيدلية مناوبة اليوم الجمعة؟"},
+               {"ar", "grocery", "delivery_time", "المندوب قريب ولا لسه؟"},
+               {"ar", "restaurant", "delivery_time", "emta bywsal el akl?"},
+               {"ar", "grocery", "address", "محلكم بأي سوق بالضبط؟"},
+               {"ar", "restaurant", "cancel", "momken tlghy el order bta3i?"},
+               {"ar", "grocery", "delivery_charges", "زيارة الكهربائي للبيت بكم؟"}});
+}
