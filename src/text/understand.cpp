@@ -2098,7 +2098,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A charge beyond the price asked of a delivery, a visit or a home
   // ("ghar pe haircut ke extra paise lete ho?", "laundry pickup ke extra
   // paise lagte hain?") asks what the delivery's entry tells: no complaint
-  // of money taken, where the complaint leads on those words alone.
+  // of money taken (an overcharge told was answered above), where the
+  // complaint leads on those words alone.
   static const WordIds& extra_money = *new WordIds(latin_words(
       EXTRA_WORDS, MORE_DUE_WORDS, CHARGE_WORDS,
       std::array<std::string_view, 12>{"paise", "pese", "paisay", "پیسے", "पैसे", "money", "فلوس",
@@ -2110,7 +2111,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     return c.kw && Ranking::hit_only_of(c, extra_money) && is(entry_of("shikayat"), c);
   };
   auto delivery_met = [&](const RuleCandidate& c) { return c.kw && is(entry_of("deliver"), c); };
-  if (asks_a_question && !displeased && !tells_an_overcharge(all_words, written) &&
+  if (asks_a_question && !displeased &&
       ((extra_asked(top) && (names_a_home(all_words) || names_one_of(all_words, charged_of) ||
                              std::any_of(cands.begin() + 1, cands.end(), delivery_met))) ||
        // The same where the delivery leads by as much ("المندوب ياخذ فلوس زيادة؟").
