@@ -42,22 +42,38 @@ bool short_ending_at(std::string_view s, std::size_t pos, std::size_t most) {
   return true;
 }
 
+// Arabic joins "and", "so", "with", "for" and "as" to the next word ("وكم
+// يوم", "فمتى"): one of those letters, read in the matcher's Latin letters,
+// stands alone before `pos`.
+bool joined_letter_before(std::string_view s, std::size_t pos) {
+  if (pos == 0 || (pos > 1 && is_word_char(code_point_before(s, pos - 1)))) return false;
+  const char c = s[pos - 1];
+  return c == 'o' || c == 'f' || c == 'b' || c == 'l' || c == 'k';
+}
+
 // How keyword k meets the message: 2 when it is the whole text, or (from 3
 // characters) a whole word of it, no word character touching it on either
-// side; matched literally. 1 when its last word, of 5 characters or more, is
-// met with an ending of up to 4 ("pohnch" in "pohnchega", "deliver" in
-// "delivers"): customers bend words, keywords cannot list every form. 0 else.
-int keyword_hit(std::string_view k, std::string_view raw_lower) {
+// side; matched literally. An Arabic keyword of several words (`arabic`, in
+// Latin letters) may have a joined letter before it ("وطريقة الطلب" meets
+// "طريقة الطلب"); a keyword of one word met so is mostly another word ("بالتلفون"
+// is by phone, not the phone asked for). 1 when its last word, of 5
+// characters or more, is met with an ending of up to 4 ("pohnch" in
+// "pohnchega", "deliver" in "delivers"): customers bend words, keywords cannot
+// list every form. 0 else.
+int keyword_hit(std::string_view k, std::string_view raw_lower, bool arabic = false) {
   if (k == raw_lower) return 2;
   if (char_len(k) < 3) return 0;
   const std::size_t last_space = k.rfind(' ');
   const bool bends =
       char_len(last_space == std::string_view::npos ? k : k.substr(last_space + 1)) >= 5;
+  const bool joins = arabic && last_space != std::string_view::npos;
   int hit = 0;
   for (std::size_t pos = raw_lower.find(k); pos != std::string_view::npos;
        pos = raw_lower.find(k, pos + 1)) {
     std::size_t end = pos + k.size();
-    if (pos > 0 && is_word_char(code_point_before(raw_lower, pos))) continue;
+    if (pos > 0 && is_word_char(code_point_before(raw_lower, pos)) &&
+        !(joins && joined_letter_before(raw_lower, pos)))
+      continue;
     if (end == raw_lower.size() || !is_word_char(code_point_at(raw_lower, end))) return 2;
     if (bends && short_ending_at(raw_lower, end, 4)) hit = 1;
   }
@@ -118,7 +134,20 @@ void question_words(const Json& f, std::string& buf, std::vector<std::string_vie
 struct ReadKeyword {
   std::string lowered, folded;
   std::vector<std::string> words, folded_words;
+  bool arabic = false;  // written in Arabic's own letters, none only Urdu's
 };
+
+// Letters Urdu writes and Arabic does not (a keyword with one is Urdu's).
+bool has_urdu_letter(std::string_view k) {
+  for (std::size_t pos = 0; pos < k.size();) {
+    const char32_t c = next_code_point(k, pos);
+    if (c == U'\u0679' || c == U'\u0688' || c == U'\u0691' || c == U'\u06BA' || c == U'\u06BE' ||
+        c == U'\u06C1' || c == U'\u06CC' || c == U'\u06D2' || c == U'\u06A9' || c == U'\u06AF' ||
+        c == U'\u067E' || c == U'\u0686')
+      return true;
+  }
+  return false;
+}
 
 std::vector<std::string> words_or_whole(const std::string& k) {
   std::vector<std::string> w = norm_words(k);
@@ -141,6 +170,8 @@ const std::vector<ReadKeyword>& read_keywords(std::string_view keywords) {
         if (folded != k) {
           r.folded = std::move(folded);
           r.folded_words = words_or_whole(r.folded);
+          const char32_t first = code_point_at(k, 0);
+          r.arabic = first >= U'\u0621' && first <= U'\u064A' && !has_urdu_letter(k);
         }
       }
       out.push_back(std::move(r));
@@ -169,8 +200,13 @@ class OptionScorer {
     char32_t before = 0;
     for (std::size_t pos = 0, at = 0; pos < raw_lower.size(); at = pos) {
       const char32_t c = next_code_point(raw_lower, pos);
-      if (at + 1 < raw_lower.size() && (at == 0 || !is_word_char(before)))
+      if (at + 1 < raw_lower.size() && (at == 0 || !is_word_char(before))) {
         starts_.set(pair_of(raw_lower[at], raw_lower[at + 1]));
+        // After a joined Arabic letter ("otriqh" for "وطريقة").
+        const char j = raw_lower[at];
+        if ((j == 'o' || j == 'f' || j == 'b' || j == 'l' || j == 'k') && at + 2 < raw_lower.size())
+          joined_.set(pair_of(raw_lower[at + 1], raw_lower[at + 2]));
+      }
       before = c;
     }
   }
@@ -200,8 +236,8 @@ class OptionScorer {
     for (const ReadKeyword& k : read_keywords(keywords)) {
       const std::vector<std::string>* hit = &k.words;
       int how = may_meet(k.lowered) ? keyword_hit(k.lowered, raw_lower_) : 0;
-      if (how < 2 && !k.folded.empty() && may_meet(k.folded)) {
-        const int folded = keyword_hit(k.folded, raw_lower_);
+      if (how < 2 && !k.folded.empty() && may_meet(k.folded, k.arabic)) {
+        const int folded = keyword_hit(k.folded, raw_lower_, k.arabic);
         if (folded > how) {
           how = folded;
           hit = &k.folded_words;
@@ -255,7 +291,9 @@ class OptionScorer {
            static_cast<unsigned char>(b);
   }
   // Whether keyword_hit can find `k` at all (a keyword of one byte is always tried).
-  bool may_meet(std::string_view k) const { return k.size() < 2 || starts_[pair_of(k[0], k[1])]; }
+  bool may_meet(std::string_view k, bool arabic = false) const {
+    return k.size() < 2 || starts_[pair_of(k[0], k[1])] || (arabic && joined_[pair_of(k[0], k[1])]);
+  }
 
   // What a new question word is (kept in its note).
   Kind add(std::string_view x) {
@@ -281,6 +319,7 @@ class OptionScorer {
   // through one scan; only their count is kept).
   std::vector<const std::string*> hit_words_;
   std::bitset<1 << 16> starts_;  // the byte pairs that begin a place a keyword may meet
+  std::bitset<1 << 16> joined_;  // those after a joined Arabic letter
 };
 
 std::vector<LikeWord> prepare(const std::vector<std::string>& words) {
@@ -1361,6 +1400,14 @@ struct Ranking {
   void put_first_what_a_sighting_asks(const WordIds& sighting) {
     give_way([&](const RuleCandidate& c) { return hit_only_names(c, sighting); }, true);
   }
+  // The rules hit only by the story's words are dropped where a question is
+  // asked beside it or another rule hits a keyword, even met with an ending.
+  void drop_what_only_a_story_names(const WordIds& story, bool asked) {
+    auto only = [&](const RuleCandidate& c) { return hit_only_names(c, story); };
+    if (asked || std::any_of(cands.begin(), cands.end(),
+                             [&](const RuleCandidate& c) { return c.kw && !only(c); }))
+      std::erase_if(cands, only);
+  }
   // A first rule that is `only` gives way to the first rule hitting a keyword
   // that is not (met as written, unless `bent_too`). The rule that gave way,
   // or nullptr.
@@ -1768,6 +1815,35 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool question_marked =
       raw.find('?') != std::string::npos || raw.find("\u061F") != std::string::npos;
   const bool asks_a_question = question_marked || names_one_of(all_words, when_asked_words());
+  // A map the shop was found on, or its number told as given, is the story
+  // around the ask, as a page is: told, not denied nor ongoing ("maps pe nahi
+  // mila", "dikha raha hai").
+  static const WordIds& going = *new WordIds(latin_words(
+      std::array<std::string_view, 8>{"raha", "rha", "rahi", "rhi", "رہا", "رہی", "रहा", "रही"}));
+  auto told_beside = [&](const WordIds& told, const WordIds& by, std::size_t near) {
+    for (std::size_t i = 0; i < all_words.size(); ++i) {
+      if (!by.contains(all_words[i]) || marked_within(all_words, i, not_words(), 2, 2) ||
+          (i + 1 < all_words.size() && going.contains(all_words[i + 1])))
+        continue;
+      if (marked_within(all_words, i, told, near, near)) return true;
+    }
+    return false;
+  };
+  static const WordIds& map = *new WordIds(latin_words(MAP_WORDS));
+  static const WordIds& found = *new WordIds(latin_words(FOUND_WORDS));
+  static const WordIds& sighting_or_map = *new WordIds(latin_words(SIGHTING_WORDS, MAP_WORDS));
+  if (told_beside(map, found, 4))
+    ranking.drop_what_only_a_story_names(sighting_or_map, asks_a_question);
+  static const WordIds& given = *new WordIds(latin_words(NUMBER_GIVEN_WORDS));
+  static const WordIds& number_named = *new WordIds(
+      latin_words(PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS, std::array<std::string_view, 1>{"رقم"}));
+  // Named again, a number is asked for beside the one given ("dost ne yeh
+  // WhatsApp number diya, call wala number bhi hai?").
+  const auto numbers_named =
+      std::count_if(all_words.begin(), all_words.end(),
+                    [&](const std::string& w) { return number_words.contains(w); });
+  if (numbers_named == 1 && told_beside(number_words, given, 3))
+    ranking.drop_what_only_a_story_names(number_named, asks_a_question);
   if (call_story &&
       (asks_a_question || std::any_of(ranking.cands.begin(), ranking.cands.end(),
                                       [&](const RuleCandidate& c) { return c.kw && !storied(c); })))

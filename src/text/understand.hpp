@@ -213,6 +213,33 @@ inline constexpr std::array<std::string_view, 33> SIGHTING_WORDS{
     "گوگل",     "फेसबुक",  "इंस्टा",    "इंस्टाग्राम",  "गूगल",      "यूट्यूब",      "فيسبوك",
     "الفيس",    "انستا", "الانستا", "بالانستا",  "انستقرام", "جوجل",      "قوقل",
     "پیج",      "पेज",    "صفحة",    "الصفحة",    "صفحتكم"};
+// A map, told beside a word of having found or seen the shop (FOUND_WORDS), is
+// where the customer found it ("found you on Google Maps, open now?", "گوگل میپ
+// پر دیکھا"), not an ask for the pin. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 14> MAP_WORDS{
+    "map",  "maps", "میپ",  "میپس",  "نقشہ",    "मैप",    "मैप्स",
+    "नक्शा", "ماب",  "مابس", "خرائط", "الخرائط", "خريطة", "الخريطة"};
+// Words of having found or seen the shop; not what a map shows ("google maps
+// is showing the wrong place"), which asks for the pin. Compared in the
+// matcher's Latin letters.
+inline constexpr std::array<std::string_view, 23> FOUND_WORDS{
+    "found", "saw",    "seen", "spotted", "dekha",   "dekhi", "mila", "dikha",
+    "دیکھا", "دیکھی",  "ملا",  "देखा",     "देखी",     "मिला",  "दिखा", "شفت",
+    "شفتكم", "شفناكم", "لقيت", "لقيتكم",  "لقيناكم", "شاهدت", "رأيت"};
+// A number told as given, passed on or found ("friend gave me your number",
+// "dost ne number diya", "पड़ोसी ने नंबर दिया", "ولد عمي عطاني الرقم"): how the
+// customer came, not an ask for it. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 30> NUMBER_GIVEN_WORDS{
+    "gave",   "given",  "forwarded", "shared", "passed", "found",  "saw",    "diya",
+    "di",     "mila",   "bheja",     "dia",    "دیا",    "دی",     "ملا",    "بھیجا",
+    "दिया",   "दी",     "मिला",      "भेजा",    "عطاني",  "أعطاني", "اعطاني", "عطتني",
+    "اعطتني", "أعطتني", "اداني",     "إداني",  "ادتني",  "لقيت"};
+// What a shop's number is named with, beside a word of PHONE_NUMBER_WORDS
+// ("your number", "aap ka number", "رقمكم"). Compared in the matcher's Latin
+// letters.
+inline constexpr std::array<std::string_view, 22> NUMBER_NAMING_WORDS{
+    "your", "ur", "aapka", "apka", "aap",  "ka", "ki", "ye", "yeh", "this", "آپ",
+    "کا",   "کی", "آپکا",  "आपका", "आपकी", "आप", "का", "की", "رقم", "رقمك", "whatsapp"};
 // Words of having seen or found something, or of what a page shows.
 // Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 40> SEEN_WORDS{

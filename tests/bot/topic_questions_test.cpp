@@ -2561,3 +2561,33 @@ TEST_F(TopicQuestionsTest, ArabicDutyNightsNearRidersAndArabizi) {
                {"ar", "restaurant", "cancel", "momken tlghy el order bta3i?"},
                {"ar", "grocery", "delivery_charges", "زيارة الكهربائي للبيت بكم؟"}});
 }
+
+// Arabic joins "and" or "so" to the next word: a keyword of several words
+// meets it so; a keyword of one word met so is mostly another word, "by phone"
+// here, and stays unmet.
+TEST_F(TopicQuestionsTest, ArabicWordsJoinedBeforeAKeyword) {
+  expect_hits({{"ar", "restaurant", "delivery_time", "وكم يوم التوصيل لجدة؟"},
+               {"ar", "grocery", "cash", "وفيه دفع عند الاستلام ولا لازم تحويل؟"},
+               {"ar", "restaurant", "how_order", "ممكن أحجز بالتلفون بدل الرسايل؟"}});
+}
+
+// How the customer found the shop, a map or a number passed on, is the story
+// around the ask. A map told as showing the wrong place, or a second number
+// asked beside the one given, still asks for them.
+TEST_F(TopicQuestionsTest, HowTheShopWasFoundIsNoAsk) {
+  expect_hits(
+      {{"en", "restaurant", "hours", "My sister gave me your number, are you open this Sunday?"},
+       {"en", "grocery", "delivery", "Spotted you on Google Maps, do you deliver to Model Town?"},
+       {"ro", "restaurant", "hours",
+        "Bhabhi ne aap ka number diya, Sunday ko salon khula hota hai?"},
+       {"ur", "grocery", "hours", "بھائی نے آپ کا نمبر دیا، جمعہ کو دکان کھلی ہوتی ہے؟"},
+       {"hi", "restaurant", "hours", "पड़ोसी ने आपका नंबर दिया, आज शाम को दुकान खुली है?"},
+       {"ar", "restaurant", "hours", "خالتي عطتني رقمكم، تفتحون يوم الجمعة؟"},
+       {"ar", "grocery", "delivery", "شفتكم على خرائط جوجل، توصلون للعليا؟"},
+       {"en", "restaurant", "address",
+        "Google maps is showing you in the wrong street, send your exact location"},
+       {"en", "grocery", "contact",
+        "My friend gave me this number but it is switched off, do you have another number?"},
+       {"en", "restaurant", "contact", "Please give me your number"},
+       {"ar", "grocery", "contact", "صاحبي عطاني رقم بس مقفل، عندكم رقم ثاني؟"}});
+}
