@@ -846,6 +846,45 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
   return u;
 }
 
+// A call asked of the shop's people, to the customer: "call me", "call
+// back", "give me a call", "wapas call"; or someone of the shop up to four
+// words before a call made ("can the manager call me on this number?", "koi
+// mujhe wapas call kar le?", "jaldi koi phone kare", "المدير يتصل علي"). Not
+// a phone or number asked for ("koi phone number hai?", "give me a phone
+// number"), a call the customer is to make ("can I call the owner?", "main
+// call kar sakta hoon?"), nor one told as not made ("koi call nahi karta",
+// "nobody calls back").
+bool asks_a_call_back(const std::vector<std::string>& all) {
+  static const WordIds& calling = *new WordIds(
+      latin_words(CALL_WORDS, ARABIC_CALL_VERBS,
+                  std::array<std::string_view, 4>{"contact", "rabta", "رابطہ", "संपर्क"}));
+  static const WordIds& call_verb = *new WordIds(latin_words(ARABIC_CALL_VERBS));
+  static const WordIds& caller = *new WordIds(latin_words(CALLER_WORDS));
+  static const WordIds& back = *new WordIds(latin_words(CALL_BACK_WORDS));
+  static const WordIds& numbers = *new WordIds(latin_words(PHONE_NUMBER_WORDS));
+  static const WordIds& phone_or_number = *new WordIds(latin_words(PHONE_NUMBER_WORDS, CALL_WORDS));
+  static const WordIds& doing = *new WordIds(latin_words(CALL_DOING_WORDS));
+  static const WordIds& i_call = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"i", "main", "mai", "میں", "मैं", "हम"}));
+  static const WordIds& nobody =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"nobody", "noone", "محد", "ماحد"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!calling.contains(all[i]) || marked_within(all, i, i_call, 3, 0) ||
+        marked_within(all, i, not_words(), 2, 3) || marked_within(all, i, nobody, 3, 0) ||
+        marked_within(all, i, phone_or_number, 0, 2))
+      continue;
+    const bool me_after = i + 1 < all.size() && all[i + 1] == "me";
+    const bool given = i >= 3 && all[i] == "call" && (all[i - 1] == "me" || all[i - 2] == "me") &&
+                       (all[i - 2] == "give" || all[i - 3] == "give");
+    if (me_after || given || marked_within(all, i, back, 1, 1)) return true;
+    if (!call_verb.contains(all[i]) && !marked_within(all, i, doing, 0, 2)) continue;
+    for (std::size_t j = i >= 4 ? i - 4 : 0; j < i; ++j)
+      if (caller.contains(all[j]) && !(j + 1 < all.size() && numbers.contains(all[j + 1])))
+        return true;
+  }
+  return false;
+}
+
 // The words of that story, which a keyword hit made of them alone only
 // tells: calling, answering, not, counts of tries and the words between.
 const WordIds& call_story_words() {
@@ -2171,6 +2210,18 @@ Understanding understand_once(const Json& d, std::string_view text,
     return answer("menu");
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
+  // A call asked of the shop's people asks to talk with them, what "talk"
+  // opens, not the number to call, where the rule leading is hit by words of
+  // calling and of the number alone.
+  static const WordIds& call_and_number = *new WordIds(latin_words(
+      CALL_WORDS, PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS,
+      std::array<std::string_view, 22>{"kar", "kr", "karo", "kare", "karen", "karein", "de", "do",
+                                       "le",  "pe", "par",  "pr",   "on",    "is",     "us", "کر",
+                                       "پر",  "اس", "कर",   "पर",   "इस",    "करे"}));
+  if (asks_a_call_back(all_words)) {
+    const Understanding u = entry_of("talk");
+    if (u.kind == "open" && (is(u, top) || Ranking::hit_only_of(top, call_and_number))) return u;
+  }
   // A charge beyond the price asked of a delivery, a visit or a home
   // ("ghar pe haircut ke extra paise lete ho?", "laundry pickup ke extra
   // paise lagte hain?") asks what the delivery's entry tells: no complaint

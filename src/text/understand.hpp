@@ -813,6 +813,22 @@ inline constexpr std::array<std::string_view, 20> THROUGH_WORDS{
 inline constexpr std::array<std::string_view, 22> NO_ONE_WORDS{
     "nobody", "noone", "missed", "na",   "koi",  "kisi", "کوئی", "کسی", "कोई",   "किसी", "محد",
     "ومحد",   "وماحد", "ماحد",   "محدش", "محدا", "حد",   "حدا",  "ولا", "ma7ad", "m7ad", "لحقت"};
+// Who of the shop a call may be asked of ("can the manager call me?", "koi
+// call kar de", "स्टाफ का कोई कॉल कर दे"), and the words of a call asked back
+// ("wapas call", "call back"). Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 34> CALLER_WORDS{
+    "someone", "somebody", "anyone",  "manager", "owner", "staff", "koi",    "malik", "team",
+    "member",  "کوئی",     "مینیجر",  "مالک",    "اسٹاف", "عملے",  "ٹیم",    "کوئ",   "कोई",
+    "मैनेजर",    "मालिक",    "स्टाफ",    "टीम",     "व्यक्ति", "فرد",   "doctor", "ڈاکٹر", "डॉक्टर",
+    "المدير",  "مدير",     "المسؤول", "الدكتور", "أحد",   "احد",   "حد"};
+inline constexpr std::array<std::string_view, 4> CALL_BACK_WORDS{"back", "wapas", "واپس", "वापस"};
+// Words of making the call after a word of calling ("call kar de", "فون کرے",
+// "कॉल कर दे"), and Arabic's verbs of calling, which need none.
+inline constexpr std::array<std::string_view, 16> CALL_DOING_WORDS{
+    "kar", "kare", "karo", "karen", "karein", "kr", "kro", "کر",
+    "کرے", "کریں", "کرو",  "कर",    "करे",     "करें", "करो", "kijiye"};
+inline constexpr std::array<std::string_view, 8> ARABIC_CALL_VERBS{
+    "يتصل", "تتصل", "يتصلون", "تتصلون", "اتصلوا", "يكلمني", "تكلمني", "كلموني"};
 // Counts of tries told in that story ("twice", "do dafa", "مرتين"): no complaint
 // of their own there.
 inline constexpr std::array<std::string_view, 19> CALL_COUNT_WORDS{

@@ -2591,3 +2591,19 @@ TEST_F(TopicQuestionsTest, HowTheShopWasFoundIsNoAsk) {
        {"en", "restaurant", "contact", "Please give me your number"},
        {"ar", "grocery", "contact", "صاحبي عطاني رقم بس مقفل، عندكم رقم ثاني؟"}});
 }
+
+// A call asked of the shop's people, back to the customer, asks to talk with
+// them; a number asked for, or a call the customer is to make, still asks for
+// the number.
+TEST_F(TopicQuestionsTest, ACallAskedBackTalksWithThePeople) {
+  expect_hits(
+      {{"en", "restaurant", "person", "Can the owner call me on this number after 7?"},
+       {"en", "restaurant", "person", "Could a staff member give me a call about the bulk order?"},
+       {"hi", "grocery", "person", "दुकान से कोई शाम को मुझे कॉल कर दे"},
+       {"ro", "grocery", "person", "koi banda mujhe wapas call kar de, typing mushkil hai"},
+       {"en", "restaurant", "contact", "Can I call the owner directly? Whats the number"},
+       {"en", "grocery", "contact", "Nobody calls back, just give me the phone number"},
+       {"ro", "restaurant", "contact", "koi doosra phone number hai aap ka?"},
+       {"ar", "grocery", "contact", "ارسل رقمك عشان أتصل بيك"}});
+}
+
