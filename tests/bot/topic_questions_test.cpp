@@ -2607,3 +2607,9 @@ TEST_F(TopicQuestionsTest, ACallAskedBackTalksWithThePeople) {
        {"ar", "grocery", "contact", "ارسل رقمك عشان أتصل بيك"}});
 }
 
+// How to order asked as what to send or whether to book first.
+TEST_F(TopicQuestionsTest, HowToOrderAskedAsWhatToSendOrBookingFirst) {
+  expect_hits(
+      {{"ur", "restaurant", "how_order", "سلائی کے لیے پہلے وقت لینا پڑتا ہے یا سیدھا آ جاؤں؟"},
+       {"hi", "grocery", "how_order", "दवाई मंगवानी है, पर्ची की फोटो के साथ क्या भेजूं?"}});
+}
