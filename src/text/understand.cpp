@@ -1874,8 +1874,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (told_beside(map, found, 4))
     ranking.drop_what_only_a_story_names(sighting_or_map, asks_a_question);
   static const WordIds& given = *new WordIds(latin_words(NUMBER_GIVEN_WORDS));
-  static const WordIds& number_named = *new WordIds(
-      latin_words(PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS, std::array<std::string_view, 1>{"رقم"}));
+  static const WordIds& number_named =
+      *new WordIds(latin_words(PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS));
   // Named again, a number is asked for beside the one given ("dost ne yeh
   // WhatsApp number diya, call wala number bhi hai?").
   const auto numbers_named =
