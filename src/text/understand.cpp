@@ -43,12 +43,13 @@ bool short_ending_at(std::string_view s, std::size_t pos, std::size_t most) {
 }
 
 // Arabic joins "and", "so", "with", "for" and "as" to the next word ("وكم
-// يوم", "فمتى"): one of those letters, read in the matcher's Latin letters,
-// stands alone before `pos`.
+// يوم", "فمتى"): c is one of those letters in the matcher's Latin letters.
+bool is_joined_letter(char c) { return c == 'o' || c == 'f' || c == 'b' || c == 'l' || c == 'k'; }
+
+// A joined letter stands alone before `pos`.
 bool joined_letter_before(std::string_view s, std::size_t pos) {
   if (pos == 0 || (pos > 1 && is_word_char(code_point_before(s, pos - 1)))) return false;
-  const char c = s[pos - 1];
-  return c == 'o' || c == 'f' || c == 'b' || c == 'l' || c == 'k';
+  return is_joined_letter(s[pos - 1]);
 }
 
 // How keyword k meets the message: 2 when it is the whole text, or (from 3
@@ -203,8 +204,7 @@ class OptionScorer {
       if (at + 1 < raw_lower.size() && (at == 0 || !is_word_char(before))) {
         starts_.set(pair_of(raw_lower[at], raw_lower[at + 1]));
         // After a joined Arabic letter ("otriqh" for "وطريقة").
-        const char j = raw_lower[at];
-        if ((j == 'o' || j == 'f' || j == 'b' || j == 'l' || j == 'k') && at + 2 < raw_lower.size())
+        if (is_joined_letter(raw_lower[at]) && at + 2 < raw_lower.size())
           joined_.set(pair_of(raw_lower[at + 1], raw_lower[at + 2]));
       }
       before = c;
@@ -1439,13 +1439,17 @@ struct Ranking {
   void put_first_what_a_sighting_asks(const WordIds& sighting) {
     give_way([&](const RuleCandidate& c) { return hit_only_names(c, sighting); }, true);
   }
-  // The rules hit only by the story's words are dropped where a question is
-  // asked beside it or another rule hits a keyword, even met with an ending.
-  void drop_what_only_a_story_names(const WordIds& story, bool asked) {
-    auto only = [&](const RuleCandidate& c) { return hit_only_names(c, story); };
+  // The rules that are only the story's (`only`) are dropped where a question
+  // is asked beside it or another rule hits a keyword, even met with an ending.
+  template <class Only>
+  void drop_the_story(Only only, bool asked) {
     if (asked || std::any_of(cands.begin(), cands.end(),
                              [&](const RuleCandidate& c) { return c.kw && !only(c); }))
       std::erase_if(cands, only);
+  }
+  // So are the rules hit only by the story's words.
+  void drop_what_only_a_story_names(const WordIds& story, bool asked) {
+    drop_the_story([&](const RuleCandidate& c) { return hit_only_names(c, story); }, asked);
   }
   // A first rule that is `only` gives way to the first rule hitting a keyword
   // that is not (met as written, unless `bent_too`). The rule that gave way,
@@ -1883,10 +1887,7 @@ Understanding understand_once(const Json& d, std::string_view text,
                     [&](const std::string& w) { return number_words.contains(w); });
   if (numbers_named == 1 && told_beside(number_words, given, 3))
     ranking.drop_what_only_a_story_names(number_named, asks_a_question);
-  if (call_story &&
-      (asks_a_question || std::any_of(ranking.cands.begin(), ranking.cands.end(),
-                                      [&](const RuleCandidate& c) { return c.kw && !storied(c); })))
-    std::erase_if(ranking.cands, storied);
+  if (call_story) ranking.drop_the_story(storied, asks_a_question);
   // A phone named as the goods ("Phone cover mangwana hai, kaise?", "كفر
   // جوال") is no contact number: a rule hit by that word alone is dropped
   // where a word beside it names a thing for a phone.
