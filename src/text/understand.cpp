@@ -362,6 +362,16 @@ const WordIds& complaint_words() {
   return w;
 }
 
+const WordIds& call_off_asked_words() {
+  static const WordIds& w = *new WordIds(latin_words(CALL_OFF_ASKED_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& cancel_words() {
+  static const WordIds& w = *new WordIds(latin_words(CANCEL_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& wrong_words() {
   static const WordIds& w = *new WordIds(latin_words(WRONG_WORDS));  // never destroyed
   return w;
@@ -703,6 +713,22 @@ bool tells_displeasure(const std::vector<std::string>& all) {
   if (names_one_of(all, displeasure)) return true;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (pleased.contains(all[i]) && marked_within(all, i, not_words(), 2, 2)) return true;
+  return false;
+}
+
+// A call-off asked: an Arabic word that asks one, or a word of cancelling
+// not told as done ("cancel kar dein", "please cancel", "منسوخ کر دیں"; not
+// "order cancel ho gaya", "you cancelled it").
+bool asks_a_call_off(const std::vector<std::string>& all) {
+  static const WordIds& done = *new WordIds(latin_words(CALLED_OFF_DONE_WORDS));  // never destroyed
+  static const WordIds& by = *new WordIds(latin_words(CALLED_OFF_BY_WORDS));
+  static const WordIds& past =
+      *new WordIds(latin_words(std::array<std::string_view, 2>{"cancelled", "canceled"}));
+  if (names_one_of(all, call_off_asked_words())) return true;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (cancel_words().contains(all[i]) && !past.contains(all[i]) &&
+        !marked_within(all, i, done, 0, 3) && !marked_within(all, i, by, 2, 0))
+      return true;
   return false;
 }
 
@@ -1258,6 +1284,7 @@ struct RuleCandidate {
   std::size_t set_begin = 0, set_size = 0;  // distinct matched words in Ranking::words
   std::size_t hit_words = 0;                // distinct words of its keyword hits met as written
   bool complains = false;                   // one of those words, or of its longest hit, complains
+  bool calls_off = false;                   // one of those words asks to call something off
 };
 
 // The candidates of one message, with their matched words in one shared list.
@@ -1286,6 +1313,10 @@ struct Ranking {
     c.complains = holds_one_of(c, complaint_words(), false) ||
                   std::any_of(scorer.hit_word_list().begin(), scorer.hit_word_list().end(),
                               [](const std::string* w) { return complaint_words().contains(*w); });
+    c.calls_off = std::any_of(
+        scorer.hit_word_list().begin(), scorer.hit_word_list().end(), [](const std::string* w) {
+          return call_off_asked_words().contains(*w) || cancel_words().contains(*w);
+        });
     c.cover = q_size == 0 ? (kw ? 1.0 : 0.0)
                           : static_cast<double>(matched.size()) / static_cast<double>(q_size);
     // A keyword hit earns 2, and 1 for each further word it holds (a point less
@@ -1377,6 +1408,9 @@ struct Ranking {
     for (std::size_t i = 0; i < c.longest.size(); ++i)
       if (marked_at(c.longest, i, marks)) return true;
     return false;
+  }
+  bool put_first_a_call_off_asked() {
+    return put_first_one([](const RuleCandidate& c) { return c.calls_off; });
   }
   bool put_first_a_hit_holding(const WordIds& marks, bool as_written) {
     return put_first_one(
@@ -1935,12 +1969,17 @@ Understanding understand_once(const Json& d, std::string_view text,
   // rider ko paise dun?"): the question leads.
   const bool asks_a_phrase = !ranking.cands.empty() && ranking.cands.front().kw &&
                              ranking.cands.front().kw_words >= 3 && question_marked;
-  const bool complaint_top = ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1, storied);
+  // A call-off asked goes before the complaint told as its reason ("طلبت
+  // مرتين بالغلط، الغوا واحد", "تأخرتوا، ألغيه").
+  const bool call_off_asked =
+      !holds_top && asks_a_call_off(all_words) && ranking.put_first_a_call_off_asked();
+  const bool complaint_top =
+      !call_off_asked && ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1, storied);
   // Calling something off leads what is called off ("होम सर्विस कैंसल कर
   // दीजिए", "الغوا الخدمة المنزلية"): the rule that hits the word of cancelling.
-  static const WordIds& cancelling = *new WordIds(latin_words(CANCEL_WORDS));  // never destroyed
-  const bool cancel_top =
-      !holds_top && !complaint_top && ranking.put_first_a_hit_holding(cancelling, true);
+  const WordIds& cancelling = cancel_words();
+  const bool cancel_top = call_off_asked || (!holds_top && !complaint_top &&
+                                             ranking.put_first_a_hit_holding(cancelling, true));
   // A wallet named leads whether it moved ahead or stood first already.
   // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") or named
   // as a condition leads no more: the other words decide.
@@ -2174,9 +2213,10 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (u.kind == "open") return u;
   }
   // How late told in so many units ("my order is 2 hours late", "do ghante
-  // late thi", "وصل متأخر ساعة"), where when is not asked, is a complaint.
+  // late thi", "وصل متأخر ساعة"), where when is not asked nor a call-off,
+  // is a complaint.
   const bool asked_when = names_one_of(all_words, when_asked_words());
-  if (!asked_when && tells_how_late(all_words, question_marked)) {
+  if (!asked_when && !cancel_top && tells_how_late(all_words, question_marked)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }

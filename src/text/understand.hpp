@@ -145,6 +145,23 @@ inline constexpr std::array<std::string_view, 26> CANCEL_WORDS{
     "منسوخ",  "الغاء",     "إلغاء",    "الإلغاء",      "الالغاء", "الغي",  "ألغي",
     "الغوا",  "ألغوا",     "كنسل",     "كنسلوا",       "الغيلي"};
 
+// Arabic words that ask for an order or a booking to be called off, said to
+// the shop or of oneself ("الغوا واحد", "ألغيه", "كيف الغي"), never told of
+// what was done. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 23> CALL_OFF_ASKED_WORDS{
+    "الغوا",  "ألغوا",  "الغوه",  "ألغوه",  "الغوها", "ألغوها", "الغي",  "ألغي",
+    "الغيه",  "ألغيه",  "الغيلي", "ألغيلي", "الغولي", "ألغولي", "لغيلي", "لغولي",
+    "كنسلوا", "كنسلوه", "كنسلو",  "فالغوا", "فالغي",  "نلغي",   "الغو"};
+// Words that tell a call-off as done, up to three words after the word of
+// cancelling ("order cancel ho gaya", "بکنگ کینسل کر دی گئی", "रद्द कर
+// दिया"), or of who did it just before it ("you cancelled", "آپ نے کینسل").
+inline constexpr std::array<std::string_view, 27> CALLED_OFF_DONE_WORDS{
+    "gaya", "gya", "gayi", "gai", "diya", "dia", "kiya", "kia", "hua",
+    "hui",  "گیا", "گئی",  "گئے", "دیا",  "دی",  "کیا",  "ہوا", "ہوئی",
+    "गया",  "गई",  "दिया", "दी",  "किया", "हुआ",  "हुई",   "got", "was"};
+inline constexpr std::array<std::string_view, 10> CALLED_OFF_BY_WORDS{
+    "you", "u", "they", "ne", "نے", "ने", "has", "have", "had", "was"};
+
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.

@@ -2613,3 +2613,16 @@ TEST_F(TopicQuestionsTest, HowToOrderAskedAsWhatToSendOrBookingFirst) {
       {{"ur", "restaurant", "how_order", "سلائی کے لیے پہلے وقت لینا پڑتا ہے یا سیدھا آ جاؤں؟"},
        {"hi", "grocery", "how_order", "दवाई मंगवानी है, पर्ची की फोटो के साथ क्या भेजूं?"}});
 }
+
+// A call-off asked leads the complaint told as its reason: an order placed
+// twice, a rider late, a sick son.
+TEST_F(TopicQuestionsTest, ACallOffAskedGoesBeforeItsReason) {
+  expect_hits({{"ar", "grocery", "cancel", "الطلب نزل مرتين من التطبيق، الغوا الثاني لو سمحت"},
+               {"ar", "restaurant", "cancel", "صار لنا ساعة ننتظر وتأخرتوا، ألغيه"},
+               {"en", "restaurant", "cancel",
+                "the app charged me twice for one pizza, cancel the extra order"},
+               {"ro", "grocery", "cancel", "galti se order do dafa chala gaya, ek cancel kar dein"},
+               {"ur", "restaurant", "cancel", "بیٹے کی طبیعت خراب ہے، آج کا آرڈر منسوخ کر دیں"},
+               {"hi", "grocery", "cancel", "गलती से ऑर्डर दो बार हो गया, एक कैंसल कर दीजिए"},
+               {"en", "grocery", "cancel", "rider is 90 minutes late already, just cancel it"}});
+}
