@@ -732,6 +732,28 @@ bool asks_a_call_off(const std::vector<std::string>& all) {
   return false;
 }
 
+// An order asked to be placed or taken here: a word of the order up to two
+// words from a verb of giving or taking it. Not one taken back ("order
+// wapis le lo"), nor called off or denied ("لا تاخذون الطلب"), nor a time
+// asked beside it ("abhi order dun to maghrib tak aa jaye ga?").
+bool asks_to_place_an_order(const std::vector<std::string>& all) {
+  static const WordIds& order = *new WordIds(latin_words(ORDER_NOUN_WORDS));  // never destroyed
+  static const WordIds& placing = *new WordIds(latin_words(ORDER_PLACING_WORDS));
+  static const WordIds& other_ask = *new WordIds(latin_words(
+      SEND_WHEN_WORDS, DELIVERY_TIME_WORDS,
+      std::array<std::string_view, 6>{"wapis", "wapas", "واپس", "वापस", "back", "رجعوا"}));
+  // Not every word of not: "note" and "دوں" read as "not" and "don".
+  static const WordIds& no = *new WordIds(latin_words(std::array<std::string_view, 18>{
+      "dont", "never", "nahi", "nahin", "nai", "nhi", "mat", "نہیں", "مت", "नहीं", "नही", "मत", "ما",
+      "مش", "مو", "مب", "لم", "لا"}));
+  if (names_one_of(all, cancel_words()) || names_one_of(all, call_off_asked_words()) ||
+      names_one_of(all, other_ask) || names_one_of(all, no))
+    return false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (order.contains(all[i]) && marked_within(all, i, placing, 2, 2)) return true;
+  return false;
+}
+
 // What the shop is near asked: a word of nearness with a word of which up to
 // three words around it. Not "which" as "what" ("kya"), nor near you, which
 // is what you have ("aap ke paas kaunsi dawai hai").
@@ -2196,6 +2218,16 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!price_asked && asks_to_send(all_words) &&
       std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
     Understanding u = entry_of("delivery");
+    if (u.kind == "open") return u;
+  }
+  // An order asked to be placed here ("sain order kiyan dewan", "خذ طلبي هنا
+  // ممكن؟"), where no rule hits a keyword beyond the wish to order, asks how
+  // to order: what "how to order" opens, not the menu holding it.
+  if (!price_asked && asks_to_place_an_order(all_words) &&
+      std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) {
+        return c.kw && !Ranking::hits_only_a_wish(c, order_wish_words());
+      })) {
+    Understanding u = entry_of("how to order");
     if (u.kind == "open") return u;
   }
   const bool displeased = tells_displeasure(all_words);

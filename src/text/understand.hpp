@@ -148,10 +148,10 @@ inline constexpr std::array<std::string_view, 26> CANCEL_WORDS{
 // Arabic words that ask for an order or a booking to be called off, said to
 // the shop or of oneself ("الغوا واحد", "ألغيه", "كيف الغي"), never told of
 // what was done. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 23> CALL_OFF_ASKED_WORDS{
+inline constexpr std::array<std::string_view, 24> CALL_OFF_ASKED_WORDS{
     "الغوا",  "ألغوا",  "الغوه",  "ألغوه",  "الغوها", "ألغوها", "الغي",  "ألغي",
     "الغيه",  "ألغيه",  "الغيلي", "ألغيلي", "الغولي", "ألغولي", "لغيلي", "لغولي",
-    "كنسلوا", "كنسلوه", "كنسلو",  "فالغوا", "فالغي",  "نلغي",   "الغو"};
+    "كنسلوا", "كنسلوه", "كنسلو",  "فالغوا", "فالغي",  "نلغي",   "الغو",  "لغوا"};
 // Words that tell a call-off as done, up to three words after the word of
 // cancelling ("order cancel ho gaya", "بکنگ کینسل کر دی گئی", "रद्द कर
 // दिया"), or of who did it just before it ("you cancelled", "آپ نے کینسل").
@@ -474,6 +474,20 @@ inline constexpr std::array<std::string_view, 54> ORDER_WISH_WORDS{
     "چاہتی",   "चाहता",   "चाहती",    "चाहते",     "place",    "we",      "i",       "ابي",
     "أبي",     "ابغى",    "أبغى",     "بدي",      "عايز",     "نبي",     "بغيت",    "hai",
     "ہے",      "to",      "a",        "buy",      "purchase", "ordering"};
+
+// An order named as a thing to be placed here: the order's word ("order",
+// "آرڈر", "طلبي") beside a verb of giving or taking it ("order kiyan dewan",
+// "order le loge?", "ऑर्डर कर दूं", "خذ طلبي"). Compared in the matcher's Latin
+// letters.
+inline constexpr std::array<std::string_view, 14> ORDER_NOUN_WORDS{
+    "order", "aurder", "odr",   "آرڈر",  "ऑर्डर",    "आर्डर",  "طلب",
+    "الطلب", "طلبي",   "طلبية", "اوردر", "الاوردر", "أوردر", "الأوردر"};
+inline constexpr std::array<std::string_view, 46> ORDER_PLACING_WORDS{
+    "de",   "dun",   "doon", "du",   "dewan", "deun",    "dena",   "den",    "le",     "lo",
+    "loge", "lenge", "lete", "lein", "take",  "place",   "give",   "دے",     "دوں",    "دیں",
+    "دینا", "لے",    "لیں",  "لوگے", "لیتے",  "दे",       "दूं",      "दूँ",      "दें",      "देना",
+    "लो",   "लोगे",   "लेते",   "लेंगे",   "خذ",    "خذوا",    "تاخذون", "تاخذوا", "تاخدوا", "ارسل",
+    "أرسل", "ابعت",  "أبعت", "نرسل", "ياخذ",  "تستقبلون"};
 
 // Asking to have something sent somewhere ("lahore bhej sakte ho?", "can u send
 // to my hostel", "पुणे भेज सकते हो?"): a verb of sending, with a word that makes

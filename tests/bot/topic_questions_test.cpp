@@ -2626,3 +2626,16 @@ TEST_F(TopicQuestionsTest, ACallOffAskedGoesBeforeItsReason) {
                {"hi", "grocery", "cancel", "गलती से ऑर्डर दो बार हो गया, एक कैंसल कर दीजिए"},
                {"en", "grocery", "cancel", "rider is 90 minutes late already, just cancel it"}});
 }
+
+// An order asked to be placed or taken here asks how to order, not the menu
+// of buying that holds it; one taken back, or given on a condition of time,
+// is no such ask.
+TEST_F(TopicQuestionsTest, AnOrderAskedToBeTakenHereAsksHowToOrder) {
+  expect_hits(
+      {{"ro", "grocery", "how_order", "voice message pe order de sakti hoon?"},
+       {"hi", "restaurant", "how_order", "क्या मैं मैसेज में ही ऑर्डर दे दूँ"},
+       {"ar", "grocery", "how_order", "تاخذون الطلب بالرسايل الصوتية؟"},
+       {"ur", "restaurant", "how_order", "وائس نوٹ پر آرڈر لے لو گے؟"},
+       {"ro", "restaurant", "cancel", "order wapas le lo, ab zaroorat nahi rahi"},
+       {"ro", "grocery", "delivery_time", "abhi order dun to iftar se pehle pohanch jayega?"}});
+}
