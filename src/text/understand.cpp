@@ -718,7 +718,7 @@ bool tells_displeasure(const std::vector<std::string>& all) {
 
 // A call-off asked: an Arabic word that asks one, or a word of cancelling
 // not told as done ("cancel kar dein", "please cancel", "منسوخ کر دیں"; not
-// "order cancel ho gaya", "you cancelled it").
+// "order cancel ho gaya", "aap ne cancel kiya", "you cancelled it").
 bool asks_a_call_off(const std::vector<std::string>& all) {
   static const WordIds& done = *new WordIds(latin_words(CALLED_OFF_DONE_WORDS));  // never destroyed
   static const WordIds& by = *new WordIds(latin_words(CALLED_OFF_BY_WORDS));

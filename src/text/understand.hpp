@@ -154,13 +154,14 @@ inline constexpr std::array<std::string_view, 24> CALL_OFF_ASKED_WORDS{
     "كنسلوا", "كنسلوه", "كنسلو",  "فالغوا", "فالغي",  "نلغي",   "الغو",  "لغوا"};
 // Words that tell a call-off as done, up to three words after the word of
 // cancelling ("order cancel ho gaya", "بکنگ کینسل کر دی گئی", "रद्द कर
-// दिया"), or of who did it just before it ("you cancelled", "آپ نے کینسل").
+// दिया"), or of who did it just before it ("آپ نے کینسل", "has cancel"):
+// "can you cancel" still asks.
 inline constexpr std::array<std::string_view, 27> CALLED_OFF_DONE_WORDS{
     "gaya", "gya", "gayi", "gai", "diya", "dia", "kiya", "kia", "hua",
     "hui",  "گیا", "گئی",  "گئے", "دیا",  "دی",  "کیا",  "ہوا", "ہوئی",
     "गया",  "गई",  "दिया", "दी",  "किया", "हुआ",  "हुई",   "got", "was"};
-inline constexpr std::array<std::string_view, 10> CALLED_OFF_BY_WORDS{
-    "you", "u", "they", "ne", "نے", "ने", "has", "have", "had", "was"};
+inline constexpr std::array<std::string_view, 7> CALLED_OFF_BY_WORDS{"ne",   "نے",  "ने",  "has",
+                                                                     "have", "had", "was"};
 
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف

@@ -2624,7 +2624,8 @@ TEST_F(TopicQuestionsTest, ACallOffAskedGoesBeforeItsReason) {
                {"ro", "grocery", "cancel", "galti se order do dafa chala gaya, ek cancel kar dein"},
                {"ur", "restaurant", "cancel", "بیٹے کی طبیعت خراب ہے، آج کا آرڈر منسوخ کر دیں"},
                {"hi", "grocery", "cancel", "गलती से ऑर्डर दो बार हो गया, एक कैंसल कर दीजिए"},
-               {"en", "grocery", "cancel", "rider is 90 minutes late already, just cancel it"}});
+               {"en", "grocery", "cancel", "rider is 90 minutes late already, just cancel it"},
+               {"en", "restaurant", "cancel", "can you cancel it, ordered twice by mistake"}});
 }
 
 // An order asked to be placed or taken here asks how to order, not the menu
