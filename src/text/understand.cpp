@@ -1063,6 +1063,22 @@ bool tells_turned_out(const std::vector<std::string>& all) {
   return names_one_of(all, turned);
 }
 
+// Goods told come or given back spoiled ("cake pichka hua aaya", "الورد وصل
+// ذبلان", "clothes came back with a burn mark"): a word of a spoiled state up to
+// six words from one of the goods come, not denied ("nahi aaya") nor put as a
+// condition ("agar toota hua aaya to wapas hoga").
+bool tells_come_spoiled(const std::vector<std::string>& all) {
+  if (names_one_of(all, if_words())) return false;
+  static const WordIds& spoiled = *new WordIds(latin_words(SPOILED_WORDS));  // never destroyed
+  static const WordIds& come =
+      *new WordIds(latin_words(COME_WORDS, CAME_INSTEAD_WORDS, GIVEN_BACK_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (come.contains(all[i]) && !marked_within(all, i, not_words(), 2, 0) &&
+        marked_within(all, i, spoiled, 6, 6))
+      return true;
+  return false;
+}
+
 // An Arabic "how much" asked of time: beside a verb of taking ("التوصيل ياخذ
 // كم؟", "بياخد قديش"), after "after" or "left" ("بعد شكد يوصل؟", "باقي قد
 // إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟").
@@ -2061,7 +2077,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ("چیزیں کم ہیں").
   if (!cancel_top && !asks_a_question &&
       (tells_goods_short(all_words) ||
-       ((tells_other_than_ordered(all_words) || tells_turned_out(all_words)) &&
+       ((tells_other_than_ordered(all_words) || tells_turned_out(all_words) ||
+         tells_come_spoiled(all_words)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c);
         })))) {

@@ -759,6 +759,35 @@ inline constexpr std::array<std::string_view, 44> SHORT_TOLD_WORDS{
     "aaye", "nikla", "nikli", "diya", "diye", "mila", "mili", "ہے",   "ہیں",  "تھا",  "تھی",
     "تھے",  "آیا",   "آئی",   "آئے",  "دیا",  "دیے",  "ملا",  "ملی",  "نکلا", "है",    "हैं",
     "था",   "थी",    "थे",     "आया",  "आई",   "आए",   "दिया", "दिए",  "मिला", "मिली", "निकला"};
+// Goods told come or got back spoiled ("the flowers came wilted", "cake pichka
+// hua aaya", "الورد وصل ذبلان", "السيارة رجعت وفيها خدش"): a word of a
+// spoiled state near a word of the goods come (COME_WORDS, CAME_INSTEAD_WORDS)
+// or given back. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 154> SPOILED_WORDS{
+    "wilted",   "squashed", "crushed", "smashed",  "leaking", "leaked",   "scratched", "scratches",
+    "torn",     "ripped",   "burnt",   "burned",   "melted",  "soggy",    "stained",   "dented",
+    "spilled",  "spilt",    "smelly",  "mouldy",   "moldy",   "murjhaye", "murjhaya",  "murjhai",
+    "murjhayi", "pichka",   "pichki",  "pichke",   "phata",   "phati",    "phate",     "kharoch",
+    "kharonch", "pighla",   "pighli",  "pighle",   "daagh",   "ganda",    "gandi",     "مرجھائے",
+    "مرجھایا",  "مرجھائی",  "پچکا",    "پچکی",     "پچکے",    "پھٹا",     "پھٹی",      "پھٹے",
+    "خراش",     "پگھلا",    "پگھلی",   "پگھلے",    "داغ",     "گندا",     "گندی",      "मुरझाए",
+    "मुरझाया",   "मुरझाई",    "पिचका",   "पिचकी",    "पिचके",    "फटा",      "फटी",       "फटे",
+    "खरोंच",     "पिघला",    "पिघली",   "पिघले",     "दाग",     "गंदा",      "गंदी",       "ذبلان",
+    "ذبلانة",   "ذابل",     "ذابلة",   "ذبلانه",   "دبلان",   "مكسر",     "مكسرة",     "متكسر",
+    "متكسرة",   "مكسورة",   "مضغوط",   "مضغوطة",   "مهروس",   "مهروسة",   "مفعوص",     "مفعوصة",
+    "تسرب",     "يسرب",     "بتسرب",   "بيسرب",    "بتنقط",   "بينقط",    "خدش",       "خدوش",
+    "مخدوش",    "مخدوشة",   "مشقوق",   "مشقوقة",   "مفتوق",   "مفتوقة",   "انفتق",     "حرق",
+    "ساقع",     "ساقعة",    "ذايب",    "ذايبة",    "سايح",    "سايحة",    "معفن",      "عفن",
+    "وسخ",      "وسخة",     "متسخ",    "متسخة",    "بقعة",    "ريحته",    "ريحتها",    "منتهية",
+    "تالفة",    "dablan",   "maksour", "maksoura", "m7arou2", "ma7rou2",  "broken",    "damaged",
+    "expired",  "stale",    "rotten",  "spoiled",  "spoilt",  "toota",    "tuta",      "tooti",
+    "tuti",     "toote",    "kharab",  "ٹوٹا",     "ٹوٹی",    "ٹوٹے",     "खराब",      "टूटा",
+    "टूटी",      "टूटे",       "مكسور",   "تالف",     "منتهي",   "محروق",    "محروقة",    "خربان",
+    "خربانة"};
+inline constexpr std::array<std::string_view, 25> GIVEN_BACK_WORDS{
+    "back",  "returned", "wapas",   "واپس",     "वापस",   "رجعت", "رجع",   "ورجعت", "ورجع",
+    "رجعلي", "رجعتلي",   "استلمته", "استلمتها", "وصلتني", "جاني", "جاتني", "جه",    "جت",
+    "جات",   "raga3et",  "rege3",   "reje3",    "wsolet", "jani", "jatni"};
 // Words of wrong: "galat aaya", "نمبر غلط لگایا".
 inline constexpr std::array<std::string_view, 6> WRONG_WORDS{"galat", "ghalat", "wrong",
                                                              "غلط",   "गलत",    "ग़लत"};

@@ -2640,3 +2640,16 @@ TEST_F(TopicQuestionsTest, AnOrderAskedToBeTakenHereAsksHowToOrder) {
        {"ro", "restaurant", "cancel", "order wapas le lo, ab zaroorat nahi rahi"},
        {"ro", "grocery", "delivery_time", "abhi order dun to iftar se pehle pohanch jayega?"}});
 }
+
+// Goods told come or got back spoiled are the complaint, told with nothing
+// asked; a worry of it beside a question leaves the question.
+TEST_F(TopicQuestionsTest, GoodsComeSpoiledAreAComplaint) {
+  expect_hits(
+      {{"ar", "grocery", "complaint", "وصلت الطماطم مهروسة كلها"},
+       {"ar", "restaurant", "complaint", "الكيكة جت متكسرة من الجنب"},
+       {"en", "grocery", "complaint", "the roses we got this morning were all wilted"},
+       {"ro", "restaurant", "complaint", "kulfi pighli hui aayi thi poori"},
+       {"hi", "grocery", "complaint", "अंडे की ट्रे आई तो चार अंडे टूटे थे"},
+       {"ur", "grocery", "complaint", "دودھ کا ڈبہ پچکا ہوا آیا اور لیک ہو رہا تھا"},
+       {"ro", "restaurant", "delivery_time", "cake pichka na aaye, kitni der mein pohanchega?"}});
+}
