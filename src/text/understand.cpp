@@ -754,6 +754,29 @@ bool asks_to_place_an_order(const std::vector<std::string>& all) {
   return false;
 }
 
+// The way to order asked: a word of ordering up to three words from one of the
+// way it goes, in a question or between two ways. Not beside a call-off, a
+// time, a number or a payment, which the way is asked of then ("order
+// whatsapp pe kiya tha, kab aayega?", "whatsapp number for orders?").
+bool asks_the_way_to_order(const std::vector<std::string>& all, bool question_marked) {
+  static const WordIds& ordering = *new WordIds(latin_words(ORDERING_WORDS));  // never destroyed
+  static const WordIds& way = *new WordIds(latin_words(ORDER_WAY_WORDS));
+  static const WordIds& either = *new WordIds(latin_words(EITHER_WORDS));
+  static const WordIds& other_ask = *new WordIds(latin_words(
+      SEND_WHEN_WORDS, DELIVERY_TIME_WORDS, PHONE_NUMBER_WORDS, PAY_WORDS, PAYMENT_NAMES,
+      CASH_WORDS,
+      std::array<std::string_view, 17>{"رقم", "raqam", "ra2m", "nmra", "numero", "helpline",
+                                       "hotline", "helpdesk", "bank", "transfer", "account", "بینک",
+                                       "बैंक", "تحويل", "التحويل", "بنك", "حساب"}));
+  if (!question_marked && !names_one_of(all, either)) return false;
+  if (names_one_of(all, cancel_words()) || names_one_of(all, call_off_asked_words()) ||
+      names_one_of(all, other_ask))
+    return false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (ordering.contains(all[i]) && marked_within(all, i, way, 3, 3)) return true;
+  return false;
+}
+
 // What the shop is near asked: a word of nearness with a word of which up to
 // three words around it. Not "which" as "what" ("kya"), nor near you, which
 // is what you have ("aap ke paas kaunsi dawai hai").
@@ -2246,6 +2269,18 @@ Understanding understand_once(const Json& d, std::string_view text,
       })) {
     Understanding u = entry_of("how to order");
     if (u.kind == "open") return u;
+  }
+  // The way to order asked opens how to order, where no rule hits a keyword
+  // beyond a wish, the way itself or how to order ("atlob bel telephone wala
+  // hna?", "الحجز أونلاين ولا لازم أتصل؟").
+  if (!price_asked && !complaint_top && asks_the_way_to_order(all_words, question_marked)) {
+    static const WordIds& way = *new WordIds(latin_words(ORDER_WAY_WORDS, CALL_WORDS));
+    const Understanding how = entry_of("how to order");
+    if (how.kind == "open" && std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return !c.kw || is(how, c) || Ranking::hits_only_a_wish(c, order_wish_words()) ||
+                 Ranking::hit_only_of(c, way);
+        }))
+      return how;
   }
   const bool displeased = tells_displeasure(all_words);
   // Displeasure said where no rule's keyword is met ("BOHAT BURI SERVICE

@@ -490,6 +490,29 @@ inline constexpr std::array<std::string_view, 46> ORDER_PLACING_WORDS{
     "लो",   "लोगे",   "लेते",   "लेंगे",   "خذ",    "خذوا",    "تاخذون", "تاخذوا", "تاخدوا", "ارسل",
     "أرسل", "ابعت",  "أبعت", "نرسل", "ياخذ",  "تستقبلون"};
 
+// The way to order asked: a word of the order or of ordering and the way it
+// goes (a chat, an app, a call, here), asked ("الطلب يكون بالواتساب ولا
+// بالموقع؟", "order app se hoga ya yahan?", "फोन पर बुकिंग हो जाएगी?").
+// Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 37> ORDERING_WORDS{
+    "order", "orders", "ordering", "aurder", "odr",   "booking", "book",   "آرڈر",  "بکنگ",  "ऑर्डर",
+    "आर्डर",  "बुकिंग",   "طلب",      "الطلب",  "للطلب", "بالطلب",  "طلبي",   "أطلب",  "اطلب",  "نطلب",
+    "يطلب",  "تطلب",   "atlob",    "a6lob",  "atlub", "natlob",  "حجز",    "الحجز", "للحجز", "أحجز",
+    "احجز",  "نحجز",   "a7jiz",    "ahjiz",  "اوردر", "أوردر",   "الاوردر"};
+inline constexpr std::array<std::string_view, 82> ORDER_WAY_WORDS{
+    "whatsapp",  "watsapp", "whatsap",   "واتساب",   "الواتساب", "بالواتساب", "عالواتساب",
+    "واتس",      "الواتس",  "بالواتس",   "واٹس",     "व्हाट्सएप",  "app",       "application",
+    "ایپ",       "ऐप",      "التطبيق",   "بالتطبيق", "تطبيق",    "ابلكيشن",   "website",
+    "site",      "web",     "ویب",       "वेबसाइट",   "بالموقع",  "online",    "آن",
+    "ऑनलाइन",    "أونلاين", "اونلاين",   "link",     "لنک",      "लिंक",       "رابط",
+    "لينك",      "form",    "فارم",      "फॉर्म",     "فورم",     "نموذج",     "call",
+    "calling",   "phone",   "کال",       "فون",      "कॉल",      "फोन",       "بالتلفون",
+    "تلفون",     "التلفون", "telephone", "بالهاتف",  "بالاتصال", "message",   "msg",
+    "میسج",      "मैसेज",     "بالرسالة",  "رسالة",    "رسايل",    "voice",     "وائس",
+    "वॉइस",      "فويس",    "فوكال",     "ريكورد",   "بصمة",     "here",      "yahan",
+    "yahin",     "idhar",   "یہاں",      "यहाँ",      "यहां",      "هنا",       "hna",
+    "instagram", "insta",   "انسٹا",     "انستا",    "facebook"};
+
 // Asking to have something sent somewhere ("lahore bhej sakte ho?", "can u send
 // to my hostel", "पुणे भेज सकते हो?"): a verb of sending, with a word that makes
 // it a question of can or will rather than a command ("bhej do" orders). Compared

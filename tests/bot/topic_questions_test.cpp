@@ -2653,3 +2653,16 @@ TEST_F(TopicQuestionsTest, GoodsComeSpoiledAreAComplaint) {
        {"ur", "grocery", "complaint", "دودھ کا ڈبہ پچکا ہوا آیا اور لیک ہو رہا تھا"},
        {"ro", "restaurant", "delivery_time", "cake pichka na aaye, kitni der mein pohanchega?"}});
 }
+
+// The way to order asked, a chat, an app or a call, opens how to order; the
+// shop's number or a time asked beside it keeps its own answer.
+TEST_F(TopicQuestionsTest, TheWayToOrderAskedOpensHowToOrder) {
+  expect_hits({{"ar", "restaurant", "how_order", "نطلب من التطبيق ولا بالواتس؟"},
+               {"ar", "grocery", "how_order", "اقدر اطلب برسالة صوتية؟"},
+               {"ar", "pharmacy", "how_order", "a7jiz online wala bel telephone?"},
+               {"ro", "grocery", "how_order", "order website se karun ya whatsapp pe?"},
+               {"hi", "restaurant", "how_order", "ऑर्डर ऐप से होगा या कॉल पर?"},
+               {"ur", "restaurant", "how_order", "آرڈر ایپ سے ہوگا یا فون پر؟"},
+               {"en", "grocery", "contact", "which number do i call for orders?"},
+               {"ro", "restaurant", "delivery_time", "app se order kiya hai, kitni der lagegi?"}});
+}
