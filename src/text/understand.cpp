@@ -716,6 +716,28 @@ bool tells_displeasure(const std::vector<std::string>& all) {
   return false;
 }
 
+// A refund told missing: a refund, or money up to three words from a word of
+// back, with a word of not up to four words around it, and nothing said not
+// wanted. What was called off is then the story ("cancel order ka refund
+// nahi aaya").
+bool tells_a_refund_missing(const std::vector<std::string>& all) {
+  static const WordIds& refund = *new WordIds(latin_words(REFUND_WORDS));  // never destroyed
+  static const WordIds& money = *new WordIds(latin_words(REFUND_MONEY_WORDS));
+  static const WordIds& back = *new WordIds(latin_words(GIVEN_BACK_MONEY_WORDS));
+  static const WordIds& wanted = *new WordIds(latin_words(WANTED_WORDS));
+  // Not "don", which "دوں" (let me give) reads as.
+  static const WordIds& no = *new WordIds(latin_words(std::array<std::string_view, 20>{
+      "not", "no",   "never", "didnt", "didn", "havent", "hasnt", "nahi", "nahin", "nai",
+      "nhi", "نہیں", "नहीं",   "नही",   "ما",   "وما",    "مش",    "مو",   "لم",    "mesh"}));
+  if (names_one_of(all, wanted)) return false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool told =
+        refund.contains(all[i]) || (money.contains(all[i]) && marked_within(all, i, back, 3, 3));
+    if (told && marked_within(all, i, no, 4, 4)) return true;
+  }
+  return false;
+}
+
 // A call-off asked: an Arabic word that asks one, or a word of cancelling
 // not told as done ("cancel kar dein", "please cancel", "منسوخ کر دیں"; not
 // "order cancel ho gaya", "aap ne cancel kiya", "you cancelled it").
@@ -2032,14 +2054,15 @@ Understanding understand_once(const Json& d, std::string_view text,
                              ranking.cands.front().kw_words >= 3 && question_marked;
   // A call-off asked goes before the complaint told as its reason ("طلبت
   // مرتين بالغلط، الغوا واحد", "تأخرتوا، ألغيه").
-  const bool call_off_asked =
-      !holds_top && asks_a_call_off(all_words) && ranking.put_first_a_call_off_asked();
+  const bool refund_missing = tells_a_refund_missing(all_words);
+  const bool call_off_asked = !holds_top && !refund_missing && asks_a_call_off(all_words) &&
+                              ranking.put_first_a_call_off_asked();
   const bool complaint_top =
       !call_off_asked && ranking.put_first_a_complaint(asks_a_phrase ? 2 : 1, storied);
   // Calling something off leads what is called off ("होम सर्विस कैंसल कर
   // दीजिए", "الغوا الخدمة المنزلية"): the rule that hits the word of cancelling.
   const WordIds& cancelling = cancel_words();
-  const bool cancel_top = call_off_asked || (!holds_top && !complaint_top &&
+  const bool cancel_top = call_off_asked || (!holds_top && !complaint_top && !refund_missing &&
                                              ranking.put_first_a_hit_holding(cancelling, true));
   // A wallet named leads whether it moved ahead or stood first already.
   // A wallet refused ("JazzCash nahi hai, seedha bank mein bhej dun?") or named
@@ -2105,6 +2128,12 @@ Understanding understand_once(const Json& d, std::string_view text,
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c);
         })))) {
+    Understanding u = entry_of("shikayat");
+    if (u.kind == "open") return u;
+  }
+  // A refund told missing is the complaint, whatever was called off before
+  // ("منسوخ آرڈر کا ریفنڈ نہیں آیا", "لغيت الطلب وما رجعت الفلوس").
+  if (refund_missing) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }

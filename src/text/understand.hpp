@@ -163,6 +163,24 @@ inline constexpr std::array<std::string_view, 27> CALLED_OFF_DONE_WORDS{
 inline constexpr std::array<std::string_view, 7> CALLED_OFF_BY_WORDS{"ne",   "نے",  "ने",  "has",
                                                                      "have", "had", "was"};
 
+// Money told not given back: a refund, or money beside a word of back, with
+// a word of not near it ("refund abhi tak nahi aaya", "ما رجعتولي المصاري").
+// Not a refund said not wanted ("refund nahi chahiye, badal do"). Compared
+// in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 11> REFUND_WORDS{
+    "refund",  "refunded", "refunds",   "ریفنڈ",     "रिफंड",   "रिफ़ंड",
+    "استرجاع", "استرداد",  "الاسترجاع", "الاسترداد", "المرتجع"};
+inline constexpr std::array<std::string_view, 17> REFUND_MONEY_WORDS{
+    "paise",  "pese",  "paisay", "پیسے",    "पैसे",      "money",  "amount", "رقم",   "فلوس",
+    "الفلوس", "فلوسي", "مصاري",  "المصاري", "مصرياتي", "المبلغ", "flous",  "masari"};
+inline constexpr std::array<std::string_view, 20> GIVEN_BACK_MONEY_WORDS{
+    "wapas",  "wapis",  "واپس",  "वापस",    "back",   "returned", "رجع",
+    "رجعت",   "ترجع",   "يرجع",  "رجعتولي", "رجعتوا", "رجعوا",    "رجعولي",
+    "ترجعوا", "يرجعوا", "رجعلي", "رجعتلي",  "raja3",  "rja3"};
+inline constexpr std::array<std::string_view, 13> WANTED_WORDS{
+    "chahiye", "chahye", "چاہیے", "चाहिए", "want", "need", "بدي",
+    "ابغى",    "أبغى",   "ابي",   "أبي",   "عايز", "بغيت"};
+
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.

@@ -2666,3 +2666,15 @@ TEST_F(TopicQuestionsTest, TheWayToOrderAskedOpensHowToOrder) {
                {"en", "grocery", "contact", "which number do i call for orders?"},
                {"ro", "restaurant", "delivery_time", "app se order kiya hai, kitni der lagegi?"}});
 }
+
+// A refund told missing is the complaint, even of an order called off; a
+// call-off asked with no refund wanted stays a call-off.
+TEST_F(TopicQuestionsTest, ARefundToldMissingIsAComplaint) {
+  expect_hits(
+      {{"ro", "restaurant", "complaint", "booking cancel hui thi magar refund ab tak nahi mila"},
+       {"ur", "grocery", "complaint", "کینسل آرڈر کے پیسے ابھی تک واپس نہیں آئے"},
+       {"hi", "restaurant", "complaint", "ऑर्डर कैंसल कर दिया था, रिफंड अब तक नहीं आया"},
+       {"ar", "restaurant", "complaint", "كنسلت الحجز ولسا ما رجعولي الفلوس"},
+       {"en", "grocery", "complaint", "you cancelled my order but the refund never came"},
+       {"ro", "grocery", "cancel", "refund nahi chahiye, bas order cancel kar dein"}});
+}
