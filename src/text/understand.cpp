@@ -738,6 +738,19 @@ bool tells_a_refund_missing(const std::vector<std::string>& all) {
   return false;
 }
 
+// Where asked of a branch: a word of where up to four words from one of a
+// branch. Not how many ("كم فرع عندكم ووين؟"), which the branches answer.
+bool asks_where_a_branch_is(const std::vector<std::string>& all) {
+  static const WordIds& where = *new WordIds(latin_words(WHERE_WORDS));  // never destroyed
+  static const WordIds& branch = *new WordIds(latin_words(BRANCH_WORDS));
+  static const WordIds& how_many = *new WordIds(
+      latin_words(HOW_MANY_WORDS, std::array<std::string_view, 4>{"many", "كم", "كام", "kam"}));
+  if (names_one_of(all, how_many)) return false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (branch.contains(all[i]) && marked_within(all, i, where, 4, 4)) return true;
+  return false;
+}
+
 // A call-off asked: an Arabic word that asks one, or a word of cancelling
 // not told as done ("cancel kar dein", "please cancel", "منسوخ کر دیں"; not
 // "order cancel ho gaya", "aap ne cancel kiya", "you cancelled it").
@@ -2332,6 +2345,16 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!asked_when && !cancel_top && tells_how_late(all_words, question_marked)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
+  }
+  // Where asked of a branch opens the address, where the rules hit are only
+  // the address, the branches or a wish ("الفرع اللي في جدة وينه؟").
+  if (!price_asked && !complaint_top && !cancel_top && asks_where_a_branch_is(all_words)) {
+    const Understanding at = entry_of("address"), branches = entry_of("branches");
+    if (at.kind == "open" && std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return !c.kw || is(at, c) || is(branches, c) ||
+                 Ranking::hits_only_a_wish(c, order_wish_words());
+        }))
+      return at;
   }
   // What the shop is near, asked where no rule hits a keyword ("Pharmacy kis
   // hospital ke paas hai?", "الصيدلية قريبة من أي مستشفى؟"), asks its address.

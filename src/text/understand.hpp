@@ -181,6 +181,16 @@ inline constexpr std::array<std::string_view, 13> WANTED_WORDS{
     "chahiye", "chahye", "چاہیے", "चाहिए", "want", "need", "بدي",
     "ابغى",    "أبغى",   "ابي",   "أبي",   "عايز", "بغيت"};
 
+// Where asked of a branch ("فرعكم في الشارقة وين؟", "Gulberg wali branch
+// kahan hai"): its address. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 29> WHERE_WORDS{
+    "where", "wher", "whr", "kahan", "kahaan", "kaha", "kidhar", "کہاں", "کدھر", "कहाँ",
+    "कहां",   "किधर", "وين", "وينه",  "وينها",  "وينو", "وينكم",  "فين",  "فينه", "فينها",
+    "فينكم", "أين",  "اين", "wein",  "wain",   "wen",  "fein",   "fain", "fen"};
+inline constexpr std::array<std::string_view, 14> BRANCH_WORDS{
+    "branch", "branches", "brnch", "outlet", "برانچ",  "ब्रांच", "शाखा",
+    "فرع",    "الفرع",    "فرعكم", "فروع",   "الفروع", "fr3",  "far3"};
+
 // A message asks for the menu or the price list when each of its words is one
 // of these, at least one of the first list ("menu card bhej do", "ابي اشوف
 // الاسعار"). Compared in the matcher's Latin letters.

@@ -2678,3 +2678,13 @@ TEST_F(TopicQuestionsTest, ARefundToldMissingIsAComplaint) {
        {"en", "grocery", "complaint", "you cancelled my order but the refund never came"},
        {"ro", "grocery", "cancel", "refund nahi chahiye, bas order cancel kar dein"}});
 }
+
+// Where asked of a branch opens the address; a branch's number asked keeps
+// its own answer.
+TEST_F(TopicQuestionsTest, WhereABranchIsAskedOpensTheAddress) {
+  expect_hits({{"ar", "restaurant", "address", "فرعكم اللي بالخبر وينه بالضبط؟"},
+               {"ar", "pharmacy", "address", "فين الفرع الجديد اللي في المعادي؟"},
+               {"ro", "bakery", "address", "Johar Town wali branch kidhar hai?"},
+               {"en", "grocery", "address", "where's the Clifton branch exactly?"}});
+  expect_hits({{"ar", "restaurant", "contact", "وين ألقى رقم فرع جدة؟"}});
+}
