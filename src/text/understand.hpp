@@ -869,24 +869,26 @@ inline constexpr std::array<std::string_view, 6> INSTEAD_WORDS{"instead", "jagah
 // Money taken from the customer, said after the fact: "charged", "le liye",
 // "أخذتوا", "حاسبتوني". A verb of TAKE_VERBS before an ending of TAKEN_ENDINGS
 // is one too ("le liye", "laga diye", "₹40 जोड़ दिए"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 29> TAKEN_WORDS{
-    "charged",  "took",      "taken",   "maange",   "mange", "mangay", "मांगे",    "माँगे",
-    "مانگے",    "خذيتوا",    "أخذتوا",  "اخذتوا",   "خذتوا", "خذيتو",  "أخذتو",  "اخذتو",
-    "وأخذتوا",  "واخذتوا",   "وخذيتوا", "أخذوا",    "اخذوا", "خدتوا",  "اخدتوا", "وخدتوا",
-    "حاسبتوني", "وحاسبتوني", "حاسبوني", "وحاسبوني", "حسبتوا"};
-inline constexpr std::array<std::string_view, 16> TAKE_VERBS{
-    "le",  "ले",   "لے",  "laga", "lga", "लगा", "لگا",  "kaat",
-    "काट", "کاٹ", "jod", "jor",  "जोड़", "جوڑ", "daal", "डाल"};
-inline constexpr std::array<std::string_view, 17> TAKEN_ENDINGS{
-    "liye", "liya", "lie", "लिए",  "लिया", "ली",  "لیے", "لیا", "لی",
-    "diye", "diya", "दिए", "दिया", "دیے",  "دیا", "दी",  "دی"};
+inline constexpr std::array<std::string_view, 38> TAKEN_WORDS{
+    "charged",  "took",      "taken",   "maange",   "mange",  "mangay", "मांगे",    "माँगे",
+    "مانگے",    "خذيتوا",    "أخذتوا",  "اخذتوا",   "خذتوا",  "خذيتو",  "أخذتو",  "اخذتو",
+    "وأخذتوا",  "واخذتوا",   "وخذيتوا", "أخذوا",    "اخذوا",  "خدتوا",  "اخدتوا", "وخدتوا",
+    "حاسبتوني", "وحاسبتوني", "حاسبوني", "وحاسبوني", "حسبتوا", "وخذوا",  "خذوا",   "خدوا",
+    "وخدوا",    "5adtoo",    "5adto",   "5adtu",    "a5adto", "akhadtu"};
+inline constexpr std::array<std::string_view, 24> TAKE_VERBS{
+    "le",  "ले",   "لے",   "laga", "lga", "लगा", "لگا", "kaat", "काट",  "کاٹ",  "jod",   "jor",
+    "जोड़", "جوڑ", "daal", "डाल",  "أخذ", "اخذ", "أخد", "اخد",  "وأخذ", "واخذ", "2a5ad", "a5ad"};
+inline constexpr std::array<std::string_view, 21> TAKEN_ENDINGS{
+    "liye", "liya", "lie", "लिए", "लिया", "ली", "لیے", "لیا", "لی",   "diye", "diya",
+    "दिए",  "दिया", "دیے", "دیا", "दी",   "دی", "مني", "منّي", "meni", "mni"};
 // More than was due, with EXTRA_WORDS: beside money taken or a bill ("200
 // extra maange", "bill rate se zyada aya", "الفاتورة أعلى من السعر").
 // Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 21> MORE_DUE_WORDS{
-    "zyada", "ziada",  "zyda",    "zaida",   "jyada", "ज़्यादा", "ज्यादा",
-    "زیادہ", "زياده",  "الزيادة", "الزياده", "اضافی", "اضافي", "إضافي",
-    "more",  "higher", "أعلى",    "اعلى",    "أكثر",  "اكثر",  "overcharged"};
+inline constexpr std::array<std::string_view, 29> MORE_DUE_WORDS{
+    "zyada", "ziada",   "zyda",    "zaida", "jyada",       "ज़्यादा", "ज्यादा", "زیادہ",
+    "زياده", "الزيادة", "الزياده", "اضافی", "اضافي",       "إضافي", "more",  "higher",
+    "أعلى",  "اعلى",    "أكثر",    "اكثر",  "overcharged", "أغلى",  "اغلى",  "ضعف",
+    "الضعف", "زايدة",   "زايد",    "a3la",  "d3f"};
 inline constexpr std::array<std::string_view, 6> BILL_WORDS{"bill",   "بل",       "बिल",
                                                             "فاتورة", "الفاتورة", "fatura"};
 // A time before the one asked about: "last time u charged 200, same now?".

@@ -2688,3 +2688,12 @@ TEST_F(TopicQuestionsTest, WhereABranchIsAskedOpensTheAddress) {
                {"en", "grocery", "address", "where's the Clifton branch exactly?"}});
   expect_hits({{"ar", "restaurant", "contact", "وين ألقى رقم فرع جدة؟"}});
 }
+
+// An overcharge told in Arabic forms of taking and of more than agreed is
+// the complaint; a quantity named beside a price asked is no overcharge.
+TEST_F(TopicQuestionsTest, AnArabicOverchargeIsAComplaint) {
+  expect_hits({{"ar", "plumber", "complaint", "الفني أخذ مني ضعف المبلغ اللي قاله"},
+               {"ar", "restaurant", "complaint", "الفاتورة طلعت أغلى من الأسعار المكتوبة بالمنيو"},
+               {"ar", "barber", "complaint", "الحساب ٢٠٠ وخذوا مني ٢٥٠"},
+               {"ar", "grocery", "menu", "بكم كيلو الطماطم؟ ابي اخذ ٣ كيلو"}});
+}
