@@ -2518,6 +2518,19 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (u.kind == "open") return u;
     }
   }
+  // Cash named with the delivery a few words on ("ينفع الدفع كاش للجوال عند
+  // التوصيل؟", "cash de sakta hun jab delivery aaye?") asks to pay when the
+  // goods come, as "cash on delivery" does: where the first rule is what
+  // "cash" opens and every other rule hitting a keyword is the delivery's, met
+  // by one word.
+  if (!price_asked && top.kw && pays_cash(all_words)) {
+    const Understanding cash = entry_of("cash");
+    const Understanding deliver = entry_of("deliver");
+    if (is(cash, top) && std::all_of(cands.begin() + 1, cands.end(), [&](const RuleCandidate& c) {
+          return !c.kw || (c.kw_words == 1 && is(deliver, c));
+        }))
+      return cash;
+  }
   // So is a phone number asked for ordering or booking ("Booking ke liye konsa
   // number?", "Number for bookings?"), where the first rule, met by one
   // keyword word, is what "how to order" opens; not the customer's own, told

@@ -2697,3 +2697,12 @@ TEST_F(TopicQuestionsTest, AnArabicOverchargeIsAComplaint) {
                {"ar", "barber", "complaint", "الحساب ٢٠٠ وخذوا مني ٢٥٠"},
                {"ar", "grocery", "menu", "بكم كيلو الطماطم؟ ابي اخذ ٣ كيلو"}});
 }
+
+// Cash named with the delivery a few words on asks to pay when the goods
+// come, as "cash on delivery" does.
+TEST_F(TopicQuestionsTest, CashWithTheDeliveryFurtherOnAsksCash) {
+  expect_hits({{"ar", "grocery", "cash", "أقدر أعطي المندوب كاش للطلبية عند التوصيل؟"},
+               {"ur", "restaurant", "cash", "کیش میں دے دوں جب ڈیلیوری والا آئے؟"},
+               {"en", "pharmacy", "cash", "can i hand over cash to the guy at delivery?"},
+               {"ar", "pharmacy", "cash", "الدفع كاش للجوال الجديد عند التوصيل ممكن؟"}});
+}
