@@ -723,7 +723,7 @@ bool tells_displeasure(const std::vector<std::string>& all) {
 bool tells_a_refund_missing(const std::vector<std::string>& all) {
   static const WordIds& refund = *new WordIds(latin_words(REFUND_WORDS));  // never destroyed
   static const WordIds& money = *new WordIds(latin_words(REFUND_MONEY_WORDS));
-  static const WordIds& back = *new WordIds(latin_words(GIVEN_BACK_MONEY_WORDS));
+  static const WordIds& back = *new WordIds(latin_words(GIVEN_BACK_WORDS));
   static const WordIds& wanted = *new WordIds(latin_words(WANTED_WORDS));
   // Not "don", which "دوں" (let me give) reads as.
   static const WordIds& no = *new WordIds(latin_words(std::array<std::string_view, 20>{
@@ -790,7 +790,7 @@ bool asks_to_place_an_order(const std::vector<std::string>& all) {
 }
 
 // The way to order asked: a word of ordering up to three words from one of the
-// way it goes, in a question or between two ways. Not beside a call-off, a
+// way it goes, in a question or beside a word of or. Not beside a call-off, a
 // time, a number or a payment, which the way is asked of then ("order
 // whatsapp pe kiya tha, kab aayega?", "whatsapp number for orders?").
 bool asks_the_way_to_order(const std::vector<std::string>& all, bool question_marked) {

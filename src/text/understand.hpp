@@ -163,20 +163,16 @@ inline constexpr std::array<std::string_view, 27> CALLED_OFF_DONE_WORDS{
 inline constexpr std::array<std::string_view, 7> CALLED_OFF_BY_WORDS{"ne",   "نے",  "ने",  "has",
                                                                      "have", "had", "was"};
 
-// Money told not given back: a refund, or money beside a word of back, with
-// a word of not near it ("refund abhi tak nahi aaya", "ما رجعتولي المصاري").
-// Not a refund said not wanted ("refund nahi chahiye, badal do"). Compared
-// in the matcher's Latin letters.
+// Money told not given back: a refund, or money beside a word of back
+// (GIVEN_BACK_WORDS), with a word of not near it ("refund abhi tak nahi aaya", "ما رجعتولي
+// المصاري"). Not a refund said not wanted ("refund nahi chahiye, badal do"). Compared in the
+// matcher's Latin letters.
 inline constexpr std::array<std::string_view, 11> REFUND_WORDS{
     "refund",  "refunded", "refunds",   "ریفنڈ",     "रिफंड",   "रिफ़ंड",
     "استرجاع", "استرداد",  "الاسترجاع", "الاسترداد", "المرتجع"};
 inline constexpr std::array<std::string_view, 17> REFUND_MONEY_WORDS{
     "paise",  "pese",  "paisay", "پیسے",    "पैसे",      "money",  "amount", "رقم",   "فلوس",
     "الفلوس", "فلوسي", "مصاري",  "المصاري", "مصرياتي", "المبلغ", "flous",  "masari"};
-inline constexpr std::array<std::string_view, 20> GIVEN_BACK_MONEY_WORDS{
-    "wapas",  "wapis",  "واپس",  "वापस",    "back",   "returned", "رجع",
-    "رجعت",   "ترجع",   "يرجع",  "رجعتولي", "رجعتوا", "رجعوا",    "رجعولي",
-    "ترجعوا", "يرجعوا", "رجعلي", "رجعتلي",  "raja3",  "rja3"};
 inline constexpr std::array<std::string_view, 13> WANTED_WORDS{
     "chahiye", "chahye", "چاہیے", "चाहिए", "want", "need", "بدي",
     "ابغى",    "أبغى",   "ابي",   "أبي",   "عايز", "بغيت"};
@@ -518,8 +514,9 @@ inline constexpr std::array<std::string_view, 46> ORDER_PLACING_WORDS{
     "लो",   "लोगे",   "लेते",   "लेंगे",   "خذ",    "خذوا",    "تاخذون", "تاخذوا", "تاخدوا", "ارسل",
     "أرسل", "ابعت",  "أبعت", "نرسل", "ياخذ",  "تستقبلون"};
 
-// The way to order asked: a word of the order or of ordering and the way it
-// goes (a chat, an app, a call, here), asked ("الطلب يكون بالواتساب ولا
+// The way to order asked: a word of the order or of ordering (narrower than
+// ORDER_ACT_WORDS, whose "buy" or "join" beside an app asks other things) and
+// the way it goes (a chat, an app, a call, here), asked ("الطلب يكون بالواتساب ولا
 // بالموقع؟", "order app se hoga ya yahan?", "फोन पर बुकिंग हो जाएगी?").
 // Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 37> ORDERING_WORDS{
@@ -813,7 +810,7 @@ inline constexpr std::array<std::string_view, 44> SHORT_TOLD_WORDS{
 // Goods told come or got back spoiled ("the flowers came wilted", "cake pichka
 // hua aaya", "الورد وصل ذبلان", "السيارة رجعت وفيها خدش"): a word of a
 // spoiled state near a word of the goods come (COME_WORDS, CAME_INSTEAD_WORDS)
-// or given back. Compared in the matcher's Latin letters.
+// or given back, goods or money. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 154> SPOILED_WORDS{
     "wilted",   "squashed", "crushed", "smashed",  "leaking", "leaked",   "scratched", "scratches",
     "torn",     "ripped",   "burnt",   "burned",   "melted",  "soggy",    "stained",   "dented",
@@ -835,10 +832,11 @@ inline constexpr std::array<std::string_view, 154> SPOILED_WORDS{
     "tuti",     "toote",    "kharab",  "ٹوٹا",     "ٹوٹی",    "ٹوٹے",     "खराब",      "टूटा",
     "टूटी",      "टूटे",       "مكسور",   "تالف",     "منتهي",   "محروق",    "محروقة",    "خربان",
     "خربانة"};
-inline constexpr std::array<std::string_view, 25> GIVEN_BACK_WORDS{
-    "back",  "returned", "wapas",   "واپس",     "वापस",   "رجعت", "رجع",   "ورجعت", "ورجع",
-    "رجعلي", "رجعتلي",   "استلمته", "استلمتها", "وصلتني", "جاني", "جاتني", "جه",    "جت",
-    "جات",   "raga3et",  "rege3",   "reje3",    "wsolet", "jani", "jatni"};
+inline constexpr std::array<std::string_view, 36> GIVEN_BACK_WORDS{
+    "back",  "returned", "wapas",   "واپس",     "वापस",   "رجعت",   "رجع",    "ورجعت", "ورجع",
+    "رجعلي", "رجعتلي",   "استلمته", "استلمتها", "وصلتني", "جاني",   "جاتني",  "جه",    "جت",
+    "جات",   "raga3et",  "rege3",   "reje3",    "wsolet", "jani",   "jatni",  "wapis", "ترجع",
+    "يرجع",  "رجعتولي",  "رجعتوا",  "رجعوا",    "رجعولي", "ترجعوا", "يرجعوا", "raja3", "rja3"};
 // Words of wrong: "galat aaya", "نمبر غلط لگایا".
 inline constexpr std::array<std::string_view, 6> WRONG_WORDS{"galat", "ghalat", "wrong",
                                                              "غلط",   "गलत",    "ग़लत"};
