@@ -2690,12 +2690,15 @@ TEST_F(TopicQuestionsTest, WhereABranchIsAskedOpensTheAddress) {
 }
 
 // An overcharge told in Arabic forms of taking and of more than agreed is
-// the complaint; a quantity named beside a price asked is no overcharge.
+// the complaint; a quantity or more of a thing asked is no overcharge.
 TEST_F(TopicQuestionsTest, AnArabicOverchargeIsAComplaint) {
   expect_hits({{"ar", "plumber", "complaint", "الفني أخذ مني ضعف المبلغ اللي قاله"},
                {"ar", "restaurant", "complaint", "الفاتورة طلعت أغلى من الأسعار المكتوبة بالمنيو"},
                {"ar", "barber", "complaint", "الحساب ٢٠٠ وخذوا مني ٢٥٠"},
                {"ar", "grocery", "menu", "بكم كيلو الطماطم؟ ابي اخذ ٣ كيلو"}});
+  // "اخذ" without its hamza is also "I take": taking more asks, it tells no
+  // overcharge.
+  expect_never_wrong({{"ar", "restaurant", "menu", "ممكن اخذ زيادة صوص مع الطلب؟"}});
 }
 
 // Cash named with the delivery a few words on asks to pay when the goods
