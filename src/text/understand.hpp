@@ -811,27 +811,26 @@ inline constexpr std::array<std::string_view, 44> SHORT_TOLD_WORDS{
 // hua aaya", "الورد وصل ذبلان", "السيارة رجعت وفيها خدش"): a word of a
 // spoiled state near a word of the goods come (COME_WORDS, CAME_INSTEAD_WORDS)
 // or given back, goods or money. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 154> SPOILED_WORDS{
-    "wilted",   "squashed", "crushed", "smashed",  "leaking", "leaked",   "scratched", "scratches",
-    "torn",     "ripped",   "burnt",   "burned",   "melted",  "soggy",    "stained",   "dented",
-    "spilled",  "spilt",    "smelly",  "mouldy",   "moldy",   "murjhaye", "murjhaya",  "murjhai",
-    "murjhayi", "pichka",   "pichki",  "pichke",   "phata",   "phati",    "phate",     "kharoch",
-    "kharonch", "pighla",   "pighli",  "pighle",   "daagh",   "ganda",    "gandi",     "مرجھائے",
-    "مرجھایا",  "مرجھائی",  "پچکا",    "پچکی",     "پچکے",    "پھٹا",     "پھٹی",      "پھٹے",
-    "خراش",     "پگھلا",    "پگھلی",   "پگھلے",    "داغ",     "گندا",     "گندی",      "मुरझाए",
-    "मुरझाया",   "मुरझाई",    "पिचका",   "पिचकी",    "पिचके",    "फटा",      "फटी",       "फटे",
-    "खरोंच",     "पिघला",    "पिघली",   "पिघले",     "दाग",     "गंदा",      "गंदी",       "ذبلان",
-    "ذبلانة",   "ذابل",     "ذابلة",   "ذبلانه",   "دبلان",   "مكسر",     "مكسرة",     "متكسر",
-    "متكسرة",   "مكسورة",   "مضغوط",   "مضغوطة",   "مهروس",   "مهروسة",   "مفعوص",     "مفعوصة",
-    "تسرب",     "يسرب",     "بتسرب",   "بيسرب",    "بتنقط",   "بينقط",    "خدش",       "خدوش",
-    "مخدوش",    "مخدوشة",   "مشقوق",   "مشقوقة",   "مفتوق",   "مفتوقة",   "انفتق",     "حرق",
-    "ساقع",     "ساقعة",    "ذايب",    "ذايبة",    "سايح",    "سايحة",    "معفن",      "عفن",
-    "وسخ",      "وسخة",     "متسخ",    "متسخة",    "بقعة",    "ريحته",    "ريحتها",    "منتهية",
-    "تالفة",    "dablan",   "maksour", "maksoura", "m7arou2", "ma7rou2",  "broken",    "damaged",
-    "expired",  "stale",    "rotten",  "spoiled",  "spoilt",  "toota",    "tuta",      "tooti",
-    "tuti",     "toote",    "kharab",  "ٹوٹا",     "ٹوٹی",    "ٹوٹے",     "खराब",      "टूटा",
-    "टूटी",      "टूटे",       "مكسور",   "تالف",     "منتهي",   "محروق",    "محروقة",    "خربان",
-    "خربانة"};
+inline constexpr std::array<std::string_view, 151> SPOILED_WORDS{
+    "wilted",   "squashed", "crushed", "smashed", "leaking", "leaked",   "scratched", "scratches",
+    "torn",     "ripped",   "burnt",   "burned",  "melted",  "soggy",    "stained",   "dented",
+    "spilled",  "spilt",    "smelly",  "mouldy",  "moldy",   "murjhaye", "murjhaya",  "murjhai",
+    "murjhayi", "pichka",   "pichki",  "pichke",  "phata",   "phati",    "phate",     "kharoch",
+    "kharonch", "pighla",   "pighli",  "pighle",  "daagh",   "ganda",    "gandi",     "مرجھائے",
+    "مرجھایا",  "مرجھائی",  "پچکا",    "پچکی",    "پچکے",    "پھٹا",     "پھٹی",      "پھٹے",
+    "خراش",     "پگھلا",    "پگھلی",   "پگھلے",   "داغ",     "گندا",     "گندی",      "मुरझाए",
+    "मुरझाया",   "मुरझाई",    "पिचका",   "पिचकी",   "पिचके",    "फटा",      "फटी",       "फटे",
+    "खरोंच",     "पिघला",    "पिघली",   "पिघले",    "दाग",     "गंदा",      "गंदी",       "ذبلان",
+    "ذبلانة",   "ذابل",     "ذابلة",   "ذبلانه",  "دبلان",   "مكسر",     "مكسرة",     "متكسر",
+    "متكسرة",   "مكسورة",   "مضغوط",   "مضغوطة",  "مهروس",   "مهروسة",   "مفعوص",     "مفعوصة",
+    "تسرب",     "يسرب",     "بتسرب",   "بيسرب",   "بتنقط",   "بينقط",    "خدش",       "خدوش",
+    "مخدوش",    "مخدوشة",   "مشقوق",   "مشقوقة",  "مفتوق",   "مفتوقة",   "انفتق",     "حرق",
+    "ساقع",     "ساقعة",    "ذايب",    "ذايبة",   "سايح",    "سايحة",    "معفن",      "عفن",
+    "وسخ",      "وسخة",     "متسخ",    "متسخة",   "بقعة",    "منتهية",   "تالفة",     "dablan",
+    "maksour",  "maksoura", "m7arou2", "ma7rou2", "broken",  "damaged",  "expired",   "stale",
+    "rotten",   "spoiled",  "spoilt",  "toota",   "tuta",    "tooti",    "tuti",      "toote",
+    "kharab",   "ٹوٹا",     "ٹوٹی",    "ٹوٹے",    "खराब",    "टूटा",      "टूटी",       "टूटे",
+    "مكسور",    "تالف",     "منتهي",   "محروق",   "محروقة",  "خربان",    "خربانة"};
 inline constexpr std::array<std::string_view, 36> GIVEN_BACK_WORDS{
     "back",  "returned", "wapas",   "واپس",     "वापस",   "رجعت",   "رجع",    "ورجعت", "ورجع",
     "رجعلي", "رجعتلي",   "استلمته", "استلمتها", "وصلتني", "جاني",   "جاتني",  "جه",    "جت",

@@ -2652,6 +2652,9 @@ TEST_F(TopicQuestionsTest, GoodsComeSpoiledAreAComplaint) {
        {"hi", "grocery", "complaint", "अंडे की ट्रे आई तो चार अंडे टूटे थे"},
        {"ur", "grocery", "complaint", "دودھ کا ڈبہ پچکا ہوا آیا اور لیک ہو رہا تھا"},
        {"ro", "restaurant", "delivery_time", "cake pichka na aaye, kitni der mein pohanchega?"}});
+  // A smell told is no spoiling: it may be praise.
+  expect_never_wrong(
+      {{"ar", "restaurant", "menu", "العطر وصل ريحته حلوة، عندكم نفس النوع بحجم أكبر"}});
 }
 
 // The way to order asked, a chat, an app or a call, opens how to order; the
