@@ -2111,6 +2111,12 @@ Understanding understand_once(const Json& d, std::string_view text,
     return u.kind == "open" && field_view(u.faq, "id", a) == field_view(faq, "id", b);
   };
   auto is = [&](const Understanding& u, const RuleCandidate& c) { return is_entry(u, *c.faq); };
+  // Some rule hits a keyword beyond a wish to order and what `allowed` takes.
+  auto hits_beyond = [&](auto allowed) {
+    return std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+      return c.kw && !Ranking::hits_only_a_wish(c, order_wish_words()) && !allowed(c);
+    });
+  };
   // Charged more than was due ("bill 1500 ka tha 1800 le liye", "Free
   // delivery boli thi phir bhi charges le liye") is a complaint, whatever
   // the price or the charge named: what "shikayat" opens. A cancel asked
@@ -2306,9 +2312,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ممكن؟"), where no rule hits a keyword beyond the wish to order, asks how
   // to order: what "how to order" opens, not the menu holding it.
   if (!price_asked && asks_to_place_an_order(all_words) &&
-      std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) {
-        return c.kw && !Ranking::hits_only_a_wish(c, order_wish_words());
-      })) {
+      !hits_beyond([](const RuleCandidate&) { return false; })) {
     Understanding u = entry_of("how to order");
     if (u.kind == "open") return u;
   }
@@ -2318,9 +2322,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!price_asked && !complaint_top && asks_the_way_to_order(all_words, question_marked)) {
     static const WordIds& way = *new WordIds(latin_words(ORDER_WAY_WORDS, CALL_WORDS));
     const Understanding how = entry_of("how to order");
-    if (how.kind == "open" && std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return !c.kw || is(how, c) || Ranking::hits_only_a_wish(c, order_wish_words()) ||
-                 Ranking::hit_only_of(c, way);
+    if (how.kind == "open" && !hits_beyond([&](const RuleCandidate& c) {
+          return is(how, c) || Ranking::hit_only_of(c, way);
         }))
       return how;
   }
@@ -2350,10 +2353,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // the address, the branches or a wish ("الفرع اللي في جدة وينه؟").
   if (!price_asked && !complaint_top && !cancel_top && asks_where_a_branch_is(all_words)) {
     const Understanding at = entry_of("address"), branches = entry_of("branches");
-    if (at.kind == "open" && std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return !c.kw || is(at, c) || is(branches, c) ||
-                 Ranking::hits_only_a_wish(c, order_wish_words());
-        }))
+    if (at.kind == "open" &&
+        !hits_beyond([&](const RuleCandidate& c) { return is(at, c) || is(branches, c); }))
       return at;
   }
   // What the shop is near, asked where no rule hits a keyword ("Pharmacy kis
