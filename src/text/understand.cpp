@@ -646,14 +646,18 @@ bool pays_cash(const std::vector<std::string>& all) {
 }
 
 // A phone number asked for: a word of number that is no order's, place's or
-// bill's ("order number 1209", "ghar number", "رقم الطلب") and stands before
-// no figure. Returns that word as written, or "".
+// bill's ("order number 1209", "ghar number", "رقم الطلب"), stands before no
+// figure and is not told as given or found ("بنت عمي عطتني رقمكم", "dost ne
+// number diya"): that is how the customer came. Returns that word as written,
+// or "".
 std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
   static const WordIds& number = *new WordIds(latin_words(PHONE_NUMBER_WORDS));  // never destroyed
   static const WordIds& of_other = *new WordIds(latin_words(NUMBERED_THINGS));
+  static const WordIds& given = *new WordIds(latin_words(NUMBER_GIVEN_WORDS));
   for (std::size_t i = 0; i < all.size(); ++i)
     if (number.contains(all[i]) && !(i > 0 && of_other.contains(all[i - 1])) &&
-        !(i + 1 < all.size() && (all_ascii_digits(all[i + 1]) || of_other.contains(all[i + 1]))))
+        !(i + 1 < all.size() && (all_ascii_digits(all[i + 1]) || of_other.contains(all[i + 1]))) &&
+        !marked_within(all, i, given, 3, 2))
       return all[i];
   return {};
 }

@@ -2712,3 +2712,14 @@ TEST_F(TopicQuestionsTest, CashWithTheDeliveryFurtherOnAsksCash) {
                {"en", "pharmacy", "cash", "can i hand over cash to the guy at delivery?"},
                {"ar", "pharmacy", "cash", "الدفع كاش للجوال الجديد عند التوصيل ممكن؟"}});
 }
+
+// A number told as given or found is how the customer came: the ask is
+// what follows it, not the number.
+TEST_F(TopicQuestionsTest, ANumberToldAsGivenIsNoAskForIt) {
+  expect_hits(
+      {{"ar", "grocery", "delivery", "جارتي عطتني رقمكم، توصلون للملقا؟"},
+       {"ar", "restaurant", "how_order", "لقيت رقمكم على علبة البيتزا، أطلب هنا على طول؟"},
+       {"ro", "grocery", "delivery", "bhabhi ne aapka number diya, Bahria mein delivery hai?"},
+       // A number asked again beside the one given is still asked.
+       {"ro", "restaurant", "contact", "ye number chachu ne diya, landline number bhi milega?"}});
+}
