@@ -709,14 +709,22 @@ bool tells_how_late(const std::vector<std::string>& all, bool asked) {
 
 // Displeasure said: a word of it, or a word of being pleased with a word of
 // not up to two words around it ("not satisfied", "mutmain nahi hun", "مش
-// راضي").
+// راضي"), or manners told lacking: a word of lacking up to two words before
+// ("البنت كانت قليلة أدب", "no manners at all") or of not up to three after
+// ("tameez nahi thi"). Not "ما عندي ذوق" (no taste of my own to choose by).
 bool tells_displeasure(const std::vector<std::string>& all) {
   static const WordIds& displeasure =
       *new WordIds(latin_words(DISPLEASURE_WORDS));  // never destroyed
   static const WordIds& pleased = *new WordIds(latin_words(PLEASED_WORDS));
+  static const WordIds& manners = *new WordIds(latin_words(MANNERS_WORDS));
+  static const WordIds& lacking = *new WordIds(latin_words(LACKING_WORDS));
   if (names_one_of(all, displeasure)) return true;
-  for (std::size_t i = 0; i < all.size(); ++i)
+  for (std::size_t i = 0; i < all.size(); ++i) {
     if (pleased.contains(all[i]) && marked_within(all, i, not_words(), 2, 2)) return true;
+    if (manners.contains(all[i]) &&
+        (marked_within(all, i, lacking, 2, 0) || marked_within(all, i, not_words(), 0, 3)))
+      return true;
+  }
   return false;
 }
 

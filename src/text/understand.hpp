@@ -84,6 +84,18 @@ inline constexpr std::array<std::string_view, 39> PHONE_TROUBLE_WORDS{
     "टूट",      "مشكلة",  "مشكله",   "خرب",    "خربان",   "مكسور",  "مكسورة", "انكسر",
     "اشتريته", "صلحت",   "تصلح",    "يشحن",   "شاشته",   "معطل",   "عطلان"};
 
+// Words of manners: told lacking ("قليلة أدب", "no manners", "tameez nahi thi"),
+// the staff were rude. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 20> MANNERS_WORDS{
+    "manners", "tameez",   "tameez", "tamiz", "tmeez",   "تمیز",   "तमीज़",
+    "तमीज",    "أدب",      "ادب",    "الأدب", "الادب",   "ذوق",    "الذوق",
+    "احترام",  "الاحترام", "أخلاق",  "اخلاق", "الأخلاق", "الاخلاق"};
+// Words of lacking, just before a word of manners. Compared in the matcher's
+// Latin letters.
+inline constexpr std::array<std::string_view, 14> LACKING_WORDS{
+    "قليل", "قليلة", "قليلين", "قليلات", "عديم", "عديمة", "عديمين",
+    "بلا",  "بدون",  "no",     "zero",   "bina", "बिना",  "بغیر"};
+
 // Displeasure said outright: where no rule's keyword is met, a complaint.
 // Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 98> DISPLEASURE_WORDS{

@@ -2723,3 +2723,12 @@ TEST_F(TopicQuestionsTest, ANumberToldAsGivenIsNoAskForIt) {
        // A number asked again beside the one given is still asked.
        {"ro", "restaurant", "contact", "ye number chachu ne diya, landline number bhi milega?"}});
 }
+
+// Manners told lacking are a complaint about the staff.
+TEST_F(TopicQuestionsTest, MannersToldLackingAreAComplaint) {
+  expect_hits({{"ar", "barber", "complaint", "الحلاق كان قليل أدب معي أمس"},
+               {"ar", "pharmacy", "complaint", "البنت اللي على الكاونتر قليلة ذوق مرة"},
+               {"ro", "grocery", "complaint", "counter wale larke mein zara tameez nahi thi"}});
+  // No taste of one's own to choose by is no complaint.
+  expect_never_wrong({{"ar", "boutique", "menu", "ما عندي ذوق بالألوان، شو عندكم عبايات؟"}});
+}
