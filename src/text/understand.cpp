@@ -1133,6 +1133,35 @@ bool tells_turned_out(const std::vector<std::string>& all) {
   return names_one_of(all, turned);
 }
 
+// A fault told back after a repair ("the AC you repaired is leaking again",
+// "plumber ne leak theek ki thi, phir se tapak raha hai", "السباك راح
+// والحنفية لسا بتنقط"): a word of a repair or a repairer, or of fixing with a
+// verb of doing after it, and a word of again or still up to eight words
+// before it or twelve after ("fixed the sink on Friday and it is dripping
+// again"). Not put as a condition ("agar phir kharab hua"), nor beside a
+// need, a sending or a price ("plumber dobara chahiye", "mechanic phir se
+// bhej do", "repair ka rate phir se batao"): a visit or a price asked.
+bool tells_a_fault_after_repair(const std::vector<std::string>& all) {
+  static const WordIds& asked =
+      *new WordIds(latin_words(WANTED_WORDS, SEND_VERBS,
+                               std::array<std::string_view, 12>{
+                                   "batao", "bataen", "bataiye", "btao", "tell", "بتائیں", "بتاؤ",
+                                   "बताओ", "बताइए", "बताएं", "ابعت", "ابعتلي"}));  // never destroyed
+  if (names_one_of(all, if_words()) || names_one_of(all, asked) ||
+      names_one_of(all, price_ask_words()))
+    return false;
+  static const WordIds& repair = *new WordIds(latin_words(REPAIR_WORDS));
+  static const WordIds& fixing = *new WordIds(latin_words(FIXING_WORDS));
+  static const WordIds& done = *new WordIds(latin_words(FIXING_DONE_WORDS));
+  static const WordIds& again = *new WordIds(latin_words(FAULT_AGAIN_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if ((repair.contains(all[i]) ||
+         (fixing.contains(all[i]) && i + 1 < all.size() && done.contains(all[i + 1]))) &&
+        marked_within(all, i, again, 8, 12))
+      return true;
+  return false;
+}
+
 // Goods told come or given back spoiled ("cake pichka hua aaya", "الورد وصل
 // ذبلان", "clothes came back with a burn mark"): a word of a spoiled state up to
 // six words from one of the goods come, not denied ("nahi aaya") nor put as a
@@ -2155,7 +2184,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!cancel_top && !asks_a_question &&
       (tells_goods_short(all_words) ||
        ((tells_other_than_ordered(all_words) || tells_turned_out(all_words) ||
-         tells_come_spoiled(all_words)) &&
+         tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c);
         })))) {

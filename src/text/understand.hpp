@@ -819,6 +819,35 @@ inline constexpr std::array<std::string_view, 44> SHORT_TOLD_WORDS{
     "aaye", "nikla", "nikli", "diya", "diye", "mila", "mili", "ہے",   "ہیں",  "تھا",  "تھی",
     "تھے",  "آیا",   "آئی",   "آئے",  "دیا",  "دیے",  "ملا",  "ملی",  "نکلا", "है",    "हैं",
     "था",   "थी",    "थे",     "आया",  "आई",   "आए",   "दिया", "दिए",  "मिला", "मिली", "निकला"};
+// A repair or the one who came to do it ("your repair", "plumber", "السباك",
+// "الصيانة"), and words of fixing that need a verb of doing after them ("theek
+// kiya", "ٹھیک کروایا": "theek hai" is only OK). Compared in the matcher's
+// Latin letters.
+inline constexpr std::array<std::string_view, 55> REPAIR_WORDS{
+    "repaired", "repair",      "fixed",      "servicing", "serviced",   "technician", "plumber",
+    "mechanic", "electrician", "mistri",     "mistry",    "مستری",      "پلمبر",      "الیکٹریشن",
+    "مرمت",     "ریپئر",       "ریپیئر",     "मिस्त्री",    "प्लंबर",       "इलेक्ट्रीशियन", "मैकेनिक",
+    "मरम्मत",    "रिपेयर",       "टेक्नीशियन",   "صلحتوه",    "صلحتوها",    "صلحتو",      "صلحتوا",
+    "صلحت",     "صلحوه",       "صلحوها",     "صلحه",      "صلحها",      "التصليح",    "تصليح",
+    "الصيانة",  "الصيانه",     "صيانة",      "بالصيانة",  "السباك",     "سباك",       "الفني",
+    "فني",      "الكهربائي",   "الميكانيكي", "السنكري",   "السمكري",    "الحداد",     "النجار",
+    "sabbak",   "fanni",       "technicien", "plombier",  "reparation", "تصلیح"};
+inline constexpr std::array<std::string_view, 8> FIXING_WORDS{"theek", "thik", "theak", "ٹھیک",
+                                                              "ठीक",   "ठिक",  "tik",   "teek"};
+inline constexpr std::array<std::string_view, 24> FIXING_DONE_WORDS{
+    "kiya",  "kia",  "ki",  "kar", "kari",   "karwaya", "karwai", "karvaya",
+    "karne", "kiye", "کیا", "کی",  "کر",     "کروایا",  "کروائی", "کرنے",
+    "کیے",   "किया", "की",  "कर",  "करवाया", "करवाई",   "करने",    "किए"};
+// The fault back after the repair: again, still, the same, worse ("leaking
+// again", "phir se tapak raha", "لسا بتنقط", "نفس المشكلة"). Compared in the
+// matcher's Latin letters.
+inline constexpr std::array<std::string_view, 36> FAULT_AGAIN_WORDS{
+    "again",  "still", "worse",  "phir",  "phr",   "fir",    "dobara", "dubara", "wohi",
+    "wahi",   "پھر",   "دوبارہ", "وہی",   "फिर",   "दोबारा", "वही",    "रिपीट",  "رجع",
+    "رجعت",   "ورجع",  "ورجعت",  "ثانية", "تانية", "لسه",    "لسا",    "لسة",    "للحين",
+    "لساتها", "لسّه",   "نفس",    "عاود",  "عاودت", "وعاود",  "مازال",  "ما زال", "لازال",
+};
+
 // Goods told come or got back spoiled ("the flowers came wilted", "cake pichka
 // hua aaya", "الورد وصل ذبلان", "السيارة رجعت وفيها خدش"): a word of a
 // spoiled state near a word of the goods come (COME_WORDS, CAME_INSTEAD_WORDS)

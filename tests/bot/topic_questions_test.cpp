@@ -2732,3 +2732,19 @@ TEST_F(TopicQuestionsTest, MannersToldLackingAreAComplaint) {
   // No taste of one's own to choose by is no complaint.
   expect_never_wrong({{"ar", "boutique", "menu", "ما عندي ذوق بالألوان، شو عندكم عبايات؟"}});
 }
+
+// A fault told back after a repair is a complaint; a repairer asked for
+// again, or a repair's price, is not.
+TEST_F(TopicQuestionsTest, AFaultBackAfterARepairIsAComplaint) {
+  expect_hits({{"ar", "plumber", "complaint", "السباك صلح المغسلة الأحد واليوم رجعت تسرب"},
+               {"ar", "mobile_repair", "complaint", "الجوال اللي صلحتوه لسا الشاشة تطفي لحالها"},
+               {"en", "plumber", "complaint",
+                "your plumber fixed the geyser on Friday and it is dripping again"},
+               {"ro", "mobile_repair", "complaint",
+                "laptop ka charging port theek karwaya tha, do din baad phir se dheela"},
+               {"hi", "plumber", "complaint", "मिस्त्री ने मोटर ठीक की थी, आज फिर से आवाज़ कर रही है"}});
+  expect_never_wrong(
+      {{"ro", "plumber", "delivery", "plumber ko dobara bhej dein kal subah"},
+       {"ro", "mobile_repair", "menu", "screen repair ka rate phir se batao"},
+       {"ro", "restaurant", "hours", "theek hai, phir kal aata hoon, kitne baje kholte ho?"}});
+}
