@@ -1968,11 +1968,16 @@ Understanding understand_once(const Json& d, std::string_view text,
   for (const Json* f : level)
     if (lower_text(trim_view(field_view(*f, "question", scratch))) == low) return open_rule(*f);
 
-  // 7. Message words.
+  // 7. Message words. The first "time" ("first time here", "pehli time order")
+  // is no hour nor span: no word of the delivery's time.
+  static const WordIds& counted = *new WordIds(latin_words(
+      std::array<std::string_view, 4>{"first", "1st", "pehli", "pehla"}));  // never destroyed
   std::vector<LikeWord> words;
   const std::vector<std::string> all_words = norm_words(raw);
-  for (const std::string& w : all_words)
-    if (!is_stop_word(w)) words.push_back(like_word(w));
+  for (std::size_t i = 0; i < all_words.size(); ++i)
+    if (!is_stop_word(all_words[i]) &&
+        !(all_words[i] == "time" && i > 0 && counted.contains(all_words[i - 1])))
+      words.push_back(like_word(all_words[i]));
 
   // 8. Complaint.
   if (menu.complaints_on) {
@@ -2059,6 +2064,22 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (numbers_named == 1 && told_beside(number_words, given, 3))
     ranking.drop_what_only_a_story_names(number_named, asks_a_question);
   if (call_story) ranking.drop_the_story(storied, asks_a_question);
+  // A first order told ("first time ordering", "pehli dafa order kar raha hun")
+  // is the story where another rule hits a keyword ("first time ordering, do
+  // you deliver in Saket?"); alone, or with how asked ("pehli dafa order kar
+  // raha hoon, order kaise lagana hai") or what is needed, it asks how
+  // ordering goes. "How much" and "how long" ask no way.
+  static const WordIds& first_order = *new WordIds(latin_words(FIRST_ORDER_WORDS));
+  static const WordIds& how_way = *new WordIds(latin_words(HOW_WORDS));
+  static const WordIds& how_much = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"much", "many", "long", "far", "soon", "late"}));
+  static const WordIds& ways = *new WordIds(latin_words(ORDER_WAY_WORDS));
+  bool way_asked = names_one_of(all_words, ways);
+  for (std::size_t i = 0; i < all_words.size() && !way_asked; ++i)
+    way_asked = how_way.contains(all_words[i]) &&
+                !(i + 1 < all_words.size() && how_much.contains(all_words[i + 1]));
+  if (!way_asked && !asks_what_is_needed(all_words))
+    ranking.drop_what_only_a_story_names(first_order, false);
   // A phone named as the goods ("Phone cover mangwana hai, kaise?", "كفر
   // جوال") is no contact number: a rule hit by that word alone is dropped
   // where a word beside it names a thing for a phone.

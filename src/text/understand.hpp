@@ -288,6 +288,12 @@ inline constexpr std::array<std::string_view, 30> NUMBER_GIVEN_WORDS{
     "di",     "mila",   "bheja",     "dia",    "دیا",    "دی",     "ملا",    "بھیجا",
     "दिया",   "दी",     "मिला",      "भेजा",    "عطاني",  "أعطاني", "اعطاني", "عطتني",
     "اعطتني", "أعطتني", "اداني",     "إداني",  "ادتني",  "لقيت"};
+// A first order told: the words of the how-to-order keywords "first time
+// ordering", "pehli dafa order" and their kin. Compared in the matcher's Latin
+// letters.
+inline constexpr std::array<std::string_view, 20> FIRST_ORDER_WORDS{
+    "first", "time", "ordering", "order", "pehli", "dafa", "dafah", "baar", "bar", "پہلی",
+    "دفعہ",  "بار",  "آرڈر",     "पहली",  "बार",   "दफा",  "ऑर्डर",  "أول",  "اول", "مرة"};
 // What a shop's number is named with, beside a word of PHONE_NUMBER_WORDS
 // ("your number", "aap ka number", "رقمكم"). Compared in the matcher's Latin
 // letters.

@@ -2748,3 +2748,16 @@ TEST_F(TopicQuestionsTest, AFaultBackAfterARepairIsAComplaint) {
        {"ro", "mobile_repair", "menu", "screen repair ka rate phir se batao"},
        {"ro", "restaurant", "hours", "theek hai, phir kal aata hoon, kitne baje kholte ho?"}});
 }
+
+// A first order told is the story beside another ask; alone, or with the
+// way asked, it still asks how to order. The first "time" is no hour.
+TEST_F(TopicQuestionsTest, AFirstOrderToldIsTheStoryBesideTheAsk) {
+  expect_hits(
+      {{"en", "grocery", "delivery",
+        "first time ordering from you guys, do you deliver to Bahria Town?"},
+       {"ro", "restaurant", "delivery_charges",
+        "pehli dafa order kar raha hun, Gulshan tak delivery charges kitne?"},
+       {"en", "pharmacy", "delivery", "first time here, do you deliver in Model Town?"},
+       {"en", "restaurant", "how_order", "first time ordering, can I place it on WhatsApp?"},
+       {"ro", "bakery", "how_order", "pehli dafa order kar rahi hun, cake order kaise karun?"}});
+}
