@@ -150,6 +150,17 @@ bool has_urdu_letter(std::string_view k) {
   return false;
 }
 
+// The text is written in Arabic letters, none of them Urdu's, and in no
+// Devanagari.
+bool in_arabic_letters(std::string_view s) {
+  bool arabic = false, other = false;
+  for_each_code_point(s, [&](char32_t c) {
+    arabic = arabic || (c >= 0x0600 && c <= 0x06FF);
+    other = other || (c >= 0x0900 && c <= 0x097F);
+  });
+  return arabic && !other && !has_urdu_letter(s);
+}
+
 std::vector<std::string> words_or_whole(const std::string& k) {
   std::vector<std::string> w = norm_words(k);
   if (w.empty()) w.push_back(k);
@@ -2887,6 +2898,23 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::none_of(cands.begin() + 1, cands.end(),
                    [&](const RuleCandidate& c) { return c.kw_words > top.kw_words; });
   const Understanding called_off = owns_a_thing ? entry_of("cancel") : Understanding{};
+  // In Arabic the opening hours met by a keyword are not held back by a rule
+  // that hits none and scores less ("تفتحون وقت السحور؟" and a menu merely
+  // like "السحور"): read in Latin letters, Arabic words are outlines, and
+  // their likeness says too little against a word of opening. Not where
+  // something is denied ("السيارة ما تشتغل" tells a fault), nor where only a
+  // word of duty meets them, told as the customer's own ("بتصل من الدوام",
+  // "قبل الدوام", "عندي دوام"); "شو الدوام اليوم؟" still asks the hours.
+  static const WordIds& duty =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"الدوام", "دوام", "دوامي"}));
+  static const WordIds& own_duty = *new WordIds(
+      latin_words(std::array<std::string_view, 5>{"من", "قبل", "بعد", "مواقف", "عندي"}));
+  bool duty_own = false;
+  for (std::size_t i = 1; i < all_words.size() && !duty_own; ++i)
+    duty_own = duty.contains(all_words[i]) && own_duty.contains(all_words[i - 1]);
+  const bool hours_in_arabic =
+      top.kw && in_arabic_letters(raw) && !names_one_of(all_words, not_words()) &&
+      !(duty_own && Ranking::hit_only_of(top, duty)) && is(entry_of("timing"), top);
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (cands[i].faq == wished) continue;
     // Nor does a wish to order beside what the first answers ("إذا أطلب هسه،
@@ -2902,6 +2930,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     // Nor one that a complaint's word leads ("المنتج وصل مكسور" and a rule only
     // like "المنتج"): what went wrong is what the message says.
     if (top_complains && !cands[i].kw && top.score > cands[i].score) continue;
+    if (hours_in_arabic && !cands[i].kw && top.score > cands[i].score) continue;
     // A complaint that leads owns a thing named in one word beside it
     // ("الجوال اللي اشتريته منكم خربان" and the contact number's "الجوال").
     if (owns_a_thing && cands[i].kw_words == 1 && !cands[i].complains && !is(called_off, cands[i]))

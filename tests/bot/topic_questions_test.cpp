@@ -2761,3 +2761,16 @@ TEST_F(TopicQuestionsTest, AFirstOrderToldIsTheStoryBesideTheAsk) {
        {"en", "restaurant", "how_order", "first time ordering, can I place it on WhatsApp?"},
        {"ro", "bakery", "how_order", "pehli dafa order kar rahi hun, cake order kaise karun?"}});
 }
+
+// In Arabic the opening hours met by a word of opening are not held back by
+// a rule merely like another word of the message.
+TEST_F(TopicQuestionsTest, ArabicOpeningHoursAreNotHeldBackByALikeness) {
+  expect_hits({{"ar", "restaurant", "hours", "بتفتحون وقت الفطور الصبح؟"},
+               {"ar", "grocery", "hours", "البقالة تفتح الساعة ٦ الفجر؟"},
+               {"ar", "pharmacy", "hours", "هل الصيدلية مفتوحة يوم العيد بعد الظهر؟"},
+               {"ar", "restaurant", "hours", "تفتحون وقت السحور في رمضان؟"}});
+  // A car told not working tells a fault, and the customer's own duty is
+  // no hours of the shop.
+  expect_never_wrong({{"ar", "mechanic", "delivery", "الميكانيكي يقدر يجي البيت؟ السيارة ما تشتغل"},
+                      {"ar", "grocery", "person", "الموظف يقدر يكلمني بعد الدوام؟ مشغول الحين"}});
+}
