@@ -86,10 +86,10 @@ inline constexpr std::array<std::string_view, 39> PHONE_TROUBLE_WORDS{
 
 // Words of manners: told lacking ("قليلة أدب", "no manners", "tameez nahi thi"),
 // the staff were rude. Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 20> MANNERS_WORDS{
-    "manners", "tameez",   "tameez", "tamiz", "tmeez",   "تمیز",   "तमीज़",
-    "तमीज",    "أدب",      "ادب",    "الأدب", "الادب",   "ذوق",    "الذوق",
-    "احترام",  "الاحترام", "أخلاق",  "اخلاق", "الأخلاق", "الاخلاق"};
+inline constexpr std::array<std::string_view, 19> MANNERS_WORDS{
+    "manners",  "tameez", "tamiz", "tmeez",   "تمیز",   "तमीज़",  "तमीज",
+    "أدب",      "ادب",    "الأدب", "الادب",   "ذوق",    "الذوق", "احترام",
+    "الاحترام", "أخلاق",  "اخلاق", "الأخلاق", "الاخلاق"};
 // Words of lacking, just before a word of manners. Compared in the matcher's
 // Latin letters.
 inline constexpr std::array<std::string_view, 14> LACKING_WORDS{
@@ -845,13 +845,14 @@ inline constexpr std::array<std::string_view, 24> FIXING_DONE_WORDS{
     "karne", "kiye", "کیا", "کی",  "کر",     "کروایا",  "کروائی", "کرنے",
     "کیے",   "किया", "की",  "कर",  "करवाया", "करवाई",   "करने",    "किए"};
 // The fault back after the repair: again, still, the same, worse ("leaking
-// again", "phir se tapak raha", "لسا بتنقط", "نفس المشكلة"). Compared in the
-// matcher's Latin letters.
-inline constexpr std::array<std::string_view, 36> FAULT_AGAIN_WORDS{
-    "again",  "still", "worse",  "phir",  "phr",   "fir",    "dobara", "dubara", "wohi",
-    "wahi",   "پھر",   "دوبارہ", "وہی",   "फिर",   "दोबारा", "वही",    "रिपीट",  "رجع",
-    "رجعت",   "ورجع",  "ورجعت",  "ثانية", "تانية", "لسه",    "لسا",    "لسة",    "للحين",
-    "لساتها", "لسّه",   "نفس",    "عاود",  "عاودت", "وعاود",  "مازال",  "ما زال", "لازال",
+// again", "phir se tapak raha", "لسا بتنقط", "نفس المشكلة", "ما زال"), or the
+// work left undone ("راح بدون ما يصلحه"). Compared in the matcher's Latin
+// letters.
+inline constexpr std::array<std::string_view, 37> FAULT_AGAIN_WORDS{
+    "again", "still",  "worse", "phir",  "phr",    "fir", "dobara", "dubara", "wohi", "wahi",
+    "پھر",   "دوبارہ", "وہی",   "फिर",   "दोबारा", "वही", "रिपीट",  "رجع",    "رجعت", "ورجع",
+    "ورجعت", "ثانية",  "تانية", "لسه",   "لسا",    "لسة", "للحين",  "لساتها", "لسّه",  "نفس",
+    "عاود",  "عاودت",  "وعاود", "مازال", "زال",    "ما",  "لازال",
 };
 
 // Goods told come or got back spoiled ("the flowers came wilted", "cake pichka
