@@ -403,6 +403,23 @@ const WordIds& not_words() {
   return w;
 }
 
+// Words of a number told as given or found, of how, and of the ways to
+// order: several readings ask each of them.
+const WordIds& number_given_words() {
+  static const WordIds& w = *new WordIds(latin_words(NUMBER_GIVEN_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& how_words() {
+  static const WordIds& w = *new WordIds(latin_words(HOW_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& order_way_words() {
+  static const WordIds& w = *new WordIds(latin_words(ORDER_WAY_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& call_words() {
   static const WordIds& w = *new WordIds(latin_words(CALL_WORDS));  // never destroyed
   return w;
@@ -664,7 +681,7 @@ bool pays_cash(const std::vector<std::string>& all) {
 std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
   static const WordIds& number = *new WordIds(latin_words(PHONE_NUMBER_WORDS));  // never destroyed
   static const WordIds& of_other = *new WordIds(latin_words(NUMBERED_THINGS));
-  static const WordIds& given = *new WordIds(latin_words(NUMBER_GIVEN_WORDS));
+  const WordIds& given = number_given_words();
   for (std::size_t i = 0; i < all.size(); ++i)
     if (number.contains(all[i]) && !(i > 0 && of_other.contains(all[i - 1])) &&
         !(i + 1 < all.size() && (all_ascii_digits(all[i + 1]) || of_other.contains(all[i + 1]))) &&
@@ -818,7 +835,7 @@ bool asks_to_place_an_order(const std::vector<std::string>& all) {
 // whatsapp pe kiya tha, kab aayega?", "whatsapp number for orders?").
 bool asks_the_way_to_order(const std::vector<std::string>& all, bool question_marked) {
   static const WordIds& ordering = *new WordIds(latin_words(ORDERING_WORDS));  // never destroyed
-  static const WordIds& way = *new WordIds(latin_words(ORDER_WAY_WORDS));
+  const WordIds& way = order_way_words();
   static const WordIds& either = *new WordIds(latin_words(EITHER_WORDS));
   static const WordIds& other_ask = *new WordIds(latin_words(
       SEND_WHEN_WORDS, DELIVERY_TIME_WORDS, PHONE_NUMBER_WORDS, PAY_WORDS, PAYMENT_NAMES,
@@ -2064,7 +2081,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& sighting_or_map = *new WordIds(latin_words(SIGHTING_WORDS, MAP_WORDS));
   if (told_beside(map, found, 4))
     ranking.drop_what_only_a_story_names(sighting_or_map, asks_a_question);
-  static const WordIds& given = *new WordIds(latin_words(NUMBER_GIVEN_WORDS));
+  const WordIds& given = number_given_words();
   static const WordIds& number_named =
       *new WordIds(latin_words(PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS));
   // Named again, a number is asked for beside the one given ("dost ne yeh
@@ -2081,13 +2098,11 @@ Understanding understand_once(const Json& d, std::string_view text,
   // raha hoon, order kaise lagana hai") or what is needed, it asks how
   // ordering goes. "How much" and "how long" ask no way.
   static const WordIds& first_order = *new WordIds(latin_words(FIRST_ORDER_WORDS));
-  static const WordIds& how_way = *new WordIds(latin_words(HOW_WORDS));
   static const WordIds& how_much = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"much", "many", "long", "far", "soon", "late"}));
-  static const WordIds& ways = *new WordIds(latin_words(ORDER_WAY_WORDS));
-  bool way_asked = names_one_of(all_words, ways);
+  bool way_asked = names_one_of(all_words, order_way_words());
   for (std::size_t i = 0; i < all_words.size() && !way_asked; ++i)
-    way_asked = how_way.contains(all_words[i]) &&
+    way_asked = how_words().contains(all_words[i]) &&
                 !(i + 1 < all_words.size() && how_much.contains(all_words[i + 1]));
   if (!way_asked && !asks_what_is_needed(all_words))
     ranking.drop_what_only_a_story_names(first_order, false);
@@ -2744,7 +2759,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // लिए क्या डिटेल चाहिए"), asks how to order, met by a word or only like
   // one, where no other rule hits a keyword but with a wish to order alone:
   // things named beside it are what is to be ordered.
-  static const WordIds& how = *new WordIds(latin_words(HOW_WORDS));
+  const WordIds& how = how_words();
   // So does a message of nothing but ordering, a wish or how and where asked
   // ("wat do i do to order", "where do I place my order", "اريد الطلب"), where
   // no rule hits a keyword: the cancel entry shares the word, not the ask. A
