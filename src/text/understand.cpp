@@ -403,8 +403,8 @@ const WordIds& not_words() {
   return w;
 }
 
-// Words of a number told as given or found, of how, and of the ways to
-// order: several readings ask each of them.
+// Words of a number told as given or found, of how, of the ways to order and
+// of a phone number: several readings ask each of them.
 const WordIds& number_given_words() {
   static const WordIds& w = *new WordIds(latin_words(NUMBER_GIVEN_WORDS));  // never destroyed
   return w;
@@ -417,6 +417,11 @@ const WordIds& how_words() {
 
 const WordIds& order_way_words() {
   static const WordIds& w = *new WordIds(latin_words(ORDER_WAY_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& phone_number_words() {
+  static const WordIds& w = *new WordIds(latin_words(PHONE_NUMBER_WORDS));  // never destroyed
   return w;
 }
 
@@ -679,7 +684,7 @@ bool pays_cash(const std::vector<std::string>& all) {
 // number diya"): that is how the customer came. Returns that word as written,
 // or "".
 std::string_view asks_a_phone_number(const std::vector<std::string>& all) {
-  static const WordIds& number = *new WordIds(latin_words(PHONE_NUMBER_WORDS));  // never destroyed
+  const WordIds& number = phone_number_words();
   static const WordIds& of_other = *new WordIds(latin_words(NUMBERED_THINGS));
   const WordIds& given = number_given_words();
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -1007,7 +1012,7 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
   static const WordIds& call_verb = *new WordIds(latin_words(ARABIC_CALL_VERBS));
   static const WordIds& caller = *new WordIds(latin_words(CALLER_WORDS));
   static const WordIds& back = *new WordIds(latin_words(CALL_BACK_WORDS));
-  static const WordIds& numbers = *new WordIds(latin_words(PHONE_NUMBER_WORDS));
+  const WordIds& numbers = phone_number_words();
   static const WordIds& phone_or_number = *new WordIds(latin_words(PHONE_NUMBER_WORDS, CALL_WORDS));
   static const WordIds& doing = *new WordIds(latin_words(CALL_DOING_WORDS));
   static const WordIds& i_call = *new WordIds(
@@ -1203,6 +1208,37 @@ bool tells_come_spoiled(const std::vector<std::string>& all) {
     if (come.contains(all[i]) && !marked_within(all, i, not_words(), 2, 0) &&
         marked_within(all, i, spoiled, 6, 6))
       return true;
+  return false;
+}
+
+// Goods told to have been in a bad state ("the milk was sour", "دہی کھٹا
+// تھا", "ande toote hue the", "الأكل كان بارد"): a word of a spoiled or bad
+// state with a word of was before it (up to three words) or after it (up to
+// six), as each language puts it, not denied ("kharab nahi tha") nor put as
+// a condition. A number in that state ("the number on the card is torn") is
+// one asked for again.
+bool tells_a_bad_state_was(const std::vector<std::string>& all,
+                           const std::vector<std::string>& written) {
+  if (names_one_of(all, if_words())) return false;
+  static const WordIds& state =
+      *new WordIds(latin_words(SPOILED_WORDS, BAD_STATE_WORDS));  // never destroyed
+  static const WordIds& was_after = *new WordIds(latin_words(WAS_AFTER_WORDS));
+  static const WordIds& was_before = *new WordIds(latin_words(WAS_BEFORE_WORDS));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (state.contains(all[i]) && !marked_within(all, i, not_words(), 2, 2) &&
+        !marked_within(all, i, phone_number_words(), 6, 0) &&
+        (marked_within(all, i, was_before, 3, 0) || marked_within(all, i, was_after, 0, 6)))
+      return true;
+  auto in = [](const auto& table, std::string_view w) {
+    return std::find(table.begin(), table.end(), w) != table.end();
+  };
+  for (std::size_t j = 0; j < written.size(); ++j) {
+    if (!in(ARABIC_WAS_WORDS, written[j])) continue;
+    for (std::size_t k = j + 1; k < written.size() && k <= j + 3; ++k) {
+      if (in(NOT_WORDS, written[k])) break;
+      if (in(SPOILED_WORDS, written[k]) || in(BAD_STATE_WORDS, written[k])) return true;
+    }
+  }
   return false;
 }
 
@@ -2231,7 +2267,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!cancel_top && !asks_a_question &&
       (tells_goods_short(all_words) ||
        ((tells_other_than_ordered(all_words) || tells_turned_out(all_words) ||
-         tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words)) &&
+         tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words) ||
+         tells_a_bad_state_was(all_words, written)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c);
         })))) {

@@ -879,6 +879,27 @@ inline constexpr std::array<std::string_view, 151> SPOILED_WORDS{
     "rotten",   "spoiled",  "spoilt",  "toota",   "tuta",    "tooti",    "tuti",      "toote",
     "kharab",   "ٹوٹا",     "ٹوٹی",    "ٹوٹے",    "खराब",    "टूटा",      "टूटी",       "टूटे",
     "مكسور",    "تالف",     "منتهي",   "محروق",   "محروقة",  "خربان",    "خربانة"};
+// States of goods as a complaint tells them were, beside SPOILED_WORDS:
+// "milk was sour", "دہی کھٹا تھا", "चिकन कच्चा था", "الأكل كان بارد".
+inline constexpr std::array<std::string_view, 61> BAD_STATE_WORDS{
+    "sour",      "raw",       "cold",    "undercooked", "uncooked", "khatta", "khatti", "khatte",
+    "kacha",     "kachcha",   "kaccha",  "kachi",       "thanda",   "thandi", "thande", "badboodar",
+    "کھٹا",      "کھٹی",      "کھٹے",    "کچا",         "کچی",      "کچے",    "ٹھنڈا",  "ٹھنڈی",
+    "ٹھنڈے",     "بدبودار",   "खट्टा",    "खट्टी",        "खट्टे",      "कच्चा",   "कच्ची",   "कच्चे",
+    "ठंडा",       "ठंडी",       "ठंडे",      "बदबूदार",      "حامض",     "حامضة",  "بارد",   "باردة",
+    "نيء",       "نية",       "خربان",   "مخرب",        "ريحته",    "ريحتها", "خايس",   "خايسة",
+    "فاسد",      "فاسدة",     "بايت",    "barda",       "bared",    "fungus", "mould",  "mold",
+    "phaphoond", "phaphundi", "پھپھوند", "फफूंद",         "عفنة"};
+// Words of was: told after a state in Urdu and Hindi ("kharab tha", "ٹوٹے
+// ہوئے تھے"), before it in English and Arabic ("was sour", "كان بارد"). The
+// matcher reads "تھے" as the English "the" and "كان" as "can", so each side is
+// looked for apart, and the Arabic ones as written.
+inline constexpr std::array<std::string_view, 12> WAS_AFTER_WORDS{
+    "tha", "thi", "the", "था", "थी", "थे", "थीं", "تھا", "تھی", "تھے", "تھیں", "thin"};
+inline constexpr std::array<std::string_view, 5> WAS_BEFORE_WORDS{"was", "were", "is", "are",
+                                                                  "kanet"};
+inline constexpr std::array<std::string_view, 6> ARABIC_WAS_WORDS{"كان",   "كانت", "وكان",
+                                                                  "وكانت", "كانو", "كانوا"};
 inline constexpr std::array<std::string_view, 36> GIVEN_BACK_WORDS{
     "back",  "returned", "wapas",   "واپس",     "वापस",   "رجعت",   "رجع",    "ورجعت", "ورجع",
     "رجعلي", "رجعتلي",   "استلمته", "استلمتها", "وصلتني", "جاني",   "جاتني",  "جه",    "جت",

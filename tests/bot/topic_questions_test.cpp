@@ -2774,3 +2774,22 @@ TEST_F(TopicQuestionsTest, ArabicOpeningHoursAreNotHeldBackByALikeness) {
   expect_never_wrong({{"ar", "mechanic", "delivery", "الميكانيكي يقدر يجي البيت؟ السيارة ما تشتغل"},
                       {"ar", "grocery", "person", "الموظف يقدر يكلمني بعد الدوام؟ مشغول الحين"}});
 }
+
+// Goods told to have been in a bad state are a complaint, as each language
+// puts its "was"; a state asked, denied or of the shop's number is not.
+TEST_F(TopicQuestionsTest, GoodsToldInABadStateAreAComplaint) {
+  expect_hits({{"en", "bakery", "complaint", "the cream on the cake was sour by evening"},
+               {"en", "dairy", "complaint", "the milk packet you sent this morning is sour"},
+               {"ro", "grocery", "complaint", "ande aadhe toote hue the"},
+               {"ro", "bakery", "complaint",
+                "bread ke packet pe phaphoond thi, aur expiry bhi guzri hui thi"},
+               {"ur", "grocery", "complaint", "کل والا دہی بالکل کھٹا تھا"},
+               {"hi", "grocery", "complaint", "ande aadhe toote hue the, poora tray kharab"},
+               {"ar", "restaurant", "complaint", "el akl kanet barda khales"},
+               {"ar", "restaurant", "complaint", "الشاورما كانت باردة والخبز بايت"}});
+  expect_never_wrong(
+      {{"ro", "grocery", "menu", "kacha aam hai aap ke paas?"},
+       {"en", "restaurant", "contact",
+        "the number on your flyer is torn off, please send it once more"},
+       {"ro", "restaurant", "hours", "pichli dafa khana thanda nahi tha, aaj kab tak khule ho?"}});
+}
