@@ -2142,6 +2142,23 @@ Understanding understand_once(const Json& d, std::string_view text,
                 !(i + 1 < all_words.size() && how_much.contains(all_words[i + 1]));
   if (!way_asked && !asks_what_is_needed(all_words))
     ranking.drop_what_only_a_story_names(first_order, false);
+  // "kaha" after "ne" is said, not where ("ammi ne kaha hai menu mangwa lo"):
+  // a rule hit on it is no address asked, where the message has no other.
+  {
+    static const WordIds& said =
+        *new WordIds(latin_words(std::array<std::string_view, 3>{"kaha", "कहा", "کہا"}));
+    static const WordIds& by =
+        *new WordIds(latin_words(std::array<std::string_view, 3>{"ne", "ने", "نے"}));
+    bool told = false, where = false;
+    for (std::size_t i = 0; i < all_words.size(); ++i)
+      if (said.contains(all_words[i]))
+        (marked_within(all_words, i, by, 2, 0) ? told : where) = true;
+    if (told && !where)
+      std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
+        return c.kw && std::any_of(c.longest.begin(), c.longest.end(),
+                                   [&](const std::string& w) { return said.contains(w); });
+      });
+  }
   // A phone named as the goods ("Phone cover mangwana hai, kaise?", "كفر
   // جوال") is no contact number: a rule hit by that word alone is dropped
   // where a word beside it names a thing for a phone.

@@ -2793,3 +2793,14 @@ TEST_F(TopicQuestionsTest, GoodsToldInABadStateAreAComplaint) {
         "the number on your flyer is torn off, please send it once more"},
        {"ro", "restaurant", "hours", "pichli dafa khana thanda nahi tha, aaj kab tak khule ho?"}});
 }
+
+// "kaha" after "ne" is said, not where: the ask passed on is what is asked;
+// "kaha hai" alone still asks where the shop is.
+TEST_F(TopicQuestionsTest, WhatSomeoneSaidIsNoAskForTheAddress) {
+  expect_hits({{"ro", "restaurant", "menu", "abbu ne kaha hai rate list mangwa lo pehle"},
+               {"hi", "bakery", "menu", "mummy ne kaha hai pehle price list dekh lo"},
+               {"ur", "grocery", "menu", "papa ne kaha hai menu card mangwa lo"},
+               {"ro", "grocery", "address", "dukaan kaha hai aap ki?"}});
+  expect_never_wrong({{"ro", "restaurant", "menu", "papa ne kaha hai menu card mangwa lo"},
+                      {"ro", "barber", "menu", "boss ne kaha hai aap ki services ki list le lo"}});
+}
