@@ -524,6 +524,56 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
 // pay by JazzCash now, will you dispatch today?", "إذا دفعت بـ STC Pay الحين
 // ترسلونه اليوم؟". An "if" before the payment's name, a word of dispatch after
 // it.
+// Paying asked at the handover ("paise delivery ke time pe dun?", "الدفع
+// يكون وقت التوصيل؟", "can I pay on delivery"): a word of paying or of cash,
+// and a word of the delivery with a word of its time just before it or after
+// it ("delivery pe", "delivery ke waqt", "time of delivery"). Not paying in
+// advance, nor by a wallet or bank named, nor a charge, a sum or more paid
+// then, nor what or whether anything is paid, nor paying for the delivery
+// itself ("delivery ke kitne paise", "do I pay anything at delivery", "pay for
+// delivery at the door"): the delivery's own charge.
+bool pays_at_handover(const std::vector<std::string>& all) {
+  static const WordIds& pay = *new WordIds(latin_words(
+      PAY_WORDS, CASH_WORDS,
+      std::array<std::string_view, 4>{"فلوس", "الفلوس", "money", "pese"}));  // never destroyed
+  static const WordIds& advance = *new WordIds(
+      latin_words(std::array<std::string_view, 4>{"advance", "ایڈوانس", "एडवांस", "مقدم"}));
+  static const WordIds& handover = *new WordIds(latin_words(HANDOVER_WORDS));
+  static const WordIds& at = *new WordIds(latin_words(AT_HANDOVER_WORDS));
+  static const WordIds& of =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"ke", "کے", "के", "of"}));
+  static const WordIds& charge = *new WordIds(
+      latin_words(CHARGE_WORDS, EXTRA_WORDS, MORE_DUE_WORDS,
+                  std::array<std::string_view, 21>{
+                      "fee",       "fees", "amount",   "separately", "alag",   "رسوم", "free",
+                      "muft",      "مفت",  "मुफ्त",      "مجاني",      "مجانا",  "فري",  "anything",
+                      "something", "what", "included", "include",    "shamil", "شامل", "kuch"}));
+  static const WordIds& for_it = *new WordIds(
+      latin_words(std::array<std::string_view, 5>{"for", "liye", "لیے", "लिए", "للتوصيل"}));
+  static const WordIds& money = *new WordIds(latin_words(std::array<std::string_view, 9>{
+      "paise", "paisay", "pese", "پیسے", "पैसे", "فلوس", "الفلوس", "money", "رسوم"}));
+  // "باي" is a wallet's ("أبل باي", "بأبل باي"), whatever stands before it.
+  static const WordIds& wallet_pay =
+      *new WordIds(latin_words(std::array<std::string_view, 1>{"باي"}));
+  if (!names_one_of(all, pay) || names_one_of(all, advance) || names_one_of(all, charge) ||
+      names_one_of(all, wallet_pay))
+    return false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (marked_at(all, i, payment_names())) return false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!handover.contains(all[i])) continue;
+    if (marked_within(all, i, money, 0, 3) || (i > 0 && for_it.contains(all[i - 1])) ||
+        marked_within(all, i, for_it, 0, 2))
+      return false;
+    const bool before = i > 0 && at.contains(all[i - 1]);
+    const bool of_before = i > 1 && of.contains(all[i - 1]) && at.contains(all[i - 2]);
+    const bool after = i + 1 < all.size() && at.contains(all[i + 1]);
+    const bool of_after = i + 2 < all.size() && of.contains(all[i + 1]) && at.contains(all[i + 2]);
+    if (before || of_before || after || of_after) return true;
+  }
+  return false;
+}
+
 bool pays_for_a_dispatch(const std::vector<std::string>& all) {
   const WordIds& when_if = if_words();
   static const WordIds& dispatch = *new WordIds(latin_words(DISPATCH_WORDS));  // never destroyed
@@ -2308,6 +2358,17 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!complaint_top && !cancel_top && pays_for_a_dispatch(all_words)) {
     Understanding u = entry_of("how long");
     if (u.kind == "open") return u;
+  }
+  // Paying at the handover asks cash on delivery, what "cash" opens, where
+  // no rule hits a keyword beyond the delivery, its time or the payment.
+  if (!complaint_top && !cancel_top && pays_at_handover(all_words) &&
+      !asks_price(all_words, written, low)) {
+    const Understanding cash = entry_of("cash");
+    if (cash.kind == "open" && !hits_beyond([&](const RuleCandidate& c) {
+          return is(cash, c) || is(entry_of("deliver"), c) || is(entry_of("how long"), c) ||
+                 is(entry_of("bank"), c) || is(entry_of("wallet"), c);
+        }))
+      return cash;
   }
 
   // "menu card bhej do", "price list?": the main menu, unless a rule is named

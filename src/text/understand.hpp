@@ -765,6 +765,14 @@ inline constexpr std::array<std::string_view, 4> EXTRA_WORDS{"extra", "ایکس�
 inline constexpr std::array<std::string_view, 18> PAY_WORDS{
     "pay", "paid", "payment", "paying",  "paise", "paisay", "pese", "ادفع",  "الدفع",
     "دفع", "ندفع", "پیسے",    "ادائیگی", "پیمنٹ", "पैसे",     "पेमेंट",  "भुगतान", "advance"};
+// The delivery or the goods received, and the words that put a payment at
+// that time: "delivery ke waqt", "وقت التوصيل", "عند الاستلام". Not the
+// English "on" or "at": "pay on delivery" is the cash rule's own keyword.
+inline constexpr std::array<std::string_view, 11> HANDOVER_WORDS{
+    "delivery", "deliver", "receiving", "التوصيل", "الاستلام", "استلام",
+    "توصيل",    "ڈیلیوری", "डिलीवरी",   "delivry", "dilivery"};
+inline constexpr std::array<std::string_view, 10> AT_HANDOVER_WORDS{
+    "waqt", "time", "وقت", "عند", "pe", "par", "پر", "समय", "टाइम", "वक्त"};
 // Cash by its names: beside the delivery alone it asks to pay when the goods
 // come ("rokda delivery wakhte?").
 inline constexpr std::array<std::string_view, 13> CASH_WORDS{

@@ -2804,3 +2804,17 @@ TEST_F(TopicQuestionsTest, WhatSomeoneSaidIsNoAskForTheAddress) {
   expect_never_wrong({{"ro", "restaurant", "menu", "papa ne kaha hai menu card mangwa lo"},
                       {"ro", "barber", "menu", "boss ne kaha hai aap ki services ki list le lo"}});
 }
+
+// Paying asked at the handover is cash on delivery; a wallet named, or a sum
+// or a charge paid then, is not.
+TEST_F(TopicQuestionsTest, PayingAtTheHandoverIsCashOnDelivery) {
+  expect_hits({{"ar", "restaurant", "cash", "ممكن يكون الدفع عند التوصيل للبيت؟"},
+               {"ar", "grocery", "cash", "ادفع عند التوصيل ولا لازم قبل؟"},
+               {"ro", "restaurant", "cash", "paise delivery ke time pe dun?"},
+               {"ur", "pharmacy", "cash", "ادائیگی ڈیلیوری کے وقت کر دوں؟"},
+               {"hi", "grocery", "cash", "पेमेंट डिलीवरी के टाइम पर कर सकते हैं?"}});
+  expect_never_wrong(
+      {{"ar", "restaurant", "wallet", "أقدر أدفع بأبل باي وقت الاستلام؟"},
+       {"ro", "bakery", "delivery_charges", "cake delivery ke waqt kitne paise extra dene honge?"},
+       {"en", "restaurant", "delivery_charges", "do i need to pay for delivery at the door"}});
+}
