@@ -2628,6 +2628,28 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("deliver");
     if (u.kind == "open") return u;
   }
+  // A charge or a price asked of a kind of delivery ("how much for express
+  // delivery?", "do u charge for delivery within 2 km", "charges for same day
+  // delivery?") asks the delivery's charge, what "deliver" opens, where the
+  // delivery's time leads on a keyword naming the delivery and neither when
+  // nor how long is asked.
+  {
+    static const WordIds& delivery = *new WordIds(latin_words(std::array<std::string_view, 6>{
+        "delivery", "deliver", "التوصيل", "توصيل", "ڈیلیوری", "डिलीवरी"}));  // never destroyed
+    // "how much time", "kitni der" ask a span. Not in Arabic letters, where
+    // "كم" asks a span as often as a price ("كم مدة التوصيل", "كم ساعة").
+    static const WordIds& span = *new WordIds(latin_words(std::array<std::string_view, 8>{
+        "time", "long", "der", "waqt", "دیر", "देर", "समय", "टाइम"}));
+    const Understanding by_when = entry_of("how long");
+    if ((price_asked || names_one_of(all_words, charge)) && !asked_when && !complaint_top &&
+        !in_arabic_letters(raw) && !names_one_of(all_words, span) && top.kw &&
+        by_when.kind == "open" && is(by_when, top) &&
+        std::any_of(top.longest.begin(), top.longest.end(),
+                    [&](const std::string& w) { return delivery.contains(w); })) {
+      const Understanding u = entry_of("deliver");
+      if (u.kind == "open" && !is_entry(by_when, u.faq)) return u;
+    }
+  }
   // A span or a deadline told in a clause of its own, asked nothing there,
   // beside people or an event coming or a need ("menu bhej dein, 1 ghante
   // mein mehmaan aa rahe hain", "کیش آن ڈیلیوری ہے؟ ایک گھنٹے میں چاہیے"),

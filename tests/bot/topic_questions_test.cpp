@@ -2818,3 +2818,13 @@ TEST_F(TopicQuestionsTest, PayingAtTheHandoverIsCashOnDelivery) {
        {"ro", "bakery", "delivery_charges", "cake delivery ke waqt kitne paise extra dene honge?"},
        {"en", "restaurant", "delivery_charges", "do i need to pay for delivery at the door"}});
 }
+
+// A charge or a price asked of a kind of delivery is the delivery's charge;
+// its time asked is still the time.
+TEST_F(TopicQuestionsTest, AChargeAskedOfAKindOfDeliveryIsItsCharge) {
+  expect_hits(
+      {{"en", "bakery", "delivery_charges", "how much for same day delivery of a birthday cake"},
+       {"ro", "grocery", "delivery_charges", "same day delivery ka charge kya hai?"},
+       {"ro", "restaurant", "delivery_charges", "express delivery karwani hai, kitne ki padegi?"},
+       {"en", "restaurant", "delivery_time", "how much time does express delivery take"}});
+}
