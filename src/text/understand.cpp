@@ -520,29 +520,25 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
   return false;
 }
 
-// A payment named as the condition of the order's dispatch on a day: "If I
-// pay by JazzCash now, will you dispatch today?", "إذا دفعت بـ STC Pay الحين
-// ترسلونه اليوم؟". An "if" before the payment's name, a word of dispatch after
-// it.
 // Paying asked at the handover ("paise delivery ke time pe dun?", "الدفع
-// يكون وقت التوصيل؟", "can I pay on delivery"): a word of paying or of cash,
-// and a word of the delivery with a word of its time just before it or after
-// it ("delivery pe", "delivery ke waqt", "time of delivery"). Not paying in
+// يكون وقت التوصيل؟", "pay at the time of delivery"): a word of paying or of
+// cash, and a word of the delivery with a word of its time just before it or
+// after it ("delivery pe", "delivery ke waqt", "time of delivery"). Not paying in
 // advance, nor by a wallet or bank named, nor a charge, a sum or more paid
 // then, nor what or whether anything is paid, nor paying for the delivery
 // itself ("delivery ke kitne paise", "do I pay anything at delivery", "pay for
 // delivery at the door"): the delivery's own charge.
 bool pays_at_handover(const std::vector<std::string>& all) {
-  static const WordIds& pay = *new WordIds(latin_words(
-      PAY_WORDS, CASH_WORDS,
-      std::array<std::string_view, 4>{"فلوس", "الفلوس", "money", "pese"}));  // never destroyed
+  static const WordIds& pay = *new WordIds(
+      latin_words(PAY_WORDS, CASH_WORDS,
+                  std::array<std::string_view, 3>{"فلوس", "الفلوس", "money"}));  // never destroyed
   static const WordIds& advance = *new WordIds(
       latin_words(std::array<std::string_view, 4>{"advance", "ایڈوانس", "एडवांस", "مقدم"}));
   static const WordIds& handover = *new WordIds(latin_words(HANDOVER_WORDS));
   static const WordIds& at = *new WordIds(latin_words(AT_HANDOVER_WORDS));
   static const WordIds& of =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"ke", "کے", "के", "of"}));
-  static const WordIds& charge = *new WordIds(
+  static const WordIds& sum_or_charge = *new WordIds(
       latin_words(CHARGE_WORDS, EXTRA_WORDS, MORE_DUE_WORDS,
                   std::array<std::string_view, 21>{
                       "fee",       "fees", "amount",   "separately", "alag",   "رسوم", "free",
@@ -555,7 +551,7 @@ bool pays_at_handover(const std::vector<std::string>& all) {
   // "باي" is a wallet's ("أبل باي", "بأبل باي"), whatever stands before it.
   static const WordIds& wallet_pay =
       *new WordIds(latin_words(std::array<std::string_view, 1>{"باي"}));
-  if (!names_one_of(all, pay) || names_one_of(all, advance) || names_one_of(all, charge) ||
+  if (!names_one_of(all, pay) || names_one_of(all, advance) || names_one_of(all, sum_or_charge) ||
       names_one_of(all, wallet_pay))
     return false;
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -574,6 +570,10 @@ bool pays_at_handover(const std::vector<std::string>& all) {
   return false;
 }
 
+// A payment named as the condition of the order's dispatch on a day: "If I
+// pay by JazzCash now, will you dispatch today?", "إذا دفعت بـ STC Pay الحين
+// ترسلونه اليوم؟". An "if" before the payment's name, a word of dispatch after
+// it.
 bool pays_for_a_dispatch(const std::vector<std::string>& all) {
   const WordIds& when_if = if_words();
   static const WordIds& dispatch = *new WordIds(latin_words(DISPATCH_WORDS));  // never destroyed
@@ -2628,11 +2628,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("deliver");
     if (u.kind == "open") return u;
   }
-  // A charge or a price asked of a kind of delivery ("how much for express
-  // delivery?", "do u charge for delivery within 2 km", "charges for same day
-  // delivery?") asks the delivery's charge, what "deliver" opens, where the
-  // delivery's time leads on a keyword naming the delivery and neither when
-  // nor how long is asked.
+  // A charge or a price asked of a kind of delivery ("same day delivery ka
+  // charge kya hai?", "express delivery karwani hai, kitne ki padegi?") asks
+  // the delivery's charge, what "deliver" opens, where the delivery's time
+  // leads on a keyword naming the delivery and neither when nor how long is
+  // asked.
   {
     static const WordIds& delivery = *new WordIds(latin_words(std::array<std::string_view, 6>{
         "delivery", "deliver", "التوصيل", "توصيل", "ڈیلیوری", "डिलीवरी"}));  // never destroyed

@@ -898,10 +898,11 @@ inline constexpr std::array<std::string_view, 61> BAD_STATE_WORDS{
     "نيء",       "نية",       "خربان",   "مخرب",        "ريحته",    "ريحتها", "خايس",   "خايسة",
     "فاسد",      "فاسدة",     "بايت",    "barda",       "bared",    "fungus", "mould",  "mold",
     "phaphoond", "phaphundi", "پھپھوند", "फफूंद",         "عفنة"};
-// Words of was: told after a state in Urdu and Hindi ("kharab tha", "ٹوٹے
-// ہوئے تھے"), before it in English and Arabic ("was sour", "كان بارد"). The
-// matcher reads "تھے" as the English "the" and "كان" as "can", so each side is
-// looked for apart, and the Arabic ones as written.
+// Words of was (and the English is): told after a state in Urdu and Hindi
+// ("kharab tha", "ٹوٹے ہوئے تھے"), before it in English and Arabic ("was
+// sour", "is stale", "كان بارد"). The matcher reads "تھے" as the English "the"
+// and "كان" as "can", so each side is looked for apart, and the Arabic ones as
+// written.
 inline constexpr std::array<std::string_view, 12> WAS_AFTER_WORDS{
     "tha", "thi", "the", "था", "थी", "थे", "थीं", "تھا", "تھی", "تھے", "تھیں", "thin"};
 inline constexpr std::array<std::string_view, 5> WAS_BEFORE_WORDS{"was", "were", "is", "are",
