@@ -1216,6 +1216,20 @@ bool tells_turned_out(const std::vector<std::string>& all) {
   return names_one_of(all, turned);
 }
 
+// The message puts a condition, or asks for something wanted, sent, told or
+// priced ("agar phir kharab hua", "plumber dobara chahiye", "rate list bhej
+// do", "repair ka rate batao"): a fault told beside it is the reason, not
+// the complaint.
+bool puts_or_asks(const std::vector<std::string>& all) {
+  static const WordIds& asked =
+      *new WordIds(latin_words(WANTED_WORDS, SEND_VERBS,
+                               std::array<std::string_view, 12>{
+                                   "batao", "bataen", "bataiye", "btao", "tell", "بتائیں", "بتاؤ",
+                                   "बताओ", "बताइए", "बताएं", "ابعت", "ابعتلي"}));  // never destroyed
+  return names_one_of(all, if_words()) || names_one_of(all, asked) ||
+         names_one_of(all, price_ask_words());
+}
+
 // A fault told back after a repair ("the AC you repaired is leaking again",
 // "plumber ne leak theek ki thi, phir se tapak raha hai", "السباك راح
 // والحنفية لسا بتنقط"): a word of a repair or a repairer, or of fixing with a
@@ -1225,14 +1239,7 @@ bool tells_turned_out(const std::vector<std::string>& all) {
 // need, a sending or a price ("plumber dobara chahiye", "mechanic phir se
 // bhej do", "repair ka rate phir se batao"): a visit or a price asked.
 bool tells_a_fault_after_repair(const std::vector<std::string>& all) {
-  static const WordIds& asked =
-      *new WordIds(latin_words(WANTED_WORDS, SEND_VERBS,
-                               std::array<std::string_view, 12>{
-                                   "batao", "bataen", "bataiye", "btao", "tell", "بتائیں", "بتاؤ",
-                                   "बताओ", "बताइए", "बताएं", "ابعت", "ابعتلي"}));  // never destroyed
-  if (names_one_of(all, if_words()) || names_one_of(all, asked) ||
-      names_one_of(all, price_ask_words()))
-    return false;
+  if (puts_or_asks(all)) return false;
   static const WordIds& repair = *new WordIds(latin_words(REPAIR_WORDS));
   static const WordIds& fixing = *new WordIds(latin_words(FIXING_WORDS));
   static const WordIds& done = *new WordIds(latin_words(FIXING_DONE_WORDS));
@@ -1264,12 +1271,12 @@ bool tells_come_spoiled(const std::vector<std::string>& all) {
 // Goods told to have been in a bad state ("the milk was sour", "دہی کھٹا
 // تھا", "ande toote hue the", "الأكل كان بارد"): a word of a spoiled or bad
 // state with a word of was before it (up to three words) or after it (up to
-// six), as each language puts it, not denied ("kharab nahi tha") nor put as
-// a condition. A number in that state ("the number on the card is torn") is
-// one asked for again.
+// six), as each language puts it, not denied ("kharab nahi tha"), nor beside
+// a condition or an ask ("screen toota hai, rate list bhej do"). A number in
+// that state ("the number on the card is torn") is one asked for again.
 bool tells_a_bad_state_was(const std::vector<std::string>& all,
                            const std::vector<std::string>& written) {
-  if (names_one_of(all, if_words())) return false;
+  if (puts_or_asks(all)) return false;
   static const WordIds& state =
       *new WordIds(latin_words(SPOILED_WORDS, BAD_STATE_WORDS));  // never destroyed
   static const WordIds& was_after = *new WordIds(latin_words(WAS_AFTER_WORDS));

@@ -2776,7 +2776,8 @@ TEST_F(TopicQuestionsTest, ArabicOpeningHoursAreNotHeldBackByALikeness) {
 }
 
 // Goods told to have been in a bad state are a complaint, as each language
-// puts its "was"; a state asked, denied or of the shop's number is not.
+// puts its "was"; a state asked, denied, beside an ask or of the shop's
+// number is not.
 TEST_F(TopicQuestionsTest, GoodsToldInABadStateAreAComplaint) {
   expect_hits({{"en", "bakery", "complaint", "the cream on the cake was sour by evening"},
                {"en", "dairy", "complaint", "the milk packet you sent this morning is sour"},
@@ -2789,6 +2790,8 @@ TEST_F(TopicQuestionsTest, GoodsToldInABadStateAreAComplaint) {
                {"ar", "restaurant", "complaint", "الشاورما كانت باردة والخبز بايت"}});
   expect_never_wrong(
       {{"ro", "grocery", "menu", "kacha aam hai aap ke paas?"},
+       {"en", "fruits_veg", "menu",
+        "Send the rate list please, my mother's phone screen is broken."},
        {"en", "restaurant", "contact",
         "the number on your flyer is torn off, please send it once more"},
        {"ro", "restaurant", "hours", "pichli dafa khana thanda nahi tha, aaj kab tak khule ho?"}});
