@@ -2647,14 +2647,16 @@ Understanding understand_once(const Json& d, std::string_view text,
     // "كم" asks a span as often as a price ("كم مدة التوصيل", "كم ساعة").
     static const WordIds& span = *new WordIds(latin_words(std::array<std::string_view, 8>{
         "time", "long", "der", "waqt", "دیر", "देर", "समय", "टाइम"}));
-    const Understanding by_when = entry_of("how long");
+    // The words first: each entry costs a reading of its own.
     if ((price_asked || names_one_of(all_words, charge)) && !asked_when && !complaint_top &&
-        !in_arabic_letters(raw) && !names_one_of(all_words, span) && top.kw &&
-        by_when.kind == "open" && is(by_when, top) &&
+        top.kw && !in_arabic_letters(raw) && !names_one_of(all_words, span) &&
         std::any_of(top.longest.begin(), top.longest.end(),
                     [&](const std::string& w) { return delivery.contains(w); })) {
-      const Understanding u = entry_of("deliver");
-      if (u.kind == "open" && !is_entry(by_when, u.faq)) return u;
+      const Understanding by_when = entry_of("how long");
+      if (by_when.kind == "open" && is(by_when, top)) {
+        const Understanding u = entry_of("deliver");
+        if (u.kind == "open" && !is_entry(by_when, u.faq)) return u;
+      }
     }
   }
   // A span or a deadline told in a clause of its own, asked nothing there,
