@@ -1268,6 +1268,12 @@ bool tells_come_spoiled(const std::vector<std::string>& all) {
   return false;
 }
 
+// Word w, as written, is one of the table's.
+template <class Table>
+bool in_table(const Table& table, std::string_view w) {
+  return std::find(table.begin(), table.end(), w) != table.end();
+}
+
 // Goods told to have been in a bad state ("the milk was sour", "دہی کھٹا
 // تھا", "ande toote hue the", "الأكل كان بارد"): a word of a spoiled or bad
 // state with a word of was before it (up to three words) or after it (up to
@@ -1286,14 +1292,11 @@ bool tells_a_bad_state_was(const std::vector<std::string>& all,
         !marked_within(all, i, phone_number_words(), 6, 0) &&
         (marked_within(all, i, was_before, 3, 0) || marked_within(all, i, was_after, 0, 6)))
       return true;
-  auto in = [](const auto& table, std::string_view w) {
-    return std::find(table.begin(), table.end(), w) != table.end();
-  };
   for (std::size_t j = 0; j < written.size(); ++j) {
-    if (!in(ARABIC_WAS_WORDS, written[j])) continue;
+    if (!in_table(ARABIC_WAS_WORDS, written[j])) continue;
     for (std::size_t k = j + 1; k < written.size() && k <= j + 3; ++k) {
-      if (in(NOT_WORDS, written[k])) break;
-      if (in(SPOILED_WORDS, written[k]) || in(BAD_STATE_WORDS, written[k])) return true;
+      if (in_table(NOT_WORDS, written[k])) break;
+      if (in_table(SPOILED_WORDS, written[k]) || in_table(BAD_STATE_WORDS, written[k])) return true;
     }
   }
   return false;
@@ -1481,11 +1484,6 @@ bool asks_price(const std::vector<std::string>& all, const std::vector<std::stri
 // Rule f sells something: it is priced or can be ordered.
 bool sells(const Json& f) {
   return truthy(member_or_null(f, "price_on")) || truthy(member_or_null(f, "orderable"));
-}
-
-template <class Table>
-bool in_table(const Table& table, std::string_view w) {
-  return std::find(table.begin(), table.end(), w) != table.end();
 }
 
 // A price word as written, not in the matcher's Latin letters, where "صار"
