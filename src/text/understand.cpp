@@ -621,9 +621,22 @@ bool asks_to_send(const std::vector<std::string>& all) {
   return verb && asked;
 }
 
+// The hour asked, as "kitne baje", "کس وقت" or "what time": beside a verb of
+// the goods coming it asks when they come, not when the shop opens.
+bool asks_which_hour(std::string_view before, std::string_view w) {
+  static const WordIds& which =
+      *new WordIds(latin_words(HOW_MANY_WORDS, WHICH_HOUR_WORDS));  // never destroyed
+  static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS, HOUR_ASKED_WORDS));
+  static const WordIds& which_ar = *new WordIds(latin_words(WHICH_HOUR_ARABIC_WORDS));
+  static const WordIds& hour_ar = *new WordIds(latin_words(HOUR_ARABIC_WORDS));
+  return (which.contains(before) && hour.contains(w)) ||
+         (which_ar.contains(before) && hour_ar.contains(w)) ||
+         (hour_ar.contains(before) && which_ar.contains(w));
+}
+
 // Word i closes a deadline: "before", "se pehle", an hour or a day before
 // "tak" ("5 baje tak", "kal subah tak"); with `coming_only`, a when before
-// "tak" too ("kab tak").
+// "tak" too ("kab tak"), or the hour asked ("kitne baje", "الساعة كم").
 bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming_only) {
   static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
   static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
@@ -637,6 +650,7 @@ bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming
   static const WordIds& own = *new WordIds(latin_words(std::array<std::string_view, 7>{
       "i", "we", "ordering", "paying", "booking", "placing", "confirming"}));
   if (before.contains(all[i]) && i + 1 < all.size() && own.contains(all[i + 1])) return false;
+  if (coming_only && i > 0 && asks_which_hour(all[i - 1], all[i])) return true;
   return before.contains(all[i]) || (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1])) ||
          (i > 0 && tak.contains(all[i]) &&
           (hour.contains(all[i - 1]) || day.contains(all[i - 1]) ||
@@ -686,17 +700,27 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
       "milenge", "jayenge", "jaenge", "jayen", "aayenge", "ayenge", "जाएँगे"}));
   static const WordIds& someone = *new WordIds(latin_words(std::array<std::string_view, 10>{
       "koi", "کوئی", "कोई", "someone", "anyone", "somebody", "anybody", "حد", "أحد", "احد"}));
-  if (coming_only && names_one_of(all, someone)) return false;
-  // Got or given, with can: "10 بجے تک مل سکتا ہے؟", "8 बजे से पहले दे सकते हो?";
-  // "mil sakte" is as often meeting people.
-  static const WordIds& got =
-      *new WordIds(latin_words(std::array<std::string_view, 3>{"mil", "مل", "मिल"}));
+  // "kitne baje aaun ke aap mil jayen": the customer's own coming asks the hours.
+  static const WordIds& i_come = *new WordIds(latin_words(
+      std::array<std::string_view, 12>{"aaun", "aaon", "aaoon", "aaoun", "آؤں", "आऊं", "आऊँ",
+                                       "pohanchun", "pohnchun", "پہنچوں", "पहुँचूँ", "पहुंचूं"}));
+  if (coming_only && (names_one_of(all, someone) || names_one_of(all, i_come))) return false;
+  // Got, given or come, with can: "10 بجے تک مل سکتا ہے؟", "8 बजे से पहले दे सकते
+  // हो?", "kitne baje tak aa sakta hai"; "mil sakte" is as often meeting people,
+  // "aa sakta hoon" the customer coming.
+  static const WordIds& got = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"mil", "مل", "मिल", "aa", "آ", "आ"}));
+  static const WordIds& i_am = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"hun", "hoon", "hu", "ہوں", "हूँ", "हूं"}));
   static const WordIds& given =
       *new WordIds(latin_words(std::array<std::string_view, 3>{"de", "دے", "दे"}));
   static const WordIds& can_it = *new WordIds(latin_words(
       std::array<std::string_view, 6>{"sakta", "sakti", "سکتا", "سکتی", "सकता", "सकती"}));
   static const WordIds& can_you =
       *new WordIds(latin_words(std::array<std::string_view, 3>{"sakte", "سکتے", "सकते"}));
+  // The future written apart: "aaye ga", "پہنچیں گے", "पहुँचें गे".
+  static const WordIds& coming_stem = *new WordIds(latin_words(ARRIVAL_STEM_WORDS));
+  static const WordIds& will = *new WordIds(latin_words(FUTURE_ENDING_WORDS));
   bool deadline = false, arrives = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (pay.contains(all[i]) || opening.contains(all[i])) return false;
@@ -704,8 +728,10 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
     // The customer's own sending ("before I send") brings nothing.
     arrives = arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
               (!coming_only && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i")) ||
+              (i + 1 < all.size() && coming_stem.contains(all[i]) && will.contains(all[i + 1])) ||
               (i + 1 < all.size() && can_it.contains(all[i + 1]) &&
-               (got.contains(all[i]) || given.contains(all[i]))) ||
+               (got.contains(all[i]) || given.contains(all[i])) &&
+               !(i + 2 < all.size() && i_am.contains(all[i + 2]))) ||
               (i + 1 < all.size() && given.contains(all[i]) && can_you.contains(all[i + 1]));
   }
   return deadline && arrives;
@@ -2444,8 +2470,13 @@ Understanding understand_once(const Json& d, std::string_view text,
   // other entry; nor, beside a verb of coming, does its when ("kab tak
   // pohanchega", "kitne baje tak rider aa jayega").
   static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS));
-  static const WordIds& hour_or_when =
-      *new WordIds(latin_words(HOUR_WORDS, TAK_WORDS, WHEN_ASKED_WORDS, HOW_MANY_WORDS));
+  static const WordIds& hour_or_when = *new WordIds(
+      latin_words(HOUR_WORDS, TAK_WORDS, WHEN_ASKED_WORDS, HOW_MANY_WORDS, HOUR_ASKED_WORDS,
+                  WHICH_HOUR_WORDS, WHICH_HOUR_ARABIC_WORDS, HOUR_ARABIC_WORDS, DAY_PART_WORDS));
+  // A verb of coming names no other entry beside a deadline either ("kitne
+  // baje tak pohanche ga" and the address's "pohanch").
+  static const WordIds& coming = *new WordIds(
+      latin_words(ARRIVAL_WORDS, std::array<std::string_view, 3>{"pohanch", "pohnch", "pahunch"}));
   const WordIds* deadline_words = price_asked                            ? nullptr
                                   : asks_by_a_deadline(all_words, true)  ? &hour_or_when
                                   : asks_by_a_deadline(all_words, false) ? &hour
@@ -2487,7 +2518,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
             return c.kw && !is(by_when, c) && !is(to, c) && !is(to_verb, c) &&
                    !Ranking::hit_only_of(c, order_wish_words()) &&
-                   !Ranking::hit_only_of(c, *deadline_words);
+                   !Ranking::hit_only_of(c, *deadline_words) && !Ranking::hit_only_of(c, coming);
           })) {
         // Whether the shop delivers, asked in a question of its own while the
         // deadline is only told ("Do you deliver to Al Nahda? Need it before

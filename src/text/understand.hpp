@@ -617,6 +617,17 @@ inline constexpr std::array<std::string_view, 6> PEHLE_WORDS{"pehle", "pahle", "
 // The hour a deadline names ("chhe baje se pehle"): it names no other entry.
 inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
     "baje", "bje", "bajay", "بجے", "बजे", "الساعة", "الساعه", "pm", "am", "o'clock"};
+// The hour asked: a word of WHICH_HOUR_WORDS or HOW_MANY_WORDS before one of
+// HOUR_ASKED_WORDS or HOUR_WORDS ("what time", "kis waqt", "kitne baje").
+inline constexpr std::array<std::string_view, 7> HOUR_ASKED_WORDS{"time", "tym", "waqt", "وقت",
+                                                                  "वक्त",  "वक़्त", "समय"};
+inline constexpr std::array<std::string_view, 6> WHICH_HOUR_WORDS{"kis", "kiss", "کس",
+                                                                  "किस", "what", "wht"};
+// Arabic asks the hour either way round: "الساعة كم", "كم الساعة".
+inline constexpr std::array<std::string_view, 6> WHICH_HOUR_ARABIC_WORDS{"كم", "قديش", "كام",
+                                                                         "أي", "اي",   "ايش"};
+inline constexpr std::array<std::string_view, 4> HOUR_ARABIC_WORDS{"الساعة", "الساعه", "ساعة",
+                                                                   "ساعه"};
 // "By" after an hour: "5 baje tak mil jayega?" names a deadline too.
 inline constexpr std::array<std::string_view, 4> TAK_WORDS{"tak", "tk", "تک", "तक"};
 // Words of the shop opening or closing: a deadline beside them asks the hours
@@ -1037,6 +1048,12 @@ inline constexpr std::array<std::string_view, 81> ARRIVAL_WORDS{
     "aayega",    "aaega",      "aega",     "ayegi",    "aayegi",    "aaegi",      "ayenge",
     "aayenge",   "pohnche",    "pohanche", "pouhnche", "pahunche",  "pohanchegi", "pouhnchega",
     "आएगा",      "आएगी",       "आयेगा",     "आयेगी"};
+// Their stems before a future ending written apart ("aaye ga", "پہنچیں گے").
+inline constexpr std::array<std::string_view, 18> ARRIVAL_STEM_WORDS{
+    "aaye", "aye",  "aae",    "aayen", "aayein", "ayein", "pohnchen", "pohanchen", "pahunchen",
+    "آئے",  "آئیں", "پہنچیں", "پہنچے", "आए",     "आएँ",    "आएं",       "पहुँचें",       "पहुंचें"};
+inline constexpr std::array<std::string_view, 12> FUTURE_ENDING_WORDS{
+    "ga", "gi", "ge", "gay", "gy", "گا", "گی", "گے", "गा", "गी", "गे", "गें"};
 
 // Words that ask how, or for the way to do something ("kaise", "tareeqa",
 // "كيف"): beside a word of ORDER_ACT_WORDS they ask how to order.

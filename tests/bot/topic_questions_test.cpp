@@ -2831,3 +2831,22 @@ TEST_F(TopicQuestionsTest, AChargeAskedOfAKindOfDeliveryIsItsCharge) {
        {"ro", "restaurant", "delivery_charges", "express delivery karwani hai, kitne ki padegi?"},
        {"en", "restaurant", "delivery_time", "how much time does express delivery take"}});
 }
+
+// The hour asked beside a verb of the goods or the worker coming ("kitne baje
+// ayega", "what time will it reach", "الساعة كم يوصل") is when they come; the
+// customer's own coming, or the shop's opening, still asks the hours.
+TEST_F(TopicQuestionsTest, TheHourAskedOfAComingIsTheDeliveryTime) {
+  expect_hits(
+      {{"ro", "plumber", "delivery_time", "plumber bhai kitne baje ayega? main office mein hun"},
+       {"ro", "restaurant", "delivery_time", "biryani order ki hai, kis waqt tak aaye gi?"},
+       {"ur", "bakery", "delivery_time", "کیک کا آرڈر دیا ہے، کتنے بجے پہنچے گا؟"},
+       {"hi", "grocery", "delivery_time", "सामान किस समय तक पहुँचेगा? घर पर कोई नहीं होगा बाद में"},
+       {"en", "restaurant", "delivery_time", "what time will the food reach if i order now"},
+       {"ar", "bakery", "delivery_time", "طلبت تورتة، الساعة كم توصل؟"},
+       {"ar", "restaurant", "delivery_time", "كم الساعة بيوصل الطلب لو طلبت هلأ"},
+       {"ro", "restaurant", "delivery_time",
+        "party 7 baje hai, delivery wala kitne baje tak pohanche ga?"},
+       {"ur", "laundry", "hours", "کل شام کتنے بجے تک کپڑے دے سکتی ہوں؟"},
+       {"ro", "restaurant", "hours", "kitne baje aaun ke aap khule hon"},
+       {"ar", "restaurant", "hours", "الساعة كم تفتحون يوم الجمعة"}});
+}
