@@ -455,6 +455,12 @@ const WordIds& price_ask_words() {
   return w;
 }
 
+const WordIds& delivery_words() {
+  static const WordIds& words = *new WordIds(latin_words(std::array<std::string_view, 6>{
+      "delivery", "deliver", "التوصيل", "توصيل", "ڈیلیوری", "डिलीवरी"}));  // never destroyed
+  return words;
+}
+
 const WordIds& hire_words() {
   static const WordIds& w = *new WordIds(latin_words(HIRE_WORDS));  // never destroyed
   return w;
@@ -2670,8 +2676,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // leads on a keyword naming the delivery and neither when nor how long is
   // asked.
   {
-    static const WordIds& delivery = *new WordIds(latin_words(std::array<std::string_view, 6>{
-        "delivery", "deliver", "التوصيل", "توصيل", "ڈیلیوری", "डिलीवरी"}));  // never destroyed
     // "how much time", "kitni der" ask a span. Not in Arabic letters, where
     // "كم" asks a span as often as a price ("كم مدة التوصيل", "كم ساعة").
     static const WordIds& span = *new WordIds(latin_words(std::array<std::string_view, 8>{
@@ -2680,7 +2684,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     if ((price_asked || names_one_of(all_words, charge)) && !asked_when && !complaint_top &&
         top.kw && !in_arabic_letters(raw) && !names_one_of(all_words, span) &&
         std::any_of(top.longest.begin(), top.longest.end(),
-                    [&](const std::string& w) { return delivery.contains(w); })) {
+                    [&](const std::string& w) { return delivery_words().contains(w); })) {
       const Understanding by_when = entry_of("how long");
       if (by_when.kind == "open" && is(by_when, top)) {
         const Understanding u = entry_of("deliver");
@@ -2794,6 +2798,20 @@ Understanding understand_once(const Json& d, std::string_view text,
           return !c.kw || (c.kw_words == 1 && is(deliver, c));
         }))
       return cash;
+  }
+  // Cash on delivery asked of a place ("शहर के बाहर कैश ऑन डिलीवरी है?"): where
+  // the delivery leads on the place alone and cash comes next on a longer hit
+  // holding every word of delivery the message has, the place says where the
+  // cash is asked ("शहर के बाहर डिलीवरी करते हो?" asks the delivery too).
+  auto deliveries = [](const std::vector<std::string>& ws) {
+    return std::count_if(ws.begin(), ws.end(),
+                         [](const std::string& w) { return delivery_words().contains(w); });
+  };
+  if (!price_asked && cands.size() > 1 && top.kw && cands[1].kw && cands[1].kw_words >= 2 &&
+      deliveries(top.longest) == 0 && deliveries(all_words) == deliveries(cands[1].longest) &&
+      pays_cash(all_words)) {
+    const Understanding cash = entry_of("cash");
+    if (is(cash, cands[1]) && is(entry_of("deliver"), top)) return cash;
   }
   // So is a phone number asked for ordering or booking ("Booking ke liye konsa
   // number?", "Number for bookings?"), where the first rule, met by one

@@ -786,9 +786,9 @@ inline constexpr std::array<std::string_view, 10> AT_HANDOVER_WORDS{
     "waqt", "time", "وقت", "عند", "pe", "par", "پر", "समय", "टाइम", "वक्त"};
 // Cash by its names: beside the delivery alone it asks to pay when the goods
 // come ("rokda delivery wakhte?").
-inline constexpr std::array<std::string_view, 13> CASH_WORDS{
-    "cash", "kash", "naqad", "naqd", "نقد",   "نقدا", "نقداً",
-    "كاش",  "کیش",  "नकद",   "कैश",   "rokda", "रोकडा"};
+inline constexpr std::array<std::string_view, 15> CASH_WORDS{
+    "cash", "kash", "naqad", "naqd",  "نقد",   "نقدا", "نقداً", "كاش",
+    "کیش",  "नकद",  "कैश",    "rokda", "रोकडा", "cod",  "सीओडी"};
 // Words of the goods come, as a complaint's keyword says they have not ("abhi
 // tak nahi aya", "still not here", "لسه ما وصل"): asked when, the order is
 // late and its time is asked.

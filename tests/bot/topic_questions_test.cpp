@@ -2850,3 +2850,14 @@ TEST_F(TopicQuestionsTest, TheHourAskedOfAComingIsTheDeliveryTime) {
        {"ro", "restaurant", "hours", "kitne baje aaun ke aap khule hon"},
        {"ar", "restaurant", "hours", "الساعة كم تفتحون يوم الجمعة"}});
 }
+
+// Cash on delivery asked of a place ("outside the city", another town) is the
+// cash asked there, not whether the shop delivers there.
+TEST_F(TopicQuestionsTest, CashOnDeliveryAskedOfAPlaceIsTheCash) {
+  expect_hits({{"hi", "grocery", "cash", "शहर के बाहर वाले ऑर्डर में कैश ऑन डिलीवरी मिलती है?"},
+               {"hi", "boutique", "cash", "मैं इंदौर से हूँ, शहर के बाहर भी सीओडी मिलेगा?"},
+               {"ur", "pharmacy", "cash", "شہر سے باہر دوائی منگوائیں تو کیش آن ڈلیوری ہو گی؟"},
+               {"ro", "boutique", "cash", "shehar se bahar wale order pe COD milta hai?"}});
+  expect_never_wrong(
+      {{"hi", "grocery", "delivery", "शहर के बाहर डिलीवरी करते हो? कैश ऑन डिलीवरी तो है ना"}});
+}
