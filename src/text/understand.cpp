@@ -1155,7 +1155,13 @@ bool tells_an_overcharge(const std::vector<std::string>& all,
   for (const std::string& w : written)
     if (const std::string d = ascii_digits(w); !d.empty() && all_ascii_digits(d)) ++sums;
   if (took && (more_due || sums >= 2)) return true;
-  if (more_due && sums >= 1 && std::find(all.begin(), all.end(), "asked") != all.end()) return true;
+  // "50 रुपया एक्स्ट्रा माँगा": more asked for by the one who came.
+  static const WordIds& asked_for = *new WordIds(latin_words(ASKED_FOR_WORDS));
+  if (more_due && sums >= 1 && names_one_of(all, asked_for)) return true;
+  // A sum told or shown and the bill another ("Phone pe 800 bataya, bill 1000
+  // ka aaya", "website par 1299 dikhaya, bill 1499 ka bana").
+  static const WordIds& quoted = *new WordIds(latin_words(QUOTED_WORDS));
+  if (sums >= 2 && names_one_of(all, bill) && names_one_of(all, quoted)) return true;
   return more_due && names_one_of(all, bill) && (took || names_one_of(all, than));
 }
 
@@ -1281,6 +1287,22 @@ bool tells_a_fault_after_repair(const std::vector<std::string>& all) {
          (fixing.contains(all[i]) && i + 1 < all.size() && done.contains(all[i + 1]))) &&
         marked_within(all, i, again, 8, 12))
       return true;
+  return false;
+}
+
+// A call told cut by the shop ("staff ne phone kaat diya", "فون کیا تو کال کاٹ
+// دی", "cut my call", "hung up on me", "قفل الخط بوجهي"): a verb of cutting
+// done up to four words after a word of calling, or with the call after it.
+bool tells_a_call_cut(const std::vector<std::string>& all) {
+  static const WordIds& call = *new WordIds(latin_words(CALL_NOUN_WORDS));  // never destroyed
+  static const WordIds& cut = *new WordIds(latin_words(CALL_CUT_WORDS));
+  static const WordIds& done = *new WordIds(latin_words(CUT_DONE_WORDS));
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    if (all[i] == "hung" && all[i + 1] == "up") return true;
+    if (!cut.contains(all[i])) continue;
+    if (done.contains(all[i + 1]) && marked_within(all, i, call, 4, 0)) return true;
+    if (marked_within(all, i, call, 0, 2)) return true;
+  }
   return false;
 }
 
@@ -2372,7 +2394,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       (tells_goods_short(all_words) ||
        ((tells_other_than_ordered(all_words) || tells_turned_out(all_words) ||
          tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words) ||
-         tells_a_bad_state_was(all_words, written)) &&
+         tells_a_bad_state_was(all_words, written) || tells_a_call_cut(all_words)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c);
         })))) {

@@ -977,6 +977,26 @@ inline constexpr std::array<std::string_view, 29> MORE_DUE_WORDS{
     "الضعف", "زايدة",   "زايد",    "a3la",  "d3f"};
 inline constexpr std::array<std::string_view, 6> BILL_WORDS{"bill",   "بل",       "बिल",
                                                             "فاتورة", "الفاتورة", "fatura"};
+// A call and its cutting ("phone kaat diya", "کال کاٹ دی", "cut the call",
+// "قفل الخط").
+inline constexpr std::array<std::string_view, 13> CALL_NOUN_WORDS{
+    "phone", "call", "fon",   "فون",     "کال",    "फोन",  "फ़ोन",
+    "कॉल",   "الخط", "السكة", "التلفون", "الهاتف", "بوجهي"};
+inline constexpr std::array<std::string_view, 14> CALL_CUT_WORDS{
+    "kaat", "kat", "kaati", "کاٹ",   "काट",   "काटा", "cut",
+    "سكر",  "سكّر", "قفل",   "قفلوا", "سكروا", "قفلت", "سكرت"};
+inline constexpr std::array<std::string_view, 8> CUT_DONE_WORDS{"diya", "dia",  "di", "دیا",
+                                                                "دی",   "दिया", "दी", "dii"};
+// Asked for by the one who came or billed ("50 extra asked", "ज़्यादा माँगा");
+// not "manga", as often the customer's own ordering.
+inline constexpr std::array<std::string_view, 9> ASKED_FOR_WORDS{
+    "asked", "demanded", "maanga", "माँगा", "मांगा", "माँगे", "मांगे", "مانگا", "مانگے"};
+// A sum told or shown before the bill ("phone pe 800 bataya", "website par
+// 1299 dikhaya").
+inline constexpr std::array<std::string_view, 22> QUOTED_WORDS{
+    "bataya", "btaya",  "batayi", "batai", "بتایا", "बताया",  "बताई", "dikhaya",
+    "दिखाया", "دکھایا", "likha",  "لکھا",  "लिखा",  "quoted", "told", "said",
+    "showed", "shown",  "قال",    "قالوا", "مكتوب", "كاتبين"};
 // A time before the one asked about: "last time u charged 200, same now?".
 inline constexpr std::array<std::string_view, 14> BEFORE_NOW_WORDS{
     "last",  "previous", "pichli",  "pichle", "pichhli", "پچھلی",   "پچھلے",

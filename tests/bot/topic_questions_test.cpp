@@ -2861,3 +2861,23 @@ TEST_F(TopicQuestionsTest, CashOnDeliveryAskedOfAPlaceIsTheCash) {
   expect_never_wrong(
       {{"hi", "grocery", "delivery", "शहर के बाहर डिलीवरी करते हो? कैश ऑन डिलीवरी तो है ना"}});
 }
+
+// A sum told and the bill another, or more asked at the door, is an
+// overcharge; a call cut by the shop is a complaint of the staff. A call that
+// only dropped, or a price told without a bill, is not.
+TEST_F(TopicQuestionsTest, AQuoteBilledHigherOrACallCutIsAComplaint) {
+  expect_hits({{"ro", "mechanic", "complaint",
+                "workshop walon ne 3000 bataya tha, bill 4500 ka thama diya"},
+               {"hi", "grocery", "complaint", "ऐप पर 640 लिखा था पर बिल 720 का आया"},
+               {"en", "ac_service", "complaint",
+                "your guy quoted 2000 on the phone, the bill came to 3500"},
+               {"hi", "restaurant", "complaint", "डिलीवरी बॉय ने 30 रुपये एक्स्ट्रा माँगे"},
+               {"ro", "restaurant", "complaint",
+                "order ka poochne ke liye call ki, aap ke banday ne phone kaat diya"},
+               {"ur", "clinic", "complaint", "ریسیپشن پر فون کیا تو انہوں نے کال کاٹ دی"},
+               {"hi", "laundry", "complaint", "कपड़ों का पूछने को फ़ोन किया, उधर से फ़ोन काट दिया"},
+               {"ar", "restaurant", "complaint", "اتصلت أسأل عن طلبي والموظف سكّر الخط"}});
+  expect_never_wrong(
+      {{"ro", "restaurant", "contact", "call beech mein cut ho gayi, number dobara bhejein"},
+       {"en", "restaurant", "menu", "your menu said 450 for the burger, what is it now?"}});
+}
