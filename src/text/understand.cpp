@@ -1402,6 +1402,24 @@ bool asks_when(const std::vector<std::string>& all) {
     if (i > 0 && every.contains(all[i - 1]) && !asking.contains(all[i])) continue;
     return true;
   }
+  // A span: time taken or how much of it ("ziada time lagta hai?", "kitnay
+  // time mein"), or so many units to come in ("2 din mein", "30 minute mein").
+  static const WordIds& time = *new WordIds(latin_words(SPAN_TIME_WORDS));
+  static const WordIds& takes = *new WordIds(latin_words(TIME_TAKEN_WORDS));
+  static const WordIds& how_much = *new WordIds(latin_words(
+      HOW_MANY_WORDS,
+      std::array<std::string_view, 6>{"kitnay", "ziada", "zyada", "ziyada", "zyda", "ज़्यादा"}));
+  static const WordIds& unit = *new WordIds(latin_words(TIME_UNIT_WORDS));
+  static const WordIds& in = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"mein", "main", "me", "میں", "में", "within"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (time.contains(all[i]) &&
+        (marked_within(all, i, takes, 0, 2) || (i > 0 && how_much.contains(all[i - 1]))))
+      return true;
+    if (unit.contains(all[i]) && i > 0 && all_ascii_digits(all[i - 1]) && i + 1 < all.size() &&
+        in.contains(all[i + 1]))
+      return true;
+  }
   // A day beside the goods' arriving: "ينفع يوصل النهارده؟", "aaj aa jayegi?".
   static const WordIds& day_part = *new WordIds(latin_words(DAY_PART_WORDS));
   static const WordIds& arrives = *new WordIds(latin_words(ARRIVES_WORDS));

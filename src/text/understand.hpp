@@ -645,6 +645,13 @@ inline constexpr std::array<std::string_view, 48> DELIVERY_WHEN_WORDS{
     "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
     "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته",
     "أسبوع",    "اسبوع",   "whn",   "امتين", "إمتين", "date",    "يمته", "يمتا"};
+// Time as a span and its taking ("time lagta hai", "kitni der lagegi").
+inline constexpr std::array<std::string_view, 13> SPAN_TIME_WORDS{
+    "time", "tym",  "der",   "waqt", "دیر",  "देर",  "समय",
+    "टाइम", "ٹائم", "jaldi", "jldi", "جلدی", "जल्दी"};
+inline constexpr std::array<std::string_view, 16> TIME_TAKEN_WORDS{
+    "lagta", "lagti", "lagega", "lagegi", "lage", "lgta", "lgega", "takes",
+    "take",  "لگتا",  "لگے",    "لگےگا",  "لگتی", "लगता", "लगेगा",  "लगेगी"};
 // Words of a day or a part of it, and verbs of the goods arriving: beside
 // each other they ask when ("ينفع يوصل النهارده؟", "غدا فالصباح يوصل",
 // "aaj aa jayega?"). Alone, "today" may ask whether a place is served.
@@ -735,11 +742,11 @@ inline constexpr std::array<std::string_view, 16> NEEDED_WORDS{
     "تحتاجونها", "تحتاجوها", "بتحتاجوها", "تحتاجوه", "تحتاجو", "محتاجين", "المطلوبة", "مطلوب"};
 // Units of time, and words of lateness: beside each other they tell how late
 // the goods came ("2 hours late", "do ghante late", "متأخر ساعة").
-inline constexpr std::array<std::string_view, 33> TIME_UNIT_WORDS{
-    "hours",  "hour",    "hrs",   "hr",   "minutes", "mins",  "min",   "days",   "ghante",
-    "ghanta", "ghantay", "gante", "din",  "گھنٹے",   "گھنٹہ", "گھنٹا", "منٹ",    "دن",
-    "घंटे",     "घंटा",     "मिनट",  "दिन",  "ساعة",    "ساعه",  "ساعات", "ساعتين", "دقيقة",
-    "دقايق",  "دقائق",   "يوم",   "أيام", "ايام",    "يومين"};
+inline constexpr std::array<std::string_view, 34> TIME_UNIT_WORDS{
+    "hours",  "hour",   "hrs",     "hr",    "minutes", "minute", "mins",  "min",   "days",
+    "ghante", "ghanta", "ghantay", "gante", "din",     "گھنٹے",  "گھنٹہ", "گھنٹا", "منٹ",
+    "دن",     "घंटे",     "घंटा",     "मिनट",  "दिन",     "ساعة",   "ساعه",  "ساعات", "ساعتين",
+    "دقيقة",  "دقايق",  "دقائق",   "يوم",   "أيام",    "ايام",   "يومين"};
 inline constexpr std::array<std::string_view, 18> LATE_WORDS{
     "late",   "laet", "لیٹ",   "लेट",      "متأخر", "متاخر",  "متأخرة", "متاخرة", "متأخره",
     "متاخره", "تأخر", "تأخرت", "تأخرتوا", "اتأخر", "اتأخرت", "تاخر",   "تاخرت",  "تاخرتوا"};

@@ -2881,3 +2881,15 @@ TEST_F(TopicQuestionsTest, AQuoteBilledHigherOrACallCutIsAComplaint) {
       {{"ro", "restaurant", "contact", "call beech mein cut ho gayi, number dobara bhejein"},
        {"en", "restaurant", "menu", "your menu said 450 for the burger, what is it now?"}});
 }
+
+// A span asked beside the delivery ("kitna time lagta", "2 din mein", "kitni
+// jaldi") is its time; the first time told of the customer's own order is not.
+TEST_F(TopicQuestionsTest, ASpanAskedBesideTheDeliveryIsItsTime) {
+  expect_hits({{"ro", "grocery", "delivery_time", "Multan delivery kitnay time mein ho jati hai"},
+               {"ro", "boutique", "delivery_time", "Quetta delivery 4 din mein aa jati hai ya zyada?"},
+               {"ro", "restaurant", "delivery_time", "raat ko delivery mein ziada time lagta hai kya"},
+               {"ro", "pharmacy", "delivery_time", "kitni jaldi deliver ho sakti hai dawai"},
+               {"ro", "restaurant", "delivery_time", "45 minute mein delivery ho jaye gi?"}});
+  expect_never_wrong(
+      {{"ro", "restaurant", "delivery", "first time order kar rahi hun, Bahria mein delivery hai?"}});
+}
