@@ -228,8 +228,35 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     return (i + 1 < words.size() && is_unit_after(words[i + 1])) ||
            (i > 0 && is_unit_before(words[i - 1]));
   };
+  // In a longer message the first digit is a choice beside a cue, with only
+  // small or polite words between ("menu se 3", "number 2 please"); one
+  // further off numbers something else ("contact number of the sector 4
+  // branch", "open 24/7 or no").
+  auto beside_cue = [&](std::size_t i) {
+    const std::string_view run = number_run(words[i]);
+    // "no3": the cue is in the word.
+    if (words.size() <= 2 || run.empty() || run.data() != words[i].data()) return true;
+    auto cue_at = [&](std::size_t j) {
+      return is_cue(words[j]) || is_cue(to_lower(to_roman(words[j])));
+    };
+    auto between = [&](std::size_t j) {
+      const std::string w = to_lower(to_roman(words[j]));
+      return is_stop_word(w) || is_choice_filler(w);
+    };
+    for (std::size_t j = i; j-- > 0;) {
+      if (cue_at(j)) return true;
+      if (!between(j)) break;
+    }
+    for (std::size_t j = i + 1; j < words.size(); ++j) {
+      if (cue_at(j)) return true;
+      if (!between(j)) break;
+    }
+    return false;
+  };
+  bool first_beside = true;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (counts_units(i)) continue;
+    if (digits.empty() && !number_run(words[i]).empty()) first_beside = beside_cue(i);
     std::string_view run = number_run(words[i]);
     int value = 0, len = 0;
     for_each_code_point(run, [&](char32_t c) {
@@ -274,6 +301,7 @@ std::optional<int> spoken_number(std::string_view text, int count) {
     // A cue in a sentence numbers something else: "gate number 2 pe hun, yahan
     // se kaise aaun" tells where the customer stands.
     if (words.size() > 2 && other_words(false, true) > 3) return std::nullopt;
+    if (!first_beside) return std::nullopt;
     n = digits.front();
   } else if (!nums.empty() && (cue || words.size() == 1)) {
     // A form that is an everyday word too ("do": give) is a number only in a

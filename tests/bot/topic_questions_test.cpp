@@ -2885,11 +2885,20 @@ TEST_F(TopicQuestionsTest, AQuoteBilledHigherOrACallCutIsAComplaint) {
 // A span asked beside the delivery ("kitna time lagta", "2 din mein", "kitni
 // jaldi") is its time; the first time told of the customer's own order is not.
 TEST_F(TopicQuestionsTest, ASpanAskedBesideTheDeliveryIsItsTime) {
-  expect_hits({{"ro", "grocery", "delivery_time", "Multan delivery kitnay time mein ho jati hai"},
-               {"ro", "boutique", "delivery_time", "Quetta delivery 4 din mein aa jati hai ya zyada?"},
-               {"ro", "restaurant", "delivery_time", "raat ko delivery mein ziada time lagta hai kya"},
-               {"ro", "pharmacy", "delivery_time", "kitni jaldi deliver ho sakti hai dawai"},
-               {"ro", "restaurant", "delivery_time", "45 minute mein delivery ho jaye gi?"}});
-  expect_never_wrong(
-      {{"ro", "restaurant", "delivery", "first time order kar rahi hun, Bahria mein delivery hai?"}});
+  expect_hits(
+      {{"ro", "grocery", "delivery_time", "Multan delivery kitnay time mein ho jati hai"},
+       {"ro", "boutique", "delivery_time", "Quetta delivery 4 din mein aa jati hai ya zyada?"},
+       {"ro", "restaurant", "delivery_time", "raat ko delivery mein ziada time lagta hai kya"},
+       {"ro", "pharmacy", "delivery_time", "kitni jaldi deliver ho sakti hai dawai"},
+       {"ro", "restaurant", "delivery_time", "45 minute mein delivery ho jaye gi?"}});
+  expect_never_wrong({{"ro", "restaurant", "delivery",
+                       "first time order kar rahi hun, Bahria mein delivery hai?"}});
+}
+
+// A digit far from the word "number" names a branch, a road or a sector, no
+// menu choice: the number asked is the contact.
+TEST_F(TopicQuestionsTest, ADigitAwayFromTheCueIsNoMenuChoice) {
+  expect_hits({{"en", "restaurant", "contact", "contact number of your sector 3 branch please"},
+               {"en", "grocery", "contact", "phone number for the Block 2 outlet?"},
+               {"en", "restaurant", "hours", "are you guys open 24/7 or no"}});
 }

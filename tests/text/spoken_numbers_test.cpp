@@ -88,6 +88,12 @@ TEST(SpokenNumbers, ReadsMenuNumbers) {
       {"order number 2 kab aayega", 9, kNone},
       {"گلی نمبر 4 میں ڈیلیوری ہے؟", 9, kNone},
       {"सेक्टर नंबर 5 में आते हो?", 9, kNone},
+      // a digit away from every cue numbers a branch, a road or a sector
+      {"contact number of the sector 4 branch pls", 9, kNone},
+      {"number for the Al Barsha 1 branch?", 9, kNone},
+      {"phone number of your shop on road 7 please", 9, kNone},
+      {"r u open 24/7 or no", 9, kNone},
+      {"menu se 3 bhej do", 9, 3},
       // a few words beside a cued digit still choose
       {"menu number 4 wala burger bhej do", 9, 4},
       {"option 3 please", 9, 3},
