@@ -2403,6 +2403,10 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
+  // "ki jagah" told of what came ("7 baje ki jagah 9 baje aayi") is no change
+  // asked of an order.
+  static const WordIds& instead_of = *new WordIds(latin_words(
+      INSTEAD_WORDS, std::array<std::string_view, 7>{"ki", "ke", "کی", "کے", "की", "के", "of"}));
   // A longer keyword met says what such a story asks ("paid online and the
   // money got stuck, this time cash on delivery"), but for how to order,
   // which tells how the order was placed ("ऐप से ऑर्डर किया था, गलत आया");
@@ -2414,7 +2418,8 @@ Understanding understand_once(const Json& d, std::string_view text,
          tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words) ||
          tells_a_bad_state_was(all_words, written) || tells_a_call_cut(all_words)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c);
+          return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c) &&
+                 !Ranking::hit_only_of(c, instead_of);
         })))) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;

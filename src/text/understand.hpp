@@ -957,8 +957,8 @@ inline constexpr std::array<std::string_view, 5> MONEY_WORDS{"paise", "pese", "�
 inline constexpr std::array<std::string_view, 8> MONEY_GIVEN_WORDS{"diye", "liye", "دیے", "لیے",
                                                                    "दिए",  "लिए",  "dye", "lye"};
 // Instead of, and what came: "paneer ki jagah chicken bhej diya".
-inline constexpr std::array<std::string_view, 6> INSTEAD_WORDS{"instead", "jagah", "جگہ",
-                                                               "जगह",     "بدل",   "bajaye"};
+inline constexpr std::array<std::string_view, 8> INSTEAD_WORDS{
+    "instead", "jagah", "جگہ", "जगह", "بدل", "bajaye", "بجائے", "बजाय"};
 // Money taken from the customer, said after the fact: "charged", "le liye",
 // "أخذتوا", "حاسبتوني". A verb of TAKE_VERBS before an ending of TAKEN_ENDINGS
 // is one too ("le liye", "laga diye", "₹40 जोड़ दिए"). Compared in the matcher's Latin letters.

@@ -2902,3 +2902,13 @@ TEST_F(TopicQuestionsTest, ADigitAwayFromTheCueIsNoMenuChoice) {
                {"en", "grocery", "contact", "phone number for the Block 2 outlet?"},
                {"en", "restaurant", "hours", "are you guys open 24/7 or no"}});
 }
+
+// "ki jagah" told of what came is a complaint, not a change asked of an order;
+// asked of the order it is still the change.
+TEST_F(TopicQuestionsTest, WhatCameInsteadIsAComplaintNotAChange) {
+  expect_hits({{"ro", "beauty_parlor", "complaint",
+                "beautician 4 baje ki jagah 6 baje aayi, mehndi late ho gayi"},
+               {"ur", "restaurant", "complaint", "کڑاہی کی جگہ قورمہ بھیج دیا آپ نے"},
+               {"hi", "beauty_parlor", "complaint", "ब्यूटीशियन 4 बजे की जगह 6 बजे आई"},
+               {"ro", "restaurant", "cancel", "karahi ki jagah korma kar dein mere order mein"}});
+}
