@@ -2725,11 +2725,20 @@ Understanding understand_once(const Json& d, std::string_view text,
     // "كم" asks a span as often as a price ("كم مدة التوصيل", "كم ساعة").
     static const WordIds& span = *new WordIds(latin_words(std::array<std::string_view, 8>{
         "time", "long", "der", "waqt", "دیر", "देर", "समय", "टाइम"}));
+    // In Arabic letters a word of cost says it plainly ("كم تكلفة التوصيل
+    // السريع بنفس اليوم؟"), beside the delivery named anywhere.
+    static const WordIds& cost = *new WordIds(latin_words(ARABIC_COST_WORDS));
+    const bool arabic = in_arabic_letters(raw);
     // The words first: each entry costs a reading of its own.
-    if ((price_asked || names_one_of(all_words, charge)) && !asked_when && !complaint_top &&
-        top.kw && !in_arabic_letters(raw) && !names_one_of(all_words, span) &&
-        std::any_of(top.longest.begin(), top.longest.end(),
-                    [&](const std::string& w) { return delivery_words().contains(w); })) {
+    if ((price_asked || names_one_of(all_words, charge) || arabic) && !asked_when &&
+        !complaint_top && top.kw &&
+        (arabic
+             ? names_one_of(all_words, cost) && names_one_of(all_words, delivery_words()) &&
+                   !asks_how_much_time(all_words)
+             : !names_one_of(all_words, span) &&
+                   std::any_of(top.longest.begin(), top.longest.end(), [&](const std::string& w) {
+                     return delivery_words().contains(w);
+                   }))) {
       const Understanding by_when = entry_of("how long");
       if (by_when.kind == "open" && is(by_when, top)) {
         const Understanding u = entry_of("deliver");

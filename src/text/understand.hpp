@@ -413,6 +413,9 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 9> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज", "चार्जेज़"};
+// Arabic words of cost: unlike "كم", they never ask a span.
+inline constexpr std::array<std::string_view, 10> ARABIC_COST_WORDS{
+    "تكلفة", "تكلفه", "كلفة", "كلفه", "رسوم", "سعر", "أجرة", "اجرة", "اجره", "أجره"};
 // Words of a delivery or a visit: named beside a charge, the charge is
 // theirs ("charges for delivery", "charge for the technician's visit");
 // without them a charge for a thing is the work's or the goods' ("what do you

@@ -2912,3 +2912,11 @@ TEST_F(TopicQuestionsTest, WhatCameInsteadIsAComplaintNotAChange) {
                {"hi", "beauty_parlor", "complaint", "ब्यूटीशियन 4 बजे की जगह 6 बजे आई"},
                {"ro", "restaurant", "cancel", "karahi ki jagah korma kar dein mere order mein"}});
 }
+
+// An Arabic word of cost beside the delivery asks its charge, whatever kind of
+// delivery a keyword of its time names; "كم ساعة" still asks the time.
+TEST_F(TopicQuestionsTest, AnArabicWordOfCostIsTheDeliveryCharge) {
+  expect_hits({{"ar", "bakery", "delivery_charges", "تكلفة التوصيل بنفس اليوم كم للتورتة؟"},
+               {"ar", "grocery", "delivery_charges", "رسوم التوصيل السريع بنفس اليوم قديش؟"},
+               {"ar", "grocery", "delivery_time", "التوصيل بنفس اليوم كم ساعة ياخذ؟"}});
+}
