@@ -256,8 +256,8 @@ std::optional<int> spoken_number(std::string_view text, int count) {
   bool first_beside = true;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (counts_units(i)) continue;
-    if (digits.empty() && !number_run(words[i]).empty()) first_beside = beside_cue(i);
-    std::string_view run = number_run(words[i]);
+    const std::string_view run = number_run(words[i]);
+    if (digits.empty() && !run.empty()) first_beside = beside_cue(i);
     int value = 0, len = 0;
     for_each_code_point(run, [&](char32_t c) {
       if (len == 3) {
