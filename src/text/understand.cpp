@@ -2404,7 +2404,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (u.kind == "open") return u;
   }
   // "ki jagah" told of what came ("7 baje ki jagah 9 baje aayi") is no change
-  // asked of an order.
+  // asked of an order. It is checked before the entry, which costs a reading.
   static const WordIds& instead_of = *new WordIds(latin_words(
       INSTEAD_WORDS, std::array<std::string_view, 7>{"ki", "ke", "کی", "کے", "की", "के", "of"}));
   // A longer keyword met says what such a story asks ("paid online and the
@@ -2418,8 +2418,8 @@ Understanding understand_once(const Json& d, std::string_view text,
          tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words) ||
          tells_a_bad_state_was(all_words, written) || tells_a_call_cut(all_words)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return c.kw && c.kw_words > 1 && !is(entry_of("how to order"), c) &&
-                 !Ranking::hit_only_of(c, instead_of);
+          return c.kw && c.kw_words > 1 && !Ranking::hit_only_of(c, instead_of) &&
+                 !is(entry_of("how to order"), c);
         })))) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
