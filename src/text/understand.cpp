@@ -646,8 +646,9 @@ bool asks_which_hour(std::string_view before, std::string_view w) {
 bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming_only) {
   static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
   static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
-  static const WordIds& se =
-      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "say", "سے", "से"}));
+  // "us se pehle", "uske pehle", "उससे पहले".
+  static const WordIds& se = *new WordIds(latin_words(std::array<std::string_view, 13>{
+      "se", "say", "سے", "से", "usse", "isse", "uske", "iske", "उससे", "इससे", "उसके", "इसके", "اسکے"}));
   static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
   static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
   static const WordIds& day = *new WordIds(latin_words(
@@ -702,8 +703,8 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
   // "kab tak milenge", "कब तक कोई मिलेगा" ask till when the shop is there: a
   // verb that may be of people, or someone named, brings no goods beside a when.
-  static const WordIds& of_people = *new WordIds(latin_words(std::array<std::string_view, 7>{
-      "milenge", "jayenge", "jaenge", "jayen", "aayenge", "ayenge", "जाएँगे"}));
+  static const WordIds& of_people = *new WordIds(latin_words(
+      std::array<std::string_view, 5>{"milenge", "jayenge", "jaenge", "jayen", "जाएँगे"}));
   static const WordIds& someone = *new WordIds(latin_words(std::array<std::string_view, 10>{
       "koi", "کوئی", "कोई", "someone", "anyone", "somebody", "anybody", "حد", "أحد", "احد"}));
   // "kitne baje aaun ke aap mil jayen": the customer's own coming asks the hours.
@@ -714,8 +715,8 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   // Got, given or come, with can: "10 بجے تک مل سکتا ہے؟", "8 बजे से पहले दे सकते
   // हो?", "kitne baje tak aa sakta hai"; "mil sakte" is as often meeting people,
   // "aa sakta hoon" the customer coming.
-  static const WordIds& got = *new WordIds(
-      latin_words(std::array<std::string_view, 6>{"mil", "مل", "मिल", "aa", "آ", "आ"}));
+  static const WordIds& got = *new WordIds(latin_words(std::array<std::string_view, 11>{
+      "mil", "مل", "मिल", "aa", "آ", "आ", "pohanch", "pahunch", "पहुँच", "पहुंच", "پہنچ"}));
   static const WordIds& i_am = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"hun", "hoon", "hu", "ہوں", "हूँ", "हूं"}));
   static const WordIds& given =
@@ -727,18 +728,37 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   // The future written apart: "aaye ga", "پہنچیں گے", "पहुँचें गे".
   static const WordIds& coming_stem = *new WordIds(latin_words(ARRIVAL_STEM_WORDS));
   static const WordIds& will = *new WordIds(latin_words(FUTURE_ENDING_WORDS));
+  // "aa jata hai", "पहुँच जाती है": the goods' coming as a habit.
+  static const WordIds& goes = *new WordIds(latin_words(std::array<std::string_view, 8>{
+      "jata", "jati", "jaata", "jaati", "जाता", "जाती", "جاتا", "جاتی"}));
+  // A closing told as a habit of something else ("gate 10 baje band hota hai").
+  static const WordIds& habit = *new WordIds(latin_words(HABIT_WORDS));
+  // Sent as soon as can be: "jaldi se jaldi kab tak bhej sakte ho".
+  static const WordIds& haste =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"jaldi", "جلدی", "जल्दी", "jldi"}));
+  static const WordIds& se =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "say", "سے", "से"}));
+  bool soonest = false;
+  for (std::size_t i = 0; i + 2 < all.size(); ++i)
+    soonest = soonest ||
+              (haste.contains(all[i]) && se.contains(all[i + 1]) && haste.contains(all[i + 2]));
   bool deadline = false, arrives = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (pay.contains(all[i]) || opening.contains(all[i])) return false;
+    if (pay.contains(all[i])) return false;
+    if (opening.contains(all[i]) && !(i + 1 < all.size() && habit.contains(all[i + 1])))
+      return false;
     deadline = deadline || deadline_at(all, i, coming_only);
     // The customer's own sending ("before I send") brings nothing.
-    arrives = arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
-              (!coming_only && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i")) ||
-              (i + 1 < all.size() && coming_stem.contains(all[i]) && will.contains(all[i + 1])) ||
-              (i + 1 < all.size() && can_it.contains(all[i + 1]) &&
-               (got.contains(all[i]) || given.contains(all[i])) &&
-               !(i + 2 < all.size() && i_am.contains(all[i + 2]))) ||
-              (i + 1 < all.size() && given.contains(all[i]) && can_you.contains(all[i + 1]));
+    arrives =
+        arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
+        ((!coming_only || soonest) && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i")) ||
+        (i + 1 < all.size() && got.contains(all[i]) && all[i] != "mil" && all[i] != "مل" &&
+         all[i] != "मिल" && goes.contains(all[i + 1])) ||
+        (i + 1 < all.size() && coming_stem.contains(all[i]) && will.contains(all[i + 1])) ||
+        (i + 1 < all.size() && can_it.contains(all[i + 1]) &&
+         (got.contains(all[i]) || given.contains(all[i])) &&
+         !(i + 2 < all.size() && i_am.contains(all[i + 2]))) ||
+        (i + 1 < all.size() && given.contains(all[i]) && can_you.contains(all[i + 1]));
   }
   return deadline && arrives;
 }
@@ -1043,6 +1063,26 @@ bool names_a_bank_as_landmark(const std::vector<std::string>& all) {
     if (bank.contains(all[i]) && marked_within(all, i, places, 3, 3)) landmark = true;
   }
   return landmark;
+}
+
+// The bank's own app named, and no wallet ("apni bank app se pay kar doon?",
+// "بینک ایپ سے پیسے بھیجنے ہیں"): the payment is a transfer.
+bool names_a_bank_app(const std::vector<std::string>& all) {
+  static const WordIds& bank = *new WordIds(latin_words(std::array<std::string_view, 6>{
+      "bank", "بینک", "बैंक", "بنك", "البنك", "banking"}));  // never destroyed
+  static const WordIds& app = *new WordIds(
+      latin_words(std::array<std::string_view, 5>{"app", "ایپ", "ऐप", "एप", "application"}));
+  // "تطبيق البنك": the app first.
+  static const WordIds& app_of =
+      *new WordIds(latin_words(std::array<std::string_view, 2>{"تطبيق", "التطبيق"}));
+  bool named = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (marked_at(all, i, payment_names()) != 0) return false;
+    named =
+        named || (i + 1 < all.size() && ((bank.contains(all[i]) && app.contains(all[i + 1])) ||
+                                         (app_of.contains(all[i]) && bank.contains(all[i + 1]))));
+  }
+  return named;
 }
 
 // A call told unanswered: a word of answering or getting through with a word
@@ -1358,8 +1398,9 @@ bool tells_a_bad_state_was(const std::vector<std::string>& all,
 
 // An Arabic "how much" asked of time: beside a verb of taking ("التوصيل ياخذ
 // كم؟", "بياخد قديش"), after "after" or "left" ("بعد شكد يوصل؟", "باقي قد
-// إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟").
-bool asks_how_much_time(const std::vector<std::string>& all) {
+// إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟"); with `days_only`, only
+// the last.
+bool asks_how_much_time(const std::vector<std::string>& all, bool days_only = false) {
   static const WordIds& how_much =
       *new WordIds(latin_words(HOW_MUCH_TIME_WORDS));  // never destroyed
   static const WordIds& taking = *new WordIds(latin_words(TAKING_TIME_WORDS));
@@ -1373,9 +1414,24 @@ bool asks_how_much_time(const std::vector<std::string>& all) {
     const bool next_is_day = i + 1 < all.size() && day.contains(all[i + 1]);
     if (which.contains(all[i]) && next_is_day) return true;
     if (!how_much.contains(all[i])) continue;
-    if (next_is_day || (i > 0 && after.contains(all[i - 1]))) return true;
+    if (next_is_day) return true;
+    if (days_only) continue;
+    if (i > 0 && after.contains(all[i - 1])) return true;
     if (marked_within(all, i, taking, 1, 1)) return true;
   }
+  return false;
+}
+
+// Taking long, or needing time, asked: "يتأخر التوصيل؟", "شكد يحتاج وقت".
+bool asks_if_it_takes_long(const std::vector<std::string>& all) {
+  static const WordIds& late = *new WordIds(latin_words(TAKES_LONG_WORDS));  // never destroyed
+  static const WordIds& needs = *new WordIds(latin_words(NEEDS_TIME_WORDS, TAKING_TIME_WORDS));
+  static const WordIds& arabic_time =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"وقت", "وقتها", "الوقت"}));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (late.contains(all[i]) ||
+        (arabic_time.contains(all[i]) && marked_within(all, i, needs, 1, 1)))
+      return true;
   return false;
 }
 
@@ -1420,6 +1476,7 @@ bool asks_when(const std::vector<std::string>& all) {
         in.contains(all[i + 1]))
       return true;
   }
+  if (asks_if_it_takes_long(all)) return true;
   // A day beside the goods' arriving: "ينفع يوصل النهارده؟", "aaj aa jayegi?".
   static const WordIds& day_part = *new WordIds(latin_words(DAY_PART_WORDS));
   static const WordIds& arrives = *new WordIds(latin_words(ARRIVES_WORDS));
@@ -2526,8 +2583,16 @@ Understanding understand_once(const Json& d, std::string_view text,
                   WHICH_HOUR_WORDS, WHICH_HOUR_ARABIC_WORDS, HOUR_ARABIC_WORDS, DAY_PART_WORDS));
   // A verb of coming names no other entry beside a deadline either ("kitne
   // baje tak pohanche ga" and the address's "pohanch").
-  static const WordIds& coming = *new WordIds(
-      latin_words(ARRIVAL_WORDS, std::array<std::string_view, 3>{"pohanch", "pohnch", "pahunch"}));
+  // Nor does a closing told as a habit of something else ("gate 10 baje band
+  // hota hai" and the hours' "band hota"), the event it is before ("roza
+  // kholne se pehle"), or a can said of someone else ("kitne baje tak aa
+  // sakta hai" and the hours' "baje tak aa sakta", the customer's own coming).
+  static const WordIds& coming =
+      *new WordIds(latin_words(ARRIVAL_WORDS, OPENING_WORDS, HABIT_WORDS,
+                               std::array<std::string_view, 3>{"pohanch", "pohnch", "pahunch"}));
+  static const WordIds& can_come = *new WordIds(latin_words(CAN_COME_WORDS));
+  static const WordIds& is_of_them = *new WordIds(
+      latin_words(std::array<std::string_view, 7>{"hai", "hain", "he", "ہے", "ہیں", "है", "हैं"}));
   const WordIds* deadline_words = price_asked                            ? nullptr
                                   : asks_by_a_deadline(all_words, true)  ? &hour_or_when
                                   : asks_by_a_deadline(all_words, false) ? &hour
@@ -2560,6 +2625,28 @@ Understanding understand_once(const Json& d, std::string_view text,
     return out;
   };
   if (deadline_words) {
+    // The event a deadline is before: "iftar se pehle", "before the wedding".
+    static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
+    static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));
+    std::vector<std::string> event;
+    for (std::size_t i = 0; i < all_words.size(); ++i) {
+      if (i >= 2 && pehle.contains(all_words[i]) && deadline_at(all_words, i, false))
+        event.push_back(all_words[i - 2]);
+      if (i + 1 < all_words.size() && before.contains(all_words[i]))
+        event.push_back(all_words[i + 1]);
+    }
+    bool of_them = false;
+    for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
+      of_them =
+          of_them || (can_come.contains(all_words[i]) && is_of_them.contains(all_words[i + 1]));
+    auto of_the_deadline = [&](const RuleCandidate& c) {
+      return c.kw && !c.longest.empty() &&
+             std::all_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
+               return deadline_words->contains(w) || coming.contains(w) ||
+                      (of_them && can_come.contains(w)) ||
+                      std::find(event.begin(), event.end(), w) != event.end();
+             });
+    };
     const Understanding by_when = entry_of("how long");
     if (by_when.kind == "open") {
       // "delivery" may name an item of the shop ("Home Delivery"): the verb
@@ -2568,8 +2655,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       const Understanding to_verb = entry_of("deliver");
       if (std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
             return c.kw && !is(by_when, c) && !is(to, c) && !is(to_verb, c) &&
-                   !Ranking::hit_only_of(c, order_wish_words()) &&
-                   !Ranking::hit_only_of(c, *deadline_words) && !Ranking::hit_only_of(c, coming);
+                   !Ranking::hit_only_of(c, order_wish_words()) && !of_the_deadline(c);
           })) {
         // Whether the shop delivers, asked in a question of its own while the
         // deadline is only told ("Do you deliver to Al Nahda? Need it before
@@ -2791,7 +2877,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // Cash asked with the transfer set aside ("كاش ولا لازم تحويل؟"), where
   // the bank's or the wallet's rule leads or stands second: what "cash"
   // opens. A bank named as a landmark ("kis bank ke samne ho"), where the
-  // bank's rule leads, asks the address.
+  // bank's rule leads, asks the address; the bank's own app, where the
+  // wallet's leads on the app, asks the bank.
   if (!price_asked && top.kw) {
     auto pays_other = [&](const RuleCandidate& c) {
       return is(entry_of("bank"), c) || is(entry_of("wallet"), c);
@@ -2802,6 +2889,8 @@ Understanding understand_once(const Json& d, std::string_view text,
       asked = "cash";
     else if (names_a_bank_as_landmark(all_words) && is(entry_of("bank"), top))
       asked = "address";
+    else if (names_a_bank_app(all_words) && is(entry_of("wallet"), top))
+      asked = "bank";
     if (!asked.empty()) {
       Understanding u = entry_of(asked);
       if (u.kind == "open") return u;
@@ -2817,14 +2906,24 @@ Understanding understand_once(const Json& d, std::string_view text,
   // first rule, met by one keyword word, is what "deliver" opens ("delivery"
   // may open a category of the shop's own) and no other rule hits a keyword
   // of two words. When asked in so many words
-  // ("أسرع شي متى تقدرون توصلون"), a longer hit of the delivery asks the same
+  // ("أسرع شي متى تقدرون توصلون", "شكد يحتاج وقت حتى يوصل البيت"), a longer
+  // hit of the delivery asks the same
   // where no other rule hits a keyword.
   const bool alone = top.kw && top.kw_words == 1 &&
                      std::none_of(cands.begin() + 1, cands.end(),
                                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; });
   const bool longer =
-      top.kw && top.kw_words >= 2 && asked_when &&
+      top.kw && top.kw_words >= 2 && (asked_when || asks_if_it_takes_long(all_words)) &&
       std::none_of(cands.begin() + 1, cands.end(), [](const RuleCandidate& c) { return c.kw; });
+  // How many days asked beside a place ("لخارج المدينه كم يوم توصل"): where
+  // the delivery leads on the place and its time is hit too, the time is asked.
+  if (!price_asked && top.kw && cands.size() > 1 && asks_how_much_time(all_words, true)) {
+    const Understanding by_when = entry_of("how long");
+    if (by_when.kind == "open" && is(entry_of("deliver"), top) &&
+        std::any_of(cands.begin() + 1, cands.end(),
+                    [&](const RuleCandidate& c) { return c.kw && is(by_when, c); }))
+      return by_when;
+  }
   if (!price_asked && (alone || longer)) {
     const bool cash_named = alone && pays_cash(all_words);
     // A charge named asks what it costs, whatever span is told ("two minutes

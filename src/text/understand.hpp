@@ -670,11 +670,21 @@ inline constexpr std::array<std::string_view, 30> ARRIVES_WORDS{
 // Arabic words of "how much", and verbs of taking time: beside each other they
 // ask how long ("التوصيل ياخذ كم؟", "بياخد قديش", "بياخد قد إيه"); "قد" and
 // "أد" stand for "قد إيه".
-inline constexpr std::array<std::string_view, 7> HOW_MUCH_TIME_WORDS{"كم", "كام", "قديش", "شكد",
-                                                                     "قد", "أد",  "اد"};
+inline constexpr std::array<std::string_view, 13> HOW_MUCH_TIME_WORDS{
+    "كم",     "كام",     "قديش",    "شكد",   "قد",     "أد", "اد",
+    "addesh", "2addesh", "9addesh", "adesh", "2adesh", "2ad"};
 // "تاخذ" and "بتاخد" are as often "you take": "كم تاخذ توصيل" asks the charge.
-inline constexpr std::array<std::string_view, 8> TAKING_TIME_WORDS{
-    "ياخذ", "ياخد", "بياخد", "بياخذ", "يستغرق", "تستغرق", "ياخذه", "بياخدها"};
+inline constexpr std::array<std::string_view, 14> TAKING_TIME_WORDS{
+    "ياخذ",    "ياخد",    "بياخد",  "بياخذ",  "يستغرق",  "تستغرق", "ياخذه",
+    "بياخدها", "byekhod", "bey5od", "bya5od", "byakhod", "byi5od", "byekhd"};
+// Taking long, asked of the delivery ("يوم الجمعة يتأخر التوصيل؟").
+inline constexpr std::array<std::string_view, 16> TAKES_LONG_WORDS{
+    "يتأخر",     "بيتأخر",     "تتأخر",     "بتتأخر",   "يتاخر",     "بيتاخر",
+    "تتاخر",     "يطول",       "بيطول",     "تطول",     "byt2akhar", "bit2akhar",
+    "yit2akhar", "byet2akhar", "bet2akhar", "yet2akhar"};
+// Needing time: "شكد يحتاج وقت حتى يوصل".
+inline constexpr std::array<std::string_view, 6> NEEDS_TIME_WORDS{"يحتاج",  "تحتاج", "بيحتاج",
+                                                                  "بتحتاج", "يبيله", "يبغاله"};
 // The customer's own giving, as a question ("bas address bhej dun?", "نام پتہ
 // سب بتا دوں؟", "बस पता भेज दूँ?"), and the Arabic "you need" asked of it
 // ("شو بتحتاجوا مني"): an address so given is the customer's.
@@ -1065,23 +1075,31 @@ inline constexpr std::array<std::string_view, 19> CALL_COUNT_WORDS{
     "twice", "thrice", "times", "baar", "bar",   "dafa", "dafaa", "martaba", "مرتین", "بار",
     "دفعہ",  "دفعه",   "बार",   "दफा",  "مرتين", "مرة",  "مره",   "مرات",    "كذا"};
 // Verbs of the goods coming, beside a deadline ("aa jayen ge", "توصلونه").
-inline constexpr std::array<std::string_view, 81> ARRIVAL_WORDS{
-    "arrive",    "arrives",    "reach",    "reaches",  "delivered", "deliver",    "jayega",
-    "jaega",     "jayegi",     "jaegi",    "jayenge",  "jaenge",    "jayen",      "jaye",
-    "jaayega",   "milega",     "milegi",   "milenge",  "pohnchega", "pohanchega", "pahunchega",
-    "pohnchegi", "pahunchegi", "pohncha",  "pahuncha", "pohnchado", "جائے",       "جائیں",
-    "جائےگا",    "جائیگا",     "پہنچے",    "پہنچا",    "پہنچےگا",   "जाएगा",      "जायेगा",
-    "जाएगी",     "जाएंगे",       "जाएँगे",     "मिलेगा",    "मिलेगी",     "पहुँचेगा",      "पहुंचेगा",
-    "पहुँचा",      "पहुंचा",       "يوصل",     "توصل",     "توصلون",    "توصلونه",    "توصلوه",
-    "توصلوها",   "توصلولي",    "توصلوني",  "يوصلني",   "يصل",       "تصل",        "يجي",
-    "توصلونها",  "توصلوا",     "تجيبون",   "يجيني",    "توصلوله",   "يوصلك",      "ayega",
-    "aayega",    "aaega",      "aega",     "ayegi",    "aayegi",    "aaegi",      "ayenge",
-    "aayenge",   "pohnche",    "pohanche", "pouhnche", "pahunche",  "pohanchegi", "pouhnchega",
-    "आएगा",      "आएगी",       "आयेगा",     "आयेगी"};
+inline constexpr std::array<std::string_view, 95> ARRIVAL_WORDS{
+    "arrive",      "arrives",    "reach",    "reaches",  "delivered", "deliver",     "jayega",
+    "jaega",       "jayegi",     "jaegi",    "jayenge",  "jaenge",    "jayen",       "jaye",
+    "jaayega",     "milega",     "milegi",   "milenge",  "pohnchega", "pohanchega",  "pahunchega",
+    "pohnchegi",   "pahunchegi", "pohncha",  "pahuncha", "pohnchado", "جائے",        "جائیں",
+    "جائےگا",      "جائیگا",     "پہنچے",    "پہنچا",    "پہنچےگا",   "जाएगा",       "जायेगा",
+    "जाएगी",       "जाएंगे",       "जाएँगे",     "मिलेगा",    "मिलेगी",     "पहुँचेगा",       "पहुंचेगा",
+    "पहुँचा",        "पहुंचा",       "يوصل",     "توصل",     "توصلون",    "توصلونه",     "توصلوه",
+    "توصلوها",     "توصلولي",    "توصلوني",  "يوصلني",   "يصل",       "تصل",         "يجي",
+    "توصلونها",    "توصلوا",     "تجيبون",   "يجيني",    "توصلوله",   "يوصلك",       "ayega",
+    "aayega",      "aaega",      "aega",     "ayegi",    "aayegi",    "aaegi",       "ayenge",
+    "aayenge",     "pohnche",    "pohanche", "pouhnche", "pahunche",  "pohanchegi",  "pouhnchega",
+    "आएगा",        "आएगी",       "आयेगा",     "आयेगी",     "jayengi",   "jaengi",      "jayein",
+    "jaein",       "पहुँचेंगे",       "पहुंचेंगे",     "पहुँचेगी",    "पहुंचेगी",     "pohanchenge", "pohnchenge",
+    "pahunchenge", "aati",       "आती",      "آتی"};
 // Their stems before a future ending written apart ("aaye ga", "پہنچیں گے").
 inline constexpr std::array<std::string_view, 18> ARRIVAL_STEM_WORDS{
     "aaye", "aye",  "aae",    "aayen", "aayein", "ayein", "pohnchen", "pohanchen", "pahunchen",
     "آئے",  "آئیں", "پہنچیں", "پہنچے", "आए",     "आएँ",    "आएं",       "पहुँचें",       "पहुंचें"};
+// Being as a habit ("band hota hai"): told, not asked.
+inline constexpr std::array<std::string_view, 9> HABIT_WORDS{"hota", "hoti", "hote", "होता", "होती",
+                                                             "होते",  "ہوتا", "ہوتی", "ہوتے"};
+// Can and may beside a verb of coming ("aa sakta", "पहुँच सकता").
+inline constexpr std::array<std::string_view, 12> CAN_COME_WORDS{
+    "aa", "آ", "आ", "sakta", "sakti", "sakte", "سکتا", "سکتی", "سکتے", "सकता", "सकती", "सकते"};
 inline constexpr std::array<std::string_view, 12> FUTURE_ENDING_WORDS{
     "ga", "gi", "ge", "gay", "gy", "گا", "گی", "گے", "गा", "गी", "गे", "गें"};
 

@@ -2920,3 +2920,49 @@ TEST_F(TopicQuestionsTest, AnArabicWordOfCostIsTheDeliveryCharge) {
                {"ar", "grocery", "delivery_charges", "رسوم التوصيل السريع بنفس اليوم قديش؟"},
                {"ar", "grocery", "delivery_time", "التوصيل بنفس اليوم كم ساعة ياخذ؟"}});
 }
+
+// A deadline told around the goods' or the worker's coming asks when they come:
+// with can ("aa sakta hai"), as a habit ("pahunch jata hai"), before an event
+// ("iftari se pehle"), "uske pehle", soonest sent, or beside a closing of
+// something else ("gate band hota hai"). The shop's own closing, and the
+// customer's own coming, still ask the hours.
+TEST_F(TopicQuestionsTest, ADeadlineToldAroundTheComingIsTheDeliveryTime) {
+  expect_hits(
+      {{"ro", "plumber", "delivery_time",
+        "plumber sahab kitne baje tak aa sakta hai? 2 baje nikalna hai"},
+       {"ro", "restaurant", "delivery_time",
+        "iftari se pehle samosay pohanch jayein ge? abhi order kiya hai"},
+       {"ro", "beauty_parlor", "delivery_time",
+        "makeup wali kitne baje tak ghar aa jayengi, barat 8 baje aani hai"},
+       {"ro", "restaurant", "delivery_time", "2 zinger abhi bhejo to kab tak DHA phase 5 aayenge"},
+       {"ro", "restaurant", "delivery_time",
+        "society ka gate 11 baje band hota hai, pizza usse pehle aa jayega?"},
+       {"hi", "grocery", "delivery_time", "रोज़ सुबह दूध कितने बजे तक पहुँच जाता है?"},
+       {"hi", "bakery", "delivery_time", "पार्टी 6 बजे है, क्या 5 बजे तक केक पहुँच सकता है?"},
+       {"hi", "restaurant", "delivery_time", "ट्रेन 9 बजे की है, उसके पहले खाना आएगा?"},
+       {"hi", "boutique", "delivery_time", "जल्दी से जल्दी कब तक भेज सकते हो लहंगा"},
+       {"hi", "pharmacy", "delivery_time", "दवाई कितने बजे पहुँचेगी? घर पर बुज़ुर्ग अकेले हैं"},
+       {"ro", "restaurant", "hours", "restaurant raat ko kitne baje band hota hai"},
+       {"hi", "grocery", "hours", "कल दुकान कितने बजे बंद हो जाएगी"},
+       {"ro", "clinic", "hours", "doctor sahab ke paas kitne baje tak aa sakta hoon"}});
+}
+
+// The Arabic delivery asked to take long or to need time, how long it takes in
+// Arabizi, or how many days beside a place, asks its time; what the courier
+// takes for the trip is still its charge.
+TEST_F(TopicQuestionsTest, TimeTakenAskedOfTheDeliveryInArabicIsItsTime) {
+  expect_hits({{"ar", "restaurant", "delivery_time", "يوم السبت يتأخر التوصيل عندكم ولا عادي؟"},
+               {"ar", "grocery", "delivery_time", "شكد يحتاج وقت الطلب حتى يوصل البيت"},
+               {"ar", "restaurant", "delivery_time", "addesh byekhod el delivery 3al Hamra?"},
+               {"ar", "pharmacy", "delivery_time", "الدواء لخارج المدينة كم يوم يوصل؟"}});
+  expect_never_wrong(
+      {{"ar", "restaurant", "delivery_charges", "كم ياخذ الكابتن على المشوار للبيت"}});
+}
+
+// The bank's own app named beside paying asks the bank's details, not the
+// wallet's, whose keyword holds the app; a wallet named still asks the wallet.
+TEST_F(TopicQuestionsTest, TheBanksOwnAppIsATransfer) {
+  expect_hits({{"ur", "grocery", "bank", "اپنے بینک ایپ سے پیسے بھیجوں گا، اکاؤنٹ نمبر؟"},
+               {"ro", "boutique", "bank", "meri bank app se payment ho jaye gi? account bhejo"},
+               {"ur", "restaurant", "wallet", "جاز کیش ایپ سے پیسے بھیج دوں؟"}});
+}
