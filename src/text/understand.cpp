@@ -1141,6 +1141,14 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
       latin_words(std::array<std::string_view, 6>{"i", "main", "mai", "میں", "मैं", "हम"}));
   static const WordIds& nobody =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"nobody", "noone", "محد", "ماحد"}));
+  static const WordIds& title = *new WordIds(
+      latin_words(std::array<std::string_view, 5>{"sahab", "sahib", "صاحب", "साहब", "ji"}));
+  static const WordIds& you =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"aap", "ap", "آپ", "आप"}));
+  static const WordIds& to =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"ko", "کو", "को"}));
+  static const WordIds& i_am = *new WordIds(latin_words(
+      std::array<std::string_view, 8>{"hun", "hoon", "hu", "hoo", "ہوں", "हूँ", "हूं", "sakun"}));
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!calling.contains(all[i]) || marked_within(all, i, i_call, 3, 0) ||
         marked_within(all, i, not_words(), 2, 3) || marked_within(all, i, nobody, 3, 0) ||
@@ -1151,8 +1159,13 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
                        (all[i - 2] == "give" || all[i - 3] == "give");
     if (me_after || given || marked_within(all, i, back, 1, 1)) return true;
     if (!call_verb.contains(all[i]) && !marked_within(all, i, doing, 0, 2)) continue;
-    for (std::size_t j = i >= 4 ? i - 4 : 0; j < i; ++j)
-      if (caller.contains(all[j]) && !(j + 1 < all.size() && numbers.contains(all[j + 1])))
+    // "aap ko call kar sakta hoon?": the customer calls them.
+    if (marked_within(all, i, i_am, 0, 4)) continue;
+    // Up to four words before, or five past a title ("manager sahab is
+    // number pe call"); "aap ko" is whom the call is to.
+    for (std::size_t j = i >= 5 ? i - 5 : 0; j < i; ++j)
+      if (caller.contains(all[j]) && (j + 4 >= i || title.contains(all[j + 1])) &&
+          !numbers.contains(all[j + 1]) && !(you.contains(all[j]) && to.contains(all[j + 1])))
         return true;
   }
   return false;
@@ -1327,6 +1340,42 @@ bool tells_a_fault_after_repair(const std::vector<std::string>& all) {
          (fixing.contains(all[i]) && i + 1 < all.size() && done.contains(all[i + 1]))) &&
         marked_within(all, i, again, 8, 12))
       return true;
+  return false;
+}
+
+// Goods got or fixed and told not to work since ("charger liya, kaam hi
+// nahi karta", "screen badli thi magar kaam karna band kar diya", "the phone
+// I bought is not working"): not of a way of reaching or paying the shop
+// ("the number on google is not working", "card kaam nahi kar raha"), whose
+// failing asks another, nor beside a need or a sending ("AC liya tha, kaam
+// nahi kar raha, mistri bhej do").
+bool tells_it_stopped_working(const std::vector<std::string>& all) {
+  static const WordIds& got = *new WordIds(latin_words(GOT_OR_FIXED_WORDS));  // never destroyed
+  static const WordIds& channel = *new WordIds(latin_words(CHANNEL_WORDS));
+  // Phrases, matched word for word: their words alone are common.
+  static const std::vector<std::vector<std::string>>& phrases =
+      *new std::vector<std::vector<std::string>>([] {
+        std::vector<std::vector<std::string>> v;
+        for (std::string_view p : NOT_WORKING_WORDS) v.push_back(norm_words(p));
+        return v;
+      }());
+  static const WordIds& work =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"kaam", "काम", "کام"}));
+  static const WordIds& no = *new WordIds(latin_words(
+      std::array<std::string_view, 7>{"nahi", "nahin", "nai", "nhi", "नहीं", "نہیں", "na"}));
+  static const WordIds& doing = *new WordIds(latin_words(
+      std::array<std::string_view, 14>{"kar", "kr", "karta", "karti", "karte", "krta", "krti",
+                                       "kar", "कर", "करता", "करती", "کر", "کرتا", "کرتی"}));
+  if (puts_or_asks(all) || names_one_of(all, channel) || !names_one_of(all, got)) return false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (const std::vector<std::string>& p : phrases)
+      if (i + p.size() <= all.size() &&
+          std::equal(p.begin(), p.end(), all.begin() + static_cast<std::ptrdiff_t>(i)))
+        return true;
+    if (!work.contains(all[i])) continue;
+    for (std::size_t k = i + 1; k < all.size() && k < i + 3; ++k)
+      if (no.contains(all[k]) && k + 1 < all.size() && doing.contains(all[k + 1])) return true;
+  }
   return false;
 }
 
@@ -2473,7 +2522,8 @@ Understanding understand_once(const Json& d, std::string_view text,
       (tells_goods_short(all_words) ||
        ((tells_other_than_ordered(all_words) || tells_turned_out(all_words) ||
          tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words) ||
-         tells_a_bad_state_was(all_words, written) || tells_a_call_cut(all_words)) &&
+         tells_a_bad_state_was(all_words, written) || tells_a_call_cut(all_words) ||
+         tells_it_stopped_working(all_words)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && c.kw_words > 1 && !Ranking::hit_only_of(c, instead_of) &&
                  !is(entry_of("how to order"), c);
@@ -2768,7 +2818,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // opens, not the number to call, where the rule leading is hit by words of
   // calling and of the number alone.
   static const WordIds& call_and_number = *new WordIds(latin_words(
-      CALL_WORDS, PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS,
+      CALL_WORDS, PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS, CAN_COME_WORDS,
       std::array<std::string_view, 22>{"kar", "kr", "karo", "kare", "karen", "karein", "de", "do",
                                        "le",  "pe", "par",  "pr",   "on",    "is",     "us", "کر",
                                        "پر",  "اس", "कर",   "पर",   "इस",    "करे"}));

@@ -1056,11 +1056,13 @@ inline constexpr std::array<std::string_view, 22> NO_ONE_WORDS{
 // Who of the shop a call may be asked of ("can the manager call me?", "koi
 // call kar de", "स्टाफ का कोई कॉल कर दे"), and the words of a call asked back
 // ("wapas call", "call back"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 34> CALLER_WORDS{
-    "someone", "somebody", "anyone",  "manager", "owner", "staff", "koi",    "malik", "team",
-    "member",  "کوئی",     "مینیجر",  "مالک",    "اسٹاف", "عملے",  "ٹیم",    "کوئ",   "कोई",
-    "मैनेजर",    "मालिक",    "स्टाफ",    "टीम",     "व्यक्ति", "فرد",   "doctor", "ڈاکٹر", "डॉक्टर",
-    "المدير",  "مدير",     "المسؤول", "الدكتور", "أحد",   "احد",   "حد"};
+inline constexpr std::array<std::string_view, 43> CALLER_WORDS{
+    "someone", "somebody", "anyone",     "manager",  "owner",      "staff",   "koi",     "malik",
+    "team",    "member",   "کوئی",       "مینیجر",   "مالک",       "اسٹاف",   "عملے",    "ٹیم",
+    "کوئ",     "कोई",      "मैनेजर",       "मालिक",    "स्टाफ",       "टीम",     "व्यक्ति",   "فرد",
+    "doctor",  "ڈاکٹر",    "डॉक्टर",      "المدير",   "مدير",       "المسؤول", "الدكتور", "أحد",
+    "احد",     "حد",       "pharmacist", "salesman", "technician", "mistri",  "rider",   "aap",
+    "ap",      "آپ",       "आप"};
 inline constexpr std::array<std::string_view, 4> CALL_BACK_WORDS{"back", "wapas", "واپس", "वापस"};
 // Words of making the call after a word of calling ("call kar de", "فون کرے",
 // "कॉल कर दे"), and Arabic's verbs of calling, which need none.
@@ -1094,6 +1096,25 @@ inline constexpr std::array<std::string_view, 95> ARRIVAL_WORDS{
 inline constexpr std::array<std::string_view, 18> ARRIVAL_STEM_WORDS{
     "aaye", "aye",  "aae",    "aayen", "aayein", "ayein", "pohnchen", "pohanchen", "pahunchen",
     "آئے",  "آئیں", "پہنچیں", "پہنچے", "आए",     "आएँ",    "आएं",       "पहुँचें",       "पहुंचें"};
+// Goods told not to work ("kaam hi nahi karta", "not working", "ما يشتغل").
+inline constexpr std::array<std::string_view, 12> NOT_WORKING_WORDS{
+    "not working", "stopped working", "doesnt work", "dont work", "isnt working", "kaam karna band",
+    "काम करना बंद", "کام کرنا بند",    "ما يشتغل",    "ما تشتغل",  "مش شغال",      "مش شغالة"};
+// A thing got or fixed before it failed: the shop's goods or work.
+inline constexpr std::array<std::string_view, 54> GOT_OR_FIXED_WORDS{
+    "liya",   "kharida", "kharidi", "khareeda",  "mangwaya", "mangwayi", "mangwai",  "badli",
+    "badla",  "lagwaya", "lagwayi", "lagaya",    "lagai",    "bought",   "ordered",  "purchased",
+    "sold",   "bechi",   "becha",   "installed", "replaced", "fixed",    "repaired", "repair",
+    "لیا",    "خریدا",   "خریدی",   "منگوایا",   "بدلی",     "بدلا",     "لگوایا",   "مرمت",
+    "लिया",   "ली",      "खरीदा",   "खरीदी",     "मंगवाया",   "बदली",     "बदला",     "लगवाया",
+    "रिपेयर",  "اشتريت",  "اشتريته", "اشتريتها",  "صلحت",     "صلحتوا",   "صلحتوه",   "غيرتوا",
+    "ركبتوا", "ركبتوها", "شريت",    "بعتوا",     "بعتوه",    "جبته"};
+// The shop's ways of reaching or paying it, which failing asks another way.
+inline constexpr std::array<std::string_view, 29> CHANNEL_WORDS{
+    "number",   "numbr",  "whatsapp", "website", "site",     "link",  "app",   "tracking",
+    "card",     "upi",    "bot",      "net",     "internet", "نمبر",  "واٹس",  "ایپ",
+    "کارڈ",     "ٹریکنگ", "नंबर",      "कार्ड",    "ऐप",       "ट्रैकिंग", "الرقم", "رقم",
+    "الواتساب", "الواتس", "البطاقة",  "البطاقه", "التتبع"};
 // Being as a habit ("band hota hai"): told, not asked.
 inline constexpr std::array<std::string_view, 9> HABIT_WORDS{"hota", "hoti", "hote", "होता", "होती",
                                                              "होते",  "ہوتا", "ہوتی", "ہوتے"};

@@ -2966,3 +2966,31 @@ TEST_F(TopicQuestionsTest, TheBanksOwnAppIsATransfer) {
                {"ro", "boutique", "bank", "meri bank app se payment ho jaye gi? account bhejo"},
                {"ur", "restaurant", "wallet", "جاز کیش ایپ سے پیسے بھیج دوں؟"}});
 }
+
+// Someone of the shop asked to call ("pharmacist call kar sakti hain?",
+// "manager sahab is number par call kar lein") is a call back, the person;
+// the customer's own call ("kis number pe call kar sakta hoon aap ko", "آپ
+// کو فون کرے گی") still asks the number.
+TEST_F(TopicQuestionsTest, SomeoneOfTheShopAskedToCallIsTheCallBack) {
+  expect_hits({{"ro", "pharmacy", "person",
+                "pharmacist sahiba call kar sakti hain? dawai ke bare mein poochna hai"},
+               {"ro", "restaurant", "person", "Manager sahab is number par call kar lein please"},
+               {"ro", "boutique", "person",
+                "shaam 6 ke baad salesman call kar sakta hai? abhi meeting hai"},
+               {"ro", "restaurant", "contact", "kis number pe call kar sakta hoon aap ko"},
+               {"ur", "restaurant", "contact", "میری بیٹی آپ کو فون کرے گی، نمبر بتا دیں"},
+               {"hi", "restaurant", "person", "मैनेजर को बोलो मुझे कॉल करें"}});
+}
+
+// Goods bought or fixed and told not to work since are a complaint; a number
+// of the shop that does not work still asks the number.
+TEST_F(TopicQuestionsTest, GoodsGotAndNotWorkingAreAComplaint) {
+  expect_hits(
+      {{"ro", "electronics", "complaint",
+        "pichle hafte aap se headphones liya, kaam hi nahi karta"},
+       {"ro", "electronics", "complaint", "LCD badli thi, ek hafte mein kaam karna band kar diya"},
+       {"en", "electronics", "complaint", "the kettle i bought from you on monday is not working"},
+       {"ar", "electronics", "complaint", "السماعة اللي اشتريتها منكم ما تشتغل"},
+       {"en", "electronics", "contact",
+        "the number my cousin gave me is not working, any other number?"}});
+}
