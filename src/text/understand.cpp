@@ -2819,6 +2819,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // calling and of the number alone.
   static const WordIds& call_and_number = *new WordIds(latin_words(
       CALL_WORDS, PHONE_NUMBER_WORDS, NUMBER_NAMING_WORDS, CAN_COME_WORDS,
+      std::array<std::string_view, 4>{"rabta", "رابطہ", "संपर्क", "contact"},
       std::array<std::string_view, 22>{"kar", "kr", "karo", "kare", "karen", "karein", "de", "do",
                                        "le",  "pe", "par",  "pr",   "on",    "is",     "us", "کر",
                                        "پر",  "اس", "कर",   "पर",   "इस",    "करे"}));

@@ -2979,7 +2979,9 @@ TEST_F(TopicQuestionsTest, SomeoneOfTheShopAskedToCallIsTheCallBack) {
                 "shaam 6 ke baad salesman call kar sakta hai? abhi meeting hai"},
                {"ro", "restaurant", "contact", "kis number pe call kar sakta hoon aap ko"},
                {"ur", "restaurant", "contact", "میری بیٹی آپ کو فون کرے گی، نمبر بتا دیں"},
-               {"hi", "restaurant", "person", "मैनेजर को बोलो मुझे कॉल करें"}});
+               {"hi", "restaurant", "person", "मैनेजर को बोलो मुझे कॉल करें"},
+               {"hi", "grocery", "person", "दुकान से किसी को कहो मुझे कॉल करे"},
+               {"ur", "grocery", "person", "دکان کا کوئی بندہ مجھ سے رابطہ کرے"}});
 }
 
 // Goods bought or fixed and told not to work since are a complaint; a number
