@@ -366,8 +366,10 @@ inline constexpr std::array<std::string_view, 72> PRICE_ASK_WORDS{
     "prix",     "بشحال",   "kiraya",  "kiraaya", "کرایہ", "किराया",   "taman",  "2addeh",
     "cheapest", "se3r",    "si3r",    "s3er",    "sa3r",  "estimate", "andaza", "andaaza",
     "اندازہ",   "اندازاً",  "kharcha", "kharche", "خرچہ",  "الأثمنة",  "मूल्य",    "tariff"};
-inline constexpr std::array<std::string_view, 10> HOW_MANY_WORDS{
-    "kitne", "kitna", "kitni", "kitny", "کتنے", "کتنا", "کتنی", "कितने", "कितना", "कितनी"};
+// How many, with the Punjabi "kinne", "کنی".
+inline constexpr std::array<std::string_view, 16> HOW_MANY_WORDS{
+    "kitne", "kitna", "kitni", "kitny", "کتنے",  "کتنا", "کتنی", "कितने",
+    "कितना", "कितनी", "kinne", "kinna", "kinni", "کنے",  "کنا",  "کنی"};
 // Words beside which an Arabic "كم" (how much, how many, how long) asks no
 // price, with TIME_UNIT_WORDS: a span, a count or a verb of taking time ("كم
 // يوم", "كم مرة", "كم ياخذ التوصيل"), a number ("كم رقمكم", the Gulf's "what
@@ -617,9 +619,10 @@ inline constexpr std::array<std::string_view, 6> BEFORE_WORDS{"before", "قبل"
                                                               "قبله",   "قبلهم", "qabl"};
 inline constexpr std::array<std::string_view, 6> PEHLE_WORDS{"pehle", "pahle", "pehlay",
                                                              "pehly", "پہلے",  "पहले"};
-// The hour a deadline names ("chhe baje se pehle"): it names no other entry.
-inline constexpr std::array<std::string_view, 10> HOUR_WORDS{
-    "baje", "bje", "bajay", "بجے", "बजे", "الساعة", "الساعه", "pm", "am", "o'clock"};
+// The hour a deadline names ("chhe baje se pehle", the Punjabi "vaje"): it
+// names no other entry.
+inline constexpr std::array<std::string_view, 12> HOUR_WORDS{
+    "baje", "bje", "bajay", "بجے", "बजे", "الساعة", "الساعه", "pm", "am", "o'clock", "vaje", "وجے"};
 // The hour asked: a word of WHICH_HOUR_WORDS or HOW_MANY_WORDS before one of
 // HOUR_ASKED_WORDS or HOUR_WORDS ("what time", "kis waqt", "kitne baje").
 inline constexpr std::array<std::string_view, 7> HOUR_ASKED_WORDS{"time", "tym", "waqt", "وقت",
@@ -678,10 +681,10 @@ inline constexpr std::array<std::string_view, 14> TAKING_TIME_WORDS{
     "ياخذ",    "ياخد",    "بياخد",  "بياخذ",  "يستغرق",  "تستغرق", "ياخذه",
     "بياخدها", "byekhod", "bey5od", "bya5od", "byakhod", "byi5od", "byekhd"};
 // Taking long, asked of the delivery ("يوم الجمعة يتأخر التوصيل؟").
-inline constexpr std::array<std::string_view, 16> TAKES_LONG_WORDS{
-    "يتأخر",     "بيتأخر",     "تتأخر",     "بتتأخر",   "يتاخر",     "بيتاخر",
-    "تتاخر",     "يطول",       "بيطول",     "تطول",     "byt2akhar", "bit2akhar",
-    "yit2akhar", "byet2akhar", "bet2akhar", "yet2akhar"};
+inline constexpr std::array<std::string_view, 21> TAKES_LONG_WORDS{
+    "يتأخر",     "بيتأخر",    "تتأخر",   "بتتأخر",    "يتاخر",     "بيتاخر",    "تتاخر",
+    "يطول",      "بيطول",     "تطول",    "byt2akhar", "bit2akhar", "yit2akhar", "byet2akhar",
+    "bet2akhar", "yet2akhar", "ytawwil", "ytawel",    "ytawil",    "bitawwil",  "bitawel"};
 // Needing time: "شكد يحتاج وقت حتى يوصل".
 inline constexpr std::array<std::string_view, 6> NEEDS_TIME_WORDS{"يحتاج",  "تحتاج", "بيحتاج",
                                                                   "بتحتاج", "يبيله", "يبغاله"};
@@ -1077,7 +1080,7 @@ inline constexpr std::array<std::string_view, 19> CALL_COUNT_WORDS{
     "twice", "thrice", "times", "baar", "bar",   "dafa", "dafaa", "martaba", "مرتین", "بار",
     "دفعہ",  "دفعه",   "बार",   "दफा",  "مرتين", "مرة",  "مره",   "مرات",    "كذا"};
 // Verbs of the goods coming, beside a deadline ("aa jayen ge", "توصلونه").
-inline constexpr std::array<std::string_view, 95> ARRIVAL_WORDS{
+inline constexpr std::array<std::string_view, 98> ARRIVAL_WORDS{
     "arrive",      "arrives",    "reach",    "reaches",  "delivered", "deliver",     "jayega",
     "jaega",       "jayegi",     "jaegi",    "jayenge",  "jaenge",    "jayen",       "jaye",
     "jaayega",     "milega",     "milegi",   "milenge",  "pohnchega", "pohanchega",  "pahunchega",
@@ -1091,7 +1094,7 @@ inline constexpr std::array<std::string_view, 95> ARRIVAL_WORDS{
     "aayenge",     "pohnche",    "pohanche", "pouhnche", "pahunche",  "pohanchegi",  "pouhnchega",
     "आएगा",        "आएगी",       "आयेगा",     "आयेगी",     "jayengi",   "jaengi",      "jayein",
     "jaein",       "पहुँचेंगे",       "पहुंचेंगे",     "पहुँचेगी",    "पहुंचेगी",     "pohanchenge", "pohnchenge",
-    "pahunchenge", "aati",       "आती",      "آتی"};
+    "pahunchenge", "aati",       "आती",      "آتی",      "jauga",     "jaugi",       "jaoga"};
 // Their stems before a future ending written apart ("aaye ga", "پہنچیں گے").
 inline constexpr std::array<std::string_view, 18> ARRIVAL_STEM_WORDS{
     "aaye", "aye",  "aae",    "aayen", "aayein", "ayein", "pohnchen", "pohanchen", "pahunchen",

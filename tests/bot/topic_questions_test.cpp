@@ -2944,7 +2944,10 @@ TEST_F(TopicQuestionsTest, ADeadlineToldAroundTheComingIsTheDeliveryTime) {
        {"hi", "pharmacy", "delivery_time", "दवाई कितने बजे पहुँचेगी? घर पर बुज़ुर्ग अकेले हैं"},
        {"ro", "restaurant", "hours", "restaurant raat ko kitne baje band hota hai"},
        {"hi", "grocery", "hours", "कल दुकान कितने बजे बंद हो जाएगी"},
-       {"ro", "clinic", "hours", "doctor sahab ke paas kitne baje tak aa sakta hoon"}});
+       {"ro", "clinic", "hours", "doctor sahab ke paas kitne baje tak aa sakta hoon"},
+       {"ro", "grocery", "delivery_time",
+        "doodh wala kinne vaje tak aa jauga? bache school ja rahe ne"},
+       {"ro", "grocery", "hours", "dukaan kinne vaje khuldi ae"}});
 }
 
 // The Arabic delivery asked to take long or to need time, how long it takes in
@@ -2954,7 +2957,8 @@ TEST_F(TopicQuestionsTest, TimeTakenAskedOfTheDeliveryInArabicIsItsTime) {
   expect_hits({{"ar", "restaurant", "delivery_time", "يوم السبت يتأخر التوصيل عندكم ولا عادي؟"},
                {"ar", "grocery", "delivery_time", "شكد يحتاج وقت الطلب حتى يوصل البيت"},
                {"ar", "restaurant", "delivery_time", "addesh byekhod el delivery 3al Hamra?"},
-               {"ar", "pharmacy", "delivery_time", "الدواء لخارج المدينة كم يوم يوصل؟"}});
+               {"ar", "pharmacy", "delivery_time", "الدواء لخارج المدينة كم يوم يوصل؟"},
+               {"ar", "restaurant", "delivery_time", "el delivery bitawwil 3al weekend?"}});
   expect_never_wrong(
       {{"ar", "restaurant", "delivery_charges", "كم ياخذ الكابتن على المشوار للبيت"}});
 }
