@@ -1364,8 +1364,8 @@ bool tells_it_stopped_working(const std::vector<std::string>& all) {
   static const WordIds& no = *new WordIds(latin_words(
       std::array<std::string_view, 7>{"nahi", "nahin", "nai", "nhi", "नहीं", "نہیں", "na"}));
   static const WordIds& doing = *new WordIds(latin_words(
-      std::array<std::string_view, 14>{"kar", "kr", "karta", "karti", "karte", "krta", "krti",
-                                       "kar", "कर", "करता", "करती", "کر", "کرتا", "کرتی"}));
+      std::array<std::string_view, 13>{"kar", "kr", "karta", "karti", "karte", "krta", "krti", "कर",
+                                       "करता", "करती", "کر", "کرتا", "کرتی"}));
   if (puts_or_asks(all) || names_one_of(all, channel) || !names_one_of(all, got)) return false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     for (const std::vector<std::string>& p : phrases)
@@ -2956,10 +2956,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // bhej dein") is the shop's: what that word of number opens. All where the
   // first rule, met by one keyword word, is what "deliver" opens ("delivery"
   // may open a category of the shop's own) and no other rule hits a keyword
-  // of two words. When asked in so many words
-  // ("أسرع شي متى تقدرون توصلون", "شكد يحتاج وقت حتى يوصل البيت"), a longer
-  // hit of the delivery asks the same
-  // where no other rule hits a keyword.
+  // of two words. When asked in so many words ("أسرع شي متى تقدرون توصلون",
+  // "شكد يحتاج وقت حتى يوصل البيت"), a longer hit of the delivery asks the
+  // same where no other rule hits a keyword.
   const bool alone = top.kw && top.kw_words == 1 &&
                      std::none_of(cands.begin() + 1, cands.end(),
                                   [](const RuleCandidate& c) { return c.kw && c.kw_words >= 2; });
