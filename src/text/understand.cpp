@@ -647,8 +647,9 @@ bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming
   static const WordIds& before = *new WordIds(latin_words(BEFORE_WORDS));  // never destroyed
   static const WordIds& pehle = *new WordIds(latin_words(PEHLE_WORDS));
   // "us se pehle", "uske pehle", "उससे पहले".
-  static const WordIds& se = *new WordIds(latin_words(std::array<std::string_view, 13>{
-      "se", "say", "سے", "से", "usse", "isse", "uske", "iske", "उससे", "इससे", "उसके", "इसके", "اسکے"}));
+  static const WordIds& se = *new WordIds(
+      latin_words(SE_WORDS, std::array<std::string_view, 9>{"usse", "isse", "uske", "iske", "उससे",
+                                                            "इससे", "उसके", "इसके", "اسکے"}));
   static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
   static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
   static const WordIds& day = *new WordIds(latin_words(
@@ -717,8 +718,7 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   // "aa sakta hoon" the customer coming.
   static const WordIds& got = *new WordIds(latin_words(std::array<std::string_view, 11>{
       "mil", "مل", "मिल", "aa", "آ", "आ", "pohanch", "pahunch", "पहुँच", "पहुंच", "پہنچ"}));
-  static const WordIds& i_am = *new WordIds(
-      latin_words(std::array<std::string_view, 6>{"hun", "hoon", "hu", "ہوں", "हूँ", "हूं"}));
+  static const WordIds& i_am = *new WordIds(latin_words(I_AM_WORDS));
   static const WordIds& given =
       *new WordIds(latin_words(std::array<std::string_view, 3>{"de", "دے", "दे"}));
   static const WordIds& can_it = *new WordIds(latin_words(
@@ -736,8 +736,7 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   // Sent as soon as can be: "jaldi se jaldi kab tak bhej sakte ho".
   static const WordIds& haste =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"jaldi", "جلدی", "जल्दी", "jldi"}));
-  static const WordIds& se =
-      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "say", "سے", "से"}));
+  static const WordIds& se = *new WordIds(latin_words(SE_WORDS));
   bool soonest = false;
   for (std::size_t i = 0; i + 2 < all.size(); ++i)
     soonest = soonest ||
@@ -1052,8 +1051,8 @@ bool asks_cash_not_transfer(const std::vector<std::string>& all) {
 // places or facing the shop ("koi bank ya school", "Mall Road pe kis bank ke
 // samne ho", "المحل جنب أي بنك؟").
 bool names_a_bank_as_landmark(const std::vector<std::string>& all) {
-  static const WordIds& bank = *new WordIds(
-      latin_words(std::array<std::string_view, 6>{"bank", "بینک", "बैंक", "بنك", "البنك", "بنوك"}));
+  static const WordIds& bank =
+      *new WordIds(latin_words(BANK_NAME_WORDS, std::array<std::string_view, 1>{"بنوك"}));
   static const WordIds& places = *new WordIds(latin_words(LANDMARK_WORDS, NEAR_WORDS));
   static const WordIds& details =
       *new WordIds(latin_words(BANK_DETAIL_WORDS, TRANSFER_WORDS, PAY_WORDS, CASH_WORDS));
@@ -1068,8 +1067,8 @@ bool names_a_bank_as_landmark(const std::vector<std::string>& all) {
 // The bank's own app named, and no wallet ("apni bank app se pay kar doon?",
 // "بینک ایپ سے پیسے بھیجنے ہیں"): the payment is a transfer.
 bool names_a_bank_app(const std::vector<std::string>& all) {
-  static const WordIds& bank = *new WordIds(latin_words(std::array<std::string_view, 6>{
-      "bank", "بینک", "बैंक", "بنك", "البنك", "banking"}));  // never destroyed
+  static const WordIds& bank = *new WordIds(
+      latin_words(BANK_NAME_WORDS, std::array<std::string_view, 1>{"banking"}));  // never destroyed
   static const WordIds& app = *new WordIds(
       latin_words(std::array<std::string_view, 5>{"app", "ایپ", "ऐप", "एप", "application"}));
   // "تطبيق البنك": the app first.
@@ -1147,8 +1146,8 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
       *new WordIds(latin_words(std::array<std::string_view, 4>{"aap", "ap", "آپ", "आप"}));
   static const WordIds& to =
       *new WordIds(latin_words(std::array<std::string_view, 3>{"ko", "کو", "को"}));
-  static const WordIds& i_am = *new WordIds(latin_words(
-      std::array<std::string_view, 8>{"hun", "hoon", "hu", "hoo", "ہوں", "हूँ", "हूं", "sakun"}));
+  static const WordIds& i_am =
+      *new WordIds(latin_words(I_AM_WORDS, std::array<std::string_view, 2>{"hoo", "sakun"}));
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!calling.contains(all[i]) || marked_within(all, i, i_call, 3, 0) ||
         marked_within(all, i, not_words(), 2, 3) || marked_within(all, i, nobody, 3, 0) ||

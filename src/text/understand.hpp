@@ -1118,6 +1118,13 @@ inline constexpr std::array<std::string_view, 29> CHANNEL_WORDS{
     "card",     "upi",    "bot",      "net",     "internet", "نمبر",  "واٹس",  "ایپ",
     "کارڈ",     "ٹریکنگ", "नंबर",      "कार्ड",    "ऐप",       "ट्रैकिंग", "الرقم", "رقم",
     "الواتساب", "الواتس", "البطاقة",  "البطاقه", "التتبع"};
+// "se" (from, than) before "pehle" or between "jaldi" and "jaldi".
+inline constexpr std::array<std::string_view, 4> SE_WORDS{"se", "say", "سے", "से"};
+// "I am" after a verb: the customer's own act ("aa sakta hoon").
+inline constexpr std::array<std::string_view, 6> I_AM_WORDS{"hun", "hoon", "hu", "ہوں", "हूँ", "हूं"};
+// A bank named as such.
+inline constexpr std::array<std::string_view, 5> BANK_NAME_WORDS{"bank", "بینک", "बैंक", "بنك",
+                                                                 "البنك"};
 // Being as a habit ("band hota hai"): told, not asked.
 inline constexpr std::array<std::string_view, 9> HABIT_WORDS{"hota", "hoti", "hote", "होता", "होती",
                                                              "होते",  "ہوتا", "ہوتی", "ہوتے"};
