@@ -1378,6 +1378,35 @@ bool tells_it_stopped_working(const std::vector<std::string>& all) {
   return false;
 }
 
+// Something told done by one of the shop's people ("delivery wale ne baqaya
+// wapas nahi kiya", "Rider ghar ke bajaye padosi ko de gaya", "your rider took
+// cash but didn't give change", "المندوب رمى الكرتون عند الباب"): a word of
+// such a person with a deed told done up to four words after it. Not put as
+// a condition or an ask ("rider ne kaha tha, number bhej do"), nor beside a
+// question word, a how many, a please, a wallet or a call-off ("last time
+// the rider took 200 extra, what is the delivery charge", "rider ne cash
+// manga par mere paas sirf JazzCash hai", "the rider hasn't left yet right,
+// please stop the order").
+bool tells_what_a_worker_did(const std::vector<std::string>& all) {
+  static const WordIds& asked = *new WordIds(latin_words(
+      HOW_MANY_WORDS, std::array<std::string_view, 15>{
+                          "please", "pls", "plz", "kindly", "stop", "what", "which", "where", "how",
+                          "can", "could", "kya", "क्या", "batayein", "bataein"}));
+  if (puts_or_asks(all) || names_one_of(all, asked) || names_one_of(all, payment_names()) ||
+      asks_a_call_off(all))
+    return false;
+  static const WordIds& worker = *new WordIds(latin_words(WORKER_WORDS));  // never destroyed
+  static const WordIds& done = *new WordIds(latin_words(DEED_DONE_WORDS));
+  static const WordIds& of_it = *new WordIds(latin_words(std::array<std::string_view, 10>{
+      "wala", "wale", "walay", "wali", "والا", "والے", "والی", "वाला", "वाले", "वाली"}));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if ((worker.contains(all[i]) ||
+         (of_it.contains(all[i]) && i > 0 && delivery_words().contains(all[i - 1]))) &&
+        marked_within(all, i, done, 0, 4))
+      return true;
+  return false;
+}
+
 // A call told cut by the shop ("staff ne phone kaat diya", "فون کیا تو کال کاٹ
 // دی", "cut my call", "hung up on me", "قفل الخط بوجهي"): a verb of cutting
 // done up to four words after a word of calling, or with the call after it.
@@ -2430,6 +2459,22 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::erase_if(ranking.cands, only_the_phone);
       break;
     }
+  // A day told as when it is wanted ("same day", "aaj hi") is the why beside
+  // a price, a charge, a payment or the menu asked ("اسی دن ڈیلیوری کے چارجز کیا ہیں",
+  // "کیٹلاگ ہے؟ آج ہی کچھ پسند کرنا ہے", "packers ko usi din cash dena hoga?"):
+  // a rule hit on it alone is dropped.
+  {
+    static const WordIds& day = *new WordIds(latin_words(DAY_TOLD_WORDS));
+    static const WordIds& named = *new WordIds(
+        latin_words(MENU_NAME_WORDS, CHARGE_WORDS, ARABIC_COST_WORDS, PRICE_ASK_WORDS));
+    auto only_a_day = [&](const RuleCandidate& c) {
+      return c.longest.size() >= 2 && Ranking::hit_only_of(c, day);
+    };
+    if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_a_day) &&
+        (names_one_of(all_words, named) || pays_cash(all_words) ||
+         asks_price(all_words, script_words(lower_text(raw)), low)))
+      std::erase_if(ranking.cands, only_a_day);
+  }
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
@@ -2515,10 +2560,11 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A longer keyword met says what such a story asks ("paid online and the
   // money got stuck, this time cash on delivery"), but for how to order,
   // which tells how the order was placed ("ऐप से ऑर्डर किया था, गलत आया");
-  // goods told short are the complaint whatever the words of the goods meet
-  // ("چیزیں کم ہیں").
+  // goods told short, or a deed of the shop's people, are the complaint
+  // whatever the words of the goods or the deed meet ("چیزیں کم ہیں", "the
+  // rider left it at my door").
   if (!cancel_top && !asks_a_question &&
-      (tells_goods_short(all_words) ||
+      (tells_goods_short(all_words) || tells_what_a_worker_did(all_words) ||
        ((tells_other_than_ordered(all_words) || tells_turned_out(all_words) ||
          tells_come_spoiled(all_words) || tells_a_fault_after_repair(all_words) ||
          tells_a_bad_state_was(all_words, written) || tells_a_call_cut(all_words) ||

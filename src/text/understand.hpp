@@ -604,6 +604,36 @@ inline constexpr std::array<std::string_view, 14> DISPATCH_DAY_WORDS{
     "today", "tomorrow", "tonight", "aaj",   "aj",   "kal",  "آج",
     "کل",    "आज",       "कल",      "اليوم", "بكرة", "بكره", "باكر"};
 
+// The shop's people who come or serve, told of as doing something: "rider",
+// "الفني"; "wale" only after a word of delivery ("delivery wale"). Compared in
+// the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 46> WORKER_WORDS{
+    "rider",    "raider",      "boy",     "guy",      "technician",   "mechanic",   "mistri",
+    "plumber",  "electrician", "driver",  "cashier",  "receptionist", "salesman",   "waiter",
+    "رائیڈر",   "مستری",       "ٹیکنیشن", "پلمبر",    "الیکٹریشن",    "ڈرائیور",    "کیشیئر",
+    "ویٹر",     "राइडर",       "मिस्त्री",  "टेक्नीशियन", "प्लंबर",         "इलेक्ट्रीशियन", "ड्राइवर",
+    "कैशियर",    "वेटर",         "المندوب", "مندوب",    "الفني",        "السباك",     "الكهربائي",
+    "السواق",   "السائق",      "الكاشير", "الموظف",   "العامل",       "العمال",     "عمال",
+    "الدليفري", "الديليفري",   "mandoob", "movers"};
+// Said of one of them within a few words, a deed told done: the ergative
+// "ne", a past verb, or one of going off or giving. Not "گئے" nor "گئی": in
+// Latin letters they are the "ge" and "gi" of what will be ("bhejo ge").
+inline constexpr std::array<std::string_view, 50> DEED_DONE_WORDS{
+    "ne",       "نے",      "ने",       "gaya",    "gayi",       "gaye",    "diya",    "liya",
+    "گیا",      "دیا",     "لیا",     "गया",     "दिया",       "लिया",    "किया",    "took",
+    "left",     "broke",   "gave",    "didnt",   "didn't",     "threw",   "dropped", "refused",
+    "kept",     "forgot",  "spilled", "damaged", "misbehaved", "shouted", "argued",  "asked",
+    "demanded", "charged", "أخذ",     "اخذ",     "راح",        "كسر",     "كسروا",   "رمى",
+    "ترك",      "خلى",     "خلاها",   "تركها",   "رماها",      "a5ad",    "akhad",   "tarak",
+    "ramah",    "kasar"};
+
+// A day named as when something is wanted, beside no verb: "same day", "aaj
+// hi", "usi din". Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 27> DAY_TOLD_WORDS{
+    "same", "day", "din", "aaj",   "aj",   "hi",   "next", "agle", "agla",
+    "اسی",  "دن",  "آج",  "ہی",    "اگلے", "उसी",  "इसी",  "दिन",  "आज",
+    "ही",   "अगले", "نفس", "اليوم", "يوم",  "بنفس", "ذات",  "isi",  "usi"};
+
 // Words of a day or a span: "aaj bhej sakte ho?" asks when, not whether.
 inline constexpr std::array<std::string_view, 38> SEND_WHEN_WORDS{
     "kab",   "kb",       "kal",     "aaj",       "aj",     "abhi", "jaldi",  "parson",

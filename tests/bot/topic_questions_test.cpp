@@ -3000,3 +3000,32 @@ TEST_F(TopicQuestionsTest, GoodsGotAndNotWorkingAreAComplaint) {
        {"en", "electronics", "contact",
         "the number my cousin gave me is not working, any other number?"}});
 }
+
+// A day told as when it is wanted ("same day", "aaj hi") is the why beside a
+// charge, a payment or the menu asked; asked alone it is the delivery's time.
+TEST_F(TopicQuestionsTest, ADayToldBesideAChargeOrTheMenuIsTheWhy) {
+  expect_hits({{"ur", "grocery", "delivery_charges", "آج ہی ڈیلیوری کروانی ہے، چارجز کتنے ہوں گے"},
+               {"ro", "bakery", "delivery_charges", "same day pe charges kitne lagte hain"},
+               {"hi", "sweets", "menu", "आज ही कुछ मंगवाना है, कैटलॉग भेजिए"},
+               {"en", "cleaning", "cash", "can I pay the cleaners in cash on the same day"},
+               {"ar", "restaurant", "menu", "ابي المنيو، لازم نطلب اليوم نفسه"},
+               {"ur", "bakery", "delivery_time", "آج ہی کیک پہنچ جائے گا؟"},
+               {"ro", "bakery", "delivery_time", "same day ho jayega cake?"}});
+}
+
+// Something the shop's people did, told and not asked ("rider ne parcel gate pe
+// phenk diya", "the delivery guy threw the bag at my door"), is a complaint,
+// whatever keyword its words meet; asked beside it, the question leads.
+TEST_F(TopicQuestionsTest, ADeedOfTheShopsPeopleToldIsAComplaint) {
+  expect_hits(
+      {{"ro", "restaurant", "complaint", "rider ne mera parcel gate pe phenk diya"},
+       {"en", "restaurant", "complaint",
+        "the delivery guy threw the bag at my door and walked off"},
+       {"hi", "plumber", "complaint", "मिस्त्री ने नल ठीक करने के बजाय पाइप तोड़ दिया"},
+       {"ar", "grocery", "complaint", "المندوب أخذ الفلوس وما عطاني الفاتورة"},
+       {"ur", "grocery", "complaint", "ڈیلیوری والے نے آدھا سامان گاڑی میں ہی چھوڑ دیا"},
+       {"ro", "restaurant", "delivery_time",
+        "rider ne kaha tha 5 baje aayega, abhi tak nahi aaya, kab aayega?"},
+       {"en", "restaurant", "cancel", "the rider hasn't gone out yet, so stop my order please"},
+       {"ro", "restaurant", "delivery", "Khud aana parega ya phir rider bhejo ge"}});
+}
