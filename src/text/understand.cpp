@@ -827,16 +827,28 @@ bool offers_own_details(const std::vector<std::string>& all) {
 
 // A unit of time beside a word of lateness: "2 hours late", "متأخر ساعة";
 // or, where nothing is asked, up to three words from a word of waiting:
-// "still waiting 2 hrs", "انتظرت 45 دقيقة".
+// "still waiting 2 hrs", "انتظرت 45 دقيقة"; or told gone by, where no how
+// much is asked either: "2 ghante ho gaye order nahi aaya", "TWO HOURS AND
+// STILL NO FOOD" ("ek ghanta ho gaya, hor kinna time" asks how long yet).
 bool tells_how_late(const std::vector<std::string>& all, bool asked) {
   static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS));  // never destroyed
   static const WordIds& late = *new WordIds(latin_words(LATE_WORDS));
   static const WordIds& waited = *new WordIds(latin_words(WAITED_WORDS));
+  static const WordIds& gone_by = *new WordIds(latin_words(SPAN_GONE_WORDS));
+  static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS));
+  static const WordIds& still =
+      *new WordIds(latin_words(std::array<std::string_view, 2>{"still", "passed"}));
+  const bool how_much = names_one_of(all, how_many);
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (i + 1 < all.size() && ((units.contains(all[i]) && late.contains(all[i + 1])) ||
                                (late.contains(all[i]) && units.contains(all[i + 1]))))
       return true;
     if (!asked && waited.contains(all[i]) && marked_within(all, i, units, 3, 3)) return true;
+    if (!asked && !how_much && units.contains(all[i]) &&
+        ((i + 2 < all.size() && (all[i + 1] == "ho" || all[i + 1] == "ہو" || all[i + 1] == "हो") &&
+          gone_by.contains(all[i + 2])) ||
+         marked_within(all, i, still, 0, 2)))
+      return true;
   }
   return false;
 }
@@ -1287,14 +1299,23 @@ bool tells_goods_short(const std::vector<std::string>& all) {
 
 // Goods told to have turned out so ("doodh khatta nikla", "پیزا میں بال
 // نکلا", "दवाई एक्सपायर निकली"), to have come wrong ("galat aaya", "गलत
-// भेजा"), or a thing told missing too ("raita bhi nahi tha", "रायता भी नहीं
+// ऑर्डर भेज दिया"), or a thing told missing too ("raita bhi nahi tha", "रायता भी नहीं
 // था").
 bool tells_turned_out(const std::vector<std::string>& all) {
   static const WordIds& turned = *new WordIds(latin_words(TURNED_OUT_WORDS));  // never destroyed
   const WordIds& wrong = wrong_words();
   static const WordIds& came = *new WordIds(latin_words(CAME_WRONG_WORDS));
+  // The wrong thing may stand between ("ghalat order bhej diya", "غلط پتے پر
+  // ڈیلیور کر دیا"), but not the customer's own giving ("maine ghalat number
+  // diya") nor a not after it.
+  static const WordIds& by_me = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"maine", "mene", "میں", "मैंने", "i", "humne"}));
   for (std::size_t i = 0; i + 1 < all.size(); ++i)
-    if (wrong.contains(all[i]) && came.contains(all[i + 1])) return true;
+    if (wrong.contains(all[i]) &&
+        (came.contains(all[i + 1]) ||
+         (marked_within(all, i, came, 0, 5) && !marked_within(all, i, not_words(), 0, 5) &&
+          !marked_within(all, i, by_me, 2, 0))))
+      return true;
   static const WordIds& too =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"bhi", "bhe", "भी", "بھی"}));
   static const WordIds& no = *new WordIds(
@@ -2557,9 +2578,18 @@ Understanding understand_once(const Json& d, std::string_view text,
   // asked of an order. It is checked before the entry, which costs a reading.
   static const WordIds& instead_of = *new WordIds(latin_words(
       INSTEAD_WORDS, std::array<std::string_view, 7>{"ki", "ke", "کی", "کے", "की", "के", "of"}));
+  // A span in so many units ("30 min") is the story's time, no ask.
+  static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS));
+  auto only_a_span = [&](const RuleCandidate& c) {
+    return !c.longest.empty() &&
+           std::all_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
+             return units.contains(w) || all_ascii_digits(w);
+           });
+  };
   // A longer keyword met says what such a story asks ("paid online and the
   // money got stuck, this time cash on delivery"), but for how to order,
-  // which tells how the order was placed ("ऐप से ऑर्डर किया था, गलत आया");
+  // which tells how the order was placed ("ऐप से ऑर्डर किया था, गलत आया"),
+  // and a span;
   // goods told short, or a deed of the shop's people, are the complaint
   // whatever the words of the goods or the deed meet ("چیزیں کم ہیں", "the
   // rider left it at my door").
@@ -2571,7 +2601,7 @@ Understanding understand_once(const Json& d, std::string_view text,
          tells_it_stopped_working(all_words)) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
           return c.kw && c.kw_words > 1 && !Ranking::hit_only_of(c, instead_of) &&
-                 !is(entry_of("how to order"), c);
+                 !only_a_span(c) && !is(entry_of("how to order"), c);
         })))) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;

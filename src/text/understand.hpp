@@ -802,6 +802,11 @@ inline constexpr std::array<std::string_view, 22> WAITED_WORDS{
     "waiting", "waited",  "intezar", "intizar", "intezaar", "intzar", "انتظار",  "इंतज़ार",
     "इंतजार",   "انتظرت",  "وانتظرت", "انتظرنا", "وانتظرنا", "استنيت", "واستنيت", "مستني",
     "مستنية",  "مستنيين", "بستنى",   "نستنى",   "قاعد",     "ننتظر"};
+// After "ho" and a unit of time, the span told gone by: "2 ghante ho gaye",
+// "ایک گھنٹہ ہو گیا", "दो घंटे हो गए". Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 14> SPAN_GONE_WORDS{
+    "gaya", "gaye", "gae", "gya", "gye", "gayi", "gyi",
+    "gai",  "گیا",  "گئے", "گئی", "गया", "गए",   "गई"};
 // Words that ask when, and no span: "2 ghante ho gaye" tells how late.
 inline constexpr std::array<std::string_view, 24> WHEN_ASKED_WORDS{
     "when", "kab",  "kb",   "کب",    "कब",    "متى",  "امتى",  "إمتى",

@@ -3029,3 +3029,24 @@ TEST_F(TopicQuestionsTest, ADeedOfTheShopsPeopleToldIsAComplaint) {
        {"en", "restaurant", "cancel", "the rider hasn't gone out yet, so stop my order please"},
        {"ro", "restaurant", "delivery", "Khud aana parega ya phir rider bhejo ge"}});
 }
+
+// A span told gone by, with nothing asked ("45 minute ho gaye", "three hours
+// and still no sign"), is how late: a complaint. Asked how much longer, it is
+// the delivery's time.
+TEST_F(TopicQuestionsTest, ASpanToldGoneByIsHowLate) {
+  expect_hits(
+      {{"ro", "restaurant", "complaint", "45 minute ho gaye abhi tak khana nahi pohncha"},
+       {"hi", "restaurant", "complaint", "डेढ़ घंटा हो गया, खाना अभी तक नहीं आया"},
+       {"en", "bakery", "complaint", "three hours and still no sign of my parcel"},
+       {"ro", "restaurant", "delivery_time", "aadha ghanta ho gaya, aur kitna time lagega"}});
+}
+
+// The wrong thing told sent ("ghalat cake bhej diya", "غلط رنگ کا سوٹ بھیج
+// دیا") is a complaint, whatever span the story names beside it.
+TEST_F(TopicQuestionsTest, TheWrongThingToldSentIsAComplaint) {
+  expect_hits(
+      {{"ro", "bakery", "complaint", "ghalat cake bhej diya aap ne, naam bhi alag likha hai"},
+       {"hi", "shoes", "complaint", "गलत साइज़ का जूता भेज दिया"},
+       {"ur", "boutique", "complaint", "غلط رنگ کا سوٹ بھیج دیا گیا"},
+       {"ro", "bakery", "complaint", "wrong flavour bhej diya, aur party 20 min mein hai"}});
+}
