@@ -461,6 +461,11 @@ const WordIds& delivery_words() {
   return words;
 }
 
+const WordIds& time_unit_words() {
+  static const WordIds& words = *new WordIds(latin_words(TIME_UNIT_WORDS));  // never destroyed
+  return words;
+}
+
 const WordIds& hire_words() {
   static const WordIds& w = *new WordIds(latin_words(HIRE_WORDS));  // never destroyed
   return w;
@@ -831,8 +836,8 @@ bool offers_own_details(const std::vector<std::string>& all) {
 // much is asked either: "2 ghante ho gaye order nahi aaya", "TWO HOURS AND
 // STILL NO FOOD" ("ek ghanta ho gaya, hor kinna time" asks how long yet).
 bool tells_how_late(const std::vector<std::string>& all, bool asked) {
-  static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS));  // never destroyed
-  static const WordIds& late = *new WordIds(latin_words(LATE_WORDS));
+  const WordIds& units = time_unit_words();
+  static const WordIds& late = *new WordIds(latin_words(LATE_WORDS));  // never destroyed
   static const WordIds& waited = *new WordIds(latin_words(WAITED_WORDS));
   static const WordIds& gone_by = *new WordIds(latin_words(SPAN_GONE_WORDS));
   static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS));
@@ -1299,8 +1304,8 @@ bool tells_goods_short(const std::vector<std::string>& all) {
 
 // Goods told to have turned out so ("doodh khatta nikla", "پیزا میں بال
 // نکلا", "दवाई एक्सपायर निकली"), to have come wrong ("galat aaya", "गलत
-// ऑर्डर भेज दिया"), or a thing told missing too ("raita bhi nahi tha", "रायता भी नहीं
-// था").
+// ऑर्डर भेज दिया"), or a thing told missing too ("raita bhi nahi tha",
+// "रायता भी नहीं था").
 bool tells_turned_out(const std::vector<std::string>& all) {
   static const WordIds& turned = *new WordIds(latin_words(TURNED_OUT_WORDS));  // never destroyed
   const WordIds& wrong = wrong_words();
@@ -1563,7 +1568,7 @@ bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& how_much = *new WordIds(latin_words(
       HOW_MANY_WORDS,
       std::array<std::string_view, 6>{"kitnay", "ziada", "zyada", "ziyada", "zyda", "ज़्यादा"}));
-  static const WordIds& unit = *new WordIds(latin_words(TIME_UNIT_WORDS));
+  const WordIds& unit = time_unit_words();
   static const WordIds& in = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"mein", "main", "me", "میں", "में", "within"}));
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -2481,9 +2486,9 @@ Understanding understand_once(const Json& d, std::string_view text,
       break;
     }
   // A day told as when it is wanted ("same day", "aaj hi") is the why beside
-  // a price, a charge, a payment or the menu asked ("اسی دن ڈیلیوری کے چارجز کیا ہیں",
-  // "کیٹلاگ ہے؟ آج ہی کچھ پسند کرنا ہے", "packers ko usi din cash dena hoga?"):
-  // a rule hit on it alone is dropped.
+  // a price, a charge, a payment or the menu asked ("اسی دن ڈیلیوری کے
+  // چارجز کیا ہیں", "کیٹلاگ ہے؟ آج ہی کچھ پسند کرنا ہے", "packers ko usi din
+  // cash dena hoga?"): a rule hit on it alone is dropped.
   {
     static const WordIds& day = *new WordIds(latin_words(DAY_TOLD_WORDS));
     static const WordIds& named = *new WordIds(
@@ -2579,20 +2584,18 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& instead_of = *new WordIds(latin_words(
       INSTEAD_WORDS, std::array<std::string_view, 7>{"ki", "ke", "کی", "کے", "की", "के", "of"}));
   // A span in so many units ("30 min") is the story's time, no ask.
-  static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS));
   auto only_a_span = [&](const RuleCandidate& c) {
     return !c.longest.empty() &&
            std::all_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
-             return units.contains(w) || all_ascii_digits(w);
+             return time_unit_words().contains(w) || all_ascii_digits(w);
            });
   };
   // A longer keyword met says what such a story asks ("paid online and the
   // money got stuck, this time cash on delivery"), but for how to order,
   // which tells how the order was placed ("ऐप से ऑर्डर किया था, गलत आया"),
-  // and a span;
-  // goods told short, or a deed of the shop's people, are the complaint
-  // whatever the words of the goods or the deed meet ("چیزیں کم ہیں", "the
-  // rider left it at my door").
+  // and for a span. Goods told short, or a deed of the shop's people, are
+  // the complaint whatever the words of the goods or the deed meet ("چیزیں
+  // کم ہیں", "the rider left it at my door").
   if (!cancel_top && !asks_a_question &&
       (tells_goods_short(all_words) || tells_what_a_worker_did(all_words) ||
        ((tells_other_than_ordered(all_words) || tells_turned_out(all_words) ||
