@@ -461,6 +461,11 @@ const WordIds& delivery_words() {
   return words;
 }
 
+const WordIds& how_many_words() {
+  static const WordIds& w = *new WordIds(latin_words(HOW_MANY_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& time_unit_words() {
   static const WordIds& words = *new WordIds(latin_words(TIME_UNIT_WORDS));  // never destroyed
   return words;
@@ -840,18 +845,18 @@ bool tells_how_late(const std::vector<std::string>& all, bool asked) {
   static const WordIds& late = *new WordIds(latin_words(LATE_WORDS));  // never destroyed
   static const WordIds& waited = *new WordIds(latin_words(WAITED_WORDS));
   static const WordIds& gone_by = *new WordIds(latin_words(SPAN_GONE_WORDS));
-  static const WordIds& how_many = *new WordIds(latin_words(HOW_MANY_WORDS));
   static const WordIds& still =
       *new WordIds(latin_words(std::array<std::string_view, 2>{"still", "passed"}));
-  const bool how_much = names_one_of(all, how_many);
+  static const WordIds& ho =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"ho", "ہو", "हो"}));
+  const bool how_much = names_one_of(all, how_many_words());
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (i + 1 < all.size() && ((units.contains(all[i]) && late.contains(all[i + 1])) ||
                                (late.contains(all[i]) && units.contains(all[i + 1]))))
       return true;
     if (!asked && waited.contains(all[i]) && marked_within(all, i, units, 3, 3)) return true;
     if (!asked && !how_much && units.contains(all[i]) &&
-        ((i + 2 < all.size() && (all[i + 1] == "ho" || all[i + 1] == "ہو" || all[i + 1] == "हो") &&
-          gone_by.contains(all[i + 2])) ||
+        ((i + 2 < all.size() && ho.contains(all[i + 1]) && gone_by.contains(all[i + 2])) ||
          marked_within(all, i, still, 0, 2)))
       return true;
   }
@@ -1658,11 +1663,6 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
   out.asks = true;
   out.plainly = (named <= 1 && (doubled || pictures_of_new || any(sell))) || any(selling);
   return out;
-}
-
-const WordIds& how_many_words() {
-  static const WordIds& w = *new WordIds(latin_words(HOW_MANY_WORDS));  // never destroyed
-  return w;
 }
 
 const WordIds& of_words() {
@@ -2485,6 +2485,8 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::erase_if(ranking.cands, only_the_phone);
       break;
     }
+  // The message's words as written, which some readings below ask too.
+  const std::vector<std::string> written = script_words(lower_text(raw));
   // A day told as when it is wanted ("same day", "aaj hi") is the why beside
   // a price, a charge, a payment or the menu asked ("اسی دن ڈیلیوری کے
   // چارجز کیا ہیں", "کیٹلاگ ہے؟ آج ہی کچھ پسند کرنا ہے", "packers ko usi din
@@ -2498,7 +2500,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     };
     if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_a_day) &&
         (names_one_of(all_words, named) || pays_cash(all_words) ||
-         asks_price(all_words, script_words(lower_text(raw)), low)))
+         asks_price(all_words, written, low)))
       std::erase_if(ranking.cands, only_a_day);
   }
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
@@ -2565,8 +2567,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // delivery boli thi phir bhi charges le liye") is a complaint, whatever
   // the price or the charge named: what "shikayat" opens. A cancel asked
   // beside it is the ask.
-  // The message's words as written, which some readings below ask too.
-  const std::vector<std::string> written = script_words(lower_text(raw));
   // Told with nothing asked, a call no one answered is the complaint itself
   // ("teen baar call kiya koi uthata hi nahi", "phone koi nahi uthata aap log
   // ka"), where the rules hit meet only one word of calling; a line not
