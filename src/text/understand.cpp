@@ -677,9 +677,12 @@ bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming
 
 // A home or a workplace named: "ghar", "flat", "البيت", "office".
 bool names_a_home(const std::vector<std::string>& words) {
-  static const WordIds& home = *new WordIds(latin_words(std::array<std::string_view, 14>{
-      "ghar", "گھر", "घर", "home", "house", "flat", "office", "hostel", "البيت", "بيتي", "للبيت",
-      "بيت", "المكتب", "للمكتب"}));  // never destroyed
+  static const WordIds& home = *new WordIds(latin_words(
+      std::array<std::string_view, 23>{"ghar",    "گھر",      "घर",     "home",   "house",
+                                       "flat",    "office",   "hostel", "البيت",  "بيتي",
+                                       "للبيت",   "بيت",      "المكتب", "للمكتب", "بالبيت",
+                                       "فالدار",  "للدار",    "بالدار", "المنزل", "للمنزل",
+                                       "بالمنزل", "المنزلية", "المنزلي"}));  // never destroyed
   return names_one_of(words, home);
 }
 
@@ -1508,6 +1511,23 @@ bool tells_a_bad_state_was(const std::vector<std::string>& all,
 // كم؟", "بياخد قديش"), after "after" or "left" ("بعد شكد يوصل؟", "باقي قد
 // إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟"); with `days_only`, only
 // the last.
+// "كم تاخذون على التوصيل", "شحال كتاخدو على الخدمة": how much is taken for
+// something, a price. "على ما يوصل" (until it comes) asks a span.
+bool takes_for_a_price(const std::vector<std::string>& all) {
+  static const WordIds& how_much = *new WordIds(latin_words(  // never destroyed
+      HOW_MUCH_TIME_WORDS, std::array<std::string_view, 3>{"شحال", "بشحال", "بكم"}));
+  static const WordIds& take = *new WordIds(latin_words(TAKE_FOR_WORDS));
+  static const WordIds& for_ = *new WordIds(latin_words(std::array<std::string_view, 1>{"على"}));
+  static const WordIds& what = *new WordIds(latin_words(std::array<std::string_view, 1>{"ما"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!how_much.contains(all[i])) continue;
+    for (std::size_t j = i + 1; j <= i + 2 && j + 1 < all.size(); ++j)
+      if (take.contains(all[j]) && for_.contains(all[j + 1]))
+        return j + 2 >= all.size() || !what.contains(all[j + 2]);
+  }
+  return false;
+}
+
 bool asks_how_much_time(const std::vector<std::string>& all, bool days_only = false) {
   static const WordIds& how_much =
       *new WordIds(latin_words(HOW_MUCH_TIME_WORDS));  // never destroyed
@@ -1518,6 +1538,7 @@ bool asks_how_much_time(const std::vector<std::string>& all, bool days_only = fa
       latin_words(std::array<std::string_view, 5>{"يوم", "ايام", "أيام", "ساعة", "ساعه"}));
   static const WordIds& which =
       *new WordIds(latin_words(std::array<std::string_view, 2>{"أي", "اي"}));
+  if (takes_for_a_price(all)) return false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const bool next_is_day = i + 1 < all.size() && day.contains(all[i + 1]);
     if (which.contains(all[i]) && next_is_day) return true;
@@ -1546,6 +1567,27 @@ bool asks_if_it_takes_long(const std::vector<std::string>& all) {
 // A word of a day or a span, or how much time. Not "when" telling of a time
 // gone by ("when I lived in Johar"), nor a span told as how often ("every week", "كل
 // أسبوع").
+// How much before a word of time, or a span told gone by: how long asked
+// ("kitna time aur", "kitni der", "कितना टाइम"), or "how long", or the
+// Arabic asks_how_much_time.
+const WordIds& span_time_words() {
+  static const WordIds& w = *new WordIds(latin_words(SPAN_TIME_WORDS));  // never destroyed
+  return w;
+}
+const WordIds& how_much_of_time_words() {
+  static const WordIds& w = *new WordIds(latin_words(  // never destroyed
+      HOW_MANY_WORDS,
+      std::array<std::string_view, 6>{"kitnay", "ziada", "zyada", "ziyada", "zyda", "ज़्यादा"}));
+  return w;
+}
+bool asks_how_long(const std::vector<std::string>& all) {
+  for (std::size_t i = 1; i < all.size(); ++i)
+    if ((span_time_words().contains(all[i]) && how_much_of_time_words().contains(all[i - 1])) ||
+        (all[i - 1] == "how" && all[i] == "long"))
+      return true;
+  return asks_how_much_time(all);
+}
+
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
   static const WordIds& teller =
@@ -1568,11 +1610,9 @@ bool asks_when(const std::vector<std::string>& all) {
   }
   // A span: time taken or how much of it ("ziada time lagta hai?", "kitnay
   // time mein"), or so many units to come in ("2 din mein", "30 minute mein").
-  static const WordIds& time = *new WordIds(latin_words(SPAN_TIME_WORDS));
+  const WordIds& time = span_time_words();
   static const WordIds& takes = *new WordIds(latin_words(TIME_TAKEN_WORDS));
-  static const WordIds& how_much = *new WordIds(latin_words(
-      HOW_MANY_WORDS,
-      std::array<std::string_view, 6>{"kitnay", "ziada", "zyada", "ziyada", "zyda", "ज़्यादा"}));
+  const WordIds& how_much = how_much_of_time_words();
   const WordIds& unit = time_unit_words();
   static const WordIds& in = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"mein", "main", "me", "میں", "में", "within"}));
@@ -1704,6 +1744,7 @@ bool kam_asks_price(const std::vector<std::string>& all,
 bool asks_price(const std::vector<std::string>& all, const std::vector<std::string>& raw_words,
                 std::string_view low) {
   static const std::vector<std::string>& with_you = *new auto(norm_words("بكم"));
+  if (takes_for_a_price(all)) return true;
   if (asks_how_much_time(all)) return false;
   if (kam_asks_price(all, raw_words)) return true;
   auto in = [](const WordIds& set) {
@@ -2503,6 +2544,14 @@ Understanding understand_once(const Json& d, std::string_view text,
          asks_price(all_words, written, low)))
       std::erase_if(ranking.cands, only_a_day);
   }
+  // "كم ياخذ" asks a span but for a price ("فني التكييف كم ياخذ على
+  // الكشف؟"): a rule hit on those words alone is dropped.
+  if (takes_for_a_price(all_words)) {
+    static const WordIds& taking = *new WordIds(latin_words(
+        HOW_MUCH_TIME_WORDS, TAKE_FOR_WORDS, std::array<std::string_view, 2>{"شحال", "بشحال"}));
+    std::erase_if(ranking.cands,
+                  [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, taking); });
+  }
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
   const bool holds_top = ranking.put_first_a_hit_holding_the_first();
@@ -2890,6 +2939,13 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::all_of(cands.begin(), cands.end(),
                   [&](const RuleCandidate& c) { return !c.kw || Ranking::hit_only_of(c, charge); }))
     return answer("menu");
+  // What is taken for coming home asked and no rule hit ("شحال كتاخدو على
+  // الخدمة فالدار؟") asks what the delivery's entry tells.
+  if (std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }) &&
+      takes_for_a_price(all_words) && names_a_home(all_words)) {
+    const Understanding u = entry_of("deliver");
+    if (u.kind == "open") return u;
+  }
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
   // A call asked of the shop's people asks to talk with them, what "talk"
@@ -2948,8 +3004,8 @@ Understanding understand_once(const Json& d, std::string_view text,
     if ((price_asked || names_one_of(all_words, charge) || arabic) && !asked_when &&
         !complaint_top && top.kw &&
         (arabic
-             ? names_one_of(all_words, cost) && names_one_of(all_words, delivery_words()) &&
-                   !asks_how_much_time(all_words)
+             ? (names_one_of(all_words, cost) || takes_for_a_price(all_words)) &&
+                   names_one_of(all_words, delivery_words()) && !asks_how_much_time(all_words)
              : !names_one_of(all_words, span) &&
                    std::any_of(top.longest.begin(), top.longest.end(), [&](const std::string& w) {
                      return delivery_words().contains(w);
@@ -2971,7 +3027,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ("express delivery hoti hai? jaldi chahiye").
   // The words are read before the entries, each of which costs a reading of
   // its own.
-  static const WordIds& context = *new WordIds(latin_words(DEADLINE_CONTEXT_WORDS));
+  static const WordIds& context = *new WordIds(latin_words(EVENT_WORDS, NEED_WORDS));
   if (top.kw && !top.longest.empty() && !by_clause && names_one_of(all_words, context)) {
     const std::vector<Clause> parts = clauses_of(raw);
     std::size_t why = parts.size(), holding = 0;
@@ -3056,8 +3112,21 @@ Understanding understand_once(const Json& d, std::string_view text,
     const bool cash_named = alone && pays_cash(all_words);
     // A charge named asks what it costs, whatever span is told ("two minutes
     // walk, do you still charge delivery").
-    const bool when =
-        !cash_named && !names_one_of(all_words, charge) && (longer || asks_when(all_words));
+    // A day told of an event in a clause of its own is why the delivery is
+    // asked, not when ("بتوصلوا للسكن الجامعي؟ عندي امتحان بكرة").
+    static const WordIds& event = *new WordIds(latin_words(EVENT_WORDS));
+    auto beyond_an_event_told = [&] {
+      const std::vector<Clause> parts = clauses_of(raw);
+      if (parts.size() < 2 || !names_one_of(all_words, event)) return all_words;
+      std::vector<std::string> kept;
+      for (const Clause& part : parts) {
+        std::vector<std::string> ws = norm_words(part.text);
+        if (part.asked || !names_one_of(ws, event)) kept.insert(kept.end(), ws.begin(), ws.end());
+      }
+      return kept;
+    };
+    const bool when = !cash_named && !names_one_of(all_words, charge) &&
+                      (longer || asks_when(beyond_an_event_told()));
     const std::string_view number =
         !alone || cash_named || when ? "" : asks_a_phone_number(all_words);
     if ((cash_named || when || !number.empty()) && is(entry_of("deliver"), top)) {
@@ -3203,10 +3272,18 @@ Understanding understand_once(const Json& d, std::string_view text,
   // pohnchega", "my parcel still not here, when??"), asks its time: what "how
   // long" opens, met first or beside it ("لسه ما وصل، امتى يوصل؟").
   // Displeasure said makes it a complaint.
-  static const WordIds& come = *new WordIds(latin_words(COME_WORDS));
-  if (!price_asked && asked_when && !displeased) {
+  // So is how long yet, asked of an order told late ("2 ghante ho gaye,
+  // kitna time aur?", "it's been 45 min since I ordered. ETA?"): not of a
+  // refund ("refund kab aayega, 2 hafte ho gaye").
+  static const WordIds& late_told =
+      *new WordIds(latin_words(COME_WORDS, SPAN_GONE_WORDS, TIME_UNIT_WORDS,
+                               std::array<std::string_view, 4>{"been", "since", "still", "abhi"}));
+  static const WordIds& refund = *new WordIds(latin_words(REFUND_WORDS));
+  const bool how_long_yet = !asked_when && asks_how_long(all_words);
+  if (!price_asked && (asked_when || how_long_yet) && !displeased &&
+      !names_one_of(all_words, refund)) {
     auto late = [&](const RuleCandidate& c) {
-      return Ranking::holds_one_of(c, come, false) && is(entry_of("shikayat"), c);
+      return Ranking::holds_one_of(c, late_told, false) && is(entry_of("shikayat"), c);
     };
     const Understanding by_when = entry_of("how long");
     if (by_when.kind == "open" &&

@@ -710,6 +710,10 @@ inline constexpr std::array<std::string_view, 13> HOW_MUCH_TIME_WORDS{
 inline constexpr std::array<std::string_view, 14> TAKING_TIME_WORDS{
     "ياخذ",    "ياخد",    "بياخد",  "بياخذ",  "يستغرق",  "تستغرق", "ياخذه",
     "بياخدها", "byekhod", "bey5od", "bya5od", "byakhod", "byi5od", "byekhd"};
+// Taking, said of a price: "كم تاخذون على التوصيل", "شحال كتاخدو على".
+inline constexpr std::array<std::string_view, 18> TAKE_FOR_WORDS{
+    "ياخذ",   "ياخد",  "تاخذ",  "تاخد",  "تاخذون", "تاخدون", "تاخذو",  "تاخدو",   "ياخذون",
+    "كتاخدو", "كياخد", "كتاخد", "بياخد", "بياخذ",  "بتاخد",  "بتاخدو", "بتاخذون", "تأخذون"};
 // Taking long, asked of the delivery ("يوم الجمعة يتأخر التوصيل؟").
 inline constexpr std::array<std::string_view, 21> TAKES_LONG_WORDS{
     "يتأخر",     "بيتأخر",    "تتأخر",   "بتتأخر",    "يتاخر",     "بيتاخر",    "تتاخر",
@@ -735,17 +739,19 @@ inline constexpr std::array<std::string_view, 18> ADDRESS_NOUNS{
 inline constexpr std::array<std::string_view, 20> NEAR_WORDS{
     "near", "nearby", "paas",  "nazdeek", "nazdik", "qareeb", "kareeb", "پاس", "نزدیک", "قریب",
     "पास",  "नज़दीक",  "नजदीक", "करीब",    "قريب",   "قريبة",  "قريبين", "جنب", "جمب",   "بجانب"};
-// Words of people or an event coming, or of a need, that make a span told
-// in a clause of its own the reason of another clause's ask ("mehmaan 1
+// Words of people or an event coming, and of a need: either makes a span
+// told in a clause of its own the reason of another clause's ask ("mehmaan 1
 // ghante mein aa rahe hain", "ایک گھنٹے میں چاہیے", "بدي اجي قبل الإفطار").
 // Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 48> DEADLINE_CONTEXT_WORDS{
-    "guests", "guest",   "function", "party",  "wedding", "shaadi",  "shadi",   "event",
-    "flight", "exam",    "meeting",  "iftar",  "sehri",   "mehmaan", "mehman",  "need",
-    "needed", "chahiye", "chahye",   "chaiye", "مہمان",   "فنکشن",   "شادی",    "افطار",
-    "سحری",   "چاہیے",   "चाहिए",    "मेहमान",  "फंक्शन",    "शादी",    "इफ्तार",   "ضيوف",
-    "الضيوف", "الضياف",  "عرس",      "العرس",  "حفلة",    "الحفلة",  "الإفطار", "الافطار",
-    "الفطور", "السحور",  "امتحان",   "رحلة",   "أحتاجه",  "احتاجه",  "محتاجه",  "بدي"};
+inline constexpr std::array<std::string_view, 37> EVENT_WORDS{
+    "guests",  "guest",  "function", "party",  "wedding", "shaadi",  "shadi",  "event",
+    "flight",  "exam",   "meeting",  "iftar",  "sehri",   "mehmaan", "mehman", "مہمان",
+    "فنکشن",   "شادی",   "افطار",    "سحری",   "मेहमान",   "फंक्शन",    "शादी",   "इफ्तार",
+    "ضيوف",    "الضيوف", "الضياف",   "عرس",    "العرس",   "حفلة",    "الحفلة", "الإفطار",
+    "الافطار", "الفطور", "السحور",   "امتحان", "رحلة"};
+inline constexpr std::array<std::string_view, 11> NEED_WORDS{
+    "need",  "needed", "chahiye", "chahye", "chaiye", "چاہیے",
+    "चाहिए", "أحتاجه", "احتاجه",  "محتاجه", "بدي"};
 // Words of only and of or: "or only" before a way of paying makes it the
 // alternative of the one asked ("cash on delivery hai ya sirf jazzcash?").
 inline constexpr std::array<std::string_view, 8> ONLY_WORDS{"sirf", "only", "bas", "بس",

@@ -3050,3 +3050,34 @@ TEST_F(TopicQuestionsTest, TheWrongThingToldSentIsAComplaint) {
        {"ur", "boutique", "complaint", "غلط رنگ کا سوٹ بھیج دیا گیا"},
        {"ro", "bakery", "complaint", "wrong flavour bhej diya, aur party 20 min mein hai"}});
 }
+
+// What is taken for something ("كم تاخذون على التوصيل", "شحال كتاخدو على")
+// asks its price, whatever span or deadline the message tells beside it;
+// taken until it comes ("على ما يوصل") still asks the time.
+TEST_F(TopicQuestionsTest, WhatIsTakenForAThingIsItsPrice) {
+  expect_hits(
+      {{"ar", "restaurant", "delivery_charges", "كم تاخذون على توصيل الطلب لحي النسيم قبل العشاء؟"},
+       {"ar", "grocery", "delivery_charges", "السباك كم ياخذ على الزيارة للبيت؟"},
+       {"ar", "plumber", "delivery_charges", "شحال كتاخدو على الخدمة بالمنزل؟"},
+       {"ar", "restaurant", "delivery_time", "كم ياخذ على ما يوصل الطلب؟"}});
+}
+
+// A day told of an event in a clause of its own says why the delivery is
+// asked, not when it should come.
+TEST_F(TopicQuestionsTest, AnEventsDayIsWhyTheDeliveryIsAsked) {
+  expect_never_wrong({{"ar", "restaurant", "delivery", "توصلون للفندق؟ عندي حفلة بكرة"}});
+  expect_hits({{"ar", "grocery", "delivery", "توصلون للفندق؟ عندي حفلة بكرة"},
+               {"ro", "grocery", "delivery", "hostel tak delivery karte ho? kal exam hai"}});
+}
+
+// How long yet, asked of an order told late, asks the delivery's time; a
+// refund told late is still a complaint.
+TEST_F(TopicQuestionsTest, HowLongYetOfALateOrderIsItsTime) {
+  expect_hits(
+      {{"ro", "restaurant", "delivery_time", "KHANA KAB AAYEGA, DO GHANTE HO GAYE"},
+       {"ro", "restaurant", "delivery_time", "parcel abhi tak nahi aaya aur kitna time"},
+       {"hi", "restaurant", "delivery_time", "खाना कब आएगा, दो घंटे हो गए"},
+       {"en", "restaurant", "delivery_time", "it's been forty minutes since my order, ETA?"},
+       {"ro", "restaurant", "complaint", "refund kab milega, 10 din ho gaye"},
+       {"en", "grocery", "complaint", "two weeks since I returned it, when do I get my refund"}});
+}
