@@ -1206,18 +1206,32 @@ const WordIds& call_story_words() {
   return words;
 }
 
+// A how many, a please or a question word: beside it a story told is why
+// something is asked.
+const WordIds& asking_words() {
+  static const WordIds& w = *new WordIds(latin_words(  // never destroyed
+      HOW_MANY_WORDS,
+      std::array<std::string_view, 15>{"please", "pls", "plz", "kindly", "stop", "what", "which",
+                                       "where", "how", "can", "could", "kya", "क्या", "batayein",
+                                       "bataein"},
+      std::array<std::string_view, 2>{"بتائیں", "बताइए"}));
+  return w;
+}
+
 // The customer tells of being charged more than was due: money taken beside
 // more due, a free thing charged or two sums ("bill 1500 ka tha 1800 le
 // liye", "Rs 200 extra maange", "قلتوا التوصيل مجاني وأخذتوا رسوم"), a sum
 // asked beside more due ("asked for Rs 200 extra"), or a bill more than
 // something ("Bill was more than the price u told me"), told of no time
-// before. `written`: its words as written, lower case.
+// before in a message that asks. `written`: its words as written, lower
+// case.
 bool tells_an_overcharge(const std::vector<std::string>& all,
-                         const std::vector<std::string>& written) {
+                         const std::vector<std::string>& written, bool asks) {
   // A charge told of a time before asks about now ("last time u charged 200
-  // for delivery, same now?").
+  // for delivery, same now?"); told alone, it is the complaint ("المرة
+  // الماضية أخذوا مني ٥٠ ريال زيادة").
   static const WordIds& before = *new WordIds(latin_words(BEFORE_NOW_WORDS));  // never destroyed
-  if (names_one_of(all, before)) return false;
+  if ((asks || names_one_of(all, asking_words())) && names_one_of(all, before)) return false;
   static const WordIds& taken = *new WordIds(latin_words(TAKEN_WORDS));
   static const WordIds& take = *new WordIds(latin_words(TAKE_VERBS));
   static const WordIds& ending = *new WordIds(latin_words(TAKEN_ENDINGS));
@@ -1422,12 +1436,8 @@ bool tells_it_stopped_working(const std::vector<std::string>& all) {
 // manga par mere paas sirf JazzCash hai", "the rider hasn't left yet right,
 // please stop the order").
 bool tells_what_a_worker_did(const std::vector<std::string>& all) {
-  static const WordIds& asked = *new WordIds(latin_words(
-      HOW_MANY_WORDS, std::array<std::string_view, 15>{
-                          "please", "pls", "plz", "kindly", "stop", "what", "which", "where", "how",
-                          "can", "could", "kya", "क्या", "batayein", "bataein"}));
-  if (puts_or_asks(all) || names_one_of(all, asked) || names_one_of(all, payment_names()) ||
-      asks_a_call_off(all))
+  if (puts_or_asks(all) || names_one_of(all, asking_words()) ||
+      names_one_of(all, payment_names()) || asks_a_call_off(all))
     return false;
   static const WordIds& worker = *new WordIds(latin_words(WORKER_WORDS));  // never destroyed
   static const WordIds& done = *new WordIds(latin_words(DEED_DONE_WORDS));
@@ -1639,10 +1649,22 @@ bool asks_when(const std::vector<std::string>& all) {
 // beside a list word names it too, as does what the list holds, "services ki
 // list"). A wish to order asks for nothing more beside the menu's own name
 // ("menu card bhej dein, aaj raat mangwana hai").
+const WordIds& list_words() {
+  static const WordIds& w = *new WordIds(latin_words(LIST_WORDS));  // never destroyed
+  return w;
+}
+
+// words[i] is a list word beside a price word: "rate list", "list of prices".
+bool price_list_at(const std::vector<LikeWord>& words, std::size_t i) {
+  return list_words().contains(words[i].word.text) &&
+         ((i > 0 && price_ask_words().contains(words[i - 1].word.text)) ||
+          (i + 1 < words.size() && price_ask_words().contains(words[i + 1].word.text)));
+}
+
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   const WordIds& fillers = menu_ask_fillers();
-  static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));
-  static const WordIds& list = *new WordIds(latin_words(LIST_WORDS));  // never destroyed
+  static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));  // never destroyed
+  const WordIds& list = list_words();
   bool named = false, whole = false, wished = false, a_list = false, listed = false;
   int other = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -1652,10 +1674,7 @@ bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
       const bool a_list_word = list.contains(t);
       a_list = a_list || a_list_word;
       listed = listed || !a_list_word;
-      whole = whole || itself.contains(t) ||
-              (a_list_word &&
-               ((i > 0 && price_ask_words().contains(words[i - 1].word.text)) ||
-                (i + 1 < words.size() && price_ask_words().contains(words[i + 1].word.text))));
+      whole = whole || itself.contains(t) || price_list_at(words, i);
     } else if (order_wish_words().contains(t) && !fillers.contains(t)) {
       wished = true;
     } else if (!fillers.contains(t) && !all_ascii_digits(t) && ++other > (one_more ? 1 : 0)) {
@@ -2544,6 +2563,19 @@ Understanding understand_once(const Json& d, std::string_view text,
          asks_price(all_words, written, low)))
       std::erase_if(ranking.cands, only_a_day);
   }
+  // Health told bad ("ammi ki tabiyat kharab hai, dawai bhej sakte hain?")
+  // is why the message asks: a rule hit on the word of bad alone, the
+  // complaint's "kharab", is dropped.
+  {
+    static const WordIds& health = *new WordIds(latin_words(HEALTH_WORDS));
+    static const WordIds& bad = *new WordIds(latin_words(HEALTH_BAD_WORDS));
+    for (std::size_t i = 0; i < all_words.size(); ++i)
+      if (health.contains(all_words[i]) && marked_within(all_words, i, bad, 0, 2)) {
+        std::erase_if(ranking.cands,
+                      [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, bad); });
+        break;
+      }
+  }
   // "كم ياخذ" asks a span but for a price ("فني التكييف كم ياخذ على
   // الكشف؟"): a rule hit on those words alone is dropped.
   if (takes_for_a_price(all_words)) {
@@ -2664,7 +2696,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }
-  if (!cancel_top && (tells_an_overcharge(all_words, written) ||
+  if (!cancel_top && (tells_an_overcharge(all_words, written, asks_a_question) ||
                       (!asks_a_question && tells_a_double_charge(all_words)))) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
@@ -2709,15 +2741,27 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& menu_named = *new WordIds(latin_words(MENU_NAME_WORDS, BUDGET_WORDS));
   static const WordIds& menu_story = *new WordIds(latin_words(
       SEND_VERBS, MENU_STORY_WORDS, FIRST_TIME_WORDS, ORDER_ACT_WORDS, ORDER_WISH_WORDS));
-  if (std::any_of(words.begin(), words.end(),
-                  [&](const LikeWord& w) { return menu_named.contains(w.word.text); }) &&
+  bool menu_is_named = false;
+  for (std::size_t i = 0; i < words.size() && !menu_is_named; ++i)
+    menu_is_named = menu_named.contains(words[i].word.text) || price_list_at(words, i);
+  // Not where how or what to do is asked of ordering ("How does ordering
+  // work, do I choose from the menu?", "وش أرسل عشان أطلب؟ القائمة؟"), nor
+  // where a complaint leads ("أخذوا مني زيادة عن قائمة الأسعار").
+  static const WordIds& order_word = *new WordIds(latin_words(ORDERING_WORDS));
+  static const WordIds& how_or_what = *new WordIds(
+      latin_words(HOW_WORDS, std::array<std::string_view, 4>{"وش", "ايش", "إيش", "شو"}));
+  for (std::size_t i = 0; i < all_words.size() && menu_is_named; ++i)
+    menu_is_named =
+        !(order_word.contains(all_words[i]) && marked_within(all_words, i, how_or_what, 3, 2));
+  if (menu_is_named && !complaint_top &&
       std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
         // Sending it, where it was seen or a first order is the story around
         // the menu ("insta pe dekha, rate list?", "ترسلون لي القائمة"), as a
         // wish to order is.
         return (c.kw && !Ranking::hit_only_of(c, order_wish_words()) &&
                 !Ranking::hit_only_of(c, menu_story)) ||
-               c.cover >= 0.99;
+               // "Raat" meets "Roti" by its outline alone: no item named.
+               (c.cover >= 0.99 && shares_a_word(ranking, scorer, c, words));
       }))
     return answer("menu");
 
@@ -2729,11 +2773,12 @@ Understanding understand_once(const Json& d, std::string_view text,
   // "order ke liye kya kya chahiye" asks what an order needs, not what there is.
   const bool needs_for_order = orders && asks_what_is_needed(all_words);
   if (const WhatIsHad had = asks_what_is_had(all_words, words); had.asks && !needs_for_order) {
+    // A wish to order beside it asks no more ("aaj kya kya hai? order karna hai").
     auto only_the_goods = [&](const RuleCandidate& c) {
-      return !c.kw || (had.plainly && c.kw_words == 1 && c.longest.size() == 1 &&
-                       std::any_of(had.named.begin(), had.named.end(), [&](const std::string& n) {
-                         return same_word(n, c.longest.front());
-                       }));
+      return !c.kw || Ranking::hits_only_a_wish(c, order_wish_words()) ||
+             (had.plainly && c.kw_words == 1 && c.longest.size() == 1 &&
+              std::any_of(had.named.begin(), had.named.end(),
+                          [&](const std::string& n) { return same_word(n, c.longest.front()); }));
     };
     // Goods asked for plainly are held by a rule the message names whole
     // ("do you sell cakes" and "Cakes"), not by one sharing a word ("sirf
@@ -3297,7 +3342,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // bataun, kahan aana hai") asks the shop's.
   // So is where to send a list or an order ("پوتے نے لسٹ بنا دی ہے، وہ کہاں
   // بھیجوں؟", "order list kahan bhejun?"): the customer's own sending.
-  static const WordIds& lists = *new WordIds(latin_words(LIST_WORDS));
+  const WordIds& lists = list_words();
   if (!price_asked && top.kw && top.kw_words == 1 &&
       (Ranking::holds_one_of(top, address_nouns, false) || orders ||
        names_one_of(all_words, lists)) &&

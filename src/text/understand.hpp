@@ -75,6 +75,15 @@ inline constexpr std::array<std::string_view, 155> COMPLAINT_WORDS{
     "rukha",         "rookha",      "غائب",       "गायब",       "روکھا",
     "रूखा",           "phenk",       "phaink",     "پھینک",      "फेंक"};
 
+// Words of one's health, and of it told bad ("ammi ki tabiyat kharab hai",
+// "पापा की तबीयत ठीक नहीं"): the reason for asking, no complaint. Compared
+// in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 14> HEALTH_WORDS{
+    "tabiyat", "tabiat", "tabeeyat", "tabyat", "tabiyet", "tabeeat", "طبیعت",
+    "तबीयत",   "तबियत",  "तबीअत",    "sehat",  "صحت",     "सेहत",     "health"};
+inline constexpr std::array<std::string_view, 8> HEALTH_BAD_WORDS{
+    "kharab", "kharaab", "خراب", "खराब", "ख़राब", "theek", "ٹھیک", "ठीक"};
+
 // Words of a phone as the goods: bought or gone wrong. Compared in the
 // matcher's Latin letters.
 inline constexpr std::array<std::string_view, 39> PHONE_TROUBLE_WORDS{

@@ -3081,3 +3081,31 @@ TEST_F(TopicQuestionsTest, HowLongYetOfALateOrderIsItsTime) {
        {"ro", "restaurant", "complaint", "refund kab milega, 10 din ho gaye"},
        {"en", "grocery", "complaint", "two weeks since I returned it, when do I get my refund"}});
 }
+
+// Health told bad ("tabiyat kharab hai") is why the customer asks, not a
+// complaint; food told bad still is one.
+TEST_F(TopicQuestionsTest, HealthToldBadIsWhyTheQuestionIsAsked) {
+  expect_hits({{"ro", "pharmacy", "delivery",
+                "abbu ki tabiyat bohat kharab hai, dawaiyan ghar bhijwa sakte ho?"},
+               {"hi", "clinic", "hours", "दादी की तबियत खराब है, क्लिनिक कितने बजे तक खुला है?"},
+               {"ur", "clinic", "contact", "ابو کی طبیعت خراب ہے، کلینک کا نمبر دے دیں"},
+               {"ro", "restaurant", "complaint", "biryani kharab thi, sab ki tabiyat bigar gayi"}});
+}
+
+// The menu or a price list asked beside a wish to order shows the menu,
+// where an item only looks like a word of the message ("Raat" and "Roti");
+// how ordering goes, asked beside the menu, is still how to order.
+TEST_F(TopicQuestionsTest, TheMenuAskedWithAWishToOrderIsTheMenu) {
+  expect_hits(
+      {{"ro", "restaurant", "menu", "Raat ke khane ka order karna hai, menu bhej dein"},
+       {"ro", "restaurant", "menu", "aaj kya kya bana hai? order karna hai"},
+       {"en", "clinic", "how_order", "How does ordering work here, do I pick from the menu?"}});
+}
+
+// More taken told of a time before, asking nothing, is the complaint; asked
+// beside a charge, it asks the charge now.
+TEST_F(TopicQuestionsTest, AnOverchargeToldOfBeforeIsAComplaint) {
+  expect_hits({{"ar", "barber", "complaint", "المرة اللي فاتت أخذوا مني ٣٠ ريال زيادة على الحلاقة"},
+               {"ro", "restaurant", "delivery_charges",
+                "pichli dafa rider ne 100 zyada liye the, sahi delivery charges batayein"}});
+}
