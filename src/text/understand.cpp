@@ -2576,6 +2576,30 @@ Understanding understand_once(const Json& d, std::string_view text,
         break;
       }
   }
+  // Home reached told before what was seen there ("ghar aa ke dekha", "گھر
+  // آ کر چیک کیا") is the story's place, no delivery asked: a rule hit on
+  // those words alone is dropped.
+  {
+    static const WordIds& home_come = *new WordIds(latin_words(std::array<std::string_view, 15>{
+        "ghar", "گھر", "घर", "aa", "a", "آ", "आ", "ke", "kar", "kr", "کے", "کر", "के", "कर", "کے"}));
+    // Looked at, not "ghar aa kar check karna" (a visit asked).
+    static const WordIds& looked = *new WordIds(latin_words(std::array<std::string_view, 9>{
+        "dekha", "dekhi", "dekhe", "khola", "kholi", "دیکھا", "کھولا", "देखा", "खोला"}));
+    static const WordIds& check =
+        *new WordIds(latin_words(std::array<std::string_view, 3>{"check", "چیک", "चेक"}));
+    static const WordIds& done =
+        *new WordIds(latin_words(std::array<std::string_view, 4>{"kiya", "kia", "کیا", "किया"}));
+    for (std::size_t i = 0; i + 3 < all_words.size(); ++i)
+      if (names_a_home({all_words[i]}) && home_come.contains(all_words[i + 1]) &&
+          home_come.contains(all_words[i + 2]) &&
+          (looked.contains(all_words[i + 3]) ||
+           (check.contains(all_words[i + 3]) && i + 4 < all_words.size() &&
+            done.contains(all_words[i + 4])))) {
+        std::erase_if(ranking.cands,
+                      [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, home_come); });
+        break;
+      }
+  }
   // "كم ياخذ" asks a span but for a price ("فني التكييف كم ياخذ على
   // الكشف؟"): a rule hit on those words alone is dropped.
   if (takes_for_a_price(all_words)) {

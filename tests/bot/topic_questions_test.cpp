@@ -3109,3 +3109,14 @@ TEST_F(TopicQuestionsTest, AnOverchargeToldOfBeforeIsAComplaint) {
                {"ro", "restaurant", "delivery_charges",
                 "pichli dafa rider ne 100 zyada liye the, sahi delivery charges batayein"}});
 }
+
+// Home reached told before what was found there ("ghar aa ke dekha") is
+// where the story happened, no delivery asked; a visit home asked
+// ("ghar aa kar check kare") still asks the delivery's entry.
+TEST_F(TopicQuestionsTest, HomeReachedInAStoryAsksNoDelivery) {
+  expect_never_wrong(
+      {{"ro", "pharmacy", "complaint", "syrup ki date nikal chuki thi, ghar aa ke dekha"},
+       {"ur", "grocery", "complaint", "بل میں دو سو زیادہ جوڑے گئے، گھر آ کر دیکھا"}});
+  expect_hits({{"ro", "ac_service", "delivery_charges",
+                "mistri ghar aa kar check kare to kitne paise lagenge?"}});
+}
