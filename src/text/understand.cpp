@@ -1517,10 +1517,6 @@ bool tells_a_bad_state_was(const std::vector<std::string>& all,
   return false;
 }
 
-// An Arabic "how much" asked of time: beside a verb of taking ("التوصيل ياخذ
-// كم؟", "بياخد قديش"), after "after" or "left" ("بعد شكد يوصل؟", "باقي قد
-// إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟"); with `days_only`, only
-// the last.
 // "كم تاخذون على التوصيل", "شحال كتاخدو على الخدمة": how much is taken for
 // something, a price. "على ما يوصل" (until it comes) asks a span.
 bool takes_for_a_price(const std::vector<std::string>& all) {
@@ -1538,6 +1534,10 @@ bool takes_for_a_price(const std::vector<std::string>& all) {
   return false;
 }
 
+// An Arabic "how much" asked of time: beside a verb of taking ("التوصيل ياخذ
+// كم؟", "بياخد قديش"), after "after" or "left" ("بعد شكد يوصل؟", "باقي قد
+// إيه؟"), or before a day ("كم يوم", "أي يوم يوصل؟"); with `days_only`, only
+// the last.
 bool asks_how_much_time(const std::vector<std::string>& all, bool days_only = false) {
   static const WordIds& how_much =
       *new WordIds(latin_words(HOW_MUCH_TIME_WORDS));  // never destroyed
@@ -1574,12 +1574,6 @@ bool asks_if_it_takes_long(const std::vector<std::string>& all) {
   return false;
 }
 
-// A word of a day or a span, or how much time. Not "when" telling of a time
-// gone by ("when I lived in Johar"), nor a span told as how often ("every week", "كل
-// أسبوع").
-// How much before a word of time, or a span told gone by: how long asked
-// ("kitna time aur", "kitni der", "कितना टाइम"), or "how long", or the
-// Arabic asks_how_much_time.
 const WordIds& span_time_words() {
   static const WordIds& w = *new WordIds(latin_words(SPAN_TIME_WORDS));  // never destroyed
   return w;
@@ -1590,6 +1584,8 @@ const WordIds& how_much_of_time_words() {
       std::array<std::string_view, 6>{"kitnay", "ziada", "zyada", "ziyada", "zyda", "ज़्यादा"}));
   return w;
 }
+// How long asked: how much before a word of time ("kitna time aur", "kitni
+// der", "कितना टाइम"), "how long", or the Arabic asks_how_much_time.
 bool asks_how_long(const std::vector<std::string>& all) {
   for (std::size_t i = 1; i < all.size(); ++i)
     if ((span_time_words().contains(all[i]) && how_much_of_time_words().contains(all[i - 1])) ||
@@ -1598,6 +1594,9 @@ bool asks_how_long(const std::vector<std::string>& all) {
   return asks_how_much_time(all);
 }
 
+// A word of a day or a span, or how much time. Not "when" telling of a time
+// gone by ("when I lived in Johar"), nor a span told as how often ("every week", "كل
+// أسبوع").
 bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& when = *new WordIds(latin_words(DELIVERY_WHEN_WORDS));  // never destroyed
   static const WordIds& teller =
@@ -1643,12 +1642,6 @@ bool asks_when(const std::vector<std::string>& all) {
   return asks_how_much_time(all);
 }
 
-// Every message word asks for the menu, one at least names it. With `one_more`,
-// one word may name what the menu should hold when another names the menu
-// itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
-// beside a list word names it too, as does what the list holds, "services ki
-// list"). A wish to order asks for nothing more beside the menu's own name
-// ("menu card bhej dein, aaj raat mangwana hai").
 const WordIds& list_words() {
   static const WordIds& w = *new WordIds(latin_words(LIST_WORDS));  // never destroyed
   return w;
@@ -1661,6 +1654,12 @@ bool price_list_at(const std::vector<LikeWord>& words, std::size_t i) {
           (i + 1 < words.size() && price_ask_words().contains(words[i + 1].word.text)));
 }
 
+// Every message word asks for the menu, one at least names it. With `one_more`,
+// one word may name what the menu should hold when another names the menu
+// itself ("lawn ka naya collection bhejo", "mobiles ki price list": a price word
+// beside a list word names it too, as does what the list holds, "services ki
+// list"). A wish to order asks for nothing more beside the menu's own name
+// ("menu card bhej dein, aaj raat mangwana hai").
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   const WordIds& fillers = menu_ask_fillers();
   static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));  // never destroyed
@@ -2580,8 +2579,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // آ کر چیک کیا") is the story's place, no delivery asked: a rule hit on
   // those words alone is dropped.
   {
-    static const WordIds& home_come = *new WordIds(latin_words(std::array<std::string_view, 15>{
-        "ghar", "گھر", "घर", "aa", "a", "آ", "आ", "ke", "kar", "kr", "کے", "کر", "के", "कर", "کے"}));
+    static const WordIds& home_come = *new WordIds(latin_words(std::array<std::string_view, 14>{
+        "ghar", "گھر", "घर", "aa", "a", "آ", "आ", "ke", "kar", "kr", "کے", "کر", "के", "कर"}));
     // Looked at, not "ghar aa kar check karna" (a visit asked).
     static const WordIds& looked = *new WordIds(latin_words(std::array<std::string_view, 9>{
         "dekha", "dekhi", "dekhe", "khola", "kholi", "دیکھا", "کھولا", "देखा", "खोला"}));
