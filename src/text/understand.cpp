@@ -2390,11 +2390,16 @@ Understanding understand_once(const Json& d, std::string_view text,
       words.push_back(like_word(all_words[i]));
 
   // 8. Complaint.
+  // A cue met: the same word, an ending or a typo of it, or its outline
+  // from the same first two letters ("شکایت" reads "shkait"). An outline
+  // alone files nothing: "bhej sakte ho?" and "shikayat" are both "skt".
   if (menu.complaints_on) {
     const auto& cues = complaint_cues();
     bool complaint = std::any_of(words.begin(), words.end(), [&](const LikeWord& w) {
-      return std::any_of(cues.begin(), cues.end(),
-                         [&](const LikeWord& c) { return word_like(w, c); });
+      return std::any_of(cues.begin(), cues.end(), [&](const LikeWord& c) {
+        const std::string_view a = w.word.text, b = c.word.text;
+        return same_word(a, b) || (a.substr(0, 2) == b.substr(0, 2) && word_like(w, c));
+      });
     });
     if (complaint) return answer(words.size() > 4 ? "complaint_detail" : "complaint");
   }

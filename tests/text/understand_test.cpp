@@ -193,6 +193,14 @@ TEST(Understand, ComplaintWords) {
   EXPECT_EQ(shop.read("order late complaint cold pizza").kind, "complaint_detail");  // 5 words
   EXPECT_EQ(shop.read("order late complaint pizza").kind, "complaint");              // 4 words
   EXPECT_EQ(shop.read("mera order late complaint hai pizza").kind, "complaint");     // stop words
+  EXPECT_EQ(shop.read("shikyat darj karni hai").kind, "complaint");                  // a typo
+  EXPECT_EQ(shop.read("شکایت").kind, "complaint");
+  // "sakte" shares the outline of "shikayat" and files no complaint.
+  for (const char* asked : {"abbu ki tabiyat kharab hai, dawai ghar bhej sakte ho?",
+                            "kya aap ghar pe delivery kar sakte hain"}) {
+    const std::string kind = shop.read(asked).kind;
+    EXPECT_TRUE(kind != "complaint" && kind != "complaint_detail") << asked << ": " << kind;
+  }
   shop.complaints_on = false;
   Understanding u = shop.read("complaint");
   EXPECT_EQ(u.kind, "open");
