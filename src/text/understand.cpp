@@ -2656,7 +2656,12 @@ Understanding understand_once(const Json& d, std::string_view text,
     for (const auto& [w, k] : known)
       if (w == word) return k;
     const Raised guard(asking);
-    u = understand(d, word, level, menu);
+    // The catalogue's entry, whether the complaint box is open or not: with
+    // it open, "shikayat" alone would ask for the complaint, and no reading
+    // that names the complaint entry would find it.
+    MenuView catalogue = menu;
+    catalogue.complaints_on = false;
+    u = understand(d, word, level, catalogue);
     if (u.kind == "open" && has_children(faqs, field_view(u.faq, "id", scratch))) u.kind = "none";
     known.emplace_back(word, u);
     return u;

@@ -3120,3 +3120,15 @@ TEST_F(TopicQuestionsTest, HomeReachedInAStoryAsksNoDelivery) {
   expect_hits({{"ro", "ac_service", "delivery_charges",
                 "mistri ghar aa kar check kare to kitne paise lagenge?"}});
 }
+
+// With the complaint box open the readings find the same entries: a late
+// order asked when still asks its time, a told complaint still opens the
+// complaint entry, and a cue word still asks for the complaint.
+TEST_F(TopicQuestionsTest, TheComplaintBoxOpenKeepsTheReadings) {
+  use("ro", "restaurant");
+  edit([](Json& d) { d["settings"]["complaints_enabled"] = true; });
+  expect_hits({{"ro", "restaurant", "delivery_time", "KHANA KAB AAYEGA, DO GHANTE HO GAYE"},
+               {"ro", "restaurant", "delivery", "kya aap ghar pe delivery kar sakte hain"},
+               {"ro", "restaurant", "complaint", "aap ke rider ne khana gate pe phenk diya"},
+               {"ro", "restaurant", "complaint", "shikayat darj karni hai"}});
+}
