@@ -675,15 +675,20 @@ bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming
            (coming_only && when_asked_words().contains(all[i - 1]))));
 }
 
-// A home or a workplace named: "ghar", "flat", "البيت", "office".
-bool names_a_home(const std::vector<std::string>& words) {
-  static const WordIds& home = *new WordIds(latin_words(
+// Words of a home or a workplace: "ghar", "flat", "البيت", "office".
+const WordIds& home_words() {
+  static const WordIds& w = *new WordIds(latin_words(
       std::array<std::string_view, 23>{"ghar",    "گھر",      "घर",     "home",   "house",
                                        "flat",    "office",   "hostel", "البيت",  "بيتي",
                                        "للبيت",   "بيت",      "المكتب", "للمكتب", "بالبيت",
                                        "فالدار",  "للدار",    "بالدار", "المنزل", "للمنزل",
                                        "بالمنزل", "المنزلية", "المنزلي"}));  // never destroyed
-  return names_one_of(words, home);
+  return w;
+}
+
+// A home or a workplace named.
+bool names_a_home(const std::vector<std::string>& words) {
+  return names_one_of(words, home_words());
 }
 
 // A word of `asked` beyond the keyword hit `hit` that may name where to: not
@@ -2028,6 +2033,10 @@ struct Ranking {
                              [&](const RuleCandidate& c) { return c.kw && !only(c); }))
       std::erase_if(cands, only);
   }
+  // Drops the rules whose longest keyword hit is made of `words` alone.
+  void drop_hits_only_of(const WordIds& words) {
+    std::erase_if(cands, [&](const RuleCandidate& c) { return hit_only_of(c, words); });
+  }
   // So are the rules hit only by the story's words.
   void drop_what_only_a_story_names(const WordIds& story, bool asked) {
     drop_the_story([&](const RuleCandidate& c) { return hit_only_names(c, story); }, asked);
@@ -2575,8 +2584,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     static const WordIds& bad = *new WordIds(latin_words(HEALTH_BAD_WORDS));
     for (std::size_t i = 0; i < all_words.size(); ++i)
       if (health.contains(all_words[i]) && marked_within(all_words, i, bad, 0, 2)) {
-        std::erase_if(ranking.cands,
-                      [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, bad); });
+        ranking.drop_hits_only_of(bad);
         break;
       }
   }
@@ -2594,23 +2602,22 @@ Understanding understand_once(const Json& d, std::string_view text,
     static const WordIds& done =
         *new WordIds(latin_words(std::array<std::string_view, 4>{"kiya", "kia", "کیا", "किया"}));
     for (std::size_t i = 0; i + 3 < all_words.size(); ++i)
-      if (names_a_home({all_words[i]}) && home_come.contains(all_words[i + 1]) &&
+      if (home_words().contains(all_words[i]) && home_come.contains(all_words[i + 1]) &&
           home_come.contains(all_words[i + 2]) &&
           (looked.contains(all_words[i + 3]) ||
            (check.contains(all_words[i + 3]) && i + 4 < all_words.size() &&
             done.contains(all_words[i + 4])))) {
-        std::erase_if(ranking.cands,
-                      [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, home_come); });
+        ranking.drop_hits_only_of(home_come);
         break;
       }
   }
   // "كم ياخذ" asks a span but for a price ("فني التكييف كم ياخذ على
   // الكشف؟"): a rule hit on those words alone is dropped.
-  if (takes_for_a_price(all_words)) {
+  const bool taken_for_a_price = takes_for_a_price(all_words);
+  if (taken_for_a_price) {
     static const WordIds& taking = *new WordIds(latin_words(
         HOW_MUCH_TIME_WORDS, TAKE_FOR_WORDS, std::array<std::string_view, 2>{"شحال", "بشحال"}));
-    std::erase_if(ranking.cands,
-                  [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, taking); });
+    ranking.drop_hits_only_of(taking);
   }
   // A longer keyword hit wins over its parts ("booking kaise cancel" over
   // "booking kaise"), whatever the question words add to the shorter one.
@@ -3020,7 +3027,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // What is taken for coming home asked and no rule hit ("شحال كتاخدو على
   // الخدمة فالدار؟") asks what the delivery's entry tells.
   if (std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }) &&
-      takes_for_a_price(all_words) && names_a_home(all_words)) {
+      taken_for_a_price && names_a_home(all_words)) {
     const Understanding u = entry_of("deliver");
     if (u.kind == "open") return u;
   }
@@ -3082,7 +3089,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     if ((price_asked || names_one_of(all_words, charge) || arabic) && !asked_when &&
         !complaint_top && top.kw &&
         (arabic
-             ? (names_one_of(all_words, cost) || takes_for_a_price(all_words)) &&
+             ? (names_one_of(all_words, cost) || taken_for_a_price) &&
                    names_one_of(all_words, delivery_words()) && !asks_how_much_time(all_words)
              : !names_one_of(all_words, span) &&
                    std::any_of(top.longest.begin(), top.longest.end(), [&](const std::string& w) {
