@@ -755,6 +755,18 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& haste =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"jaldi", "جلدی", "जल्दी", "jldi"}));
   static const WordIds& se = *new WordIds(latin_words(SE_WORDS));
+  // The shop's sending asked as will, not can ("kab tak bhejoge", "بھیجو گے",
+  // "भेज दोगे"): the goods coming, where "kab tak bhej sakte" asks the hours.
+  static const WordIds& will_send = *new WordIds(latin_words(WILL_SEND_WORDS));
+  static const WordIds& send_stem = *new WordIds(latin_words(SEND_VERBS, SEND_STEM_WORDS));
+  static const WordIds& will_of_sending = *new WordIds(latin_words(WILL_OF_SENDING_WORDS));
+  auto will_be_sent = [&](std::size_t i) {
+    if (will_send.contains(all[i])) return true;
+    if (!send_stem.contains(all[i])) return false;
+    for (std::size_t j = i + 1; j < all.size() && j <= i + 2; ++j)
+      if (will_of_sending.contains(all[j])) return true;
+    return false;
+  };
   bool soonest = false;
   for (std::size_t i = 0; i + 2 < all.size(); ++i)
     soonest = soonest ||
@@ -769,6 +781,7 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
     arrives =
         arrives || (come.contains(all[i]) && !(coming_only && of_people.contains(all[i]))) ||
         ((!coming_only || soonest) && send.contains(all[i]) && !(i > 0 && all[i - 1] == "i")) ||
+        will_be_sent(i) ||
         (i + 1 < all.size() && got.contains(all[i]) && all[i] != "mil" && all[i] != "مل" &&
          all[i] != "मिल" && goes.contains(all[i + 1])) ||
         (i + 1 < all.size() && coming_stem.contains(all[i]) && will.contains(all[i + 1])) ||
@@ -1636,6 +1649,19 @@ bool asks_when(const std::vector<std::string>& all) {
       return true;
     if (unit.contains(all[i]) && i > 0 && all_ascii_digits(all[i - 1]) && i + 1 < all.size() &&
         in.contains(all[i + 1]))
+      return true;
+  }
+  // How many units ("kitne din", "कितने घंटों में", "how many days"), or a
+  // choice of so many ("2 days or 3", "दो-तीन दिन हैं या एक हफ्ता").
+  static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS, LONGER_UNIT_WORDS));
+  static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));
+  static const WordIds& or_else = *new WordIds(latin_words(EITHER_WORDS));
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    if (!units.contains(all[i])) continue;
+    if (how_much.contains(all[i - 1]) || (i > 1 && all[i - 2] == "how" && all[i - 1] == "many"))
+      return true;
+    if ((all_ascii_digits(all[i - 1]) || count.contains(all[i - 1])) &&
+        marked_within(all, i, or_else, 0, 2))
       return true;
   }
   if (asks_if_it_takes_long(all)) return true;
@@ -2560,6 +2586,25 @@ Understanding understand_once(const Json& d, std::string_view text,
     }
   // The message's words as written, which some readings below ask too.
   const std::vector<std::string> written = script_words(lower_text(raw));
+  // A phone told of where nothing is asked nor requested ("larka phone pe
+  // laga raha, mujhe dekha bhi nahi", "रिसेप्शनिस्ट फोन पर बहुत रूखी थी")
+  // is the story's, not the shop's number asked: where no other rule hits a
+  // keyword and a displeasure or an overcharge is told, a rule hit by that
+  // word alone is dropped; so it is where a not is told and nothing else is
+  // met (an item sharing a word would open on no keyword).
+  {
+    static const WordIds& request = *new WordIds(latin_words(REQUEST_WORDS));
+    if (!asks_a_question && !other_hit() && !names_one_of(all_words, asking_words()) &&
+        !names_one_of(all_words, request) && !names_one_of(all_words, number_words) &&
+        names_one_of(all_words, phone)) {
+      const bool told =
+          tells_displeasure(all_words) || tells_an_overcharge(all_words, written, false);
+      const bool only_phone_met =
+          std::all_of(ranking.cands.begin(), ranking.cands.end(), only_the_phone);
+      if (told || (only_phone_met && names_one_of(all_words, not_words())))
+        std::erase_if(ranking.cands, only_the_phone);
+    }
+  }
   // A day told as when it is wanted ("same day", "aaj hi") is the why beside
   // a price, a charge, a payment or the menu asked ("اسی دن ڈیلیوری کے
   // چارجز کیا ہیں", "کیٹلاگ ہے؟ آج ہی کچھ پسند کرنا ہے", "packers ko usi din

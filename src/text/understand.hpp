@@ -107,7 +107,7 @@ inline constexpr std::array<std::string_view, 14> LACKING_WORDS{
 
 // Displeasure said outright: where no rule's keyword is met, a complaint.
 // Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 98> DISPLEASURE_WORDS{
+inline constexpr std::array<std::string_view, 104> DISPLEASURE_WORDS{
     "worst",        "pathetic",      "unprofessional",
     "disappointed", "disappointing", "rude",
     "cheated",      "fraud",         "ghatiya",
@@ -140,7 +140,9 @@ inline constexpr std::array<std::string_view, 98> DISPLEASURE_WORDS{
     "خايس",         "زبالة",         "مقرف",
     "مقرفة",        "فاشل",          "فاشلة",
     "terible",      "horible",       "pathatic",
-    "disapointed",  "dissapointed"};
+    "disapointed",  "dissapointed",  "rukha",
+    "rukhi",        "रूखा",           "रूखी",
+    "روکھا",        "روکھی"};
 
 // Words of being pleased, which a word of not beside them turns to
 // displeasure ("service se mutmain nahi hun", "مش راضي عن الخدمة", "acha nahi
@@ -439,6 +441,14 @@ inline constexpr std::array<std::string_view, 37> CHARGED_DELIVERY_WORDS{
     "outside",  "out",        "each",       "ride",      "visit",    "visiting", "technician",
     "travel",   "travelling", "trip",       "transport", "fuel",     "petrol",   "doorstep",
     "house",    "coming"};
+// Words that request something of the shop: send, give, tell, need.
+inline constexpr std::array<std::string_view, 48> REQUEST_WORDS{
+    "send",    "give",    "share",  "need",  "want",   "tell",   "bhej",   "bhejo",
+    "bhejein", "bhejen",  "bhejdo", "do",    "de",     "dein",   "dijiye", "dena",
+    "dedo",    "chahiye", "bata",   "batao", "bataen", "बताओ",   "भेज",     "भेजो",
+    "भेजें",      "भेजिए",    "दो",     "दें",     "दीजिए",  "चाहिए",  "بھیج",   "بھیجیں",
+    "بھیجو",   "دیں",     "دو",     "چاہیے", "بتائیں", "ابي",    "أبي",    "ابغى",
+    "أبغى",    "ارسل",    "أرسل",   "عطني",  "ابعت",   "ابعتلي", "بدي",    "ممكن"};
 // Words beside a request for the menu that ask nothing more; from "بتاعكم" on,
 // yours, about, now and exactly in the Arabic of several places. Compared in
 // the matcher's Latin letters.
@@ -582,6 +592,18 @@ inline constexpr std::array<std::string_view, 43> SEND_VERBS{
     "भेज",       "भेजते",     "भेजोगे",     "भेजेंगे",       "भिजवा",      "भिजवाते",     "पहुँचा",
     "पहुंचा",     "पहुँचाते",   "पहुंचाते",    "بھیجوگے",   "bhejdo",     "bhejdoge",   "bhejdenge",
     "bhijwaoge"};
+// Sending asked of the shop as will ("bhejoge", "पहुँचाओगे"), and the stems
+// and endings that say it apart ("bhejo ge", "bhej doge", "بھیجیں گے").
+inline constexpr std::array<std::string_view, 18> WILL_SEND_WORDS{
+    "bhejoge",     "bhejogi",  "bhejenge",  "bhejengy",  "pohnchaoge", "pahunchaoge",
+    "pohanchaoge", "bhejdoge", "bhejdenge", "bhijwaoge", "bhijwaenge", "भेजोगे",
+    "भेजेंगे",         "पहुंचाओगे",   "पहुँचाओगे",    "पहुंचाएंगे",    "بھیجوگے",    "پہنچاؤگے"};
+inline constexpr std::array<std::string_view, 12> SEND_STEM_WORDS{
+    "bhejo",  "bhejen",   "pohnchao", "pohanchao", "pahunchao", "بھیجو",
+    "پہنچاؤ", "پہنچائیں", "भेजो",      "भेजें",        "पहुंचाओ",     "पहुँचाओ"};
+inline constexpr std::array<std::string_view, 15> WILL_OF_SENDING_WORDS{
+    "doge", "dogi", "denge", "dengy", "ge", "gy", "gay", "gi",
+    "دوگے", "گے",   "گی",    "दोगे",   "देंगे", "गे",  "गी"};
 inline constexpr std::array<std::string_view, 42> SEND_ASK_WORDS{
     "sakte", "sakti",   "sakta",    "skte",  "skti", "skta",   "saktay", "sakty",   "saktey",
     "doge",  "dogi",    "denge",    "dengy", "ge",   "gy",     "gay",    "gi",      "can",
@@ -808,6 +830,15 @@ inline constexpr std::array<std::string_view, 34> TIME_UNIT_WORDS{
     "ghante", "ghanta", "ghantay", "gante", "din",     "گھنٹے",  "گھنٹہ", "گھنٹا", "منٹ",
     "دن",     "घंटे",     "घंटा",     "मिनट",  "दिन",     "ساعة",   "ساعه",  "ساعات", "ساعتين",
     "دقيقة",  "دقايق",  "دقائق",   "يوم",   "أيام",    "ايام",   "يومين"};
+// Units longer than TIME_UNIT_WORDS, and their plurals of many ("ghanton"):
+// so many of them asked as a span.
+inline constexpr std::array<std::string_view, 20> LONGER_UNIT_WORDS{
+    "day",  "week", "weeks", "hafta", "hafte", "haftay", "ghanton", "ghanto",  "گھنٹوں",  "घंटों",
+    "हफ्ता", "हफ्ते",  "हफ़्ता",  "ہفتہ",  "ہفتے",  "أسبوع",  "اسبوع",   "أسبوعين", "اسبوعين", "يومين"};
+// Small counts written as words, before a unit of a span ("teen din").
+inline constexpr std::array<std::string_view, 18> SMALL_COUNT_WORDS{
+    "ek",  "teen", "char", "chaar", "paanch", "panch", "एक",  "तीन",   "चार",
+    "पांच", "पाँच",  "ایک",  "تین",   "چار",    "پانچ",  "two", "three", "four"};
 inline constexpr std::array<std::string_view, 18> LATE_WORDS{
     "late",   "laet", "لیٹ",   "लेट",      "متأخر", "متاخر",  "متأخرة", "متاخرة", "متأخره",
     "متاخره", "تأخر", "تأخرت", "تأخرتوا", "اتأخر", "اتأخرت", "تاخر",   "تاخرت",  "تاخرتوا"};
@@ -1043,11 +1074,12 @@ inline constexpr std::array<std::string_view, 21> TAKEN_ENDINGS{
 // More than was due, with EXTRA_WORDS: beside money taken or a bill ("200
 // extra maange", "bill rate se zyada aya", "الفاتورة أعلى من السعر").
 // Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 29> MORE_DUE_WORDS{
-    "zyada", "ziada",   "zyda",    "zaida", "jyada",       "ज़्यादा", "ज्यादा", "زیادہ",
-    "زياده", "الزيادة", "الزياده", "اضافی", "اضافي",       "إضافي", "more",  "higher",
-    "أعلى",  "اعلى",    "أكثر",    "اكثر",  "overcharged", "أغلى",  "اغلى",  "ضعف",
-    "الضعف", "زايدة",   "زايد",    "a3la",  "d3f"};
+inline constexpr std::array<std::string_view, 37> MORE_DUE_WORDS{
+    "zyada",  "ziada",   "zyda",    "zaida", "jyada",       "ज़्यादा",  "ज्यादा", "زیادہ",
+    "زياده",  "الزيادة", "الزياده", "اضافی", "اضافي",       "إضافي",  "more",  "higher",
+    "أعلى",   "اعلى",    "أكثر",    "اكثر",  "overcharged", "أغلى",   "اغلى",  "ضعف",
+    "الضعف",  "زايدة",   "زايد",    "a3la",  "d3f",         "double", "dugna", "dogna",
+    "doguna", "दुगना",    "दोगुना",   "دگنا",  "دوگنا"};
 inline constexpr std::array<std::string_view, 6> BILL_WORDS{"bill",   "بل",       "बिल",
                                                             "فاتورة", "الفاتورة", "fatura"};
 // A call and its cutting ("phone kaat diya", "کال کاٹ دی", "cut the call",
@@ -1130,21 +1162,23 @@ inline constexpr std::array<std::string_view, 19> CALL_COUNT_WORDS{
     "twice", "thrice", "times", "baar", "bar",   "dafa", "dafaa", "martaba", "مرتین", "بار",
     "دفعہ",  "دفعه",   "बार",   "दफा",  "مرتين", "مرة",  "مره",   "مرات",    "كذا"};
 // Verbs of the goods coming, beside a deadline ("aa jayen ge", "توصلونه").
-inline constexpr std::array<std::string_view, 98> ARRIVAL_WORDS{
-    "arrive",      "arrives",    "reach",    "reaches",  "delivered", "deliver",     "jayega",
-    "jaega",       "jayegi",     "jaegi",    "jayenge",  "jaenge",    "jayen",       "jaye",
-    "jaayega",     "milega",     "milegi",   "milenge",  "pohnchega", "pohanchega",  "pahunchega",
-    "pohnchegi",   "pahunchegi", "pohncha",  "pahuncha", "pohnchado", "جائے",        "جائیں",
-    "جائےگا",      "جائیگا",     "پہنچے",    "پہنچا",    "پہنچےگا",   "जाएगा",       "जायेगा",
-    "जाएगी",       "जाएंगे",       "जाएँगे",     "मिलेगा",    "मिलेगी",     "पहुँचेगा",       "पहुंचेगा",
-    "पहुँचा",        "पहुंचा",       "يوصل",     "توصل",     "توصلون",    "توصلونه",     "توصلوه",
-    "توصلوها",     "توصلولي",    "توصلوني",  "يوصلني",   "يصل",       "تصل",         "يجي",
-    "توصلونها",    "توصلوا",     "تجيبون",   "يجيني",    "توصلوله",   "يوصلك",       "ayega",
-    "aayega",      "aaega",      "aega",     "ayegi",    "aayegi",    "aaegi",       "ayenge",
-    "aayenge",     "pohnche",    "pohanche", "pouhnche", "pahunche",  "pohanchegi",  "pouhnchega",
-    "आएगा",        "आएगी",       "आयेगा",     "आयेगी",     "jayengi",   "jaengi",      "jayein",
-    "jaein",       "पहुँचेंगे",       "पहुंचेंगे",     "पहुँचेगी",    "पहुंचेगी",     "pohanchenge", "pohnchenge",
-    "pahunchenge", "aati",       "आती",      "آتی",      "jauga",     "jaugi",       "jaoga"};
+inline constexpr std::array<std::string_view, 110> ARRIVAL_WORDS{
+    "arrive",      "arrives",    "reach",     "reaches",   "delivered", "deliver",     "jayega",
+    "jaega",       "jayegi",     "jaegi",     "jayenge",   "jaenge",    "jayen",       "jaye",
+    "jaayega",     "milega",     "milegi",    "milenge",   "pohnchega", "pohanchega",  "pahunchega",
+    "pohnchegi",   "pahunchegi", "pohncha",   "pahuncha",  "pohnchado", "جائے",        "جائیں",
+    "جائےگا",      "جائیگا",     "پہنچے",     "پہنچا",     "پہنچےگا",   "जाएगा",       "जायेगा",
+    "जाएगी",       "जाएंगे",       "जाएँगे",      "मिलेगा",     "मिलेगी",     "पहुँचेगा",       "पहुंचेगा",
+    "पहुँचा",        "पहुंचा",       "يوصل",      "توصل",      "توصلون",    "توصلونه",     "توصلوه",
+    "توصلوها",     "توصلولي",    "توصلوني",   "يوصلني",    "يصل",       "تصل",         "يجي",
+    "توصلونها",    "توصلوا",     "تجيبون",    "يجيني",     "توصلوله",   "يوصلك",       "ayega",
+    "aayega",      "aaega",      "aega",      "ayegi",     "aayegi",    "aaegi",       "ayenge",
+    "aayenge",     "pohnche",    "pohanche",  "pouhnche",  "pahunche",  "pohanchegi",  "pouhnchega",
+    "आएगा",        "आएगी",       "आयेगा",      "आयेगी",      "jayengi",   "jaengi",      "jayein",
+    "jaein",       "पहुँचेंगे",       "पहुंचेंगे",      "पहुँचेगी",     "पहुंचेगी",     "pohanchenge", "pohnchenge",
+    "pahunchenge", "aati",       "आती",       "آتی",       "jauga",     "jaugi",       "jaoga",
+    "pohanchti",   "pohnchti",   "pahunchti", "pohanchta", "pohnchta",  "pahunchta",   "पहुंचती",
+    "पहुँचती",       "पहुंचता",      "पहुँचता",     "پہنچتی",    "پہنچتا"};
 // Their stems before a future ending written apart ("aaye ga", "پہنچیں گے").
 inline constexpr std::array<std::string_view, 18> ARRIVAL_STEM_WORDS{
     "aaye", "aye",  "aae",    "aayen", "aayein", "ayein", "pohnchen", "pohanchen", "pahunchen",

@@ -3132,3 +3132,41 @@ TEST_F(TopicQuestionsTest, TheComplaintBoxOpenKeepsTheReadings) {
                {"ro", "restaurant", "complaint", "aap ke rider ne khana gate pe phenk diya"},
                {"ro", "restaurant", "complaint", "shikayat darj karni hai"}});
 }
+
+// Till when the shop will send, asked as will, asks the delivery's time
+// ("kab tak bhejoge", "भेज दोगे", "بھیجو گے"); asked as can, it asks till
+// when orders are taken. Goods told to reach as a habit ("roz kitne baje
+// tak pohanchti hai") ask the same.
+TEST_F(TopicQuestionsTest, TillWhenTheShopWillSendIsTheDeliveryTime) {
+  expect_hits({{"ro", "restaurant", "delivery_time", "mera parcel kab tak bhejo ge"},
+               {"ro", "grocery", "delivery_time", "saman kab tak pohnchaoge bhai"},
+               {"hi", "pharmacy", "delivery_time", "दवाइयाँ कब तक भेज दोगे?"},
+               {"ur", "bakery", "delivery_time", "کیک کب تک بھیجو گے؟"},
+               {"hi", "restaurant", "delivery_time", "टिफिन रोज़ कितने बजे तक पहुँचता है"},
+               {"ro", "restaurant", "hours", "raat kab tak order bhej sakte hain"},
+               {"ro", "restaurant", "hours", "kab tak khula rehta hai"}});
+}
+
+// So many days asked, or a choice of so many ("2 din ya 3", "how many
+// days"), asks the delivery's time, not whether it delivers.
+TEST_F(TopicQuestionsTest, HowManyDaysAskedIsTheDeliveryTime) {
+  expect_hits({{"en", "boutique", "delivery_time", "is delivery 3 days or 5 days usually"},
+               {"ro", "boutique", "delivery_time", "parcel ki delivery kitne din mein hoti hai"},
+               {"hi", "electronics", "delivery_time", "डिलीवरी में कितने दिन लगते हैं, दो या तीन?"},
+               {"en", "grocery", "delivery_time", "how many days for delivery"},
+               {"ro", "boutique", "complaint", "delivery 4 din late aayi, bohat bura hua"}});
+}
+
+// A phone told of in a story that asks nothing ("phone pe bataya tha",
+// "फोन पर रूखी थी") is no number asked: the complaint it tells leads, or
+// the bot says it did not understand; asked for, the number still opens.
+TEST_F(TopicQuestionsTest, APhoneToldOfInAStoryIsNoNumberAsked) {
+  expect_hits(
+      {{"ro", "ac_service", "complaint", "mistri ne phone pe 1500 ka kaha tha, dugna le liya"},
+       {"hi", "clinic", "complaint", "रिसेप्शन वाली फोन पर बहुत रूखी थी"},
+       {"ro", "restaurant", "contact", "aap ka phone number bhej dein"},
+       {"hi", "clinic", "contact", "क्लिनिक का फोन?"}});
+  expect_never_wrong(
+      {{"ro", "restaurant", "complaint", "cashier phone pe laga raha, kisi ne order hi nahi liya"},
+       {"hi", "mobile_repair", "complaint", "मोबाइल ठीक करवाया पर स्पीकर अब भी नहीं चलता"}});
+}
