@@ -2514,6 +2514,22 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (numbers_named == 1 && told_beside(number_words, given, 3))
     ranking.drop_what_only_a_story_names(number_named, asks_a_question);
   if (call_story) ranking.drop_the_story(storied, asks_a_question);
+  // A number told wrong or dead and the right one asked ("the number on the
+  // card is wrong, what's the correct one", "कार्ड वाला नंबर बंद है, सही
+  // वाला कौनसा है?") asks for the number: where a rule is hit on the word of
+  // number, one hit only on the words of its being wrong is dropped (alone,
+  // those may be the number's own keyword: "number nahi lag raha").
+  {
+    static const WordIds& right = *new WordIds(latin_words(RIGHT_ONE_WORDS));
+    static const WordIds& wrong = *new WordIds(latin_words(TOLD_WRONG_WORDS));
+    auto of_the_number = [&](const RuleCandidate& c) {
+      return c.kw && std::any_of(c.longest.begin(), c.longest.end(),
+                                 [&](const std::string& w) { return number_words.contains(w); });
+    };
+    if (names_one_of(all_words, right) && !asks_a_phone_number(all_words).empty() &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(), of_the_number))
+      ranking.drop_hits_only_of(wrong);
+  }
   // A first order told ("first time ordering", "pehli dafa order kar raha hun")
   // is the story where another rule hits a keyword ("first time ordering, do
   // you deliver in Saket?"); alone, or with how asked ("pehli dafa order kar
@@ -2723,6 +2739,68 @@ Understanding understand_once(const Json& d, std::string_view text,
     return u.kind == "open" && field_view(u.faq, "id", a) == field_view(faq, "id", b);
   };
   auto is = [&](const Understanding& u, const RuleCandidate& c) { return is_entry(u, *c.faq); };
+  // The shop's opening asked beside a day or a span told ("mehman ek ghante
+  // mein aa rahe hain, abhi khula hai?", "होली के अगले दिन से कब खुलेगा?")
+  // asks the hours, where the delivery's time is hit on those words alone
+  // and nothing is told coming, sent or delivered.
+  {
+    static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));  // never destroyed
+    static const WordIds& span =
+        *new WordIds(latin_words(DELIVERY_WHEN_WORDS, TIME_UNIT_WORDS, LONGER_UNIT_WORDS,
+                                 DAY_PART_WORDS, SMALL_COUNT_WORDS, HOW_MANY_WORDS,
+                                 std::array<std::string_view, 16>{
+                                     "mein", "me", "men", "main", "میں", "में", "मे", "agle", "agla",
+                                     "agli", "अगले", "अगला", "اگلے", "next", "der", "देर"}));
+    // Money named makes "khule" change ("rider ke paas khule honge?").
+    static const WordIds& coming = *new WordIds(
+        latin_words(ARRIVAL_WORDS, ARRIVAL_STEM_WORDS, SEND_VERBS, WILL_SEND_WORDS,
+                    CHARGED_DELIVERY_WORDS, MONEY_WORDS, CASH_WORDS,
+                    std::array<std::string_view, 15>{"note", "notes", "نوٹ", "नोट", "change",
+                                                     "چینج", "चेंज", "छुट्टे", "رائیڈر", "राइडर", "ہزار",
+                                                     "हज़ार", "हजार", "hazar", "hazaar"}));
+    // Opening, not closing: "band ho gayi" tells goods gone dead.
+    static const WordIds& closing = *new WordIds(latin_words(std::array<std::string_view, 7>{
+        "close", "closes", "closed", "band", "بند", "बंद", "closing"}));
+    // Closing as a habit of the shop still asks its hours ("band hota hai").
+    static const WordIds& habit = *new WordIds(latin_words(HABIT_WORDS));
+    bool closes = false;
+    for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
+      closes = closes || (closing.contains(all_words[i]) && habit.contains(all_words[i + 1]));
+    auto opens = [&](const std::string& w) {
+      return (opening.contains(w) && (closes || !closing.contains(w))) || w.starts_with("khul") ||
+             w.starts_with("khol");
+    };
+    // People told on their way ("dost aa rahe hain"): their coming is the span's.
+    static const WordIds& come =
+        *new WordIds(latin_words(std::array<std::string_view, 3>{"aa", "آ", "आ"}));
+    static const WordIds& on_the_way = *new WordIds(latin_words(std::array<std::string_view, 9>{
+        "rahe", "rahi", "raha", "rhe", "رہے", "رہی", "रहे", "रही", "रहा"}));
+    bool on_their_way = false;
+    for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
+      on_their_way =
+          on_their_way || (come.contains(all_words[i]) && on_the_way.contains(all_words[i + 1]));
+    // Cheap tests first: each entry costs a reading.
+    if ((asks_a_question || names_one_of(all_words, asking_words())) &&
+        std::any_of(all_words.begin(), all_words.end(), opens) &&
+        !names_one_of(all_words, coming) && !names_one_of(all_words, delivery_words())) {
+      const Understanding hours = entry_of("timing");
+      const Understanding by_when = hours.kind == "open" ? entry_of("how long") : Understanding{};
+      const bool asked_open = std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+        return c.kw && is(hours, c) && std::any_of(c.longest.begin(), c.longest.end(), opens);
+      });
+      auto only_a_span = [&](const RuleCandidate& c) {
+        return !c.kw || is(hours, c) ||
+               (is(by_when, c) && !c.longest.empty() &&
+                std::all_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
+                  return span.contains(w) || all_ascii_digits(w) ||
+                         (on_their_way && come.contains(w));
+                }));
+      };
+      if (asked_open && by_when.kind == "open" &&
+          std::all_of(cands.begin(), cands.end(), only_a_span))
+        return hours;
+    }
+  }
   // Some rule hits a keyword beyond a wish to order and what `allowed` takes.
   auto hits_beyond = [&](auto allowed) {
     return std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {

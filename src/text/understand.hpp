@@ -441,6 +441,15 @@ inline constexpr std::array<std::string_view, 37> CHARGED_DELIVERY_WORDS{
     "outside",  "out",        "each",       "ride",      "visit",    "visiting", "technician",
     "travel",   "travelling", "trip",       "transport", "fuel",     "petrol",   "doorstep",
     "house",    "coming"};
+// The right one asked after one told wrong ("the correct one", "sahi wala").
+inline constexpr std::array<std::string_view, 14> RIGHT_ONE_WORDS{
+    "correct", "right",  "sahi", "sahih",  "सही",  "صحیح",    "درست",
+    "صحيح",    "الصحيح", "الصح", "actual", "asli", "working", "chalu"};
+// Words of a thing told wrong or dead ("wrong", "galat", "band", "ما يشتغل").
+inline constexpr std::array<std::string_view, 24> TOLD_WRONG_WORDS{
+    "wrong", "galat", "ghalat",  "غلط",  "गलत",  "incorrect", "band", "بند",
+    "बंद",    "not",   "working", "nahi", "نہیں", "नहीं",       "chal", "raha",
+    "ما",    "يشتغل", "مش",      "شغال", "dead", "off",       "lag",  "lagta"};
 // Words that request something of the shop: send, give, tell, need.
 inline constexpr std::array<std::string_view, 48> REQUEST_WORDS{
     "send",    "give",    "share",  "need",  "want",   "tell",   "bhej",   "bhejo",
@@ -699,10 +708,10 @@ inline constexpr std::array<std::string_view, 4> HOUR_ARABIC_WORDS{"الساعة
 inline constexpr std::array<std::string_view, 4> TAK_WORDS{"tak", "tk", "تک", "तक"};
 // Words of the shop opening or closing: a deadline beside them asks the hours
 // ("kal 9 baje tak khul jaye gi?").
-inline constexpr std::array<std::string_view, 24> OPENING_WORDS{
-    "khul",  "khula",  "khuli",  "khule", "khulay", "open", "opens", "opening",
-    "close", "closes", "closed", "band",  "کھل",    "کھلا", "کھلی",  "کھلے",
-    "بند",   "खुल",     "खुला",    "खुली",   "खुले",     "बंद",   "تفتح",  "تفتحون"};
+inline constexpr std::array<std::string_view, 27> OPENING_WORDS{
+    "khul",   "khula",  "khuli", "khule", "khulay", "open",   "opens",  "opening", "close",
+    "closes", "closed", "band",  "کھل",   "کھلا",   "کھلی",   "کھلے",   "بند",     "खुल",
+    "खुला",    "खुली",    "खुले",    "बंद",    "تفتح",   "تفتحون", "khulde", "khulda",  "khuldi"};
 // A day to come or a span beside the delivery alone asks when it comes:
 // "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
 // delivering to Gulshan today" asks whether.

@@ -3170,3 +3170,23 @@ TEST_F(TopicQuestionsTest, APhoneToldOfInAStoryIsNoNumberAsked) {
       {{"ro", "restaurant", "complaint", "cashier phone pe laga raha, kisi ne order hi nahi liya"},
        {"hi", "mobile_repair", "complaint", "मोबाइल ठीक करवाया पर स्पीकर अब भी नहीं चलता"}});
 }
+
+// The shop's opening asked beside a day or a span told ("mehmaan ek ghante
+// mein aa rahe hain, abhi khula hai?") asks the hours, not the delivery's
+// time; with the goods coming named, the span asks that time.
+TEST_F(TopicQuestionsTest, OpeningAskedBesideASpanIsTheHours) {
+  expect_hits({{"ro", "bakery", "hours", "dost 2 ghante mein aa rahe hain, bakery abhi khuli hai?"},
+               {"hi", "pharmacy", "hours", "दिवाली के अगले दिन दुकान कब खुलेगी?"},
+               {"ro", "restaurant", "hours", "raat nu kinni der tak khulde ho"},
+               {"ro", "restaurant", "delivery_time", "khana ek ghante mein pohanch jayega?"}});
+}
+
+// A number told wrong or dead with the right one asked ("الرقم ما يشتغل،
+// عطوني الرقم الصحيح") asks for the number; the number's own entry holding
+// its being wrong ("number nahi lag raha") still opens.
+TEST_F(TopicQuestionsTest, TheRightNumberAskedAfterAWrongOneIsTheContact) {
+  expect_hits(
+      {{"ar", "pharmacy", "contact", "الرقم اللي على الكيس ما يشتغل، عطوني الرقم الصحيح"},
+       {"ar", "bakery", "contact", "رقمكم اللي في الإعلان غلط، وش الرقم الصح؟"},
+       {"ro", "bakery", "contact", "flyer wala number nahi lag raha, sahi number kya hai?"}});
+}
