@@ -2763,26 +2763,27 @@ Understanding understand_once(const Json& d, std::string_view text,
         "close", "closes", "closed", "band", "بند", "बंद", "closing"}));
     // Closing as a habit of the shop still asks its hours ("band hota hai").
     static const WordIds& habit = *new WordIds(latin_words(HABIT_WORDS));
-    bool closes = false;
-    for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
-      closes = closes || (closing.contains(all_words[i]) && habit.contains(all_words[i + 1]));
-    auto opens = [&](const std::string& w) {
-      return (opening.contains(w) && (closes || !closing.contains(w))) || w.starts_with("khul") ||
-             w.starts_with("khol");
-    };
     // People told on their way ("dost aa rahe hain"): their coming is the span's.
     static const WordIds& come =
         *new WordIds(latin_words(std::array<std::string_view, 3>{"aa", "آ", "आ"}));
     static const WordIds& on_the_way = *new WordIds(latin_words(std::array<std::string_view, 9>{
         "rahe", "rahi", "raha", "rhe", "رہے", "رہی", "रहे", "रही", "रहा"}));
-    bool on_their_way = false;
-    for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
-      on_their_way =
-          on_their_way || (come.contains(all_words[i]) && on_the_way.contains(all_words[i + 1]));
-    // Cheap tests first: each entry costs a reading.
-    if ((asks_a_question || names_one_of(all_words, asking_words())) &&
-        std::any_of(all_words.begin(), all_words.end(), opens) &&
+    // Pairs of words looked at only where something is asked; each entry
+    // below costs a reading, so the cheap tests go first.
+    auto pair_at = [&](const WordIds& first, const WordIds& second) {
+      for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
+        if (first.contains(all_words[i]) && second.contains(all_words[i + 1])) return true;
+      return false;
+    };
+    const bool asked = asks_a_question || names_one_of(all_words, asking_words());
+    const bool closes = asked && pair_at(closing, habit);
+    auto opens = [&](const std::string& w) {
+      return (opening.contains(w) && (closes || !closing.contains(w))) || w.starts_with("khul") ||
+             w.starts_with("khol");
+    };
+    if (asked && std::any_of(all_words.begin(), all_words.end(), opens) &&
         !names_one_of(all_words, coming) && !names_one_of(all_words, delivery_words())) {
+      const bool on_their_way = pair_at(come, on_the_way);
       const Understanding hours = entry_of("timing");
       const Understanding by_when = hours.kind == "open" ? entry_of("how long") : Understanding{};
       const bool asked_open = std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {

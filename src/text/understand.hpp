@@ -841,9 +841,9 @@ inline constexpr std::array<std::string_view, 34> TIME_UNIT_WORDS{
     "دقيقة",  "دقايق",  "دقائق",   "يوم",   "أيام",    "ايام",   "يومين"};
 // Units longer than TIME_UNIT_WORDS, and their plurals of many ("ghanton"):
 // so many of them asked as a span.
-inline constexpr std::array<std::string_view, 20> LONGER_UNIT_WORDS{
-    "day",  "week", "weeks", "hafta", "hafte", "haftay", "ghanton", "ghanto",  "گھنٹوں",  "घंटों",
-    "हफ्ता", "हफ्ते",  "हफ़्ता",  "ہفتہ",  "ہفتے",  "أسبوع",  "اسبوع",   "أسبوعين", "اسبوعين", "يومين"};
+inline constexpr std::array<std::string_view, 19> LONGER_UNIT_WORDS{
+    "day",  "week", "weeks", "hafta", "hafte", "haftay", "ghanton", "ghanto",  "گھنٹوں", "घंटों",
+    "हफ्ता", "हफ्ते",  "हफ़्ता",  "ہفتہ",  "ہفتے",  "أسبوع",  "اسبوع",   "أسبوعين", "اسبوعين"};
 // Small counts written as words, before a unit of a span ("teen din").
 inline constexpr std::array<std::string_view, 18> SMALL_COUNT_WORDS{
     "ek",  "teen", "char", "chaar", "paanch", "panch", "एक",  "तीन",   "चार",
