@@ -1332,6 +1332,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "sadapay, via nayapay, via jazzcash, via easypaisa, through jazzcash, through easypaisa, "
          "through sadapay, from sadapay, from jazzcash, from easypaisa, from nayapay, sadapay se, "
          "jazzcash se, easypaisa se, nayapay se, mobile account mein, mobile account me, raast se, "
+         "mobile account ka number, mobile "
+         "account ki details, wallet ka number, "
          "raast transfer, raast pe, jazzcash transfer, easypaisa transfer, sadapay transfer, "
          "nayapay transfer, raast id, raast account, raast se transfer, jazzcash se transfer, "
          "easypaisa se transfer, sadapay se transfer, scan qr, qr scan, scan and pay, scan karke, "
@@ -1402,7 +1404,11 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ra2m el 7esab, mobile banking, aapke account, account do, account de do, numéro dyal l "
          "compte, l compte, virement bancaire, virement, ac no, a/c no, ac number, emirates nbd, "
          "wire, wire the advance, acct details, acct, beneficiary, beneficiary details, l7sab, "
-         "ra9m l7sab, company ka account, transfer kar ke",
+         "ra9m l7sab, company ka account, transfer kar ke, account ka number, account ka no, acc "
+         "ka "
+         "number, account ki details, account ki detail, khata number, khate ka number, account "
+         "mein "
+         "dalne, account me dalne, account mein daal, account me daal",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -1413,7 +1419,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "अकाउंट डिटेल, खाता, खाता नंबर, खाते में, जमा करवा, ऑनलाइन ट्रांसफर, ऑनलाइन पेमेंट, बैंक में, किस खाते, "
          "खाते में जमा, खाता संख्या, बैंक डिटेल्स, बैंक डिटेल, स्विफ्ट कोड, करंट अकाउंट, ब्रांच में जाकर, किस नाम पर, "
          "किस नाम से, आईबैन, एसबीआई, एचडीएफसी, आईसीआईसीआई, ब्रांच कोड, किसके नाम, ब्रांच का नाम भी, अकॉउंट "
-         "नंबर, अकाउंट नंबर क्या, ifsc, नेफ्ट, अकाउंट होल्डर",
+         "नंबर, अकाउंट नंबर क्या, ifsc, नेफ्ट, अकाउंट होल्डर, खाते का नंबर, खाते की डिटेल, खाते की "
+         "जानकारी, अकाउंट का नंबर",
          "بنك, البنك, البنكي, بنكي, بنكية, تحويل, التحويل, احول, الايبان, ايبان, رقم الحساب, "
          "الحساب, حسابكم, الراجحي, الآيبان, آيبان, الأيبان, أيبان, رقم الآيبان, رقم الايبان, حساب "
          "بنكي, الحساب البنكي, رقم حسابكم, عالحساب, على الحساب, الأهلي, الاهلي, الإنماء, حوالة, "
@@ -1423,7 +1430,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "عالحساب, فالبنكة, البنكة, نحول ليكم, بتحويل بنكي, تحويل بنكي, الحساب باسم مين, باسم مين, "
          "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت, الرافدين, el account, بالراجحي, الـrib, "
          "فيرمون, فيرمون بنكي, أودع بالحساب, اودع بالحساب, الصراف, 7isab, el 7isab, 7sabkom, "
-         "7esabkom, 7isabkom, ra2am el 7esab, ra2em el 7isab, ta7weel bank, 7awala"},
+         "7esabkom, 7isabkom, ra2am el 7esab, ra2em el 7isab, ta7weel bank, 7awala, بحسابكم, "
+         "عحسابكم, "
+         "لحسابكم, على حسابكم, ع حسابكم, بحسابك, عحسابك, رقم حسابك"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",

@@ -1191,10 +1191,23 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
       *new WordIds(latin_words(std::array<std::string_view, 3>{"ko", "کو", "को"}));
   static const WordIds& i_am =
       *new WordIds(latin_words(I_AM_WORDS, std::array<std::string_view, 2>{"hoo", "sakun"}));
+  // "mujhe aaj call kar lein": a call asked to the customer; "call kar ke"
+  // is the customer's way of doing something else.
+  static const WordIds& to_me = *new WordIds(latin_words(std::array<std::string_view, 8>{
+      "mujhe", "mujhay", "mjhe", "mujhy", "مجھے", "مجھ", "मुझे", "मुझको"}));
+  static const WordIds& and_then =
+      *new WordIds(latin_words(std::array<std::string_view, 5>{"ke", "kay", "کے", "के", "k"}));
+  // "staff mein se koi": among, not "I".
+  static const WordIds& from =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"se", "سے", "से"}));
+  auto i_before = [&](std::size_t i) {
+    for (std::size_t j = i >= 3 ? i - 3 : 0; j < i; ++j)
+      if (i_call.contains(all[j]) && !(j + 1 < i && from.contains(all[j + 1]))) return true;
+    return false;
+  };
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!calling.contains(all[i]) || marked_within(all, i, i_call, 3, 0) ||
-        marked_within(all, i, not_words(), 2, 3) || marked_within(all, i, nobody, 3, 0) ||
-        marked_within(all, i, phone_or_number, 0, 2))
+    if (!calling.contains(all[i]) || i_before(i) || marked_within(all, i, not_words(), 2, 3) ||
+        marked_within(all, i, nobody, 3, 0) || marked_within(all, i, phone_or_number, 0, 2))
       continue;
     const bool me_after = i + 1 < all.size() && all[i + 1] == "me";
     const bool given = i >= 3 && all[i] == "call" && (all[i - 1] == "me" || all[i - 2] == "me") &&
@@ -1203,6 +1216,7 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
     if (!call_verb.contains(all[i]) && !marked_within(all, i, doing, 0, 2)) continue;
     // "aap ko call kar sakta hoon?": the customer calls them.
     if (marked_within(all, i, i_am, 0, 4)) continue;
+    if (marked_within(all, i, to_me, 3, 0) && !marked_within(all, i, and_then, 0, 3)) return true;
     // Up to four words before, or five past a title ("manager sahab is
     // number pe call"); "aap ko" is whom the call is to.
     for (std::size_t j = i >= 5 ? i - 5 : 0; j < i; ++j)
@@ -2881,6 +2895,26 @@ Understanding understand_once(const Json& d, std::string_view text,
                  is(entry_of("bank"), c) || is(entry_of("wallet"), c);
         }))
       return cash;
+  }
+  // A number asked beside the account or the wallet named is theirs ("بدي حول
+  // عحسابكم، شو الرقم؟", "account mein dalne hain, number?"): where the rule
+  // ahead is hit only on the word of number and the bank or a wallet alone
+  // hits another keyword.
+  if (!complaint_top && !cancel_top && !cands.empty() && cands.front().kw &&
+      cands.front().kw_words == 1 && Ranking::hit_only_of(cands.front(), number_words)) {
+    const RuleCandidate& number = cands.front();
+    const Understanding bank = entry_of("bank");
+    const Understanding wallet = entry_of("wallet");
+    const RuleCandidate* pay = nullptr;
+    bool other = false;
+    for (const RuleCandidate& c : cands) {
+      if (!c.kw || &c == &number) continue;
+      if ((is(bank, c) || is(wallet, c)) && !pay)
+        pay = &c;
+      else if (!Ranking::hit_only_of(c, number_words))
+        other = true;
+    }
+    if (pay && !other) return is(bank, *pay) ? bank : wallet;
   }
 
   // "menu card bhej do", "price list?": the main menu, unless a rule is named

@@ -1150,14 +1150,16 @@ inline constexpr std::array<std::string_view, 22> NO_ONE_WORDS{
 // Who of the shop a call may be asked of ("can the manager call me?", "koi
 // call kar de", "स्टाफ का कोई कॉल कर दे"), and the words of a call asked back
 // ("wapas call", "call back"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 46> CALLER_WORDS{
-    "someone", "somebody", "anyone",     "manager",  "owner",      "staff",   "koi",     "malik",
-    "team",    "member",   "کوئی",       "مینیجر",   "مالک",       "اسٹاف",   "عملے",    "ٹیم",
-    "کوئ",     "कोई",      "मैनेजर",       "मालिक",    "स्टाफ",       "टीम",     "व्यक्ति",   "فرد",
-    "doctor",  "ڈاکٹر",    "डॉक्टर",      "المدير",   "مدير",       "المسؤول", "الدكتور", "أحد",
-    "احد",     "حد",       "pharmacist", "salesman", "technician", "mistri",  "rider",   "aap",
-    "ap",      "آپ",       "kisi",       "کسی",      "किसी",       "आप"};
-inline constexpr std::array<std::string_view, 4> CALL_BACK_WORDS{"back", "wapas", "واپس", "वापस"};
+inline constexpr std::array<std::string_view, 52> CALLER_WORDS{
+    "someone", "somebody", "anyone",      "manager",  "owner",      "staff",   "koi",     "malik",
+    "team",    "member",   "کوئی",        "مینیجر",   "مالک",       "اسٹاف",   "عملے",    "ٹیم",
+    "کوئ",     "कोई",      "मैनेजर",        "मालिक",    "स्टाफ",       "टीम",     "व्यक्ति",   "فرد",
+    "doctor",  "ڈاکٹر",    "डॉक्टर",       "المدير",   "مدير",       "المسؤول", "الدكتور", "أحد",
+    "احد",     "حد",       "pharmacist",  "salesman", "technician", "mistri",  "rider",   "aap",
+    "ap",      "آپ",       "kisi",        "کسی",      "किसी",       "आप",      "bhai",    "بھائی",
+    "भैया",     "भाई",      "coordinator", "officer"};
+inline constexpr std::array<std::string_view, 8> CALL_BACK_WORDS{
+    "back", "wapas", "واپس", "वापस", "رجعولي", "رجعلي", "ارجعلي", "ارجعولي"};
 // Words of making the call after a word of calling ("call kar de", "فون کرے",
 // "कॉल कर दे"), and Arabic's verbs of calling, which need none.
 inline constexpr std::array<std::string_view, 16> CALL_DOING_WORDS{

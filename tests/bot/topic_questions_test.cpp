@@ -3190,3 +3190,30 @@ TEST_F(TopicQuestionsTest, TheRightNumberAskedAfterAWrongOneIsTheContact) {
        {"ar", "bakery", "contact", "رقمكم اللي في الإعلان غلط، وش الرقم الصح؟"},
        {"ro", "bakery", "contact", "flyer wala number nahi lag raha, sahi number kya hai?"}});
 }
+
+// The number asked of an account or a wallet is theirs, not the shop's
+// phone, however far the two words stand apart; a wallet's account stays
+// the wallet's.
+TEST_F(TopicQuestionsTest, AnAccountsNumberIsTheBank) {
+  expect_hits({{"ro", "grocery", "bank", "account ka number bhej do"},
+               {"hi", "pharmacy", "bank", "खाते का नंबर भेजो"},
+               {"ar", "restaurant", "bank", "بدي حول عحسابكم، شو الرقم؟"},
+               {"ar", "boutique", "bank", "الحساب اللي بالانستا لسا شغال؟ ارسل الرقم"},
+               {"ro", "bakery", "wallet", "mobile account ka number bata dein"},
+               {"ro", "bakery", "wallet", "jazzcash account ka number bhejo"}});
+}
+
+// A call asked of someone to the customer ("mujhe aaj call kar lein", "staff
+// mein se koi") asks to talk with them; the customer's own call asks the
+// number.
+TEST_F(TopicQuestionsTest, SomeoneAskedToCallIsTalkingToAPerson) {
+  expect_hits({{"ur", "restaurant", "person", "اسٹاف میں سے کوئی کال کر لے"},
+               {"hi", "catering", "person", "मैनेजर साहब मुझे शाम को कॉल कर लें"},
+               {"ro", "grocery", "person", "wholesale wale bhai call kar lein"},
+               {"ar", "ac_service", "person", "رجعولي اتصال بسرعة"},
+               {"ro", "grocery", "contact", "main call kar lunga, number bhejo"},
+               {"ur", "bakery", "contact", "میں کال کر لوں؟ نمبر کیا ہے"}});
+  expect_never_wrong({{"ro", "restaurant", "contact", "mujhe call karni hai, number do"},
+                      {"ro", "restaurant", "contact",
+                       "calls ke liye konsa number hai, whatsapp wale pe koi uthata nahi"}});
+}
