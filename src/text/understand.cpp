@@ -1200,6 +1200,14 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
   // "staff mein se koi": among, not "I".
   static const WordIds& from =
       *new WordIds(latin_words(std::array<std::string_view, 3>{"se", "سے", "से"}));
+  static const WordIds& this_one = *new WordIds(latin_words(
+      std::array<std::string_view, 8>{"is", "isi", "iss", "this", "اس", "اسی", "इस", "इसी"}));
+  static const WordIds& bidding = *new WordIds(latin_words(std::array<std::string_view, 15>{
+      "karo", "kro", "dein", "dain", "dijiye", "kijiye", "करो", "दीजिए", "कीजिए", "दें", "دیں", "کرو",
+      "کیجیے", "دیجیے", "please"}));
+  // "call karo to busy aata hai": an if, told.
+  static const WordIds& then =
+      *new WordIds(latin_words(std::array<std::string_view, 5>{"to", "tou", "तो", "تو", "then"}));
   auto i_before = [&](std::size_t i) {
     for (std::size_t j = i >= 3 ? i - 3 : 0; j < i; ++j)
       if (i_call.contains(all[j]) && !(j + 1 < i && from.contains(all[j + 1]))) return true;
@@ -1217,6 +1225,13 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
     // "aap ko call kar sakta hoon?": the customer calls them.
     if (marked_within(all, i, i_am, 0, 4)) continue;
     if (marked_within(all, i, to_me, 3, 0) && !marked_within(all, i, and_then, 0, 3)) return true;
+    // "is number pe call karo": this very number, the customer's own; asked as
+    // a may ("call kar sakte hain?", "call kar lun?") or an if ("call karo to
+    // busy hai") it is the shop's.
+    if (marked_within(all, i, this_one, 4, 0) && marked_within(all, i, numbers, 3, 0) &&
+        marked_within(all, i, bidding, 0, 3) && !marked_within(all, i, then, 0, 4) &&
+        !names_one_of(all, not_words()))
+      return true;
     // Up to four words before, or five past a title ("manager sahab is
     // number pe call"); "aap ko" is whom the call is to.
     for (std::size_t j = i >= 5 ? i - 5 : 0; j < i; ++j)
@@ -2814,6 +2829,55 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (asked_open && by_when.kind == "open" &&
           std::all_of(cands.begin(), cands.end(), only_a_span))
         return hours;
+    }
+  }
+  // A span told as the story ("mehman ek ghante mein aa rahe hain", "saalgirah 3
+  // ghante baad hai"), or a hurry ("الأسعار بسرعة"), beside another ask: the
+  // delivery's time hit on those words alone gives way to the ask, where no
+  // time is asked nor any coming or sending named.
+  {
+    static const WordIds& told_span = *new WordIds(
+        latin_words(TIME_UNIT_WORDS, LONGER_UNIT_WORDS, SMALL_COUNT_WORDS,
+                    std::array<std::string_view, 12>{"mein", "me", "men", "میں", "में", "मे", "baad",
+                                                     "bad", "بعد", "बाद", "ek", "aik"}));
+    static const WordIds& hurry = *new WordIds(latin_words(HURRY_WORDS));
+    // Words of when, not of spans ("kab", "متى"): DELIVERY_WHEN_WORDS holds both.
+    static const WordIds& when_asked = *new WordIds(latin_words(std::array<std::string_view, 22>{
+        "when",  "whn",  "kab",  "kb",   "کب",    "कब",    "متى",  "امتى",
+        "إمتى",  "متي",  "امتي", "إمتي", "ايمتى", "إيمتى", "شوكت", "وقتاش",
+        "فوقاش", "emta", "imta", "امته", "يمته",  "يمتا"}));
+    static const WordIds& sent = *new WordIds(latin_words(
+        ARRIVAL_WORDS, ARRIVAL_STEM_WORDS, SEND_VERBS, WILL_SEND_WORDS,
+        std::array<std::string_view, 11>{"pohancha", "pahuncha", "pohanchana", "pahunchana", "पहुँचा",
+                                         "पहुंचा", "پہنچا", "آسکتا", "آسکتی", "aasakta", "aasakti"}));
+    // Beside the delivery named, a span asks its time ("das minute mein delivery
+    // hoti hai?"), but for its charge.
+    static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS, EXTRA_WORDS));
+    static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS, LONGER_UNIT_WORDS));
+    auto how_many_units = [&] {
+      for (std::size_t i = 1; i < all_words.size(); ++i)
+        if (units.contains(all_words[i]) && how_much_of_time_words().contains(all_words[i - 1]))
+          return true;
+      return false;
+    };
+    auto told_only = [&](const RuleCandidate& c) {
+      return c.kw && !c.longest.empty() &&
+             (std::all_of(c.longest.begin(), c.longest.end(),
+                          [&](const std::string& w) {
+                            return told_span.contains(w) || all_ascii_digits(w);
+                          }) ||
+              Ranking::hit_only_of(c, hurry));
+    };
+    if (std::any_of(cands.begin(), cands.end(), told_only) &&
+        std::any_of(cands.begin(), cands.end(),
+                    [&](const RuleCandidate& c) { return c.kw && !told_only(c); }) &&
+        !names_one_of(all_words, sent) && !names_one_of(all_words, when_asked) &&
+        (!names_one_of(all_words, delivery_words()) || names_one_of(all_words, charge)) &&
+        !how_many_units() && !asks_how_long(all_words) && !asks_by_a_deadline(all_words, false)) {
+      const Understanding by_when = entry_of("how long");
+      if (by_when.kind == "open")
+        std::erase_if(ranking.cands,
+                      [&](const RuleCandidate& c) { return told_only(c) && is(by_when, c); });
     }
   }
   // Some rule hits a keyword beyond a wish to order and what `allowed` takes.

@@ -1158,6 +1158,11 @@ inline constexpr std::array<std::string_view, 52> CALLER_WORDS{
     "احد",     "حد",       "pharmacist",  "salesman", "technician", "mistri",  "rider",   "aap",
     "ap",      "آپ",       "kisi",        "کسی",      "किसी",       "आप",      "bhai",    "بھائی",
     "भैया",     "भाई",      "coordinator", "officer"};
+// Words of a hurry told, no time asked ("jaldi", "بسرعة", "URGENT").
+inline constexpr std::array<std::string_view, 20> HURRY_WORDS{
+    "jaldi",   "jldi",  "جلدی",   "जल्दी",     "بسرعة",  "بسرعه",  "مستعجل",
+    "مستعجلة", "ضروري", "urgent", "urgently", "asap",   "fauran", "foran",
+    "فوراً",    "فورا",  "फ़ौरन",   "फौरन",     "turant", "तुरंत"};
 inline constexpr std::array<std::string_view, 8> CALL_BACK_WORDS{
     "back", "wapas", "واپس", "वापस", "رجعولي", "رجعلي", "ارجعلي", "ارجعولي"};
 // Words of making the call after a word of calling ("call kar de", "فون کرے",

@@ -3217,3 +3217,26 @@ TEST_F(TopicQuestionsTest, SomeoneAskedToCallIsTalkingToAPerson) {
                       {"ro", "restaurant", "contact",
                        "calls ke liye konsa number hai, whatsapp wale pe koi uthata nahi"}});
 }
+
+// A span or a hurry told as the story ("guests come in an hour") is no
+// delivery time asked, where another entry is asked beside it; asked,
+// or with the goods' coming named, it still is.
+TEST_F(TopicQuestionsTest, ASpanToldBesideAnotherAskIsTheStory) {
+  expect_hits(
+      {{"ro", "bakery", "address", "mehmaan ek ghante mein aa rahe hain, shop ka pata kya hai?"},
+       {"hi", "sweets", "delivery_charges", "दो घंटे में पार्टी है, डिलीवरी का कितना चार्ज लगेगा?"},
+       {"ro", "catering", "contact", "function 3 ghante baad hai, manager ka number kya hai"},
+       {"ar", "restaurant", "address", "الموقع بسرعة لو سمحت"},
+       {"ro", "bakery", "delivery_time", "ek ghante mein mil jayega?"},
+       {"ro", "bakery", "delivery_time", "mehmaan aa rahe hain, kitni der mein delivery hogi?"}});
+}
+
+// "Call me on this number" asks for a call back, not the shop's number;
+// this number told not answering asks for another.
+TEST_F(TopicQuestionsTest, CallMeOnThisNumberIsTalkingToAPerson) {
+  expect_hits({{"ro", "ac_service", "person", "isi number pe call kar dein please, jaldi"},
+               {"hi", "pharmacy", "person", "इसी नंबर पर कॉल कर दीजिए"},
+               {"ro", "restaurant", "contact",
+                "is number pe call karo to koi uthata nahi, dusra number do"},
+               {"ro", "restaurant", "contact", "kya is number pe call kar sakta hun?"}});
+}
