@@ -84,6 +84,23 @@ inline constexpr std::array<std::string_view, 14> HEALTH_WORDS{
 inline constexpr std::array<std::string_view, 8> HEALTH_BAD_WORDS{
     "kharab", "kharaab", "خراب", "खराब", "ख़राब", "theek", "ٹھیک", "ठीक"};
 
+// The customer's family, whose things told broken are theirs, not the
+// shop's goods ("abbu ki machine kharab", "grandma's BP machine stopped").
+inline constexpr std::array<std::string_view, 52> KIN_WORDS{
+    "ammi", "ammy",   "ami",     "abbu",    "abu",    "nani",        "dadi",        "nana",
+    "dada", "walid",  "walida",  "امی",     "ابو",    "ابا",         "نانی",        "دادی",
+    "نانا", "دادا",   "والد",    "والدہ",   "मम्मी",   "पापा",        "माँ",          "मां",
+    "नानी", "दादी",   "नाना",    "दादा",    "पिताजी", "माताजी",      "mom",         "mother",
+    "dad",  "father", "grandma", "grandpa", "granny", "grandmother", "grandfather", "mum",
+    "أبوي", "ابوي",   "أمي",     "امي",     "جدتي",   "جدي",         "الوالد",      "الوالدة",
+    "papa", "mummy",  "amma",    "ammaa"};
+// Words of a thing broken down, and the words around them ("kharab ho gayi",
+// "stopped working", "خربت").
+inline constexpr std::array<std::string_view, 26> BROKE_DOWN_WORDS{
+    "kharab", "kharaab", "خراب", "खराब",  "ख़राब", "stopped", "working", "broke", "broken",
+    "ho",     "gayi",    "gaya", "gai",   "گئی",  "گیا",     "गई",      "गया",   "خربت",
+    "خرب",    "خربان",   "تعطل", "عطلان", "معطل", "hai",     "ہے",      "है"};
+
 // Words of a phone as the goods: bought or gone wrong. Compared in the
 // matcher's Latin letters.
 inline constexpr std::array<std::string_view, 39> PHONE_TROUBLE_WORDS{

@@ -3240,3 +3240,15 @@ TEST_F(TopicQuestionsTest, CallMeOnThisNumberIsTalkingToAPerson) {
                 "is number pe call karo to koi uthata nahi, dusra number do"},
                {"ro", "restaurant", "contact", "kya is number pe call kar sakta hun?"}});
 }
+
+// A family member's thing told broken is why something is asked, not a
+// complaint of the shop; bought of the shop, it may still be one.
+TEST_F(TopicQuestionsTest, AFamilysThingBrokenIsWhyItIsAsked) {
+  expect_hits({{"ro", "electronics", "delivery_charges",
+                "ammi ka juicer kharab ho gaya, naya mangwana hai, delivery kitne ki hai?"},
+               {"hi", "grocery", "menu", "दादी की मशीन खराब हो गई है, कौन से मॉडल हैं और किस रेट के?"},
+               {"en", "restaurant", "delivery_charges",
+                "dad's car broke down so he can't come, what do you charge to deliver?"}});
+  expect_never_wrong({{"ro", "electronics", "complaint",
+                       "abbu ke liye jo fridge aap se liya tha wo kharab ho gaya hai?"}});
+}
