@@ -2678,22 +2678,27 @@ Understanding understand_once(const Json& d, std::string_view text,
         break;
       }
   }
-  // A thing of the family's told broken with something asked ("nani ki BP
-  // machine kharab ho gayi, delivery kitne ki?", "पापा की मशीन खराब हो गई,
-  // कौन से मॉडल हैं?") is why it is asked, no complaint of the shop: a rule
+  // A thing of the family's, or the customer's means, told broken with
+  // something asked ("nani ki BP machine kharab ho gayi, delivery kitne ki?",
+  // "ATM kharab hai, COD hai?") is why it is asked, no complaint of the shop: a rule
   // hit on the words of its breaking alone is dropped.
   if (asks_a_question) {
-    static const WordIds& kin = *new WordIds(latin_words(KIN_WORDS));
+    static const WordIds& kin = *new WordIds(latin_words(KIN_WORDS, OWN_MEANS_WORDS));
     static const WordIds& broken = *new WordIds(latin_words(BROKE_DOWN_WORDS));
-    // Bought of the shop, the thing is its goods ("abbu ki machine jo aap se li
-    // thi kharab ho gayi").
-    static const WordIds& bought = *new WordIds(latin_words(std::array<std::string_view, 24>{
-        "li",      "liya",     "lia",      "kharida", "kharidi", "khareeda", "khareedi", "bought",
-        "ordered", "mangwaya", "mangwayi", "منگوایا", "منگوائی", "خریدا",    "خریدی",    "لی",
-        "लिया",    "ली",       "खरीदा",    "खरीदी",   "मंगवाया",  "اشتريت",   "اشتريته",  "طلبت"}));
+    static const WordIds& told_broken =
+        *new WordIds(latin_words(BROKE_DOWN_WORDS, BROKE_DOWN_AROUND_WORDS));
+    // Bought of the shop or sent by it, the thing is its goods ("abbu ki
+    // machine jo aap se li thi kharab ho gayi", "aapki bheji hui light").
+    static const WordIds& bought = *new WordIds(latin_words(std::array<std::string_view, 41>{
+        "li",     "liya",    "lia",      "kharida",  "kharidi",   "khareeda", "khareedi",
+        "bought", "ordered", "mangwaya", "mangwayi", "منگوایا",   "منگوائی",  "خریدا",
+        "خریدی",  "لی",      "लिया",     "ली",       "खरीदा",     "खरीदी",    "मंगवाया",
+        "اشتريت", "اشتريته", "طلبت",     "aapki",    "aapka",     "aapke",    "apki",
+        "apka",   "आपकी",    "आपका",     "आपके",      "bheji",     "bheja",    "bheje",
+        "भेजी",    "भेजा",     "بھیجی",    "بھیجا",    "delivered", "sent"}));
     for (std::size_t i = 0; i < all_words.size() && !names_one_of(all_words, bought); ++i)
-      if (broken.contains(all_words[i]) && marked_within(all_words, i, kin, 5, 0)) {
-        ranking.drop_hits_only_of(broken);
+      if (broken.contains(all_words[i]) && marked_within(all_words, i, kin, 5, 5)) {
+        ranking.drop_hits_only_of(told_broken);
         break;
       }
   }

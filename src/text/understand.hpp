@@ -94,12 +94,20 @@ inline constexpr std::array<std::string_view, 52> KIN_WORDS{
     "dad",  "father", "grandma", "grandpa", "granny", "grandmother", "grandfather", "mum",
     "أبوي", "ابوي",   "أمي",     "امي",     "جدتي",   "جدي",         "الوالد",      "الوالدة",
     "papa", "mummy",  "amma",    "ammaa"};
-// Words of a thing broken down, and the words around them ("kharab ho gayi",
-// "stopped working", "خربت").
-inline constexpr std::array<std::string_view, 26> BROKE_DOWN_WORDS{
-    "kharab", "kharaab", "خراب", "खराब",  "ख़राब", "stopped", "working", "broke", "broken",
-    "ho",     "gayi",    "gaya", "gai",   "گئی",  "گیا",     "गई",      "गया",   "خربت",
-    "خرب",    "خربان",   "تعطل", "عطلان", "معطل", "hai",     "ہے",      "है"};
+// The customer's own means of paying, coming or reaching the shop, told
+// broken as the reason for an ask ("ATM kharab hai", "गाड़ी खराब है").
+inline constexpr std::array<std::string_view, 30> OWN_MEANS_WORDS{
+    "atm",     "bijli",  "light",  "internet", "wifi",  "net",      "gaadi",   "gari",
+    "bike",    "car",    "scooty", "ایم",      "بجلی",  "لائٹ",     "انٹرنیٹ", "گاڑی",
+    "बिजली",   "लाइट",   "इंटरनेट",  "गाड़ी",     "एटीएम", "الكهرباء", "الكهربا", "النت",
+    "السيارة", "سيارتي", "الصراف", "wallet",   "app",   "card"};
+// Words of a thing broken down ("kharab", "stopped", "خربت"), and the words
+// around them, which a keyword hit made of them alone only tells.
+inline constexpr std::array<std::string_view, 14> BROKE_DOWN_WORDS{
+    "kharab", "kharaab", "خراب", "खराब",  "ख़राब", "stopped", "broke",
+    "broken", "خربت",    "خرب",  "خربان", "تعطل", "عطلان",   "معطل"};
+inline constexpr std::array<std::string_view, 12> BROKE_DOWN_AROUND_WORDS{
+    "working", "ho", "gayi", "gaya", "gai", "گئی", "گیا", "गई", "गया", "hai", "ہے", "है"};
 
 // Words of a phone as the goods: bought or gone wrong. Compared in the
 // matcher's Latin letters.

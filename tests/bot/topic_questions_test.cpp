@@ -3252,3 +3252,14 @@ TEST_F(TopicQuestionsTest, AFamilysThingBrokenIsWhyItIsAsked) {
   expect_never_wrong({{"ro", "electronics", "complaint",
                        "abbu ke liye jo fridge aap se liya tha wo kharab ho gaya hai?"}});
 }
+
+// The customer's own means told broken ("ATM kharab hai") is the reason
+// for the ask, as a family member's thing is; sent by the shop, a thing
+// broken is still the complaint.
+TEST_F(TopicQuestionsTest, TheCustomersMeansBrokenIsWhyItIsAsked) {
+  expect_hits(
+      {{"ro", "grocery", "cash", "ATM kharab hai yaar, COD hai?"},
+       {"ro", "pharmacy", "cash", "card kharab hai, cod kar doge?"},
+       {"ro", "electronics", "complaint", "aapki bheji hui light kharab nikli, kya karun?"}});
+  expect_hits({{"ar", "electronics", "person", "أبي أتواصل مع فريق المبيعات"}});
+}
