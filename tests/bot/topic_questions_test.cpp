@@ -3194,13 +3194,15 @@ TEST_F(TopicQuestionsTest, TheRightNumberAskedAfterAWrongOneIsTheContact) {
 // The number asked of an account or a wallet is theirs, not the shop's
 // phone, however far the two words stand apart; a wallet's account stays
 // the wallet's.
+// "على حسابكم" is also "at your cost": the delivery asked so is no bank.
 TEST_F(TopicQuestionsTest, AnAccountsNumberIsTheBank) {
   expect_hits({{"ro", "grocery", "bank", "account ka number bhej do"},
                {"hi", "pharmacy", "bank", "खाते का नंबर भेजो"},
-               {"ar", "restaurant", "bank", "بدي حول عحسابكم، شو الرقم؟"},
+               {"ar", "restaurant", "bank", "بدي حط المصاري بحسابكم، شو الرقم؟"},
                {"ar", "boutique", "bank", "الحساب اللي بالانستا لسا شغال؟ ارسل الرقم"},
                {"ro", "bakery", "wallet", "mobile account ka number bata dein"},
                {"ro", "bakery", "wallet", "jazzcash account ka number bhejo"}});
+  expect_hits({{"ar", "ac_service", "delivery_charges", "التوصيل على حسابكم ولا علي انا؟"}});
 }
 
 // A call asked of someone to the customer ("mujhe aaj call kar lein", "staff
