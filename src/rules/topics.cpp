@@ -1428,7 +1428,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "من حسابه, أي حساب, اي حساب, سويفت كود, سويفت, الرافدين, el account, بالراجحي, الـrib, "
          "فيرمون, فيرمون بنكي, أودع بالحساب, اودع بالحساب, الصراف, 7isab, el 7isab, 7sabkom, "
          "7esabkom, 7isabkom, ra2am el 7esab, ra2em el 7isab, ta7weel bank, 7awala, بحسابكم, "
-         "لحسابكم, بحسابك, رقم حسابك"},
+         "لحسابكم, بحسابك, رقم حسابك, أحول على حسابكم, احول على حسابكم, أحوّل على حسابكم, "
+         "احوّل على حسابكم, حول على حسابكم, نحول على حسابكم"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",

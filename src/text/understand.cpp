@@ -1641,6 +1641,23 @@ bool asks_how_long(const std::vector<std::string>& all) {
   return asks_how_much_time(all);
 }
 
+const WordIds& time_and_longer_unit_words() {
+  static const WordIds& w =
+      *new WordIds(latin_words(TIME_UNIT_WORDS, LONGER_UNIT_WORDS));  // never destroyed
+  return w;
+}
+
+// How many units of time: "kitne din", "कितने घंटों में", "how many days".
+bool asks_how_many_units(const std::vector<std::string>& all) {
+  const WordIds& units = time_and_longer_unit_words();
+  const WordIds& how_much = how_much_of_time_words();
+  for (std::size_t i = 1; i < all.size(); ++i)
+    if (units.contains(all[i]) &&
+        (how_much.contains(all[i - 1]) || (i > 1 && all[i - 2] == "how" && all[i - 1] == "many")))
+      return true;
+  return false;
+}
+
 // A word of a day or a span, or how much time. Not "when" telling of a time
 // gone by ("when I lived in Johar"), nor a span told as how often ("every week", "كل
 // أسبوع").
@@ -1680,19 +1697,16 @@ bool asks_when(const std::vector<std::string>& all) {
         in.contains(all[i + 1]))
       return true;
   }
-  // How many units ("kitne din", "कितने घंटों में", "how many days"), or a
-  // choice of so many ("2 days or 3", "दो-तीन दिन हैं या एक हफ्ता").
-  static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS, LONGER_UNIT_WORDS));
+  // How many units, or a choice of so many ("2 days or 3", "दो-तीन दिन हैं या
+  // एक हफ्ता").
+  if (asks_how_many_units(all)) return true;
+  const WordIds& units = time_and_longer_unit_words();
   static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));
   static const WordIds& or_else = *new WordIds(latin_words(EITHER_WORDS));
-  for (std::size_t i = 1; i < all.size(); ++i) {
-    if (!units.contains(all[i])) continue;
-    if (how_much.contains(all[i - 1]) || (i > 1 && all[i - 2] == "how" && all[i - 1] == "many"))
-      return true;
-    if ((all_ascii_digits(all[i - 1]) || count.contains(all[i - 1])) &&
+  for (std::size_t i = 1; i < all.size(); ++i)
+    if (units.contains(all[i]) && (all_ascii_digits(all[i - 1]) || count.contains(all[i - 1])) &&
         marked_within(all, i, or_else, 0, 2))
       return true;
-  }
   if (asks_if_it_takes_long(all)) return true;
   // A day beside the goods' arriving: "ينفع يوصل النهارده؟", "aaj aa jayegi?".
   static const WordIds& day_part = *new WordIds(latin_words(DAY_PART_WORDS));
@@ -2696,11 +2710,12 @@ Understanding understand_once(const Json& d, std::string_view text,
         "اشتريت", "اشتريته", "طلبت",     "aapki",    "aapka",     "aapke",    "apki",
         "apka",   "आपकी",    "आपका",     "आपके",      "bheji",     "bheja",    "bheje",
         "भेजी",    "भेजा",     "بھیجی",    "بھیجا",    "delivered", "sent"}));
-    for (std::size_t i = 0; i < all_words.size() && !names_one_of(all_words, bought); ++i)
-      if (broken.contains(all_words[i]) && marked_within(all_words, i, kin, 5, 5)) {
-        ranking.drop_hits_only_of(told_broken);
-        break;
-      }
+    if (!names_one_of(all_words, bought))
+      for (std::size_t i = 0; i < all_words.size(); ++i)
+        if (broken.contains(all_words[i]) && marked_within(all_words, i, kin, 5, 5)) {
+          ranking.drop_hits_only_of(told_broken);
+          break;
+        }
   }
   // Home reached told before what was seen there ("ghar aa ke dekha", "گھر
   // آ کر چیک کیا") is the story's place, no delivery asked: a rule hit on
@@ -2865,11 +2880,6 @@ Understanding understand_once(const Json& d, std::string_view text,
                     std::array<std::string_view, 12>{"mein", "me", "men", "میں", "में", "मे", "baad",
                                                      "bad", "بعد", "बाद", "ek", "aik"}));
     static const WordIds& hurry = *new WordIds(latin_words(HURRY_WORDS));
-    // Words of when, not of spans ("kab", "متى"): DELIVERY_WHEN_WORDS holds both.
-    static const WordIds& when_asked = *new WordIds(latin_words(std::array<std::string_view, 22>{
-        "when",  "whn",  "kab",  "kb",   "کب",    "कब",    "متى",  "امتى",
-        "إمتى",  "متي",  "امتي", "إمتي", "ايمتى", "إيمتى", "شوكت", "وقتاش",
-        "فوقاش", "emta", "imta", "امته", "يمته",  "يمتا"}));
     static const WordIds& sent = *new WordIds(latin_words(
         ARRIVAL_WORDS, ARRIVAL_STEM_WORDS, SEND_VERBS, WILL_SEND_WORDS,
         std::array<std::string_view, 11>{"pohancha", "pahuncha", "pohanchana", "pahunchana", "पहुँचा",
@@ -2877,13 +2887,6 @@ Understanding understand_once(const Json& d, std::string_view text,
     // Beside the delivery named, a span asks its time ("das minute mein delivery
     // hoti hai?"), but for its charge.
     static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS, EXTRA_WORDS));
-    static const WordIds& units = *new WordIds(latin_words(TIME_UNIT_WORDS, LONGER_UNIT_WORDS));
-    auto how_many_units = [&] {
-      for (std::size_t i = 1; i < all_words.size(); ++i)
-        if (units.contains(all_words[i]) && how_much_of_time_words().contains(all_words[i - 1]))
-          return true;
-      return false;
-    };
     auto told_only = [&](const RuleCandidate& c) {
       return c.kw && !c.longest.empty() &&
              (std::all_of(c.longest.begin(), c.longest.end(),
@@ -2895,9 +2898,10 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (std::any_of(cands.begin(), cands.end(), told_only) &&
         std::any_of(cands.begin(), cands.end(),
                     [&](const RuleCandidate& c) { return c.kw && !told_only(c); }) &&
-        !names_one_of(all_words, sent) && !names_one_of(all_words, when_asked) &&
+        !names_one_of(all_words, sent) && !names_one_of(all_words, when_asked_words()) &&
         (!names_one_of(all_words, delivery_words()) || names_one_of(all_words, charge)) &&
-        !how_many_units() && !asks_how_long(all_words) && !asks_by_a_deadline(all_words, false)) {
+        !asks_how_many_units(all_words) && !asks_how_long(all_words) &&
+        !asks_by_a_deadline(all_words, false)) {
       const Understanding by_when = entry_of("how long");
       if (by_when.kind == "open")
         std::erase_if(ranking.cands,
@@ -2989,7 +2993,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ahead is hit only on the word of number and the bank or a wallet alone
   // hits another keyword.
   if (!complaint_top && !cancel_top && !cands.empty() && cands.front().kw &&
-      cands.front().kw_words == 1 && Ranking::hit_only_of(cands.front(), number_words)) {
+      cands.front().kw_words == 1 && Ranking::hit_only_of(cands.front(), number_words) &&
+      std::count_if(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; }) > 1) {
     const RuleCandidate& number = cands.front();
     const Understanding bank = entry_of("bank");
     const Understanding wallet = entry_of("wallet");

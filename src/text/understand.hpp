@@ -888,10 +888,10 @@ inline constexpr std::array<std::string_view, 14> SPAN_GONE_WORDS{
     "gaya", "gaye", "gae", "gya", "gye", "gayi", "gyi",
     "gai",  "گیا",  "گئے", "گئی", "गया", "गए",   "गई"};
 // Words that ask when, and no span: "2 ghante ho gaye" tells how late.
-inline constexpr std::array<std::string_view, 24> WHEN_ASKED_WORDS{
-    "when", "kab",  "kb",   "کب",    "कब",    "متى",  "امتى",  "إمتى",
-    "متي",  "امتي", "إمتي", "ايمتى", "إيمتى", "شوكت", "وقتاش", "فوقاش",
-    "emta", "imta", "emte", "امته",  "eta",   "امتا", "يمته",  "يمتا"};
+inline constexpr std::array<std::string_view, 25> WHEN_ASKED_WORDS{
+    "when", "whn",  "kab",  "kb",    "کب",    "कब",   "متى",   "امتى",  "إمتى",
+    "متي",  "امتي", "إمتي", "ايمتى", "إيمتى", "شوكت", "وقتاش", "فوقاش", "emta",
+    "imta", "emte", "امته", "eta",   "امتا",  "يمته", "يمتا"};
 // Words of time in the delivery time's keywords: beside the delivery's own
 // keyword they say what of it is asked.
 inline constexpr std::array<std::string_view, 70> DELIVERY_TIME_WORDS{

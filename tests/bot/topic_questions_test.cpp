@@ -3194,7 +3194,8 @@ TEST_F(TopicQuestionsTest, TheRightNumberAskedAfterAWrongOneIsTheContact) {
 // The number asked of an account or a wallet is theirs, not the shop's
 // phone, however far the two words stand apart; a wallet's account stays
 // the wallet's.
-// "على حسابكم" is also "at your cost": the delivery asked so is no bank.
+// "على حسابكم" is also "at your cost": the delivery asked so is no bank, a
+// transfer to it is.
 TEST_F(TopicQuestionsTest, AnAccountsNumberIsTheBank) {
   expect_hits({{"ro", "grocery", "bank", "account ka number bhej do"},
                {"hi", "pharmacy", "bank", "खाते का नंबर भेजो"},
@@ -3203,6 +3204,8 @@ TEST_F(TopicQuestionsTest, AnAccountsNumberIsTheBank) {
                {"ro", "bakery", "wallet", "mobile account ka number bata dein"},
                {"ro", "bakery", "wallet", "jazzcash account ka number bhejo"}});
   expect_hits({{"ar", "ac_service", "delivery_charges", "التوصيل على حسابكم ولا علي انا؟"}});
+  expect_opens({{"ar", "grocery", "bank", "ما معي نقد اليوم، أحوّل على حسابكم؟"},
+                {"ar", "bakery", "bank", "البطاقة ما تمشي، احول على حسابكم طيب؟"}});
 }
 
 // A call asked of someone to the customer ("mujhe aaj call kar lein", "staff
