@@ -433,7 +433,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "miloge, band rehte, can i come by, come by at, can i come at, can i drop by, drop by at, "
          "drop in at, actually open, you open now, wa9tech, t7ellou, t7ello, wa9tach t7ello, aaj "
          "off, taking customers, customer le rahe, says closed, jaldi band, khuloge, ko off, hours "
-         "kya hain, ke hours kya, hours kya hai",
+         "kya hain, ke hours kya, hours kya hai, bajay, bajey, tftahoon, tiftahoon, btfta7o, "
+         "btefta7o",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -487,7 +488,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أيام العطلة, ايام العطلة, يوم العطلة, بفتح متين, متين, تسدون, بتسدون, تسدون المحل, يسد "
          "المحل, maftoo7in, maftoo7een, mafto7in, maftu7in, msakrin, msakreen, m2afleen, msakker, "
          "btefta7o, btifta7o, btsakro, bitsakro, bt2flo, bt2falo, t2flo, dawamkom, mawa3id, "
-         "mawa3eed, mawa3edkom, مناوبة, مناوبين, الصيدلية مناوبة"},
+         "mawa3eed, mawa3edkom, مناوبة, مناوبين, الصيدلية مناوبة, tftahoon, btfta7o, btefta7o"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
@@ -1158,7 +1159,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "rehne do, rehne do, aage kar do, booking mansookh, order mansookh, appointment mansookh, "
          "mansookh kar, mansookh kardo, mansookh karna, mansookh kar den, laghi, bade laghi, bdi "
          "laghi, ghalti se order ho gaya, ghalti se book, alghooh, 2elghy, 2alghi, algy, al8y, "
-         "tlghou, tilghou",
+         "tlghou, tilghou, kainsal, kensal, cancil, can sell kar, order can sell, can sell my "
+         "order",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -1184,7 +1186,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "करो, एक कैंसिल, मत भेजीं, मत भेजो, अगले महीने से बंद, ऑर्डर कैसे कैंसिल, ज़रूरत नहीं रही, जरूरत नहीं रही, "
          "अब ज़रूरत नहीं, किसी और को दे दो, आगे मत बढ़ाना, हटा दीजिए, मत भेजिए, कैंसिल करवाना, कैंसलेशन चार्ज, "
          "कैंसलेशन, मन बदल गया, ऑर्डर रहने दो, रहने दो, आगे कर दो, रद्द कर दीजिए, कैंसिल कर सकता, बुकिंग खत्म, "
-         "खत्म कर दो, खत्म कर दीजिए",
+         "खत्म कर दो, खत्म कर दीजिए, निरस्त",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "
          "ابيه, ما أبيه, مش عايز, مش عايزه, مش عاوز, ما بدي ياه, غيرلي, غير لي, بدلي, بدل لي, ابي "
@@ -1350,7 +1352,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "number, pay through raast, raast using, jaaz cash, raast pe kis number, raast pe kis, "
          "instapay address, yourpay, jc, jc nmbr, wallet number, wallet no, bhim app, jaz kesh, "
          "jazz kesh, mobile app, mobile se payment, scan kar ke, scanner, which app, konsa app, "
-         "kaunsa app",
+         "kaunsa app, jas cash, jass cash, easy pesa, easy pisa",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
@@ -1405,7 +1407,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "wire, wire the advance, acct details, acct, beneficiary, beneficiary details, l7sab, "
          "ra9m l7sab, company ka account, transfer kar ke, account ka number, account ka no, "
          "acc ka number, account ki details, account ki detail, khata number, khate ka number, "
-         "account mein dalne, account me dalne, account mein daal, account me daal",
+         "account mein dalne, account me dalne, account mein daal, account me daal, i ban, i ban "
+         "number",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "
@@ -1429,7 +1432,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "فيرمون, فيرمون بنكي, أودع بالحساب, اودع بالحساب, الصراف, 7isab, el 7isab, 7sabkom, "
          "7esabkom, 7isabkom, ra2am el 7esab, ra2em el 7isab, ta7weel bank, 7awala, بحسابكم, "
          "لحسابكم, بحسابك, رقم حسابك, أحول على حسابكم, احول على حسابكم, أحوّل على حسابكم, "
-         "احوّل على حسابكم, حول على حسابكم, نحول على حسابكم"},
+         "احوّل على حسابكم, حول على حسابكم, نحول على حسابكم, آي بان, اي بان"},
         // Paying by card, not a card alone: a printer's customers order visiting
         // and wedding cards, a mobile shop's buy SIM and memory cards.
         {"💳", "ti_card", "ta_card",

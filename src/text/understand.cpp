@@ -1205,6 +1205,8 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
   static const WordIds& bidding = *new WordIds(latin_words(std::array<std::string_view, 15>{
       "karo", "kro", "dein", "dain", "dijiye", "kijiye", "करो", "दीजिए", "कीजिए", "दें", "دیں", "کرو",
       "کیجیے", "دیجیے", "please"}));
+  static const WordIds& this_ar =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"هذا", "هاد", "نفس", "ذا"}));
   // "call karo to busy aata hai": an if, told.
   static const WordIds& then =
       *new WordIds(latin_words(std::array<std::string_view, 5>{"to", "tou", "तो", "تو", "then"}));
@@ -1231,6 +1233,10 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
     if (marked_within(all, i, this_one, 4, 0) && marked_within(all, i, numbers, 3, 0) &&
         marked_within(all, i, bidding, 0, 3) && !marked_within(all, i, then, 0, 4) &&
         !names_one_of(all, not_words()))
+      return true;
+    // "كلموني على هذا الرقم", "اتصلوا علي على نفس الرقم": the customer's own.
+    if (call_verb.contains(all[i]) && marked_within(all, i, this_ar, 0, 4) &&
+        marked_within(all, i, numbers, 0, 5))
       return true;
     // Up to four words before, or five past a title ("manager sahab is
     // number pe call"); "aap ko" is whom the call is to.
@@ -2604,12 +2610,21 @@ Understanding understand_once(const Json& d, std::string_view text,
                                    [&](const std::string& w) { return said.contains(w); });
       });
   }
+  // The message's words as written, which some readings below ask too.
+  const std::vector<std::string> written = script_words(lower_text(raw));
   // A phone named as the goods ("Phone cover mangwana hai, kaise?", "كفر
   // جوال") is no contact number: a rule hit by that word alone is dropped
   // where a word beside it names a thing for a phone.
+  // Phones in the plural are goods, never the shop's number.
+  static const WordIds& phones = *new WordIds(latin_words(std::array<std::string_view, 14>{
+      "phones", "mobiles", "mobilet", "موبائلز", "موبائلوں", "मोबाइलों", "फ़ोनों", "फोनों", "جوالات",
+      "الجوالات", "موبايلات", "الموبايلات", "تلفونات", "التلفونات"}));
   static const WordIds& phone = *new WordIds(latin_words(
       std::array<std::string_view, 13>{"phone", "mobile", "fone", "فون", "موبائل", "फोن", "फ़ोन",
-                                       "मोबाइल", "جوال", "موبايل", "الجوال", "الموبايل", "تلفون"}));
+                                       "मोबाइल", "جوال", "موبايل", "الجوال", "الموبايل", "تلفون"},
+      std::array<std::string_view, 14>{"phones", "mobiles", "mobilet", "موبائلز", "موبائلوں",
+                                       "मोबाइलों", "फ़ोनों", "फोनों", "جوالات", "الجوالات", "موبايلات",
+                                       "الموبايلات", "تلفونات", "التلفونات"}));
   static const WordIds& for_a_phone = *new WordIds(latin_words(std::array<std::string_view, 18>{
       "cover", "covers", "case", "charger", "protector", "battery", "kavar", "کور", "چارجر", "کوور",
       "कवर", "चार्जर", "बैटरी", "كفر", "جراب", "شاحن", "غطاء", "بطارية"}));
@@ -2637,14 +2652,44 @@ Understanding understand_once(const Json& d, std::string_view text,
         return true;
     return false;
   };
+  // So is a phone asked of as the goods ("mobile kaun se hain", "naya mobile
+  // lena hai, options?", "الجوالات"), where no other rule hits a keyword and
+  // no number nor call is named nor the shop's own phone ("aap ka mobile").
+  static const WordIds& goods = *new WordIds(
+      latin_words(PHONE_GOODS_WORDS, HAVE_WORDS, SELL_WORDS,
+                  std::array<std::string_view, 4>{"konse", "kaunse", "konsi", "kaunsi"}));
+  static const WordIds& plural_which =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"kaun", "kon", "کون", "कौन"}));
+  static const WordIds& plural_mark =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "si", "سے", "से"}));
+  static const WordIds& calls = *new WordIds(latin_words(CALL_WORDS));
+  static const WordIds& yours = *new WordIds(latin_words(
+      std::array<std::string_view, 12>{"your", "ur", "aap", "ap", "aapka", "apka", "aapke", "آپ",
+                                       "आप", "आपका", "tumhara", "تمہارا"}));
+  auto as_goods = [&](std::size_t at) {
+    if (names_one_of(all_words, number_words) || other_hit()) return false;
+    if (phones.contains(all_words[at])) return true;
+    // A price asked of a phone's repair ("mobile repair ke rates") is left as
+    // it is: without a keyword hit, items sharing a word ("Inverter Repair")
+    // would open.
+    if (marked_within(all_words, at, yours, 2, 0) || asks_price(all_words, written, low))
+      return false;
+    for (std::size_t i = 0; i < all_words.size(); ++i)
+      if (i != at && calls.contains(all_words[i]) && !phone.contains(all_words[i])) return false;
+    const std::size_t from = at >= 3 ? at - 3 : 0, to = std::min(all_words.size(), at + 4);
+    for (std::size_t i = from; i < to; ++i)
+      if (goods.contains(all_words[i]) || for_a_phone.contains(all_words[i]) ||
+          (plural_which.contains(all_words[i]) && i + 1 < all_words.size() &&
+           plural_mark.contains(all_words[i + 1])))
+        return true;
+    return false;
+  };
   for (std::size_t i = 0; i < all_words.size(); ++i)
-    if (phone.contains(all_words[i]) &&
-        (marked_within(all_words, i, for_a_phone, 1, 1) || (told_near(i) && other_hit()))) {
+    if (phone.contains(all_words[i]) && (marked_within(all_words, i, for_a_phone, 1, 1) ||
+                                         (told_near(i) && other_hit()) || as_goods(i))) {
       std::erase_if(ranking.cands, only_the_phone);
       break;
     }
-  // The message's words as written, which some readings below ask too.
-  const std::vector<std::string> written = script_words(lower_text(raw));
   // A phone told of where nothing is asked nor requested ("larka phone pe
   // laga raha, mujhe dekha bhi nahi", "रिसेप्शनिस्ट फोन पर बहुत रूखी थी")
   // is the story's, not the shop's number asked: where no other rule hits a
@@ -2717,6 +2762,23 @@ Understanding understand_once(const Json& d, std::string_view text,
           break;
         }
   }
+  // An hour told as the one promised ("10 baje ka bola tha", "कहा था 5 बजे")
+  // is the story of a lateness, no hours asked: a rule hit on the hour alone
+  // is dropped.
+  {
+    static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
+    static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));
+    static const WordIds& said = *new WordIds(latin_words(std::array<std::string_view, 14>{
+        "bola", "boli", "kaha", "kha", "بولا", "بولی", "کہا", "बोला", "बोली", "कहा", "said", "told",
+        "promised", "وعدتوني"}));
+    for (std::size_t i = 1; i < all_words.size(); ++i)
+      if (hour.contains(all_words[i]) &&
+          (all_ascii_digits(all_words[i - 1]) || count.contains(all_words[i - 1])) &&
+          marked_within(all_words, i, said, 3, 3)) {
+        ranking.drop_hits_only_of(hour);
+        break;
+      }
+  }
   // Home reached told before what was seen there ("ghar aa ke dekha", "گھر
   // آ کر چیک کیا") is the story's place, no delivery asked: a rule hit on
   // those words alone is dropped.
@@ -2778,6 +2840,18 @@ Understanding understand_once(const Json& d, std::string_view text,
                            ? nullptr
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());
   const std::vector<RuleCandidate>& cands = ranking.cands;
+  // DBG-BEGIN
+  if (std::getenv("QV_DBG"))
+    for (const auto& c : ranking.cands) {
+      std::string DBGs;
+      std::fprintf(
+          stderr, "DBG %s | q=%s kw=%d kww=%zu sc=%.2f cov=%.2f longest=", std::string(raw).c_str(),
+          std::string(field_view(*c.faq, "question", DBGs)).c_str(), (int)c.kw, c.kw_words, c.score,
+          c.cover);
+      for (auto& w : c.longest) std::fprintf(stderr, "%s ", w.c_str());
+      std::fprintf(stderr, "\n");
+    }
+  // DBG-END
 
   // What a word of the catalogue opens in this shop ("delivery", "how long",
   // "cash"), where it opens one entry, not a menu of them. That word's own
@@ -3296,6 +3370,35 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (asks_a_call_back(all_words)) {
     const Understanding u = entry_of("talk");
     if (u.kind == "open" && (is(u, top) || Ranking::hit_only_of(top, call_and_number))) return u;
+  }
+  // Contact asked with one of the shop's people ("ممكن أتواصل مع موظف؟",
+  // "kisi staff member se rabta") asks to talk with them, where the only
+  // other rule hitting a keyword is hit on the word of contact alone and no
+  // number is named.
+  {
+    static const WordIds& contacting = *new WordIds(latin_words(std::array<std::string_view, 12>{
+        "contact", "rabta", "رابطہ", "संपर्क", "تواصل", "اتواصل", "أتواصل", "نتواصل", "التواصل",
+        "للتواصل", "بتواصل", "اتصال"}));
+    static const WordIds& people = *new WordIds(latin_words(
+        CALLER_WORDS, std::array<std::string_view, 14>{
+                          "موظف", "الموظف", "موظفين", "الموظفين", "شخص", "انسان", "إنسان", "بشر",
+                          "agent", "human", "person", "insaan", "insan", "representative"}));
+    auto names_people = [&](const RuleCandidate& c) {
+      return c.kw && std::any_of(c.longest.begin(), c.longest.end(),
+                                 [&](const std::string& w) { return people.contains(w); });
+    };
+    const Understanding talk = entry_of("talk");
+    auto contact_only = [&](const RuleCandidate& c) {
+      return c.kw && Ranking::hit_only_of(c, contacting);
+    };
+    if (talk.kind == "open" && !names_one_of(all_words, number_words) &&
+        std::any_of(cands.begin(), cands.end(), contact_only) &&
+        std::any_of(cands.begin(), cands.end(),
+                    [&](const RuleCandidate& c) { return is(talk, c) && names_people(c); }) &&
+        std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return !c.kw || is(talk, c) || contact_only(c);
+        }))
+      return talk;
   }
   // A charge beyond the price asked of a delivery, a visit or a home
   // ("ghar pe haircut ke extra paise lete ho?", "laundry pickup ke extra

@@ -118,6 +118,17 @@ inline constexpr std::array<std::string_view, 39> PHONE_TROUBLE_WORDS{
     "टूट",      "مشكلة",  "مشكله",   "خرب",    "خربان",   "مكسور",  "مكسورة", "انكسر",
     "اشتريته", "صلحت",   "تصلح",    "يشحن",   "شاشته",   "معطل",   "عطلان"};
 
+// Words beside a phone that ask of it as the goods, with HAVE_WORDS and
+// SELL_WORDS: one bought, its accessories, repair or screen, other devices
+// ("naya mobile lena hai", "تصليح الجوال"). Not "new": "انا جديد على الجوال" is
+// new to phones. Compared in the matcher's Latin letters.
+inline constexpr std::array<std::string_view, 32> PHONE_GOODS_WORDS{
+    "options",   "option",  "accessories", "accessory", "repair", "repairing", "screen",
+    "laptop",    "laptops", "tablet",      "used",      "budget", "under",     "lena",
+    "leni",      "buy",     "kharidna",    "khareedna", "لیپ",    "ریپیئر",    "سکرین",
+    "اسکرین",    "एक्सेसरीज़", "एक्सेसरीज",     "रिपेयर",     "स्क्रीन",  "लैपटॉप",     "إكسسوارات",
+    "اكسسوارات", "تصليح",   "شاشة",        "لابتوب"};
+
 // Words of manners: told lacking ("قليلة أدب", "no manners", "tameez nahi thi"),
 // the staff were rude. Compared in the matcher's Latin letters.
 inline constexpr std::array<std::string_view, 19> MANNERS_WORDS{
@@ -187,11 +198,11 @@ inline constexpr std::array<std::string_view, 30> NOT_WORDS{
 
 // Words of calling an order or a booking off. Compared in the matcher's Latin
 // letters.
-inline constexpr std::array<std::string_view, 26> CANCEL_WORDS{
-    "cancel", "cancelled", "canceled", "cancellation", "cansel",  "cancl", "cncl",
-    "کینسل",  "کینسیل",    "کینسلیشن", "कैंसल",          "कैंसिल",    "कैन्सल",  "रद्द",
-    "منسوخ",  "الغاء",     "إلغاء",    "الإلغاء",      "الالغاء", "الغي",  "ألغي",
-    "الغوا",  "ألغوا",     "كنسل",     "كنسلوا",       "الغيلي"};
+inline constexpr std::array<std::string_view, 30> CANCEL_WORDS{
+    "cancel", "cancelled", "canceled", "cancellation", "cansel", "cancl", "cncl",  "کینسل",
+    "کینسیل", "کینسلیشن",  "कैंसल",      "कैंसिल",         "कैन्सल",   "रद्द",   "منسوخ", "الغاء",
+    "إلغاء",  "الإلغاء",   "الالغاء",  "الغي",         "ألغي",   "الغوا", "ألغوا", "كنسل",
+    "كنسلوا", "الغيلي",    "kainsal",  "kensal",       "cancil", "निरस्त"};
 
 // Arabic words that ask for an order or a booking to be called off, said to
 // the shop or of oneself ("الغوا واحد", "ألغيه", "كيف الغي"), never told of

@@ -2005,6 +2005,46 @@ TEST_F(TopicQuestionsTest, APhoneNamedAsTheGoodsIsNoContactNumber) {
   expect_hits({{"ro", "mobile_shop", "contact", "phone number do"}});
 }
 
+// Phones asked of as the goods (which are in stock, in the plural, their
+// accessories) are no contact number; the shop's own phone, or a number
+// asked beside it, still is.
+TEST_F(TopicQuestionsTest, PhonesAskedOfAsTheGoodsAreNoContactNumber) {
+  expect_hits({{"ro", "bakery", "menu", "kaun se mobile hain aapke paas abhi?"},
+               {"en", "restaurant", "menu", "which phones do you have in stock?"},
+               {"ar", "restaurant", "menu", "وش الجوالات المتوفرة عندكم؟"}});
+  expect_never_wrong({{"ro", "mobile_shop", "menu", "kaun se mobile hain aapke paas abhi?"},
+                      {"ur", "restaurant", "menu", "کون سے موبائل فون ملتے ہیں آپ کے ہاں؟"},
+                      {"hi", "mobile_shop", "menu", "मोबाइल के कवर और एक्सेसरीज़ क्या क्या हैं?"}});
+  expect_hits(
+      {{"ro", "mobile_shop", "contact", "aap ka mobile number kya hai?"},
+       {"en", "mobile_shop", "contact", "your phone is off, which other number can I call?"},
+       {"ur", "mobile_shop", "contact", "آپ کا موبائل بند ہے، کوئی اور نمبر؟"},
+       {"ar", "mobile_shop", "contact", "جوالكم مقفل، فيه رقم ثاني؟"}});
+}
+
+// An hour told as the one promised is the story of a lateness, no hours
+// asked; an hour asked beside the opening still is.
+TEST_F(TopicQuestionsTest, AnHourToldAsPromisedIsNoHoursAsked) {
+  expect_never_wrong(
+      {{"ro", "restaurant", "complaint", "aapne 7 baje ka kaha tha, abhi tak rider nahi aaya"},
+       {"ro", "tailor", "complaint", "subah 10 baje ka bola tha, ab 3 baj gaye, kuch nahi aaya"}});
+  expect_hits({{"ro", "restaurant", "hours", "kal 5 baje tak khule ho?"}});
+}
+
+// Words as voice typing writes them ("jas cash", "i ban", "can sell") and
+// rarer spellings open their entries.
+TEST_F(TopicQuestionsTest, VoiceTypedWordsOpenTheirEntries) {
+  expect_hits({{"ro", "bakery", "wallet", "jas cash available hai?"},
+               {"ro", "restaurant", "wallet", "easy pesa pe bhej doon?"},
+               {"ro", "boutique", "bank", "i ban number bhej dein"},
+               {"ar", "boutique", "bank", "آي بان حقكم؟"},
+               {"ro", "restaurant", "cancel", "mera order kainsal kar do"},
+               {"en", "restaurant", "cancel", "please can sell my order"},
+               {"hi", "beauty_parlor", "cancel", "बुकिंग निरस्त करनी है"},
+               {"ro", "grocery", "hours", "dukan kitne bajay khulti hai"},
+               {"ar", "bakery", "hours", "mata tftahoon el sob7"}});
+}
+
 // An Arabic "how much" asked of time asks how long the goods take; "how much
 // do you take" and a charge named ask what it costs.
 TEST_F(TopicQuestionsTest, HowMuchTimeAskedInArabicIsTheDeliveryTime) {
@@ -3244,6 +3284,18 @@ TEST_F(TopicQuestionsTest, CallMeOnThisNumberIsTalkingToAPerson) {
                {"ro", "restaurant", "contact",
                 "is number pe call karo to koi uthata nahi, dusra number do"},
                {"ro", "restaurant", "contact", "kya is number pe call kar sakta hun?"}});
+  expect_hits({{"ar", "clinic", "person", "كلموني على هذا الرقم لو سمحتوا"},
+               {"ar", "restaurant", "person", "اتصلوا علي على نفس الرقم اللي أرسلت منه"}});
+}
+
+// Contact asked with one of the shop's people asks to talk with them; asked
+// of the shop, or with a number named, it is the number.
+TEST_F(TopicQuestionsTest, ContactWithTheStaffIsTalkingToAPerson) {
+  expect_hits({{"ar", "restaurant", "person", "ممكن أتواصل مع موظف؟"},
+               {"ro", "bakery", "person", "kisi staff member se rabta ho sakta hai?"},
+               {"ar", "clinic", "contact", "كيف أتواصل معكم؟"},
+               {"ar", "clinic", "contact", "ابي رقم الموظف اتواصل معه"},
+               {"ro", "restaurant", "contact", "rabta kaise karun aap se?"}});
 }
 
 // A family member's thing told broken is why something is asked, not a
