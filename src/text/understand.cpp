@@ -2762,6 +2762,24 @@ Understanding understand_once(const Json& d, std::string_view text,
           break;
         }
   }
+  // People counted ("عشا لـ30 شخص", "for 20 persons", "سعر للشخص") are the
+  // party's size or a price per head, no person asked to talk: a rule hit on
+  // that word alone is dropped.
+  {
+    static const WordIds& people = *new WordIds(latin_words(std::array<std::string_view, 8>{
+        "شخص", "اشخاص", "أشخاص", "للشخص", "person", "persons", "people", "نفر"}));
+    static const WordIds& per_head =
+        *new WordIds(latin_words(std::array<std::string_view, 2>{"للشخص", "per"}));
+    static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));
+    for (std::size_t i = 0; i < all_words.size(); ++i)
+      if (people.contains(all_words[i]) &&
+          (per_head.contains(all_words[i]) ||
+           (i > 0 && (all_ascii_digits(all_words[i - 1]) || count.contains(all_words[i - 1]) ||
+                      per_head.contains(all_words[i - 1]))))) {
+        ranking.drop_hits_only_of(people);
+        break;
+      }
+  }
   // An hour told as the one promised ("10 baje ka bola tha", "कहा था 5 बजे")
   // is the story of a lateness, no hours asked: a rule hit on the hour alone
   // is dropped.
@@ -3903,13 +3921,16 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::none_of(cands.begin() + 1, cands.end(),
                    [&](const RuleCandidate& c) { return c.kw_words > top.kw_words; });
   const Understanding called_off = owns_a_thing ? entry_of("cancel") : Understanding{};
-  // In Arabic the opening hours met by a keyword are not held back by a rule
-  // that hits none and scores less ("تفتحون وقت السحور؟" and a menu merely
-  // like "السحور"): read in Latin letters, Arabic words are outlines, and
-  // their likeness says too little against a word of opening. Not where
-  // something is denied ("السيارة ما تشتغل" tells a fault), nor where only a
-  // word of duty meets them, told as the customer's own ("بتصل من الدوام",
-  // "قبل الدوام", "عندي دوام"); "شو الدوام اليوم؟" still asks the hours.
+  // In Arabic letters a rule met by a keyword is not held back by a rule that
+  // hits none and scores less ("تفتحون وقت السحور؟" and a menu merely like
+  // "السحور", "توصلون لجدة؟" and "طرق السداد"): read in Latin letters, Arabic
+  // words are outlines, and their likeness says too little against a
+  // keyword. Not where something is denied ("السيارة ما تشتغل" tells a
+  // fault), nor where only a word of duty meets the hours, told as the
+  // customer's own ("بتصل من الدوام", "قبل الدوام", "عندي دوام"; "شو الدوام
+  // اليوم؟" still asks them), nor where the keyword is a site, which may be
+  // the shop's web site ("في موقع أطلب منه؟"), or a hurry; nor beside a
+  // rule met by a word of calling off.
   static const WordIds& duty =
       *new WordIds(latin_words(std::array<std::string_view, 3>{"الدوام", "دوام", "دوامي"}));
   static const WordIds& own_duty = *new WordIds(
@@ -3917,9 +3938,21 @@ Understanding understand_once(const Json& d, std::string_view text,
   bool duty_own = false;
   for (std::size_t i = 1; i < all_words.size() && !duty_own; ++i)
     duty_own = duty.contains(all_words[i]) && own_duty.contains(all_words[i - 1]);
-  const bool hours_in_arabic =
+  static const WordIds& site_or_hurry = *new WordIds(latin_words(
+      HURRY_WORDS, std::array<std::string_view, 4>{"موقع", "الموقع", "موقعكم", "بالموقع"}));
+  const bool kw_in_arabic =
       top.kw && in_arabic_letters(raw) && !names_one_of(all_words, not_words()) &&
-      !(duty_own && Ranking::hit_only_of(top, duty)) && is(entry_of("timing"), top);
+      !(duty_own && Ranking::hit_only_of(top, duty)) && !Ranking::hit_only_of(top, site_or_hurry);
+  // Beyond the hours, the likeness of outlines is mere where it meets a menu
+  // ("طرق السداد") or a name in Latin letters ("Handi" and "عندي"); an entry
+  // of the shop's own in Arabic may still be what is asked ("رقم الصيدلية اللي
+  // في الطابق الأول؟").
+  const bool hours_top = kw_in_arabic && is(entry_of("timing"), top);
+  auto merely_alike = [&](const RuleCandidate& c) {
+    std::string id_scratch, title_scratch;
+    return has_children(faqs, field_view(*c.faq, "id", id_scratch)) ||
+           !in_arabic_letters(field_view(*c.faq, "question", title_scratch));
+  };
   for (std::size_t i = 1; i < cands.size() && !others_extra; ++i) {
     if (cands[i].faq == wished) continue;
     // Nor does a wish to order beside what the first answers ("إذا أطلب هسه،
@@ -3935,7 +3968,9 @@ Understanding understand_once(const Json& d, std::string_view text,
     // Nor one that a complaint's word leads ("المنتج وصل مكسور" and a rule only
     // like "المنتج"): what went wrong is what the message says.
     if (top_complains && !cands[i].kw && top.score > cands[i].score) continue;
-    if (hours_in_arabic && !cands[i].kw && top.score > cands[i].score) continue;
+    if (kw_in_arabic && !cands[i].kw && !cands[i].calls_off && top.score > cands[i].score &&
+        (hours_top || merely_alike(cands[i])))
+      continue;
     // A complaint that leads owns a thing named in one word beside it
     // ("الجوال اللي اشتريته منكم خربان" and the contact number's "الجوال").
     if (owns_a_thing && cands[i].kw_words == 1 && !cands[i].complains && !is(called_off, cands[i]))

@@ -2031,6 +2031,16 @@ TEST_F(TopicQuestionsTest, AnHourToldAsPromisedIsNoHoursAsked) {
   expect_hits({{"ro", "restaurant", "hours", "kal 5 baje tak khule ho?"}});
 }
 
+// People counted are the party's size or a price per head, no person asked
+// to talk; a person asked still is.
+TEST_F(TopicQuestionsTest, PeopleCountedAreNoPersonAsked) {
+  expect_hits({{"ar", "restaurant", "menu", "عندي عزيمة 20 شخص، ممكن المنيو كامل بالأسعار؟"},
+               {"ar", "catering", "menu", "عندي عزيمة 20 شخص، ممكن المنيو كامل بالأسعار؟"},
+               {"ar", "catering", "menu", "عشا لـ40 شخص، كم السعر للشخص؟"}});
+  expect_hits({{"ar", "restaurant", "person", "أبي أكلم شخص مو بوت"},
+               {"ro", "restaurant", "person", "kisi person se baat karwa do"}});
+}
+
 // Words as voice typing writes them ("jas cash", "i ban", "can sell") and
 // rarer spellings open their entries.
 TEST_F(TopicQuestionsTest, VoiceTypedWordsOpenTheirEntries) {
@@ -2813,6 +2823,16 @@ TEST_F(TopicQuestionsTest, ArabicOpeningHoursAreNotHeldBackByALikeness) {
   // no hours of the shop.
   expect_never_wrong({{"ar", "mechanic", "delivery", "الميكانيكي يقدر يجي البيت؟ السيارة ما تشتغل"},
                       {"ar", "grocery", "person", "الموظف يقدر يكلمني بعد الدوام؟ مشغول الحين"}});
+}
+
+// So is any entry met by its keyword in Arabic letters; a site, which may be
+// the shop's web site, or a hurry alone is still asked.
+TEST_F(TopicQuestionsTest, ArabicKeywordsAreNotHeldBackByALikeness) {
+  expect_hits({{"ar", "restaurant", "delivery", "توصلون لجدة؟ عندنا عزيمة"},
+               {"ar", "grocery", "delivery", "عندي بيبي صغير، توصلون حليب للبيت؟"},
+               {"ar", "restaurant", "contact", "ضيعت رقمكم، ابعتوه مرة ثانية"}});
+  expect_never_wrong({{"ar", "restaurant", "how_order", "في موقع إلكتروني أطلب منه؟"},
+                      {"ar", "bakery", "how_order", "بسرعة، الطريقة؟"}});
 }
 
 // Goods told to have been in a bad state are a complaint, as each language
