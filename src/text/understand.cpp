@@ -2858,18 +2858,6 @@ Understanding understand_once(const Json& d, std::string_view text,
                            ? nullptr
                            : ranking.put_first_what_a_wish_to_order_asks(order_wish_words());
   const std::vector<RuleCandidate>& cands = ranking.cands;
-  // DBG-BEGIN
-  if (std::getenv("QV_DBG"))
-    for (const auto& c : ranking.cands) {
-      std::string DBGs;
-      std::fprintf(
-          stderr, "DBG %s | q=%s kw=%d kww=%zu sc=%.2f cov=%.2f longest=", std::string(raw).c_str(),
-          std::string(field_view(*c.faq, "question", DBGs)).c_str(), (int)c.kw, c.kw_words, c.score,
-          c.cover);
-      for (auto& w : c.longest) std::fprintf(stderr, "%s ", w.c_str());
-      std::fprintf(stderr, "\n");
-    }
-  // DBG-END
 
   // What a word of the catalogue opens in this shop ("delivery", "how long",
   // "cash"), where it opens one entry, not a menu of them. That word's own
