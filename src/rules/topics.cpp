@@ -433,8 +433,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "miloge, band rehte, can i come by, come by at, can i come at, can i drop by, drop by at, "
          "drop in at, actually open, you open now, wa9tech, t7ellou, t7ello, wa9tach t7ello, aaj "
          "off, taking customers, customer le rahe, says closed, jaldi band, khuloge, ko off, hours "
-         "kya hain, ke hours kya, hours kya hai, bajay, bajey, tftahoon, tiftahoon, btfta7o, "
-         "btefta7o",
+         "kya hain, ke hours kya, hours kya hai, bajay, bajey, tftahoon, btfta7o",
          "ٹائمنگ, اوقات, کب کھلتے, کھلا, کھلی, کھلتا, کھلتے, کھلتی, کھلے گا, بند, بجے, کب تک, "
          "کھلتی ہے, کھلے, کھلی ہے, کب کھلے گی, کب کھلیں, بند ہوتی, بند ہوتے, چھٹی, اوقات کار, ٹائم "
          "کیا, کتنے بجے, چوبیس گھنٹے, 24 گھنٹے, کھولتے, کھلنے کا وقت, کھلنے, کھلنے کا ٹائم, بند "
@@ -488,7 +487,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "أيام العطلة, ايام العطلة, يوم العطلة, بفتح متين, متين, تسدون, بتسدون, تسدون المحل, يسد "
          "المحل, maftoo7in, maftoo7een, mafto7in, maftu7in, msakrin, msakreen, m2afleen, msakker, "
          "btefta7o, btifta7o, btsakro, bitsakro, bt2flo, bt2falo, t2flo, dawamkom, mawa3id, "
-         "mawa3eed, mawa3edkom, مناوبة, مناوبين, الصيدلية مناوبة, tftahoon, btfta7o, btefta7o"},
+         "mawa3eed, mawa3edkom, مناوبة, مناوبين, الصيدلية مناوبة, tftahoon, btfta7o"},
         {"📍", "ti_address", "ta_address",
          "address, adress, addres, adres, adddress, addrs, location, locatoin, located, where is, "
          "where are you, where r u, where is your shop, where is the shop, where is ur shop, wher "
