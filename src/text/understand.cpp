@@ -3393,18 +3393,22 @@ Understanding understand_once(const Json& d, std::string_view text,
       return c.kw && std::any_of(c.longest.begin(), c.longest.end(),
                                  [&](const std::string& w) { return people.contains(w); });
     };
-    const Understanding talk = entry_of("talk");
     auto contact_only = [&](const RuleCandidate& c) {
       return c.kw && Ranking::hit_only_of(c, contacting);
     };
-    if (talk.kind == "open" && !names_one_of(all_words, number_words) &&
-        std::any_of(cands.begin(), cands.end(), contact_only) &&
-        std::any_of(cands.begin(), cands.end(),
-                    [&](const RuleCandidate& c) { return is(talk, c) && names_people(c); }) &&
-        std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return !c.kw || is(talk, c) || contact_only(c);
-        }))
-      return talk;
+    // The talk entry is looked up only past the cheap checks: finding it reads
+    // a message of its own.
+    if (!names_one_of(all_words, number_words) &&
+        std::any_of(cands.begin(), cands.end(), contact_only)) {
+      const Understanding talk = entry_of("talk");
+      if (talk.kind == "open" &&
+          std::any_of(cands.begin(), cands.end(),
+                      [&](const RuleCandidate& c) { return is(talk, c) && names_people(c); }) &&
+          std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+            return !c.kw || is(talk, c) || contact_only(c);
+          }))
+        return talk;
+    }
   }
   // A charge beyond the price asked of a delivery, a visit or a home
   // ("ghar pe haircut ke extra paise lete ho?", "laundry pickup ke extra
