@@ -425,6 +425,11 @@ const WordIds& phone_number_words() {
   return w;
 }
 
+const WordIds& hour_words() {
+  static const WordIds& w = *new WordIds(latin_words(HOUR_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& call_words() {
   static const WordIds& w = *new WordIds(latin_words(CALL_WORDS));  // never destroyed
   return w;
@@ -660,7 +665,7 @@ bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming
   static const WordIds& se = *new WordIds(
       latin_words(SE_WORDS, std::array<std::string_view, 9>{"usse", "isse", "uske", "iske", "उससे",
                                                             "इससे", "उसके", "इसके", "اسکے"}));
-  static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
+  const WordIds& hour = hour_words();
   static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
   static const WordIds& day = *new WordIds(latin_words(
       DAY_PART_WORDS, std::array<std::string_view, 5>{"kal", "کل", "कल", "صبح", "شام"}));
@@ -1653,6 +1658,13 @@ const WordIds& time_and_longer_unit_words() {
   return w;
 }
 
+// A count stands just before word `i`: digits or a small number word ("2
+// din", "ek ghanta", "पाँच बजे").
+bool counted_before(const std::vector<std::string>& all, std::size_t i) {
+  static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));  // never destroyed
+  return i > 0 && (all_ascii_digits(all[i - 1]) || count.contains(all[i - 1]));
+}
+
 // How many units of time: "kitne din", "कितने घंटों में", "how many days".
 bool asks_how_many_units(const std::vector<std::string>& all) {
   const WordIds& units = time_and_longer_unit_words();
@@ -1707,11 +1719,9 @@ bool asks_when(const std::vector<std::string>& all) {
   // एक हफ्ता").
   if (asks_how_many_units(all)) return true;
   const WordIds& units = time_and_longer_unit_words();
-  static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));
   static const WordIds& or_else = *new WordIds(latin_words(EITHER_WORDS));
   for (std::size_t i = 1; i < all.size(); ++i)
-    if (units.contains(all[i]) && (all_ascii_digits(all[i - 1]) || count.contains(all[i - 1])) &&
-        marked_within(all, i, or_else, 0, 2))
+    if (units.contains(all[i]) && counted_before(all, i) && marked_within(all, i, or_else, 0, 2))
       return true;
   if (asks_if_it_takes_long(all)) return true;
   // A day beside the goods' arriving: "ينفع يوصل النهارده؟", "aaj aa jayegi?".
@@ -2616,15 +2626,14 @@ Understanding understand_once(const Json& d, std::string_view text,
   // جوال") is no contact number: a rule hit by that word alone is dropped
   // where a word beside it names a thing for a phone.
   // Phones in the plural are goods, never the shop's number.
-  static const WordIds& phones = *new WordIds(latin_words(std::array<std::string_view, 14>{
-      "phones", "mobiles", "mobilet", "موبائلز", "موبائلوں", "मोबाइलों", "फ़ोनों", "फोनों", "جوالات",
-      "الجوالات", "موبايلات", "الموبايلات", "تلفونات", "التلفونات"}));
+  static constexpr std::array<std::string_view, 14> plural{
+      "phones", "mobiles", "mobilet",  "موبائلز",  "موبائلوں",   "मोबाइलों", "फ़ोनों",
+      "फोनों",   "جوالات",  "الجوالات", "موبايلات", "الموبايلات", "تلفونات", "التلفونات"};
+  static const WordIds& phones = *new WordIds(latin_words(plural));
   static const WordIds& phone = *new WordIds(latin_words(
       std::array<std::string_view, 13>{"phone", "mobile", "fone", "فون", "موبائل", "फोن", "फ़ोन",
                                        "मोबाइल", "جوال", "موبايل", "الجوال", "الموبايل", "تلفون"},
-      std::array<std::string_view, 14>{"phones", "mobiles", "mobilet", "موبائلز", "موبائلوں",
-                                       "मोबाइलों", "फ़ोनों", "फोनों", "جوالات", "الجوالات", "موبايلات",
-                                       "الموبايلات", "تلفونات", "التلفونات"}));
+      plural));
   static const WordIds& for_a_phone = *new WordIds(latin_words(std::array<std::string_view, 18>{
       "cover", "covers", "case", "charger", "protector", "battery", "kavar", "کور", "چارجر", "کوور",
       "कवर", "चार्जर", "बैटरी", "كفر", "جراب", "شاحن", "غطاء", "بطارية"}));
@@ -2662,7 +2671,6 @@ Understanding understand_once(const Json& d, std::string_view text,
       *new WordIds(latin_words(std::array<std::string_view, 4>{"kaun", "kon", "کون", "कौन"}));
   static const WordIds& plural_mark =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"se", "si", "سے", "से"}));
-  static const WordIds& calls = *new WordIds(latin_words(CALL_WORDS));
   static const WordIds& yours = *new WordIds(latin_words(
       std::array<std::string_view, 12>{"your", "ur", "aap", "ap", "aapka", "apka", "aapke", "آپ",
                                        "आप", "आपका", "tumhara", "تمہارا"}));
@@ -2675,7 +2683,8 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (marked_within(all_words, at, yours, 2, 0) || asks_price(all_words, written, low))
       return false;
     for (std::size_t i = 0; i < all_words.size(); ++i)
-      if (i != at && calls.contains(all_words[i]) && !phone.contains(all_words[i])) return false;
+      if (i != at && call_words().contains(all_words[i]) && !phone.contains(all_words[i]))
+        return false;
     const std::size_t from = at >= 3 ? at - 3 : 0, to = std::min(all_words.size(), at + 4);
     for (std::size_t i = from; i < to; ++i)
       if (goods.contains(all_words[i]) || for_a_phone.contains(all_words[i]) ||
@@ -2770,12 +2779,10 @@ Understanding understand_once(const Json& d, std::string_view text,
         "شخص", "اشخاص", "أشخاص", "للشخص", "person", "persons", "people", "نفر"}));
     static const WordIds& per_head =
         *new WordIds(latin_words(std::array<std::string_view, 2>{"للشخص", "per"}));
-    static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));
     for (std::size_t i = 0; i < all_words.size(); ++i)
       if (people.contains(all_words[i]) &&
-          (per_head.contains(all_words[i]) ||
-           (i > 0 && (all_ascii_digits(all_words[i - 1]) || count.contains(all_words[i - 1]) ||
-                      per_head.contains(all_words[i - 1]))))) {
+          (per_head.contains(all_words[i]) || counted_before(all_words, i) ||
+           (i > 0 && per_head.contains(all_words[i - 1])))) {
         ranking.drop_hits_only_of(people);
         break;
       }
@@ -2784,14 +2791,12 @@ Understanding understand_once(const Json& d, std::string_view text,
   // is the story of a lateness, no hours asked: a rule hit on the hour alone
   // is dropped.
   {
-    static const WordIds& hour = *new WordIds(latin_words(HOUR_WORDS));
-    static const WordIds& count = *new WordIds(latin_words(SMALL_COUNT_WORDS));
+    const WordIds& hour = hour_words();
     static const WordIds& said = *new WordIds(latin_words(std::array<std::string_view, 14>{
         "bola", "boli", "kaha", "kha", "بولا", "بولی", "کہا", "बोला", "बोली", "कहा", "said", "told",
         "promised", "وعدتوني"}));
     for (std::size_t i = 1; i < all_words.size(); ++i)
-      if (hour.contains(all_words[i]) &&
-          (all_ascii_digits(all_words[i - 1]) || count.contains(all_words[i - 1])) &&
+      if (hour.contains(all_words[i]) && counted_before(all_words, i) &&
           marked_within(all_words, i, said, 3, 3)) {
         ranking.drop_hits_only_of(hour);
         break;
