@@ -481,6 +481,11 @@ const WordIds& hire_words() {
   return w;
 }
 
+const WordIds& someone_words() {
+  static const WordIds& w = *new WordIds(latin_words(SOMEONE_WORDS));  // never destroyed
+  return w;
+}
+
 // How many words from `i` on make one of `marks`: 1, 2 for a name split in two
 // ("نیا پے", "easy paisa") but for "phone pe", as often "on the phone" as the
 // wallet, or 0.
@@ -499,6 +504,42 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
   const std::size_t from = i >= before ? i - before : 0, to = std::min(all.size(), i + after + 1);
   for (std::size_t j = from; j < to; ++j)
     if (j != i && marks.contains(all[j])) return true;
+  return false;
+}
+
+// A word of having paid up to three words before the name at `i` (of `named`
+// words) or four after it ("paid by JazzCash", "EasyPaisa se payment kar di",
+// "ودفعت بـ Apple Pay"); "di" counts only after "kar", being as often "of".
+bool paid_beside(const std::vector<std::string>& all, std::size_t i, std::size_t named) {
+  static const WordIds& paid = *new WordIds(latin_words(PAID_WORDS));  // never destroyed
+  static const WordIds& done = *new WordIds(latin_words(
+      std::array<std::string_view, 8>{"di", "diya", "dia", "दी", "दिया", "دی", "دیا", "دیدی"}));
+  static const WordIds& kar =
+      *new WordIds(latin_words(std::array<std::string_view, 4>{"kar", "kr", "कर", "کر"}));
+  // "لو دفعت بـ urpay", "agar bheje to": paying as a condition is to come.
+  const WordIds& when_if = if_words();
+  for (std::size_t k = i >= 3 ? i - 3 : 0; k < all.size() && k < i + named + 4; ++k)
+    if ((k < i || k >= i + named) &&
+        (paid.contains(all[k]) || (k >= 1 && done.contains(all[k]) && kar.contains(all[k - 1]))))
+      return !marked_within(all, std::min(i, k), when_if, 3, 0);
+  return false;
+}
+
+// A wallet or the bank told used already ("paid by JazzCash", "Meezan se
+// 5200 bheje the", "ودفعت بـ Apple Pay").
+bool tells_a_payment_made(const std::vector<std::string>& all) {
+  static const WordIds& bank =
+      *new WordIds(latin_words(BANK_NAME_WORDS, BANK_BRAND_WORDS));  // never destroyed
+  const WordIds& names = payment_names();
+  // Cash on delivery is never paid ahead ("COD band kar di thi").
+  static const WordIds& cod =
+      *new WordIds(latin_words(std::array<std::string_view, 2>{"cod", "सीओडी"}));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (cod.contains(all[i])) continue;
+    std::size_t named = marked_at(all, i, names);
+    if (!named && bank.contains(all[i])) named = 1;
+    if (named && paid_beside(all, i, named)) return true;
+  }
   return false;
 }
 
@@ -729,8 +770,7 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   // verb that may be of people, or someone named, brings no goods beside a when.
   static const WordIds& of_people = *new WordIds(latin_words(
       std::array<std::string_view, 5>{"milenge", "jayenge", "jaenge", "jayen", "जाएँगे"}));
-  static const WordIds& someone = *new WordIds(latin_words(std::array<std::string_view, 10>{
-      "koi", "کوئی", "कोई", "someone", "anyone", "somebody", "anybody", "حد", "أحد", "احد"}));
+  const WordIds& someone = someone_words();
   // "kitne baje aaun ke aap mil jayen": the customer's own coming asks the hours.
   static const WordIds& i_come = *new WordIds(latin_words(
       std::array<std::string_view, 12>{"aaun", "aaon", "aaoon", "aaoun", "آؤں", "आऊं", "आऊँ",
@@ -1174,6 +1214,27 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
 // number"), a call the customer is to make ("can I call the owner?", "main
 // call kar sakta hoon?"), nor one told as not made ("koi call nahi karta",
 // "nobody calls back").
+// Someone asked to be there at an hour, a place of the shop or when the
+// customer comes, with nothing of talking, answering, a bot or a not.
+bool someone_there_asked(const std::vector<std::string>& all) {
+  static const WordIds& there = *new WordIds(latin_words(SOMEONE_THERE_WORDS));
+  static const WordIds& when =
+      *new WordIds(latin_words(SOMEONE_WHEN_WORDS, HOUR_WORDS, HOUR_ARABIC_WORDS, DAY_PART_WORDS));
+  static const WordIds& talk =
+      *new WordIds(latin_words(SOMEONE_TALK_WORDS, ANSWER_WORDS, CALL_WORDS));
+  const WordIds& someone = someone_words();
+  bool asked = false;
+  for (std::size_t i = 0; i < all.size() && !asked; ++i)
+    asked = someone.contains(all[i]) && marked_within(all, i, there, 2, 2);
+  // An hour written with its digits: "9pm", "11am".
+  auto an_hour = [&](const std::string& w) {
+    return when.contains(w) || (w.size() > 2 && (w.ends_with("pm") || w.ends_with("am")) &&
+                                all_ascii_digits(std::string_view(w).substr(0, w.size() - 2)));
+  };
+  return asked && std::any_of(all.begin(), all.end(), an_hour) && !names_one_of(all, talk) &&
+         !names_one_of(all, not_words());
+}
+
 bool asks_a_call_back(const std::vector<std::string>& all) {
   static const WordIds& calling = *new WordIds(
       latin_words(CALL_WORDS, ARABIC_CALL_VERBS,
@@ -2366,6 +2427,29 @@ std::vector<Clause> clauses_of(std::string_view text) {
   return out;
 }
 
+// A question asked, and after it how it will be paid, in cash ("…Phase 8? We
+// will pay cash.", "…karoge? cash dunga"): a clause after an asked one holds
+// a word of cash and one of paying to come, and no asked clause names cash.
+// Change for a note ("rider ke paas khula hai? 5000 ka note dunga") asks
+// the cash.
+bool cash_told_after_the_question(std::string_view raw, const WordIds& cash) {
+  static const WordIds& to_come =
+      *new WordIds(latin_words(PAY_TO_COME_WORDS, FUTURE_ENDING_WORDS));  // never destroyed
+  static const WordIds& change = *new WordIds(latin_words(CHANGE_MONEY_WORDS));
+  if (names_one_of(norm_words(raw), change)) return false;
+  bool asked_before = false, told = false;
+  for (const Clause& part : clauses_of(raw)) {
+    const std::vector<std::string> ws = norm_words(part.text);
+    if (!names_one_of(ws, cash)) {
+      asked_before = asked_before || part.asked;
+      continue;
+    }
+    if (part.asked) return false;
+    told = told || (asked_before && names_one_of(ws, to_come));
+  }
+  return told;
+}
+
 static_assert(std::is_sorted(TEXTSPEAK.begin(), TEXTSPEAK.end()));
 
 // The text with each Latin word of TEXTSPEAK spelled out, or "" when none is.
@@ -2771,6 +2855,81 @@ Understanding understand_once(const Json& d, std::string_view text,
           break;
         }
   }
+  // A change asked with its price ("ابي اغير شاشة جوالي، بكم؟", "أغير إطار
+  // نظارتي، شو الأسعار؟") is the shop's work on the customer's thing, no order
+  // changed: where no order, booking or visit is named, a rule hit on the
+  // words of changing (and of wishing) alone is dropped.
+  {
+    static const WordIds& change = *new WordIds(latin_words(CHANGE_WORDS));
+    static const WordIds& change_or_wish =
+        *new WordIds(latin_words(ORDER_WISH_WORDS, CHANGE_WORDS));
+    static const WordIds& ordered = *new WordIds(latin_words(
+        ORDER_NOUN_WORDS,
+        std::array<std::string_view, 10>{"الحجز", "حجزي", "حجز", "الموعد", "موعدي", "موعد",
+                                         "booking", "appointment", "بکنگ", "बुकिंग"}));
+    // A price named at all: "بكم", "وأسعارها" ask it beside the change.
+    static const WordIds& priced = *new WordIds(latin_words(
+        PRICE_ASK_WORDS, std::array<std::string_view, 6>{"بكم", "أسعارها", "اسعارها", "وأسعارها",
+                                                         "واسعارها", "بكام"}));
+    auto only_a_change = [&](const RuleCandidate& c) {
+      return c.kw && Ranking::hit_only_of(c, change_or_wish) &&
+             std::any_of(c.longest.begin(), c.longest.end(),
+                         [&](const std::string& w) { return change.contains(w); });
+    };
+    if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_a_change) &&
+        !names_one_of(all_words, ordered) &&
+        (names_one_of(all_words, priced) || asks_price(all_words, written, low)))
+      std::erase_if(ranking.cands, only_a_change);
+  }
+  // A payment told made ("paid by JazzCash", "EasyPaisa se payment kar di",
+  // "ودفعت بـ Apple Pay", "बैंक से 4200 भेजे थे") is the story around what is
+  // asked ("how long will my order take?"): where another rule hits a keyword,
+  // a rule hit on the words of the payment alone is dropped. A number asked
+  // beside it is the wallet's ("الرقم هذا لسه شغال؟").
+  if (!names_one_of(all_words, number_words) && tells_a_payment_made(all_words)) {
+    static const WordIds& paying = *new WordIds(latin_words(
+        PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS,
+        std::array<std::string_view, 14>{"se", "by", "via", "through", "from", "pe", "par", "on",
+                                         "से", "سے", "پر", "بـ", "kar", "kr"}));
+    const WordIds& names = payment_names();
+    auto only_paying = [&](const RuleCandidate& c) {
+      if (!c.kw || c.longest.empty()) return false;
+      for (std::size_t k = 0; k < c.longest.size(); ++k)
+        if (!paying.contains(c.longest[k]) && !marked_at(c.longest, k, names) &&
+            !(k >= 1 && marked_at(c.longest, k - 1, names) == 2))
+          return false;
+      return true;
+    };
+    // The other ask names no payment ("jaz kesh" beside "kesh chalta" is one).
+    static const WordIds& cash = *new WordIds(latin_words(CASH_WORDS));
+    auto asks_other = [&](const RuleCandidate& c) {
+      return c.kw && !only_paying(c) &&
+             std::none_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
+               return cash.contains(w) || names.contains(w);
+             });
+    };
+    if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_paying) &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(), asks_other))
+      std::erase_if(ranking.cands, only_paying);
+  }
+  // Cash told after the question as how one will pay ("Can you deliver to
+  // Bahria? We will pay cash.", "deliver karoge? cash dunga", "توصلون للخبر؟
+  // بندفع كاش") asks nothing itself: where another rule hits a keyword, a rule
+  // hit on the words of cash and paying alone is dropped.
+  static const WordIds& cash_word = *new WordIds(latin_words(CASH_WORDS));
+  const bool cash_planned = names_one_of(all_words, cash_word) && question_marked &&
+                            cash_told_after_the_question(raw, cash_word);
+  {
+    static const WordIds& paying_cash = *new WordIds(
+        latin_words(CASH_WORDS, PAY_WORDS,
+                    std::array<std::string_view, 6>{"in", "mein", "میں", "में", "at", "se"}));
+    auto only_cash = [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, paying_cash); };
+    if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_cash) &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                    [&](const RuleCandidate& c) { return c.kw && !only_cash(c); }) &&
+        cash_planned)
+      std::erase_if(ranking.cands, only_cash);
+  }
   // People counted ("عشا لـ30 شخص", "for 20 persons", "سعر للشخص") are the
   // party's size or a price per head, no person asked to talk: a rule hit on
   // that word alone is dropped.
@@ -2930,14 +3089,19 @@ Understanding understand_once(const Json& d, std::string_view text,
     };
     const bool asked = asks_a_question || names_one_of(all_words, asking_words());
     const bool closes = asked && pair_at(closing, habit);
+    // "roza kholne mein 20 minute": the fast is broken, nothing opens.
+    static const WordIds& fast = *new WordIds(latin_words(
+        std::array<std::string_view, 7>{"roza", "roze", "rozah", "روزہ", "روزے", "रोज़ा", "रोजा"}));
+    const bool fast_told = names_one_of(all_words, fast);
     auto opens = [&](const std::string& w) {
-      return (opening.contains(w) && (closes || !closing.contains(w))) || w.starts_with("khul") ||
-             w.starts_with("khol");
+      const bool khol = w.starts_with("khul") || w.starts_with("khol");
+      return (opening.contains(w) && (closes || !closing.contains(w)) && !(fast_told && khol)) ||
+             (khol && !fast_told);
     };
     if (asked && std::any_of(all_words.begin(), all_words.end(), opens) &&
         !names_one_of(all_words, coming) && !names_one_of(all_words, delivery_words())) {
       const bool on_their_way = pair_at(come, on_the_way);
-      const Understanding hours = entry_of("timing");
+      const Understanding hours = entry_of("opening hours");
       const Understanding by_when = hours.kind == "open" ? entry_of("how long") : Understanding{};
       const bool asked_open = std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
         return c.kw && is(hours, c) && std::any_of(c.longest.begin(), c.longest.end(), opens);
@@ -3415,6 +3579,23 @@ Understanding understand_once(const Json& d, std::string_view text,
         return talk;
     }
   }
+  // Someone asked to be there at an hour or when the customer comes ("الوالدة
+  // تجي بعد العشاء، بيكون فيه أحد؟", "إذا جيت العصر ألگى أحد بالمحل؟", "isha ke
+  // baad aayen to koi hoga?") asks the hours, no talk with a person ("فيه أحد
+  // حقيقي يرد؟"): where the only other rule hitting a keyword is hit on the
+  // word of someone alone, and nothing is said of talking, answering or a bot.
+  if (someone_there_asked(all_words)) {
+    const Understanding hours = entry_of("opening hours");
+    if (hours.kind == "open") {
+      auto hit_on_someone = [&](const RuleCandidate& c) {
+        return Ranking::hit_only_of(c, someone_words());
+      };
+      if (std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+            return !c.kw || is(hours, c) || hit_on_someone(c);
+          }))
+        return hours;
+    }
+  }
   // A charge beyond the price asked of a delivery, a visit or a home
   // ("ghar pe haircut ke extra paise lete ho?", "laundry pickup ke extra
   // paise lagte hain?") asks what the delivery's entry tells: no complaint
@@ -3563,7 +3744,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       return by_when;
   }
   if (!price_asked && (alone || longer)) {
-    const bool cash_named = alone && pays_cash(all_words);
+    const bool cash_named = alone && pays_cash(all_words) && !cash_planned;
     // A charge named asks what it costs, whatever span is told ("two minutes
     // walk, do you still charge delivery").
     // A day told of an event in a clause of its own is why the delivery is
@@ -3944,7 +4125,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // ("طرق السداد") or a name in Latin letters ("Handi" and "عندي"); an entry
   // of the shop's own in Arabic may still be what is asked ("رقم الصيدلية اللي
   // في الطابق الأول؟").
-  const bool hours_top = kw_in_arabic && is(entry_of("timing"), top);
+  const bool hours_top = kw_in_arabic && is(entry_of("opening hours"), top);
   auto merely_alike = [&](const RuleCandidate& c) {
     std::string id_scratch, title_scratch;
     return has_children(faqs, field_view(*c.faq, "id", id_scratch)) ||

@@ -1194,6 +1194,58 @@ inline constexpr std::array<std::string_view, 52> CALLER_WORDS{
     "احد",     "حد",       "pharmacist",  "salesman", "technician", "mistri",  "rider",   "aap",
     "ap",      "آپ",       "kisi",        "کسی",      "किसी",       "आप",      "bhai",    "بھائی",
     "भैया",     "भाई",      "coordinator", "officer"};
+// Words of changing a thing ("اغير", "تعديل", "change"): an order's, or the
+// customer's own thing the shop works on.
+inline constexpr std::array<std::string_view, 12> CHANGE_WORDS{
+    "تغيير", "اغير", "أغير", "نغير",   "غير",     "بغير",
+    "تعديل", "اعدل", "أعدل", "change", "badalna", "बदलना"};
+// Words of having paid ("paid", "bheje the", "दिए", "ودفعت"): a wallet named
+// beside them was used already.
+inline constexpr std::array<std::string_view, 29> PAID_WORDS{
+    "paid",   "payed", "transferred", "bheje", "bheja", "bheji", "diye", "diya", "kardi", "kardiya",
+    "kardia", "दिए",   "भेजे",          "भेजा",   "भेजी",   "दिये",   "دیے",  "دیئے", "بھیجے", "بھیجا",
+    "بھیجی",  "دفعت",  "ودفعت",       "دفعنا", "حولت",  "وحولت", "حوّلت", "سددت", "دافع"};
+// Banks named, or the bank written otherwise, as a way of paying ("Meezan
+// se bheje"), beside BANK_NAME_WORDS.
+inline constexpr std::array<std::string_view, 13> BANK_BRAND_WORDS{
+    "banks", "بالبنك", "meezan", "میزان",   "hbl",     "ubl",   "mcb",
+    "sbi",   "hdfc",   "icici",  "alrajhi", "الراجحي", "الأهلي"};
+// Paying told as to come ("will pay", "cash dunga", "بندفع كاش").
+inline constexpr std::array<std::string_view, 32> PAY_TO_COME_WORDS{
+    "will",    "shall",   "dunga", "dungi", "denge", "dengay", "dainge", "karenge",
+    "karunga", "karungi", "करेंगे",   "करूंगा",  "करूँगा",  "दूंगा",    "दूँगा",    "दूँगी",
+    "दूंगी",     "देंगे",      "دوں",   "دیں",   "دونگا", "دیں گے", "بندفع",  "بدفع",
+    "ندفع",    "هندفع",   "هدفع",  "حندفع", "حدفع",  "راح",    "بادفع",  "بأدفع"};
+// Change for a note ("khula", "छुट्टे", "فكة", "صرف").
+inline constexpr std::array<std::string_view, 24> CHANGE_MONEY_WORDS{
+    "khula",  "khulla", "khuley", "khulay", "khule", "chutta", "chutte", "chhutta",
+    "change", "note",   "نوٹ",    "नोट",    "کھلے",  "کھلا",   "کھلی",   "ریزگاری",
+    "छुट्टे",    "खुले",     "فكة",    "فكه",    "صرف",   "خردة",   "فراطة",  "فراطه"};
+// Someone asked to be there ("بيكون فيه أحد؟", "koi hoga?", "will someone be
+// there"): the words of someone, of being there (two words either side),
+inline constexpr std::array<std::string_view, 11> SOMEONE_WORDS{
+    "koi", "کوئی", "कोई", "someone", "anyone", "somebody", "anybody", "حد", "أحد", "احد", "حدا"};
+inline constexpr std::array<std::string_view, 30> SOMEONE_THERE_WORDS{
+    "hoga", "hogi",  "hoge",  "ہوگا",  "ہوگی",  "होगा",   "होगी",   "there", "be",    "available",
+    "فيه",  "في",    "اكو",   "أكو",   "بيكون", "يكون",   "موجود",  "ألگى",  "الگى",  "ألقى",
+    "القى", "الاقي", "ألاقي", "بلاقي", "بلقى",  "milega", "milegi", "ملے",   "मिलेगा", "मिलेगी"};
+// the customer's coming or an hour or a place of the shop, one of which
+// must be named,
+inline constexpr std::array<std::string_view, 59> SOMEONE_WHEN_WORDS{
+    "تجي",      "اجي",    "أجي",     "بجي",    "نجي",   "بنجي",    "جيت",    "جينا",   "نمر",
+    "aayen",    "aaen",   "aaun",    "aaon",   "aaoon", "aana",    "aaunga", "aaungi", "aayenge",
+    "come",     "coming", "visit",   "आऊं",     "आऊँ",    "आएं",      "आना",    "आऊंगा",   "آؤں",
+    "آئیں",     "آنا",    "العشاء",  "المغرب", "العصر", "الظهر",   "الفجر",  "الجمعة", "صلاة",
+    "الصلاة",   "isha",   "maghrib", "asr",    "zuhr",  "juma",    "jumma",  "namaz",  "نماز",
+    "नमाज़",     "raat",   "رات",     "रात",    "night", "tonight", "بالمحل", "المحل",  "بالصالون",
+    "بالعيادة", "shop",   "dukan",   "دکان",   "दुकान"};
+// and of talking, answering or a bot, any of which asks for a person instead.
+inline constexpr std::array<std::string_view, 42> SOMEONE_TALK_WORDS{
+    "baat",  "بات",   "बात",   "talk",   "speak",   "chat",   "اكلم",   "أكلم",    "اكلمه",
+    "أكلمه", "اتكلم", "أتكلم", "يكلمني", "كلم",     "تواصل",  "يساعد",  "يساعدني", "help",
+    "حقيقي", "بشري",  "بشر",   "انسان",  "إنسان",   "human",  "real",   "bot",     "بوت",
+    "آلي",   "الآلي", "آلية",  "روبوت",  "الروبوت", "برنامج", "online", "أونلاين", "اونلاين",
+    "موظف",  "staff", "يقرأ",  "يقرا",   "reply",   "جواب"};
 // Words of a hurry told, no time asked ("jaldi", "بسرعة", "URGENT").
 inline constexpr std::array<std::string_view, 20> HURRY_WORDS{
     "jaldi",   "jldi",  "جلدی",   "जल्दी",     "بسرعة",  "بسرعه",  "مستعجل",

@@ -3340,3 +3340,60 @@ TEST_F(TopicQuestionsTest, TheCustomersMeansBrokenIsWhyItIsAsked) {
        {"ro", "electronics", "complaint", "aapki bheji hui light kharab nikli, kya karun?"}});
   expect_hits({{"ar", "electronics", "person", "أبي أتواصل مع فريق المبيعات"}});
 }
+
+// Someone asked to be there at an hour, or when the customer comes, asks
+// the hours; asked for with talking, a bot or a not, it is a person or the
+// story of something else.
+TEST_F(TopicQuestionsTest, SomeoneThereAtAnHourAsksTheHours) {
+  expect_hits(
+      {{"ar", "pharmacy", "hours", "امي بتمر علينا بعد صلاة العشاء، بيكون فيه احد بالصيدلية؟"},
+       {"ar", "barber", "hours", "لو جيت العصر ألقى أحد بالمحل؟"},
+       {"en", "tailor", "hours", "will someone be at the shop after 10pm? i finish work late"},
+       {"hi", "laundry", "hours", "रात 10 बजे के बाद आऊं तो कोई होगा दुकान पर?"},
+       {"ar", "restaurant", "person", "فيه احد حقيقي يرد علي الحين؟"},
+       {"ar", "clinic", "person", "في أحد أقدر أكلمه الحين؟"},
+       {"ar", "laundry", "cancel", "الغوا الاستلام الليلة، ما في احد بالبيت"}});
+}
+
+// "If I cancel" asks about calling off, whatever it asks of the money.
+TEST_F(TopicQuestionsTest, IfICancelAsksTheCallOff) {
+  expect_hits({{"ar", "boutique", "cancel", "لو ألغيت الطلب الحين ترجعون المبلغ كامل؟"},
+               {"ar", "clinic", "cancel", "اذا لغيت الموعد بكرة في رسوم؟"},
+               {"ar", "bakery", "cancel", "لو كنسلت الكيكة بتردون العربون؟"}});
+}
+
+// A change asked with its price is the shop's work on the customer's own
+// thing, never an order changed; with the order, the booking or no price
+// named, it still is a change of the order.
+TEST_F(TopicQuestionsTest, AChangeAskedWithItsPriceIsNoOrderChanged) {
+  expect_never_wrong({{"ar", "mobile_shop", "menu", "ابي اغير بطارية جوالي، بكم؟"},
+                      {"ar", "optical", "menu", "أبغى أغير عدسات نظارتي، وش أسعارها؟"}});
+  expect_hits({{"ar", "restaurant", "cancel", "أبي أغير الطلب، أضيف مشروب"},
+               {"ar", "beauty_parlor", "cancel", "ممكن اغير موعد الحجز لبكرة؟"}});
+}
+
+// A payment told made, or cash told as how one will pay after the question,
+// is the story around what is asked; asked itself, it is still the payment.
+TEST_F(TopicQuestionsTest, APaymentToldBesideAnAskIsTheStory) {
+  expect_hits(
+      {{"en", "restaurant", "delivery_time",
+        "paid via easypaisa 20 min ago, how long till it comes?"},
+       {"ro", "grocery", "delivery_time",
+        "JazzCash se payment kar di hai, order kitni der mein aayega?"},
+       {"ar", "restaurant", "delivery_time", "كم يبي له الطلب؟ حولت لكم بـ STC Pay"},
+       {"en", "furniture", "delivery", "do you deliver a sofa to DHA phase 6? we will pay cash"},
+       {"ro", "electronics", "delivery",
+        "Johar Town mein fridge deliver karte ho? payment cash mein karunga"},
+       {"ro", "grocery", "wallet", "easypaisa se payment kar sakta hun?"},
+       {"en", "restaurant", "cash", "can i pay cash when the rider comes?"},
+       {"ro", "restaurant", "cash", "cash dunga, chalega?"}});
+}
+
+// Breaking the fast ("roza kholna") is no shop opening: the time beside it
+// asks what it asks.
+TEST_F(TopicQuestionsTest, BreakingTheFastOpensNothing) {
+  expect_hits(
+      {{"ro", "restaurant", "delivery_time",
+        "aadha ghanta ho gaya order kiye, roza kholne mein 15 minute reh gaye, kitni der aur?"},
+       {"ro", "bakery", "hours", "dukaan kitne baje khulti hai?"}});
+}
