@@ -2450,6 +2450,30 @@ bool cash_told_after_the_question(std::string_view raw, const WordIds& cash) {
   return told;
 }
 
+// Cash told as how an order was placed ("COD pe sauda mangwaya tha 11 baje,
+// kitni der?", "طلبت الساعة ١٠ والدفع عند الاستلام، تقريباً متى؟"): an order
+// told (not a payment: "can it be paid in cash" asks the cash) and cash or
+// paying at the handover named, in no asked clause ("جاز کیش لیتے ہیں؟ ساس
+// نے سوٹ منگوایا ہے" asks the wallet).
+bool cash_told_with_an_order(const std::vector<std::string>& all, std::string_view raw) {
+  static const WordIds& paid = *new WordIds(latin_words(PAID_WORDS));  // never destroyed
+  static const WordIds& ordered = *new WordIds(latin_words(ORDERED_WORDS));
+  static const WordIds& cash = *new WordIds(latin_words(CASH_WORDS));
+  const bool order_told = std::any_of(all.begin(), all.end(), [&](const std::string& w) {
+    return ordered.contains(w) && !paid.contains(w);
+  });
+  if (!order_told || !(names_one_of(all, cash) || pays_at_handover(all))) return false;
+  // A name split in two ("أبل باي") is one too.
+  auto names_a_way = [&](const std::vector<std::string>& ws) {
+    for (std::size_t i = 0; i < ws.size(); ++i)
+      if (cash.contains(ws[i]) || marked_at(ws, i, payment_names())) return true;
+    return pays_at_handover(ws);
+  };
+  for (const Clause& part : clauses_of(raw))
+    if (part.asked && names_a_way(norm_words(part.text))) return false;
+  return true;
+}
+
 static_assert(std::is_sorted(TEXTSPEAK.begin(), TEXTSPEAK.end()));
 
 // The text with each Latin word of TEXTSPEAK spelled out, or "" when none is.
@@ -2882,23 +2906,32 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::erase_if(ranking.cands, only_a_change);
   }
   // A payment told made ("paid by JazzCash", "EasyPaisa se payment kar di",
-  // "ودفعت بـ Apple Pay", "बैंक से 4200 भेजे थे") is the story around what is
+  // "ودفعت بـ Apple Pay", "बैंक से 4200 भेजे थे", "COD pe mangwaya tha") is the story around what is
   // asked ("how long will my order take?"): where another rule hits a keyword,
   // a rule hit on the words of the payment alone is dropped. A number asked
   // beside it is the wallet's ("الرقم هذا لسه شغال؟").
-  if (!names_one_of(all_words, number_words) && tells_a_payment_made(all_words)) {
+  if (!names_one_of(all_words, number_words) &&
+      (tells_a_payment_made(all_words) || cash_told_with_an_order(all_words, raw))) {
     static const WordIds& paying = *new WordIds(latin_words(
-        PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS,
+        PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS, CASH_WORDS,
+        HANDOVER_WORDS, AT_HANDOVER_WORDS,
         std::array<std::string_view, 14>{"se", "by", "via", "through", "from", "pe", "par", "on",
                                          "से", "سے", "پر", "بـ", "kar", "kr"}));
     const WordIds& names = payment_names();
+    static const WordIds& paid_by = *new WordIds(latin_words(
+        PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS, CASH_WORDS));
+    // Made of those words, one of them a payment's own ("deliver" alone is
+    // the delivery's).
     auto only_paying = [&](const RuleCandidate& c) {
       if (!c.kw || c.longest.empty()) return false;
-      for (std::size_t k = 0; k < c.longest.size(); ++k)
-        if (!paying.contains(c.longest[k]) && !marked_at(c.longest, k, names) &&
-            !(k >= 1 && marked_at(c.longest, k - 1, names) == 2))
-          return false;
-      return true;
+      bool paid_word = false;
+      for (std::size_t k = 0; k < c.longest.size(); ++k) {
+        const bool named =
+            marked_at(c.longest, k, names) || (k >= 1 && marked_at(c.longest, k - 1, names) == 2);
+        if (!paying.contains(c.longest[k]) && !named) return false;
+        paid_word = paid_word || named || paid_by.contains(c.longest[k]);
+      }
+      return paid_word;
     };
     // The other ask names no payment ("jaz kesh" beside "kesh chalta" is one).
     static const WordIds& cash = *new WordIds(latin_words(CASH_WORDS));

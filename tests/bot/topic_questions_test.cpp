@@ -3384,6 +3384,10 @@ TEST_F(TopicQuestionsTest, APaymentToldBesideAnAskIsTheStory) {
        {"en", "furniture", "delivery", "do you deliver a sofa to DHA phase 6? we will pay cash"},
        {"ro", "electronics", "delivery",
         "Johar Town mein fridge deliver karte ho? payment cash mein karunga"},
+       {"ro", "pharmacy", "delivery_time",
+        "dawai COD pe mangwayi thi subah, kitni der aur lagegi?"},
+       {"ro", "grocery", "wallet", "COD pe order kiya tha, ab easypaisa se de sakta hun?"},
+       {"ro", "grocery", "cash", "order karna hai, cash on delivery milega?"},
        {"ro", "grocery", "wallet", "easypaisa se payment kar sakta hun?"},
        {"en", "restaurant", "cash", "can i pay cash when the rider comes?"},
        {"ro", "restaurant", "cash", "cash dunga, chalega?"}});
