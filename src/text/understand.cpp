@@ -1206,14 +1206,6 @@ UnansweredCall tells_an_unanswered_call(const std::vector<std::string>& all) {
   return u;
 }
 
-// A call asked of the shop's people, to the customer: "call me", "call
-// back", "give me a call", "wapas call"; or someone of the shop up to four
-// words before a call made ("can the manager call me on this number?", "koi
-// mujhe wapas call kar le?", "jaldi koi phone kare", "المدير يتصل علي"). Not
-// a phone or number asked for ("koi phone number hai?", "give me a phone
-// number"), a call the customer is to make ("can I call the owner?", "main
-// call kar sakta hoon?"), nor one told as not made ("koi call nahi karta",
-// "nobody calls back").
 // Someone asked to be there at an hour, a place of the shop or when the
 // customer comes, with nothing of talking, answering, a bot or a not.
 bool someone_there_asked(const std::vector<std::string>& all) {
@@ -1235,6 +1227,14 @@ bool someone_there_asked(const std::vector<std::string>& all) {
          !names_one_of(all, not_words());
 }
 
+// A call asked of the shop's people, to the customer: "call me", "call
+// back", "give me a call", "wapas call"; or someone of the shop up to four
+// words before a call made ("can the manager call me on this number?", "koi
+// mujhe wapas call kar le?", "jaldi koi phone kare", "المدير يتصل علي"). Not
+// a phone or number asked for ("koi phone number hai?", "give me a phone
+// number"), a call the customer is to make ("can I call the owner?", "main
+// call kar sakta hoon?"), nor one told as not made ("koi call nahi karta",
+// "nobody calls back").
 bool asks_a_call_back(const std::vector<std::string>& all) {
   static const WordIds& calling = *new WordIds(
       latin_words(CALL_WORDS, ARABIC_CALL_VERBS,
@@ -2432,11 +2432,12 @@ std::vector<Clause> clauses_of(std::string_view text) {
 // a word of cash and one of paying to come, and no asked clause names cash.
 // Change for a note ("rider ke paas khula hai? 5000 ka note dunga") asks
 // the cash.
-bool cash_told_after_the_question(std::string_view raw, const WordIds& cash) {
+bool cash_told_after_the_question(const std::vector<std::string>& all, std::string_view raw,
+                                  const WordIds& cash) {
   static const WordIds& to_come =
       *new WordIds(latin_words(PAY_TO_COME_WORDS, FUTURE_ENDING_WORDS));  // never destroyed
   static const WordIds& change = *new WordIds(latin_words(CHANGE_MONEY_WORDS));
-  if (names_one_of(norm_words(raw), change)) return false;
+  if (names_one_of(all, change)) return false;
   bool asked_before = false, told = false;
   for (const Clause& part : clauses_of(raw)) {
     const std::vector<std::string> ws = norm_words(part.text);
@@ -2906,10 +2907,11 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::erase_if(ranking.cands, only_a_change);
   }
   // A payment told made ("paid by JazzCash", "EasyPaisa se payment kar di",
-  // "ودفعت بـ Apple Pay", "बैंक से 4200 भेजे थे", "COD pe mangwaya tha") is the story around what is
-  // asked ("how long will my order take?"): where another rule hits a keyword,
-  // a rule hit on the words of the payment alone is dropped. A number asked
-  // beside it is the wallet's ("الرقم هذا لسه شغال؟").
+  // "ودفعت بـ Apple Pay", "बैंक से 4200 भेजे थे", "COD pe mangwaya tha") is
+  // the story around what is asked ("how long will my order take?"): where
+  // another rule hits a keyword, a rule hit on the words of the payment alone
+  // is dropped. A number asked beside it is the wallet's ("الرقم هذا لسه
+  // شغال؟").
   if (!names_one_of(all_words, number_words) &&
       (tells_a_payment_made(all_words) || cash_told_with_an_order(all_words, raw))) {
     static const WordIds& paying = *new WordIds(latin_words(
@@ -2951,7 +2953,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // hit on the words of cash and paying alone is dropped.
   static const WordIds& cash_word = *new WordIds(latin_words(CASH_WORDS));
   const bool cash_planned = names_one_of(all_words, cash_word) && question_marked &&
-                            cash_told_after_the_question(raw, cash_word);
+                            cash_told_after_the_question(all_words, raw, cash_word);
   {
     static const WordIds& paying_cash = *new WordIds(
         latin_words(CASH_WORDS, PAY_WORDS,

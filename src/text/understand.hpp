@@ -1211,11 +1211,11 @@ inline constexpr std::array<std::string_view, 13> BANK_BRAND_WORDS{
     "banks", "بالبنك", "meezan", "میزان",   "hbl",     "ubl",   "mcb",
     "sbi",   "hdfc",   "icici",  "alrajhi", "الراجحي", "الأهلي"};
 // Paying told as to come ("will pay", "cash dunga", "بندفع كاش").
-inline constexpr std::array<std::string_view, 32> PAY_TO_COME_WORDS{
+inline constexpr std::array<std::string_view, 31> PAY_TO_COME_WORDS{
     "will",    "shall",   "dunga", "dungi", "denge", "dengay", "dainge", "karenge",
     "karunga", "karungi", "करेंगे",   "करूंगा",  "करूँगा",  "दूंगा",    "दूँगा",    "दूँगी",
-    "दूंगी",     "देंगे",      "دوں",   "دیں",   "دونگا", "دیں گے", "بندفع",  "بدفع",
-    "ندفع",    "هندفع",   "هدفع",  "حندفع", "حدفع",  "راح",    "بادفع",  "بأدفع"};
+    "दूंगी",     "देंगे",      "دوں",   "دیں",   "دونگا", "بندفع",  "بدفع",   "ندفع",
+    "هندفع",   "هدفع",    "حندفع", "حدفع",  "راح",   "بادفع",  "بأدفع"};
 // Change for a note ("khula", "छुट्टे", "فكة", "صرف").
 inline constexpr std::array<std::string_view, 24> CHANGE_MONEY_WORDS{
     "khula",  "khulla", "khuley", "khulay", "khule", "chutta", "chutte", "chhutta",
