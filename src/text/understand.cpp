@@ -481,6 +481,11 @@ const WordIds& hire_words() {
   return w;
 }
 
+const WordIds& cash_words() {
+  static const WordIds& w = *new WordIds(latin_words(CASH_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& someone_words() {
   static const WordIds& w = *new WordIds(latin_words(SOMEONE_WORDS));  // never destroyed
   return w;
@@ -841,7 +846,7 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
 // Cash named, with no word of paying in advance, nor said not to be had where a
 // wallet is named ("UPI कर दूँ? कैश नहीं है।": the wallet is asked).
 bool pays_cash(const std::vector<std::string>& all) {
-  static const WordIds& pay = *new WordIds(latin_words(CASH_WORDS));  // never destroyed
+  const WordIds& pay = cash_words();
   static const WordIds& first = *new WordIds(latin_words(
       std::array<std::string_view, 6>{"advance", "ایڈوانس", "एडवांस", "مقدم", "مسبق", "pehle"}));
   bool pays = false;
@@ -2432,8 +2437,8 @@ std::vector<Clause> clauses_of(std::string_view text) {
 // a word of cash and one of paying to come, and no asked clause names cash.
 // Change for a note ("rider ke paas khula hai? 5000 ka note dunga") asks
 // the cash.
-bool cash_told_after_the_question(const std::vector<std::string>& all, std::string_view raw,
-                                  const WordIds& cash) {
+bool cash_told_after_the_question(const std::vector<std::string>& all, std::string_view raw) {
+  const WordIds& cash = cash_words();
   static const WordIds& to_come =
       *new WordIds(latin_words(PAY_TO_COME_WORDS, FUTURE_ENDING_WORDS));  // never destroyed
   static const WordIds& change = *new WordIds(latin_words(CHANGE_MONEY_WORDS));
@@ -2459,7 +2464,7 @@ bool cash_told_after_the_question(const std::vector<std::string>& all, std::stri
 bool cash_told_with_an_order(const std::vector<std::string>& all, std::string_view raw) {
   static const WordIds& paid = *new WordIds(latin_words(PAID_WORDS));  // never destroyed
   static const WordIds& ordered = *new WordIds(latin_words(ORDERED_WORDS));
-  static const WordIds& cash = *new WordIds(latin_words(CASH_WORDS));
+  const WordIds& cash = cash_words();
   const bool order_told = std::any_of(all.begin(), all.end(), [&](const std::string& w) {
     return ordered.contains(w) && !paid.contains(w);
   });
@@ -2914,14 +2919,15 @@ Understanding understand_once(const Json& d, std::string_view text,
   // شغال؟").
   if (!names_one_of(all_words, number_words) &&
       (tells_a_payment_made(all_words) || cash_told_with_an_order(all_words, raw))) {
-    static const WordIds& paying = *new WordIds(latin_words(
-        PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS, CASH_WORDS,
+    // The words of a payment, and those that may stand around them in its
+    // keyword hit.
+    static const WordIds& paid_by = *new WordIds(latin_words(
+        PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS, CASH_WORDS));
+    static const WordIds& around = *new WordIds(latin_words(
         HANDOVER_WORDS, AT_HANDOVER_WORDS,
         std::array<std::string_view, 14>{"se", "by", "via", "through", "from", "pe", "par", "on",
                                          "से", "سے", "پر", "بـ", "kar", "kr"}));
     const WordIds& names = payment_names();
-    static const WordIds& paid_by = *new WordIds(latin_words(
-        PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS, CASH_WORDS));
     // Made of those words, one of them a payment's own ("deliver" alone is
     // the delivery's).
     auto only_paying = [&](const RuleCandidate& c) {
@@ -2930,13 +2936,14 @@ Understanding understand_once(const Json& d, std::string_view text,
       for (std::size_t k = 0; k < c.longest.size(); ++k) {
         const bool named =
             marked_at(c.longest, k, names) || (k >= 1 && marked_at(c.longest, k - 1, names) == 2);
-        if (!paying.contains(c.longest[k]) && !named) return false;
-        paid_word = paid_word || named || paid_by.contains(c.longest[k]);
+        const bool paying = named || paid_by.contains(c.longest[k]);
+        if (!paying && !around.contains(c.longest[k])) return false;
+        paid_word = paid_word || paying;
       }
       return paid_word;
     };
     // The other ask names no payment ("jaz kesh" beside "kesh chalta" is one).
-    static const WordIds& cash = *new WordIds(latin_words(CASH_WORDS));
+    const WordIds& cash = cash_words();
     auto asks_other = [&](const RuleCandidate& c) {
       return c.kw && !only_paying(c) &&
              std::none_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
@@ -2951,9 +2958,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // Bahria? We will pay cash.", "deliver karoge? cash dunga", "توصلون للخبر؟
   // بندفع كاش") asks nothing itself: where another rule hits a keyword, a rule
   // hit on the words of cash and paying alone is dropped.
-  static const WordIds& cash_word = *new WordIds(latin_words(CASH_WORDS));
-  const bool cash_planned = names_one_of(all_words, cash_word) && question_marked &&
-                            cash_told_after_the_question(all_words, raw, cash_word);
+  const bool cash_planned = names_one_of(all_words, cash_words()) && question_marked &&
+                            cash_told_after_the_question(all_words, raw);
   {
     static const WordIds& paying_cash = *new WordIds(
         latin_words(CASH_WORDS, PAY_WORDS,
