@@ -513,8 +513,9 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
 }
 
 // A word of having paid up to three words before the name at `i` (of `named`
-// words) or four after it ("paid by JazzCash", "EasyPaisa se payment kar di",
-// "ودفعت بـ Apple Pay"); "di" counts only after "kar", being as often "of".
+// words) or five after it ("paid by JazzCash", "EasyPaisa se payment kar di",
+// "ودفعت بـ Apple Pay", "JazzCash se paise bhi bhej diye"); "di" counts only
+// after "kar", being as often "of".
 bool paid_beside(const std::vector<std::string>& all, std::size_t i, std::size_t named) {
   static const WordIds& paid = *new WordIds(latin_words(PAID_WORDS));  // never destroyed
   static const WordIds& done = *new WordIds(latin_words(
@@ -523,8 +524,10 @@ bool paid_beside(const std::vector<std::string>& all, std::size_t i, std::size_t
       *new WordIds(latin_words(std::array<std::string_view, 4>{"kar", "kr", "कर", "کر"}));
   // "لو دفعت بـ urpay", "agar bheje to": paying as a condition is to come.
   const WordIds& when_if = if_words();
-  for (std::size_t k = i >= 3 ? i - 3 : 0; k < all.size() && k < i + named + 4; ++k)
-    if ((k < i || k >= i + named) &&
+  // "bhejega", "بھیجے گا": to come.
+  static const WordIds& will = *new WordIds(latin_words(FUTURE_ENDING_WORDS));
+  for (std::size_t k = i >= 3 ? i - 3 : 0; k < all.size() && k < i + named + 5; ++k)
+    if ((k < i || k >= i + named) && !(k + 1 < all.size() && will.contains(all[k + 1])) &&
         (paid.contains(all[k]) || (k >= 1 && done.contains(all[k]) && kar.contains(all[k - 1]))))
       return !marked_within(all, std::min(i, k), when_if, 3, 0);
   return false;
@@ -1157,6 +1160,35 @@ bool names_a_bank_as_landmark(const std::vector<std::string>& all) {
   return landmark;
 }
 
+// A card that is printed or bought, not paid with: a wedding's, a visiting
+// card, a SIM ("shadi card pe naam ghalat", "शादी के कार्ड पर", "بطاقة دعوة"),
+// or one something is written on ("card pe likha hai Shop 12"), where no word
+// of paying is named.
+constexpr std::array<std::string_view, 10> CARD_WORDS{"card",    "cards",  "کارڈ", "कार्ड", "بطاقة",
+                                                      "البطاقة", "بطاقات", "كرت",  "كروت", "كارت"};
+bool names_a_card_as_a_thing(const std::vector<std::string>& all) {
+  static const WordIds& before = *new WordIds(latin_words(std::array<std::string_view, 35>{
+      "shadi",   "shaadi",  "wedding", "invitation", "invite",     "visiting", "business",
+      "sim",     "memory",  "id",      "greeting",   "birthday",   "nikah",    "mehndi",
+      "walima",  "valima",  "baraat",  "barat",      "engagement", "شادی",     "ویزٹنگ",
+      "سم",      "میموری",  "دعوت",    "نکاح",       "ولیمہ",      "بارات",    "शादी",
+      "विज़िटिंग", "विजिटिंग", "सिम",     "मेमोरी",      "निमंत्रण",     "बारात",    "सगाई"}));
+  static const WordIds& after = *new WordIds(latin_words(
+      std::array<std::string_view, 14>{"دعوة", "الدعوة", "دعوات", "عرس", "العرس", "زواج", "الزواج",
+                                       "الفرح", "فرح", "ذاكرة", "الذاكرة", "سيم", "شحن", "عمل"}));
+  static const WordIds& written = *new WordIds(latin_words(std::array<std::string_view, 8>{
+      "likha", "likhi", "لکھا", "लिखा", "written", "printed", "مكتوب", "مكتوبة"}));
+  static const WordIds& paying = *new WordIds(latin_words(PAY_WORDS));
+  static const WordIds& card = *new WordIds(latin_words(CARD_WORDS));
+  if (names_one_of(all, paying)) return false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (card.contains(all[i]) &&
+        (marked_within(all, i, before, 2, 0) || marked_within(all, i, after, 0, 2) ||
+         marked_within(all, i, written, 0, 8)))
+      return true;
+  return false;
+}
+
 // The bank's own app named, and no wallet ("apni bank app se pay kar doon?",
 // "بینک ایپ سے پیسے بھیجنے ہیں"): the payment is a transfer.
 bool names_a_bank_app(const std::vector<std::string>& all) {
@@ -1286,6 +1318,17 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
       if (i_call.contains(all[j]) && !(j + 1 < i && from.contains(all[j + 1]))) return true;
     return false;
   };
+  // A call asked from the shop's side ("a call from your side", "أبي مكالمة
+  // منكم"); "no call from you yet" tells one not made.
+  static const WordIds& a_call =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"call", "مكالمة", "اتصال"}));
+  static const WordIds& from_you =
+      *new WordIds(latin_words(std::array<std::string_view, 2>{"منكم", "منك"}));
+  for (std::size_t i = 0; i + 1 < all.size(); ++i)
+    if (a_call.contains(all[i]) && !marked_within(all, i, not_words(), 3, 0) &&
+        (from_you.contains(all[i + 1]) || (i + 2 < all.size() && all[i + 1] == "from" &&
+                                           (all[i + 2] == "you" || all[i + 2] == "your"))))
+      return true;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!calling.contains(all[i]) || i_before(i) || marked_within(all, i, not_words(), 2, 3) ||
         marked_within(all, i, nobody, 3, 0) || marked_within(all, i, phone_or_number, 0, 2))
@@ -1310,11 +1353,20 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
         marked_within(all, i, numbers, 0, 5))
       return true;
     // Up to four words before, or five past a title ("manager sahab is
-    // number pe call"); "aap ko" is whom the call is to.
-    for (std::size_t j = i >= 5 ? i - 5 : 0; j < i; ++j)
-      if (caller.contains(all[j]) && (j + 4 >= i || title.contains(all[j + 1])) &&
+    // number pe call"), the digits of a number given between counting for
+    // none and adding a word for the one it is given to ("koi meri ammi ko
+    // 0321-1112299 pe call kar le"); "aap ko" is whom the call is to.
+    std::size_t gap = 0;
+    bool digits = false;
+    for (std::size_t j = i; j-- > 0 && gap < 6;) {
+      if (caller.contains(all[j]) && (gap < (digits ? 5 : 4) || title.contains(all[j + 1])) &&
           !numbers.contains(all[j + 1]) && !(you.contains(all[j]) && to.contains(all[j + 1])))
         return true;
+      if (all_ascii_digits(all[j]))
+        digits = true;
+      else
+        ++gap;
+    }
   }
   return false;
 }
@@ -3027,6 +3079,18 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   // "كم ياخذ" asks a span but for a price ("فني التكييف كم ياخذ على
   // الكشف؟"): a rule hit on those words alone is dropped.
+  // A card printed or bought is no payment; a wrong thing printed on it is
+  // the complaint ("shaadi card pe phone number ghalat chhap gaya"), no
+  // number asked.
+  if (names_a_card_as_a_thing(all_words)) {
+    static const WordIds& card_on = *new WordIds(latin_words(
+        CARD_WORDS, std::array<std::string_view, 6>{"pe", "par", "پر", "पर", "se", "سے"}));
+    static const WordIds& phone_number = *new WordIds(latin_words(
+        PHONE_NUMBER_WORDS, std::array<std::string_view, 7>{"phone", "فون", "फोन", "फ़ोन", "mobile",
+                                                            "موبائل", "मोबाइल"}));
+    ranking.drop_hits_only_of(card_on);
+    if (names_one_of(all_words, wrong_words())) ranking.drop_hits_only_of(phone_number);
+  }
   const bool taken_for_a_price = takes_for_a_price(all_words);
   if (taken_for_a_price) {
     static const WordIds& taking = *new WordIds(latin_words(
@@ -3092,6 +3156,103 @@ Understanding understand_once(const Json& d, std::string_view text,
     return u.kind == "open" && field_view(u.faq, "id", a) == field_view(faq, "id", b);
   };
   auto is = [&](const Understanding& u, const RuleCandidate& c) { return is_entry(u, *c.faq); };
+  // One way of paying told as out of reach beside another asked ("البطاقه
+  // موقفه. اقدر ادفع عند الاستلام؟", "UPI limit khatam ho gayi, cash de
+  // dun?", "ما أقدر على الدفع عند الاستلام لأني بالدوام. أحول تحويل بنكي؟"):
+  // the way told is why the other is asked. Where a rule of paying hits in an
+  // asked clause, the rules of paying hit only in a clause told with a word
+  // of not, of an end, a fault or a last time, are dropped. "Only cash?" asked beside it
+  // ("online transfer nahi lete, sirf cash?") still weighs the two.
+  bool cash_told = false;
+  if (question_marked && ranking.cands.size() > 1) {
+    // Not NOT_WORDS whole: its "don" (of "don't") is the Urdu "دوں" too.
+    static const WordIds& out_of_reach = *new WordIds(latin_words(std::array<std::string_view, 60>{
+        "not",    "no",    "never",  "dont",    "didnt",   "doesnt", "nahi",    "nahin",   "nai",
+        "nhi",    "نہیں",  "नहीं",    "नही",     "ما",      "وما",    "مش",      "مو",      "غير",
+        "لم",     "لا",    "khatam", "ختم",     "खत्म",     "ख़त्म",    "موقفه",   "موقفة",   "موقوفة",
+        "band",   "بند",   "बंद",     "kho",     "کھو",     "खो",     "lost",    "limit",   "लिमिट",
+        "لمٹ",    "خلص",   "خلصت",   "فاضية",   "masla",   "مسئلہ",  "मसला",    "problem", "pichli",
+        "پچھلی",  "पिछली", "fraud",  "ڈر",      "डर",      "خايف",   "expired", "blocked", "block",
+        "ماعندي", "معايا", "فاتت",   "الماضية", "pichhli", "last"}));
+    static const WordIds& only = *new WordIds(latin_words(ONLY_WORDS));
+    // A clause told after that one names the way meant now ("Pichli baar
+    // EasyPaisa se diye the, is dafa sirf cash hai. Pohonche to de dun?").
+    std::vector<std::vector<std::string>> asked, told, later;
+    for (const Clause& p : clauses_of(raw)) {
+      std::vector<std::string> ws = norm_words(p.text);
+      if (p.asked)
+        asked.push_back(std::move(ws));
+      else if (names_one_of(ws, out_of_reach))
+        told.push_back(std::move(ws));
+      else if (!told.empty())
+        later.push_back(std::move(ws));
+    }
+    auto found_in = [](const std::vector<std::vector<std::string>>& parts, const RuleCandidate& c) {
+      return std::any_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& ws) {
+        return std::search(ws.begin(), ws.end(), c.longest.begin(), c.longest.end()) != ws.end();
+      });
+    };
+    auto pays = [&](const RuleCandidate& c) {
+      return c.kw && (is(entry_of("cash"), c) || is(entry_of("bank"), c) ||
+                      is(entry_of("wallet"), c) || is(entry_of("card payment"), c));
+    };
+    auto meant = [&](const RuleCandidate& c) { return found_in(asked, c) || found_in(later, c); };
+    const bool weighs_only = std::any_of(asked.begin(), asked.end(),
+                                         [&](const auto& ws) { return names_one_of(ws, only); });
+    if (!told.empty() && !asked.empty() && !weighs_only &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                    [&](const RuleCandidate& c) { return pays(c) && meant(c); })) {
+      // A hit holding the word of not is a keyword of its own ("bank account
+      // nahi" keys the wallet); in the clause of the way put out of reach,
+      // such a hit tells its state ("JazzCash band ho gaya").
+      auto holds_not = [&](const RuleCandidate& c) {
+        return std::any_of(c.longest.begin(), c.longest.end(),
+                           [&](const std::string& w) { return out_of_reach.contains(w); });
+      };
+      bool dropped = false;
+      std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
+        const bool drop = pays(c) && !holds_not(c) && found_in(told, c) && !meant(c);
+        cash_told = cash_told || (drop && is(entry_of("cash"), c));
+        dropped = dropped || drop;
+        return drop;
+      });
+      if (dropped)
+        std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
+          return c.kw && !pays(c) && holds_not(c) && found_in(told, c) && !meant(c);
+        });
+    }
+  }
+  // "kab tak" beside an order or its coming ("order 6603 kab tak?", "silai
+  // wale suit kab tak milenge?") asks when it comes, not till when the shop
+  // is open: where the first rule is the hours' hit on those words alone and
+  // no word of opening is named, what "how long" opens.
+  if (!ranking.cands.empty() && ranking.cands.front().kw) {
+    static const WordIds& until_when = *new WordIds(
+        latin_words(std::array<std::string_view, 6>{"kab", "tak", "کب", "تک", "कब", "तक"}));
+    static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
+    static const WordIds& coming = *new WordIds(latin_words(
+        ORDER_NOUN_WORDS, ARRIVAL_WORDS,
+        std::array<std::string_view, 13>{"ملیں", "ملے", "ready", "tayyar", "tayar", "تیار", "तैयार",
+                                         "parcel", "پارسل", "पहुँचेंगी", "पहुंचेंगी", "पहुँचेगी", "पहुंचेगी"}));
+    // "us time aayen to milenge?", "aap kab tak milenge?", "raat kab tak
+    // order bhej sakte hain": who is there, or till when one may order.
+    static const WordIds& there_or_may = *new WordIds(latin_words(
+        CALLER_WORDS, std::array<std::string_view, 10>{"sakte", "sakta", "sakti", "skte", "سکتے",
+                                                       "سکتا", "सकते", "सकता", "can", "could"}));
+    static const WordIds& come = *new WordIds(latin_words(ARRIVAL_STEM_WORDS));
+    static const WordIds& then =
+        *new WordIds(latin_words(std::array<std::string_view, 4>{"to", "tou", "तो", "تو"}));
+    bool comes_then = false;
+    for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
+      comes_then = comes_then || (come.contains(all_words[i]) && then.contains(all_words[i + 1]));
+    const RuleCandidate& first = ranking.cands.front();
+    if (!comes_then && !names_one_of(all_words, there_or_may) &&
+        Ranking::hit_only_of(first, until_when) && names_one_of(all_words, coming) &&
+        !names_one_of(all_words, opening) && is(entry_of("opening hours"), first)) {
+      Understanding u = entry_of("how long");
+      if (u.kind == "open") return u;
+    }
+  }
   // The shop's opening asked beside a day or a span told ("mehman ek ghante
   // mein aa rahe hain, abhi khula hai?", "होली के अगले दिन से कब खुलेगा?")
   // asks the hours, where the delivery's time is hit on those words alone
@@ -3269,7 +3430,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   // Paying at the handover asks cash on delivery, what "cash" opens, where
   // no rule hits a keyword beyond the delivery, its time or the payment.
-  if (!complaint_top && !cancel_top && pays_at_handover(all_words) &&
+  if (!complaint_top && !cancel_top && !cash_told && pays_at_handover(all_words) &&
       !asks_price(all_words, written, low)) {
     const Understanding cash = entry_of("cash");
     if (cash.kind == "open" && !hits_beyond([&](const RuleCandidate& c) {
@@ -3745,7 +3906,8 @@ Understanding understand_once(const Json& d, std::string_view text,
       return is(entry_of("bank"), c) || is(entry_of("wallet"), c);
     };
     std::string_view asked;
-    if (asks_cash_not_transfer(all_words) &&
+    // Not where cash is only told ("ما أقدر على الدفع عند الاستلام").
+    if (asks_cash_not_transfer(all_words) && !cash_told &&
         (pays_other(top) || (cands.size() > 1 && pays_other(cands[1]))))
       asked = "cash";
     else if (names_a_bank_as_landmark(all_words) && is(entry_of("bank"), top))

@@ -3248,7 +3248,12 @@ TEST_F(TopicQuestionsTest, TheRightNumberAskedAfterAWrongOneIsTheContact) {
   expect_hits(
       {{"ar", "pharmacy", "contact", "الرقم اللي على الكيس ما يشتغل، عطوني الرقم الصحيح"},
        {"ar", "bakery", "contact", "رقمكم اللي في الإعلان غلط، وش الرقم الصح؟"},
-       {"ro", "bakery", "contact", "flyer wala number nahi lag raha, sahi number kya hai?"}});
+       {"ro", "bakery", "contact", "flyer wala number nahi lag raha, sahi number kya hai?"},
+       {"ur", "clinic", "contact", "اخبار میں جو نمبر تھا وہ بند ہے، صحیح نمبر بتا دیں"},
+       {"hi", "academy", "contact", "पैम्फलेट वाला नंबर बंद आ रहा है, सही नंबर क्या है?"},
+       {"ro", "bakery", "contact", "insta pe jo number diya wo band hai, sahi number bhejo"},
+       {"ar", "clinic", "contact", "عندكم رقم ارضي للعيادة؟"},
+       {"en", "academy", "contact", "please share your office number"}});
 }
 
 // The number asked of an account or a wallet is theirs, not the shop's
@@ -3387,6 +3392,9 @@ TEST_F(TopicQuestionsTest, APaymentToldBesideAnAskIsTheStory) {
        {"ro", "pharmacy", "delivery_time",
         "dawai COD pe mangwayi thi subah, kitni der aur lagegi?"},
        {"ro", "grocery", "wallet", "COD pe order kiya tha, ab easypaisa se de sakta hun?"},
+       {"ro", "mobile_accessories", "delivery_time",
+        "kal charger mangwaya tha aur easypaisa se paise bhi bhej diye, Multan kitne din mein "
+        "aayega?"},
        {"ro", "grocery", "cash", "order karna hai, cash on delivery milega?"},
        {"ro", "grocery", "wallet", "easypaisa se payment kar sakta hun?"},
        {"en", "restaurant", "cash", "can i pay cash when the rider comes?"},
@@ -3400,4 +3408,69 @@ TEST_F(TopicQuestionsTest, BreakingTheFastOpensNothing) {
       {{"ro", "restaurant", "delivery_time",
         "aadha ghanta ho gaya order kiye, roza kholne mein 15 minute reh gaye, kitni der aur?"},
        {"ro", "bakery", "hours", "dukaan kitne baje khulti hai?"}});
+}
+
+// One way of paying told out of reach (blocked, lost, not had, its limit
+// used) is why another is asked: the one asked opens. Asked with "only",
+// or keyed by the "not" itself ("bank account nahi" keys the wallet), the
+// words still decide.
+TEST_F(TopicQuestionsTest, AWayOfPayingOutOfReachIsWhyAnotherIsAsked) {
+  expect_hits(
+      {{"ar", "grocery", "cash", "بطاقتي انسرقت امس. ينفع ادفع كاش عند الاستلام؟"},
+       {"ar", "furniture", "bank", "ما اقدر ادفع للمندوب لاني بالدوام. احول لحسابكم تحويل بنكي؟"},
+       {"hi", "grocery", "cash", "आज UPI की लिमिट खत्म हो गई, डिलीवरी पर कैश दे दूँ?"},
+       {"ur", "optical", "cash", "میرا کارڈ کھو گیا ہے، کیا نقد ادائیگی ہو جائے گی؟"},
+       {"ro", "pharmacy", "cash", "mera easypaisa band ho gaya hai. rider ko cash de dun?"},
+       {"ur", "grocery", "wallet", "میرے پاس بینک اکاؤنٹ نہیں ہے۔ ایزی پیسہ سے ہو جائے گا؟"},
+       {"hi", "shoes", "cash", "पिछली बार Paytm से दिए थे, इस बार कैश है। जूते पहुँचें तो दे दूँ?"},
+       {"ar", "bakery", "cash", "كاش ولا لازم تحويل؟"}});
+  expect_never_wrong(
+      {{"ur", "boutique", "bank", "شاید آپ ٹرانسفر نہیں لیتے، صرف کیش؟"},
+       {"ur", "grocery", "cash", "میں رائیڈر کو نقد دوں گی۔ پہلے ٹرانسفر تو نہیں کرنا؟"}});
+}
+
+// A card printed or bought (a wedding's, one with the address written on
+// it) is no card payment; a wrong thing printed on it is the complaint.
+TEST_F(TopicQuestionsTest, APrintedCardIsNoCardPayment) {
+  expect_hits({{"ro", "printing", "complaint", "walima card pe dulhan ka naam ghalat chhaap diya"},
+               {"hi", "printing", "complaint", "शादी के कार्ड पर तारीख ग़लत छाप दी"},
+               {"ur", "printing", "complaint", "شادی کارڈ پر ہال کا نام غلط چھاپ دیا"},
+               {"ro", "printing", "complaint", "shadi card pe mobile number ghalat chhap gaya"},
+               {"ro", "boutique", "address",
+                "card pe likha hai Shop 4, Ground floor. kaunsi market hai?"}});
+}
+
+// "kab tak" beside an order or its coming asks when it comes; with a word
+// of opening, or beside the customer coming, it is the hours.
+TEST_F(TopicQuestionsTest, UntilWhenOfAnOrderIsItsTime) {
+  expect_hits({{"hi", "grocery", "delivery_time", "मेरा ऑर्डर 5521 कब तक?"},
+               {"ur", "tailor", "delivery_time", "میرے کپڑے کب تک ملیں گے؟"},
+               {"hi", "pharmacy", "delivery_time", "दवाइयाँ घर कब तक पहुँचेंगी?"},
+               {"hi", "bakery", "hours", "आज दुकान कब तक खुली है?"},
+               {"hi", "clinic", "hours", "लंच ब्रेक कब तक है, उस टाइम आएँ तो मिलेंगे?"}});
+}
+
+// A call asked of someone, with the number to call given between, is a
+// call back; asked for "from your side" too.
+TEST_F(TopicQuestionsTest, ACallAskedAroundANumberIsACallBack) {
+  expect_hits({{"ro", "restaurant", "person", "koi abbu ko 0300-1234567 pe call kar le please"},
+               {"hi", "grocery", "person", "कोई मेरी मम्मी को 98111 22233 पर कॉल कर ले"},
+               {"en", "gym", "person", "i'd prefer a call from your side about the plans"},
+               {"ur", "clinic", "person", "آپ کی طرف سے کال آ جائے تو بہتر ہے"}});
+  expect_never_wrong(
+      {{"ro", "restaurant", "contact", "abbu khud call kar lenge, unhe kaunsa number dun?"},
+       {"en", "gym", "complaint", "still no call from you, this is very bad"}});
+}
+
+// Calling off said without "cancel": scrapped, withdrawn, pulled out of.
+TEST_F(TopicQuestionsTest, CallingOffInOtherWordsIsTheCancel) {
+  expect_hits({{"en", "catering", "cancel", "please withdraw our booking for friday"},
+               {"en", "beauty_parlor", "cancel", "scratch that appointment, something came up"},
+               {"ar", "gym", "cancel", "سجلت امس بالاشتراك وابي اتراجع"}});
+}
+
+// How late the shop stays open, asked without "open" or "close".
+TEST_F(TopicQuestionsTest, HowLateAsksTheHours) {
+  expect_hits({{"en", "restaurant", "hours", "how late is your place serving tonight?"},
+               {"en", "barber", "hours", "what's the latest i can walk in today"}});
 }
