@@ -1186,14 +1186,17 @@ inline constexpr std::array<std::string_view, 22> NO_ONE_WORDS{
 // Who of the shop a call may be asked of ("can the manager call me?", "koi
 // call kar de", "स्टाफ का कोई कॉल कर दे"), and the words of a call asked back
 // ("wapas call", "call back"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 52> CALLER_WORDS{
-    "someone", "somebody", "anyone",      "manager",  "owner",      "staff",   "koi",     "malik",
-    "team",    "member",   "کوئی",        "مینیجر",   "مالک",       "اسٹاف",   "عملے",    "ٹیم",
-    "کوئ",     "कोई",      "मैनेजर",        "मालिक",    "स्टाफ",       "टीम",     "व्यक्ति",   "فرد",
-    "doctor",  "ڈاکٹر",    "डॉक्टर",       "المدير",   "مدير",       "المسؤول", "الدكتور", "أحد",
-    "احد",     "حد",       "pharmacist",  "salesman", "technician", "mistri",  "rider",   "aap",
-    "ap",      "آپ",       "kisi",        "کسی",      "किसी",       "आप",      "bhai",    "بھائی",
-    "भैया",     "भाई",      "coordinator", "officer"};
+inline constexpr std::array<std::string_view, 66> CALLER_WORDS{
+    "someone",  "somebody",    "anyone",  "manager", "owner",  "staff",   "koi",
+    "malik",    "team",        "member",  "کوئی",    "مینیجر", "مالک",    "اسٹاف",
+    "عملے",     "ٹیم",         "کوئ",     "कोई",     "मैनेजर",   "मालिक",   "स्टाफ",
+    "टीम",      "व्यक्ति",       "فرد",     "doctor",  "ڈاکٹر",  "डॉक्टर",   "المدير",
+    "مدير",     "المسؤول",     "الدكتور", "أحد",     "احد",    "حد",      "pharmacist",
+    "salesman", "technician",  "mistri",  "rider",   "aap",    "ap",      "آپ",
+    "kisi",     "کسی",         "किसी",    "आप",      "bhai",   "بھائی",   "भैया",
+    "भाई",      "coordinator", "officer", "trainer", "tutor",  "teacher", "instructor",
+    "agent",    "ٹرینر",       "ٹیوٹر",   "ٹیچر",    "ایجنٹ",  "ट्रेनर",    "ट्यूटर",
+    "टीचर",     "एजेंट",         "المدرب"};
 // Words of changing a thing ("اغير", "تعديل", "change"): an order's, or the
 // customer's own thing the shop works on.
 inline constexpr std::array<std::string_view, 12> CHANGE_WORDS{

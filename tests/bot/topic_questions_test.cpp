@@ -3450,15 +3450,19 @@ TEST_F(TopicQuestionsTest, UntilWhenOfAnOrderIsItsTime) {
                {"hi", "clinic", "hours", "लंच ब्रेक कब तक है, उस टाइम आएँ तो मिलेंगे?"}});
 }
 
-// A call asked of someone, with the number to call given between, is a
-// call back; asked for "from your side" too.
+// A call asked of someone (a tutor, an agent), with the number to call
+// given between, is a call back; asked for "from your side" too.
 TEST_F(TopicQuestionsTest, ACallAskedAroundANumberIsACallBack) {
-  expect_hits({{"ro", "restaurant", "person", "koi abbu ko 0300-1234567 pe call kar le please"},
-               {"hi", "grocery", "person", "कोई मेरी मम्मी को 98111 22233 पर कॉल कर ले"},
-               {"en", "gym", "person", "i'd prefer a call from your side about the plans"},
-               {"ur", "clinic", "person", "آپ کی طرف سے کال آ جائے تو بہتر ہے"}});
+  expect_hits(
+      {{"ro", "restaurant", "person", "koi abbu ko 0300-1234567 pe call kar le please"},
+       {"hi", "grocery", "person", "कोई मेरी मम्मी को 98111 22233 पर कॉल कर ले"},
+       {"en", "gym", "person", "i'd prefer a call from your side about the plans"},
+       {"ur", "clinic", "person", "آپ کی طرف سے کال آ جائے تو بہتر ہے"},
+       {"ro", "academy", "person", "kya tutor aaj raat phone kar sakta hai? fees ka poochna hai"},
+       {"ur", "travel", "person", "ایجنٹ صاحب خود کال کر لیں؟ ویزا کا پوچھنا ہے"}});
   expect_never_wrong(
       {{"ro", "restaurant", "contact", "abbu khud call kar lenge, unhe kaunsa number dun?"},
+       {"ro", "academy", "contact", "tutor ka number do, main khud phone kar lunga"},
        {"en", "gym", "complaint", "still no call from you, this is very bad"}});
 }
 
