@@ -3077,8 +3077,6 @@ Understanding understand_once(const Json& d, std::string_view text,
         break;
       }
   }
-  // "كم ياخذ" asks a span but for a price ("فني التكييف كم ياخذ على
-  // الكشف؟"): a rule hit on those words alone is dropped.
   // A card printed or bought is no payment; a wrong thing printed on it is
   // the complaint ("shaadi card pe phone number ghalat chhap gaya"), no
   // number asked.
@@ -3091,6 +3089,8 @@ Understanding understand_once(const Json& d, std::string_view text,
     ranking.drop_hits_only_of(card_on);
     if (names_one_of(all_words, wrong_words())) ranking.drop_hits_only_of(phone_number);
   }
+  // "كم ياخذ" asks a span but for a price ("فني التكييف كم ياخذ على
+  // الكشف؟"): a rule hit on those words alone is dropped.
   const bool taken_for_a_price = takes_for_a_price(all_words);
   if (taken_for_a_price) {
     static const WordIds& taking = *new WordIds(latin_words(
@@ -3161,8 +3161,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // dun?", "ما أقدر على الدفع عند الاستلام لأني بالدوام. أحول تحويل بنكي؟"):
   // the way told is why the other is asked. Where a rule of paying hits in an
   // asked clause, the rules of paying hit only in a clause told with a word
-  // of not, of an end, a fault or a last time, are dropped. "Only cash?" asked beside it
-  // ("online transfer nahi lete, sirf cash?") still weighs the two.
+  // of not, of an end, of a fault or of a last time are dropped. "Only cash?"
+  // asked beside it ("online transfer nahi lete, sirf cash?") still weighs
+  // the two.
   bool cash_told = false;
   if (question_marked && ranking.cands.size() > 1) {
     // Not NOT_WORDS whole: its "don" (of "don't") is the Urdu "دوں" too.
