@@ -491,6 +491,39 @@ const WordIds& someone_words() {
   return w;
 }
 
+// Words of opening or closing, of paying, of "only", of a coming (stems and
+// future endings) and the "to" of "if ... then": several readings ask each.
+const WordIds& opening_words() {
+  static const WordIds& w = *new WordIds(latin_words(OPENING_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& pay_words() {
+  static const WordIds& w = *new WordIds(latin_words(PAY_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& only_words() {
+  static const WordIds& w = *new WordIds(latin_words(ONLY_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& arrival_stem_words() {
+  static const WordIds& w = *new WordIds(latin_words(ARRIVAL_STEM_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& future_ending_words() {
+  static const WordIds& w = *new WordIds(latin_words(FUTURE_ENDING_WORDS));  // never destroyed
+  return w;
+}
+
+const WordIds& then_words() {
+  static const WordIds& w = *new WordIds(
+      latin_words(std::array<std::string_view, 4>{"to", "tou", "تو", "तो"}));  // never destroyed
+  return w;
+}
+
 // How many words from `i` on make one of `marks`: 1, 2 for a name split in two
 // ("نیا پے", "easy paisa") but for "phone pe", as often "on the phone" as the
 // wallet, or 0.
@@ -525,7 +558,7 @@ bool paid_beside(const std::vector<std::string>& all, std::size_t i, std::size_t
   // "لو دفعت بـ urpay", "agar bheje to": paying as a condition is to come.
   const WordIds& when_if = if_words();
   // "bhejega", "بھیجے گا": to come.
-  static const WordIds& will = *new WordIds(latin_words(FUTURE_ENDING_WORDS));
+  const WordIds& will = future_ending_words();
   for (std::size_t k = i >= 3 ? i - 3 : 0; k < all.size() && k < i + named + 5; ++k)
     if ((k < i || k >= i + named) && !(k + 1 < all.size() && will.contains(all[k + 1])) &&
         (paid.contains(all[k]) || (k >= 1 && done.contains(all[k]) && kar.contains(all[k - 1]))))
@@ -566,7 +599,7 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
   const WordIds& when_if = if_words();
   // "or only" before the name: cash is asked, the wallet only its
   // alternative; "mere paas sirf JazzCash hai" tells what is had.
-  static const WordIds& only = *new WordIds(latin_words(ONLY_WORDS));
+  const WordIds& only = only_words();
   static const WordIds& either = *new WordIds(latin_words(EITHER_WORDS));
   static const WordIds& no = *new WordIds(latin_words(std::array<std::string_view, 17>{
       "nahi", "nahin", "nai", "نہیں", "नहीं", "नही", "not", "down", "डाउन", "ڈاؤن", "kharab", "خراب",
@@ -772,8 +805,8 @@ bool names_a_place_beside(const std::vector<std::string>& asked,
 bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& come = *new WordIds(latin_words(ARRIVAL_WORDS));  // never destroyed
   static const WordIds& send = *new WordIds(latin_words(SEND_VERBS));
-  static const WordIds& pay = *new WordIds(latin_words(PAY_WORDS));
-  static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
+  const WordIds& pay = pay_words();
+  const WordIds& opening = opening_words();
   // "kab tak milenge", "कब तक कोई मिलेगा" ask till when the shop is there: a
   // verb that may be of people, or someone named, brings no goods beside a when.
   static const WordIds& of_people = *new WordIds(latin_words(
@@ -797,8 +830,8 @@ bool asks_by_a_deadline(const std::vector<std::string>& all, bool coming_only) {
   static const WordIds& can_you =
       *new WordIds(latin_words(std::array<std::string_view, 3>{"sakte", "سکتے", "सकते"}));
   // The future written apart: "aaye ga", "پہنچیں گے", "पहुँचें गे".
-  static const WordIds& coming_stem = *new WordIds(latin_words(ARRIVAL_STEM_WORDS));
-  static const WordIds& will = *new WordIds(latin_words(FUTURE_ENDING_WORDS));
+  const WordIds& coming_stem = arrival_stem_words();
+  const WordIds& will = future_ending_words();
   // "aa jata hai", "पहुँच जाती है": the goods' coming as a habit.
   static const WordIds& goes = *new WordIds(latin_words(std::array<std::string_view, 8>{
       "jata", "jati", "jaata", "jaati", "जाता", "जाती", "جاتا", "جاتی"}));
@@ -1096,8 +1129,7 @@ bool asks_cash_not_transfer(const std::vector<std::string>& all) {
   static const WordIds& no_after = *new WordIds(latin_words(std::array<std::string_view, 9>{
       "nahi", "nahin", "nai", "nhi", "نہیں", "नहीं", "नही", "not", "مشکل"}));
   // "nahi to", "نہیں تو", "नहीं तो": otherwise, the cash only the fallback.
-  static const WordIds& otherwise =
-      *new WordIds(latin_words(std::array<std::string_view, 4>{"to", "tou", "تو", "तो"}));
+  const WordIds& otherwise = then_words();
   static const WordIds& have = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"عندي", "معي", "have", "got", "paas", "پاس"}));
   static const WordIds& details = *new WordIds(latin_words(BANK_DETAIL_WORDS));
@@ -1178,7 +1210,7 @@ bool names_a_card_as_a_thing(const std::vector<std::string>& all) {
                                        "الفرح", "فرح", "ذاكرة", "الذاكرة", "سيم", "شحن", "عمل"}));
   static const WordIds& written = *new WordIds(latin_words(std::array<std::string_view, 8>{
       "likha", "likhi", "لکھا", "लिखा", "written", "printed", "مكتوب", "مكتوبة"}));
-  static const WordIds& paying = *new WordIds(latin_words(PAY_WORDS));
+  const WordIds& paying = pay_words();
   static const WordIds& card = *new WordIds(latin_words(CARD_WORDS));
   if (names_one_of(all, paying)) return false;
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -3175,7 +3207,7 @@ Understanding understand_once(const Json& d, std::string_view text,
         "لمٹ",    "خلص",   "خلصت",   "فاضية",   "masla",   "مسئلہ",  "मसला",    "problem", "pichli",
         "پچھلی",  "पिछली", "fraud",  "ڈر",      "डर",      "خايف",   "expired", "blocked", "block",
         "ماعندي", "معايا", "فاتت",   "الماضية", "pichhli", "last"}));
-    static const WordIds& only = *new WordIds(latin_words(ONLY_WORDS));
+    const WordIds& only = only_words();
     // A clause told after that one names the way meant now ("Pichli baar
     // EasyPaisa se diye the, is dafa sirf cash hai. Pohonche to de dun?").
     std::vector<std::vector<std::string>> asked, told, later;
@@ -3230,7 +3262,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!ranking.cands.empty() && ranking.cands.front().kw) {
     static const WordIds& until_when = *new WordIds(
         latin_words(std::array<std::string_view, 6>{"kab", "tak", "کب", "تک", "कब", "तक"}));
-    static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));
+    const WordIds& opening = opening_words();
     static const WordIds& coming = *new WordIds(latin_words(
         ORDER_NOUN_WORDS, ARRIVAL_WORDS,
         std::array<std::string_view, 13>{"ملیں", "ملے", "ready", "tayyar", "tayar", "تیار", "तैयार",
@@ -3240,9 +3272,8 @@ Understanding understand_once(const Json& d, std::string_view text,
     static const WordIds& there_or_may = *new WordIds(latin_words(
         CALLER_WORDS, std::array<std::string_view, 10>{"sakte", "sakta", "sakti", "skte", "سکتے",
                                                        "سکتا", "सकते", "सकता", "can", "could"}));
-    static const WordIds& come = *new WordIds(latin_words(ARRIVAL_STEM_WORDS));
-    static const WordIds& then =
-        *new WordIds(latin_words(std::array<std::string_view, 4>{"to", "tou", "तो", "تو"}));
+    const WordIds& come = arrival_stem_words();
+    const WordIds& then = then_words();
     bool comes_then = false;
     for (std::size_t i = 0; i + 1 < all_words.size(); ++i)
       comes_then = comes_then || (come.contains(all_words[i]) && then.contains(all_words[i + 1]));
@@ -3259,7 +3290,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // asks the hours, where the delivery's time is hit on those words alone
   // and nothing is told coming, sent or delivered.
   {
-    static const WordIds& opening = *new WordIds(latin_words(OPENING_WORDS));  // never destroyed
+    const WordIds& opening = opening_words();
     static const WordIds& span =
         *new WordIds(latin_words(DELIVERY_WHEN_WORDS, TIME_UNIT_WORDS, LONGER_UNIT_WORDS,
                                  DAY_PART_WORDS, SMALL_COUNT_WORDS, HOW_MANY_WORDS,
