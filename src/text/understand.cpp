@@ -518,6 +518,13 @@ const WordIds& future_ending_words() {
   return w;
 }
 
+// "Also", "too": "bhi", "भी", "بھی".
+const WordIds& also_words() {
+  static const WordIds& w = *new WordIds(
+      latin_words(std::array<std::string_view, 4>{"bhi", "bhe", "भी", "بھی"}));  // never destroyed
+  return w;
+}
+
 const WordIds& then_words() {
   static const WordIds& w = *new WordIds(
       latin_words(std::array<std::string_view, 4>{"to", "tou", "تو", "तो"}));  // never destroyed
@@ -528,11 +535,11 @@ const WordIds& then_words() {
 // ("نیا پے", "easy paisa") but for "phone pe", as often "on the phone" as the
 // wallet, or 0.
 std::size_t marked_at(const std::vector<std::string>& words, std::size_t i, const WordIds& marks) {
-  if (marks.contains(words[i])) return 1;
+  // The name whole first: "ایزی" is one alone, "ایزی پیسہ" the same two.
   if (i + 1 < words.size() && words[i] != "phone" && words[i] != "fon" &&
       marks.contains(words[i] + words[i + 1]))
     return 2;
-  return 0;
+  return marks.contains(words[i]) ? 1 : 0;
 }
 
 // One of `marks` stands up to `before` words before word i or `after` words
@@ -546,22 +553,28 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
 }
 
 // A word of having paid up to three words before the name at `i` (of `named`
-// words) or five after it ("paid by JazzCash", "EasyPaisa se payment kar di",
-// "ودفعت بـ Apple Pay", "JazzCash se paise bhi bhej diye"); "di" counts only
-// after "kar", being as often "of".
+// words) or five after it, an "also" not counted ("paid by JazzCash",
+// "EasyPaisa se payment kar di", "ودفعت بـ Apple Pay", "ایزی پیسہ سے پیسے
+// بھی بھیج دیے"); "di" counts only after "kar" or "bhej", being as often
+// "of".
 bool paid_beside(const std::vector<std::string>& all, std::size_t i, std::size_t named) {
   static const WordIds& paid = *new WordIds(latin_words(PAID_WORDS));  // never destroyed
+  const WordIds& also = also_words();
   static const WordIds& done = *new WordIds(latin_words(
       std::array<std::string_view, 8>{"di", "diya", "dia", "दी", "दिया", "دی", "دیا", "دیدی"}));
-  static const WordIds& kar =
-      *new WordIds(latin_words(std::array<std::string_view, 4>{"kar", "kr", "कर", "کر"}));
+  static const WordIds& kar = *new WordIds(
+      latin_words(std::array<std::string_view, 7>{"kar", "kr", "कर", "کر", "bhej", "بھیج", "भेज"}));
   // "لو دفعت بـ urpay", "agar bheje to": paying as a condition is to come.
   const WordIds& when_if = if_words();
   // "bhejega", "بھیجے گا": to come.
   const WordIds& will = future_ending_words();
-  for (std::size_t k = i >= 3 ? i - 3 : 0; k < all.size() && k < i + named + 5; ++k)
-    if ((k < i || k >= i + named) && !(k + 1 < all.size() && will.contains(all[k + 1])) &&
-        (paid.contains(all[k]) || (k >= 1 && done.contains(all[k]) && kar.contains(all[k - 1]))))
+  std::size_t reach = i + named + 5;
+  for (std::size_t k = i >= 3 ? i - 3 : 0; k < all.size() && k < reach; ++k)
+    if (k > i && also.contains(all[k]))
+      ++reach;
+    else if ((k < i || k >= i + named) && !(k + 1 < all.size() && will.contains(all[k + 1])) &&
+             (paid.contains(all[k]) ||
+              (k >= 1 && done.contains(all[k]) && kar.contains(all[k - 1]))))
       return !marked_within(all, std::min(i, k), when_if, 3, 0);
   return false;
 }
@@ -1551,8 +1564,7 @@ bool tells_turned_out(const std::vector<std::string>& all) {
          (marked_within(all, i, came, 0, 5) && !marked_within(all, i, not_words(), 0, 5) &&
           !marked_within(all, i, by_me, 2, 0))))
       return true;
-  static const WordIds& too =
-      *new WordIds(latin_words(std::array<std::string_view, 4>{"bhi", "bhe", "भी", "بھی"}));
+  const WordIds& too = also_words();
   static const WordIds& no = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"nahi", "nahin", "nai", "नहीं", "نہیں", "نہی"}));
   static const WordIds& was = *new WordIds(latin_words(
@@ -2564,6 +2576,51 @@ bool cash_told_with_an_order(const std::vector<std::string>& all, std::string_vi
   return true;
 }
 
+// Paying asked as the goods come ("Joote aa jayen to tab paise de dun?",
+// "can I pay when the shoes arrive?", "لما يوصل الطلب أعطيه الفلوس؟", "पार्सल आ
+// जाए तो पैसे दे दूँ?"), in one clause of the message `raw` (of words `all`):
+// a "when" up to three words before a word of their coming, or a "then" up
+// to two after it, and a word of paying or of money. Not where the message names a way of
+// paying or a bank ("sadapay mein salary aati hai to..."), nor a sum, a charge,
+// an advance or a "before" ("order aaye to kitne paise dene honge"), nor where
+// the coming is the payment's own or a "ho" ("payment aayegi to", "ho jayegi
+// payment").
+bool pays_when_it_comes(const std::vector<std::string>& all, std::string_view raw) {
+  static const WordIds& come = *new WordIds(latin_words(
+      ARRIVAL_WORDS, ARRIVAL_STEM_WORDS,
+      std::array<std::string_view, 10>{"comes", "arrived", "جاے", "जाए", "जाये", "जाएं", "وصل",
+                                       "يجيني", "يوصلني", "توصل"}));  // never destroyed
+  static const WordIds& when = *new WordIds(latin_words(std::array<std::string_view, 10>{
+      "when", "once", "jab", "جب", "जब", "لما", "لمن", "عندما", "lma", "lama"}));
+  static const WordIds& then = *new WordIds(
+      latin_words(std::array<std::string_view, 7>{"to", "tou", "tab", "تو", "تب", "तो", "तब"}));
+  static const WordIds& pay =
+      *new WordIds(latin_words(PAY_WORDS, CASH_WORDS,
+                               std::array<std::string_view, 8>{"فلوس", "الفلوس", "المبلغ", "money",
+                                                               "rupay", "rupees", "روپے", "रुपये"}));
+  static const WordIds& not_it = *new WordIds(latin_words(
+      BANK_NAME_WORDS, BANK_BRAND_WORDS, CHARGE_WORDS, EXTRA_WORDS, PRICE_ASK_WORDS, PEHLE_WORDS,
+      std::array<std::string_view, 17>{"kitne", "kitna", "कितने", "कितना", "کتنے", "کتنا", "كم",
+                                       "much", "before", "advance", "ایڈوانس", "एडवांस", "مقدم",
+                                       "قبل", "first", "transfer", "باي"}));
+  static const WordIds& become =
+      *new WordIds(latin_words(std::array<std::string_view, 3>{"ho", "ہو", "हो"}));
+  if (!names_one_of(all, pay) || !names_one_of(all, come) || names_one_of(all, not_it))
+    return false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (marked_at(all, i, payment_names())) return false;
+  for (const Clause& part : clauses_of(raw)) {
+    const std::vector<std::string> ws = norm_words(part.text);
+    if (!names_one_of(ws, pay)) continue;
+    for (std::size_t i = 0; i < ws.size(); ++i)
+      if (come.contains(ws[i]) &&
+          !(i > 0 && (pay.contains(ws[i - 1]) || become.contains(ws[i - 1]))) &&
+          (marked_within(ws, i, when, 3, 0) || marked_within(ws, i, then, 0, 2)))
+        return true;
+  }
+  return false;
+}
+
 static_assert(std::is_sorted(TEXTSPEAK.begin(), TEXTSPEAK.end()));
 
 // The text with each Latin word of TEXTSPEAK spelled out, or "" when none is.
@@ -3009,8 +3066,8 @@ Understanding understand_once(const Json& d, std::string_view text,
         PAYMENT_NAMES, PAY_WORDS, PAID_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS, CASH_WORDS));
     static const WordIds& around = *new WordIds(latin_words(
         HANDOVER_WORDS, AT_HANDOVER_WORDS,
-        std::array<std::string_view, 14>{"se", "by", "via", "through", "from", "pe", "par", "on",
-                                         "से", "سے", "پر", "بـ", "kar", "kr"}));
+        std::array<std::string_view, 17>{"se", "by", "via", "through", "from", "pe", "par", "on",
+                                         "aan", "آن", "ऑन", "से", "سے", "پر", "بـ", "kar", "kr"}));
     const WordIds& names = payment_names();
     // Made of those words, one of them a payment's own ("deliver" alone is
     // the delivery's).
@@ -3045,9 +3102,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   const bool cash_planned = names_one_of(all_words, cash_words()) && question_marked &&
                             cash_told_after_the_question(all_words, raw);
   {
-    static const WordIds& paying_cash = *new WordIds(
-        latin_words(CASH_WORDS, PAY_WORDS,
-                    std::array<std::string_view, 6>{"in", "mein", "میں", "में", "at", "se"}));
+    static const WordIds& paying_cash = *new WordIds(latin_words(
+        CASH_WORDS, PAY_WORDS, PAY_TO_COME_WORDS,
+        std::array<std::string_view, 9>{"in", "mein", "میں", "में", "at", "se", "de", "دے", "दे"}));
     auto only_cash = [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, paying_cash); };
     if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_cash) &&
         std::any_of(ranking.cands.begin(), ranking.cands.end(),
@@ -3188,6 +3245,57 @@ Understanding understand_once(const Json& d, std::string_view text,
     return u.kind == "open" && field_view(u.faq, "id", a) == field_view(faq, "id", b);
   };
   auto is = [&](const Understanding& u, const RuleCandidate& c) { return is_entry(u, *c.faq); };
+  // A rule of paying: what "cash", "bank", "wallet" or "card payment" opens.
+  auto pays_entry = [&](const Json& faq) {
+    return is_entry(entry_of("cash"), faq) || is_entry(entry_of("bank"), faq) ||
+           is_entry(entry_of("wallet"), faq) || is_entry(entry_of("card payment"), faq);
+  };
+  auto pays = [&](const RuleCandidate& c) { return c.kw && pays_entry(*c.faq); };
+  // Whether a clause of `parts` holds c's longest hit whole.
+  auto found_in = [](const std::vector<std::vector<std::string>>& parts, const RuleCandidate& c) {
+    return std::any_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& ws) {
+      return std::search(ws.begin(), ws.end(), c.longest.begin(), c.longest.end()) != ws.end();
+    });
+  };
+  // One way of paying asked instead of another ("बैंक ट्रांसफ़र की बजाय गूगल पे से
+  // हो जाएगा?", "instead of cash can I pay by JazzCash?", "بدل الكاش أقدر
+  // أحول؟"): where a rule of paying hits elsewhere, the rules of paying hit
+  // only on the way set aside, up to five words before "bajaye" or after
+  // "instead" or "بدل", are dropped.
+  if (ranking.cands.size() > 1) {
+    static constexpr std::array<std::string_view, 10> kInPlaceOf{
+        "bajaye", "bajay", "bajae", "بجائے", "بجاۓ", "बजाय", "बजाए", "jagah", "जगह", "جگہ"};
+    static const WordIds& in_place_of = *new WordIds(latin_words(kInPlaceOf));
+    static const WordIds& instead_of = *new WordIds(latin_words(
+        std::array<std::string_view, 6>{"instead", "rather", "بدل", "بدال", "بدلا", "بدلاً"}));
+    std::vector<std::pair<std::size_t, std::size_t>> aside;
+    for (std::size_t m = 0; m < all_words.size(); ++m) {
+      if (in_place_of.contains(all_words[m])) aside.emplace_back(m >= 5 ? m - 5 : 0, m);
+      if (instead_of.contains(all_words[m]))
+        aside.emplace_back(m + 1, std::min(all_words.size(), m + 6));
+    }
+    auto set_aside = [&](const RuleCandidate& c) {
+      if (!pays(c) || c.longest.empty()) return false;
+      const auto at =
+          std::search(all_words.begin(), all_words.end(), c.longest.begin(), c.longest.end());
+      if (at == all_words.end()) return false;
+      const auto from = static_cast<std::size_t>(at - all_words.begin());
+      const std::size_t to = from + c.longest.size();
+      return std::any_of(aside.begin(), aside.end(),
+                         [&](const auto& span) { return from >= span.first && to <= span.second; });
+    };
+    if (!aside.empty() &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                    [&](const RuleCandidate& c) { return pays(c) && !set_aside(c); }) &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(), set_aside)) {
+      // Its "ki jagah" changes no order.
+      static const WordIds& in_place = *new WordIds(latin_words(
+          kInPlaceOf, std::array<std::string_view, 6>{"ki", "ke", "کی", "کے", "की", "के"}));
+      std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
+        return set_aside(c) || (!pays(c) && Ranking::hit_only_of(c, in_place));
+      });
+    }
+  }
   // One way of paying told as out of reach beside another asked ("البطاقه
   // موقفه. اقدر ادفع عند الاستلام؟", "UPI limit khatam ho gayi, cash de
   // dun?", "ما أقدر على الدفع عند الاستلام لأني بالدوام. أحول تحويل بنكي؟"):
@@ -3197,21 +3305,26 @@ Understanding understand_once(const Json& d, std::string_view text,
   // asked beside it ("online transfer nahi lete, sirf cash?") still weighs
   // the two.
   bool cash_told = false;
-  if (question_marked && ranking.cands.size() > 1) {
-    // Not NOT_WORDS whole: its "don" (of "don't") is the Urdu "دوں" too.
-    static const WordIds& out_of_reach = *new WordIds(latin_words(std::array<std::string_view, 60>{
-        "not",    "no",    "never",  "dont",    "didnt",   "doesnt", "nahi",    "nahin",   "nai",
-        "nhi",    "نہیں",  "नहीं",    "नही",     "ما",      "وما",    "مش",      "مو",      "غير",
-        "لم",     "لا",    "khatam", "ختم",     "खत्म",     "ख़त्म",    "موقفه",   "موقفة",   "موقوفة",
-        "band",   "بند",   "बंद",     "kho",     "کھو",     "खो",     "lost",    "limit",   "लिमिट",
-        "لمٹ",    "خلص",   "خلصت",   "فاضية",   "masla",   "مسئلہ",  "मसला",    "problem", "pichli",
-        "پچھلی",  "पिछली", "fraud",  "ڈر",      "डर",      "خايف",   "expired", "blocked", "block",
-        "ماعندي", "معايا", "فاتت",   "الماضية", "pichhli", "last"}));
+  // Not NOT_WORDS whole: its "don" (of "don't") is the Urdu "دوں" too.
+  static const WordIds& out_of_reach = *new WordIds(latin_words(std::array<std::string_view, 64>{
+      "not",   "no",      "never",   "dont",    "didnt",   "doesnt", "nahi",   "nahin",
+      "nai",   "nhi",     "نہیں",    "नहीं",     "नही",     "ما",     "وما",    "مش",
+      "مو",    "غير",     "لم",      "لا",      "khatam",  "ختم",    "खत्म",    "ख़त्म",
+      "موقفه", "موقفة",   "موقوفة",  "band",    "بند",     "बंद",     "kho",    "کھو",
+      "खो",    "lost",    "limit",   "लिमिट",   "لمٹ",     "خلص",    "خلصت",   "فاضية",
+      "masla", "مسئلہ",   "मसला",    "problem", "pichli",  "پچھلی",  "पिछली",  "fraud",
+      "ڈر",    "डर",      "خايف",    "expired", "blocked", "block",  "ماعندي", "معايا",
+      "فاتت",  "الماضية", "pichhli", "last",    "dar",     "darr",   "khauf",  "خوف"}));
+  if (ranking.cands.size() > 1 && names_one_of(all_words, out_of_reach)) {
     const WordIds& only = only_words();
     // A clause told after that one names the way meant now ("Pichli baar
     // EasyPaisa se diye the, is dafa sirf cash hai. Pohonche to de dun?").
+    // With no question mark, the last clause is what is asked ("UPI ki limit
+    // khatam. Bank details bhejo").
     std::vector<std::vector<std::string>> asked, told, later;
-    for (const Clause& p : clauses_of(raw)) {
+    std::vector<Clause> parts = clauses_of(raw);
+    if (!question_marked && parts.size() > 1) parts.back().asked = true;
+    for (const Clause& p : parts) {
       std::vector<std::string> ws = norm_words(p.text);
       if (p.asked)
         asked.push_back(std::move(ws));
@@ -3220,15 +3333,6 @@ Understanding understand_once(const Json& d, std::string_view text,
       else if (!told.empty())
         later.push_back(std::move(ws));
     }
-    auto found_in = [](const std::vector<std::vector<std::string>>& parts, const RuleCandidate& c) {
-      return std::any_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& ws) {
-        return std::search(ws.begin(), ws.end(), c.longest.begin(), c.longest.end()) != ws.end();
-      });
-    };
-    auto pays = [&](const RuleCandidate& c) {
-      return c.kw && (is(entry_of("cash"), c) || is(entry_of("bank"), c) ||
-                      is(entry_of("wallet"), c) || is(entry_of("card payment"), c));
-    };
     auto meant = [&](const RuleCandidate& c) { return found_in(asked, c) || found_in(later, c); };
     const bool weighs_only = std::any_of(asked.begin(), asked.end(),
                                          [&](const auto& ws) { return names_one_of(ws, only); });
@@ -3253,6 +3357,118 @@ Understanding understand_once(const Json& d, std::string_view text,
         std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
           return c.kw && !pays(c) && holds_not(c) && found_in(told, c) && !meant(c);
         });
+    }
+  }
+  // How one will pay or has paid, told in a clause of its own beside what is
+  // asked ("Multan bhej sakte ho? bank transfer kar dunga", "What do you
+  // have and at what price? I'll pay cash on delivery.", "ایزی پیسہ سے ادائیگی
+  // کروں گا، ڈیلیوری کے پیسے بتا دیں"), asks nothing of the payment. A clause
+  // told holds a hit of paying and a word of the plan or of a payment made;
+  // the clauses asked are what is asked. Where another rule hits a keyword in
+  // them, the rules of paying hit only in the clauses told are dropped; where
+  // none does, what is asked is read alone.
+  // Not where the message names a number, an account, its details, a QR,
+  // a receipt or change for a note ("JazzCash se dunga, number?"): those are
+  // the payment's own; nor where what is asked points back at the payment or
+  // asks whether it will do ("us pe ho jayega?", "chalega?"), nor a "how"
+  // alone ("JazzCash se karunga, kaise?").
+  if (question_marked && !ranking.cands.empty()) {
+    // Not "دوں", "دیں": "bata dein", "de dun?" ask.
+    static const WordIds& plan = *new WordIds(latin_words(
+        FUTURE_ENDING_WORDS, PAID_WORDS,
+        std::array<std::string_view, 36>{
+            "will",   "shall",   "ill",     "ll",      "dunga", "dungi", "denge",  "dengay",
+            "dainge", "karenge", "karunga", "karungi", "करेंगे",   "करूंगा",  "करूँगा",   "दूंगा",
+            "दूँगा",    "दूँगी",     "दूंगी",     "देंगे",      "دونگا", "بندفع", "بدفع",   "ندفع",
+            "هندفع",  "هدفع",    "حندفع",   "حدفع",    "بادفع", "بأدفع", "anyway", "waise",
+            "ویسے",   "वैसे",      "hogi",    "ہوگی"}));
+    static const WordIds& own = *new WordIds(latin_words(
+        PHONE_NUMBER_WORDS, CHANGE_MONEY_WORDS,
+        std::array<std::string_view, 27>{
+            "رقم",     "raqam",  "account",    "acount",  "اکاؤنٹ",  "अकाउंट",    "حساب",
+            "الحساب",  "حسابكم", "iban",       "آئیبین",  "details", "detail",   "ڈیٹیلز",
+            "डिटेल्स",   "تفاصيل", "تفصیل",      "تفصیلات", "بيانات",  "البيانات", "qr",
+            "scanner", "स्कैनर",   "screenshot", "رسید",    "receipt", "रसीद"}));
+    // Pointing back at the payment, or asking if it will do.
+    static const WordIds& back_at_it = *new WordIds(latin_words(
+        CASH_WORDS,
+        std::array<std::string_view, 63>{
+            "pay",    "payment", "paying",    "ادفع",    "الدفع",  "دفع",   "ادائیگی", "پیمنٹ",
+            "पेमेंट",    "de",      "دے",        "दे",       "it",     "that",  "one",     "us",
+            "usse",   "usi",     "اس",        "اسی",     "उस",     "उससे",   "उसी",     "فيه",
+            "فيها",   "بها",     "chalega",   "chalegi", "chalta", "चलेगा",  "چلے",     "theek",
+            "ٹھیک",   "ठीक",     "fine",      "ok",      "okay",   "works", "ينفع",    "مشكلة",
+            "تمام",   "problem", "available", "دستیاب",  "उपलब्ध",  "متوفر", "again",   "dobara",
+            "دوبارہ", "दोबारा",  "same",      "wahi",    "وہی",    "वही",   "manzoor", "منظور",
+            "मंज़ूर",    "मंजूर",     "accept",    "lete",    "لیتے",   "लेते",    "قبول"}));
+    std::vector<std::vector<std::string>> asked, told;
+    std::string asked_text;
+    const bool planned = names_one_of(all_words, plan);
+    // A clause neither told nor asked ("do you do COD on Raiwind Road,
+    // Lahore outskirts?") may hold the ask: then nothing is read alone.
+    bool loose = false;
+    auto holds_paying = [&](const std::vector<std::string>& ws) {
+      const std::vector<std::vector<std::string>> one{ws};
+      return std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                         [&](const RuleCandidate& c) { return pays(c) && found_in(one, c); });
+    };
+    for (const Clause& p : planned ? clauses_of(raw) : std::vector<Clause>{}) {
+      std::vector<std::string> ws = norm_words(p.text);
+      // A way told out of reach is the reading above's.
+      if (!p.asked && names_one_of(ws, plan) && !names_one_of(ws, out_of_reach) &&
+          holds_paying(ws)) {
+        told.push_back(std::move(ws));
+      } else if (p.asked) {
+        asked.push_back(std::move(ws));
+        asked_text += p.text + "? ";
+      } else {
+        loose = true;
+      }
+    }
+    auto told_only = [&](const RuleCandidate& c) {
+      return pays(c) && found_in(told, c) && !found_in(asked, c);
+    };
+    auto asks_other = [&](const RuleCandidate& c) {
+      return c.kw && !pays(c) && found_in(asked, c) && !Ranking::hit_only_of(c, how_words());
+    };
+    // An InstaPay "عنوان" is its handle, no shop's address.
+    static const WordIds& instapay = *new WordIds(latin_words(
+        std::array<std::string_view, 4>{"instapay", "انستاباي", "إنستاباي", "بانستاباي"}));
+    static const WordIds& handle =
+        *new WordIds(latin_words(std::array<std::string_view, 2>{"عنوان", "العنوان"}));
+    const bool a_handle = names_one_of(all_words, instapay) && names_one_of(all_words, handle);
+    if (!told.empty() && !asked.empty() && !names_one_of(all_words, own) && !a_handle &&
+        std::none_of(asked.begin(), asked.end(),
+                     [&](const auto& ws) { return names_one_of(ws, back_at_it); }) &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(), told_only) &&
+        std::none_of(ranking.cands.begin(), ranking.cands.end(),
+                     [&](const RuleCandidate& c) { return pays(c) && found_in(asked, c); })) {
+      if (std::any_of(ranking.cands.begin(), ranking.cands.end(), asks_other)) {
+        std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
+          const bool drop = told_only(c);
+          cash_told = cash_told || (drop && is(entry_of("cash"), c));
+          return drop;
+        });
+      } else if (!loose) {
+        // What is asked is read alone ("How do I confirm an order with you?",
+        // "Multan bhej sakte ho?"), as if sent alone, where it opens an entry
+        // not of paying, the menu or the complaint. No clause of it is told,
+        // so this reading does not come round again.
+        const Understanding u = understand(d, asked_text, level, menu);
+        // The menu where the prices or the menu are asked, not for a
+        // greeting.
+        static const WordIds& menu_asked =
+            *new WordIds(latin_words(PRICE_ASK_WORDS, MENU_NAME_WORDS, MENU_ASK_WORDS));
+        auto menu_or_price = [&] {
+          const std::string low_asked = lower_text(to_roman(asked_text));
+          return std::any_of(asked.begin(), asked.end(),
+                             [&](const auto& ws) { return names_one_of(ws, menu_asked); }) ||
+                 asks_price(norm_words(asked_text), script_words(lower_text(asked_text)),
+                            low_asked);
+        };
+        if ((u.kind == "menu" && menu_or_price()) || u.kind.starts_with("complaint")) return u;
+        if (u.kind == "open" && !pays_entry(u.faq)) return u;
+      }
     }
   }
   // "kab tak" beside an order or its coming ("order 6603 kab tak?", "silai
@@ -3283,6 +3499,40 @@ Understanding understand_once(const Json& d, std::string_view text,
         !names_one_of(all_words, opening) && is(entry_of("opening hours"), first)) {
       Understanding u = entry_of("how long");
       if (u.kind == "open") return u;
+    }
+  }
+  // "kitni der tak" (till how late) asks till when the shop is open ("raat
+  // kitni der tak?", "aap kitni der tak bechte ho?"), not how long the goods
+  // take: where the delivery's time is hit on "kitni der" alone and leads,
+  // or the hours lead, "tak" stands right after it and nothing is told
+  // coming, sent, ordered, taken or waited for, what "opening hours" opens.
+  if (!ranking.cands.empty() && ranking.cands.front().kw) {
+    static constexpr std::array<std::string_view, 7> kHowMuch{"kitni", "kitna", "ktni", "کتنی",
+                                                              "کتنا",  "कितनी", "कितना"};
+    static constexpr std::array<std::string_view, 3> kDer{"der", "دیر", "देर"};
+    static const WordIds& how_much = *new WordIds(latin_words(kHowMuch));
+    static const WordIds& der = *new WordIds(latin_words(kDer));
+    static const WordIds& der_words = *new WordIds(latin_words(kHowMuch, kDer));
+    static const WordIds& tak =
+        *new WordIds(latin_words(std::array<std::string_view, 3>{"tak", "تک", "तक"}));
+    static const WordIds& not_open = *new WordIds(latin_words(
+        ARRIVAL_WORDS, ARRIVAL_STEM_WORDS, SEND_VERBS, WILL_SEND_WORDS, ORDER_NOUN_WORDS,
+        std::array<std::string_view, 20>{"intezar", "intizar", "wait",  "انتظار", "इंतज़ार",
+                                         "lagegi",  "lagega",  "lagti", "lagta",  "lage",
+                                         "لگے",     "لگتی",    "लगेगी",  "लगती",   "mil",
+                                         "mile",    "ملے",     "मिले",   "ready",  "tayyar"}));
+    const RuleCandidate& first = ranking.cands.front();
+    bool till = false;
+    for (std::size_t i = 0; i + 2 < all_words.size(); ++i)
+      till = till || (how_much.contains(all_words[i]) && der.contains(all_words[i + 1]) &&
+                      tak.contains(all_words[i + 2]));
+    auto span_only = [&](const RuleCandidate& c) {
+      return Ranking::hit_only_of(c, der_words) && is(entry_of("how long"), c);
+    };
+    if (till && !names_one_of(all_words, not_open) &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(), span_only)) {
+      Understanding u = entry_of("opening hours");
+      if (u.kind == "open" && (span_only(first) || is(u, first))) return u;
     }
   }
   // The shop's opening asked beside a day or a span told ("mehman ek ghante
@@ -3462,7 +3712,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   // Paying at the handover asks cash on delivery, what "cash" opens, where
   // no rule hits a keyword beyond the delivery, its time or the payment.
-  if (!complaint_top && !cancel_top && !cash_told && pays_at_handover(all_words) &&
+  // Paying as the goods come asks the same.
+  if (!complaint_top && !cancel_top && !cash_told &&
+      (pays_at_handover(all_words) || pays_when_it_comes(all_words, raw)) &&
       !asks_price(all_words, written, low)) {
     const Understanding cash = entry_of("cash");
     if (cash.kind == "open" && !hits_beyond([&](const RuleCandidate& c) {
@@ -3979,7 +4231,10 @@ Understanding understand_once(const Json& d, std::string_view text,
       return by_when;
   }
   if (!price_asked && (alone || longer)) {
-    const bool cash_named = alone && pays_cash(all_words) && !cash_planned;
+    // Cash told as how an order went ("ordered at 10, cash on delivery.
+    // approx time?") asks nothing of the cash.
+    const bool cash_named =
+        alone && pays_cash(all_words) && !cash_planned && !cash_told_with_an_order(all_words, raw);
     // A charge named asks what it costs, whatever span is told ("two minutes
     // walk, do you still charge delivery").
     // A day told of an event in a clause of its own is why the delivery is

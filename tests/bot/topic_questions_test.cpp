@@ -2868,16 +2868,26 @@ TEST_F(TopicQuestionsTest, WhatSomeoneSaidIsNoAskForTheAddress) {
                       {"ro", "barber", "menu", "boss ne kaha hai aap ki services ki list le lo"}});
 }
 
-// Paying asked at the handover is cash on delivery; a wallet named, or a sum
-// or a charge paid then, is not.
+// Paying asked at the handover, or as the goods come, is cash on delivery; a
+// wallet named, a sum or a charge paid then, or the payment's own coming, is
+// not.
 TEST_F(TopicQuestionsTest, PayingAtTheHandoverIsCashOnDelivery) {
-  expect_hits({{"ar", "restaurant", "cash", "ممكن يكون الدفع عند التوصيل للبيت؟"},
-               {"ar", "grocery", "cash", "ادفع عند التوصيل ولا لازم قبل؟"},
-               {"ro", "restaurant", "cash", "paise delivery ke time pe dun?"},
-               {"ur", "pharmacy", "cash", "ادائیگی ڈیلیوری کے وقت کر دوں؟"},
-               {"hi", "grocery", "cash", "पेमेंट डिलीवरी के टाइम पर कर सकते हैं?"}});
+  expect_hits(
+      {{"ar", "restaurant", "cash", "ممكن يكون الدفع عند التوصيل للبيت؟"},
+       {"ar", "grocery", "cash", "ادفع عند التوصيل ولا لازم قبل؟"},
+       {"ro", "restaurant", "cash", "paise delivery ke time pe dun?"},
+       {"ur", "pharmacy", "cash", "ادائیگی ڈیلیوری کے وقت کر دوں؟"},
+       {"hi", "grocery", "cash", "पेमेंट डिलीवरी के टाइम पर कर सकते हैं?"},
+       {"ro", "shoes", "cash", "online payment pe bharosa nahi, sandal pohnche to paise de dun?"},
+       {"en", "pharmacy", "cash", "can i pay when the medicines arrive?"},
+       {"ar", "grocery", "cash", "لما توصل الأغراض أعطي المندوب الفلوس؟"},
+       {"hi", "bakery", "cash", "केक आ जाए तो पैसे दे दूँगी, ठीक है?"},
+       {"ur", "shoes", "cash", "پارسل پہنچے تو پیسے دے دوں؟"}});
   expect_never_wrong(
       {{"ar", "restaurant", "wallet", "أقدر أدفع بأبل باي وقت الاستلام؟"},
+       {"ur", "grocery", "wallet", "میری تنخواہ سادا پے میں آتی ہے، اس سے پیسے بھیج دوں؟"},
+       {"ar", "restaurant", "wallet", "لما يوصل الطلب أدفع بأبل باي؟"},
+       {"hi", "grocery", "wallet", "भाई GPay करेगा, उसका पेमेंट आ जाए तो चलेगा?"},
        {"ro", "bakery", "delivery_charges", "cake delivery ke waqt kitne paise extra dene honge?"},
        {"en", "restaurant", "delivery_charges", "do i need to pay for delivery at the door"}});
 }
@@ -3377,8 +3387,9 @@ TEST_F(TopicQuestionsTest, AChangeAskedWithItsPriceIsNoOrderChanged) {
                {"ar", "beauty_parlor", "cancel", "ممكن اغير موعد الحجز لبكرة؟"}});
 }
 
-// A payment told made, or cash told as how one will pay after the question,
-// is the story around what is asked; asked itself, it is still the payment.
+// A payment told made, or how one will pay told beside the question, is the
+// story around what is asked; asked itself, with its number or details, or
+// asked whether it will do, it is still the payment.
 TEST_F(TopicQuestionsTest, APaymentToldBesideAnAskIsTheStory) {
   expect_hits(
       {{"en", "restaurant", "delivery_time",
@@ -3395,10 +3406,32 @@ TEST_F(TopicQuestionsTest, APaymentToldBesideAnAskIsTheStory) {
        {"ro", "mobile_accessories", "delivery_time",
         "kal charger mangwaya tha aur easypaisa se paise bhi bhej diye, Multan kitne din mein "
         "aayega?"},
+       {"ur", "mobile_accessories", "delivery_time",
+        "کل ایزی پیسہ سے پیسے بھی بھیج دیے تھے، لاہور کتنے دن میں پہنچے گا؟"},
+       {"hi", "shoes", "delivery_time", "कल बैंक से पैसे भेजे थे, जयपुर कब पहुँचेंगे?"},
+       {"en", "grocery", "delivery_time", "ordered at 9 with cash on delivery. approx time?"},
+       {"ur", "furniture", "delivery", "ملتان میں صوفہ ڈیلیور ہو جائے گا؟ کیش دے دیں گے"},
        {"ro", "grocery", "cash", "order karna hai, cash on delivery milega?"},
        {"ro", "grocery", "wallet", "easypaisa se payment kar sakta hun?"},
        {"en", "restaurant", "cash", "can i pay cash when the rider comes?"},
-       {"ro", "restaurant", "cash", "cash dunga, chalega?"}});
+       {"ro", "restaurant", "cash", "cash dunga, chalega?"},
+       {"en", "catering", "delivery", "do you deliver to Bahria Town? i'll pay through jazzcash"},
+       {"ro", "bakery", "hours", "subah kitne baje khulte ho? cash counter pe dunga"},
+       {"en", "boutique", "how_order", "i'll pay on delivery. how do i place an order here?"},
+       {"hi", "electronics", "delivery", "क्या नोएडा में डिलीवरी करते हो? पेमेंट UPI से कर दूँगा"},
+       {"en", "restaurant", "menu",
+        "what's on the menu and for how much? i'll pay cash on delivery"},
+       {"ur", "furniture", "delivery", "ملتان بھیج سکتے ہیں؟ بینک ٹرانسفر کر دوں گا"},
+       {"ur", "grocery", "delivery_charges",
+        "ڈیلیوری کے پیسے کتنے ہیں؟ ادائیگی ایزی پیسہ سے کروں گی"},
+       {"ro", "grocery", "wallet", "easypaisa se dunga, number kya hai?"},
+       {"ro", "grocery", "wallet", "hum saare bill sadapay se dete hain, us se ho jayega?"},
+       {"ur", "bakery", "cash", "کیک کی ادائیگی نقد ہوگی، رائیڈر کے پاس کھلا ہوگا؟"},
+       {"en", "bakery", "cash", "i'll pay cash on delivery, is that ok?"},
+       {"ro", "pharmacy", "bank", "bank transfer karunga, account details bhej dein"},
+       {"ur", "shoes", "delivery_time", "جاز کیش پر ایڈوانس بھیج دیا ہے، پارسل کب ملے گا؟"}});
+  expect_never_wrong(
+      {{"ur", "grocery", "delivery_time", "کیش آن ڈیلیوری پر آٹا منگوایا تھا، اور کتنی دیر؟"}});
 }
 
 // Breaking the fast ("roza kholna") is no shop opening: the time beside it
@@ -3423,10 +3456,24 @@ TEST_F(TopicQuestionsTest, AWayOfPayingOutOfReachIsWhyAnotherIsAsked) {
        {"ro", "pharmacy", "cash", "mera easypaisa band ho gaya hai. rider ko cash de dun?"},
        {"ur", "grocery", "wallet", "میرے پاس بینک اکاؤنٹ نہیں ہے۔ ایزی پیسہ سے ہو جائے گا؟"},
        {"hi", "shoes", "cash", "पिछली बार Paytm से दिए थे, इस बार कैश है। जूते पहुँचें तो दे दूँ?"},
-       {"ar", "bakery", "cash", "كاش ولا لازم تحويل؟"}});
+       {"ar", "bakery", "cash", "كاش ولا لازم تحويل؟"},
+       {"ro", "shoes", "cash", "online transfer se darr lagta hai, cash on delivery hai?"},
+       {"ro", "pharmacy", "cash", "easypaisa band hai. COD kar dein"},
+       {"hi", "furniture", "bank", "UPI की लिमिट ख़त्म हो गई है। बैंक अकाउंट की डिटेल भेज दो"}});
   expect_never_wrong(
       {{"ur", "boutique", "bank", "شاید آپ ٹرانسفر نہیں لیتے، صرف کیش؟"},
        {"ur", "grocery", "cash", "میں رائیڈر کو نقد دوں گی۔ پہلے ٹرانسفر تو نہیں کرنا؟"}});
+}
+
+// One way of paying asked instead of another: the one asked opens, and its
+// "ki jagah" asks no change of the order.
+TEST_F(TopicQuestionsTest, AWayOfPayingInsteadOfAnother) {
+  expect_hits(
+      {{"hi", "electronics", "wallet", "बैंक ट्रांसफ़र के बजाय फ़ोनपे से कर दूँ?"},
+       {"en", "boutique", "wallet", "instead of bank transfer, is easypaisa ok?"},
+       {"ro", "grocery", "cash", "JazzCash ki bajaye cash on delivery ho sakta hai?"},
+       {"ar", "furniture", "wallet", "بدل التحويل البنكي أقدر أدفع STC Pay؟"},
+       {"ro", "boutique", "bank", "naqad ki jagah bank transfer kar dun? account number do"}});
 }
 
 // A card printed or bought (a wedding's, one with the address written on
@@ -3473,8 +3520,12 @@ TEST_F(TopicQuestionsTest, CallingOffInOtherWordsIsTheCancel) {
                {"ar", "gym", "cancel", "سجلت امس بالاشتراك وابي اتراجع"}});
 }
 
-// How late the shop stays open, asked without "open" or "close".
+// How late the shop stays open, asked without "open" or "close", or as
+// "kitni der tak" with nothing told coming.
 TEST_F(TopicQuestionsTest, HowLateAsksTheHours) {
   expect_hits({{"en", "restaurant", "hours", "how late is your place serving tonight?"},
-               {"en", "barber", "hours", "what's the latest i can walk in today"}});
+               {"en", "barber", "hours", "what's the latest i can walk in today"},
+               {"ro", "bakery", "hours", "aaj kitni der tak dukaan pe ho?"},
+               {"hi", "pharmacy", "hours", "रात कितनी देर तक खुले रहते हो?"},
+               {"ro", "restaurant", "delivery_time", "order kitni der tak pohnchega?"}});
 }
