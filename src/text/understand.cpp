@@ -553,13 +553,17 @@ bool marked_within(const std::vector<std::string>& all, std::size_t i, const Wor
 }
 
 // A word of having paid up to three words before the name at `i` (of `named`
-// words) or five after it, an "also" not counted ("paid by JazzCash",
+// words) or five after it, an "also" or a span not counted ("paid by JazzCash",
 // "EasyPaisa se payment kar di", "ودفعت بـ Apple Pay", "ایزی پیسہ سے پیسے
 // بھی بھیج دیے"); "di" counts only after "kar" or "bhej", being as often
 // "of".
 bool paid_beside(const std::vector<std::string>& all, std::size_t i, std::size_t named) {
   static const WordIds& paid = *new WordIds(latin_words(PAID_WORDS));  // never destroyed
   const WordIds& also = also_words();
+  // "GPay se ek ghanta pehle payment kar di": the span told is not counted.
+  static const WordIds& span = *new WordIds(latin_words(
+      TIME_UNIT_WORDS,
+      std::array<std::string_view, 7>{"ek", "ایک", "एक", "pehle", "پہلے", "पहले", "ago"}));
   static const WordIds& done = *new WordIds(latin_words(
       std::array<std::string_view, 8>{"di", "diya", "dia", "दी", "दिया", "دی", "دیا", "دیدی"}));
   static const WordIds& kar = *new WordIds(
@@ -570,7 +574,7 @@ bool paid_beside(const std::vector<std::string>& all, std::size_t i, std::size_t
   const WordIds& will = future_ending_words();
   std::size_t reach = i + named + 5;
   for (std::size_t k = i >= 3 ? i - 3 : 0; k < all.size() && k < reach; ++k)
-    if (k > i && also.contains(all[k]))
+    if (k > i && (also.contains(all[k]) || span.contains(all[k]) || all_ascii_digits(all[k])))
       ++reach;
     else if ((k < i || k >= i + named) && !(k + 1 < all.size() && will.contains(all[k + 1])) &&
              (paid.contains(all[k]) ||
@@ -645,9 +649,10 @@ bool names_a_payment_aside(const std::vector<std::string>& all) {
 // itself ("delivery ke kitne paise", "do I pay anything at delivery", "pay for
 // delivery at the door"): the delivery's own charge.
 bool pays_at_handover(const std::vector<std::string>& all) {
-  static const WordIds& pay = *new WordIds(
-      latin_words(PAY_WORDS, CASH_WORDS,
-                  std::array<std::string_view, 3>{"فلوس", "الفلوس", "money"}));  // never destroyed
+  static const WordIds& pay =
+      *new WordIds(latin_words(PAY_WORDS, CASH_WORDS,
+                               std::array<std::string_view, 6>{"فلوس", "الفلوس", "money", "paisa",
+                                                               "پیسہ", "पैसा"}));  // never destroyed
   static const WordIds& advance = *new WordIds(
       latin_words(std::array<std::string_view, 4>{"advance", "ایڈوانس", "एडवांस", "مقدم"}));
   static const WordIds& handover = *new WordIds(latin_words(HANDOVER_WORDS));
@@ -3306,29 +3311,31 @@ Understanding understand_once(const Json& d, std::string_view text,
   // the two.
   bool cash_told = false;
   // Not NOT_WORDS whole: its "don" (of "don't") is the Urdu "دوں" too.
-  static const WordIds& out_of_reach = *new WordIds(latin_words(std::array<std::string_view, 64>{
-      "not",   "no",      "never",   "dont",    "didnt",   "doesnt", "nahi",   "nahin",
-      "nai",   "nhi",     "نہیں",    "नहीं",     "नही",     "ما",     "وما",    "مش",
-      "مو",    "غير",     "لم",      "لا",      "khatam",  "ختم",    "खत्म",    "ख़त्म",
-      "موقفه", "موقفة",   "موقوفة",  "band",    "بند",     "बंद",     "kho",    "کھو",
-      "खो",    "lost",    "limit",   "लिमिट",   "لمٹ",     "خلص",    "خلصت",   "فاضية",
-      "masla", "مسئلہ",   "मसला",    "problem", "pichli",  "پچھلی",  "पिछली",  "fraud",
-      "ڈر",    "डर",      "خايف",    "expired", "blocked", "block",  "ماعندي", "معايا",
-      "فاتت",  "الماضية", "pichhli", "last",    "dar",     "darr",   "khauf",  "خوف"}));
+  static const WordIds& out_of_reach = *new WordIds(latin_words(std::array<std::string_view, 66>{
+      "not",    "no",    "never",  "dont",    "didnt",   "doesnt", "nahi",    "nahin",   "nai",
+      "nhi",    "نہیں",  "नहीं",    "नही",     "ما",      "وما",    "مش",      "مو",      "غير",
+      "لم",     "لا",    "khatam", "ختم",     "खत्म",     "ख़त्म",    "موقفه",   "موقفة",   "موقوفة",
+      "band",   "بند",   "बंद",     "kho",     "کھو",     "खो",     "lost",    "limit",   "लिमिट",
+      "لمٹ",    "خلص",   "خلصت",   "فاضية",   "masla",   "مسئلہ",  "मसला",    "problem", "pichli",
+      "پچھلی",  "पिछली", "fraud",  "ڈر",      "डर",      "خايف",   "expired", "blocked", "block",
+      "ماعندي", "معايا", "فاتت",   "الماضية", "pichhli", "last",   "dar",     "darr",    "khauf",
+      "خوف",    "معلق",  "معلقة"}));
   if (ranking.cands.size() > 1 && names_one_of(all_words, out_of_reach)) {
     const WordIds& only = only_words();
     // A clause told after that one names the way meant now ("Pichli baar
     // EasyPaisa se diye the, is dafa sirf cash hai. Pohonche to de dun?").
-    // With no question mark, the last clause is what is asked ("UPI ki limit
-    // khatam. Bank details bhejo").
+    // With no question mark, the clauses that put nothing out of reach are
+    // what is asked ("UPI ki limit khatam. Bank details bhejo", "IBAN please,
+    // I don't use JazzCash").
     std::vector<std::vector<std::string>> asked, told, later;
-    std::vector<Clause> parts = clauses_of(raw);
-    if (!question_marked && parts.size() > 1) parts.back().asked = true;
+    const std::vector<Clause> parts = clauses_of(raw);
+    const bool unmarked = !question_marked && parts.size() > 1;
     for (const Clause& p : parts) {
       std::vector<std::string> ws = norm_words(p.text);
-      if (p.asked)
+      const bool rules_out = names_one_of(ws, out_of_reach);
+      if (p.asked || (unmarked && !rules_out))
         asked.push_back(std::move(ws));
-      else if (names_one_of(ws, out_of_reach))
+      else if (rules_out)
         told.push_back(std::move(ws));
       else if (!told.empty())
         later.push_back(std::move(ws));
@@ -3359,6 +3366,77 @@ Understanding understand_once(const Json& d, std::string_view text,
         });
     }
   }
+  // With no question mark, a clause that asks to be told is asked ("PhonePe
+  // se payment karunga, delivery charge bata do", "منسوخ نہیں کر رہا، بس بتائیں
+  // کتنی دیر ہے").
+  static const WordIds& tell_me = *new WordIds(latin_words(std::array<std::string_view, 16>{
+      "batao", "bata", "btao", "bta", "batayein", "bataein", "بتا", "بتاؤ", "بتائیں", "बताओ", "बता",
+      "बताइए", "بتاو", "قولي", "قلي", "tell"}));
+  // Something ruled out in a clause of its own before the question ("cancel
+  // nahi kar raha, bas batao kitni der hai?", "ما بدي ألغي، بس قولي قديش بياخد
+  // وقت", "delivery charges zyada hain to main khud aa jata hoon. dukaan
+  // kahan hai?"): where another rule hits a keyword in a clause asked, the
+  // rules hit only in the clauses told with a not, or with the customer
+  // coming themselves, are dropped. Not the rules of paying, which the
+  // reading above weighs; nor a hit holding the not itself, which keys its
+  // own entry ("order nahi aaya", "nahi chahiye"); nor a rule whose longest
+  // hit is in the question. A not of not knowing or of "or not" ("pata nahi", "ya
+  // nahi"), "ما" of "بعد ما", and a clause of "only" ("ما تدفع إلا نقد", "sirf
+  // cash") rule nothing out.
+  if ((question_marked || names_one_of(all_words, tell_me)) && ranking.cands.size() > 1) {
+    static const WordIds& nots = *new WordIds(latin_words(std::array<std::string_view, 19>{
+        "not", "no", "never", "dont", "didnt", "doesnt", "nahi", "nahin", "nai", "nhi", "نہیں",
+        "नहीं", "नही", "ما", "مش", "مو", "لا", "mat", "मत"}));
+    static const WordIds& not_of_not = *new WordIds(latin_words(
+        std::array<std::string_view, 15>{"pata", "pta", "پتہ", "پتا", "पता", "ya", "یا", "या", "or",
+                                         "بعد", "قبل", "زي", "مثل", "كل", "اللي"}));
+    static const WordIds& self =
+        *new WordIds(latin_words(std::array<std::string_view, 4>{"khud", "خود", "खुद", "myself"}));
+    static const WordIds& coming = *new WordIds(latin_words(
+        std::array<std::string_view, 14>{"aa", "آ", "आ", "le", "لے", "ले", "pick", "come", "collect",
+                                         "aaunga", "aaungi", "aajaunga", "aajaungi", "jaungi"}));
+    static const WordIds& o_clock =
+        *new WordIds(latin_words(std::array<std::string_view, 4>{"baje", "bje", "بجے", "बजे"}));
+    static const WordIds& except =
+        *new WordIds(latin_words(ONLY_WORDS, std::array<std::string_view, 2>{"إلا", "الا"}));
+    auto rules_out = [&](const std::vector<std::string>& ws) {
+      if (names_one_of(ws, except)) return false;
+      for (std::size_t k = 0; k < ws.size(); ++k) {
+        // "نو بجے" (nine o'clock) reads as "no" too.
+        const bool hour = k + 1 < ws.size() && o_clock.contains(ws[k + 1]);
+        if (nots.contains(ws[k]) && !hour && !(k > 0 && not_of_not.contains(ws[k - 1])))
+          return true;
+        if (self.contains(ws[k]) && marked_within(ws, k, coming, 0, 2)) return true;
+        if (ws[k] == "collect") return true;
+      }
+      return false;
+    };
+    if (names_one_of(all_words, nots) || names_one_of(all_words, self) ||
+        names_one_of(all_words, coming)) {
+      std::vector<std::vector<std::string>> out, asked;
+      for (const Clause& p : clauses_of(raw)) {
+        std::vector<std::string> ws = norm_words(p.text);
+        if (p.asked || (!question_marked && names_one_of(ws, tell_me)))
+          asked.push_back(std::move(ws));
+        else if (asked.empty() && rules_out(ws))
+          out.push_back(std::move(ws));
+      }
+      auto holds_not = [&](const RuleCandidate& c) {
+        return std::any_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
+          return nots.contains(w) || self.contains(w);
+        });
+      };
+      auto ruled_out = [&](const RuleCandidate& c) {
+        return c.kw && !pays(c) && !holds_not(c) && found_in(out, c) && !found_in(asked, c);
+      };
+      auto asked_other = [&](const RuleCandidate& c) {
+        return c.kw && !ruled_out(c) && found_in(asked, c) && !Ranking::hit_only_of(c, how_words());
+      };
+      if (!out.empty() && std::any_of(ranking.cands.begin(), ranking.cands.end(), asked_other) &&
+          std::any_of(ranking.cands.begin(), ranking.cands.end(), ruled_out))
+        std::erase_if(ranking.cands, ruled_out);
+    }
+  }
   // How one will pay or has paid, told in a clause of its own beside what is
   // asked ("Multan bhej sakte ho? bank transfer kar dunga", "What do you
   // have and at what price? I'll pay cash on delivery.", "ایزی پیسہ سے ادائیگی
@@ -3372,16 +3450,16 @@ Understanding understand_once(const Json& d, std::string_view text,
   // the payment's own; nor where what is asked points back at the payment or
   // asks whether it will do ("us pe ho jayega?", "chalega?"), nor a "how"
   // alone ("JazzCash se karunga, kaise?").
-  if (question_marked && !ranking.cands.empty()) {
+  if ((question_marked || names_one_of(all_words, tell_me)) && !ranking.cands.empty()) {
     // Not "دوں", "دیں": "bata dein", "de dun?" ask.
     static const WordIds& plan = *new WordIds(latin_words(
         FUTURE_ENDING_WORDS, PAID_WORDS,
-        std::array<std::string_view, 36>{
+        std::array<std::string_view, 38>{
             "will",   "shall",   "ill",     "ll",      "dunga", "dungi", "denge",  "dengay",
             "dainge", "karenge", "karunga", "karungi", "करेंगे",   "करूंगा",  "करूँगा",   "दूंगा",
             "दूँगा",    "दूँगी",     "दूंगी",     "देंगे",      "دونگا", "بندفع", "بدفع",   "ندفع",
             "هندفع",  "هدفع",    "حندفع",   "حدفع",    "بادفع", "بأدفع", "anyway", "waise",
-            "ویسے",   "वैसे",      "hogi",    "ہوگی"}));
+            "ویسے",   "वैसे",      "hogi",    "ہوگی",    "بحول",  "هحول"}));
     static const WordIds& own = *new WordIds(latin_words(
         PHONE_NUMBER_WORDS, CHANGE_MONEY_WORDS,
         std::array<std::string_view, 27>{
@@ -3392,7 +3470,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     // Pointing back at the payment, or asking if it will do.
     static const WordIds& back_at_it = *new WordIds(latin_words(
         CASH_WORDS,
-        std::array<std::string_view, 63>{
+        std::array<std::string_view, 73>{
             "pay",    "payment", "paying",    "ادفع",    "الدفع",  "دفع",   "ادائیگی", "پیمنٹ",
             "पेमेंट",    "de",      "دے",        "दे",       "it",     "that",  "one",     "us",
             "usse",   "usi",     "اس",        "اسی",     "उस",     "उससे",   "उसी",     "فيه",
@@ -3400,7 +3478,9 @@ Understanding understand_once(const Json& d, std::string_view text,
             "ٹھیک",   "ठीक",     "fine",      "ok",      "okay",   "works", "ينفع",    "مشكلة",
             "تمام",   "problem", "available", "دستیاب",  "उपलब्ध",  "متوفر", "again",   "dobara",
             "دوبارہ", "दोबारा",  "same",      "wahi",    "وہی",    "वही",   "manzoor", "منظور",
-            "मंज़ूर",    "मंजूर",     "accept",    "lete",    "لیتے",   "लेते",    "قبول"}));
+            "मंज़ूर",    "मंजूर",     "accept",    "lete",    "لیتے",   "लेते",    "قبول",    "le",
+            "ले",      "لے",      "lega",      "लेगा",     "take",   "takes", "ياخذ",    "تقبلون",
+            "يقبل"}));
     std::vector<std::vector<std::string>> asked, told;
     std::string asked_text;
     const bool planned = names_one_of(all_words, plan);
@@ -3418,7 +3498,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       if (!p.asked && names_one_of(ws, plan) && !names_one_of(ws, out_of_reach) &&
           holds_paying(ws)) {
         told.push_back(std::move(ws));
-      } else if (p.asked) {
+      } else if (p.asked || (!question_marked && names_one_of(ws, tell_me))) {
         asked.push_back(std::move(ws));
         asked_text += p.text + "? ";
       } else {
@@ -4233,8 +4313,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!price_asked && (alone || longer)) {
     // Cash told as how an order went ("ordered at 10, cash on delivery.
     // approx time?") asks nothing of the cash.
-    const bool cash_named =
-        alone && pays_cash(all_words) && !cash_planned && !cash_told_with_an_order(all_words, raw);
+    const bool cash_named = alone && pays_cash(all_words) && !cash_planned && !cash_told &&
+                            !cash_told_with_an_order(all_words, raw);
     // A charge named asks what it costs, whatever span is told ("two minutes
     // walk, do you still charge delivery").
     // A day told of an event in a clause of its own is why the delivery is

@@ -562,7 +562,7 @@ inline constexpr std::array<std::string_view, 469> MENU_ASK_FILLERS{
 // one word each: a rule whose keyword hit holds one is what the message asks
 // about, whatever words stand around the name ("phonepe kis number pe karun",
 // "shehar se bahar bhi COD hai?"). Compared in the matcher's Latin letters.
-inline constexpr std::array<std::string_view, 71> PAYMENT_NAMES{
+inline constexpr std::array<std::string_view, 73> PAYMENT_NAMES{
     "jazzcash",  "jazcash",   "easypaisa", "easypesa", "easypaise",  "sadapay", "nayapay",
     "upaisa",    "upi",       "paytm",     "gpay",     "phonepe",    "bhim",    "mobikwik",
     "stcpay",    "urpay",     "fawry",     "instapay", "benefitpay", "جازکیش",  "جیزکیش",
@@ -573,7 +573,7 @@ inline constexpr std::array<std::string_view, 71> PAYMENT_NAMES{
     "محفظة",     "المحفظة",   "بمحفظة",    "mada",     "applepay",   "पेटीम",    "vodafone",
     "يوربي",     "googlepay", "ابلباي",    "أبلباي",   "آبلباي",     "فودافون", "بإنستاباي",
     "بانستاباي", "مدى",       "بمدى",      "cliq",     "كليك",       "بكليك",   "ایزیپیسہ",
-    "ساداپے"};
+    "ساداپے",    "بأبلباي",   "بابلباي"};
 
 // A wish to order: a keyword hit of these words alone ("want to order",
 // "mangwana hai", "ابي اطلب") yields to what the message asks beside it; beside

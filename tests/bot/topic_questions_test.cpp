@@ -2882,7 +2882,8 @@ TEST_F(TopicQuestionsTest, PayingAtTheHandoverIsCashOnDelivery) {
        {"en", "pharmacy", "cash", "can i pay when the medicines arrive?"},
        {"ar", "grocery", "cash", "لما توصل الأغراض أعطي المندوب الفلوس؟"},
        {"hi", "bakery", "cash", "केक आ जाए तो पैसे दे दूँगी, ठीक है?"},
-       {"ur", "shoes", "cash", "پارسل پہنچے تو پیسے دے دوں؟"}});
+       {"ur", "shoes", "cash", "پارسل پہنچے تو پیسے دے دوں؟"},
+       {"ro", "grocery", "cash", "paisa delivery pe dunga, theek hai?"}});
   expect_never_wrong(
       {{"ar", "restaurant", "wallet", "أقدر أدفع بأبل باي وقت الاستلام؟"},
        {"ur", "grocery", "wallet", "میری تنخواہ سادا پے میں آتی ہے، اس سے پیسے بھیج دوں؟"},
@@ -3424,6 +3425,9 @@ TEST_F(TopicQuestionsTest, APaymentToldBesideAnAskIsTheStory) {
        {"ur", "furniture", "delivery", "ملتان بھیج سکتے ہیں؟ بینک ٹرانسفر کر دوں گا"},
        {"ur", "grocery", "delivery_charges",
         "ڈیلیوری کے پیسے کتنے ہیں؟ ادائیگی ایزی پیسہ سے کروں گی"},
+       {"hi", "grocery", "delivery_time", "Paytm से आधा घंटा पहले पेमेंट कर दी, ऑर्डर कब आएगा?"},
+       {"ar", "restaurant", "delivery", "بدفع كاش، بس قولي توصلون الخبر؟"},
+       {"hi", "electronics", "delivery_charges", "GPay से पेमेंट करूँगा, डिलीवरी चार्ज बता दो"},
        {"ro", "grocery", "wallet", "easypaisa se dunga, number kya hai?"},
        {"ro", "grocery", "wallet", "hum saare bill sadapay se dete hain, us se ho jayega?"},
        {"ur", "bakery", "cash", "کیک کی ادائیگی نقد ہوگی، رائیڈر کے پاس کھلا ہوگا؟"},
@@ -3459,10 +3463,26 @@ TEST_F(TopicQuestionsTest, AWayOfPayingOutOfReachIsWhyAnotherIsAsked) {
        {"ar", "bakery", "cash", "كاش ولا لازم تحويل؟"},
        {"ro", "shoes", "cash", "online transfer se darr lagta hai, cash on delivery hai?"},
        {"ro", "pharmacy", "cash", "easypaisa band hai. COD kar dein"},
-       {"hi", "furniture", "bank", "UPI की लिमिट ख़त्म हो गई है। बैंक अकाउंट की डिटेल भेज दो"}});
+       {"hi", "furniture", "bank", "UPI की लिमिट ख़त्म हो गई है। बैंक अकाउंट की डिटेल भेज दो"},
+       {"ar", "electronics", "bank", "أبي رقم الآيبان، ما أستخدم أبل باي"},
+       {"ar", "grocery", "cash", "ابل باي معلق اليوم، أقدر أدفع كاش عند الاستلام؟"}});
   expect_never_wrong(
       {{"ur", "boutique", "bank", "شاید آپ ٹرانسفر نہیں لیتے، صرف کیش؟"},
        {"ur", "grocery", "cash", "میں رائیڈر کو نقد دوں گی۔ پہلے ٹرانسفر تو نہیں کرنا؟"}});
+}
+
+// Something ruled out in a clause of its own (a cancel not wanted, the
+// delivery not needed as the customer will come) is the story around the
+// question; a keyword that holds the not itself still keys its entry.
+TEST_F(TopicQuestionsTest, SomethingRuledOutBesideTheQuestionIsTheStory) {
+  expect_hits(
+      {{"ro", "grocery", "delivery_time", "order cancel nahi karna, bas batao kitni der lagegi?"},
+       {"ar", "restaurant", "delivery_time", "ما أبي ألغي الطلب، بس قولي متى يوصل؟"},
+       {"ur", "bakery", "delivery_time", "آرڈر منسوخ نہیں کرنا، بس بتائیں کتنی دیر لگے گی"},
+       {"ro", "pharmacy", "address",
+        "delivery charges bohat zyada hain to main khud aa jaungi. dukaan kahan hai?"}});
+  expect_never_wrong({{"ro", "restaurant", "cancel", "order cancel kar do, ab nahi chahiye"},
+                      {"ro", "grocery", "delivery", "delivery karte ho? main khud nahi aa sakti"}});
 }
 
 // One way of paying asked instead of another: the one asked opens, and its
