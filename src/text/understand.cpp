@@ -2585,11 +2585,11 @@ bool cash_told_with_an_order(const std::vector<std::string>& all, std::string_vi
 // "can I pay when the shoes arrive?", "لما يوصل الطلب أعطيه الفلوس؟", "पार्सल आ
 // जाए तो पैसे दे दूँ?"), in one clause of the message `raw` (of words `all`):
 // a "when" up to three words before a word of their coming, or a "then" up
-// to two after it, and a word of paying or of money. Not where the message names a way of
-// paying or a bank ("sadapay mein salary aati hai to..."), nor a sum, a charge,
-// an advance or a "before" ("order aaye to kitne paise dene honge"), nor where
-// the coming is the payment's own or a "ho" ("payment aayegi to", "ho jayegi
-// payment").
+// to two after it, and a word of paying or of money. Not where the message
+// names a way of paying or a bank ("sadapay mein salary aati hai to..."),
+// nor a sum, a charge, an advance or a "before" ("order aaye to kitne paise
+// dene honge"), nor where the coming is the payment's own or a "ho"
+// ("payment aayegi to", "ho jayegi payment").
 bool pays_when_it_comes(const std::vector<std::string>& all, std::string_view raw) {
   static const WordIds& come = *new WordIds(latin_words(
       ARRIVAL_WORDS, ARRIVAL_STEM_WORDS,
@@ -3380,9 +3380,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // coming themselves, are dropped. Not the rules of paying, which the
   // reading above weighs; nor a hit holding the not itself, which keys its
   // own entry ("order nahi aaya", "nahi chahiye"); nor a rule whose longest
-  // hit is in the question. A not of not knowing or of "or not" ("pata nahi", "ya
-  // nahi"), "ما" of "بعد ما", and a clause of "only" ("ما تدفع إلا نقد", "sirf
-  // cash") rule nothing out.
+  // hit is in the question. A not of not knowing or of "or not" ("pata
+  // nahi", "ya nahi"), "ما" of "بعد ما", "نو بجے" (nine o'clock) and a clause
+  // of "only" ("ما تدفع إلا نقد", "sirf cash") rule nothing out.
   if ((question_marked || names_one_of(all_words, tell_me)) && ranking.cands.size() > 1) {
     static const WordIds& nots = *new WordIds(latin_words(std::array<std::string_view, 19>{
         "not", "no", "never", "dont", "didnt", "doesnt", "nahi", "nahin", "nai", "nhi", "نہیں",
@@ -3402,7 +3402,6 @@ Understanding understand_once(const Json& d, std::string_view text,
     auto rules_out = [&](const std::vector<std::string>& ws) {
       if (names_one_of(ws, except)) return false;
       for (std::size_t k = 0; k < ws.size(); ++k) {
-        // "نو بجے" (nine o'clock) reads as "no" too.
         const bool hour = k + 1 < ws.size() && o_clock.contains(ws[k + 1]);
         if (nots.contains(ws[k]) && !hour && !(k > 0 && not_of_not.contains(ws[k - 1])))
           return true;
