@@ -525,9 +525,10 @@ const WordIds& also_words() {
   return w;
 }
 
+// The "to" of "if … then": "agar … to".
+constexpr std::array<std::string_view, 4> kThenWords{"to", "tou", "تو", "तो"};
 const WordIds& then_words() {
-  static const WordIds& w = *new WordIds(
-      latin_words(std::array<std::string_view, 4>{"to", "tou", "تو", "तो"}));  // never destroyed
+  static const WordIds& w = *new WordIds(latin_words(kThenWords));  // never destroyed
   return w;
 }
 
@@ -2540,8 +2541,8 @@ std::vector<Clause> clauses_of(std::string_view text) {
 // the cash.
 bool cash_told_after_the_question(const std::vector<std::string>& all, std::string_view raw) {
   const WordIds& cash = cash_words();
-  static const WordIds& to_come =
-      *new WordIds(latin_words(PAY_TO_COME_WORDS, FUTURE_ENDING_WORDS));  // never destroyed
+  static const WordIds& to_come = *new WordIds(latin_words(
+      PAY_PLANNED_WORDS, PAY_MAYBE_TO_COME_WORDS, FUTURE_ENDING_WORDS));  // never destroyed
   static const WordIds& change = *new WordIds(latin_words(CHANGE_MONEY_WORDS));
   if (names_one_of(all, change)) return false;
   bool asked_before = false, told = false;
@@ -2597,8 +2598,8 @@ bool pays_when_it_comes(const std::vector<std::string>& all, std::string_view ra
                                        "يجيني", "يوصلني", "توصل"}));  // never destroyed
   static const WordIds& when = *new WordIds(latin_words(std::array<std::string_view, 10>{
       "when", "once", "jab", "جب", "जब", "لما", "لمن", "عندما", "lma", "lama"}));
-  static const WordIds& then = *new WordIds(
-      latin_words(std::array<std::string_view, 7>{"to", "tou", "tab", "تو", "تب", "तो", "तब"}));
+  static const WordIds& then =
+      *new WordIds(latin_words(kThenWords, std::array<std::string_view, 3>{"tab", "تب", "तब"}));
   static const WordIds& pay =
       *new WordIds(latin_words(PAY_WORDS, CASH_WORDS,
                                std::array<std::string_view, 8>{"فلوس", "الفلوس", "المبلغ", "money",
@@ -3108,7 +3109,7 @@ Understanding understand_once(const Json& d, std::string_view text,
                             cash_told_after_the_question(all_words, raw);
   {
     static const WordIds& paying_cash = *new WordIds(latin_words(
-        CASH_WORDS, PAY_WORDS, PAY_TO_COME_WORDS,
+        CASH_WORDS, PAY_WORDS, PAY_PLANNED_WORDS, PAY_MAYBE_TO_COME_WORDS,
         std::array<std::string_view, 9>{"in", "mein", "میں", "में", "at", "se", "de", "دے", "दे"}));
     auto only_cash = [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, paying_cash); };
     if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_cash) &&
@@ -3256,6 +3257,21 @@ Understanding understand_once(const Json& d, std::string_view text,
            is_entry(entry_of("wallet"), faq) || is_entry(entry_of("card payment"), faq);
   };
   auto pays = [&](const RuleCandidate& c) { return c.kw && pays_entry(*c.faq); };
+  // The message cut into clauses, each with its words, once for the readings
+  // below that ask them.
+  using ClauseWords = std::vector<std::pair<Clause, std::vector<std::string>>>;
+  static const ClauseWords& no_clauses = *new ClauseWords();  // never destroyed
+  std::optional<ClauseWords> cut;
+  auto clauses = [&]() -> const ClauseWords& {
+    if (!cut) {
+      cut.emplace();
+      for (Clause& part : clauses_of(raw)) {
+        std::vector<std::string> ws = norm_words(part.text);
+        cut->emplace_back(std::move(part), std::move(ws));
+      }
+    }
+    return *cut;
+  };
   // Whether a clause of `parts` holds c's longest hit whole.
   auto found_in = [](const std::vector<std::vector<std::string>>& parts, const RuleCandidate& c) {
     return std::any_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& ws) {
@@ -3310,16 +3326,21 @@ Understanding understand_once(const Json& d, std::string_view text,
   // asked beside it ("online transfer nahi lete, sirf cash?") still weighs
   // the two.
   bool cash_told = false;
-  // Not NOT_WORDS whole: its "don" (of "don't") is the Urdu "دوں" too.
-  static const WordIds& out_of_reach = *new WordIds(latin_words(std::array<std::string_view, 66>{
-      "not",    "no",    "never",  "dont",    "didnt",   "doesnt", "nahi",    "nahin",   "nai",
-      "nhi",    "نہیں",  "नहीं",    "नही",     "ما",      "وما",    "مش",      "مو",      "غير",
-      "لم",     "لا",    "khatam", "ختم",     "खत्म",     "ख़त्म",    "موقفه",   "موقفة",   "موقوفة",
-      "band",   "بند",   "बंद",     "kho",     "کھو",     "खो",     "lost",    "limit",   "लिमिट",
-      "لمٹ",    "خلص",   "خلصت",   "فاضية",   "masla",   "مسئلہ",  "मसला",    "problem", "pichli",
-      "پچھلی",  "पिछली", "fraud",  "ڈر",      "डर",      "خايف",   "expired", "blocked", "block",
-      "ماعندي", "معايا", "فاتت",   "الماضية", "pichhli", "last",   "dar",     "darr",    "khauf",
-      "خوف",    "معلق",  "معلقة"}));
+  // Words of not, for both readings below of a thing put aside. Not
+  // NOT_WORDS whole: its "don" (of "don't") is the Urdu "دوں" too.
+  static constexpr std::array<std::string_view, 17> kNots{
+      "not", "no",   "never", "dont", "didnt", "doesnt", "nahi", "nahin", "nai",
+      "nhi", "نہیں", "नहीं",   "नही",  "ما",    "مش",     "مو",   "لا"};
+  // With them, words of an end, a fault or a last time of a way of paying.
+  static const WordIds& out_of_reach = *new WordIds(
+      latin_words(kNots, std::array<std::string_view, 49>{
+                             "وما",     "غير",   "لم",     "khatam", "ختم",   "खत्म",     "ख़त्म",
+                             "موقفه",   "موقفة", "موقوفة", "band",   "بند",   "बंद",      "kho",
+                             "کھو",     "खो",    "lost",   "limit",  "लिमिट", "لمٹ",     "خلص",
+                             "خلصت",    "فاضية", "masla",  "مسئلہ",  "मसला",  "problem", "pichli",
+                             "پچھلی",   "पिछली", "fraud",  "ڈر",     "डर",    "خايف",    "expired",
+                             "blocked", "block", "ماعندي", "معايا",  "فاتت",  "الماضية", "pichhli",
+                             "last",    "dar",   "darr",   "khauf",  "خوف",   "معلق",    "معلقة"}));
   if (ranking.cands.size() > 1 && names_one_of(all_words, out_of_reach)) {
     const WordIds& only = only_words();
     // A clause told after that one names the way meant now ("Pichli baar
@@ -3328,17 +3349,15 @@ Understanding understand_once(const Json& d, std::string_view text,
     // what is asked ("UPI ki limit khatam. Bank details bhejo", "IBAN please,
     // I don't use JazzCash").
     std::vector<std::vector<std::string>> asked, told, later;
-    const std::vector<Clause> parts = clauses_of(raw);
-    const bool unmarked = !question_marked && parts.size() > 1;
-    for (const Clause& p : parts) {
-      std::vector<std::string> ws = norm_words(p.text);
+    const bool unmarked = !question_marked && clauses().size() > 1;
+    for (const auto& [p, ws] : clauses()) {
       const bool rules_out = names_one_of(ws, out_of_reach);
       if (p.asked || (unmarked && !rules_out))
-        asked.push_back(std::move(ws));
+        asked.push_back(ws);
       else if (rules_out)
-        told.push_back(std::move(ws));
+        told.push_back(ws);
       else if (!told.empty())
-        later.push_back(std::move(ws));
+        later.push_back(ws);
     }
     auto meant = [&](const RuleCandidate& c) { return found_in(asked, c) || found_in(later, c); };
     const bool weighs_only = std::any_of(asked.begin(), asked.end(),
@@ -3384,9 +3403,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // nahi", "ya nahi"), "ما" of "بعد ما", "نو بجے" (nine o'clock) and a clause
   // of "only" ("ما تدفع إلا نقد", "sirf cash") rule nothing out.
   if ((question_marked || names_one_of(all_words, tell_me)) && ranking.cands.size() > 1) {
-    static const WordIds& nots = *new WordIds(latin_words(std::array<std::string_view, 19>{
-        "not", "no", "never", "dont", "didnt", "doesnt", "nahi", "nahin", "nai", "nhi", "نہیں",
-        "नहीं", "नही", "ما", "مش", "مو", "لا", "mat", "मत"}));
+    static const WordIds& nots =
+        *new WordIds(latin_words(kNots, std::array<std::string_view, 2>{"mat", "मत"}));
     static const WordIds& not_of_not = *new WordIds(latin_words(
         std::array<std::string_view, 15>{"pata", "pta", "پتہ", "پتا", "पता", "ya", "یا", "या", "or",
                                          "بعد", "قبل", "زي", "مثل", "كل", "اللي"}));
@@ -3413,12 +3431,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (names_one_of(all_words, nots) || names_one_of(all_words, self) ||
         names_one_of(all_words, coming)) {
       std::vector<std::vector<std::string>> out, asked;
-      for (const Clause& p : clauses_of(raw)) {
-        std::vector<std::string> ws = norm_words(p.text);
+      for (const auto& [p, ws] : clauses()) {
         if (p.asked || (!question_marked && names_one_of(ws, tell_me)))
-          asked.push_back(std::move(ws));
+          asked.push_back(ws);
         else if (asked.empty() && rules_out(ws))
-          out.push_back(std::move(ws));
+          out.push_back(ws);
       }
       auto holds_not = [&](const RuleCandidate& c) {
         return std::any_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
@@ -3450,15 +3467,11 @@ Understanding understand_once(const Json& d, std::string_view text,
   // asks whether it will do ("us pe ho jayega?", "chalega?"), nor a "how"
   // alone ("JazzCash se karunga, kaise?").
   if ((question_marked || names_one_of(all_words, tell_me)) && !ranking.cands.empty()) {
-    // Not "دوں", "دیں": "bata dein", "de dun?" ask.
-    static const WordIds& plan = *new WordIds(latin_words(
-        FUTURE_ENDING_WORDS, PAID_WORDS,
-        std::array<std::string_view, 38>{
-            "will",   "shall",   "ill",     "ll",      "dunga", "dungi", "denge",  "dengay",
-            "dainge", "karenge", "karunga", "karungi", "करेंगे",   "करूंगा",  "करूँगा",   "दूंगा",
-            "दूँगा",    "दूँगी",     "दूंगी",     "देंगे",      "دونگا", "بندفع", "بدفع",   "ندفع",
-            "هندفع",  "هدفع",    "حندفع",   "حدفع",    "بادفع", "بأدفع", "anyway", "waise",
-            "ویسے",   "वैसे",      "hogi",    "ہوگی",    "بحول",  "هحول"}));
+    // Not PAY_MAYBE_TO_COME_WORDS: "bata dein", "de dun?" ask.
+    static const WordIds& plan = *new WordIds(
+        latin_words(FUTURE_ENDING_WORDS, PAID_WORDS, PAY_PLANNED_WORDS,
+                    std::array<std::string_view, 10>{"ill", "ll", "anyway", "waise", "ویسے", "वैसे",
+                                                     "hogi", "ہوگی", "بحول", "هحول"}));
     static const WordIds& own = *new WordIds(latin_words(
         PHONE_NUMBER_WORDS, CHANGE_MONEY_WORDS,
         std::array<std::string_view, 27>{
@@ -3491,14 +3504,13 @@ Understanding understand_once(const Json& d, std::string_view text,
       return std::any_of(ranking.cands.begin(), ranking.cands.end(),
                          [&](const RuleCandidate& c) { return pays(c) && found_in(one, c); });
     };
-    for (const Clause& p : planned ? clauses_of(raw) : std::vector<Clause>{}) {
-      std::vector<std::string> ws = norm_words(p.text);
+    for (const auto& [p, ws] : planned ? clauses() : no_clauses) {
       // A way told out of reach is the reading above's.
       if (!p.asked && names_one_of(ws, plan) && !names_one_of(ws, out_of_reach) &&
           holds_paying(ws)) {
-        told.push_back(std::move(ws));
+        told.push_back(ws);
       } else if (p.asked || (!question_marked && names_one_of(ws, tell_me))) {
-        asked.push_back(std::move(ws));
+        asked.push_back(ws);
         asked_text += p.text + "? ";
       } else {
         loose = true;

@@ -1214,12 +1214,14 @@ inline constexpr std::array<std::string_view, 29> PAID_WORDS{
 inline constexpr std::array<std::string_view, 13> BANK_BRAND_WORDS{
     "banks", "بالبنك", "meezan", "میزان",   "hbl",     "ubl",   "mcb",
     "sbi",   "hdfc",   "icici",  "alrajhi", "الراجحي", "الأهلي"};
-// Paying told as to come ("will pay", "cash dunga", "بندفع كاش").
-inline constexpr std::array<std::string_view, 31> PAY_TO_COME_WORDS{
-    "will",    "shall",   "dunga", "dungi", "denge", "dengay", "dainge", "karenge",
-    "karunga", "karungi", "करेंगे",   "करूंगा",  "करूँगा",  "दूंगा",    "दूँगा",    "दूँगी",
-    "दूंगी",     "देंगे",      "دوں",   "دیں",   "دونگا", "بندفع",  "بدفع",   "ندفع",
-    "هندفع",   "هدفع",    "حندفع", "حدفع",  "راح",   "بادفع",  "بأدفع"};
+// Paying told as to come ("will pay", "cash dunga", "بندفع كاش"): PAY_PLANNED_WORDS
+// and PAY_MAYBE_TO_COME_WORDS. The second are as often asked ("de dun?",
+// "bata dein") or another word ("راح" went).
+inline constexpr std::array<std::string_view, 28> PAY_PLANNED_WORDS{
+    "will", "shall", "dunga", "dungi", "denge", "dengay", "dainge", "karenge", "karunga", "karungi",
+    "करेंगे",  "करूंगा",  "करूँगा",  "दूंगा",   "दूँगा",   "दूँगी",    "दूंगी",    "देंगे",      "دونگا",   "بندفع",
+    "بدفع", "ندفع",  "هندفع", "هدفع",  "حندفع", "حدفع",   "بادفع",  "بأدفع"};
+inline constexpr std::array<std::string_view, 3> PAY_MAYBE_TO_COME_WORDS{"دوں", "دیں", "راح"};
 // Change for a note ("khula", "छुट्टे", "فكة", "صرف").
 inline constexpr std::array<std::string_view, 24> CHANGE_MONEY_WORDS{
     "khula",  "khulla", "khuley", "khulay", "khule", "chutta", "chutte", "chhutta",
