@@ -2066,6 +2066,13 @@ bool keywords_ask_price(const Json& f) {
   });
 }
 
+// A keyword of f hits `low` (as keyword_hits takes it).
+bool a_keyword_hits(const Json& f, std::string_view low) {
+  std::string scratch, lowered, folded;
+  return any_keyword(field_view(f, "keywords", scratch), lowered,
+                     [&](std::string_view k) { return keyword_hits_folded(k, low, folded); });
+}
+
 // A keyword of f in the message holds one of the menu's words: the shop's own
 // "price list" rule answers rather than the main menu.
 bool keyword_names_menu(const Json& f, std::string_view low) {
@@ -3385,12 +3392,112 @@ Understanding understand_once(const Json& d, std::string_view text,
         });
     }
   }
+  // A thing of another rule said not wanted ("pin share kar dein, rider nahi
+  // chahiye", "डिलीवरी नहीं चाहिए, खुद आ जाऊँगा", "zyada mehnga nahi chahiye")
+  // calls nothing off: where the call-off's hit is its "not wanted" alone and
+  // the word before it is held in another rule's hit, or is of the price or
+  // the delivery, the call-off is dropped. The order or the goods not wanted ("cake ab
+  // nahi chahiye") are no other rule's.
+  if (ranking.cands.size() > 1) {
+    static const WordIds& not_wanted = *new WordIds(latin_words(std::array<std::string_view, 17>{
+        "ab", "nahi", "nahin", "nai", "nhi", "chahiye", "chaiye", "chahye", "chahie", "نہیں",
+        "چاہیے", "چاہئے", "नहीं", "चाहिए", "चाहिये", "اب", "अब"}));
+    // Of the price, the menu, the way it comes or is paid or told: no goods.
+    static const WordIds& no_goods = *new WordIds(latin_words(
+        MENU_NAME_WORDS, std::array<std::string_view, 46>{
+                             "mehnga",  "mehenga", "mahanga",  "mehngi",  "مہنگا",    "مہنگی",
+                             "महँगा",    "महंगा",    "महँगी",     "महंगी",    "surprise", "سرپرائز",
+                             "सरप्राइज़", "सरप्राइज", "delivery", "ڈیلیوری", "डिलीवरी",  "rider",
+                             "رائیڈر",  "राइडर",   "cod",      "card",    "کارڈ",     "कार्ड",
+                             "machine", "مشین",    "मशीन",     "call",    "کال",      "कॉल"}));
+    static const WordIds& wanting = *new WordIds(latin_words(std::array<std::string_view, 7>{
+        "chahiye", "chaiye", "chahye", "chahie", "چاہیے", "چاہئے", "चाहिए"}));
+    static const WordIds& by_the_way = *new WordIds(latin_words(std::array<std::string_view, 13>{
+        "ab", "اب", "अब", "ye", "yeh", "یہ", "ये", "यह", "wala", "والا", "वाला", "koi", "کوئی"}));
+    const Understanding call_off = entry_of("cancel");
+    auto only_not_wanted = [&](const RuleCandidate& c) {
+      return is(call_off, c) && Ranking::hits_only_a_wish(c, not_wanted);
+    };
+    auto in_other_hit = [&](const std::string& w) {
+      return std::any_of(ranking.cands.begin(), ranking.cands.end(), [&](const RuleCandidate& c) {
+        return c.kw && !is(call_off, c) &&
+               std::find(c.longest.begin(), c.longest.end(), w) != c.longest.end();
+      });
+    };
+    // The thing before each "not wanted", past "ab", "ye", "wala".
+    static const WordIds& nots = *new WordIds(latin_words(kNots));
+    bool other_thing = false, own_thing = false;
+    for (std::size_t k = 1; k < all_words.size(); ++k) {
+      if (!wanting.contains(all_words[k]) || !nots.contains(all_words[k - 1])) continue;
+      std::size_t m = k - 1;  // words before m are before the not
+      while (m > 0 && by_the_way.contains(all_words[m - 1])) --m;
+      if (m == 0)
+        own_thing = true;
+      else
+        (in_other_hit(all_words[m - 1]) || no_goods.contains(all_words[m - 1]) ? other_thing
+                                                                               : own_thing) = true;
+    }
+    if (other_thing && !own_thing &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(), only_not_wanted) &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                    [&](const RuleCandidate& c) { return !only_not_wanted(c); }))
+      std::erase_if(ranking.cands, only_not_wanted);
+  }
   // With no question mark, a clause that asks to be told is asked ("PhonePe
   // se payment karunga, delivery charge bata do", "منسوخ نہیں کر رہا، بس بتائیں
   // کتنی دیر ہے").
   static const WordIds& tell_me = *new WordIds(latin_words(std::array<std::string_view, 16>{
       "batao", "bata", "btao", "bta", "batayein", "bataein", "بتا", "بتاؤ", "بتائیں", "बताओ", "बता",
       "बताइए", "بتاو", "قولي", "قلي", "tell"}));
+  // With no question mark, a clause asking to be sent a thing is asked too
+  // ("number pehle se hai, call nahi karni. menu yahin bhej dein").
+  static const WordIds& send_me = *new WordIds(latin_words(std::array<std::string_view, 23>{
+      "bhej",  "bhejo", "bhejein", "bhejen", "bhejiye", "bhejdo", "bhejden", "send",
+      "share", "بھیج",  "بھیجیں",  "بھیجو",  "بھیجدیں", "भेज",     "भेजो",     "भेजें",
+      "भेजिए",  "भेजिये",  "ارسل",    "ارسلوا", "ابعت",    "ابعتلي", "ابعثوا"}));
+
+  // A story told in clauses before what is asked: `told` marks its clauses,
+  // `may_drop` the rules it may set aside, and no rule is dropped where
+  // `stops` marks a clause asked. What is asked is each clause with a
+  // question mark, or with none, each asking to be told or sent. Where
+  // another rule hits a keyword in what is asked, the rules hit only in the
+  // story are dropped.
+  auto drop_story_before = [&](auto&& told, auto&& may_drop, auto&& stops) {
+    std::vector<std::vector<std::string>> story, asked;
+    std::string asked_text;
+    for (const auto& [p, ws] : clauses()) {
+      // "link mat bhejo" is told.
+      const bool sends = !question_marked && !(asked.empty() && told(ws)) &&
+                         (names_one_of(ws, tell_me) || names_one_of(ws, send_me));
+      if (p.asked || sends) {
+        if (stops(ws)) return;
+        asked.push_back(ws);
+        asked_text += p.text + " . ";
+      } else if (asked.empty() && told(ws)) {
+        story.push_back(ws);
+      }
+    }
+    if (story.empty() || asked.empty()) return;
+    // Nor a rule that a keyword of its own keys in what is asked too ("google
+    // map pe nahi mil rahe, sahi location bhejo").
+    const std::string asked_low = lower_text(to_roman(asked_text));
+    auto in_story = [&](const RuleCandidate& c) {
+      return c.kw && may_drop(c) && found_in(story, c) && !found_in(asked, c) &&
+             !a_keyword_hits(*c.faq, asked_low);
+    };
+    auto asked_other = [&](const RuleCandidate& c) {
+      return c.kw && !in_story(c) && found_in(asked, c) && !Ranking::hit_only_of(c, how_words());
+    };
+    // The menu or a list asked by name is another's too: it keys no rule.
+    static const WordIds& menu_named = *new WordIds(
+        latin_words(MENU_NAME_WORDS, std::array<std::string_view, 3>{"list", "لسٹ", "लिस्ट"}));
+
+    const bool menu_asked = std::any_of(
+        asked.begin(), asked.end(), [&](const auto& ws) { return names_one_of(ws, menu_named); });
+    if ((menu_asked || std::any_of(ranking.cands.begin(), ranking.cands.end(), asked_other)) &&
+        std::any_of(ranking.cands.begin(), ranking.cands.end(), in_story))
+      std::erase_if(ranking.cands, in_story);
+  };
   // Something ruled out in a clause of its own before the question ("cancel
   // nahi kar raha, bas batao kitni der hai?", "ما بدي ألغي، بس قولي قديش بياخد
   // وقت", "delivery charges zyada hain to main khud aa jata hoon. dukaan
@@ -3402,7 +3509,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // hit is in the question. A not of not knowing or of "or not" ("pata
   // nahi", "ya nahi"), "ما" of "بعد ما", "نو بجے" (nine o'clock) and a clause
   // of "only" ("ما تدفع إلا نقد", "sirf cash") rule nothing out.
-  if ((question_marked || names_one_of(all_words, tell_me)) && ranking.cands.size() > 1) {
+  if (!ranking.cands.empty()) {
     static const WordIds& nots =
         *new WordIds(latin_words(kNots, std::array<std::string_view, 2>{"mat", "मत"}));
     static const WordIds& not_of_not = *new WordIds(latin_words(
@@ -3430,28 +3537,48 @@ Understanding understand_once(const Json& d, std::string_view text,
     };
     if (names_one_of(all_words, nots) || names_one_of(all_words, self) ||
         names_one_of(all_words, coming)) {
-      std::vector<std::vector<std::string>> out, asked;
-      for (const auto& [p, ws] : clauses()) {
-        if (p.asked || (!question_marked && names_one_of(ws, tell_me)))
-          asked.push_back(ws);
-        else if (asked.empty() && rules_out(ws))
-          out.push_back(ws);
-      }
       auto holds_not = [&](const RuleCandidate& c) {
         return std::any_of(c.longest.begin(), c.longest.end(), [&](const std::string& w) {
           return nots.contains(w) || self.contains(w);
         });
       };
-      auto ruled_out = [&](const RuleCandidate& c) {
-        return c.kw && !pays(c) && !holds_not(c) && found_in(out, c) && !found_in(asked, c);
-      };
-      auto asked_other = [&](const RuleCandidate& c) {
-        return c.kw && !ruled_out(c) && found_in(asked, c) && !Ranking::hit_only_of(c, how_words());
-      };
-      if (!out.empty() && std::any_of(ranking.cands.begin(), ranking.cands.end(), asked_other) &&
-          std::any_of(ranking.cands.begin(), ranking.cands.end(), ruled_out))
-        std::erase_if(ranking.cands, ruled_out);
+      drop_story_before(
+          rules_out, [&](const RuleCandidate& c) { return !pays(c) && !holds_not(c); },
+          [](const std::vector<std::string>&) { return false; });
     }
+  }
+  // An ask that points back at a thing told before it, or asks whether it
+  // will do ("us se ho jayega?", "chalega?", "تقبلونها؟").
+  static constexpr std::array<std::string_view, 63> kPointsBack{
+      "it",     "that",  "one",     "us",     "usse",   "usi",      "اس",        "اسی",
+      "उस",     "उससे",   "उसी",     "فيه",    "فيها",   "بها",      "chalega",   "chalegi",
+      "chalta", "चलेगा",  "چلے",     "theek",  "ٹھیک",   "ठीक",      "fine",      "ok",
+      "okay",   "works", "ينفع",    "مشكلة",  "تمام",   "problem",  "available", "دستیاب",
+      "उपलब्ध",  "متوفر", "again",   "dobara", "دوبارہ", "दोबारा",   "same",      "wahi",
+      "وہی",    "वही",   "manzoor", "منظور",  "मंज़ूर",    "मंजूर",      "accept",    "lete",
+      "لیتے",   "लेते",    "قبول",    "le",     "ले",      "لے",       "lega",      "लेगा",
+      "take",   "takes", "ياخذ",    "تقبلون", "يقبل",   "تقبلونها", "تقبلوها"};
+  // A thing told as had or known before the question ("I already have the
+  // address. Are you open on Friday?", "bank details mil gayi, shop kahan
+  // hai?", "العنوان عندي، بس متى تفتحون؟") is not what is asked: where another
+  // rule hits a keyword in a clause asked, the rules hit only in the clauses
+  // told before it with a word of having are dropped. Not a complaint told
+  // ("عندي شكوى"), which may be the ask itself, nor a hit holding the word of
+  // having, which keys its own entry, nor where the ask points back at what
+  // is had ("عندي بطاقة مدى بس، تقبلونها؟").
+  if (!ranking.cands.empty()) {
+    static const WordIds& had = *new WordIds(latin_words(
+        std::array<std::string_view, 13>{"already", "alredy", "allready", "got", "mil", "مل", "मिल",
+                                         "maloom", "malum", "معلوم", "मालूम", "عندي", "وصلني"}));
+
+    static const WordIds& points_back = *new WordIds(latin_words(kPointsBack));
+    if (names_one_of(all_words, had))
+      drop_story_before(
+          [&](const std::vector<std::string>& ws) { return names_one_of(ws, had); },
+          [&](const RuleCandidate& c) {
+            return !c.complains && !Ranking::holds_one_of(c, had, false);
+          },
+          [&](const std::vector<std::string>& ws) { return names_one_of(ws, points_back); });
   }
   // How one will pay or has paid, told in a clause of its own beside what is
   // asked ("Multan bhej sakte ho? bank transfer kar dunga", "What do you
@@ -3481,18 +3608,9 @@ Understanding understand_once(const Json& d, std::string_view text,
             "scanner", "स्कैनर",   "screenshot", "رسید",    "receipt", "रसीद"}));
     // Pointing back at the payment, or asking if it will do.
     static const WordIds& back_at_it = *new WordIds(latin_words(
-        CASH_WORDS,
-        std::array<std::string_view, 73>{
-            "pay",    "payment", "paying",    "ادفع",    "الدفع",  "دفع",   "ادائیگی", "پیمنٹ",
-            "पेमेंट",    "de",      "دے",        "दे",       "it",     "that",  "one",     "us",
-            "usse",   "usi",     "اس",        "اسی",     "उस",     "उससे",   "उसी",     "فيه",
-            "فيها",   "بها",     "chalega",   "chalegi", "chalta", "चलेगा",  "چلے",     "theek",
-            "ٹھیک",   "ठीक",     "fine",      "ok",      "okay",   "works", "ينفع",    "مشكلة",
-            "تمام",   "problem", "available", "دستیاب",  "उपलब्ध",  "متوفر", "again",   "dobara",
-            "دوبارہ", "दोबारा",  "same",      "wahi",    "وہی",    "वही",   "manzoor", "منظور",
-            "मंज़ूर",    "मंजूर",     "accept",    "lete",    "لیتے",   "लेते",    "قبول",    "le",
-            "ले",      "لے",      "lega",      "लेगा",     "take",   "takes", "ياخذ",    "تقبلون",
-            "يقبل"}));
+        CASH_WORDS, kPointsBack,
+        std::array<std::string_view, 12>{"pay", "payment", "paying", "ادفع", "الدفع", "دفع",
+                                         "ادائیگی", "پیمنٹ", "पेमेंट", "de", "دے", "दे"}));
     std::vector<std::vector<std::string>> asked, told;
     std::string asked_text;
     const bool planned = names_one_of(all_words, plan);

@@ -3480,9 +3480,38 @@ TEST_F(TopicQuestionsTest, SomethingRuledOutBesideTheQuestionIsTheStory) {
        {"ar", "restaurant", "delivery_time", "ما أبي ألغي الطلب، بس قولي متى يوصل؟"},
        {"ur", "bakery", "delivery_time", "آرڈر منسوخ نہیں کرنا، بس بتائیں کتنی دیر لگے گی"},
        {"ro", "pharmacy", "address",
-        "delivery charges bohat zyada hain to main khud aa jaungi. dukaan kahan hai?"}});
+        "delivery charges bohat zyada hain to main khud aa jaungi. dukaan kahan hai?"},
+       // A thing of another rule, or a price, not wanted calls nothing off.
+       {"ro", "bakery", "address", "location bhej do, rider nahi chahiye"},
+       {"ur", "boutique", "address", "رائیڈر نہیں چاہیے، دکان کا پتا بھیج دیں"},
+       {"ro", "electronics", "menu", "zyada mehngi nahi chahiye, sasti wali LED kitne ki hai?"},
+       {"ur", "boutique", "menu", "بہت مہنگا نہیں چاہیے، سستے سوٹ کتنے کے ہیں؟"},
+       // With no question mark, what is asked to be sent is asked.
+       {"ro", "grocery", "menu", "number pehle se hai, call nahi karni. menu yahin bhej dein"},
+       {"ro", "grocery", "address", "rider nahi chahiye, address bhejo"}});
   expect_never_wrong({{"ro", "restaurant", "cancel", "order cancel kar do, ab nahi chahiye"},
+                      {"ro", "bakery", "cancel", "cake ab nahi chahiye, order hata dein"},
+                      {"hi", "grocery", "cancel", "ये वाला नहीं चाहिए अब, ऑर्डर रद्द करो"},
                       {"ro", "grocery", "delivery", "delivery karte ho? main khud nahi aa sakti"}});
+}
+
+// A thing told as had or known before the question is the story around it;
+// an ask pointing back at it, or a keyword of its rule in the ask, keeps it.
+TEST_F(TopicQuestionsTest, AThingToldAsHadIsTheStory) {
+  expect_hits(
+      {{"en", "grocery", "hours", "I already have the address. Are you open on Friday?"},
+       {"ro", "grocery", "address", "bank details mil gayi, shop kahan hai?"},
+       {"ar", "grocery", "hours", "العنوان عندي، بس متى تفتحون؟"},
+       {"hi", "grocery", "hours", "पता मालूम है, बस बताओ कितने बजे खुलते हो?"},
+       {"ur", "restaurant", "delivery_charges", "مینو مل گیا ہے، ڈیلیوری کے پیسے کتنے ہیں؟"},
+       {"en", "grocery", "menu",
+        "already have your number, don't want to call. send the rate list here"}});
+  expect_never_wrong(
+      {{"ar", "grocery", "wallet", "عندي بطاقة مدى بس، تقبلونها عند المندوب؟"},
+       {"en", "grocery", "complaint",
+        "I already paid, but the order never came and nobody answers"},
+       {"ro", "grocery", "address", "google map pe aap nahi mil rahe, sahi location bhejo"},
+       {"en", "restaurant", "hours", "no complaint this time lol, just tell me ur closing time"}});
 }
 
 // One way of paying asked instead of another: the one asked opens, and its
