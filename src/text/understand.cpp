@@ -3449,12 +3449,13 @@ Understanding understand_once(const Json& d, std::string_view text,
   static const WordIds& tell_me = *new WordIds(latin_words(std::array<std::string_view, 16>{
       "batao", "bata", "btao", "bta", "batayein", "bataein", "بتا", "بتاؤ", "بتائیں", "बताओ", "बता",
       "बताइए", "بتاو", "قولي", "قلي", "tell"}));
-  // With no question mark, a clause asking to be sent a thing is asked too
-  // ("number pehle se hai, call nahi karni. menu yahin bhej dein").
-  static const WordIds& send_me = *new WordIds(latin_words(std::array<std::string_view, 23>{
-      "bhej",  "bhejo", "bhejein", "bhejen", "bhejiye", "bhejdo", "bhejden", "send",
-      "share", "بھیج",  "بھیجیں",  "بھیجو",  "بھیجدیں", "भेज",     "भेजो",     "भेजें",
-      "भेजिए",  "भेजिये",  "ارسل",    "ارسلوا", "ابعت",    "ابعتلي", "ابعثوا"}));
+  // With no question mark, a clause asking to be sent or given a thing is
+  // asked too ("number pehle se hai, call nahi karni. menu yahin bhej dein").
+  static const WordIds& send_me = *new WordIds(latin_words(std::array<std::string_view, 28>{
+      "bhej",   "bhejo",  "bhejein", "bhejen", "bhejiye", "bhejdo",  "bhejden",
+      "send",   "share",  "بھیج",    "بھیجیں", "بھیجو",   "بھیجدیں", "भेज",
+      "भेजो",    "भेजें",     "भेजिए",    "भेजिये",   "ارسل",    "ارسلوا",  "ابعت",
+      "ابعتلي", "ابعثوا", "give",    "عطوني",  "عطني",    "اعطني",   "أعطني"}));
 
   // A story told in clauses before what is asked: `told` marks its clauses,
   // `may_drop` the rules it may set aside, and no rule is dropped where
@@ -3571,10 +3572,33 @@ Understanding understand_once(const Json& d, std::string_view text,
         std::array<std::string_view, 13>{"already", "alredy", "allready", "got", "mil", "مل", "मिल",
                                          "maloom", "malum", "معلوم", "मालूम", "عندي", "وصلني"}));
 
+    // Known: "pata hai" (not the address), "I know", "أعرف" not wished for
+    // ("بدي أعرف" asks).
+    static const WordIds& pata = *new WordIds(
+        latin_words(std::array<std::string_view, 5>{"pata", "pta", "پتا", "پتہ", "पता"}));
+    static const WordIds& is_so =
+        *new WordIds(latin_words(std::array<std::string_view, 3>{"hai", "ہے", "है"}));
+    static const WordIds& know_ar =
+        *new WordIds(latin_words(std::array<std::string_view, 2>{"أعرف", "اعرف"}));
+    static const WordIds& i_we =
+        *new WordIds(latin_words(std::array<std::string_view, 2>{"i", "we"}));
+    static const WordIds& wish = *new WordIds(latin_words(std::array<std::string_view, 11>{
+        "بدي", "حابب", "ابي", "أبي", "ابغى", "أبغى", "ودي", "بغيت", "want", "to", "wanted"}));
+    auto has_or_knows = [&](const std::vector<std::string>& ws) {
+      if (names_one_of(ws, had)) return true;
+      for (std::size_t k = 0; k < ws.size(); ++k) {
+        if (pata.contains(ws[k]) && k + 1 < ws.size() && is_so.contains(ws[k + 1])) return true;
+        if (ws[k] == "know" && k > 0 && i_we.contains(ws[k - 1])) return true;
+        if (know_ar.contains(ws[k]) && (k == 0 || !wish.contains(ws[k - 1]))) return true;
+      }
+      return false;
+    };
     static const WordIds& points_back = *new WordIds(latin_words(kPointsBack));
-    if (names_one_of(all_words, had))
+    if (names_one_of(all_words, had) || names_one_of(all_words, pata) ||
+        names_one_of(all_words, know_ar) ||
+        std::find(all_words.begin(), all_words.end(), "know") != all_words.end())
       drop_story_before(
-          [&](const std::vector<std::string>& ws) { return names_one_of(ws, had); },
+          has_or_knows,
           [&](const RuleCandidate& c) {
             return !c.complains && !Ranking::holds_one_of(c, had, false);
           },

@@ -3505,13 +3505,23 @@ TEST_F(TopicQuestionsTest, AThingToldAsHadIsTheStory) {
        {"hi", "grocery", "hours", "पता मालूम है, बस बताओ कितने बजे खुलते हो?"},
        {"ur", "restaurant", "delivery_charges", "مینو مل گیا ہے، ڈیلیوری کے پیسے کتنے ہیں؟"},
        {"en", "grocery", "menu",
-        "already have your number, don't want to call. send the rate list here"}});
+        "already have your number, don't want to call. send the rate list here"},
+       // "pata hai" is known; "I know", "أعرف" told; a thing asked to be given.
+       {"ro", "restaurant", "delivery_charges",
+        "location pata hai apki, bas delivery charges bata do"},
+       {"hi", "restaurant", "hours", "दुकान का पता है मुझे, संडे को खुली रहती है?"},
+       {"en", "restaurant", "hours", "i know where you are, what time do you open tomorrow?"},
+       {"ar", "restaurant", "menu", "أعرف مكانكم، بس ارسلوا المنيو."},
+       {"en", "restaurant", "contact",
+        "already know where the shop is, just give me the phone number"}});
   expect_never_wrong(
       {{"ar", "grocery", "wallet", "عندي بطاقة مدى بس، تقبلونها عند المندوب؟"},
        {"en", "grocery", "complaint",
         "I already paid, but the order never came and nobody answers"},
        {"ro", "grocery", "address", "google map pe aap nahi mil rahe, sahi location bhejo"},
-       {"en", "restaurant", "hours", "no complaint this time lol, just tell me ur closing time"}});
+       {"en", "restaurant", "hours", "no complaint this time lol, just tell me ur closing time"},
+       {"ro", "restaurant", "address", "dukaan ka pata hai?"},
+       {"ar", "restaurant", "hours", "بدي اعرف متى تفتحون؟"}});
 }
 
 // One way of paying asked instead of another: the one asked opens, and its
