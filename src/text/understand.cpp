@@ -3414,7 +3414,14 @@ Understanding understand_once(const Json& d, std::string_view text,
         "chahiye", "chaiye", "chahye", "chahie", "چاہیے", "چاہئے", "चाहिए"}));
     static const WordIds& by_the_way = *new WordIds(latin_words(std::array<std::string_view, 13>{
         "ab", "اب", "अब", "ye", "yeh", "یہ", "ये", "यह", "wala", "والا", "वाला", "koi", "کوئی"}));
-    const Understanding call_off = entry_of("cancel");
+    static const WordIds& nots = *new WordIds(latin_words(kNots));
+    auto said_at = [&](std::size_t k) {
+      return wanting.contains(all_words[k]) && nots.contains(all_words[k - 1]);
+    };
+    bool said = false;
+    for (std::size_t k = 1; k < all_words.size() && !said; ++k) said = said_at(k);
+    // Reading "cancel" costs a whole reading: only where a not wanted is said.
+    const Understanding call_off = said ? entry_of("cancel") : Understanding{};
     auto only_not_wanted = [&](const RuleCandidate& c) {
       return is(call_off, c) && Ranking::hits_only_a_wish(c, not_wanted);
     };
@@ -3425,10 +3432,9 @@ Understanding understand_once(const Json& d, std::string_view text,
       });
     };
     // The thing before each "not wanted", past "ab", "ye", "wala".
-    static const WordIds& nots = *new WordIds(latin_words(kNots));
     bool other_thing = false, own_thing = false;
-    for (std::size_t k = 1; k < all_words.size(); ++k) {
-      if (!wanting.contains(all_words[k]) || !nots.contains(all_words[k - 1])) continue;
+    for (std::size_t k = 1; said && k < all_words.size(); ++k) {
+      if (!said_at(k)) continue;
       std::size_t m = k - 1;  // words before m are before the not
       while (m > 0 && by_the_way.contains(all_words[m - 1])) --m;
       if (m == 0)
