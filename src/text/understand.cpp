@@ -3395,16 +3395,17 @@ Understanding understand_once(const Json& d, std::string_view text,
   // A thing of another rule said not wanted ("pin share kar dein, rider nahi
   // chahiye", "डिलीवरी नहीं चाहिए, खुद आ जाऊँगा", "zyada mehnga nahi chahiye")
   // calls nothing off: where the call-off's hit is its "not wanted" alone and
-  // the word before it is held in another rule's hit, or is of the price or
-  // the delivery, the call-off is dropped. The order or the goods not wanted ("cake ab
-  // nahi chahiye") are no other rule's.
+  // the word before it is held in another rule's hit, or is of the price,
+  // the menu or the way it comes or is paid, the call-off is dropped. The
+  // order or the goods not wanted ("cake ab nahi chahiye") are no other
+  // rule's.
   if (ranking.cands.size() > 1) {
     static const WordIds& not_wanted = *new WordIds(latin_words(std::array<std::string_view, 17>{
         "ab", "nahi", "nahin", "nai", "nhi", "chahiye", "chaiye", "chahye", "chahie", "نہیں",
         "چاہیے", "چاہئے", "नहीं", "चाहिए", "चाहिये", "اب", "अब"}));
-    // Of the price, the menu, the way it comes or is paid or told: no goods.
+    // Of the price, the menu, the way it comes or is paid: no goods.
     static const WordIds& no_goods = *new WordIds(latin_words(
-        MENU_NAME_WORDS, std::array<std::string_view, 46>{
+        MENU_NAME_WORDS, std::array<std::string_view, 30>{
                              "mehnga",  "mehenga", "mahanga",  "mehngi",  "مہنگا",    "مہنگی",
                              "महँगा",    "महंगा",    "महँगी",     "महंगी",    "surprise", "سرپرائز",
                              "सरप्राइज़", "सरप्राइज", "delivery", "ڈیلیوری", "डिलीवरी",  "rider",
@@ -3462,11 +3463,10 @@ Understanding understand_once(const Json& d, std::string_view text,
       "send",   "share",  "بھیج",    "بھیجیں", "بھیجو",   "بھیجدیں", "भेज",
       "भेजो",    "भेजें",     "भेजिए",    "भेजिये",   "ارسل",    "ارسلوا",  "ابعت",
       "ابعتلي", "ابعثوا", "give",    "عطوني",  "عطني",    "اعطني",   "أعطني"}));
-
   // A story told in clauses before what is asked: `told` marks its clauses,
   // `may_drop` the rules it may set aside, and no rule is dropped where
   // `stops` marks a clause asked. What is asked is each clause with a
-  // question mark, or with none, each asking to be told or sent. Where
+  // question mark, or with none, each asking to be told, sent or given. Where
   // another rule hits a keyword in what is asked, the rules hit only in the
   // story are dropped.
   auto drop_story_before = [&](auto&& told, auto&& may_drop, auto&& stops) {
@@ -3498,7 +3498,6 @@ Understanding understand_once(const Json& d, std::string_view text,
     // The menu or a list asked by name is another's too: it keys no rule.
     static const WordIds& menu_named = *new WordIds(
         latin_words(MENU_NAME_WORDS, std::array<std::string_view, 3>{"list", "لسٹ", "लिस्ट"}));
-
     const bool menu_asked = std::any_of(
         asked.begin(), asked.end(), [&](const auto& ws) { return names_one_of(ws, menu_named); });
     if ((menu_asked || std::any_of(ranking.cands.begin(), ranking.cands.end(), asked_other)) &&
@@ -3577,7 +3576,6 @@ Understanding understand_once(const Json& d, std::string_view text,
     static const WordIds& had = *new WordIds(latin_words(
         std::array<std::string_view, 13>{"already", "alredy", "allready", "got", "mil", "مل", "मिल",
                                          "maloom", "malum", "معلوم", "मालूम", "عندي", "وصلني"}));
-
     // Known: "pata hai" (not the address), "I know", "أعرف" not wished for
     // ("بدي أعرف" asks).
     static const WordIds& pata = *new WordIds(
