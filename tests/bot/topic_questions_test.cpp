@@ -3511,15 +3511,16 @@ TEST_F(TopicQuestionsTest, AThingToldAsHadIsTheStory) {
         "location pata hai apki, bas delivery charges bata do"},
        {"hi", "restaurant", "hours", "दुकान का पता है मुझे, संडे को खुली रहती है?"},
        {"en", "restaurant", "hours", "i know where you are, what time do you open tomorrow?"},
-       {"ar", "restaurant", "menu", "أعرف مكانكم، بس ارسلوا المنيو."},
+       {"ar", "restaurant", "menu", "أعرف وين محلكم، بس ابعتلي المنيو."},
        {"en", "restaurant", "contact",
         "already know where the shop is, just give me the phone number"}});
   expect_never_wrong(
       {{"ar", "grocery", "wallet", "عندي بطاقة مدى بس، تقبلونها عند المندوب؟"},
        {"en", "grocery", "complaint",
         "I already paid, but the order never came and nobody answers"},
-       {"ro", "grocery", "address", "google map pe aap nahi mil rahe, sahi location bhejo"},
-       {"en", "restaurant", "hours", "no complaint this time lol, just tell me ur closing time"},
+       {"ro", "grocery", "address",
+        "google maps pe aapki dukaan nahi mil rahi, sahi location bhej do"},
+       {"en", "restaurant", "hours", "no complaint today haha, just tell me what time you close"},
        {"ro", "restaurant", "address", "dukaan ka pata hai?"},
        {"ar", "restaurant", "hours", "بدي اعرف متى تفتحون؟"}});
 }
