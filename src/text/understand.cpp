@@ -3470,6 +3470,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   // another rule hits a keyword in what is asked, the rules hit only in the
   // story are dropped.
   auto drop_story_before = [&](auto&& told, auto&& may_drop, auto&& stops) {
+    // Nothing is asked: not worth the cut.
+    if (!question_marked && !names_one_of(all_words, tell_me) && !names_one_of(all_words, send_me))
+      return;
     std::vector<std::vector<std::string>> story, asked;
     std::string asked_text;
     for (const auto& [p, ws] : clauses()) {
@@ -3487,10 +3490,16 @@ Understanding understand_once(const Json& d, std::string_view text,
     if (story.empty() || asked.empty()) return;
     // Nor a rule that a keyword of its own keys in what is asked too ("google
     // map pe nahi mil rahe, sahi location bhejo").
+    // Each rule weighed once: its keywords are scanned again here.
     const std::string asked_low = lower_text(to_roman(asked_text));
+    std::vector<const Json*> of_story;
+    for (const RuleCandidate& c : ranking.cands)
+      if (c.kw && may_drop(c) && found_in(story, c) && !found_in(asked, c) &&
+          !a_keyword_hits(*c.faq, asked_low))
+        of_story.push_back(c.faq);
+    if (of_story.empty()) return;
     auto in_story = [&](const RuleCandidate& c) {
-      return c.kw && may_drop(c) && found_in(story, c) && !found_in(asked, c) &&
-             !a_keyword_hits(*c.faq, asked_low);
+      return std::find(of_story.begin(), of_story.end(), c.faq) != of_story.end();
     };
     auto asked_other = [&](const RuleCandidate& c) {
       return c.kw && !in_story(c) && found_in(asked, c) && !Ranking::hit_only_of(c, how_words());
@@ -3500,8 +3509,7 @@ Understanding understand_once(const Json& d, std::string_view text,
         latin_words(MENU_NAME_WORDS, std::array<std::string_view, 3>{"list", "لسٹ", "लिस्ट"}));
     const bool menu_asked = std::any_of(
         asked.begin(), asked.end(), [&](const auto& ws) { return names_one_of(ws, menu_named); });
-    if ((menu_asked || std::any_of(ranking.cands.begin(), ranking.cands.end(), asked_other)) &&
-        std::any_of(ranking.cands.begin(), ranking.cands.end(), in_story))
+    if (menu_asked || std::any_of(ranking.cands.begin(), ranking.cands.end(), asked_other))
       std::erase_if(ranking.cands, in_story);
   };
   // Something ruled out in a clause of its own before the question ("cancel
