@@ -393,11 +393,26 @@ void norm_words_into(std::string_view text, std::string& buf, std::vector<std::s
   buf.resize(text.size());
   char* const o = buf.data();
   std::size_t n = 0, start = 0;
-  for (char ch : text) {
-    const char c = kAsciiWordChar[static_cast<unsigned char>(ch)];
-    if (c) {
+  auto word_char = [&](std::size_t i) {
+    return kAsciiWordChar[static_cast<unsigned char>(text[i])];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const char c = word_char(i)) {
       o[n++] = c;
-    } else if (n > start) {
+      continue;
+    }
+    // "don't" (or "don’t") is one word, "dont", as people also type it: an
+    // apostrophe between "n" and a last "t".
+    if (n > start && o[n - 1] == 'n') {
+      const std::size_t t = text[i] == '\''                       ? i + 1
+                            : text.substr(i, 3) == "\xE2\x80\x99" ? i + 3
+                                                                  : text.size();
+      if (t < text.size() && word_char(t) == 't' && (t + 1 == text.size() || !word_char(t + 1))) {
+        i = t - 1;
+        continue;
+      }
+    }
+    if (n > start) {
       out.emplace_back(o + start, n - start);
       start = n;
     }

@@ -55,7 +55,8 @@ bool is_stop_word(std::string_view w);
 // Devanagari letters as Latin letters. Case and everything else stay.
 std::string to_roman(std::string_view text);
 
-// The lower-case Latin words (runs of a-z and 0-9) of the folded text, in order.
+// The lower-case Latin words (runs of a-z and 0-9) of the folded text, in order;
+// "n't" joins its word ("don't", "don’t" -> "dont").
 std::vector<std::string> norm_words(std::string_view text);
 // The same into caller-owned storage for hot loops: `out` views `buf`; both are
 // overwritten.

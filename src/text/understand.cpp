@@ -3399,18 +3399,21 @@ Understanding understand_once(const Json& d, std::string_view text,
   // the menu or the way it comes or is paid, the call-off is dropped. The
   // order or the goods not wanted ("cake ab nahi chahiye") are no other
   // rule's.
-  if (ranking.cands.size() > 1) {
+  if (!ranking.cands.empty()) {
     static const WordIds& not_wanted = *new WordIds(latin_words(std::array<std::string_view, 17>{
         "ab", "nahi", "nahin", "nai", "nhi", "chahiye", "chaiye", "chahye", "chahie", "نہیں",
         "چاہیے", "چاہئے", "नहीं", "चाहिए", "चाहिये", "اب", "अब"}));
     // Of the price, the menu, the way it comes or is paid: no goods.
     static const WordIds& no_goods = *new WordIds(latin_words(
-        MENU_NAME_WORDS, std::array<std::string_view, 30>{
-                             "mehnga",  "mehenga", "mahanga",  "mehngi",  "مہنگا",    "مہنگی",
-                             "महँगा",    "महंगा",    "महँगी",     "महंगी",    "surprise", "سرپرائز",
-                             "सरप्राइज़", "सरप्राइज", "delivery", "ڈیلیوری", "डिलीवरी",  "rider",
-                             "رائیڈر",  "राइडर",   "cod",      "card",    "کارڈ",     "कार्ड",
-                             "machine", "مشین",    "मशीन",     "call",    "کال",      "कॉल"}));
+        MENU_NAME_WORDS,
+        std::array<std::string_view, 44>{
+            "mehnga",   "mehenga", "mahanga",  "mehngi",   "مہنگا",   "مہنگی",   "महँगा",
+            "महंगा",     "महँगी",    "महंगी",     "surprise", "سرپرائز", "सरप्राइज़", "सरप्राइज",
+            "delivery", "ڈیلیوری", "डिलीवरी",  "rider",    "رائیڈر",  "राइडर",   "cod",
+            "card",     "کارڈ",    "कार्ड",     "machine",  "مشین",    "मशीन",    "call",
+            "کال",      "कॉल",     "callback", "details",  "detail",  "تفصیل",   "تفصیلات",
+            "ڈیٹیلز",   "डिटेल",    "डिटेल्स",    "link",     "لنک",     "लिंक",     "location",
+            "لوکیشن",   "लोकेशन"}));
     static const WordIds& wanting = *new WordIds(latin_words(std::array<std::string_view, 7>{
         "chahiye", "chaiye", "chahye", "chahie", "چاہیے", "چاہئے", "चाहिए"}));
     static const WordIds& by_the_way = *new WordIds(latin_words(std::array<std::string_view, 13>{
@@ -3444,10 +3447,14 @@ Understanding understand_once(const Json& d, std::string_view text,
         (in_other_hit(all_words[m - 1]) || no_goods.contains(all_words[m - 1]) ? other_thing
                                                                                : own_thing) = true;
     }
+    // Another rule hit, or the price or the menu asked ("details nahi
+    // chahiye, bas rate bata do"), is what is wanted.
+    static const WordIds& menu_asked = *new WordIds(latin_words(MENU_NAME_WORDS, MENU_ASK_WORDS));
     if (other_thing && !own_thing &&
         std::any_of(ranking.cands.begin(), ranking.cands.end(), only_not_wanted) &&
-        std::any_of(ranking.cands.begin(), ranking.cands.end(),
-                    [&](const RuleCandidate& c) { return !only_not_wanted(c); }))
+        (std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                     [&](const RuleCandidate& c) { return !only_not_wanted(c); }) ||
+         names_one_of(all_words, menu_asked) || asks_price(all_words, written, low)))
       std::erase_if(ranking.cands, only_not_wanted);
   }
   // With no question mark, a clause that asks to be told is asked ("PhonePe

@@ -96,11 +96,12 @@ inline constexpr std::array<std::string_view, 52> KIN_WORDS{
     "papa", "mummy",  "amma",    "ammaa"};
 // The customer's own means of paying, coming or reaching the shop, told
 // broken as the reason for an ask ("ATM kharab hai", "गाड़ी खराब है").
-inline constexpr std::array<std::string_view, 30> OWN_MEANS_WORDS{
-    "atm",     "bijli",  "light",  "internet", "wifi",  "net",      "gaadi",   "gari",
-    "bike",    "car",    "scooty", "ایم",      "بجلی",  "لائٹ",     "انٹرنیٹ", "گاڑی",
-    "बिजली",   "लाइट",   "इंटरनेट",  "गाड़ी",     "एटीएम", "الكهرباء", "الكهربا", "النت",
-    "السيارة", "سيارتي", "الصراف", "wallet",   "app",   "card"};
+inline constexpr std::array<std::string_view, 40> OWN_MEANS_WORDS{
+    "atm",     "bijli",  "light",      "internet",   "wifi",       "net",      "gaadi",   "gari",
+    "bike",    "car",    "scooty",     "ایم",        "بجلی",       "لائٹ",     "انٹرنیٹ", "گاڑی",
+    "बिजली",   "लाइट",   "इंटरनेट",      "गाड़ी",       "एटीएम",      "الكهرباء", "الكهربا", "النت",
+    "السيارة", "سيارتي", "الصراف",     "wallet",     "app",        "card",     "स्कूटी",    "سکوٹی",
+    "बाइक",    "بائیک",  "motorcycle", "मोटरसाइकिल", "موٹرسائیکل", "موتري",    "السياره", "عربيتي"};
 // Words of a thing broken down ("kharab", "stopped", "خربت"), and the words
 // around them, which a keyword hit made of them alone only tells.
 inline constexpr std::array<std::string_view, 14> BROKE_DOWN_WORDS{

@@ -3353,6 +3353,7 @@ TEST_F(TopicQuestionsTest, TheCustomersMeansBrokenIsWhyItIsAsked) {
   expect_hits(
       {{"ro", "grocery", "cash", "ATM kharab hai yaar, COD hai?"},
        {"ro", "pharmacy", "cash", "card kharab hai, cod kar doge?"},
+       {"hi", "pharmacy", "delivery", "मेरी स्कूटी खराब पड़ी है, दवाई घर भिजवा दोगे?"},
        {"ro", "electronics", "complaint", "aapki bheji hui light kharab nikli, kya karun?"}});
   expect_hits({{"ar", "electronics", "person", "أبي أتواصل مع فريق المبيعات"}});
 }
@@ -3488,7 +3489,15 @@ TEST_F(TopicQuestionsTest, SomethingRuledOutBesideTheQuestionIsTheStory) {
        {"ur", "boutique", "menu", "بہت مہنگا نہیں چاہیے، سستے سوٹ کتنے کے ہیں؟"},
        // With no question mark, what is asked to be sent is asked.
        {"ro", "grocery", "menu", "number pehle se hai, call nahi karni. menu yahin bhej dein"},
-       {"ro", "grocery", "address", "rider nahi chahiye, address bhejo"}});
+       {"ro", "grocery", "address", "rider nahi chahiye, address bhejo"},
+       // Details, a link or a location not wanted call nothing off either;
+       // a price asked is what is wanted.
+       {"ro", "bakery", "menu", "link nahi chahiye bhai, rate list yahin bhej do"},
+       {"ro", "grocery", "menu", "details nahi chahiye yaar, bas atta ka rate bata do"},
+       // "don't" and "don’t" are "dont".
+       {"en", "grocery", "delivery_time", "I don't want to cancel it, when will my order reach?"},
+       {"en", "restaurant", "delivery_time",
+        "don’t cancel anything, just tell me how long the food takes"}});
   expect_never_wrong({{"ro", "restaurant", "cancel", "order cancel kar do, ab nahi chahiye"},
                       {"ro", "bakery", "cancel", "cake ab nahi chahiye, order hata dein"},
                       {"hi", "grocery", "cancel", "ये वाला नहीं चाहिए अब, ऑर्डर रद्द करो"},

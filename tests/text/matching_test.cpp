@@ -104,6 +104,13 @@ TEST(Matching, NormWordsGivesLowerLatinWords) {
       {"ab\xff"
        "cd",
        {"ab", "cd"}},
+      // "n't" joins its word, with either apostrophe; no other apostrophe does.
+      {"I DON'T want, can’t come", {"i", "dont", "want", "cant", "come"}},
+      {"won't", {"wont"}},
+      {"n't 'nt don'ts don't", {"nt", "nt", "don", "ts", "dont"}},
+      {"i'm it's ya'ni", {"i", "m", "it", "s", "ya", "ni"}},
+      {"don'", {"don"}},
+      {"don’", {"don"}},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(norm_words(in), out) << in;
 }
