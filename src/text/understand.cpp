@@ -393,6 +393,11 @@ const WordIds& menu_ask_words() {
   return w;
 }
 
+const WordIds& menu_name_words() {
+  static const WordIds& w = *new WordIds(latin_words(MENU_NAME_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& menu_ask_fillers() {
   static const WordIds& w = *new WordIds(latin_words(MENU_ASK_FILLERS));  // never destroyed
   return w;
@@ -1920,7 +1925,7 @@ bool price_list_at(const std::vector<LikeWord>& words, std::size_t i) {
 // ("menu card bhej dein, aaj raat mangwana hai").
 bool asks_for_menu(const std::vector<LikeWord>& words, bool one_more = false) {
   const WordIds& fillers = menu_ask_fillers();
-  static const WordIds& itself = *new WordIds(latin_words(MENU_NAME_WORDS));  // never destroyed
+  const WordIds& itself = menu_name_words();
   const WordIds& list = list_words();
   bool named = false, whole = false, wished = false, a_list = false, listed = false;
   int other = 0;
@@ -2531,14 +2536,40 @@ std::vector<Clause> clauses_of(std::string_view text) {
     const bool asks = c == U'?' || c == U'\u061F';
     if (asks || c == U'.' || c == U',' || c == U'!' || c == U';' || c == U'\n' || c == U'\u060C' ||
         c == U'\u06D4' || c == U'\u0964') {
-      out.back().asked = out.back().asked || asks;
-      if (!trim_unicode(out.back().text).empty()) out.emplace_back();
+      // A mark after a mark ("??", "?!") ends the clause before it, not the
+      // one to come.
+      const bool empty = trim_unicode(out.back().text).empty();
+      Clause& ended = empty && out.size() > 1 ? out[out.size() - 2] : out.back();
+      ended.asked = ended.asked || asks;
+      if (!empty) out.emplace_back();
       continue;
     }
     out.back().text.append(text.substr(at, pos - at));
   }
   if (trim_unicode(out.back().text).empty()) out.pop_back();
   return out;
+}
+
+// Change for a note named ("5000 ka khula hai?", "chutta milega?", "فكة"):
+// a word of change that is no word of opening, or one beside money, a sum
+// or the one who brings it ("rider ke paas khula hoga?"); "aaj khula hai?"
+// asks the hours.
+bool names_change_money(const std::vector<std::string>& ws) {
+  static const WordIds& change = *new WordIds(latin_words(CHANGE_MONEY_WORDS));  // never destroyed
+  static const WordIds& money = *new WordIds(latin_words(std::array<std::string_view, 22>{
+      "note",   "نوٹ", "नोट",  "paise", "pese",   "پیسے", "पैसे",   "rupay",
+      "rupees", "rs",  "روپے", "रुपये",   "hazar",  "ہزار", "हज़ार", "हजार",
+      "paas",   "پاس", "पास",  "rider", "رائیڈر", "राइडर"}));
+  const WordIds& opening = opening_words();
+  bool open_word = false;
+  for (const std::string& w : ws) {
+    if (!change.contains(w)) continue;
+    if (!opening.contains(w)) return true;
+    open_word = true;
+  }
+  return open_word && std::any_of(ws.begin(), ws.end(), [&](const std::string& w) {
+           return money.contains(w) || all_ascii_digits(w);
+         });
 }
 
 // A question asked, and after it how it will be paid, in cash ("…Phase 8? We
@@ -2550,8 +2581,7 @@ bool cash_told_after_the_question(const std::vector<std::string>& all, std::stri
   const WordIds& cash = cash_words();
   static const WordIds& to_come = *new WordIds(latin_words(
       PAY_PLANNED_WORDS, PAY_MAYBE_TO_COME_WORDS, FUTURE_ENDING_WORDS));  // never destroyed
-  static const WordIds& change = *new WordIds(latin_words(CHANGE_MONEY_WORDS));
-  if (names_one_of(all, change)) return false;
+  if (names_change_money(all)) return false;
   bool asked_before = false, told = false;
   for (const Clause& part : clauses_of(raw)) {
     const std::vector<std::string> ws = norm_words(part.text);
@@ -3449,13 +3479,50 @@ Understanding understand_once(const Json& d, std::string_view text,
     }
     // Another rule hit, or the price or the menu asked ("details nahi
     // chahiye, bas rate bata do"), is what is wanted.
-    static const WordIds& menu_asked = *new WordIds(latin_words(MENU_NAME_WORDS, MENU_ASK_WORDS));
     if (other_thing && !own_thing &&
         std::any_of(ranking.cands.begin(), ranking.cands.end(), only_not_wanted) &&
         (std::any_of(ranking.cands.begin(), ranking.cands.end(),
                      [&](const RuleCandidate& c) { return !only_not_wanted(c); }) ||
-         names_one_of(all_words, menu_asked) || asks_price(all_words, written, low)))
+         names_one_of(all_words, menu_name_words()) || names_one_of(all_words, menu_ask_words()) ||
+         asks_price(all_words, written, low)))
       std::erase_if(ranking.cands, only_not_wanted);
+  }
+  // A branch named as whose the thing asked is ("DHA branch ka menu hai?",
+  // "Johar branch ka number", "IBAN for the Gulberg branch") asks that
+  // thing, not the list of branches: where "branch" is followed by a word of
+  // whose, or follows "for", the branches are hit on that one word, another
+  // rule is hit on other words or the menu or a price is asked, and nothing
+  // asks where or which, the branches are dropped.
+  if (!ranking.cands.empty()) {
+    static const WordIds& branch = *new WordIds(
+        latin_words(std::array<std::string_view, 4>{"branch", "برانچ", "ब्रांच", "brnch"}));
+    static const WordIds& whose = *new WordIds(latin_words(
+        std::array<std::string_view, 9>{"ka", "ki", "ke", "کا", "کی", "کے", "का", "की", "के"}));
+    static const WordIds& where_which = *new WordIds(latin_words(std::array<std::string_view, 30>{
+        "kahan", "kahaan",  "kidhar",  "where",  "wher",   "کہاں",   "کدھر", "कहाँ",
+        "कहां",   "किधर",    "which",   "kaunsi", "konsi",  "kon",    "kaun", "کون",
+        "कौन",   "closest", "nearest", "near",   "qareeb", "kareeb", "قریب", "करीब",
+        "नज़दीक", "list",    "لسٹ",     "लिस्ट",   "in",     "mein"}));
+    static const WordIds& for_word =
+        *new WordIds(latin_words(std::array<std::string_view, 1>{"for"}));
+    bool named_whose = false;
+    for (std::size_t k = 0; k < all_words.size() && !named_whose; ++k)
+      named_whose = branch.contains(all_words[k]) &&
+                    ((k + 1 < all_words.size() && whose.contains(all_words[k + 1])) ||
+                     marked_within(all_words, k, for_word, 3, 0));
+    if (named_whose && !names_one_of(all_words, where_which)) {
+      const Understanding branches = entry_of("branches");
+      auto only_the_branch = [&](const RuleCandidate& c) {
+        return is(branches, c) && Ranking::hit_only_of(c, branch);
+      };
+      if (std::any_of(ranking.cands.begin(), ranking.cands.end(), only_the_branch) &&
+          (std::any_of(ranking.cands.begin(), ranking.cands.end(),
+                       [&](const RuleCandidate& c) {
+                         return c.kw && !is(branches, c) && !Ranking::hit_only_of(c, branch);
+                       }) ||
+           names_one_of(all_words, menu_name_words()) || asks_price(all_words, written, low)))
+        std::erase_if(ranking.cands, only_the_branch);
+    }
   }
   // With no question mark, a clause that asks to be told is asked ("PhonePe
   // se payment karunga, delivery charge bata do", "منسوخ نہیں کر رہا، بس بتائیں
@@ -3628,27 +3695,29 @@ Understanding understand_once(const Json& d, std::string_view text,
   // have and at what price? I'll pay cash on delivery.", "ایزی پیسہ سے ادائیگی
   // کروں گا، ڈیلیوری کے پیسے بتا دیں"), asks nothing of the payment. A clause
   // told holds a hit of paying and a word of the plan or of a payment made;
-  // the clauses asked are what is asked. Where another rule hits a keyword in
-  // them, the rules of paying hit only in the clauses told are dropped; where
-  // none does, what is asked is read alone.
+  // the clauses asked are what is asked (with no question mark, those asking
+  // to be told or sent: "location bhej do, aa kar cash dunga"). Where another
+  // rule hits a keyword in them, the rules of paying hit only in the clauses
+  // told are dropped; where none does, what is asked is read alone.
   // Not where the message names a number, an account, its details, a QR,
   // a receipt or change for a note ("JazzCash se dunga, number?"): those are
   // the payment's own; nor where what is asked points back at the payment or
   // asks whether it will do ("us pe ho jayega?", "chalega?"), nor a "how"
   // alone ("JazzCash se karunga, kaise?").
-  if ((question_marked || names_one_of(all_words, tell_me)) && !ranking.cands.empty()) {
+  if ((question_marked || names_one_of(all_words, tell_me) || names_one_of(all_words, send_me)) &&
+      !ranking.cands.empty()) {
     // Not PAY_MAYBE_TO_COME_WORDS: "bata dein", "de dun?" ask.
     static const WordIds& plan = *new WordIds(
         latin_words(FUTURE_ENDING_WORDS, PAID_WORDS, PAY_PLANNED_WORDS,
                     std::array<std::string_view, 10>{"ill", "ll", "anyway", "waise", "ویسے", "वैसे",
                                                      "hogi", "ہوگی", "بحول", "هحول"}));
     static const WordIds& own = *new WordIds(latin_words(
-        PHONE_NUMBER_WORDS, CHANGE_MONEY_WORDS,
-        std::array<std::string_view, 27>{
-            "رقم",     "raqam",  "account",    "acount",  "اکاؤنٹ",  "अकाउंट",    "حساب",
-            "الحساب",  "حسابكم", "iban",       "آئیبین",  "details", "detail",   "ڈیٹیلز",
-            "डिटेल्स",   "تفاصيل", "تفصیل",      "تفصیلات", "بيانات",  "البيانات", "qr",
-            "scanner", "स्कैनर",   "screenshot", "رسید",    "receipt", "रसीद"}));
+        PHONE_NUMBER_WORDS,
+        std::array<std::string_view, 31>{
+            "رقم",    "raqam",   "account", "acount",   "اکاؤنٹ", "अकाउंट",   "حساب",  "الحساب",
+            "حسابكم", "iban",    "آئیبین",  "details",  "detail", "ڈیٹیلز",  "डिटेल्स", "تفاصيل",
+            "تفصیل",  "تفصیلات", "بيانات",  "البيانات", "qr",     "scanner", "स्कैनर",  "screenshot",
+            "رسید",   "receipt", "रसीद",    "id",       "آئیڈی",  "आईडी",    "handle"}));
     // Pointing back at the payment, or asking if it will do.
     static const WordIds& back_at_it = *new WordIds(latin_words(
         CASH_WORDS, kPointsBack,
@@ -3665,12 +3734,34 @@ Understanding understand_once(const Json& d, std::string_view text,
       return std::any_of(ranking.cands.begin(), ranking.cands.end(),
                          [&](const RuleCandidate& c) { return pays(c) && found_in(one, c); });
     };
-    for (const auto& [p, ws] : planned ? clauses() : no_clauses) {
+    // After the question, the way named with no word of the plan is told
+    // too ("Jumeirah delivery ho jayegi? darwaze pe card se payment", "Al
+    // Barsha tak kitna time? Apple Pay se pay kar rahi hun"); not a clause
+    // asking or asking for more ("…? aur JazzCash bhi", "…? bank acc do",
+    // "…? can i pay him in cash"), nor the way alone ("cast on delivery?
+    // cash*"), nor where what is asked names a way itself ("تحويل لحسابكم؟
+    // نفس البنك").
+    static const WordIds& besides = *new WordIds(latin_words(
+        REQUEST_WORDS,
+        std::array<std::string_view, 8>{"aur", "bhi", "also", "and", "اور", "بھی", "और", "भी"}));
+    static const WordIds& asking = *new WordIds(latin_words(std::array<std::string_view, 16>{
+        "can", "could", "may", "is", "are", "do", "does", "will", "kya", "kia", "کیا", "क्या", "هل",
+        "اقدر", "أقدر", "ينفع"}));
+    // "پیسے نہیں بھیج سکتیں" (cannot send the money) asks nothing sent.
+    static const WordIds& not_sent = *new WordIds(latin_words(kNots));
+    bool after_ask = false, told_without_plan = false;
+    for (const auto& [p, ws] : planned || question_marked ? clauses() : no_clauses) {
+      const bool told_after = after_ask && ws.size() > 1 && !asking.contains(ws.front()) &&
+                              !names_one_of(ws, besides) && !names_one_of(ws, tell_me) &&
+                              !names_one_of(ws, send_me);
+      after_ask = after_ask || p.asked;
       // A way told out of reach is the reading above's.
-      if (!p.asked && names_one_of(ws, plan) && !names_one_of(ws, out_of_reach) &&
+      if (!p.asked && (names_one_of(ws, plan) || told_after) && !names_one_of(ws, out_of_reach) &&
           holds_paying(ws)) {
+        told_without_plan = told_without_plan || !names_one_of(ws, plan);
         told.push_back(ws);
-      } else if (p.asked || (!question_marked && names_one_of(ws, tell_me))) {
+      } else if (p.asked || (!question_marked && !names_one_of(ws, not_sent) &&
+                             (names_one_of(ws, tell_me) || names_one_of(ws, send_me)))) {
         asked.push_back(ws);
         asked_text += p.text + "? ";
       } else {
@@ -3679,6 +3770,12 @@ Understanding understand_once(const Json& d, std::string_view text,
     }
     auto told_only = [&](const RuleCandidate& c) {
       return pays(c) && found_in(told, c) && !found_in(asked, c);
+    };
+    auto a_way_asked = [&] {
+      const std::string asked_low = lower_text(to_roman(asked_text));
+      return std::any_of(ranking.cands.begin(), ranking.cands.end(), [&](const RuleCandidate& c) {
+        return pays(c) && a_keyword_hits(*c.faq, asked_low);
+      });
     };
     auto asks_other = [&](const RuleCandidate& c) {
       return c.kw && !pays(c) && found_in(asked, c) && !Ranking::hit_only_of(c, how_words());
@@ -3689,19 +3786,21 @@ Understanding understand_once(const Json& d, std::string_view text,
     static const WordIds& handle =
         *new WordIds(latin_words(std::array<std::string_view, 2>{"عنوان", "العنوان"}));
     const bool a_handle = names_one_of(all_words, instapay) && names_one_of(all_words, handle);
-    if (!told.empty() && !asked.empty() && !names_one_of(all_words, own) && !a_handle &&
+    if (!told.empty() && !asked.empty() && !names_one_of(all_words, own) &&
+        !names_change_money(all_words) && !a_handle &&
         std::none_of(asked.begin(), asked.end(),
                      [&](const auto& ws) { return names_one_of(ws, back_at_it); }) &&
         std::any_of(ranking.cands.begin(), ranking.cands.end(), told_only) &&
         std::none_of(ranking.cands.begin(), ranking.cands.end(),
-                     [&](const RuleCandidate& c) { return pays(c) && found_in(asked, c); })) {
+                     [&](const RuleCandidate& c) { return pays(c) && found_in(asked, c); }) &&
+        !(told_without_plan && a_way_asked())) {
       if (std::any_of(ranking.cands.begin(), ranking.cands.end(), asks_other)) {
         std::erase_if(ranking.cands, [&](const RuleCandidate& c) {
           const bool drop = told_only(c);
           cash_told = cash_told || (drop && is(entry_of("cash"), c));
           return drop;
         });
-      } else if (!loose) {
+      } else if (!loose && !told_without_plan) {
         // What is asked is read alone ("How do I confirm an order with you?",
         // "Multan bhej sakte ho?"), as if sent alone, where it opens an entry
         // not of paying, the menu or the complaint. No clause of it is told,

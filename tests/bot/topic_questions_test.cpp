@@ -3434,9 +3434,29 @@ TEST_F(TopicQuestionsTest, APaymentToldBesideAnAskIsTheStory) {
        {"ur", "bakery", "cash", "کیک کی ادائیگی نقد ہوگی، رائیڈر کے پاس کھلا ہوگا؟"},
        {"en", "bakery", "cash", "i'll pay cash on delivery, is that ok?"},
        {"ro", "pharmacy", "bank", "bank transfer karunga, account details bhej dein"},
-       {"ur", "shoes", "delivery_time", "جاز کیش پر ایڈوانس بھیج دیا ہے، پارسل کب ملے گا؟"}});
+       {"ur", "shoes", "delivery_time", "جاز کیش پر ایڈوانس بھیج دیا ہے، پارسل کب ملے گا؟"},
+       // After the question, the way named with no word of a plan is told
+       // too; "??" ends the question, not the clause after it; "khula"
+       // beside no money is the shop open.
+       {"ro", "grocery", "delivery", "Model Town delivery ho jayegi? ghar pe card se payment"},
+       {"en", "restaurant", "delivery_time", "how long to Clifton? paying with Apple Pay"},
+       {"ro", "restaurant", "hours", "kal khula hoga?? cash dunga"},
+       // With no question mark, what is asked to be sent is asked.
+       {"ro", "grocery", "address", "pin location bhej dein zara, aa kar cash hi dunga"}});
   expect_never_wrong(
-      {{"ur", "grocery", "delivery_time", "کیش آن ڈیلیوری پر آٹا منگوایا تھا، اور کتنی دیر؟"}});
+      {{"ur", "grocery", "delivery_time", "کیش آن ڈیلیوری پر آٹا منگوایا تھا، اور کتنی دیر؟"},
+       // A way asked after the question is asked.
+       {"ro", "grocery", "cash", "delivery ho jayegi? aur cash on delivery bhi hai?"}});
+}
+
+// A branch named as where the thing asked is asks that thing; asked where,
+// or alone, it is the branches.
+TEST_F(TopicQuestionsTest, ABranchNamedIsWhereTheThingAskedIs) {
+  expect_hits({{"ro", "restaurant", "menu", "Gulshan branch ka menu bhej dein"},
+               {"en", "grocery", "bank", "IBAN for the Saddar branch please"}});
+  expect_never_wrong({{"ro", "grocery", "address", "Gulberg branch kahan hai?"},
+                      {"en", "grocery", "address", "any branch in Karachi?"},
+                      {"hi", "grocery", "contact", "हौज़ ख़ास ब्रांच वालों का नंबर भेजना ज़रा"}});
 }
 
 // Breaking the fast ("roza kholna") is no shop opening: the time beside it
