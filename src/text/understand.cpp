@@ -3426,7 +3426,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   // chahiye", "डिलीवरी नहीं चाहिए, खुद आ जाऊँगा", "zyada mehnga nahi chahiye")
   // calls nothing off: where the call-off's hit is its "not wanted" alone and
   // the word before it is held in another rule's hit, or is of the price,
-  // the menu or the way it comes or is paid, the call-off is dropped. The
+  // the menu, its details, a link, a location or the way it comes or is
+  // paid, the call-off is dropped. The
   // order or the goods not wanted ("cake ab nahi chahiye") are no other
   // rule's.
   if (!ranking.cands.empty()) {
@@ -3740,7 +3741,8 @@ Understanding understand_once(const Json& d, std::string_view text,
     // asking or asking for more ("…? aur JazzCash bhi", "…? bank acc do",
     // "…? can i pay him in cash"), nor the way alone ("cast on delivery?
     // cash*"), nor where what is asked names a way itself ("تحويل لحسابكم؟
-    // نفس البنك").
+    // نفس البنك"); and with such a clause told, what is asked is never read
+    // alone.
     static const WordIds& besides = *new WordIds(latin_words(
         REQUEST_WORDS,
         std::array<std::string_view, 8>{"aur", "bhi", "also", "and", "اور", "بھی", "और", "भी"}));
