@@ -2556,10 +2556,10 @@ std::vector<Clause> clauses_of(std::string_view text) {
 // asks the hours.
 bool names_change_money(const std::vector<std::string>& ws) {
   static const WordIds& change = *new WordIds(latin_words(CHANGE_MONEY_WORDS));  // never destroyed
-  static const WordIds& money = *new WordIds(latin_words(std::array<std::string_view, 22>{
-      "note",   "نوٹ", "नोट",  "paise", "pese",   "پیسے", "पैसे",   "rupay",
-      "rupees", "rs",  "روپے", "रुपये",   "hazar",  "ہزار", "हज़ार", "हजार",
-      "paas",   "پاس", "पास",  "rider", "رائیڈر", "राइडर"}));
+  static const WordIds& money = *new WordIds(latin_words(
+      MONEY_WORDS, std::array<std::string_view, 18>{
+                       "note", "نوٹ", "नोट", "rupay", "rupees", "rs", "روپے", "रुपये", "hazar",
+                       "ہزار", "हज़ार", "हजार", "paas", "پاس", "पास", "rider", "رائیڈر", "राइडर"}));
   const WordIds& opening = opening_words();
   bool open_word = false;
   for (const std::string& w : ws) {
@@ -3368,6 +3368,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   static constexpr std::array<std::string_view, 17> kNots{
       "not", "no",   "never", "dont", "didnt", "doesnt", "nahi", "nahin", "nai",
       "nhi", "نہیں", "नहीं",   "नही",  "ما",    "مش",     "مو",   "لا"};
+  static const WordIds& kNotIds = *new WordIds(latin_words(kNots));
   // With them, words of an end, a fault or a last time of a way of paying.
   static const WordIds& out_of_reach = *new WordIds(
       latin_words(kNots, std::array<std::string_view, 49>{
@@ -3449,9 +3450,8 @@ Understanding understand_once(const Json& d, std::string_view text,
         "chahiye", "chaiye", "chahye", "chahie", "چاہیے", "چاہئے", "चाहिए"}));
     static const WordIds& by_the_way = *new WordIds(latin_words(std::array<std::string_view, 13>{
         "ab", "اب", "अब", "ye", "yeh", "یہ", "ये", "यह", "wala", "والا", "वाला", "koi", "کوئی"}));
-    static const WordIds& nots = *new WordIds(latin_words(kNots));
     auto said_at = [&](std::size_t k) {
-      return wanting.contains(all_words[k]) && nots.contains(all_words[k - 1]);
+      return wanting.contains(all_words[k]) && kNotIds.contains(all_words[k - 1]);
     };
     bool said = false;
     for (std::size_t k = 1; k < all_words.size() && !said; ++k) said = said_at(k);
@@ -3497,19 +3497,19 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!ranking.cands.empty()) {
     static const WordIds& branch = *new WordIds(
         latin_words(std::array<std::string_view, 4>{"branch", "برانچ", "ब्रांच", "brnch"}));
-    static const WordIds& whose = *new WordIds(latin_words(
-        std::array<std::string_view, 9>{"ka", "ki", "ke", "کا", "کی", "کے", "का", "की", "के"}));
-    static const WordIds& where_which = *new WordIds(latin_words(std::array<std::string_view, 30>{
-        "kahan", "kahaan",  "kidhar",  "where",  "wher",   "کہاں",   "کدھر", "कहाँ",
-        "कहां",   "किधर",    "which",   "kaunsi", "konsi",  "kon",    "kaun", "کون",
-        "कौन",   "closest", "nearest", "near",   "qareeb", "kareeb", "قریب", "करीब",
-        "नज़दीक", "list",    "لسٹ",     "लिस्ट",   "in",     "mein"}));
+    // Where, which, near or a list asks of the branches themselves. Not
+    // NEAR_WORDS whole: its "paas" is also having ("aapke paas").
+    static const WordIds& where_which = *new WordIds(latin_words(
+        WHERE_WORDS, std::array<std::string_view, 20>{
+                         "which",   "kaunsi",  "konsi", "kon",    "kaun",   "کون",  "कौन",
+                         "closest", "nearest", "near",  "qareeb", "kareeb", "قریب", "करीब",
+                         "नज़दीक",   "list",    "لسٹ",   "लिस्ट",   "in",     "mein"}));
     static const WordIds& for_word =
         *new WordIds(latin_words(std::array<std::string_view, 1>{"for"}));
     bool named_whose = false;
     for (std::size_t k = 0; k < all_words.size() && !named_whose; ++k)
       named_whose = branch.contains(all_words[k]) &&
-                    ((k + 1 < all_words.size() && whose.contains(all_words[k + 1])) ||
+                    ((k + 1 < all_words.size() && of_words().contains(all_words[k + 1])) ||
                      marked_within(all_words, k, for_word, 3, 0));
     if (named_whose && !names_one_of(all_words, where_which)) {
       const Understanding branches = entry_of("branches");
@@ -3749,8 +3749,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     static const WordIds& asking = *new WordIds(latin_words(std::array<std::string_view, 16>{
         "can", "could", "may", "is", "are", "do", "does", "will", "kya", "kia", "کیا", "क्या", "هل",
         "اقدر", "أقدر", "ينفع"}));
-    // "پیسے نہیں بھیج سکتیں" (cannot send the money) asks nothing sent.
-    static const WordIds& not_sent = *new WordIds(latin_words(kNots));
+    // A clause that cannot send ("پیسے نہیں بھیج سکتیں") asks nothing sent.
     bool after_ask = false, told_without_plan = false;
     for (const auto& [p, ws] : planned || question_marked ? clauses() : no_clauses) {
       const bool told_after = after_ask && ws.size() > 1 && !asking.contains(ws.front()) &&
@@ -3762,7 +3761,7 @@ Understanding understand_once(const Json& d, std::string_view text,
           holds_paying(ws)) {
         told_without_plan = told_without_plan || !names_one_of(ws, plan);
         told.push_back(ws);
-      } else if (p.asked || (!question_marked && !names_one_of(ws, not_sent) &&
+      } else if (p.asked || (!question_marked && !names_one_of(ws, kNotIds) &&
                              (names_one_of(ws, tell_me) || names_one_of(ws, send_me)))) {
         asked.push_back(ws);
         asked_text += p.text + "? ";
