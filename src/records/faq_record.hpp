@@ -129,8 +129,8 @@ Json clean_faq_input(const Json& data);
 
 // The longest keywords text a rule keeps, in characters: a ready rule's words
 // in the set's own script, Roman Urdu and English together need about this much
-// (the talk entry's, the longest, past 12000), with room for more.
-inline constexpr std::size_t KEYWORDS_MAX = 16000;
+// (the talk entry's, the longest, past 16000), with room for more.
+inline constexpr std::size_t KEYWORDS_MAX = 20000;
 
 // A fresh id (8 lower-case hex characters from the system's random source) that
 // no rule of `faqs` has. Store it in the same transaction.

@@ -1328,7 +1328,7 @@ bool someone_there_asked(const std::vector<std::string>& all) {
 // number"), a call the customer is to make ("can I call the owner?", "main
 // call kar sakta hoon?"), nor one told as not made ("koi call nahi karta",
 // "nobody calls back").
-bool asks_a_call_back(const std::vector<std::string>& all) {
+bool asks_a_call_back(const std::vector<std::string>& all, bool question_marked) {
   static const WordIds& calling = *new WordIds(
       latin_words(CALL_WORDS, ARABIC_CALL_VERBS,
                   std::array<std::string_view, 4>{"contact", "rabta", "رابطہ", "संपर्क"}));
@@ -1361,9 +1361,18 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
       *new WordIds(latin_words(std::array<std::string_view, 3>{"se", "سے", "से"}));
   static const WordIds& this_one = *new WordIds(latin_words(
       std::array<std::string_view, 8>{"is", "isi", "iss", "this", "اس", "اسی", "इस", "इसी"}));
-  static const WordIds& bidding = *new WordIds(latin_words(std::array<std::string_view, 15>{
+  static const WordIds& bidding = *new WordIds(latin_words(std::array<std::string_view, 18>{
       "karo", "kro", "dein", "dain", "dijiye", "kijiye", "करो", "दीजिए", "कीजिए", "दें", "دیں", "کرو",
-      "کیجیے", "دیجیے", "please"}));
+      "کیجیے", "دیجیے", "please", "lo", "لو", "लो"}));
+  // "karein", "lein" bid after someone is told to ("manager se kahein is
+  // number pe call kar lein") or with no question mark; asked, they may be
+  // the customer's ("इसी नंबर पे कॉल करें?").
+  static const WordIds& bidding_told = *new WordIds(latin_words(std::array<std::string_view, 9>{
+      "lein", "lain", "len", "لیں", "लें", "करें", "کریں", "karen", "karein"}));
+  static const WordIds& tell_them = *new WordIds(latin_words(std::array<std::string_view, 16>{
+      "kahein", "kahen", "kahain", "kaho", "kahiye", "bolo", "bolein", "کہیں", "کہو", "کہیے",
+      "بولو", "कहिए", "कहें", "कहो", "बोलो", "tell"}));
+  const bool told_to = !question_marked || names_one_of(all, tell_them);
   static const WordIds& this_ar =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"هذا", "هاد", "نفس", "ذا"}));
   // "call karo to busy aata hai": an if, told.
@@ -1401,8 +1410,9 @@ bool asks_a_call_back(const std::vector<std::string>& all) {
     // a may ("call kar sakte hain?", "call kar lun?") or an if ("call karo to
     // busy hai") it is the shop's.
     if (marked_within(all, i, this_one, 4, 0) && marked_within(all, i, numbers, 3, 0) &&
-        marked_within(all, i, bidding, 0, 3) && !marked_within(all, i, then, 0, 4) &&
-        !names_one_of(all, not_words()))
+        (marked_within(all, i, bidding, 0, 3) ||
+         (told_to && marked_within(all, i, bidding_told, 0, 3))) &&
+        !marked_within(all, i, then, 0, 4) && !names_one_of(all, not_words()))
       return true;
     // "كلموني على هذا الرقم", "اتصلوا علي على نفس الرقم": the customer's own.
     if (call_verb.contains(all[i]) && marked_within(all, i, this_ar, 0, 4) &&
@@ -1989,6 +1999,37 @@ WhatIsHad asks_what_is_had(const std::vector<std::string>& all,
 const WordIds& of_words() {
   static const WordIds& w = *new WordIds(latin_words(OF_WORDS));  // never destroyed
   return w;
+}
+
+// The clause `ws` asks what a thing costs, named beside the price word:
+// "facial ka rate", "rates for vegetables", "أسعار القص". Not the cost of
+// the coming ("delivery ka kharcha", "price for home visit"), nor "kitne
+// ka rate".
+bool asks_a_things_price(const std::vector<std::string>& ws) {
+  static const WordIds& coming = *new WordIds(latin_words(  // never destroyed
+      CHARGED_DELIVERY_WORDS,
+      std::array<std::string_view, 5>{"delivery", "ڈیلیوری", "डिलीवरी", "التوصيل", "توصيل"}));
+  static const WordIds& article = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"the", "your", "ur", "a", "an", "any"}));
+  static const WordIds& of_for =
+      *new WordIds(latin_words(std::array<std::string_view, 2>{"of", "for"}));
+  static const WordIds& price_of_ar = *new WordIds(latin_words(
+      std::array<std::string_view, 6>{"سعر", "أسعار", "اسعار", "الأسعار", "الاسعار", "سعره"}));
+  const WordIds& price = price_ask_words();
+  for (std::size_t k = 0; k < ws.size(); ++k) {
+    if (!price.contains(ws[k])) continue;
+    if (k >= 2 && of_words().contains(ws[k - 1]) && !coming.contains(ws[k - 2]) &&
+        !how_many_words().contains(ws[k - 2]))
+      return true;
+    if (k + 2 < ws.size() && of_for.contains(ws[k + 1])) {
+      std::size_t j = k + 2;
+      while (j + 1 < ws.size() && article.contains(ws[j])) ++j;
+      if (!coming.contains(ws[j]) && !article.contains(ws[j])) return true;
+    }
+    if (k + 1 < ws.size() && price_of_ar.contains(ws[k]) && !coming.contains(ws[k + 1]))
+      return true;
+  }
+  return false;
 }
 
 // The words `all` ask a price: a price word, `with_you` ("بكم": as often "with
@@ -3315,6 +3356,17 @@ Understanding understand_once(const Json& d, std::string_view text,
       return std::search(ws.begin(), ws.end(), c.longest.begin(), c.longest.end()) != ws.end();
     });
   };
+  // So with the ending a hit was met with ("ghr phuncha" in "ghr
+  // phunchate"): what a story holds.
+  auto found_bent_in = [](const std::vector<std::vector<std::string>>& parts,
+                          const RuleCandidate& c) {
+    return std::any_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& ws) {
+      return std::search(ws.begin(), ws.end(), c.longest.begin(), c.longest.end(),
+                         [&](const std::string& w, const std::string& k) {
+                           return w == k || (c.bent && w.starts_with(k));
+                         }) != ws.end();
+    });
+  };
   // One way of paying asked instead of another ("बैंक ट्रांसफ़र की बजाय गूगल पे से
   // हो जाएगा?", "instead of cash can I pay by JazzCash?", "بدل الكاش أقدر
   // أحول؟"): where a rule of paying hits elsewhere, the rules of paying hit
@@ -3569,7 +3621,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     const std::string asked_low = lower_text(to_roman(asked_text));
     std::vector<const Json*> of_story;
     for (const RuleCandidate& c : ranking.cands)
-      if (c.kw && may_drop(c) && found_in(story, c) && !found_in(asked, c) &&
+      if (c.kw && may_drop(c) && found_bent_in(story, c) && !found_in(asked, c) &&
           !a_keyword_hits(*c.faq, asked_low))
         of_story.push_back(c.faq);
     if (of_story.empty()) return;
@@ -3582,8 +3634,11 @@ Understanding understand_once(const Json& d, std::string_view text,
     // The menu or a list asked by name is another's too: it keys no rule.
     static const WordIds& menu_named = *new WordIds(
         latin_words(MENU_NAME_WORDS, std::array<std::string_view, 3>{"list", "لسٹ", "लिस्ट"}));
-    const bool menu_asked = std::any_of(
-        asked.begin(), asked.end(), [&](const auto& ws) { return names_one_of(ws, menu_named); });
+    // So is a thing's price ("bas cake ka rate bata do"); the bare cost
+    // ("kharcha batayein") may be the story's own.
+    const bool menu_asked = std::any_of(asked.begin(), asked.end(), [&](const auto& ws) {
+      return names_one_of(ws, menu_named) || asks_a_things_price(ws);
+    });
     if (menu_asked || std::any_of(ranking.cands.begin(), ranking.cands.end(), asked_other))
       std::erase_if(ranking.cands, in_story);
   };
@@ -3893,12 +3948,17 @@ Understanding understand_once(const Json& d, std::string_view text,
   // and nothing is told coming, sent or delivered.
   {
     const WordIds& opening = opening_words();
-    static const WordIds& span =
-        *new WordIds(latin_words(DELIVERY_WHEN_WORDS, TIME_UNIT_WORDS, LONGER_UNIT_WORDS,
-                                 DAY_PART_WORDS, SMALL_COUNT_WORDS, HOW_MANY_WORDS,
-                                 std::array<std::string_view, 16>{
-                                     "mein", "me", "men", "main", "میں", "में", "मे", "agle", "agla",
-                                     "agli", "अगले", "अगला", "اگلے", "next", "der", "देर"}));
+    static const WordIds& span = *new WordIds(
+        latin_words(DELIVERY_WHEN_WORDS, TIME_UNIT_WORDS, LONGER_UNIT_WORDS, DAY_PART_WORDS,
+                    SMALL_COUNT_WORDS, HOW_MANY_WORDS,
+                    std::array<std::string_view, 16>{"mein", "me", "men", "main", "میں", "में", "मे",
+                                                     "agle", "agla", "agli", "अगले", "अगला", "اگلے",
+                                                     "next", "der", "देर"},
+                    // A deadline or a span asked: "open before iftar?", "till
+                    // how much time open?".
+                    std::array<std::string_view, 15>{"before", "pehle", "پہلے", "पहले", "قبل",
+                                                     "till", "until", "iftar", "افطار", "इफ्तार",
+                                                     "how", "much", "long", "time", "working"}));
     // Money named makes "khule" change ("rider ke paas khule honge?").
     static const WordIds& coming = *new WordIds(
         latin_words(ARRIVAL_WORDS, ARRIVAL_STEM_WORDS, SEND_VERBS, WILL_SEND_WORDS,
@@ -4380,7 +4440,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::array<std::string_view, 22>{"kar", "kr", "karo", "kare", "karen", "karein", "de", "do",
                                        "le",  "pe", "par",  "pr",   "on",    "is",     "us", "کر",
                                        "پر",  "اس", "कर",   "पर",   "इस",    "करे"}));
-  if (asks_a_call_back(all_words)) {
+  if (asks_a_call_back(all_words, question_marked)) {
     const Understanding u = entry_of("talk");
     if (u.kind == "open" && (is(u, top) || Ranking::hit_only_of(top, call_and_number))) return u;
   }
@@ -4732,6 +4792,19 @@ Understanding understand_once(const Json& d, std::string_view text,
   };
   if (!price_asked && !names_one_of(all_words, money))
     if (auto u = asked_of("how long", "delivery", timed)) return *u;
+  // Money asked of the coming ("chauthi manzil tak pohanchane ke kitne
+  // paise"), where its time leads on no word of time and none is asked, asks
+  // the charges: what the delivery's entry holds. Named money, not a "how
+  // much" ("how much longer") nor a way of paying ("بعد الدفع بكم يوم").
+  static const WordIds& priced =
+      *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, MONEY_WORDS));
+  if (top.kw && names_one_of(all_words, priced) && !asks_a_things_price(all_words) &&
+      !Ranking::holds_one_of(top, time_words, false) && !asks_when(all_words) &&
+      !asks_how_long(all_words) && !asks_how_much_time(all_words) &&
+      is(entry_of("how long"), top)) {
+    Understanding u = entry_of("deliver");
+    if (u.kind == "open") return u;
+  }
   // A branch's hours ("is your gulberg branch open on sunday", "فرع العليا
   // يسكر الساعة ١١؟"), met by a keyword.
   if (auto u = asked_of("timing", "branches", [](const RuleCandidate& c) { return c.kw; }))
@@ -4845,12 +4918,15 @@ Understanding understand_once(const Json& d, std::string_view text,
   // no rider's fare. So does a charge word held alone ("charges kitne") beside
   // the work charged for: "kaam ke charges" are no delivery charges.
   static const WordIds& work = *new WordIds(latin_words(WORK_WORDS));  // never destroyed
+  // "chhapai ka kharcha": the cost, held alone, is a charge word too.
+  static const WordIds& cost = *new WordIds(latin_words(std::array<std::string_view, 9>{
+      "kharcha", "kharch", "kharche", "خرچہ", "خرچ", "خرچے", "खर्चा", "खर्च", "खर्चे"}));
   if (top.kw) {
     bool price_word = false, charge_word = false, other = false;
     for (const std::string& k : top.longest) {
       if (price_ask_words().contains(k))
         price_word = true;
-      else if (charge.contains(k))
+      else if (charge.contains(k) || cost.contains(k))
         charge_word = true;
       else
         other = other || !(how_many_words().contains(k) || menu_ask_fillers().contains(k));

@@ -438,17 +438,17 @@ inline constexpr std::array<std::string_view, 9> OF_WORDS{"ka", "ki", "ke", "ک�
 // entry holds alone ("kiraya", the rider's fare), they ask the price of a stay
 // or a hire ("kamre ka kiraya", "ek din ka kiraya"). Compared in the
 // matcher's Latin letters.
-inline constexpr std::array<std::string_view, 44> HIRE_WORDS{
-    "room",  "rooms", "kamra",  "kamre", "kamron", "flat",   "gari",   "gaari", "gadi",
-    "car",   "night", "raat",   "din",   "day",    "mahina", "mahine", "month", "hafta",
-    "week",  "کمرہ",  "کمرے",   "کمرا",  "گاڑی",   "فلیٹ",   "رات",    "دن",    "مہینے",
-    "مہینہ", "कमरा",  "कमरे",    "रूम",    "गाड़ी",   "फ्लैट",    "रात",    "दिन",   "महीने",
-    "महीना", "غرفة",  "الغرفة", "شقة",   "سيارة",  "ليلة",   "يوم",    "شهر"};
+inline constexpr std::array<std::string_view, 47> HIRE_WORDS{
+    "room",  "rooms", "kamra", "kamre", "kamron", "flat",   "gari",  "gaari", "gadi",   "car",
+    "night", "raat",  "din",   "day",   "mahina", "mahine", "month", "hafta", "week",   "کمرہ",
+    "کمرے",  "کمرا",  "گاڑی",  "فلیٹ",  "رات",    "دن",     "مہینے", "مہینہ", "कमरा",   "कमरे",
+    "रूम",    "गाड़ी",  "फ्लैट",   "रात",   "दिन",    "महीने",   "महीना", "غرفة",  "الغرفة", "شقة",
+    "سيارة", "ليلة",  "يوم",   "شهر",   "hall",   "قاعة",   "القاعة"};
 // Work done for the customer: beside a charge word that an entry holds alone
 // (the delivery's "charges"), they ask what the work costs ("kaam ke charges
 // kitne hain", "service charges?"), as the menu shows. Compared in the matcher's
 // Latin letters.
-inline constexpr std::array<std::string_view, 62> WORK_WORDS{
+inline constexpr std::array<std::string_view, 72> WORK_WORDS{
     "kaam",         "work",       "service",  "services",     "servis",      "labour",
     "labor",        "mazdoori",   "mehnat",   "repair",       "repairing",   "stitching",
     "silai",        "silayi",     "fitting",  "installation", "کام",         "سروس",
@@ -459,7 +459,8 @@ inline constexpr std::array<std::string_view, 62> WORK_WORDS{
     "treatment",    "treatments", "cleaning", "washing",      "ironing",     "checkup",
     "consultation", "tuition",    "dhulai",   "istri",        "marammat",    "دھلائی",
     "استری",        "مرمت",       "धुलाई",     "इस्त्री",        "मरम्मत",       "الغسيل",
-    "غسيل",         "الكوي"};
+    "غسيل",         "الكوي",      "wash",     "clean",        "fix",         "printing",
+    "chhapai",      "چھپائی",     "छपाई",     "chhapwane",    "چھپوانے",     "छपवाने"};
 // Words of a charge, which an entry may hold alone as a price of its own.
 inline constexpr std::array<std::string_view, 9> CHARGE_WORDS{
     "charges", "charge", "chargez", "چارجز", "چارج", "चार्ज", "चार्जेस", "चार्जेज", "चार्जेज़"};

@@ -3618,3 +3618,63 @@ TEST_F(TopicQuestionsTest, HowLateAsksTheHours) {
                {"hi", "pharmacy", "hours", "रात कितनी देर तक खुले रहते हो?"},
                {"ro", "restaurant", "delivery_time", "order kitni der tak pohnchega?"}});
 }
+
+// Opening asked beside a deadline or a span ("do you open before sehri?",
+// "till how much time is the clinic open?") asks the hours; the working days
+// asked are the hours too, where "3 working days" is the delivery's time.
+TEST_F(TopicQuestionsTest, OpeningAskedBeforeADeadlineIsTheHours) {
+  expect_hits({{"en", "bakery", "hours", "do you open before sehri?"},
+               {"en", "clinic", "hours", "till how much time is the clinic open?"},
+               {"en", "beauty_parlor", "hours", "which are your working days?"},
+               {"en", "grocery", "hours", "is today off for you?"},
+               {"en", "pharmacy", "hours", "what is the openin and closin time"},
+               {"en", "grocery", "delivery_time", "how many working days to Quetta?"}});
+}
+
+// A thing's price asked beside a story of the delivery ("details nahi
+// chahiye, bas sab cheezon ka rate batao", "I know you deliver. rates
+// for the big bottles?") asks the menu; the bare cost after it is still the
+// delivery's ("deliver karte ho ye maloom hai, kharcha batayein").
+TEST_F(TopicQuestionsTest, AThingsPriceAskedBesideTheDeliveryIsTheMenu) {
+  expect_hits(
+      {{"ro", "restaurant", "menu",
+        "delivery ki details nahi chahiye, bas sab cheezon ka rate batao"},
+       {"en", "water", "menu", "I know you deliver. What are the rates for the big bottles?"},
+       {"hi", "grocery", "menu", "घर पहुँचाते हो ये मालूम है। आज आलू का भाव क्या है?"}});
+  expect_never_wrong({{"ro", "restaurant", "delivery_charges",
+                       "deliver karte ho ye maloom hai, kharcha batayein"}});
+}
+
+// The charge or cost of work done, held alone, is the menu's price ("what
+// are the charges to fix a tap", "बाइक धुलाई का खर्चा"), as is a hall's
+// hire; money asked of the coming alone ("teesri manzil tak pohanchane ke
+// kitne paise") is the delivery's charge, and "how much longer" its time.
+TEST_F(TopicQuestionsTest, TheCostOfWorkOrOfTheComingIsAsked) {
+  expect_hits({{"en", "plumber", "menu", "what are the charges to fix a tap"},
+               {"hi", "car_wash", "menu", "बाइक धुलाई का खर्चा कितना है"},
+               {"ro", "wedding_hall", "menu", "walima ke liye hall ka kiraya kitna hai"},
+               {"ro", "water", "delivery_charges", "teesri manzil tak pohanchane ke kitne paise"},
+               {"en", "restaurant", "delivery_time", "ordered 25 min ago, how much longer?"}});
+}
+
+// Someone of the shop told to call this number ("manager se kaho is number
+// pe call kar lein", "مالک سے کہیں اس نمبر پر فون کریں") is a call back;
+// asked ("इसी नंबर पे कॉल करें?"), the number is the shop's.
+TEST_F(TopicQuestionsTest, SomeoneToldToCallThisNumberIsACallBack) {
+  expect_hits({{"ro", "mechanic", "person", "manager se kaho is number pe call kar lein"},
+               {"ur", "restaurant", "person", "مالک سے کہیں اس نمبر پر فون کریں"},
+               {"hi", "tailor", "person", "मास्टर जी को बोलो इस नंबर पर कॉल करें"},
+               {"ur", "pharmacy", "person", "اسی نمبر پر ابھی کال کریں"},
+               {"hi", "grocery", "contact", "इसी नंबर पे कॉल करें?"}});
+}
+
+// Goods told stale, half empty or smelling are a complaint; a voice typing's
+// split words ("the a dress", "working ours") still ask.
+TEST_F(TopicQuestionsTest, StaleGoodsAndMisheardWordsAreUnderstood) {
+  expect_hits({{"ro", "dairy", "complaint", "kal ka doodh taaza nahi tha"},
+               {"en", "water", "complaint", "the bottle came half empty"},
+               {"ur", "butcher", "complaint", "گوشت سے بو آ رہی تھی"},
+               {"hi", "dairy", "complaint", "दही ताज़ा नहीं था, पूरा खट्टा"},
+               {"en", "boutique", "address", "what is the a dress of your shop"},
+               {"en", "gym", "hours", "what are the working ours on sunday"}});
+}

@@ -142,11 +142,11 @@ TEST(CleanFaqInput, TextsAreTrimmedCutAndFiltered) {
   EXPECT_EQ(r["mysql_counter_text"], "  Row {n}");
   EXPECT_EQ(clean_faq_input({{"question", std::string(400, 'q')}})["question"],
             std::string(300, 'q'));
-  // A ready rule's words in three scripts outgrow 12000 characters; 16000 are kept.
+  // A ready rule's words in three scripts outgrow 16000 characters; 20000 are kept.
   std::string keywords;
-  for (int i = 0; i < 2400; ++i) keywords += "کب کھ, ";
+  for (int i = 0; i < 3000; ++i) keywords += "کب کھ, ";
   EXPECT_EQ(qv::char_count(qv::text_of(clean_faq_input({{"keywords", keywords}})["keywords"])),
-            16000u);
+            20000u);
   EXPECT_EQ(clean_faq_input({{"question", 0}})["question"], "");
   EXPECT_EQ(clean_faq_input({{"question", 12}})["question"], "12");
 }
