@@ -1327,7 +1327,7 @@ bool someone_there_asked(const std::vector<std::string>& all) {
 // a phone or number asked for ("koi phone number hai?", "give me a phone
 // number"), a call the customer is to make ("can I call the owner?", "main
 // call kar sakta hoon?"), nor one told as not made ("koi call nahi karta",
-// "nobody calls back").
+// "nobody calls back"). `question_marked`: the message holds a question mark.
 bool asks_a_call_back(const std::vector<std::string>& all, bool question_marked) {
   static const WordIds& calling = *new WordIds(
       latin_words(CALL_WORDS, ARABIC_CALL_VERBS,
@@ -1372,7 +1372,7 @@ bool asks_a_call_back(const std::vector<std::string>& all, bool question_marked)
   static const WordIds& tell_them = *new WordIds(latin_words(std::array<std::string_view, 16>{
       "kahein", "kahen", "kahain", "kaho", "kahiye", "bolo", "bolein", "کہیں", "کہو", "کہیے",
       "بولو", "कहिए", "कहें", "कहो", "बोलो", "tell"}));
-  const bool told_to = !question_marked || names_one_of(all, tell_them);
+  const bool bids = !question_marked || names_one_of(all, tell_them);
   static const WordIds& this_ar =
       *new WordIds(latin_words(std::array<std::string_view, 4>{"هذا", "هاد", "نفس", "ذا"}));
   // "call karo to busy aata hai": an if, told.
@@ -1411,7 +1411,7 @@ bool asks_a_call_back(const std::vector<std::string>& all, bool question_marked)
     // busy hai") it is the shop's.
     if (marked_within(all, i, this_one, 4, 0) && marked_within(all, i, numbers, 3, 0) &&
         (marked_within(all, i, bidding, 0, 3) ||
-         (told_to && marked_within(all, i, bidding_told, 0, 3))) &&
+         (bids && marked_within(all, i, bidding_told, 0, 3))) &&
         !marked_within(all, i, then, 0, 4) && !names_one_of(all, not_words()))
       return true;
     // "كلموني على هذا الرقم", "اتصلوا علي على نفس الرقم": the customer's own.
@@ -2003,7 +2003,7 @@ const WordIds& of_words() {
 
 // The clause `ws` asks what a thing costs, named beside the price word:
 // "facial ka rate", "rates for vegetables", "أسعار القص". Not the cost of
-// the coming ("delivery ka kharcha", "price for home visit"), nor "kitne
+// the coming ("delivery ka rate", "price for the home visit"), nor "kitne
 // ka rate".
 bool asks_a_things_price(const std::vector<std::string>& ws) {
   static const WordIds& coming = *new WordIds(latin_words(  // never destroyed
@@ -3350,22 +3350,21 @@ Understanding understand_once(const Json& d, std::string_view text,
     }
     return *cut;
   };
-  // Whether a clause of `parts` holds c's longest hit whole.
-  auto found_in = [](const std::vector<std::vector<std::string>>& parts, const RuleCandidate& c) {
-    return std::any_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& ws) {
-      return std::search(ws.begin(), ws.end(), c.longest.begin(), c.longest.end()) != ws.end();
-    });
-  };
-  // So with the ending a hit was met with ("ghr phuncha" in "ghr
-  // phunchate"): what a story holds.
-  auto found_bent_in = [](const std::vector<std::vector<std::string>>& parts,
-                          const RuleCandidate& c) {
+  // Whether a clause of `parts` holds c's longest hit whole; `with_ending`,
+  // also with the ending the hit was met with ("ghr phuncha" in "ghr
+  // phunchate"), as a story holds it.
+  auto found_where = [](const std::vector<std::vector<std::string>>& parts, const RuleCandidate& c,
+                        bool with_ending) {
+    const bool bent = with_ending && c.bent;
     return std::any_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& ws) {
       return std::search(ws.begin(), ws.end(), c.longest.begin(), c.longest.end(),
                          [&](const std::string& w, const std::string& k) {
-                           return w == k || (c.bent && w.starts_with(k));
+                           return w == k || (bent && w.starts_with(k));
                          }) != ws.end();
     });
+  };
+  auto found_in = [&](const std::vector<std::vector<std::string>>& parts, const RuleCandidate& c) {
+    return found_where(parts, c, false);
   };
   // One way of paying asked instead of another ("बैंक ट्रांसफ़र की बजाय गूगल पे से
   // हो जाएगा?", "instead of cash can I pay by JazzCash?", "بدل الكاش أقدر
@@ -3621,7 +3620,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     const std::string asked_low = lower_text(to_roman(asked_text));
     std::vector<const Json*> of_story;
     for (const RuleCandidate& c : ranking.cands)
-      if (c.kw && may_drop(c) && found_bent_in(story, c) && !found_in(asked, c) &&
+      if (c.kw && may_drop(c) && found_where(story, c, true) && !found_in(asked, c) &&
           !a_keyword_hits(*c.faq, asked_low))
         of_story.push_back(c.faq);
     if (of_story.empty()) return;
