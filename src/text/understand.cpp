@@ -2006,9 +2006,11 @@ const WordIds& of_words() {
 // the coming ("delivery ka rate", "price for the home visit"), nor "kitne
 // ka rate".
 bool asks_a_things_price(const std::vector<std::string>& ws) {
-  static const WordIds& coming = *new WordIds(latin_words(  // never destroyed
-      CHARGED_DELIVERY_WORDS,
-      std::array<std::string_view, 5>{"delivery", "ڈیلیوری", "डिलीवरी", "التوصيل", "توصيل"}));
+  static const WordIds& charged =
+      *new WordIds(latin_words(CHARGED_DELIVERY_WORDS));  // never destroyed
+  auto coming = [](const std::string& w) {
+    return charged.contains(w) || delivery_words().contains(w);
+  };
   static const WordIds& article = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"the", "your", "ur", "a", "an", "any"}));
   static const WordIds& of_for =
@@ -2018,16 +2020,15 @@ bool asks_a_things_price(const std::vector<std::string>& ws) {
   const WordIds& price = price_ask_words();
   for (std::size_t k = 0; k < ws.size(); ++k) {
     if (!price.contains(ws[k])) continue;
-    if (k >= 2 && of_words().contains(ws[k - 1]) && !coming.contains(ws[k - 2]) &&
+    if (k >= 2 && of_words().contains(ws[k - 1]) && !coming(ws[k - 2]) &&
         !how_many_words().contains(ws[k - 2]))
       return true;
     if (k + 2 < ws.size() && of_for.contains(ws[k + 1])) {
       std::size_t j = k + 2;
       while (j + 1 < ws.size() && article.contains(ws[j])) ++j;
-      if (!coming.contains(ws[j]) && !article.contains(ws[j])) return true;
+      if (!coming(ws[j]) && !article.contains(ws[j])) return true;
     }
-    if (k + 1 < ws.size() && price_of_ar.contains(ws[k]) && !coming.contains(ws[k + 1]))
-      return true;
+    if (k + 1 < ws.size() && price_of_ar.contains(ws[k]) && !coming(ws[k + 1])) return true;
   }
   return false;
 }
@@ -4799,8 +4800,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       *new WordIds(latin_words(CHARGE_WORDS, PRICE_ASK_WORDS, MONEY_WORDS));
   if (top.kw && names_one_of(all_words, priced) && !asks_a_things_price(all_words) &&
       !Ranking::holds_one_of(top, time_words, false) && !asks_when(all_words) &&
-      !asks_how_long(all_words) && !asks_how_much_time(all_words) &&
-      is(entry_of("how long"), top)) {
+      !asks_how_long(all_words) && is(entry_of("how long"), top)) {
     Understanding u = entry_of("deliver");
     if (u.kind == "open") return u;
   }
@@ -4917,9 +4917,10 @@ Understanding understand_once(const Json& d, std::string_view text,
   // no rider's fare. So does a charge word held alone ("charges kitne") beside
   // the work charged for: "kaam ke charges" are no delivery charges.
   static const WordIds& work = *new WordIds(latin_words(WORK_WORDS));  // never destroyed
-  // "chhapai ka kharcha": the cost, held alone, is a charge word too.
-  static const WordIds& cost = *new WordIds(latin_words(std::array<std::string_view, 9>{
-      "kharcha", "kharch", "kharche", "خرچہ", "خرچ", "خرچے", "खर्चा", "खर्च", "खर्चे"}));
+  // "chhapai ka kharcha": the cost, held alone, is a charge word too, in
+  // the forms PRICE_ASK_WORDS lacks ("खर्चा" reads "khrcha").
+  static const WordIds& cost = *new WordIds(
+      latin_words(std::array<std::string_view, 6>{"kharch", "خرچ", "خرچے", "खर्चा", "खर्च", "खर्चे"}));
   if (top.kw) {
     bool price_word = false, charge_word = false, other = false;
     for (const std::string& k : top.longest) {
