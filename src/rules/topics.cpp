@@ -649,7 +649,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ra9mkom, ra9mkum, ra8mkom, ra8m el ma7al, ra9m el ma7al, nemretko, nemretkom, nemrtko, "
          "ur number, rather talk than type, ra8mkum, nemra, a9dar at9il, direct line, direct "
          "number, seedha number, numero, numero dyalkom, 3tini numero, sahi number, sahi no, asal "
-         "number, durust number, office number, office no, office ka no",
+         "number, durust number, office number, office no, office ka no, customer care ka no, "
+         "customer care ki no, helpline ka no",
          "فون, فون نمبر, رابطہ, رابطہ نمبر, واٹس ایپ نمبر, موبائل نمبر, کانٹیکٹ, ہیلپ لائن, آپ کا "
          "نمبر, اپنا نمبر, دکان کا نمبر, کال, کال کر, فون کر, موبائل, رابطہ کیسے, نمبر نہیں لگ, "
          "کسٹمر کیئر نمبر, فون نہیں لگ, کسٹمر کیئر کا نمبر, نمبر نہیں لگ رہا, برانچ کا نمبر, برانچ "
@@ -1083,7 +1084,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "या कल, से पहले आ जाएगा, से पहले आ जायेगा, कल आ जाएगा, उससे पहले, पहले दे जाओगे, टाइम पर आएगा, "
          "ज़्यादा टाइम लगता, कितने टाइम, कितने समय में, लेट होती, दोपहर तक, दिन में आएगी, शाम को आएगी, कब "
          "तक ले आएगा, ले आएगा, इतनी जल्दी, आज डिस्पैच, दिन लगा दिए, जल्दी भेजोगे, कोई चांस है, टाइम पे आ, घंटे "
-         "भर में, कब ले पहुँची, जल्दी चाहिए",
+         "भर में, कब ले पहुँची, जल्दी चाहिए, डिलिवरी टाइम, डिलिवरी का टाइम, डिलिवरी का समय, डिलिवरी टाइम "
+         "क्या",
          "مدة التوصيل, كم الوقت, وقت التوصيل, كم ساعة, ساعة التوصيل, متى يوصل, كم ياخذ, كم يبي له, "
          "كم يبيله, كم يبي لها, كم يبغى له, كم يبغاله, كم دقيقة, "
          "كتاخد الليفريزون, كياخد الليفريزون, بتاخد قد ايه, تاخد قد ايه, كم يستغرق, متى بيوصل, كم "
@@ -1343,7 +1345,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "estelam, واعطيه الفلوس, اعطيه الفلوس, أدفع من يوصل, ادفع لما يوصل, وقت الاستلام, بدفع "
          "وقت, نقدًا, السداد نقدا, عالباب, مصاري عالباب, الخلاص عند الاستلام, بالدراهم, نخلص "
          "الليفرور, أسلم الفلوس, اسلم الفلوس, الفلوس للسايق, الفلوس للمندوب, كاش بيدي, الفلوس "
-         "بيدي, كاش ماشي"},
+         "بيدي, كاش ماشي, الكاش عند التوصيل, الكاش عند الاستلام, الكاش وقت التوصيل"},
         {"📱", "ti_wallet", "ta_wallet",
          "jazzcash, jazz cash, jazcash, easypaisa, easy paisa, easypesa, easypaise, wallet, mobile "
          "wallet, jazzcash number, easypaisa number, jazzcash account, easypaisa account, sadapay, "
@@ -1373,7 +1375,9 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "number, pay through raast, raast using, jaaz cash, raast pe kis number, raast pe kis, "
          "instapay address, yourpay, jc, jc nmbr, wallet number, wallet no, bhim app, jaz kesh, "
          "jazz kesh, mobile app, mobile se payment, scan kar ke, scanner, which app, konsa app, "
-         "kaunsa app, jas cash, jass cash, easy pesa, easy pisa",
+         "kaunsa app, jas cash, jass cash, easy pesa, easy pisa, gpay number, google pay number, "
+         "phonepe number, paytm number, upi number, gpay wala number, paytm wala number, phonepe "
+         "wala number",
          "جاز کیش, جازکیش, ایزی پیسہ, ایزی پیسے, والیٹ, ایزی پیسہ سے, جاز کیش سے, جاز کیش نمبر, "
          "ایزی پیسہ نمبر, جاز کیش پر, ایزی پیسہ پر, موبائل اکاؤنٹ, موبائل والٹ, سادہ پے, نیا پے, "
          "صدا پے, سادا پے, راست آئی ڈی, راست پر, راست سے, کیو آر, اسکین, والٹ, یوپیسہ, ایزی پیسے "
@@ -1387,7 +1391,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "पेटीएम, गूगल पे, फोनपे, फोन पे, जीपे, भीम, क्यूआर, वॉलेट, यूपीआई से, यूपीआई आईडी, पेटीएम से, गूगल पे से, "
          "फोनपे से, क्यूआर कोड, स्कैन, वॉलेट से, मोबाइल वॉलेट, स्कैनर, मोबिक्विक, अमेज़न पे, अमेजन पे, qr कोड, स्कैनर "
          "भेज, ऐप से पेमेंट, ऐप से भुगतान, ऑनलाइन ऐप, गूगल पे किस नंबर, पे किस नंबर पर, यू पी आई, यू पी आई आईडी, "
-         "जी पे किस नाम, वॉलेट नंबर, गुगल पे, मोबाइल से पेमेंट, पेमेंट ऐप, कौन सा ऐप, कौनसा ऐप",
+         "जी पे किस नाम, वॉलेट नंबर, गुगल पे, मोबाइल से पेमेंट, पेमेंट ऐप, कौन सा ऐप, कौनसा ऐप, गूगल पे वाला "
+         "नंबर, गूगल पे नंबर, फोनपे नंबर, फ़ोनपे नंबर, पेटीएम नंबर, यूपीआई नंबर, पेटीएम वाला नंबर, फोनपे वाला नंबर",
          "stc pay, stcpay, apple pay, mada, اس تي سي باي, اس تي سي, ابل باي, أبل باي, مدى, بمدى, "
          "محفظة, stc, المحفظة, المحفظة الإلكترونية, محفظة إلكترونية, بنفت, بنفت باي, رقم بنفت, يور "
          "باي, فوري, فودافون كاش, انستا باي, إنستاباي, آبل باي, شبكة مدى, انستاباي, الانستاباي, "
@@ -1429,7 +1434,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "ra9m l7sab, company ka account, transfer kar ke, account ka number, account ka no, "
          "acc ka number, account ki details, account ki detail, khata number, khate ka number, "
          "account mein dalne, account me dalne, account mein daal, account me daal, i ban, i ban "
-         "number",
+         "number, accnt number, accnt no, accnt details, acnt number, acnt no",
          "بینک, ٹرانسفر, اکاؤنٹ نمبر, اکاؤنٹ, آئی بی این, آئی بی ایف ٹی, بینک اکاؤنٹ, اکاؤنٹ "
          "ڈیٹیلز, آئی بان, آئبان, جمع کروا, میزان, آن لائن ٹرانسفر, آن لائن پیمنٹ, بینک میں, آئی "
          "بین, کس اکاؤنٹ, بینک میں جمع, آن لائن بینکنگ, بینک ڈپازٹ, ڈپازٹ, اکاؤنٹ ہولڈر, اکاؤنٹ "

@@ -1883,7 +1883,7 @@ bool asks_when(const std::vector<std::string>& all) {
     return true;
   }
   // A span: time taken or how much of it ("ziada time lagta hai?", "kitnay
-  // time mein"), or so many units to come in ("2 din mein", "30 minute mein").
+  // time mein"), or so many units to come in ("2 din mein", "in 1 hr").
   const WordIds& time = span_time_words();
   static const WordIds& takes = *new WordIds(latin_words(TIME_TAKEN_WORDS));
   const WordIds& how_much = how_much_of_time_words();
@@ -1894,8 +1894,9 @@ bool asks_when(const std::vector<std::string>& all) {
     if (time.contains(all[i]) &&
         (marked_within(all, i, takes, 0, 2) || (i > 0 && how_much.contains(all[i - 1]))))
       return true;
-    if (unit.contains(all[i]) && i > 0 && all_ascii_digits(all[i - 1]) && i + 1 < all.size() &&
-        in.contains(all[i + 1]))
+    if (unit.contains(all[i]) && i > 0 && all_ascii_digits(all[i - 1]) &&
+        ((i + 1 < all.size() && in.contains(all[i + 1])) ||
+         (i > 1 && (all[i - 2] == "in" || all[i - 2] == "within"))))
       return true;
   }
   // How many units, or a choice of so many ("2 days or 3", "दो-तीन दिन हैं या
@@ -4344,6 +4345,33 @@ Understanding understand_once(const Json& d, std::string_view text,
     Understanding u = entry_of("delivery");
     if (u.kind == "open") return u;
   }
+  // An order told placed ("if i book the order tonight", "آج رات آرڈر بک کروں
+  // تو") beside when it comes asked ("when can i expect it", "کب تک ملنے کی
+  // امید") asks the delivery's time, not the way to order: where each rule
+  // hitting a keyword is that entry's, or is hit on words of ordering or of
+  // "kab tak" alone.
+  if (!cands.empty() && cands.front().kw && names_one_of(all_words, when_asked_words()) &&
+      !names_one_of(all_words, cancel_words()) && !names_one_of(all_words, opening_words())) {
+    static const WordIds& ordering = *new WordIds(latin_words(  // never destroyed
+        ORDERING_WORDS, ORDER_NOUN_WORDS,
+        std::array<std::string_view, 4>{"بک", "बुक", "place", "placed"}));
+    static const WordIds& until_when = *new WordIds(latin_words(std::array<std::string_view, 9>{
+        "kab", "tak", "کب", "تک", "कब", "तक", "when", "till", "until"}));
+    static const WordIds& coming =
+        *new WordIds(latin_words(ARRIVAL_WORDS, ARRIVES_WORDS, ARRIVAL_STEM_WORDS,
+                                 std::array<std::string_view, 13>{
+                                     "expect", "umeed", "ummeed", "umid", "امید", "उम्मीद", "اتوقع",
+                                     "أتوقع", "milne", "ملنے", "मिलने", "pohanchne", "پہنچنے"}));
+    auto on_ordering = [&](const RuleCandidate& c) { return Ranking::hit_only_of(c, ordering); };
+    if (names_one_of(all_words, coming) && std::any_of(cands.begin(), cands.end(), on_ordering)) {
+      const Understanding by_when = entry_of("how long");
+      if (by_when.kind == "open" &&
+          std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+            return !c.kw || is(by_when, c) || on_ordering(c) || Ranking::hit_only_of(c, until_when);
+          }))
+        return by_when;
+    }
+  }
   // An order asked to be placed here ("sain order kiyan dewan", "خذ طلبي هنا
   // ممكن؟"), where no rule hits a keyword beyond the wish to order, asks how
   // to order: what "how to order" opens, not the menu holding it.
@@ -4431,6 +4459,38 @@ Understanding understand_once(const Json& d, std::string_view text,
   }
   if (cands.empty()) return answer(price_asked ? "menu" : "none");
   const RuleCandidate& top = cands.front();
+  // A number of a place ("street number", "gali no", "plot number", "گلی
+  // نمبر", "رقم الشارع") is part of the address, no phone's: where the phone
+  // number's entry leads, every word of number names a place and nothing of
+  // calling is said, what "address" opens.
+  {
+    static const WordIds& place = *new WordIds(latin_words(std::array<std::string_view, 24>{
+        "street", "st",    "gali",  "gully", "plot", "house", "makan", "block",
+        "sector", "flat",  "floor", "گلی",   "پلاٹ", "مکان",  "بلاک",  "فلیٹ",
+        "اسٹریٹ", "سٹریٹ", "गली",   "प्लॉट",  "मकान", "ब्लॉक",  "फ्लैट",   "स्ट्रीट"}));
+    static const WordIds& of_place = *new WordIds(latin_words(
+        std::array<std::string_view, 12>{"الشارع", "شارع", "المبنى", "مبنى", "العمارة", "عمارة",
+                                         "البناية", "بناية", "الفيلا", "فيلا", "البيت", "الشقة"}));
+    static const WordIds& number = *new WordIds(
+        latin_words(PHONE_NUMBER_WORDS, std::array<std::string_view, 3>{"no", "رقم", "nambr"}));
+    static const WordIds& arabic_number =
+        *new WordIds(latin_words(std::array<std::string_view, 2>{"رقم", "الرقم"}));
+    std::size_t of_places = 0, others = 0;
+    for (std::size_t i = 0; i < all_words.size(); ++i) {
+      if (!number.contains(all_words[i])) continue;
+      const bool of_a_place = (i > 0 && place.contains(all_words[i - 1])) ||
+                              (arabic_number.contains(all_words[i]) && i + 1 < all_words.size() &&
+                               of_place.contains(all_words[i + 1]));
+      // "gali number 4 hai": the customer's own lane, given, asks nothing.
+      const bool given = i + 1 < all_words.size() && all_ascii_digits(all_words[i + 1]);
+      ++(of_a_place && !given ? of_places : others);
+    }
+    if (of_places > 0 && others == 0 && !names_one_of(all_words, call_words()) &&
+        is(entry_of("phone number"), top)) {
+      const Understanding u = entry_of("address");
+      if (u.kind == "open") return u;
+    }
+  }
   // A call asked of the shop's people asks to talk with them, what "talk"
   // opens, not the number to call, where the rule leading is hit by words of
   // calling and of the number alone.

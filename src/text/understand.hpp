@@ -754,12 +754,13 @@ inline constexpr std::array<std::string_view, 27> OPENING_WORDS{
 // A day to come or a span beside the delivery alone asks when it comes:
 // "tomorrow delivery?", "delivery kab?", "التوصيل بكرة؟". Not "today": "r u
 // delivering to Gulshan today" asks whether.
-inline constexpr std::array<std::string_view, 48> DELIVERY_WHEN_WORDS{
-    "tomorrow", "tonight", "when",  "kab",   "kb",    "minutes", "mins", "hours", "hrs",  "ghante",
-    "ghanta",   "soon",    "کب",    "گھنٹے", "منٹ",   "कब",      "घंटे",   "मिनट",  "بكرة", "بكره",
-    "متى",      "امتى",    "إمتى",  "ساعة",  "ساعات", "دقيقة",   "غدوة", "بسرعة", "متي",  "امتي",
-    "إمتي",     "ايمتى",   "إيمتى", "شوكت",  "وقتاش", "فوقاش",   "emta", "imta",  "emte", "امته",
-    "أسبوع",    "اسبوع",   "whn",   "امتين", "إمتين", "date",    "يمته", "يمتا"};
+inline constexpr std::array<std::string_view, 51> DELIVERY_WHEN_WORDS{
+    "tomorrow", "tonight", "when", "kab",  "kb",    "minutes", "mins",  "hours", "hrs",
+    "ghante",   "ghanta",  "soon", "کب",   "گھنٹے", "منٹ",     "कब",    "घंटे",    "मिनट",
+    "بكرة",     "بكره",    "متى",  "امتى", "إمتى",  "ساعة",    "ساعات", "دقيقة", "غدوة",
+    "بسرعة",    "متي",     "امتي", "إمتي", "ايمتى", "إيمتى",   "شوكت",  "وقتاش", "فوقاش",
+    "emta",     "imta",    "emte", "امته", "أسبوع", "اسبوع",   "whn",   "امتين", "إمتين",
+    "date",     "يمته",    "يمتا", "tmrw", "tmrow", "tomorow"};
 // Time as a span and its taking ("time lagta hai", "kitni der lagegi").
 inline constexpr std::array<std::string_view, 13> SPAN_TIME_WORDS{
     "time", "tym",  "der",   "waqt", "دیر",  "देर",  "समय",

@@ -3678,3 +3678,38 @@ TEST_F(TopicQuestionsTest, StaleGoodsAndMisheardWordsAreUnderstood) {
                {"en", "boutique", "address", "what is the a dress of your shop"},
                {"en", "gym", "hours", "what are the working ours on sunday"}});
 }
+
+// An order told placed ("agar abhi book karun to") beside when it comes asked
+// ("kab tak milne ki umeed") asks the delivery's time; ordering asked with a
+// when and no coming is still the way to order.
+TEST_F(TopicQuestionsTest, AnOrderToldPlacedThenWhenItComesIsTheDeliveryTime) {
+  expect_hits(
+      {{"en", "bakery", "delivery_time", "if i book a cake now, when can i expect it"},
+       {"ro", "restaurant", "delivery_time", "order abhi book karun to kab tak milne ki umeed hai"},
+       {"ur", "grocery", "delivery_time", "آج آرڈر بک کروں تو کب تک ملنے کی امید ہے"},
+       {"hi", "pharmacy", "delivery_time", "अभी ऑर्डर बुक करूँ तो कब तक मिलने की उम्मीद है"},
+       {"en", "restaurant", "how_order", "if i want to order, when can i place it and how"}});
+}
+
+// A street's, a lane's or a plot's number is part of the address; the shop's
+// number with a call is its phone.
+TEST_F(TopicQuestionsTest, ANumberOfAPlaceIsTheAddress) {
+  expect_hits({{"en", "tailor", "address", "plot number of your shop?"},
+               {"en", "grocery", "address", "tell me the street number of your store"},
+               {"ro", "grocery", "address", "aap ki dukaan ki gali number kya hai"},
+               {"ur", "pharmacy", "address", "آپ کا مکان نمبر اور گلی نمبر کیا ہے"},
+               {"hi", "boutique", "address", "आपका गली नंबर बता दो"},
+               {"en", "tailor", "contact", "what is your shop number i want to call"}});
+}
+
+// Hurried short asks: a span after "in", a spelling of tomorrow, a shortened
+// account, a wallet's or a helpline's number, cash named with its article.
+TEST_F(TopicQuestionsTest, HurriedShortAsksAreUnderstood) {
+  expect_hits({{"en", "bakery", "delivery_time", "delivery in 1 hr possible?"},
+               {"en", "pharmacy", "delivery_time", "can u deliver by tmrw"},
+               {"hi", "grocery", "delivery_time", "डिलिवरी का टाइम क्या है"},
+               {"en", "mobile_shop", "contact", "customer care ka no pls"},
+               {"ro", "boutique", "bank", "accnt number bhej do"},
+               {"hi", "restaurant", "wallet", "गूगल पे वाला नंबर भेज दो"},
+               {"ar", "pharmacy", "cash", "الكاش عند التوصيل متاح؟"}});
+}
