@@ -1040,7 +1040,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "within, express shipping, dispatch today, aaj dispatch, dispatch kar doge, hope u r "
          "faster, arrive in time, din laga diye, aaj raat koi chance, pohnch jata, kab tak pahuch, "
          "pahuchega, time pe aane, khilal sa3a, byosal, kitne ghantay, ghantay lagte, ghantay "
-         "lagenge, kitne ghantey, ghantay lagein ge, jaldi chahiye, jaldi chaiye, delivered in",
+         "lagenge, kitne ghantey, ghantay lagein ge, jaldi chahiye, jaldi chaiye, delivered in, "
+         "dlvry tym, dlvry time, delivery tym, dlvry ka tym, delivery ka tym",
          "کتنی دیر, آرڈر کب, کب تک آئے گا, کب تک پہنچے, کتنا ٹائم, کتنا وقت, کتنے منٹ, کب تک آ, کب "
          "آئے, کب ملے گا, کب پہنچے, کب پہنچیں, ڈیلیوری کا وقت, ڈیلیوری کا ٹائم, ڈیلیوری ٹائم, "
          "ڈیلیوری کب, "
@@ -1284,7 +1285,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "dekh ke paise dun, check kar ke paise, nkhalas cash, cash mli, saman aan te, aan te "
          "dewan, carry change, cod karwa, darwaze pe payment, darwaze pe paise, nkhalas fach, fach "
          "ywsal, delivery wale ko paise, delivery wale ko de dun, rider ko paise de dun, paise "
-         "delivery wale, paise rider ko",
+         "delivery wale, paise rider ko, cash pe order, cash par order, cash pr order, pay cache, "
+         "cache on delivery, in cache, cache payment",
          "نقد, نقدی, کیش, کیش دے, پیسے ڈیلیوری پر, ڈیلیوری پر دوں, پے آن ڈیلیوری, کیش آن ڈیلیوری, "
          "سی او ڈی, "
          "ڈیلیوری پر پیسے, ڈیلیوری پر ادائیگی, نقد ادائیگی, کیش آن ڈلیوری, ڈیلیوری پر کیش, کیش پر, "
@@ -1306,7 +1308,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "سامان آئے, سامان ملنے پر, ملنے پر دیں, ملنے پر دے, گھر پر دینے, کیشان, چینج لے کر, کیشان "
          "ڈیلیوری, کیشآن ڈیلیوری, کیشآن, پہلے دیکھ لوں, ملنے پر دوں گا, رائیڈر کو دے دوں, کیش پہ, "
          "بھی کیش آن ڈیلیوری, دیکھ لوں پھر پیسے, پھر رائیڈر کو پیسے, نوٹ کا کھلا, دروازے پر پیسے, "
-         "کیش پر کر دیں",
+         "کیش پر کر دیں, کیش پر آرڈر, کیش پہ آرڈر",
          "नकद, कैश, कैश दे, पैसे डिलीवरी पर, डिलीवरी पर दूंगा, कैश ऑन डिलीवरी, कैश ऑन डिलिवरी, सीओडी, "
          "डिलीवरी पर पैसे, डिलीवरी पर भुगतान, कैश पर, कैश चलेगा, कैश लेते, नकद लेते, मिलने पर पेमेंट, मिलने पर "
          "भुगतान, लेकर पेमेंट, को पैसे, को कैश, कैश में, आने पर पैसे, ऑर्डर आने पर, मिलने पर पैसे, या डिलीवरी पर, "
@@ -1325,7 +1327,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "पैसा, घर पर देने, मिलला पर, चेंज लेकर, चेंज ले कर, कैशऑन डिलीवरी, कैशऑन, डिलीवरी पर कैश, डिलीवरी के "
          "वक्त पेमेंट, मिलने पर दूँ, मिलने पर दूंगा, पहले देख लूँ, डिलीवरी वाले को दे दूँ, कैश पे, रोकडा, रोकड़ा, रोकड, "
          "रोख, रोख पैसे, रोकड़, भी कैश ऑन डिलीवरी, देख लूँ फिर पैसे, देख लूं फिर पैसे, या आने पर, दरवाज़े पे पैसे, "
-         "दरवाजे पे पैसे, सिर्फ कैश, आवे पर, वाले को पैसा, डिलीवरी पर पैसा, डिलीवरी पे पैसा, पैसा देने का ऑप्शन",
+         "दरवाजे पे पैसे, सिर्फ कैश, आवे पर, वाले को पैसा, डिलीवरी पर पैसा, डिलीवरी पे पैसा, पैसा देने का ऑप्शन, "
+         "कैश पे ऑर्डर, कैश पर ऑर्डर",
          "نقد, نقدا, نقدي, كاش عند التوصيل, النقدي, كاش, الدفع عند الاستلام, دفع عند الاستلام, عند "
          "الاستلام, الدفع عند التوصيل, ادفع للمندوب, عند الباب, لما يوصل, الدفع كاش, ادفع كاش, "
          "أدفع كاش, كاش عند, عند التسليم, الدفع عند التسليم, ادفع عند التسليم, أدفع لما يوصل, لما "

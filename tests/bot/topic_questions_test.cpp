@@ -3703,7 +3703,8 @@ TEST_F(TopicQuestionsTest, ANumberOfAPlaceIsTheAddress) {
 }
 
 // Hurried short asks: a span after "in", a spelling of tomorrow, a shortened
-// account, a wallet's or a helpline's number, cash named with its article.
+// account or time, a wallet's or a helpline's number, cash named with its
+// article, misspelled or as the way an order is paid.
 TEST_F(TopicQuestionsTest, HurriedShortAsksAreUnderstood) {
   expect_hits({{"en", "bakery", "delivery_time", "delivery in 1 hr possible?"},
                {"en", "pharmacy", "delivery_time", "can u deliver by tmrw"},
@@ -3711,5 +3712,8 @@ TEST_F(TopicQuestionsTest, HurriedShortAsksAreUnderstood) {
                {"en", "mobile_shop", "contact", "customer care ka no pls"},
                {"ro", "boutique", "bank", "accnt number bhej do"},
                {"hi", "restaurant", "wallet", "गूगल पे वाला नंबर भेज दो"},
-               {"ar", "pharmacy", "cash", "الكاش عند التوصيل متاح؟"}});
+               {"ar", "pharmacy", "cash", "الكاش عند التوصيل متاح؟"},
+               {"ro", "restaurant", "delivery_time", "dlvry tym kitna?"},
+               {"ro", "grocery", "cash", "cash pe order ho jata hai?"},
+               {"en", "mobile_shop", "cash", "can i pay cache on delivery"}});
 }
