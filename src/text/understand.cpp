@@ -4481,8 +4481,14 @@ Understanding understand_once(const Json& d, std::string_view text,
       const bool of_a_place = (i > 0 && place.contains(all_words[i - 1])) ||
                               (arabic_number.contains(all_words[i]) && i + 1 < all_words.size() &&
                                of_place.contains(all_words[i + 1]));
-      // "gali number 4 hai": the customer's own lane, given, asks nothing.
-      const bool given = i + 1 < all_words.size() && all_ascii_digits(all_words[i + 1]);
+      // A figure after it ("gali number 4 hai", "رقم البيت ٤٥") gives the
+      // customer's own: it asks nothing.
+      auto figure_at = [&](std::size_t j) {
+        return j < all_words.size() && all_digit_chars(all_words[j]);
+      };
+      const bool given =
+          figure_at(i + 1) ||
+          (i + 1 < all_words.size() && of_place.contains(all_words[i + 1]) && figure_at(i + 2));
       ++(of_a_place && !given ? of_places : others);
     }
     if (of_places > 0 && others == 0 && !names_one_of(all_words, call_words()) &&

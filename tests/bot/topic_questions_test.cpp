@@ -3692,14 +3692,16 @@ TEST_F(TopicQuestionsTest, AnOrderToldPlacedThenWhenItComesIsTheDeliveryTime) {
 }
 
 // A street's, a lane's or a plot's number is part of the address; the shop's
-// number with a call is its phone.
+// number with a call is its phone, and so is the number asked beside the
+// customer's own house number given in figures, in any script.
 TEST_F(TopicQuestionsTest, ANumberOfAPlaceIsTheAddress) {
   expect_hits({{"en", "tailor", "address", "plot number of your shop?"},
                {"en", "grocery", "address", "tell me the street number of your store"},
                {"ro", "grocery", "address", "aap ki dukaan ki gali number kya hai"},
                {"ur", "pharmacy", "address", "آپ کا مکان نمبر اور گلی نمبر کیا ہے"},
                {"hi", "boutique", "address", "आपका गली नंबर बता दो"},
-               {"en", "tailor", "contact", "what is your shop number i want to call"}});
+               {"en", "tailor", "contact", "what is your shop number i want to call"},
+               {"ar", "grocery", "contact", "رقم البيت ٤٥، ارسل لي واتسابكم"}});
 }
 
 // Hurried short asks: a span after "in", a spelling of tomorrow, a shortened
