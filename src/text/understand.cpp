@@ -4475,6 +4475,9 @@ Understanding understand_once(const Json& d, std::string_view text,
         latin_words(PHONE_NUMBER_WORDS, std::array<std::string_view, 3>{"no", "رقم", "nambr"}));
     static const WordIds& arabic_number =
         *new WordIds(latin_words(std::array<std::string_view, 2>{"رقم", "الرقم"}));
+    auto figure_at = [&](std::size_t j) {
+      return j < all_words.size() && all_digit_chars(all_words[j]);
+    };
     std::size_t of_places = 0, others = 0;
     for (std::size_t i = 0; i < all_words.size(); ++i) {
       if (!number.contains(all_words[i])) continue;
@@ -4483,9 +4486,6 @@ Understanding understand_once(const Json& d, std::string_view text,
                                of_place.contains(all_words[i + 1]));
       // A figure after it ("gali number 4 hai", "رقم البيت ٤٥") gives the
       // customer's own: it asks nothing.
-      auto figure_at = [&](std::size_t j) {
-        return j < all_words.size() && all_digit_chars(all_words[j]);
-      };
       const bool given =
           figure_at(i + 1) ||
           (i + 1 < all_words.size() && of_place.contains(all_words[i + 1]) && figure_at(i + 2));
