@@ -2914,6 +2914,8 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (numbers_named == 1 && told_beside(number_words, given, 3))
     ranking.drop_what_only_a_story_names(number_named, asks_a_question);
   if (call_story) ranking.drop_the_story(storied, asks_a_question);
+  // Set where the right number is asked and no rule is hit on it.
+  bool right_number_asked = false;
   // A number told wrong or dead and the right one asked ("the number on the
   // card is wrong, what's the correct one", "कार्ड वाला नंबर बंद है, सही
   // वाला कौनसा है?") asks for the number: where a rule is hit on the word of
@@ -2926,9 +2928,38 @@ Understanding understand_once(const Json& d, std::string_view text,
       return c.kw && std::any_of(c.longest.begin(), c.longest.end(),
                                  [&](const std::string& w) { return number_words.contains(w); });
     };
-    if (names_one_of(all_words, right) && !asks_a_phone_number(all_words).empty() &&
-        std::any_of(ranking.cands.begin(), ranking.cands.end(), of_the_number))
-      ranking.drop_hits_only_of(wrong);
+    // Besides the words of a thing told wrong, those of a number's digits lost.
+    static constexpr std::array<std::string_view, 9> lost{
+        "missing", "faded", "torn", "digit", "digits", "غائب", "ناقص", "गायब", "غلط"};
+    static const WordIds& told_wrong = *new WordIds(latin_words(TOLD_WRONG_WORDS, lost));
+    if (names_one_of(all_words, right) && !asks_a_phone_number(all_words).empty()) {
+      if (std::any_of(ranking.cands.begin(), ranking.cands.end(), of_the_number)) {
+        ranking.drop_hits_only_of(wrong);
+        // So is one hit only on the fault or on the thing the number was read
+        // on ("رسید والا نمبر غلط ہے", "कार्ड पर छपा नंबर बंद है").
+        static const WordIds& read_on = *new WordIds(latin_words(
+            TOLD_WRONG_WORDS, lost,
+            std::array<std::string_view, 24>{
+                "card",   "kard",  "کارڈ", "कार्ड", "كرت",     "الكرت", "receipt", "rasid",
+                "raseed", "رسید",  "रसीद", "bill", "بل",      "बिल",   "bag",     "shopper",
+                "شاپر",   "board", "بورڈ", "बोर्ड", "sticker", "pe",    "par",     "پر"}));
+        ranking.drop_the_story(
+            [&](const RuleCandidate& c) {
+              return c.kw && !of_the_number(c) && Ranking::hit_only_of(c, read_on);
+            },
+            true);
+      }
+      // Where no rule is hit on it, the number is asked all the same: the
+      // rules met only by the words of its fault name no other ask. Not a
+      // menu asked beside a new number of the customer's ("naya number hai,
+      // poora menu bhej dein").
+      else
+        right_number_asked =
+            !names_one_of(all_words, menu_ask_words()) &&
+            std::all_of(ranking.cands.begin(), ranking.cands.end(), [&](const RuleCandidate& c) {
+              return !c.kw || Ranking::hit_only_of(c, told_wrong);
+            });
+    }
   }
   // A first order told ("first time ordering", "pehli dafa order kar raha hun")
   // is the story where another rule hits a keyword ("first time ordering, do
@@ -3337,6 +3368,11 @@ Understanding understand_once(const Json& d, std::string_view text,
            is_entry(entry_of("wallet"), faq) || is_entry(entry_of("card payment"), faq);
   };
   auto pays = [&](const RuleCandidate& c) { return c.kw && pays_entry(*c.faq); };
+  if (right_number_asked) {
+    Understanding u = entry_of(asks_a_phone_number(all_words));
+    if (u.kind != "open") u = entry_of("phone number");
+    if (u.kind == "open") return u;
+  }
   // The message cut into clauses, each with its words, once for the readings
   // below that ask them.
   using ClauseWords = std::vector<std::pair<Clause, std::vector<std::string>>>;
@@ -4340,9 +4376,22 @@ Understanding understand_once(const Json& d, std::string_view text,
   // Something asked to be sent somewhere, where no entry's keyword names what
   // the message is about, asks whether the shop delivers: it gets what the
   // word "delivery" opens in this shop.
+  // The shop's number asked to be sent ("I lost your card with the number on
+  // it, can you send it again?") is the number's; not the customer's own, nor
+  // this one written from.
+  static const WordIds& mine = *new WordIds(latin_words(std::array<std::string_view, 8>{
+      "my", "mera", "meri", "mere", "میرا", "मेरा", "رقمي", "numberi"}));
+  static const WordIds& this_one = *new WordIds(latin_words(std::array<std::string_view, 11>{
+      "this", "ye", "yeh", "یہ", "اس", "ये", "इस", "هذا", "هاد", "هالرقم", "ده"}));
   if (!price_asked && asks_to_send(all_words) &&
       std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
-    Understanding u = entry_of("delivery");
+    const std::string_view number = asks_a_phone_number(all_words);
+    Understanding u;
+    if (!number.empty() && !names_one_of(all_words, mine) && !names_one_of(all_words, this_one)) {
+      u = entry_of(number);
+      if (u.kind != "open") u = entry_of("phone number");
+    }
+    if (u.kind != "open") u = entry_of("delivery");
     if (u.kind == "open") return u;
   }
   // An order told placed ("if i book the order tonight", "آج رات آرڈر بک کروں
@@ -4770,8 +4819,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // number?", "Number for bookings?"), where the first rule, met by one
   // keyword word, is what "how to order" opens; not the customer's own, told
   // ("my number is ...", "mera number").
-  static const WordIds& mine = *new WordIds(latin_words(std::array<std::string_view, 8>{
-      "my", "mera", "meri", "mere", "میرا", "मेरा", "رقمي", "numberi"}));
   // So is one asked beside a branch or talking ("Number for calling the
   // Gulberg branch?", "baat karne ke liye number"), where the first rule, met
   // by one keyword word, is the branches or the talk with staff. Not one said
@@ -4779,8 +4826,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // number, the one written to ("ye number kaun chala raha hai"), nor where
   // something is complained of: the talk with staff takes complaints too
   // ("عینک کا نمبر غلط لگایا").
-  static const WordIds& this_one = *new WordIds(latin_words(std::array<std::string_view, 11>{
-      "this", "ye", "yeh", "یہ", "اس", "ये", "इस", "هذا", "هاد", "هالرقم", "ده"}));
   auto of_branch_or_talk = [&] {
     return !complaint_top && !names_one_of(all_words, not_words()) &&
            !names_one_of(all_words, complaint_words()) && !names_one_of(all_words, wrong_words()) &&

@@ -479,10 +479,13 @@ inline constexpr std::array<std::string_view, 37> CHARGED_DELIVERY_WORDS{
     "outside",  "out",        "each",       "ride",      "visit",    "visiting", "technician",
     "travel",   "travelling", "trip",       "transport", "fuel",     "petrol",   "doorstep",
     "house",    "coming"};
-// The right one asked after one told wrong ("the correct one", "sahi wala").
-inline constexpr std::array<std::string_view, 14> RIGHT_ONE_WORDS{
-    "correct", "right",  "sahi", "sahih",  "सही",  "صحیح",    "درست",
-    "صحيح",    "الصحيح", "الصح", "actual", "asli", "working", "chalu"};
+// The right, whole or new one asked after one told wrong ("the correct one",
+// "sahi wala", "naya number bata do").
+inline constexpr std::array<std::string_view, 34> RIGHT_ONE_WORDS{
+    "correct", "right",  "sahi",  "sahih",   "सही",   "صحیح", "درست",    "صحيح",   "الصحيح",
+    "الصح",    "actual", "asli",  "working", "chalu", "full", "poora",   "pura",   "پورا",
+    "पूरा",     "new",    "naya",  "nya",     "نیا",   "नया",  "current", "موجودہ", "جديد",
+    "الجديد",  "doosra", "dusra", "دوسرا",   "दूसरा",  "كامل", "الكامل"};
 // Words of a thing told wrong or dead ("wrong", "galat", "band", "ما يشتغل").
 inline constexpr std::array<std::string_view, 24> TOLD_WRONG_WORDS{
     "wrong", "galat", "ghalat",  "غلط",  "गलत",  "incorrect", "band", "بند",

@@ -3719,3 +3719,19 @@ TEST_F(TopicQuestionsTest, HurriedShortAsksAreUnderstood) {
                {"ro", "grocery", "cash", "cash pe order ho jata hai?"},
                {"en", "mobile_shop", "cash", "can i pay cache on delivery"}});
 }
+
+// A number told wrong, dead, faded or lost and the right, whole or new one
+// asked, or asked to be sent again, is the shop's number; a menu asked beside
+// the customer's own new number is still the menu.
+TEST_F(TopicQuestionsTest, ANumberToldWrongOrLostIsAskedAgain) {
+  expect_hits(
+      {{"en", "grocery", "contact", "the number on your van is not working, what is the right one"},
+       {"en", "bakery", "contact",
+        "the sticker with the number on it got wet, can you send it again"},
+       {"ro", "beauty_parlor", "contact",
+        "board pe number ka aik digit mit gaya hai, poora number bata dein"},
+       {"ur", "tailor", "contact", "رسید والا نمبر غلط ہے، صحیح نمبر کون سا ہے؟"},
+       {"hi", "pharmacy", "contact", "कार्ड पर छपा नंबर बंद है, नया नंबर भेजो"},
+       {"ar", "grocery", "contact", "الرقم المكتوب على الكيس ناقص رقم، ارسل لي الرقم الكامل"},
+       {"en", "restaurant", "menu", "new number here, send the full menu pls"}});
+}
