@@ -4373,6 +4373,49 @@ Understanding understand_once(const Json& d, std::string_view text,
       }
     }
   }
+  static const WordIds& charged = *new WordIds(latin_words(CHARGE_WORDS));  // never destroyed
+  // Someone asked to come or be sent home to mend a thing told broken ("can
+  // someone come home to fix the fridge", "فریج خراب ہے، کوئی گھر آ کر دیکھ
+  // سکتا ہے؟") asks for the service at home, what "deliver" opens: the
+  // broken thing says why, it is no complaint to the shop. Where each rule
+  // hitting a keyword is the delivery's or is hit on words of the fault, of
+  // the one sent or of coming alone; not where how, when, a price or a charge
+  // is asked ("فني يجي البيت، كيف أحجزه؟" asks how to order).
+  if (!price_asked && !names_one_of(all_words, when_asked_words()) &&
+      !names_one_of(all_words, how_words()) && names_a_home(all_words) &&
+      !names_one_of(all_words, charged)) {
+    static constexpr std::array<std::string_view, 20> kSent{
+        "banda",  "bnda",    "بندہ",        "बंदा",       "technician", "ٹیکنیشن", "टेक्नीशियन",
+        "فني",    "plumber", "electrician", "الیکٹریشن", "इलेक्ट्रीशियन", "mistri",  "مستری",
+        "मिस्त्री", "aadmi",   "آدمی",        "आदमी",      "someone",    "حد"};
+    static constexpr std::array<std::string_view, 24> kComeOrSend{
+        "come",   "visit",  "send",    "aa",   "آ",      "आ",   "aakar", "आकर",
+        "bhej",   "bhejte", "bhejoge", "بھیج", "بھیجتے", "भेज",  "भेजते",   "يجي",
+        "تبعتوا", "تبعت",   "ترسلون",  "ترسل", "يزور",   "آتا", "आता",   "aata"};
+    // The broken thing and its mending, and the words around them.
+    static constexpr std::array<std::string_view, 30> kMending{
+        "kharab", "khrab", "خراب",    "खराब",  "ख़राब",   "خربان", "خربانة", "خربانه",
+        "broken", "leak",  "leaking", "leaks", "toota",  "tuta",  "ٹوٹا",   "टूटा",
+        "fix",    "theek", "ٹھیک",    "ठीक",   "repair", "kar",   "karne",  "sakta",
+        "sakte",  "سکتا",  "ghar",    "home",  "گھر",    "घर"};
+    static const WordIds& sent = *new WordIds(latin_words(kSent, SOMEONE_WORDS));
+    static const WordIds& come_or_send = *new WordIds(latin_words(kComeOrSend));
+    // Can, or the word that opens a question ("کیا ٹیکنیشن گھر بھیجتے ہیں").
+    static const WordIds& can = *new WordIds(latin_words(std::array<std::string_view, 17>{
+        "can", "could", "sakta", "sakte", "سکتا", "سکتے", "सकता", "सकते", "يقدر", "تقدرون", "ممكن",
+        "possible", "kya", "کیا", "क्या", "هل", "do"}));
+    static const WordIds& of_the_visit =
+        *new WordIds(latin_words(kSent, SOMEONE_WORDS, TOLD_WRONG_WORDS, kComeOrSend, kMending));
+    const Understanding deliver = entry_of("deliver");
+    if (deliver.kind == "open" && names_one_of(all_words, sent) &&
+        names_one_of(all_words, come_or_send) &&
+        (asks_a_question || names_one_of(all_words, can)) &&
+        std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) { return c.kw; }) &&
+        std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return !c.kw || is(deliver, c) || Ranking::hit_only_of(c, of_the_visit);
+        }))
+      return deliver;
+  }
   // Something asked to be sent somewhere, where no entry's keyword names what
   // the message is about, asks whether the shop delivers: it gets what the
   // word "delivery" opens in this shop.
@@ -4420,6 +4463,68 @@ Understanding understand_once(const Json& d, std::string_view text,
           }))
         return by_when;
     }
+  }
+  // An order told as a condition ("raat ko order dun to", "آج منگواؤں تو",
+  // "if I place the order at 2") and its coming asked by a time after it
+  // ("subah tak aa jayega?", "will it come next morning?", "shaam kitne baje
+  // tak mil jata hai?") asks the delivery's time too: where each rule hitting
+  // a keyword is that entry's, the delivery's or is hit on words of ordering,
+  // of coming or of the time alone. Not where a charge, a price, a call-off or
+  // an opening is named.
+  if (!price_asked && asks_a_question && !names_one_of(all_words, cancel_words()) &&
+      !names_one_of(all_words, opening_words()) && !names_one_of(all_words, charged)) {
+    static const WordIds& ordering = *new WordIds(latin_words(  // never destroyed
+        ORDER_ACT_WORDS, ORDERING_WORDS, std::array<std::string_view, 2>{"place", "placed"}));
+    static const WordIds& then =
+        *new WordIds(latin_words(std::array<std::string_view, 4>{"to", "تو", "तो", "then"}));
+    static const WordIds& if_told = *new WordIds(latin_words(std::array<std::string_view, 9>{
+        "if", "agar", "agr", "اگر", "अगर", "لو", "اذا", "إذا", "lw"}));
+    static const WordIds& coming = *new WordIds(latin_words(
+        ARRIVAL_WORDS, ARRIVES_WORDS, ARRIVAL_STEM_WORDS,
+        std::array<std::string_view, 18>{"come", "comes", "get", "gets", "reach", "mil", "مل",
+                                         "मिल", "aa", "آ", "आ", "pohanch", "pohonch", "pohnch",
+                                         "pahunch", "पहुँच", "पहुंच", "پہنچ"}));
+    // "tak" after someone or a home asks up to where, not by when ("un tak
+    // pohncha doge?", "ghar tak").
+    static const WordIds& tak = *new WordIds(latin_words(TAK_WORDS));
+    static const WordIds& up_to = *new WordIds(latin_words(std::array<std::string_view, 26>{
+        "un",   "unn", "us",  "in",  "is", "ان", "اس",   "उन",     "उस",
+        "इन",   "इस",  "hum", "ham", "ہم", "हम", "mere", "mujh",   "مجھ",
+        "میرے", "मेरे",  "मुझ",  "aap", "آپ", "आप", "door", "darwaze"}));
+    static const WordIds& by_a_time = *new WordIds(latin_words(
+        HOUR_WORDS, DAY_PART_WORDS, HOUR_ASKED_WORDS, WHEN_ASKED_WORDS,
+        std::array<std::string_view, 46>{
+            "by",      "before",   "pehle",  "پہلے",    "पहले",    "قبل",      "kal",    "کل",
+            "कल",      "tomorrow", "tmrw",   "next",    "subha",  "صبح",      "شام",    "night",
+            "tonight", "بكرة",     "jumma",  "jumme",   "friday", "saturday", "sunday", "monday",
+            "hafte",   "hafta",    "ہفتے",   "ہفتہ",    "جمعہ",   "اتوار",    "پیر",    "शनिवार",
+            "रविवार",  "सोमवार",   "शुक्रवार", "الجمعة",  "السبت",  "الأحد",    "الخميس", "eid",
+            "عید",     "ईद",       "العيد",  "weekend", "itwar",  "shukarwar"}));
+    static const WordIds& of_it = *new WordIds(latin_words(
+        ORDER_ACT_WORDS, ORDERING_WORDS, ARRIVAL_WORDS, ARRIVES_WORDS, ARRIVAL_STEM_WORDS,
+        HOUR_WORDS, TAK_WORDS, DAY_PART_WORDS, HOUR_ASKED_WORDS, WHEN_ASKED_WORDS, WHICH_HOUR_WORDS,
+        HOW_MANY_WORDS,
+        std::array<std::string_view, 12>{"place", "placed", "an", "a", "the", "come", "will", "it",
+                                         "reach", "get", "deliver", "delivery"}));
+    // The order told as a condition and, after it, a coming and a time.
+    bool told = false, comes = false, timed = false;
+    for (std::size_t i = 0; i < all_words.size(); ++i) {
+      if (!told) {
+        told = ordering.contains(all_words[i]) && (marked_within(all_words, i, then, 0, 3) ||
+                                                   marked_within(all_words, i, if_told, 4, 0));
+        continue;
+      }
+      comes = comes || coming.contains(all_words[i]);
+      timed = timed || by_a_time.contains(all_words[i]) ||
+              (tak.contains(all_words[i]) && !up_to.contains(all_words[i - 1]) &&
+               !names_a_home({all_words[i - 1]}));
+    }
+    const Understanding by_when = entry_of("how long"), deliver = entry_of("deliver");
+    if (told && comes && timed && by_when.kind == "open" &&
+        std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return !c.kw || is(by_when, c) || is(deliver, c) || Ranking::hit_only_of(c, of_it);
+        }))
+      return by_when;
   }
   // An order asked to be placed here ("sain order kiyan dewan", "خذ طلبي هنا
   // ممكن؟"), where no rule hits a keyword beyond the wish to order, asks how

@@ -3735,3 +3735,29 @@ TEST_F(TopicQuestionsTest, ANumberToldWrongOrLostIsAskedAgain) {
        {"ar", "grocery", "contact", "الرقم المكتوب على الكيس ناقص رقم، ارسل لي الرقم الكامل"},
        {"en", "restaurant", "menu", "new number here, send the full menu pls"}});
 }
+
+// An order told as a condition and its coming asked by a time after it is the
+// delivery time, whatever else a word of ordering, an hour or a home meets;
+// a charge or an opening asked so is still what it asks.
+TEST_F(TopicQuestionsTest, AnOrderToldAsAConditionThenItsComingByATimeIsTheDeliveryTime) {
+  expect_hits(
+      {{"ro", "bakery", "delivery_time", "cake abhi mangwaun to shaam 6 baje tak pohonch jayega?"},
+       {"ur", "grocery", "delivery_time", "کتابیں آج منگواؤں تو ہفتے تک لاہور مل جائیں گی؟"},
+       {"hi", "pharmacy", "delivery_time", "किताबें आज मँगवाऊँ तो शनिवार तक पुणे मिल जाएँगी?"},
+       {"en", "grocery", "delivery_time",
+        "if i place the order around noon, at what time does it normally get to my house?"},
+       {"ro", "grocery", "hours", "agar kal order karun to dukaan kitne baje khulti hai?"}});
+}
+
+// Someone asked to come or be sent home to mend a thing told broken asks for
+// the service at home, not a complaint to the shop; a visit told gone wrong is
+// still the complaint.
+TEST_F(TopicQuestionsTest, SomeoneAskedHomeToMendABrokenThingIsTheHomeService) {
+  expect_hits({{"en", "electrician", "delivery", "can someone come home to repair the geyser"},
+               {"ro", "ac_service", "delivery", "fan kharab hai, koi banda ghar bhej sakte ho?"},
+               {"ur", "plumber", "delivery", "فریج خراب ہے، کیا مستری گھر بھیج سکتے ہیں"},
+               {"hi", "electrician", "delivery", "गीज़र खराब है, कोई घर आकर ठीक कर सकता है?"},
+               {"ar", "ac_service", "delivery", "الغسالة خربانة، تقدرون ترسلون فني للبيت؟"},
+               {"en", "plumber", "complaint",
+                "your technician came home yesterday and left the tap leaking worse than before"}});
+}
