@@ -3738,7 +3738,7 @@ TEST_F(TopicQuestionsTest, ANumberToldWrongOrLostIsAskedAgain) {
 
 // An order told as a condition and its coming asked by a time after it is the
 // delivery time, whatever else a word of ordering, an hour or a home meets;
-// a charge or an opening asked so is still what it asks.
+// an opening asked so is still the hours.
 TEST_F(TopicQuestionsTest, AnOrderToldAsAConditionThenItsComingByATimeIsTheDeliveryTime) {
   expect_hits(
       {{"ro", "bakery", "delivery_time", "cake abhi mangwaun to shaam 6 baje tak pohonch jayega?"},
