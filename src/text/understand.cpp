@@ -2914,8 +2914,9 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (numbers_named == 1 && told_beside(number_words, given, 3))
     ranking.drop_what_only_a_story_names(number_named, asks_a_question);
   if (call_story) ranking.drop_the_story(storied, asks_a_question);
-  // Set where the right number is asked and no rule is hit on it.
-  bool right_number_asked = false;
+  // The word of number, where the right number is asked and no rule is hit
+  // on it.
+  std::string_view number_asked_again;
   // A number told wrong or dead and the right one asked ("the number on the
   // card is wrong, what's the correct one", "कार्ड वाला नंबर बंद है, सही
   // वाला कौनसा है?") asks for the number: where a rule is hit on the word of
@@ -2932,7 +2933,9 @@ Understanding understand_once(const Json& d, std::string_view text,
     static constexpr std::array<std::string_view, 9> lost{
         "missing", "faded", "torn", "digit", "digits", "غائب", "ناقص", "गायब", "غلط"};
     static const WordIds& told_wrong = *new WordIds(latin_words(TOLD_WRONG_WORDS, lost));
-    if (names_one_of(all_words, right) && !asks_a_phone_number(all_words).empty()) {
+    const std::string_view number =
+        names_one_of(all_words, right) ? asks_a_phone_number(all_words) : std::string_view();
+    if (!number.empty()) {
       if (std::any_of(ranking.cands.begin(), ranking.cands.end(), of_the_number)) {
         ranking.drop_hits_only_of(wrong);
         // So is one hit only on the fault or on the thing the number was read
@@ -2953,12 +2956,11 @@ Understanding understand_once(const Json& d, std::string_view text,
       // rules met only by the words of its fault name no other ask. Not a
       // menu asked beside a new number of the customer's ("naya number hai,
       // poora menu bhej dein").
-      else
-        right_number_asked =
-            !names_one_of(all_words, menu_ask_words()) &&
-            std::all_of(ranking.cands.begin(), ranking.cands.end(), [&](const RuleCandidate& c) {
-              return !c.kw || Ranking::hit_only_of(c, told_wrong);
-            });
+      else if (!names_one_of(all_words, menu_ask_words()) &&
+               std::all_of(ranking.cands.begin(), ranking.cands.end(), [&](const RuleCandidate& c) {
+                 return !c.kw || Ranking::hit_only_of(c, told_wrong);
+               }))
+        number_asked_again = number;
     }
   }
   // A first order told ("first time ordering", "pehli dafa order kar raha hun")
@@ -3368,9 +3370,13 @@ Understanding understand_once(const Json& d, std::string_view text,
            is_entry(entry_of("wallet"), faq) || is_entry(entry_of("card payment"), faq);
   };
   auto pays = [&](const RuleCandidate& c) { return c.kw && pays_entry(*c.faq); };
-  if (right_number_asked) {
-    Understanding u = entry_of(asks_a_phone_number(all_words));
-    if (u.kind != "open") u = entry_of("phone number");
+  // What a word of number opens ("number", "raabta"), else the phone number.
+  auto number_entry = [&](std::string_view number) {
+    const Understanding u = entry_of(number);
+    return u.kind == "open" ? u : entry_of("phone number");
+  };
+  if (!number_asked_again.empty()) {
+    const Understanding u = number_entry(number_asked_again);
     if (u.kind == "open") return u;
   }
   // The message cut into clauses, each with its words, once for the readings
@@ -4373,7 +4379,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       }
     }
   }
-  static const WordIds& charged = *new WordIds(latin_words(CHARGE_WORDS));  // never destroyed
+  static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS));  // never destroyed
   // Someone asked to come or be sent home to mend a thing told broken ("can
   // someone come home to fix the fridge", "فریج خراب ہے، کوئی گھر آ کر دیکھ
   // سکتا ہے؟") asks for the service at home, what "deliver" opens: the
@@ -4383,7 +4389,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // is asked ("فني يجي البيت، كيف أحجزه؟" asks how to order).
   if (!price_asked && !names_one_of(all_words, when_asked_words()) &&
       !names_one_of(all_words, how_words()) && names_a_home(all_words) &&
-      !names_one_of(all_words, charged)) {
+      !names_one_of(all_words, charge)) {
     static constexpr std::array<std::string_view, 20> kSent{
         "banda",  "bnda",    "بندہ",        "बंदा",       "technician", "ٹیکنیشن", "टेक्नीशियन",
         "فني",    "plumber", "electrician", "الیکٹریشن", "इलेक्ट्रीशियन", "mistri",  "مستری",
@@ -4430,10 +4436,8 @@ Understanding understand_once(const Json& d, std::string_view text,
       std::none_of(cands.begin(), cands.end(), [](const RuleCandidate& c) { return c.kw; })) {
     const std::string_view number = asks_a_phone_number(all_words);
     Understanding u;
-    if (!number.empty() && !names_one_of(all_words, mine) && !names_one_of(all_words, this_one)) {
-      u = entry_of(number);
-      if (u.kind != "open") u = entry_of("phone number");
-    }
+    if (!number.empty() && !names_one_of(all_words, mine) && !names_one_of(all_words, this_one))
+      u = number_entry(number);
     if (u.kind != "open") u = entry_of("delivery");
     if (u.kind == "open") return u;
   }
@@ -4472,7 +4476,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // of coming or of the time alone. Not where a charge, a price, a call-off or
   // an opening is named.
   if (!price_asked && asks_a_question && !names_one_of(all_words, cancel_words()) &&
-      !names_one_of(all_words, opening_words()) && !names_one_of(all_words, charged)) {
+      !names_one_of(all_words, opening_words()) && !names_one_of(all_words, charge)) {
     static const WordIds& ordering = *new WordIds(latin_words(  // never destroyed
         ORDER_ACT_WORDS, ORDERING_WORDS, std::array<std::string_view, 2>{"place", "placed"}));
     static const WordIds& then =
@@ -4587,7 +4591,6 @@ Understanding understand_once(const Json& d, std::string_view text,
   // delivery entry whose keyword is the bare word. Where to, how far or on
   // what order ("DHA tak ke charges", "2000 ke order pe charges?") still asks
   // the delivery's.
-  static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS));
   static const WordIds& charges_asked = *new WordIds(latin_words(
       CHARGE_WORDS, HOW_MANY_WORDS,
       std::array<std::string_view, 34>{
@@ -4887,9 +4890,10 @@ Understanding understand_once(const Json& d, std::string_view text,
     const std::string_view number =
         !alone || cash_named || when ? "" : asks_a_phone_number(all_words);
     if ((cash_named || when || !number.empty()) && is(entry_of("deliver"), top)) {
-      Understanding u = entry_of(cash_named ? "cash" : when ? "how long" : number);
       // A word of number alone may ask which number is meant.
-      if (u.kind != "open" && !number.empty()) u = entry_of("phone number");
+      const Understanding u = cash_named ? entry_of("cash")
+                              : when     ? entry_of("how long")
+                                         : number_entry(number);
       if (u.kind == "open") return u;
     }
   }
@@ -4946,8 +4950,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (!price_asked && (alone || talk_in_two) && !names_one_of(all_words, mine) &&
       ((alone && is(entry_of("how to order"), top)) || of_branch_or_talk()))
     if (const std::string_view number = asks_a_phone_number(all_words); !number.empty()) {
-      Understanding u = entry_of(number);
-      if (u.kind != "open") u = entry_of("phone number");
+      const Understanding u = number_entry(number);
       if (u.kind == "open") return u;
     }
   // Calling beside an order or a list, where no number is asked ("list bhejun
