@@ -1037,6 +1037,63 @@ bool tells_a_refund_missing(const std::vector<std::string>& all) {
   return false;
 }
 
+// Money told paid and the order or the work then told wanting ("paid by
+// EasyPaisa but the order never came", "پیسے دیے مگر آرڈر نہیں ملا", "حولت من
+// البنك ولسا ما في تأكيد"): a word of having paid, with money, a sum, a
+// charge or a way of paying named, then a word of contrast (but, still, phir
+// bhi, abhi tak, لسا) with a not, an again or a less up to five words on.
+// Paying to come ("agar bheje to", "dunga") is no story of it.
+bool tells_paid_yet_wanting(const std::vector<std::string>& all) {
+  static const WordIds& paid = *new WordIds(latin_words(PAID_WORDS, CUT_WORDS));  // never destroyed
+  // Words that tell a payment only before a word of doing ("de diye",
+  // "transfer kiya", "jazzcash kar diye").
+  static const WordIds& before_done = *new WordIds(latin_words(std::array<std::string_view, 15>{
+      "de", "دے", "दे", "transfer", "ٹرانسفر", "ट्रांसफर", "jazzcash", "easypaisa", "upi", "payment",
+      "pay", "پیمنٹ", "पेमेंट", "ادائیگی", "भुगतान"}));
+  static const WordIds& money = *new WordIds(
+      latin_words(MONEY_WORDS, REFUND_MONEY_WORDS, CHARGE_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS,
+                  std::array<std::string_view, 11>{"advance", "full", "rs", "rupees", "riyal",
+                                                   "ريال", "aed", "₹", "روپے", "रुपये", "دينار"}));
+  static const WordIds& done = *new WordIds(latin_words(std::array<std::string_view, 12>{
+      "kiya", "kia", "ki", "kar", "diye", "diya", "کیا", "کی", "दिए", "किया", "की", "دیے"}));
+  static const WordIds& contrast = *new WordIds(latin_words(std::array<std::string_view, 18>{
+      "but", "still", "yet", "lekin", "magar", "لیکن", "مگر", "लेकिन", "मगर", "لكن", "ولكن", "لسا",
+      "ولسا", "لسه", "ولسه", "لسة", "وما", "بس"}));
+  static const WordIds& pairs_first = *new WordIds(latin_words(std::array<std::string_view, 10>{
+      "phir", "fir", "phr", "پھر", "फिर", "abhi", "ab", "ابھی", "अभी", "अब"}));
+  static const WordIds& pairs_second =
+      *new WordIds(latin_words(TAK_WORDS, std::array<std::string_view, 3>{"bhi", "بھی", "भी"}));
+  static const WordIds& wanting = *new WordIds(latin_words(
+      NOT_WORDS, FAULT_AGAIN_WORDS, LATE_WORDS,
+      std::array<std::string_view, 17>{"nothing", "only", "sirf", "صرف", "सिर्फ़", "extra", "asked",
+                                       "mang", "مانگ", "माँग", "طلب", "kuch", "khud", "خود", "खुद",
+                                       "myself", "بنفسي"}));
+  const WordIds& names = payment_names();
+  const WordIds& will = future_ending_words();
+  bool named = false;
+  for (const std::string& w : all) named = named || money.contains(w) || all_ascii_digits(w);
+  for (std::size_t i = 0; i < all.size() && !named; ++i) named = marked_at(all, i, names) > 0;
+  if (!named) return false;
+  std::size_t paid_at = all.size();
+  for (std::size_t i = 0; i < all.size() && paid_at == all.size(); ++i) {
+    const bool is_paid = paid.contains(all[i]) || (before_done.contains(all[i]) &&
+                                                   i + 1 < all.size() && done.contains(all[i + 1]));
+    if (is_paid && !(i + 1 < all.size() && will.contains(all[i + 1])) &&
+        !(i + 2 < all.size() && will.contains(all[i + 2])) &&
+        !marked_within(all, i, if_words(), 3, 0))
+      paid_at = i;
+  }
+  for (std::size_t i = paid_at + 1; i < all.size(); ++i) {
+    const bool pair =
+        i + 1 < all.size() && pairs_first.contains(all[i]) && pairs_second.contains(all[i + 1]);
+    if (!pair && !contrast.contains(all[i])) continue;
+    const std::size_t from = pair ? i + 2 : i + 1;
+    for (std::size_t j = from; j < all.size() && j < from + 5; ++j)
+      if (wanting.contains(all[j])) return true;
+  }
+  return false;
+}
+
 // Where asked of a branch: a word of where up to four words from one of a
 // branch. Not how many ("كم فرع عندكم ووين؟"), which the branches answer.
 bool asks_where_a_branch_is(const std::vector<std::string>& all) {
@@ -4560,6 +4617,21 @@ Understanding understand_once(const Json& d, std::string_view text,
         return c.kw &&
                (asks_a_question || c.kw_words > 1 || !Ranking::hit_only_of(c, call_story_words()));
       })) {
+    Understanding u = entry_of("shikayat");
+    if (u.kind == "open") return u;
+  }
+  // Money told paid and the order then told wanting, where nothing is asked,
+  // asked for nor called off ("jazzcash pe advance diya tha, phir bhi order
+  // nahi aaya", "حولت من البنك ولسا ما في تأكيد"), is a complaint: the way
+  // of paying named is its story.
+  static const WordIds& requested = *new WordIds(latin_words(std::array<std::string_view, 34>{
+      "send",   "give",  "share",  "tell", "bhejo",   "bhejein", "bhejen", "bhejdo", "dijiye",
+      "bata",   "batao", "bataen", "dedo", "chahiye", "want",    "need",   "kindly", "بتائیں",
+      "بھیجیں", "بھیجو", "چاہیے",  "बताओ", "बताइए",   "भेजो",     "भेजें",     "भेजिए",   "दीजिए",
+      "चाहिए",  "ارسل",  "أرسل",   "ابعت", "ابي",     "أبي",     "ممكن"}));
+  if (!price_asked && !asks_a_question && !cancel_top && !names_one_of(all_words, asking_words()) &&
+      !names_one_of(all_words, requested) && !names_one_of(all_words, cancel_words()) &&
+      tells_paid_yet_wanting(all_words)) {
     Understanding u = entry_of("shikayat");
     if (u.kind == "open") return u;
   }

@@ -3761,3 +3761,21 @@ TEST_F(TopicQuestionsTest, SomeoneAskedHomeToMendABrokenThingIsTheHomeService) {
                {"en", "plumber", "complaint",
                 "your technician came home yesterday and left the tap leaking worse than before"}});
 }
+
+// Money told paid and the order then told wanting is a complaint, whatever
+// way of paying it names; a call-off or a request told after the payment
+// stays what it asks.
+TEST_F(TopicQuestionsTest, MoneyToldPaidAndTheOrderWantingIsAComplaint) {
+  expect_hits(
+      {{"en", "grocery", "complaint",
+        "paid the full amount through the bank on monday but the parcel still has not come"},
+       {"ro", "pharmacy", "complaint",
+        "bank se poore paise transfer kar diye, phir bhi booking confirm nahi hui"},
+       {"ur", "tailor", "complaint", "ایزی پیسہ پر ایڈوانس بھیجا تھا مگر سامان آج تک نہیں پہنچا"},
+       {"hi", "tailor", "complaint", "यूपीआई से एडवांस दे दिया था मगर सामान अब तक नहीं पहुँचा"},
+       {"ar", "grocery", "complaint", "حولت المبلغ كامل للحساب بس الطلب ما انشحن"},
+       {"ro", "grocery", "cancel",
+        "jazzcash se advance de diya tha lekin ab order cancel karna hai"},
+       {"en", "tailor", "bank",
+        "paid half by bank transfer, but for the rest please send the account details again"}});
+}
