@@ -1037,6 +1037,25 @@ bool tells_a_refund_missing(const std::vector<std::string>& all) {
   return false;
 }
 
+// The shop told looked for and not found ("went round twice and couldn't
+// find you", "dukaan dhoond raha hoon mil hi nahi rahi", "ما لقيت المحل",
+// "ढूँढा पर नहीं मिला"): a word of finding with a not up to three words
+// around it, where no order nor goods are named (those not found are a
+// complaint's: "order nahi mila").
+bool tells_the_shop_not_found(const std::vector<std::string>& all) {
+  static const WordIds& finding = *new WordIds(latin_words(  // never destroyed
+      FOUND_WORDS, std::array<std::string_view, 16>{"find", "finding", "mil", "mili", "مل", "ملی",
+                                                    "मिल", "मिली", "القى", "ألقى", "الاقي", "ألاقي",
+                                                    "القاكم", "ألقاكم", "لقيت", "لقيناكم"}));
+  static const WordIds& never = *new WordIds(latin_words(
+      NOT_WORDS, std::array<std::string_view, 5>{"couldnt", "cant", "cannot", "couldn", "و"}));
+  static const WordIds& goods = *new WordIds(latin_words(ORDER_NOUN_WORDS, GOODS_WORDS));
+  if (names_one_of(all, goods)) return false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (finding.contains(all[i]) && marked_within(all, i, never, 3, 3)) return true;
+  return false;
+}
+
 // Money told paid and the order or the work then told wanting ("paid by
 // EasyPaisa but the order never came", "پیسے دیے مگر آرڈر نہیں ملا", "حولت من
 // البنك ولسا ما في تأكيد"): a word of having paid, with money, a sum, a
@@ -1970,6 +1989,23 @@ bool asks_when(const std::vector<std::string>& all) {
   static const WordIds& arrives = *new WordIds(latin_words(ARRIVES_WORDS));
   for (std::size_t i = 0; i < all.size(); ++i)
     if (day_part.contains(all[i]) && marked_within(all, i, arrives, 2, 2)) return true;
+  // A choice of days ("aaj hogi ya kal?", "today or tomorrow", "اليوم ولا
+  // بكرة"): a day, a word of or up to two words on, then another day.
+  static const WordIds& day = *new WordIds(latin_words(
+      DAY_PART_WORDS,
+      std::array<std::string_view, 13>{"tomorrow", "tonight", "kal", "کل", "कल", "parson", "پرسوں",
+                                       "परसों", "بكرة", "بكره", "tmrw", "tomorow", "باكر"}));
+  static const WordIds& or_day = *new WordIds(latin_words(EITHER_WORDS));
+  // "ya phir kal": a then may stand after the or.
+  static const WordIds& then = *new WordIds(
+      latin_words(std::array<std::string_view, 5>{"phir", "fir", "پھر", "फिर", "then"}));
+  for (std::size_t i = 0; i + 2 < all.size(); ++i)
+    if (day.contains(all[i]))
+      for (std::size_t j = i + 1; j < all.size() && j <= i + 2; ++j) {
+        if (!or_day.contains(all[j])) continue;
+        const std::size_t k = j + 1 < all.size() && then.contains(all[j + 1]) ? j + 2 : j + 1;
+        if (k < all.size() && day.contains(all[k])) return true;
+      }
   return asks_how_much_time(all);
 }
 
@@ -2971,6 +3007,34 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (numbers_named == 1 && told_beside(number_words, given, 3))
     ranking.drop_what_only_a_story_names(number_named, asks_a_question);
   if (call_story) ranking.drop_the_story(storied, asks_a_question);
+  // The shop told not found is the story around asking where it is ("which
+  // floor are you on? went round twice and couldn't find you", "وين محلكم
+  // بالضبط؟ لفيت الشارع مرتين وما لقيت المحل"): where a where, a place or a
+  // which is asked, the rules hit only by the story's words are dropped.
+  {
+    static const WordIds& where_asked = *new WordIds(latin_words(
+        WHERE_WORDS, ADDRESS_NOUNS,
+        std::array<std::string_view, 23>{
+            "which",  "kaunsa", "konsa",  "kon",        "کون",       "कौन",      "side",    "floor",
+            "gate",   "گیٹ",    "गेट",     "directions", "direction", "landmark", "nishani", "نشانی",
+            "निशानी", "موقع",   "موقعكم", "الموقع",     "اللوكيشن",  "بالضبط",   "exactly"}));
+    static const WordIds& story = *new WordIds(latin_words(
+        FOUND_WORDS, NOT_WORDS, TWICE_WORDS, TIMES_WORDS,
+        std::array<std::string_view, 32>{
+            "find",   "finding", "couldnt", "cant", "cannot", "missing", "miss",   "keep",
+            "round",  "went",    "mil",     "mili", "rahi",   "raha",    "rahe",   "hi",
+            "dhoond", "dhund",   "ghoom",   "li",   "مل",     "ملی",     "رہا",    "رہی",
+            "मिल",    "मिली",    "रहा",     "रही",  "لفيت",   "لقيت",    "لقيتكم", "مرتين"}));
+    // Not a rule of the address, which such words may key ("ما لقيتكم"): one
+    // whose question names a place or a where.
+    if (names_one_of(all_words, where_asked) && tells_the_shop_not_found(all_words))
+      ranking.drop_the_story(
+          [&](const RuleCandidate& c) {
+            return c.kw && Ranking::hit_only_of(c, story) &&
+                   !names_one_of(norm_words(text_of((*c.faq)["question"])), where_asked);
+          },
+          true);
+  }
   // The word of number, where the right number is asked and no rule is hit
   // on it.
   std::string_view number_asked_again;
@@ -4771,6 +4835,41 @@ Understanding understand_once(const Json& d, std::string_view text,
           }))
         return talk;
     }
+    // A person asked for, to talk or ask with, and a payment told as why
+    // ("is there a real person? I want to pay by JazzCash and I'm confused",
+    // "agent chahiye, easypaisa se pay kiya tha", "في إنسان أقدر أكلمه؟ أبي
+    // أدفع STC Pay ومحتار") asks to talk with them: where every other rule
+    // hitting a keyword is a way of paying, and no number nor an account's
+    // details are named, which the payment's own entry gives.
+    static const WordIds& talk_asked = *new WordIds(latin_words(std::array<std::string_view, 38>{
+        "baat", "بات",   "बात",      "talk",   "speak",   "chat",     "discuss", "اكلم",
+        "أكلم", "اكلمه", "أكلمه",    "اتكلم",  "أتكلم",   "human",    "real",    "asli",
+        "اصلی", "असली",  "حقيقي",    "بشري",   "انسان",   "إنسان",    "insaan",  "insan",
+        "इंसान", "agent", "ایجنٹ",    "एजेंट",    "connect", "question", "sawal",   "سوال",
+        "सवाल", "سؤال",  "confused", "کنفیوز", "कन्फ़्यूज़",   "محتار"}));
+    static const WordIds& details = *new WordIds(latin_words(BANK_DETAIL_WORDS));
+    // Besides the shop's people, anyone of them ("koi banda", "کسی اصلی بندے").
+    static const WordIds& anyone = *new WordIds(latin_words(
+        std::array<std::string_view, 12>{"banda", "bande", "بندہ", "بندے", "बंदा", "बंदे", "aadmi",
+                                         "آدمی", "आदमी", "kisi", "کسی", "किसी"}));
+    if (names_one_of(all_words, talk_asked) &&
+        (names_one_of(all_words, people) || names_one_of(all_words, anyone)) &&
+        !names_one_of(all_words, number_words) && !names_one_of(all_words, details)) {
+      const Understanding talk = entry_of("talk");
+      const Understanding ways[] = {entry_of("wallet"), entry_of("bank"), entry_of("cash")};
+      auto a_way = [&](const RuleCandidate& c) {
+        return std::any_of(std::begin(ways), std::end(ways),
+                           [&](const Understanding& w) { return is(w, c); });
+      };
+      if (talk.kind == "open" &&
+          std::any_of(cands.begin(), cands.end(),
+                      [&](const RuleCandidate& c) { return c.kw && is(talk, c); }) &&
+          std::any_of(cands.begin(), cands.end(),
+                      [&](const RuleCandidate& c) { return c.kw && a_way(c); }) &&
+          std::all_of(cands.begin(), cands.end(),
+                      [&](const RuleCandidate& c) { return !c.kw || is(talk, c) || a_way(c); }))
+        return talk;
+    }
   }
   // Someone asked to be there at an hour or when the customer comes ("الوالدة
   // تجي بعد العشاء، بيكون فيه أحد؟", "إذا جيت العصر ألگى أحد بالمحل؟", "isha ke
@@ -5173,13 +5272,39 @@ Understanding understand_once(const Json& d, std::string_view text,
              place.contains(t);
     });
   };
+  // A way of paying told as planned or done beside the how ("printing ka
+  // order kaise dun, JazzCash se pay karunga", "پچھلی بار ایزی پیسہ سے
+  // ادائیگی کی تھی، اب آرڈر کا طریقہ کیا ہے؟") is how the order is paid: its
+  // rules give way too, where no number nor an account's details are named.
+  static const WordIds& paying_named = *new WordIds(
+      latin_words(PAYMENT_NAMES, PAY_WORDS, BANK_NAME_WORDS, BANK_BRAND_WORDS, CASH_WORDS,
+                  std::array<std::string_view, 8>{"بدفع", "ندفع", "هدفع", "حدفع", "بادفع", "بأدفع",
+                                                  "ادفع", "أدفع"}));
+  static const WordIds& planned_or_done = *new WordIds(latin_words(
+      PAY_PLANNED_WORDS, FUTURE_ENDING_WORDS, PAID_WORDS,
+      std::array<std::string_view, 14>{"ill", "ll", "tha", "thi", "the", "تھا", "تھی", "تھے", "था",
+                                       "थी", "थे", "karunga", "karungi", "करूँगा"}));
+  static const WordIds& pay_details = *new WordIds(latin_words(BANK_DETAIL_WORDS));
   if (!price_asked &&
       (needs_for_order || (orders && (names_one_of(all_words, how) || asks_only_to_order())))) {
     const Understanding u = entry_of("how to order");
+    // Not a how asked of the paying itself ("only JazzCash. How can I pay?").
+    bool how_of_paying = false;
+    for (std::size_t i = 0; i < all_words.size() && !how_of_paying; ++i)
+      how_of_paying = how.contains(all_words[i]) && marked_within(all_words, i, pay_words(), 3, 3);
+    const bool paying_told =
+        names_one_of(all_words, how) && !how_of_paying && names_one_of(all_words, paying_named) &&
+        names_one_of(all_words, planned_or_done) && !names_one_of(all_words, pay_details);
+    std::vector<Understanding> ways;
+    if (paying_told) ways = {entry_of("wallet"), entry_of("bank"), entry_of("cash")};
+    auto a_way = [&](const RuleCandidate& c) {
+      return std::any_of(ways.begin(), ways.end(),
+                         [&](const Understanding& w) { return is(w, c); });
+    };
     if (u.kind == "open" &&
         std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) { return is(u, c); }) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
-          return c.kw && !is(u, c) && !Ranking::hit_only_of(c, order_wish_words());
+          return c.kw && !is(u, c) && !Ranking::hit_only_of(c, order_wish_words()) && !a_way(c);
         }))
       return u;
   }

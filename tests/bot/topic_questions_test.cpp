@@ -3779,3 +3779,51 @@ TEST_F(TopicQuestionsTest, MoneyToldPaidAndTheOrderWantingIsAComplaint) {
        {"en", "tailor", "bank",
         "paid half by bank transfer, but for the rest please send the account details again"}});
 }
+
+// A person asked for with a payment told as why asks to talk with them; a
+// number asked of someone, or cash asked of the staff, stays the payment's.
+TEST_F(TopicQuestionsTest, APersonAskedWithAPaymentAsWhyIsTheTalkWithThem) {
+  expect_hits(
+      {{"en", "pharmacy", "person",
+        "is there a real human I can chat with, I want to pay through EasyPaisa but not sure how"},
+       {"ro", "bakery", "person", "agent se baat karwa dein, easypaisa se advance dena hai"},
+       {"ur", "grocery", "person", "کسی اصلی بندے سے بات کرنی ہے، جاز کیش سے پیسے بھیجنے ہیں"},
+       {"hi", "pharmacy", "person",
+        "किसी असली इंसान से बात करनी है, Paytm से पैसे भेजने हैं पर समझ नहीं आ रहा"},
+       {"ar", "bakery", "person", "ممكن أكلم إنسان؟ أبي أدفع بأبل باي ومو فاهم الطريقة"},
+       {"en", "grocery", "wallet", "is there someone who can send me the JazzCash number"},
+       {"ro", "grocery", "cash", "staff ko cash de sakte hain delivery pe?"}});
+}
+
+// The shop told looked for and not found is the story around asking where it
+// is; goods or an order not found are no such story.
+TEST_F(TopicQuestionsTest, TheShopToldNotFoundIsWhereItIsAsked) {
+  expect_hits(
+      {{"en", "bakery", "address",
+        "which floor of the plaza are you on? went round it twice and couldnt find you"},
+       {"ar", "tailor", "address", "لفيت الحارة مرتين وما لقيت المحل، وينكم بالضبط؟"},
+       {"ur", "bakery", "address", "دو بار گلی کا چکر لگایا مگر دکان نہیں ملی، آپ کہاں ہیں؟"},
+       {"hi", "tailor", "address", "दो बार चक्कर लगाया पर दुकान नहीं मिली, आप कहाँ हो?"}});
+  expect_never_wrong({{"en", "bakery", "address",
+                       "what floor is the salon on, went up and down twice and couldnt find you"}});
+}
+
+// How to order asked beside a way of paying told as planned or done is how
+// to order; a number asked of the wallet beside it stays the wallet's.
+TEST_F(TopicQuestionsTest, HowToOrderAskedBesideAPaymentToldIsHowToOrder) {
+  expect_hits({{"en", "restaurant", "how_order",
+                "how do i book a table for friday, will pay through easypaisa"},
+               {"hi", "bakery", "how_order", "पिछली बार GPay से पेमेंट किया था, इस बार ऑर्डर कैसे करूँ?"},
+               {"ar", "bakery", "how_order", "كيف أطلب الكيكة؟ بدفع بأبل باي"},
+               {"ro", "restaurant", "wallet", "order kaise karun aur jazzcash ka number kya hai"}});
+}
+
+// A choice of days asked of the delivery asks when it comes; asked of the
+// shop, its hours.
+TEST_F(TopicQuestionsTest, AChoiceOfDaysAskedOfTheDeliveryIsWhenItComes) {
+  expect_hits({{"ro", "bakery", "delivery_time", "delivery aaj hogi ya phir kal?"},
+               {"ur", "bakery", "delivery_time", "ڈیلیوری آج ہوگی یا پھر کل؟"},
+               {"hi", "bakery", "delivery_time", "डिलीवरी आज होगी या फिर कल?"},
+               {"ro", "pharmacy", "hours", "shop aaj khuli hai ya kal?"},
+               {"en", "pharmacy", "hours", "are you open today or tomorrow"}});
+}
