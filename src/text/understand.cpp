@@ -1048,7 +1048,7 @@ bool tells_the_shop_not_found(const std::vector<std::string>& all) {
                                                     "मिल", "मिली", "القى", "ألقى", "الاقي", "ألاقي",
                                                     "القاكم", "ألقاكم", "لقيت", "لقيناكم"}));
   static const WordIds& never = *new WordIds(latin_words(
-      NOT_WORDS, std::array<std::string_view, 5>{"couldnt", "cant", "cannot", "couldn", "و"}));
+      NOT_WORDS, std::array<std::string_view, 4>{"couldnt", "cant", "cannot", "couldn"}));
   static const WordIds& goods = *new WordIds(latin_words(ORDER_NOUN_WORDS, GOODS_WORDS));
   if (names_one_of(all, goods)) return false;
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -4856,11 +4856,7 @@ Understanding understand_once(const Json& d, std::string_view text,
         (names_one_of(all_words, people) || names_one_of(all_words, anyone)) &&
         !names_one_of(all_words, number_words) && !names_one_of(all_words, details)) {
       const Understanding talk = entry_of("talk");
-      const Understanding ways[] = {entry_of("wallet"), entry_of("bank"), entry_of("cash")};
-      auto a_way = [&](const RuleCandidate& c) {
-        return std::any_of(std::begin(ways), std::end(ways),
-                           [&](const Understanding& w) { return is(w, c); });
-      };
+      auto a_way = [&](const RuleCandidate& c) { return pays_entry(*c.faq); };
       if (talk.kind == "open" &&
           std::any_of(cands.begin(), cands.end(),
                       [&](const RuleCandidate& c) { return c.kw && is(talk, c); }) &&
@@ -5295,12 +5291,7 @@ Understanding understand_once(const Json& d, std::string_view text,
     const bool paying_told =
         names_one_of(all_words, how) && !how_of_paying && names_one_of(all_words, paying_named) &&
         names_one_of(all_words, planned_or_done) && !names_one_of(all_words, pay_details);
-    std::vector<Understanding> ways;
-    if (paying_told) ways = {entry_of("wallet"), entry_of("bank"), entry_of("cash")};
-    auto a_way = [&](const RuleCandidate& c) {
-      return std::any_of(ways.begin(), ways.end(),
-                         [&](const Understanding& w) { return is(w, c); });
-    };
+    auto a_way = [&](const RuleCandidate& c) { return paying_told && pays_entry(*c.faq); };
     if (u.kind == "open" &&
         std::any_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) { return is(u, c); }) &&
         std::none_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
