@@ -3796,7 +3796,7 @@ TEST_F(TopicQuestionsTest, APersonAskedWithAPaymentAsWhyIsTheTalkWithThem) {
 }
 
 // The shop told looked for and not found is the story around asking where it
-// is; goods or an order not found are no such story.
+// is; where nothing keys the place asked, that story opens no wrong entry.
 TEST_F(TopicQuestionsTest, TheShopToldNotFoundIsWhereItIsAsked) {
   expect_hits(
       {{"en", "bakery", "address",
