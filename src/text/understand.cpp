@@ -779,6 +779,18 @@ bool deadline_at(const std::vector<std::string>& all, std::size_t i, bool coming
   static const WordIds& own = *new WordIds(latin_words(std::array<std::string_view, 7>{
       "i", "we", "ordering", "paying", "booking", "placing", "confirming"}));
   if (before.contains(all[i]) && i + 1 < all.size() && own.contains(all[i + 1])) return false;
+  // "ordered from you before, can you deliver": before as once, not a deadline,
+  // where another thought starts after it ("طلبت منكم قبل تقدرون").
+  static const WordIds& once_at = *new WordIds(latin_words(
+      std::array<std::string_view, 14>{"you", "u", "here", "ordered", "bought", "tried", "used",
+                                       "once", "twice", "times", "منكم", "عندكم", "منك", "عندك"}));
+  static const WordIds& next_thought = *new WordIds(latin_words(std::array<std::string_view, 26>{
+      "through", "thru", "can", "could", "will",   "would", "and",  "but", "so",
+      "also",    "too",  "lol", "pls",   "please", "do",    "does", "is",  "are",
+      "they",    "my",   "now", "never", "تقدرون", "تقدر",  "ممكن", "هل"}));
+  if (before.contains(all[i]) && i > 0 && once_at.contains(all[i - 1]) &&
+      (i + 1 == all.size() || next_thought.contains(all[i + 1])))
+    return false;
   if (coming_only && i > 0 && asks_which_hour(all[i - 1], all[i])) return true;
   return before.contains(all[i]) || (i > 0 && pehle.contains(all[i]) && se.contains(all[i - 1])) ||
          (i > 0 && tak.contains(all[i]) &&
@@ -1252,7 +1264,11 @@ bool asks_cash_not_transfer(const std::vector<std::string>& all) {
       if (i >= 1 && only_or_must.contains(all[i - 1])) return false;
       cash_asked = true;
     }
-    if (!transfer.contains(all[i])) continue;
+    // A wallet is another way too ("میں ایزی پیسہ استعمال نہیں کرتا", "ما
+    // أستخدم Apple Pay"), but not cash on delivery named by its own letters.
+    if (!transfer.contains(all[i]) &&
+        (cash.contains(all[i]) || marked_at(all, i, payment_names()) == 0))
+      continue;
     // The other way only: "or only" / "or must" before it, or "only" up to
     // two words before it ("sirf aan lain") with an "or" before the cash
     // after it.
@@ -1267,6 +1283,10 @@ bool asks_cash_not_transfer(const std::vector<std::string>& all) {
     if (cash_asked) continue;
     if (i >= 1 && no_before.contains(all[i - 1])) aside = true;
     if (i >= 2 && no_before.contains(all[i - 2]) && have.contains(all[i - 1])) aside = true;
+    // "I don't have a bank account": a word of one between.
+    if (i >= 3 && no_before.contains(all[i - 3]) && have.contains(all[i - 2]) &&
+        (all[i - 1] == "a" || all[i - 1] == "any" || all[i - 1] == "an"))
+      aside = true;
     for (std::size_t k = i + 1; k < all.size() && k < i + 5; ++k)
       if (no_after.contains(all[k]) && !either.contains(all[k - 1]) &&
           !(k + 1 < all.size() && otherwise.contains(all[k + 1])))
@@ -2007,6 +2027,76 @@ bool asks_when(const std::vector<std::string>& all) {
         if (k < all.size() && day.contains(all[k])) return true;
       }
   return asks_how_much_time(all);
+}
+
+// Whether the goods will reach a place, asked with no time: "سوسائٹی کلب ہاؤس
+// میں پہنچ جائے گا؟", "Quetta tak pohanch jayega?", "ghar pohanch jaye ga na?".
+// A verb of reaching in the future, or of the shop's bringing ("pohncha dete
+// ho", "پہنچاتے ہیں", "पहुँचा दोगे"), with a home, or a place and its "mein",
+// "tak" or "pe", before it; an hour, a day, a span, a deadline or haste
+// anywhere asks when instead ("Friday tak pohanch jayega?").
+bool asks_if_it_reaches_a_place(const std::vector<std::string>& all) {
+  static const WordIds& reach = *new WordIds(latin_words(REACH_STEM_WORDS));  // never destroyed
+  static const WordIds& will = *new WordIds(latin_words(REACH_WILL_WORDS));
+  static const WordIds& bring = *new WordIds(latin_words(BRING_STEM_WORDS));
+  static const WordIds& by_them = *new WordIds(latin_words(BRING_HELPER_WORDS));
+  static const WordIds& bringing = *new WordIds(latin_words(BRINGING_WORDS));
+  static const WordIds& at = *new WordIds(latin_words(std::array<std::string_view, 12>{
+      "mein", "main", "me", "tak", "pe", "par", "میں", "تک", "پر", "में", "तक", "पर"}));
+  static const WordIds& timed = *new WordIds(latin_words(
+      HOUR_WORDS, DAY_PART_WORDS, HOUR_ASKED_WORDS, WHEN_ASKED_WORDS, PEHLE_WORDS, BEFORE_WORDS,
+      HOW_MANY_WORDS,
+      std::array<std::string_view, 42>{
+          "dopehar", "dopahar", "دوپہر",    "दोपहर",   "parso",     "parsun",   "aane",
+          "آنے",     "आने",      "roz",      "روز",     "dino",      "dinon",    "دنوں",
+          "दिनों",    "ghanton", "گھنٹوں",   "घंटों",     "peer",      "somwar",   "mangal",
+          "budh",    "jumerat", "jumeraat", "itwar",   "hafta",     "پیر",      "منگل",
+          "بدھ",     "جمعرات",  "ہفتہ",     "اتوار",   "सोमवार",    "मंगलवार",   "बुधवार",
+          "गुरुवार",   "शनिवार",  "रविवार",   "tuesday", "wednesday", "thursday", "weekend"},
+      std::array<std::string_view, 48>{
+          "waqt",   "time",   "وقت",   "समय",    "टाइम",    "ٹائم",   "der",    "dair",
+          "دیر",    "देर",     "jaldi", "جلدی",   "जल्दी",    "abhi",   "ابھی",   "अभी",
+          "kal",    "کل",     "कल",    "parson", "پرسوں",   "परसों",   "raat",   "رات",
+          "रात",    "din",    "دن",    "दिन",    "tareekh", "تاریخ",  "तारीख",  "hafte",
+          "ہفتے",   "हफ्ते",    "jumma", "jumme",  "جمعہ",    "शुक्रवार", "friday", "saturday",
+          "sunday", "monday", "eid",   "عید",    "ईद",      "tab",    "تب",     "तब"}));
+  if (asks_when(all)) return false;
+  for (const std::string& w : all)
+    if (timed.contains(w) || all_ascii_digits(w)) return false;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const bool ahead = i + 1 < all.size();
+    if (!(ahead && reach.contains(all[i]) && will.contains(all[i + 1])) &&
+        !(ahead && bring.contains(all[i]) && by_them.contains(all[i + 1])) &&
+        !bringing.contains(all[i]))
+      continue;
+    const std::vector<std::string> before(all.begin(),
+                                          all.begin() + static_cast<std::ptrdiff_t>(i));
+    if (names_a_home(before)) return true;
+    for (std::size_t j = 1; j < before.size(); ++j)
+      if (at.contains(before[j]) && !is_stop_word(before[j - 1])) return true;
+  }
+  return false;
+}
+
+// What bringing it costs, asked with the verb's noun: "गुड़गाँव तक पहुँचाने के
+// कितने लोगे?", "دفتر تک پہنچانے کے اضافی پیسے ہیں؟", "hall tak pohanchane ka
+// kharcha": "pahunchane ke" or "ka", then a how much, an extra, money or a
+// charge within three words; not how many days it takes.
+bool asks_what_bringing_costs(const std::vector<std::string>& all) {
+  static const WordIds& bringing =
+      *new WordIds(latin_words(BRINGING_NOUN_WORDS));  // never destroyed
+  static const WordIds& of = *new WordIds(
+      latin_words(std::array<std::string_view, 8>{"ke", "ka", "ki", "کے", "کا", "के", "का", "की"}));
+  static const WordIds& cost = *new WordIds(latin_words(
+      HOW_MANY_WORDS, EXTRA_WORDS, MONEY_WORDS, CHARGE_WORDS,
+      std::array<std::string_view, 14>{"اضافی", "kharcha", "kharch", "خرچہ", "خرچ", "खर्चा", "खर्च",
+                                       "charge", "चार्ज", "چارج", "fees", "फीस", "فیس", "fee"}));
+  if (asks_when(all)) return false;
+  for (std::size_t i = 0; i + 2 < all.size(); ++i)
+    if (bringing.contains(all[i]) && of.contains(all[i + 1]) &&
+        marked_within(all, i + 1, cost, 0, 3))
+      return true;
+  return false;
 }
 
 const WordIds& list_words() {
@@ -3032,6 +3122,31 @@ Understanding understand_once(const Json& d, std::string_view text,
           [&](const RuleCandidate& c) {
             return c.kw && Ranking::hit_only_of(c, story) &&
                    !names_one_of(norm_words(text_of((*c.faq)["question"])), where_asked);
+          },
+          true);
+  }
+  // Where asked by one who comes to collect, or of the shop itself ("میں خود
+  // لینے آؤں گی، لوکیشن بھیج دیں", "وين موقعكم؟ بجي أستلم بنفسي ما أبي توصيل",
+  // "found your number on the delivery bag, where is the shop itself?"): the
+  // delivery named is why the address is asked, so rules hit only on it drop.
+  {
+    static const WordIds& where = *new WordIds(
+        latin_words(WHERE_WORDS, ADDRESS_NOUNS,
+                    std::array<std::string_view, 4>{"موقع", "موقعكم", "الموقع", "اللوكيشن"}));
+    static constexpr std::array<std::string_view, 16> kSelf{
+        "collect", "khud",  "khd",   "خود",  "खुद",   "ख़ुद", "بنفسي",  "نفسه",
+        "بنفسه",   "أستلم", "استلم", "lene", "لینے", "लेने", "itself", "myself"};
+    static const WordIds& self = *new WordIds(latin_words(kSelf));
+    static const WordIds& delivery_told = *new WordIds(latin_words(
+        kSelf, HANDOVER_WORDS, CHARGE_WORDS,
+        std::array<std::string_view, 20>{"come", "and",  "pick", "up",  "pickup", "aaun", "آؤں",
+                                         "آنا",  "aana", "आना",  "आऊँ",  "بجي",    "أجي",  "اجي",
+                                         "ما",   "أبي",  "ابي",  "bag", "بیگ",    "كيس"}));
+    if (names_one_of(all_words, where) && names_one_of(all_words, self))
+      ranking.drop_the_story(
+          [&](const RuleCandidate& c) {
+            return c.kw && Ranking::hit_only_of(c, delivery_told) &&
+                   !names_one_of(norm_words(text_of((*c.faq)["question"])), where);
           },
           true);
   }
@@ -4499,6 +4614,24 @@ Understanding understand_once(const Json& d, std::string_view text,
         return by_when;
       }
     }
+  }
+  // Whether it reaches a place, with no time asked, is whether the shop
+  // delivers there, though the verb is a keyword of how long it takes.
+  // So is what bringing it there costs: the delivery's entry holds its charges.
+  // A rule hit only on the verb (the address's "pohanch") names nothing else.
+  // The charge is a price asked, though of no thing of the shop.
+  if ((!price_asked && asks_if_it_reaches_a_place(all_words)) ||
+      (asks_what_bringing_costs(all_words) && !asks_a_things_price(all_words))) {
+    static const WordIds& reaching = *new WordIds(
+        latin_words(REACH_STEM_WORDS, REACH_WILL_WORDS, BRING_STEM_WORDS, BRING_HELPER_WORDS,
+                    BRINGING_WORDS, BRINGING_NOUN_WORDS, FUTURE_ENDING_WORDS));  // never destroyed
+    const Understanding by_when = entry_of("how long");
+    const Understanding to_verb = entry_of("deliver");
+    if (to_verb.kind == "open" &&
+        std::all_of(cands.begin(), cands.end(), [&](const RuleCandidate& c) {
+          return !c.kw || is(by_when, c) || is(to_verb, c) || Ranking::hit_only_of(c, reaching);
+        }))
+      return to_verb;
   }
   static const WordIds& charge = *new WordIds(latin_words(CHARGE_WORDS));  // never destroyed
   // Someone asked to come or be sent home to mend a thing told broken ("can

@@ -1329,6 +1329,26 @@ inline constexpr std::array<std::string_view, 5> BANK_NAME_WORDS{"bank", "بین
 inline constexpr std::array<std::string_view, 9> HABIT_WORDS{"hota", "hoti", "hote", "होता", "होती",
                                                              "होते",  "ہوتا", "ہوتی", "ہوتے"};
 // Can and may beside a verb of coming ("aa sakta", "पहुँच सकता").
+// Verbs of reaching and of the shop's bringing, as asks_if_it_reaches_a_place
+// reads them.
+inline constexpr std::array<std::string_view, 8> REACH_STEM_WORDS{
+    "pohanch", "pahunch", "pohnch", "pahonch", "puhanch", "پہنچ", "पहुँच", "पहुंच"};
+inline constexpr std::array<std::string_view, 16> REACH_WILL_WORDS{
+    "jayega", "jaye",   "jaega", "jayegi", "jaegi", "jaiga", "jaayega", "جائے",
+    "جائےگا", "جائیگا", "جائیں", "जाएगा",  "जायेगा", "जाएगी", "जाएंगे",    "जाएँगे"};
+inline constexpr std::array<std::string_view, 6> BRING_STEM_WORDS{"pohancha", "pohncha", "pahuncha",
+                                                                  "پہنچا",    "पहुँचा",    "पहुंचा"};
+inline constexpr std::array<std::string_view, 21> BRING_HELPER_WORDS{
+    "dete", "doge", "do",  "sakte", "dein", "denge", "dain", "دیتے",   "دو",       "دیں", "دینگے",
+    "سکتے", "देते",   "दोगे", "दो",    "दें",    "देंगे",    "सकते",  "dijiye", "dijiyega", "dogi"};
+inline constexpr std::array<std::string_view, 12> BRINGING_WORDS{
+    "pohanchate", "pohanchaate", "pohnchate", "pahunchate", "pohanchati", "pohnchati",
+    "پہنچاتے",    "پہنچاتی",     "पहुँचाते",     "पहुंचाते",      "पहुँचाती",     "पहुंचाती"};
+
+// The noun of bringing: "pahunchane ke kitne".
+inline constexpr std::array<std::string_view, 9> BRINGING_NOUN_WORDS{
+    "pohanchane", "pohnchane", "pahunchane", "pohanchaane", "پہنچانے",
+    "पहुँचाने",      "पहुंचाने",     "pahuchane",  "पहुचाने"};
 inline constexpr std::array<std::string_view, 12> CAN_COME_WORDS{
     "aa", "آ", "आ", "sakta", "sakti", "sakte", "سکتا", "سکتی", "سکتے", "सकता", "सकती", "सकते"};
 inline constexpr std::array<std::string_view, 12> FUTURE_ENDING_WORDS{

@@ -3827,3 +3827,52 @@ TEST_F(TopicQuestionsTest, AChoiceOfDaysAskedOfTheDeliveryIsWhenItComes) {
                {"ro", "pharmacy", "hours", "shop aaj khuli hai ya kal?"},
                {"en", "pharmacy", "hours", "are you open today or tomorrow"}});
 }
+
+// Whether the goods reach a place, or what bringing them there costs, asked
+// with no time is whether the shop delivers there and at what charge; a day,
+// a span or a deadline beside the verb still asks when they come.
+TEST_F(TopicQuestionsTest, WhetherItReachesAPlaceIsWhetherTheShopDelivers) {
+  expect_hits(
+      {{"ro", "grocery", "delivery", "hamare hostel mein saman pohanch jaye ga?"},
+       {"ur", "pharmacy", "delivery", "دوائی ہسپتال کے وارڈ تک پہنچ جائے گی؟"},
+       {"hi", "bakery", "delivery", "केक हमारी सोसाइटी के गेट तक पहुँचा दोगे?"},
+       {"ro", "restaurant", "delivery", "masjid tak iftari pohncha dete ho?"},
+       {"hi", "grocery", "delivery_charges", "पार्सल नोएडा तक पहुँचाने के कितने लोगे?"},
+       {"ro", "bakery", "delivery_charges", "cooler Gulshan tak pohanchane ka extra lagega?"},
+       {"ro", "bakery", "delivery_time", "cake mangal tak pohanch jaye ga?"},
+       {"ur", "grocery", "delivery_time", "کتنے دنوں میں لاہور پہنچ جائے گا؟"},
+       {"hi", "grocery", "delivery_time", "पहुँचाने में कितने दिन लगेंगे?"}});
+}
+
+// "Before" told of an earlier order is no deadline: the delivery asked after
+// it is whether the shop delivers. Before a day or an hour it still is one.
+TEST_F(TopicQuestionsTest, BeforeToldOfAnEarlierOrderIsNoDeadline) {
+  expect_hits({{"en", "bakery", "delivery",
+                "bought from you before and loved it, can you deliver to Gulberg?"},
+               {"ar", "bakery", "delivery", "اشتريت منكم قبل ممكن توصلون للبيت في الروضة؟"},
+               {"en", "bakery", "delivery_time", "can you deliver it before 5 today?"}});
+}
+
+// Where asked by one who comes to collect, or of the shop itself beside a
+// delivery told, is the address; where the shop delivers is still the delivery.
+TEST_F(TopicQuestionsTest, WhereAskedByOneWhoCollectsIsTheAddress) {
+  expect_hits({{"en", "grocery", "address",
+                "no delivery needed, I'll collect it myself. where is the shop exactly?"},
+               {"ro", "bakery", "address", "khud lene aaungi, dukaan kahan hai?"},
+               {"ur", "grocery", "address", "ڈیلیوری والے سے نمبر لیا تھا، دکان خود کہاں ہے؟"},
+               {"ar", "pharmacy", "address", "ما أبي توصيل، بجي آخذه بنفسي. وين موقع المحل؟"},
+               {"hi", "grocery", "address", "खुद लेने आऊँगा, दुकान कहाँ है?"},
+               {"ro", "grocery", "delivery", "kahan kahan delivery karte ho?"}});
+}
+
+// Cash asked by one who has no bank account, or beside a wallet as the only
+// other way, is cash; the account asked with cash on delivery turned down is
+// the bank's.
+TEST_F(TopicQuestionsTest, CashAskedWithNoBankAccountIsCash) {
+  expect_hits(
+      {{"en", "grocery", "cash", "i don't have any bank account, will you take cash at the door?"},
+       {"en", "pharmacy", "cash", "we dont have a bank account so can we pay the rider cash"},
+       {"ro", "grocery", "cash", "cash chalega ya sirf easypaisa?"},
+       {"hi", "grocery", "cash", "नकद चलेगा या सिर्फ़ PhonePe?"},
+       {"ro", "grocery", "bank", "cod nahi chahiye, account number bhej do"}});
+}
