@@ -2079,7 +2079,7 @@ bool asks_if_it_reaches_a_place(const std::vector<std::string>& all) {
 }
 
 // What bringing it costs, asked with the verb's noun: "गुड़गाँव तक पहुँचाने के
-// कितने लोगे?", "دفتر تک پہنچانے کے اضافی پیسے ہیں؟", "hall tak pohanchane ka
+// कितने लोगे?", "دفتر تک پہنچانے کے اضافی پیسے ہیں؟", "ghar tak pohanchane ka
 // kharcha": "pahunchane ke" or "ka", then a how much, an extra, money or a
 // charge within three words; not how many days it takes.
 bool asks_what_bringing_costs(const std::vector<std::string>& all) {

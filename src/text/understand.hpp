@@ -1328,7 +1328,6 @@ inline constexpr std::array<std::string_view, 5> BANK_NAME_WORDS{"bank", "بین
 // Being as a habit ("band hota hai"): told, not asked.
 inline constexpr std::array<std::string_view, 9> HABIT_WORDS{"hota", "hoti", "hote", "होता", "होती",
                                                              "होते",  "ہوتا", "ہوتی", "ہوتے"};
-// Can and may beside a verb of coming ("aa sakta", "पहुँच सकता").
 // Verbs of reaching and of the shop's bringing, as asks_if_it_reaches_a_place
 // reads them.
 inline constexpr std::array<std::string_view, 8> REACH_STEM_WORDS{
@@ -1349,6 +1348,7 @@ inline constexpr std::array<std::string_view, 12> BRINGING_WORDS{
 inline constexpr std::array<std::string_view, 9> BRINGING_NOUN_WORDS{
     "pohanchane", "pohnchane", "pahunchane", "pohanchaane", "پہنچانے",
     "पहुँचाने",      "पहुंचाने",     "pahuchane",  "पहुचाने"};
+// Can and may beside a verb of coming ("aa sakta", "पहुँच सकता").
 inline constexpr std::array<std::string_view, 12> CAN_COME_WORDS{
     "aa", "آ", "आ", "sakta", "sakti", "sakte", "سکتا", "سکتی", "سکتے", "सकता", "सकती", "सकते"};
 inline constexpr std::array<std::string_view, 12> FUTURE_ENDING_WORDS{
