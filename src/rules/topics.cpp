@@ -871,7 +871,8 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "pay the rider anything, rider anything extra, ghar bhejan, ghar bhejne ke, door ke "
          "hisab, distance ke hisab, same rate hai ya, mein dete ho, me dete ho, mein dete hain, "
          "mai dete ho, ghar pohanch jaye, ghar pe de jao, door step delivery, doorstep delivery, "
-         "delivery dete, does the rider take, rider kitna leta, rider kitne leta, tak free hai, km "
+         "delivery dete, much does the rider take, rider kitna leta, "
+         "rider kitne leta, tak free hai, km "
          "tak free, bahar bhi aate, ke bahar bhi aate, ghar aa k, delivery mehngi, send stuff, to "
          "my flat, ghar pe de ja, tak aate ho, courier karte, katwslo, khedmet el beit, twasloun, "
          "how much if you send, how much to send, bhejo to kitna, bhejen to kitna, mein aate ho, "
@@ -1180,7 +1181,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "order, scratch that, scrap the booking, scrap my booking, scrap tomorrow, pull out of, "
          "withdraw my, withdraw the booking, withdraw our, annul, annulled, take our name off, "
          "take "
-         "my name off, peeche hatna, peechay hatna, piche hatna",
+         "my name off, peeche hatna, peechay hatna, piche hatna, item kam kar, cheez kam kar",
          "منسوخ, کینسل, بکنگ کینسل, بکنگ کیسے کینسل, کیسے کینسل, بکنگ بدلنی, آرڈر کینسل, کینسل "
          "کیسے, تبدیل, تبدیلی, بدلنا, بدلنی, چینج, آرڈر روک, آرڈر ختم, مت بھیجنا, واپس لے, کینسل "
          "کرنا, کینسل کرنی, کینسل کر دیں, منسوخ کرنی, منسوخ کر دیں, غلطی سے آرڈر, نہیں چاہیے, کی "
@@ -1193,7 +1194,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "نہیں منگوانا, اب نہیں چاہیے, کینسل کرو, کینسل کردو, کینسل کردیں, کینسل ہی, کینسل کرکے, "
          "ایک کینسل, اگلے مہینے سے بند, آرڈر کیسے کینسل, ضرورت نہیں رہی, اب ضرورت نہیں, کسی اور کو "
          "دے دیں, ختم کر دیں, رہنے دیں, آگے مت بڑھائیں, مت بھیجیے, مت بھیجیں, ارادہ بدل, کینسلیشن "
-         "چارجز, کینسلیشن, ارادہ بدل گیا, آگے کر دیں, پیچھے ہٹنا, پیک نہ کریں",
+         "چارجز, کینسلیشن, ارادہ بدل گیا, آگے کر دیں, پیچھے ہٹنا, پیک نہ کریں, ایک چیز کم کر",
          "रद्द, कैंसिल, बुकिंग कैंसिल, बुकिंग कैसे कैंसिल, कैसे कैंसिल, ऑर्डर कैंसिल, कैंसिल कैसे, कैंसल, बदलना, बदलनी, "
          "बदलाव, चेंज, ऑर्डर रोक, ऑर्डर खत्म, मत भेजना, वापस ले, कैंसिल करना, कैंसिल करनी, कैंसिल कर दो, रद्द "
          "करनी, रद्द कर दो, गलती से ऑर्डर, नहीं चाहिए, कैंसिल हो जाएगा, कैंसिल हो सकता, की जगह, के बजाय, की "
@@ -1206,7 +1207,7 @@ const std::vector<TopicInfoMenu>& TOPIC_INFO() {
          "करो, एक कैंसिल, मत भेजीं, मत भेजो, अगले महीने से बंद, ऑर्डर कैसे कैंसिल, ज़रूरत नहीं रही, जरूरत नहीं रही, "
          "अब ज़रूरत नहीं, किसी और को दे दो, आगे मत बढ़ाना, हटा दीजिए, मत भेजिए, कैंसिल करवाना, कैंसलेशन चार्ज, "
          "कैंसलेशन, मन बदल गया, ऑर्डर रहने दो, रहने दो, आगे कर दो, रद्द कर दीजिए, कैंसिल कर सकता, बुकिंग खत्म, "
-         "खत्म कर दो, खत्म कर दीजिए, निरस्त, पीछे हटना, पैक मत करो, पैक न करें",
+         "खत्म कर दो, खत्म कर दीजिए, निरस्त, पीछे हटना, पैक मत करो, पैक न करें, एक चीज़ कम कर",
          "إلغاء, الغاء, الغي, كنسل, اكنسل, أتراجع, اتراجع, ما يحتاج ترسلون, لا تجهزونها, لا "
          "تجهزون, تعديل, اعدل, تغيير, اغير, لا ترسلون, وقفوا, ألغي, الغي "
          "الطلب, إلغاء الطلب, الغاء الطلب, تلغون, تلغوا, تلغونه, كنسلوا, بالغلط, طلبت بالغلط, ما "

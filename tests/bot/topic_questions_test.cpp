@@ -3876,3 +3876,16 @@ TEST_F(TopicQuestionsTest, CashAskedWithNoBankAccountIsCash) {
        {"hi", "grocery", "cash", "नकद चलेगा या सिर्फ़ PhonePe?"},
        {"ro", "grocery", "bank", "cod nahi chahiye, account number bhej do"}});
 }
+
+// The ready rules' keywords of one thing hold no other: the rider taking
+// cash is cash, not what the rider takes for coming; an item taken off the
+// order is a change to it, not one told short.
+TEST_F(TopicQuestionsTest, AReadyKeywordHoldsNoOtherAsk) {
+  expect_hits({{"en", "grocery", "cash", "does the rider take cash at the door?"},
+               {"en", "grocery", "delivery_charges", "how much does the rider take for my block?"},
+               {"ro", "grocery", "cancel", "meri booking se ek cheez kam kar dein"},
+               {"ur", "grocery", "cancel", "میرے آرڈر سے ایک چیز کم کر دو"},
+               {"hi", "grocery", "cancel", "मेरे ऑर्डर से एक चीज़ कम कर दीजिए"},
+               {"ur", "grocery", "complaint", "آرڈر آیا تو ایک چیز کم تھی"},
+               {"hi", "grocery", "complaint", "पार्सल खोला तो एक चीज़ कम थी"}});
+}
