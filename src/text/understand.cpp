@@ -508,6 +508,12 @@ const WordIds& pay_words() {
   return w;
 }
 
+// An account's details: "IBAN", "account number", "رقم الحساب".
+const WordIds& bank_detail_words() {
+  static const WordIds& w = *new WordIds(latin_words(BANK_DETAIL_WORDS));  // never destroyed
+  return w;
+}
+
 const WordIds& only_words() {
   static const WordIds& w = *new WordIds(latin_words(ONLY_WORDS));  // never destroyed
   return w;
@@ -1244,7 +1250,7 @@ bool asks_cash_not_transfer(const std::vector<std::string>& all) {
   const WordIds& otherwise = then_words();
   static const WordIds& have = *new WordIds(
       latin_words(std::array<std::string_view, 6>{"عندي", "معي", "have", "got", "paas", "پاس"}));
-  static const WordIds& details = *new WordIds(latin_words(BANK_DETAIL_WORDS));
+  const WordIds& details = bank_detail_words();
   bool cash_asked = false, aside = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (details.contains(all[i])) return false;
@@ -2060,10 +2066,8 @@ bool asks_if_it_reaches_a_place(const std::vector<std::string>& all) {
           "रात",    "din",    "دن",    "दिन",    "tareekh", "تاریخ",  "तारीख",  "hafte",
           "ہفتے",   "हफ्ते",    "jumma", "jumme",  "جمعہ",    "शुक्रवार", "friday", "saturday",
           "sunday", "monday", "eid",   "عید",    "ईद",      "tab",    "تب",     "तब"}));
-  if (asks_when(all)) return false;
-  for (const std::string& w : all)
-    if (timed.contains(w) || all_ascii_digits(w)) return false;
-  for (std::size_t i = 1; i < all.size(); ++i) {
+  bool placed = false;
+  for (std::size_t i = 1; i < all.size() && !placed; ++i) {
     const bool ahead = i + 1 < all.size();
     if (!(ahead && reach.contains(all[i]) && will.contains(all[i + 1])) &&
         !(ahead && bring.contains(all[i]) && by_them.contains(all[i + 1])) &&
@@ -2071,11 +2075,16 @@ bool asks_if_it_reaches_a_place(const std::vector<std::string>& all) {
       continue;
     const std::vector<std::string> before(all.begin(),
                                           all.begin() + static_cast<std::ptrdiff_t>(i));
-    if (names_a_home(before)) return true;
-    for (std::size_t j = 1; j < before.size(); ++j)
-      if (at.contains(before[j]) && !is_stop_word(before[j - 1])) return true;
+    placed = names_a_home(before);
+    for (std::size_t j = 1; j < before.size() && !placed; ++j)
+      placed = at.contains(before[j]) && !is_stop_word(before[j - 1]);
   }
-  return false;
+  // The time words are looked for only where the verb and a place are met:
+  // most messages have neither.
+  if (!placed || asks_when(all)) return false;
+  return std::none_of(all.begin(), all.end(), [&](const std::string& w) {
+    return timed.contains(w) || all_ascii_digits(w);
+  });
 }
 
 // What bringing it costs, asked with the verb's noun: "गुड़गाँव तक पहुँचाने के
@@ -2091,11 +2100,10 @@ bool asks_what_bringing_costs(const std::vector<std::string>& all) {
       HOW_MANY_WORDS, EXTRA_WORDS, MONEY_WORDS, CHARGE_WORDS,
       std::array<std::string_view, 14>{"اضافی", "kharcha", "kharch", "خرچہ", "خرچ", "खर्चा", "खर्च",
                                        "charge", "चार्ज", "چارج", "fees", "फीस", "فیس", "fee"}));
-  if (asks_when(all)) return false;
   for (std::size_t i = 0; i + 2 < all.size(); ++i)
     if (bringing.contains(all[i]) && of.contains(all[i + 1]) &&
         marked_within(all, i + 1, cost, 0, 3))
-      return true;
+      return !asks_when(all);
   return false;
 }
 
@@ -3097,17 +3105,19 @@ Understanding understand_once(const Json& d, std::string_view text,
   if (numbers_named == 1 && told_beside(number_words, given, 3))
     ranking.drop_what_only_a_story_names(number_named, asks_a_question);
   if (call_story) ranking.drop_the_story(storied, asks_a_question);
+  // The Arabic words of the shop's place, beside WHERE_WORDS and ADDRESS_NOUNS.
+  static constexpr std::array<std::string_view, 4> kPlace{"موقع", "موقعكم", "الموقع", "اللوكيشن"};
   // The shop told not found is the story around asking where it is ("which
   // floor are you on? went round twice and couldn't find you", "وين محلكم
   // بالضبط؟ لفيت الشارع مرتين وما لقيت المحل"): where a where, a place or a
   // which is asked, the rules hit only by the story's words are dropped.
   {
     static const WordIds& where_asked = *new WordIds(latin_words(
-        WHERE_WORDS, ADDRESS_NOUNS,
-        std::array<std::string_view, 23>{
-            "which",  "kaunsa", "konsa",  "kon",        "کون",       "कौन",      "side",    "floor",
-            "gate",   "گیٹ",    "गेट",     "directions", "direction", "landmark", "nishani", "نشانی",
-            "निशानी", "موقع",   "موقعكم", "الموقع",     "اللوكيشن",  "بالضبط",   "exactly"}));
+        WHERE_WORDS, ADDRESS_NOUNS, kPlace,
+        std::array<std::string_view, 19>{"which", "kaunsa", "konsa", "kon", "کون", "कौन", "side",
+                                         "floor", "gate", "گیٹ", "गेट", "directions", "direction",
+                                         "landmark", "nishani", "نشانی", "निशानी", "بالضبط",
+                                         "exactly"}));
     static const WordIds& story = *new WordIds(latin_words(
         FOUND_WORDS, NOT_WORDS, TWICE_WORDS, TIMES_WORDS,
         std::array<std::string_view, 32>{
@@ -3130,9 +3140,7 @@ Understanding understand_once(const Json& d, std::string_view text,
   // "found your number on the delivery bag, where is the shop itself?"): the
   // delivery named is why the address is asked, so rules hit only on it drop.
   {
-    static const WordIds& where = *new WordIds(
-        latin_words(WHERE_WORDS, ADDRESS_NOUNS,
-                    std::array<std::string_view, 4>{"موقع", "موقعكم", "الموقع", "اللوكيشن"}));
+    static const WordIds& where = *new WordIds(latin_words(WHERE_WORDS, ADDRESS_NOUNS, kPlace));
     static constexpr std::array<std::string_view, 16> kSelf{
         "collect", "khud",  "khd",   "خود",  "खुद",   "ख़ुद", "بنفسي",  "نفسه",
         "بنفسه",   "أستلم", "استلم", "lene", "لینے", "लेने", "itself", "myself"};
@@ -4980,7 +4988,7 @@ Understanding understand_once(const Json& d, std::string_view text,
         "اصلی", "असली",  "حقيقي",    "بشري",   "انسان",   "إنسان",    "insaan",  "insan",
         "इंसान", "agent", "ایجنٹ",    "एजेंट",    "connect", "question", "sawal",   "سوال",
         "सवाल", "سؤال",  "confused", "کنفیوز", "कन्फ़्यूज़",   "محتار"}));
-    static const WordIds& details = *new WordIds(latin_words(BANK_DETAIL_WORDS));
+    const WordIds& details = bank_detail_words();
     // Besides the shop's people, anyone of them ("koi banda", "کسی اصلی بندے").
     static const WordIds& anyone = *new WordIds(latin_words(
         std::array<std::string_view, 12>{"banda", "bande", "بندہ", "بندے", "बंदा", "बंदे", "aadmi",
@@ -5413,7 +5421,7 @@ Understanding understand_once(const Json& d, std::string_view text,
       PAY_PLANNED_WORDS, FUTURE_ENDING_WORDS, PAID_WORDS,
       std::array<std::string_view, 14>{"ill", "ll", "tha", "thi", "the", "تھا", "تھی", "تھے", "था",
                                        "थी", "थे", "karunga", "karungi", "करूँगा"}));
-  static const WordIds& pay_details = *new WordIds(latin_words(BANK_DETAIL_WORDS));
+  const WordIds& pay_details = bank_detail_words();
   if (!price_asked &&
       (needs_for_order || (orders && (names_one_of(all_words, how) || asks_only_to_order())))) {
     const Understanding u = entry_of("how to order");
